@@ -1,0 +1,108 @@
+#include "platform/dispatcher.h"
+
+#include <atomic>
+#include <exception>
+
+namespace platform {
+
+bool DirectDispatcher::serveUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+QueueDispatcher::QueueDispatcher() : mainThread_(std::this_thread::get_id()) {}
+
+void QueueDispatcher::post(std::function<void()> call) {
+    {
+        std::lock_guard g(lock_);
+        queue_.push_back(std::move(call));
+    }
+    queued_.notify_all();
+}
+
+void QueueDispatcher::invoke(const std::function<void()>& call) {
+    if (onMainThread()) {
+        call();
+        return;
+    }
+    struct Completion {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::exception_ptr error;
+    };
+    auto completion = std::make_shared<Completion>();
+    post([completion, &call] {
+        try {
+            call();
+        } catch (...) {
+            completion->error = std::current_exception();
+        }
+        {
+            std::lock_guard g(completion->m);
+            completion->done = true;
+        }
+        completion->cv.notify_all();
+    });
+    std::unique_lock g(completion->m);
+    completion->cv.wait(g, [&] { return completion->done; });
+    if (completion->error) std::rethrow_exception(completion->error);
+}
+
+int QueueDispatcher::runPending() {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard g(lock_);
+        batch.swap(queue_);
+    }
+    int n = 0;
+    for (auto& call : batch) {
+        // A posted call that throws must not take the other queued calls with it.
+        try {
+            call();
+        } catch (...) {
+        }
+        ++n;
+    }
+    return n;
+}
+
+std::size_t QueueDispatcher::pendingCount() const {
+    std::lock_guard g(lock_);
+    return queue_.size();
+}
+
+bool QueueDispatcher::serveUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        runPending();
+        if (condition()) return true;
+        std::unique_lock g(lock_);
+        if (queued_.wait_until(g, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)),
+                               [&] { return !queue_.empty(); }))
+            continue;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            g.unlock();
+            runPending();
+            return condition();
+        }
+    }
+}
+
+namespace {
+DirectDispatcher directDispatcher;
+std::atomic<MainThreadDispatcher*> installed{nullptr};
+}  // namespace
+
+MainThreadDispatcher& dispatcher() {
+    MainThreadDispatcher* d = installed.load();
+    return d ? *d : directDispatcher;
+}
+
+void setDispatcher(MainThreadDispatcher* d) { installed.store(d); }
+
+}  // namespace platform
