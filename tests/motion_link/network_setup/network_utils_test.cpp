@@ -9,7 +9,7 @@ using namespace zarvik;
 namespace {
 
 // Records the message boxes of one test.
-class PromptFixture : public ::testing::Test {
+class ControllerAddressChoice : public ::testing::Test {
 protected:
     void SetUp() override { platform::setUserPrompt(&prompt); }
     void TearDown() override { platform::setUserPrompt(nullptr); }
@@ -56,7 +56,7 @@ TEST(NetworkUtils, SubnetHonoursTheMask) {
     EXPECT_FALSE(SameSubnet(ip("192.168.1.10"), ip("192.168.1.200"), ip("255.255.255.128")));
 }
 
-TEST_F(PromptFixture, SecondAxisOnAnotherSubnetIsRefusedAndNamed) {
+TEST_F(ControllerAddressChoice, SecondAxisOnAnotherSubnetIsRefusedAndNamed) {
     auto c = choice("192.168.1.5", "255.255.255.0", axisChoice(false, "192.168.1.20", "192.168.1.30"),
                     axisChoice(true, "10.0.0.21", "192.168.1.31"));
     ValidateChangerIPAddress(c);
@@ -65,7 +65,7 @@ TEST_F(PromptFixture, SecondAxisOnAnotherSubnetIsRefusedAndNamed) {
     EXPECT_EQ(prompt.messages()[0], "L'adresse du PC (192.168.1.5) n'est pas sur le même sous réseau que 10.0.0.21 !");
 }
 
-TEST_F(PromptFixture, NothingToChangeIsValidWithAWarning) {
+TEST_F(ControllerAddressChoice, NothingToChangeIsValidWithAWarning) {
     auto c = choice("192.168.1.5", "255.255.255.0", axisChoice(false, "1.1.1.1", "1.1.1.2"),
                     axisChoice(false, "1.1.1.1", "1.1.1.2"));
     ValidateChangerIPAddress(c);
@@ -73,7 +73,7 @@ TEST_F(PromptFixture, NothingToChangeIsValidWithAWarning) {
     EXPECT_EQ(prompt.messages(), std::vector<std::string>{"Attention ! Aucun changement d'addresses ne sera effectué !"});
 }
 
-TEST_F(PromptFixture, NewAddressesMustBeUsableHosts) {
+TEST_F(ControllerAddressChoice, NewAddressesMustBeUsableHosts) {
     struct Case { const char* after; bool ok; };
     for (const Case k : {Case{"192.168.1.40", true}, {"192.168.1.0", false}, {"192.168.1.255", false},
                          {"192.168.1.5", false} /* the PC */, {"192.168.1.21", false} /* axis 2's address */,
