@@ -222,6 +222,23 @@ TEST_F(EventLog, ErrorLogsNamedByTheUtcSecondWhateverTheSwitches) {
     EXPECT_FALSE(fs::exists(EventLogPath()));
 }
 
+TEST_F(EventLog, ErrorLogsOfManyThreadsInOneSecondKeepEachPairTogether) {
+    constexpr int kThreads = 8, kCalls = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kCalls; ++i) WriteErrorLog("t" + std::to_string(t) + " e" + std::to_string(i));
+        });
+    for (auto& th : threads) th.join();
+    const auto lines = testing::ReadCrLfLines(LogDir() / "Zarvik_UTC_2021-03-04-21h05m09s___Error.log");
+    ASSERT_EQ(lines.size(), std::size_t(2 * kThreads * kCalls));
+    const std::regex first(R"(UTC 2021-03-04  21h05m09\.042s  \[[0-9A-F]{4,}\] : t\d e\d+)");
+    for (std::size_t k = 0; k < lines.size(); k += 2) {
+        ASSERT_TRUE(std::regex_match(lines[k], first)) << lines[k];
+        ASSERT_EQ(lines[k + 1], "More information into : " + EventLogFileName());
+    }
+}
+
 TEST_F(EventLog, FileErrorsLoseTheLineAndNothingElse) {
     AddLogMsg("one");
     // The folder vanishes, then the event log's name is taken by a folder.
