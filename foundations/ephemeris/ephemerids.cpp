@@ -4,7 +4,7 @@
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/ephemeris/lunar_theory.h"
-#include "foundations/ephemeris/shared_reductions.h"
+#include "foundations/astro/precession_nutation.h"
 
 namespace zarvik {
 
@@ -80,7 +80,7 @@ TEphemerisStatus ComputeSunParameters(TEphemeridsContext& Context, double Date, 
 
 TEphemerisStatus ComputeMoonParameters(TEphemeridsContext& Context, double Date, THorizonPlace& Place) {
   const double jd = DateTimeToJulianDay(Date);
-  const auto ob = ephemeris_shared::MeanObliquity(jd);
+  const TObliquity ob = MeanObliquity(jd);
   const TMoonPlace moon = MoonApparentPlace(jd, ob);
   // Distance in AU from the parallax: one Earth radius over sin π.
   THorizonPlace p = HorizonReduction(Context.Site, moon.RA, moon.Dec, 4.263523e-5 / std::sin(moon.Parallax),

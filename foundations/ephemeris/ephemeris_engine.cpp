@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "foundations/astro/angle_units.h"
-#include "foundations/ephemeris/shared_reductions.h"
+#include "foundations/astro/precession_nutation.h"
 
 namespace zarvik {
 
@@ -246,7 +246,7 @@ TEphemerisStatus SolveOrbit(const std::string& CallerText, double Vector[3], TPl
   const double u = Body.MeanLongitude != 0.0 ? v + Body.MeanLongitude * kDegToRad - M - node
                                              : v + Body.ArgumentOfPerihelion * kDegToRad;
   double r = Body.SemiMajorAxis * (1.0 - e * e) / (1.0 + e * std::cos(v));
-  double lambda = ephemeris_shared::ArcTanQuadrant(std::cos(u), std::cos(incl) * std::sin(u)) + node;
+  double lambda = ArcTanQuadrant(std::cos(u), std::cos(incl) * std::sin(u)) + node;
   double beta = std::asin(std::sin(incl) * std::sin(u));
 
   if (Body.HasPerturbations && Body.Perturbations) {
@@ -259,7 +259,7 @@ TEphemerisStatus SolveOrbit(const std::string& CallerText, double Vector[3], TPl
   }
 
   double vec[3] = {r * std::cos(beta) * std::cos(lambda), r * std::cos(beta) * std::sin(lambda), r * std::sin(beta)};
-  const auto ob = ephemeris_shared::MeanObliquity(Body.FrameEpoch);
+  const TObliquity ob = MeanObliquity(Body.FrameEpoch);
   const double y = vec[1] * ob.CosEps - vec[2] * ob.SinEps;
   const double z = vec[1] * ob.SinEps + vec[2] * ob.CosEps;
   vec[1] = y;

@@ -125,7 +125,18 @@ TLunarGeometricPlace LunarGeometricPlace(double JD) {
   const int rowArg[4] = {kArgD, kArgLp, kArgL, kArgF};
   const int rowCount[4] = {6, 4, 4, 4};
   for (int r = 0; r < 4; ++r) {
-    ephemeris_shared::SinCosMultiples(args[rowArg[r]] * kArcsecToRad, rowCount[r], m.Sin[r], m.Cos[r]);
+    const double angle = args[rowArg[r]] * kArcsecToRad;
+    const TSinCosMultiples base = SinCosMultiples(angle, 4);
+    for (int k = 1; k <= 4; ++k) {
+      m.Sin[r][k] = base.Sin[k];
+      m.Cos[r][k] = base.Cos[k];
+    }
+    // D goes on to its sixth multiple by the same recurrence.
+    const double s1 = base.Sin[1], c1 = base.Cos[1];
+    for (int k = 5; k <= rowCount[r]; ++k) {
+      m.Sin[r][k] = m.Sin[r][k - 1] * c1 + m.Cos[r][k - 1] * s1;
+      m.Cos[r][k] = m.Cos[r][k - 1] * c1 - m.Sin[r][k - 1] * s1;
+    }
   }
 
   TLunarSums sums;
@@ -165,7 +176,7 @@ TLunarGeometricPlace LunarGeometricPlace(double JD) {
   return out;
 }
 
-TMoonPlace MoonApparentPlace(double JD, const ephemeris_shared::TObliquity& Obliquity) {
+TMoonPlace MoonApparentPlace(double JD, const TObliquity& Obliquity) {
   const TLunarGeometricPlace g = LunarGeometricPlace(JD);
   TMoonPlace out;
   out.Distance_km = g.Distance_km;
@@ -180,7 +191,7 @@ TMoonPlace MoonApparentPlace(double JD, const ephemeris_shared::TObliquity& Obli
                  ce * std::cos(beta) * std::sin(lambda) - se * std::sin(beta),
                  se * std::cos(beta) * std::sin(lambda) + ce * std::sin(beta)};
   NutateVector(v, JD);
-  out.RA = ephemeris_shared::ArcTanQuadrant(v[0], v[1]);
+  out.RA = ArcTanQuadrant(v[0], v[1]);
   out.Dec = std::asin(v[2]);
   return out;
 }

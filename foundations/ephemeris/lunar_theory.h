@@ -4,7 +4,7 @@
 // of date, then the apparent right ascension and declination of date.
 
 #include "foundations/ephemeris/lunar_tables.h"
-#include "foundations/ephemeris/shared_reductions.h"
+#include "foundations/astro/precession_nutation.h"
 
 namespace zarvik {
 
@@ -53,6 +53,6 @@ struct TMoonPlace {
 
 // Apparent geocentric place of date at JD (light time and nutation applied)
 // with the mean obliquity of date Obliquity.
-TMoonPlace MoonApparentPlace(double JD, const ephemeris_shared::TObliquity& Obliquity);
+TMoonPlace MoonApparentPlace(double JD, const TObliquity& Obliquity);
 
 }  // namespace zarvik

@@ -3,21 +3,23 @@
 #include <cmath>
 
 #include "foundations/astro/angle_units.h"
-#include "foundations/ephemeris/shared_reductions.h"
+#include "foundations/astro/precession_nutation.h"
 
 namespace zarvik {
 
-using ephemeris_shared::ArcTanQuadrant;
-
 void PrecessVector(double V[3], int Direction, double JD) {
-  ephemeris_shared::PrecessionRotate(V, JD, Direction > 0);
+  const TVector3 v{V[0], V[1], V[2]};
+  const TVector3 r = Direction > 0 ? PrecessToJ2000(v, JD) : PrecessFromJ2000(v, JD);
+  V[0] = r[0];
+  V[1] = r[1];
+  V[2] = r[2];
 }
 
 void NutateVector(double V[3], double JD) {
-  const auto ob = ephemeris_shared::MeanObliquity(JD);
-  const auto nu = ephemeris_shared::ComputeNutation(JD);
+  const TObliquity ob = MeanObliquity(JD);
+  const TNutation nu = ComputeNutation(JD);
   const double ce = ob.CosEps, se = ob.SinEps;
-  const double epsTrue = ob.Eps + nu.DeltaEps;
+  const double epsTrue = ob.Epsilon + nu.DeltaEps;
   const double ct = std::cos(epsTrue), st = std::sin(epsTrue);
   const double cp = std::cos(nu.DeltaPsi), sp = std::sin(nu.DeltaPsi);
   const double sde = std::sin(nu.DeltaEps);
@@ -34,8 +36,7 @@ double LocalSiderealSeconds(double LongitudeEast_deg, double JD) {
   const double T0 = (jd0 - 2451545.0) / 36525.0;
   const double gmst0 = 24110.54841 + T0 * (8640184.812866 + T0 * (0.093104 - T0 * 0.0000062));
   const double k = 1.0 + (8640184.812866 + T0 * (0.186208 - T0 * 0.0000186)) / (36525.0 * 86400.0);
-  const auto nu = ephemeris_shared::ComputeNutation(JD);
-  const double eqeq = nu.DeltaPsi * ephemeris_shared::MeanObliquity(JD).CosEps * 13750.987083139757;
+  const double eqeq = EquationOfEquinoxes(JD) * 13750.987083139757;  // radians to seconds of time
   double lst = k * U + gmst0 + eqeq + LongitudeEast_deg * 240.0;
   lst -= std::floor(lst / 86400.0) * 86400.0;
   if (lst >= 86400.0) lst -= 86400.0;  // rounding of a value just below a whole day

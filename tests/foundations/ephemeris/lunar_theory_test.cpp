@@ -79,7 +79,7 @@ TEST(MoonApparentPlace, MatchesErfaMoonOver1950To2100) {
   const int n = 300;
   for (int k = 0; k < n; ++k) {
     const double jd = 2433282.5 + k * 182.6213;  // 1950..2100, every phase and node
-    const auto ob = ephemeris_shared::MeanObliquity(jd);
+    const auto ob = MeanObliquity(jd);
     const TMoonPlace m = MoonApparentPlace(jd, ob);
 
     double pv[2][3], rpn[3][3], tod[3];
@@ -105,13 +105,13 @@ TEST(MoonApparentPlace, MatchesErfaMoonOver1950To2100) {
 
 TEST(MoonApparentPlace, LightTimeShiftsTheLongitudeBackByAboutSevenTenths) {
   const double jd = 2451545.0;
-  const auto ob = ephemeris_shared::MeanObliquity(jd);
+  const auto ob = MeanObliquity(jd);
   const auto g = LunarGeometricPlace(jd);
   const TMoonPlace m = MoonApparentPlace(jd, ob);
   // Back to the ecliptic of date with ERFA's nutation to isolate the shift.
   double dpsi, deps, rn[3][3], v[3];
   eraNut80(jd, 0.0, &dpsi, &deps);
-  eraNumat(ob.Eps, dpsi, deps, rn);
+  eraNumat(ob.Epsilon, dpsi, deps, rn);
   double p[3];
   eraS2c(m.RA, m.Dec, p);
   eraTrxp(rn, p, v);
