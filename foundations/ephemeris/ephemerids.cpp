@@ -24,11 +24,11 @@ TEphemerisStatus NotFinite(const char* caller) {
   return TEphemerisStatus::Failure(std::string(caller) + " ->" + "Résultat non fini");
 }
 
-using TPlaceStep = TEphemerisStatus (*)(TEphemeridsContext&, double, THorizonPlace&);
+using TPlaceStep = TEphemerisStatus (*)(TEphemeridsContext&, TDateTime, THorizonPlace&);
 
 // Place at the date and one hour later, each from a freshly initialised site
 // and Earth solution.
-TEphemerisStatus PlaceAndRate(TPlaceStep step, double Date, double Longitude, double Latitude,
+TEphemerisStatus PlaceAndRate(TPlaceStep step, TDateTime Date, double Longitude, double Latitude,
                               TPlaceAndRate& Result) {
   TEphemeridsContext ctx;
   // The engine counts longitudes positive to the East.
@@ -36,7 +36,7 @@ TEphemerisStatus PlaceAndRate(TPlaceStep step, double Date, double Longitude, do
   THorizonPlace now, later;
   if (auto st = InitOrbit_Earth_Ephemerids_Engine(ctx, Date); !st) return st;
   if (auto st = step(ctx, Date, now); !st) return st;
-  const double dateLater = Date + 1.0 / 24.0;
+  const TDateTime dateLater = Date + 1.0 / 24.0;
   if (auto st = InitOrbit_Earth_Ephemerids_Engine(ctx, dateLater); !st) return st;
   if (auto st = step(ctx, dateLater, later); !st) return st;
   TPlaceAndRate r;
@@ -50,7 +50,7 @@ TEphemerisStatus PlaceAndRate(TPlaceStep step, double Date, double Longitude, do
   return {};
 }
 
-TEphemerisStatus TrackingRates(TPlaceStep step, double Date, double Latitude, double Longitude, double& RA,
+TEphemerisStatus TrackingRates(TPlaceStep step, TDateTime Date, double Latitude, double Longitude, double& RA,
                                double& Dec, double& RARate, double& DecRate) {
   TPlaceAndRate r;
   if (auto st = PlaceAndRate(step, Date, Longitude, Latitude, r); !st) return st;
@@ -64,7 +64,7 @@ TEphemerisStatus TrackingRates(TPlaceStep step, double Date, double Latitude, do
 
 }  // namespace
 
-TEphemerisStatus ComputeSunParameters(TEphemeridsContext& Context, double Date, THorizonPlace& Place) {
+TEphemerisStatus ComputeSunParameters(TEphemeridsContext& Context, TDateTime Date, THorizonPlace& Place) {
   const double jd = DateTimeToJulianDay(Date);
   if (auto st = SolveOrbit("ComputeSunParameters", Context.EarthVector, Context.Earth, Context.EarthPolar, jd); !st) {
     return st;
@@ -78,7 +78,7 @@ TEphemerisStatus ComputeSunParameters(TEphemeridsContext& Context, double Date, 
   return {};
 }
 
-TEphemerisStatus ComputeMoonParameters(TEphemeridsContext& Context, double Date, THorizonPlace& Place) {
+TEphemerisStatus ComputeMoonParameters(TEphemeridsContext& Context, TDateTime Date, THorizonPlace& Place) {
   const double jd = DateTimeToJulianDay(Date);
   const TObliquity ob = MeanObliquity(jd);
   const TMoonPlace moon = MoonApparentPlace(jd, ob);
@@ -91,25 +91,25 @@ TEphemerisStatus ComputeMoonParameters(TEphemeridsContext& Context, double Date,
   return {};
 }
 
-TEphemerisStatus SunPlaceAndRate(double Date, double Longitude, double Latitude, TPlaceAndRate& Result) {
+TEphemerisStatus SunPlaceAndRate(TDateTime Date, double Longitude, double Latitude, TPlaceAndRate& Result) {
   return PlaceAndRate(&ComputeSunParameters, Date, Longitude, Latitude, Result);
 }
 
-TEphemerisStatus MoonPlaceAndRate(double Date, double Longitude, double Latitude, TPlaceAndRate& Result) {
+TEphemerisStatus MoonPlaceAndRate(TDateTime Date, double Longitude, double Latitude, TPlaceAndRate& Result) {
   return PlaceAndRate(&ComputeMoonParameters, Date, Longitude, Latitude, Result);
 }
 
-TEphemerisStatus ComputeSunTrackingRates(double Date, double Latitude, double Longitude, double& RA, double& Dec,
+TEphemerisStatus ComputeSunTrackingRates(TDateTime Date, double Latitude, double Longitude, double& RA, double& Dec,
                                          double& RARate, double& DecRate) {
   return TrackingRates(&ComputeSunParameters, Date, Latitude, Longitude, RA, Dec, RARate, DecRate);
 }
 
-TEphemerisStatus ComputeMoonTrackingRates(double Date, double Latitude, double Longitude, double& RA, double& Dec,
+TEphemerisStatus ComputeMoonTrackingRates(TDateTime Date, double Latitude, double Longitude, double& RA, double& Dec,
                                           double& RARate, double& DecRate) {
   return TrackingRates(&ComputeMoonParameters, Date, Latitude, Longitude, RA, Dec, RARate, DecRate);
 }
 
-std::optional<double> SunElevation(double Date, double Longitude, double Latitude, std::string* Error) {
+std::optional<double> SunElevation(TDateTime Date, double Longitude, double Latitude, std::string* Error) {
   TPlaceAndRate r;
   if (auto st = SunPlaceAndRate(Date, Longitude, Latitude, r); !st) {
     if (Error) *Error = st.Message;
@@ -118,7 +118,7 @@ std::optional<double> SunElevation(double Date, double Longitude, double Latitud
   return r.Elevation;
 }
 
-std::optional<TAzimuthElevation> SunAzimuthElevation(double Date, double Longitude, double Latitude,
+std::optional<TAzimuthElevation> SunAzimuthElevation(TDateTime Date, double Longitude, double Latitude,
                                                      std::string* Error) {
   TPlaceAndRate r;
   if (auto st = SunPlaceAndRate(Date, Longitude, Latitude, r); !st) {

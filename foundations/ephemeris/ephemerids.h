@@ -39,24 +39,24 @@ struct TAzimuthElevation {
 };
 
 // The Sun seen from the site of Context at the date (RA reduced to [0, 2π)).
-TEphemerisStatus ComputeSunParameters(TEphemeridsContext& Context, double Date, THorizonPlace& Place);
+TEphemerisStatus ComputeSunParameters(TEphemeridsContext& Context, TDateTime Date, THorizonPlace& Place);
 // The Moon seen from the site of Context at the date (RA reduced to [0, 2π)).
-TEphemerisStatus ComputeMoonParameters(TEphemeridsContext& Context, double Date, THorizonPlace& Place);
+TEphemerisStatus ComputeMoonParameters(TEphemeridsContext& Context, TDateTime Date, THorizonPlace& Place);
 
-TEphemerisStatus SunPlaceAndRate(double Date, double Longitude, double Latitude, TPlaceAndRate& Result);
-TEphemerisStatus MoonPlaceAndRate(double Date, double Longitude, double Latitude, TPlaceAndRate& Result);
+TEphemerisStatus SunPlaceAndRate(TDateTime Date, double Longitude, double Latitude, TPlaceAndRate& Result);
+TEphemerisStatus MoonPlaceAndRate(TDateTime Date, double Longitude, double Latitude, TPlaceAndRate& Result);
 
 // Latitude before longitude. RA, Dec in radians; RARate, DecRate in
 // arcseconds per second (right ascension as an angle).
-TEphemerisStatus ComputeSunTrackingRates(double Date, double Latitude, double Longitude, double& RA, double& Dec,
+TEphemerisStatus ComputeSunTrackingRates(TDateTime Date, double Latitude, double Longitude, double& RA, double& Dec,
                                          double& RARate, double& DecRate);
-TEphemerisStatus ComputeMoonTrackingRates(double Date, double Latitude, double Longitude, double& RA, double& Dec,
+TEphemerisStatus ComputeMoonTrackingRates(TDateTime Date, double Latitude, double Longitude, double& RA, double& Dec,
                                           double& RARate, double& DecRate);
 
 // Longitude before latitude. Empty on failure, with the reason in *Error when
 // given.
-std::optional<double> SunElevation(double Date, double Longitude, double Latitude, std::string* Error = nullptr);
-std::optional<TAzimuthElevation> SunAzimuthElevation(double Date, double Longitude, double Latitude,
+std::optional<double> SunElevation(TDateTime Date, double Longitude, double Latitude, std::string* Error = nullptr);
+std::optional<TAzimuthElevation> SunAzimuthElevation(TDateTime Date, double Longitude, double Latitude,
                                                      std::string* Error = nullptr);
 
 }  // namespace zarvik

@@ -95,7 +95,7 @@ double DateToJulianDay(int Year, int Month, double Day) {
   return static_cast<double>(days) + (Day - whole) + 2451240.5;
 }
 
-double DateTimeToJulianDay(double DateTime) {
+double DateTimeToJulianDay(TDateTime DateTime) {
   // Far outside the calendar's years: refuse before the millisecond count overflows.
   if (!std::isfinite(DateTime) || std::fabs(DateTime) > 1.0e7) throw EConvertError(YearRangeText());
   // Rounded to the millisecond first, as the date-time decoder does, so a time
@@ -277,7 +277,7 @@ TEphemerisStatus SolveOrbit(const std::string& CallerText, double Vector[3], TPl
   return {};
 }
 
-TEphemerisStatus InitOrbit_Earth_Ephemerids_Engine(TEphemeridsContext& Context, double DateTime) {
+TEphemerisStatus InitOrbit_Earth_Ephemerids_Engine(TEphemeridsContext& Context, TDateTime DateTime) {
   const double jd = DateTimeToJulianDay(DateTime);
   return SolveOrbit("InitOrbit_Earth_Ephemerids_Engine", Context.EarthVector, Context.Earth, Context.EarthPolar, jd);
 }

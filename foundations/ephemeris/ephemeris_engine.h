@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundations/ephemeris/site_reductions.h"
+#include "foundations/records/drive_records.h"
 
 namespace zarvik {
 
@@ -84,7 +85,7 @@ double DateToJulianDay(int Year, int Month, double Day);
 
 // Julian day of a UTC date-time (days since 1899-12-30), decoded to the
 // millisecond. Throws EConvertError as DateToJulianDay does.
-double DateTimeToJulianDay(double DateTime);
+double DateTimeToJulianDay(TDateTime DateTime);
 
 // Fills the site of Context (longitude radians positive East, geodetic
 // latitude radians, pressure hPa, temperature °C, height m) and rebuilds the
@@ -120,7 +121,7 @@ TEphemerisStatus SolveOrbit(const std::string& CallerText, double Vector[3], TPl
 
 // Solves the Earth's orbit of Context at the date into EarthVector and
 // EarthPolar.
-TEphemerisStatus InitOrbit_Earth_Ephemerids_Engine(TEphemeridsContext& Context, double DateTime);
+TEphemerisStatus InitOrbit_Earth_Ephemerids_Engine(TEphemeridsContext& Context, TDateTime DateTime);
 
 // The apparent Sun at JD, with light time and annual aberration. Expects
 // EarthVector and EarthPolar of Context to hold the Earth at the same JD.
