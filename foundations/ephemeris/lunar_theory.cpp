@@ -119,8 +119,8 @@ TLunarGeometricPlace LunarGeometricPlace(double JD) {
   LunarArguments(T, args);
 
   // Multiples stop at 6 for D and at 4 for the others: the one main-problem
-  // term in 5·l reads an empty entry and adds nothing, as in the truncation
-  // the coefficients were fitted with.
+  // term in 5·l reads an empty entry and adds nothing, as it does in the
+  // published check values of these series (it would move them by 0.11″).
   TLunarMultiples m;
   const int rowArg[4] = {kArgD, kArgLp, kArgL, kArgF};
   const int rowCount[4] = {6, 4, 4, 4};
