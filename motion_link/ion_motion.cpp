@@ -75,7 +75,7 @@ void T_IONModule::SetStartVelocity(double) {}
 void T_IONModule::SetAcceleration(double Cts_per_secsquare) {
     const double c = cycleSeconds();
     double raw = NearestEven(c * c * Cts_per_secsquare * 65536.0);
-    if (!(raw >= 0) || raw > 4294967295.0) fail("SetAcceleration", "] : ne peut définir l'accélération !");
+    if (!(Cts_per_secsquare >= 0) || !(raw <= 4294967295.0)) fail("SetAcceleration", "] : ne peut définir l'accélération !");
     if (raw == 0) raw = 1;
     LogAxis(Format("Acceleration=%.0f (pas d'unités) %f pas/sec²", raw, Cts_per_secsquare));
     check(PMDSetAcceleration(hAxis, static_cast<std::int32_t>(static_cast<std::uint32_t>(raw))),
@@ -85,7 +85,7 @@ void T_IONModule::SetAcceleration(double Cts_per_secsquare) {
 void T_IONModule::SetDeceleration(double Cts_per_secsquare) {
     const double c = cycleSeconds();
     double raw = NearestEven(c * c * Cts_per_secsquare * 65536.0);
-    if (!(raw >= 0) || raw > 4294967295.0) fail("SetDeceleration", "] : ne peut définir la décélération !");
+    if (!(Cts_per_secsquare >= 0) || !(raw <= 4294967295.0)) fail("SetDeceleration", "] : ne peut définir la décélération !");
     if (raw == 0) raw = 1;
     LogAxis(Format("Deceleration=%.0f (pas d'unités) %f pas/sec²", raw, Cts_per_secsquare));
     check(PMDSetDeceleration(hAxis, static_cast<std::int32_t>(static_cast<std::uint32_t>(raw))),

@@ -24,14 +24,14 @@ struct FakeTransport final : PMDTransportState {
     std::vector<PRPCall> prpCalls;
     std::vector<std::uint16_t> reply;   // words answered to every command
     std::deque<std::uint16_t> codes;    // codes answered in turn; 0 once empty
-    std::deque<std::vector<std::uint16_t>> replies;  // per-call replies, before `reply`
+    std::deque<std::vector<std::uint16_t>> replies;  // replies to reading commands in turn, before `reply`
 
     static std::uint16_t send(PMDTransportState* p, std::uint8_t xCt, const std::uint16_t* xDat,
                               std::uint8_t rCt, std::uint16_t* rDat) {
         auto* f = static_cast<FakeTransport*>(p);
         f->calls.push_back({std::vector<std::uint16_t>(xDat, xDat + xCt), rCt});
         std::vector<std::uint16_t> r = f->reply;
-        if (!f->replies.empty()) {
+        if (rCt > 0 && !f->replies.empty()) {
             r = f->replies.front();
             f->replies.pop_front();
         }
