@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "foundations/helpers/command_line.h"
+#include "ion_fixture.h"
+#include "platform/clock.h"
+
+using namespace zarvik;
+using namespace zarvik::testing;
+using sim::SimDriveModel;
+
+namespace {
+
+class DriveScenario : public DriveObjectTest {
+protected:
+    void SetUp() override {
+        DriveObjectTest::SetUp();
+        drive = startDrive(SimDriveModel::ION500);
+        m = makeModule(nAxis1);
+        m->InitializeION(Interf_ETH_ION, drive->endpoint(), 0, "AXE_1", ForceReset, nullptr);
+    }
+    void TearDown() override {
+        m->CloseAllComs();
+        DriveObjectTest::TearDown();
+    }
+    std::unique_ptr<sim::SimulatedDrive> drive;
+    std::unique_ptr<T_IONModule> m;
+};
+
+platform::UtcTimePoint utcAt(double seconds) {
+    return platform::UtcTimePoint(std::chrono::nanoseconds(static_cast<std::int64_t>(
+        (1.8e9 + seconds) * 1e9)));
+}
+
+}  // namespace
+
+TEST_F(DriveScenario, VelocityMoveThenStop) {
+    double scaled = 0;
+    m->Set_ModeCountouring_and_Velocity(100000.0, 2000.0, scaled);
+    clockSeconds = 10.0;  // 0.02 s ramp then steady
+    const auto pos = m->GetActualPositionEncoders();
+    EXPECT_NEAR(pos, 2000.0 * 10.0 - 20.0, 5.0);
+    double perCycle = 0, perSecond = 0;
+    m->GetActualVelocity(perCycle, perSecond);
+    EXPECT_NEAR(perSecond, 2000.0, 0.2);
+    EXPECT_TRUE(m->GetActivityStatus().ProfileVelocity);
+    EXPECT_TRUE(m->GetActivityStatus().InMotion);
+    m->Set_Contouring_Velocity(100000.0, 0.0, scaled);
+    clockSeconds = 11.0;
+    EXPECT_FALSE(m->GetActivityStatus().InMotion);
+    EXPECT_TRUE(m->GetStatusEvent().Motion_Complete);
+}
+
+TEST_F(DriveScenario, TrapezoidalMoveToAPosition) {
+    m->ResetEventStatus(0);
+    m->GotoPosition(-250000, 50000.0, 200000.0);
+    clockSeconds = 1.0;
+    EXPECT_FALSE(m->GetStatusEvent().Motion_Complete);
+    EXPECT_TRUE(m->GetActivityStatus().ProfileTrapezo);
+    clockSeconds = 10.0;
+    EXPECT_TRUE(m->GetStatusEvent().Motion_Complete);
+    EXPECT_EQ(m->GetActualPositionEncoders(), -250000);
+    EXPECT_EQ(m->GetCommandedPositionEncoders(), -250000);
+}
+
+TEST_F(DriveScenario, MarkerSurvivesUntilPowerIsLost) {
+    EXPECT_FALSE(m->GetPhasing_as_Established());
+    m->SetPhasing_as_Established();
+    EXPECT_TRUE(m->GetPhasing_as_Established());
+    drive->powerCycle();
+    EXPECT_FALSE(m->GetPhasing_as_Established());
+    SetProgramArguments(std::vector<std::string>{"zarvik", "/nophase_check"});
+    EXPECT_TRUE(m->GetPhasing_as_Established());
+    SetProgramArguments(std::vector<std::string>{"zarvik", "/NOPHASE_CHECK"});
+    EXPECT_FALSE(m->GetPhasing_as_Established());
+    SetProgramArguments(std::vector<std::string>{"zarvik"});
+
+    // After the power loss an automatic reset finds the gain gone and
+    // initialises the drive again.
+    m->CloseAllComs();
+    m = makeModule(nAxis1);
+    m->InitializeION(Interf_ETH_ION, drive->endpoint(), 0, "AXE_1", AutoReset, nullptr);
+    EXPECT_TRUE(m->ResetOccured);
+    EXPECT_EQ(drive->axisState(0).positionLoop[0], 250);
+}
+
+TEST_F(DriveScenario, KnownPhaseIsRestoredAndMarked) {
+    m->InitPhaseFromValue(90.0, 123456);
+    EXPECT_EQ(m->GetActualPositionEncoders(), 123456);
+    EXPECT_NEAR(m->GetPhaseAngle(), 90.0, 0.1);
+    EXPECT_TRUE(m->IsPhased());
+    EXPECT_TRUE(m->GetPhasing_as_Established());
+    double offset = 7.0;
+    EXPECT_FALSE(m->GetPhaseOffset(offset));  // the drive knows no index offset
+    EXPECT_EQ(offset, 7.0);
+}
+
+TEST_F(DriveScenario, BrakeFollowsItsCommand) {
+    EXPECT_EQ(m->GetBrakeStatus(), Break_enabled);
+    m->SetBrakeStatus(Break_Disabled);
+    EXPECT_EQ(m->GetBrakeStatus(), Break_Disabled);
+    m->SetBrakeStatus(Break_enabled);
+    EXPECT_EQ(m->GetBrakeStatus(), Break_enabled);
+}
+
+TEST_F(DriveScenario, RingMarksCapturedWhileMoving) {
+    // Two marks of sector 2 of the ring: 502 units apart.
+    drive->withCore([](sim::SimDriveCore& core) { core.axis(0).referenceMarks = {100000, 100000 + 502 * 2000}; });
+    m->GotoPosition(2000000, 500000.0, 1e7);
+    clockSeconds = 0.5;
+    ASSERT_TRUE(m->GetStatusEvent().Capturereceived);
+    m->GetCaptureValue();
+    m->ResetEventStatus(0);
+    clockSeconds = 5.0;
+    ASSERT_TRUE(m->GetActivityStatus().PositionCapture);
+    m->GetCaptureValue();
+    EXPECT_EQ(m->IndexCapturePrevious, (TIntBool{true, 100000}));
+    EXPECT_EQ(m->IndexCapture, (TIntBool{true, 100000 + 502 * 2000}));
+    const auto delta = m->IndexCapture.Value - m->IndexCapturePrevious.Value;
+    ASSERT_LT(static_cast<std::uint32_t>(delta), m->MaxIndexMark);
+    const auto sector = m->FindSector(delta);
+    EXPECT_EQ(sector, 2);
+    // Moving forwards, the last mark passed ends sector 2: 501 + 499 + 502 units.
+    EXPECT_EQ(m->ComputeAbsPosition(48000000, 2000000, m->IndexCapture.Value, 1, sector),
+              1502 * 2000 + 2000000 - (100000 + 502 * 2000));
+}
+
+// The phasing ends when the drive reports its phase, no sooner than 15 s.
+TEST_F(DriveScenario, AlgorithmicPhasingEndsWhenTheDriveSaysSo) {
+    double now = 0;
+    platform::ScopedUtcSource utc([&] { return utcAt(now); });
+    TPhasingALGOParameters p;
+    p.ChangeKP = true;
+    p.KpCurrent = 0x12345;
+    p.PhaseInitSec = 2;
+    p.PuissancePhasingPrct = 100;
+    m->DoPhaseAlgoRythmic(p);
+    auto s = drive->axisState(0);
+    EXPECT_EQ(s.motorCommand, 32767);  // 100 % held to the word
+    EXPECT_EQ(s.phaseInitTime, 19531);
+    EXPECT_EQ(s.operatingMode, 0x03);
+    EXPECT_EQ(s.registers.at(0x73), (std::vector<std::uint16_t>{0x0200, 0x2345}));
+    EXPECT_EQ(m->GetBrakeStatus(), Break_Disabled);
+
+    TAxisStatus status = Axis_Phasing;
+    clockSeconds = 14.9;
+    now = 14.9;
+    m->OnPhasing_End(status);
+    EXPECT_EQ(status, Axis_Phasing);
+    clockSeconds = 15.1;
+    now = 15.1;
+    m->OnPhasing_End(status);
+    EXPECT_EQ(status, Axis_Off);
+    s = drive->axisState(0);
+    EXPECT_EQ(s.motorCommand, 0);
+    EXPECT_EQ(s.operatingMode, 0x03);
+    EXPECT_EQ(s.registers.at(0x73), (std::vector<std::uint16_t>{0x0202, 300}));  // current loop restored
+}
+
+TEST_F(DriveScenario, PhasingTheDriveNeverConfirmsIsNotTakenAsDone) {
+    double now = 0;
+    platform::ScopedUtcSource utc([&] { return utcAt(now); });
+    drive->withCore([](sim::SimDriveCore& core) { core.axis(0).quirks.phasingNeverCompletes = true; });
+    TPhasingALGOParameters p;
+    p.PhaseInitSec = 2;
+    p.PuissancePhasingPrct = 30;
+    m->DoPhaseAlgoRythmic(p);
+    TAxisStatus status = Axis_Phasing;
+    now = clockSeconds = 15.1;
+    m->OnPhasing_End(status);
+    EXPECT_EQ(status, Axis_Phasing);
+    now = clockSeconds = 29.0;
+    m->OnPhasing_End(status);
+    EXPECT_EQ(status, Axis_Phasing);
+    now = clockSeconds = 30.1;
+    try {
+        m->OnPhasing_End(status);
+        ADD_FAILURE();
+    } catch (const EIONError& e) {
+        EXPECT_STREQ(e.what(), "[OnPhasing_End->AXE_1] : le phasing n'a pas abouti !");
+    }
+    EXPECT_EQ(status, Axis_Off);
+    EXPECT_EQ(drive->axisState(0).motorCommand, 0);
+}
+
+TEST_F(DriveScenario, PrescaleIgnoredByTheDriveStopsCommutationSetUp) {
+    m->ParamMiscION.TI4000 = true;
+    drive->withCore([](sim::SimDriveCore& core) { core.axis(0).quirks.keepsPrescale3 = true; });
+    EXPECT_THROW(m->InitCommutationModes(), EIONError);
+    drive->withCore([](sim::SimDriveCore& core) { core.axis(0).quirks.keepsPrescale3 = false; });
+    EXPECT_NO_THROW(m->InitCommutationModes());
+}
