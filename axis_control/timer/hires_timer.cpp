@@ -129,8 +129,9 @@ void THiResTimer::UpdateTimer() {
         // us terminated, it will reopen from the fields we have just written, so
         // there is nothing left to do here.
         const auto* self = static_cast<const Worker*>(tlWorker);
-        while (!lock.try_lock_for(std::chrono::milliseconds(1))) {
+        while (!lock.try_lock()) {
             if (self->terminated.load()) return;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     } else {
         lock.lock();

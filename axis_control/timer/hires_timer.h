@@ -102,7 +102,7 @@ private:
     TNotifyEvent FOnTimer;
 
     // Serialises close-and-reopen; held while waiting for a worker to end.
-    std::timed_mutex TimerCriticalSection;
+    std::mutex TimerCriticalSection;
     std::unique_ptr<Worker> current_;
     // Workers closed from inside their own handler, still to be joined.
     std::vector<std::unique_ptr<Worker>> retired_;

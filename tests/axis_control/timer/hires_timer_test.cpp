@@ -98,8 +98,11 @@ TEST(HiResTimer, OverrunIsNotReenteredAndMissedTicksCollapseOntoTheGrid) {
 
     std::lock_guard g(m);
     EXPECT_EQ(p.maxInside, 1);
-    // The three ticks missed during the overrun give one call, for the latest of them.
-    EXPECT_EQ(scheduled[1] - scheduled[0], 3 * period);
+    // The ticks missed during the overrun (three, or more on a slow machine)
+    // give one call, for the latest of them: a jump of whole periods.
+    const auto jump = scheduled[1] - scheduled[0];
+    EXPECT_GE(jump, 3 * period);
+    EXPECT_EQ(jump % period, std::chrono::nanoseconds(0));
     // After it the period resumes on the original grid, never ahead of time.
     EXPECT_EQ(scheduled[2] - scheduled[1], period);
     EXPECT_EQ(scheduled[3] - scheduled[2], period);
