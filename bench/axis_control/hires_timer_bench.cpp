@@ -2,7 +2,8 @@
 //
 // Each row runs, at the same time and for the same span, one timer and one bare
 // loop (an absolute-deadline clock_nanosleep at the same priority: the limit of
-// this machine) at one period, idle or with all other cores spinning. Lateness
+// this machine, its grid half a period apart) at one period, idle or with all
+// other cores spinning. Lateness
 // is the time from a tick's deadline to the moment the handler (or the loop)
 // runs. Columns: median, 99th percentile and maximum in microseconds for both,
 // and p99_ratio = timer p99 / bare p99 (goal: at most 2).
@@ -56,7 +57,9 @@ std::int64_t nowNs() {
 std::vector<double> bareLoop(int periodMs, double seconds) {
     zarvik::SetCurrentThreadPriority(zarvik::TThreadPriority::tpHighest);
     const std::int64_t period = std::int64_t(periodMs) * 1'000'000;
-    const std::int64_t start = nowNs();
+    // Half a period out of phase with the timer running beside it, so the two
+    // never compete for a core at the same instant.
+    const std::int64_t start = nowNs() + period / 2;
     const std::int64_t end = start + std::int64_t(seconds * 1e9);
     std::vector<double> lateness;
     for (std::int64_t due = start + period; due <= end; due += period) {
