@@ -108,8 +108,9 @@ void THiResTimer::SetResolution(int ms) {
 
 void THiResTimer::SetOnTimer(TNotifyEvent handler) {
     if (!handler) SetEnabled(false);
+    auto stored = handler ? std::make_shared<const TNotifyEvent>(std::move(handler)) : nullptr;
     std::lock_guard g(handlerLock_);
-    FOnTimer = std::move(handler);
+    FOnTimer = std::move(stored);
 }
 
 bool THiResTimer::HasOnTimer() const {
@@ -246,14 +247,14 @@ void THiResTimer::WorkerLoop(Worker* w) {
             handlerBusy_ = true;
         }
         scheduledNs_ = w->firstDueNs + std::int64_t(ticks - 1) * w->periodNs;
-        TNotifyEvent handler;
+        std::shared_ptr<const TNotifyEvent> handler;
         {
             std::lock_guard g(handlerLock_);
             handler = FOnTimer;
         }
         if (handler) {
             try {
-                handler(*this);
+                (*handler)(*this);
             } catch (const std::exception& e) {
                 const auto now = monotonicNs();
                 if (now - lastErrorLogNs >= kErrorLogSpacingNs) {

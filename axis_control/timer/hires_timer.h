@@ -98,8 +98,9 @@ private:
     std::atomic<int> FResolution{100};
     std::atomic<bool> FEnabled{false};
 
+    // Shared so that a tick takes the handler without copying it.
     mutable std::mutex handlerLock_;
-    TNotifyEvent FOnTimer;
+    std::shared_ptr<const TNotifyEvent> FOnTimer;
 
     // Serialises close-and-reopen; held while waiting for a worker to end.
     std::mutex TimerCriticalSection;
