@@ -156,10 +156,10 @@ void THiResTimer::OpenTimer() {
     w->priority = TimerTHPriority.load();
     // The kernel keeps the absolute grid first + k x period and counts the
     // expirations we miss, which is exactly the collapse we want.
-    itimerspec spec{};
-    spec.it_value = toTimespec(w->firstDueNs);
-    spec.it_interval = toTimespec(w->periodNs);
-    if (::timerfd_settime(w->timerFd, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) throw EHiResTimer(kNoTimerText);
+    itimerspec schedule{};
+    schedule.it_value = toTimespec(w->firstDueNs);
+    schedule.it_interval = toTimespec(w->periodNs);
+    if (::timerfd_settime(w->timerFd, TFD_TIMER_ABSTIME, &schedule, nullptr) != 0) throw EHiResTimer(kNoTimerText);
 
     try {
         w->thread = std::thread(&THiResTimer::WorkerLoop, this, w.get());
