@@ -76,6 +76,10 @@ void AccelerometerBoxSimulator::openListener() {
 void AccelerometerBoxSimulator::closeListener() {
     std::lock_guard g(lock_);
     if (listenFd_ >= 0) {
+        // shutdown stops the listening at once, even while the serving thread
+        // is still inside poll() on this socket (close alone would leave it
+        // accepting until that poll returns).
+        ::shutdown(listenFd_, SHUT_RDWR);
         ::close(listenFd_);
         listenFd_ = -1;
     }
