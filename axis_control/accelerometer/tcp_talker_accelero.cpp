@@ -24,8 +24,9 @@ bool callerServesMainThread() {
     return d.onMainThread() && dynamic_cast<platform::DirectDispatcher*>(&d) == nullptr;
 }
 
-void serveMainThreadOnce() {
-    platform::dispatcher().serveUntil([] { return false; }, std::chrono::milliseconds(0));
+// Serves the main thread's queue for a while (the message pumping of a wait).
+void serveMainThreadFor(std::chrono::milliseconds slice) {
+    platform::dispatcher().serveUntil([] { return false; }, slice);
 }
 
 std::string formatAxisLine(const char* axis, const TAcceleroData& d) {
@@ -106,11 +107,11 @@ void ThreadIOTCP::SetNewIPSet(const TNewIPSet& set) {
 TCommandOutcome ThreadIOTCP::SetCommand(TCommandSet command) {
     const bool serving = callerServesMainThread();
     if (serving) {
-        while (!FLock.try_lock_for(std::chrono::milliseconds(20))) serveMainThreadOnce();
+        while (!FLock.try_lock()) serveMainThreadFor(std::chrono::milliseconds(20));
     } else {
         FLock.lock();
     }
-    std::lock_guard<std::timed_mutex> entered(FLock, std::adopt_lock);
+    std::lock_guard<std::mutex> entered(FLock, std::adopt_lock);
 
     std::uint64_t mySeq = 0;
     {

@@ -104,7 +104,7 @@ private:
     TAcceleroErrorText& FMessageError;
 
     // Callers inside SetCommand.
-    std::timed_mutex FLock;
+    std::mutex FLock;
 
     mutable std::mutex stateLock_;
     std::condition_variable stateChanged_;
