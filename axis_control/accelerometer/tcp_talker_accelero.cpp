@@ -5,7 +5,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <sstream>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "axis_control/accelerometer/accelero_log.h"
 #include "axis_control/accelerometer/box_connection.h"
@@ -42,9 +43,9 @@ const char* const kImmediateReadError =
 }  // namespace
 
 void TalkerLog(const std::string& text) {
-    std::ostringstream id;
-    id << std::this_thread::get_id();
-    AcceleroLogLine("TCP talker, pos (" + id.str() + "): " + text);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "TCP talker, pos (%ld): ", static_cast<long>(::syscall(SYS_gettid)));
+    AcceleroLogLine(buf + text);
 }
 
 // ---------------------------------------------------------------- worker
