@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -88,9 +87,7 @@ TEqCoefficientFile ReadModelTermsV2(const std::vector<std::string>& Lines, const
     TEqCoefficientFile f;
     f.Versioned = true;
     if (WholeNumber(Field(LineAt(Lines, 1), 2)) != kVersionedEqMagic) {
-        char text[1024];
-        std::snprintf(text, sizeof text, kEqVersionedVersionFormat, FileName.c_str());
-        throw EPointingModelFile(text);
+        throw EPointingModelFile(FillFormat(kEqVersionedVersionFormat, {FileName}));
     }
     f.Type_Model = WholeNumber(Field(LineAt(Lines, 2), 2)) == 0 ? TModelMountType::EQ_GEM_Mount
                                                                 : TModelMountType::EQ_FORK_Mount;
@@ -138,9 +135,7 @@ void ReadAltazCoefFile(const std::string& FileName, TAparam_Altaz& Table) {
             const std::string& line = LineAt(lines, 2 + i);
             const std::string name = Field(line, 1);
             if (name != Table[i].Name) {
-                char text[1024];
-                std::snprintf(text, sizeof text, kAltazTermFormat, name.c_str(), Table[i].Name.c_str());
-                throw EPointingModelFile(text);
+                throw EPointingModelFile(FillFormat(kAltazTermFormat, {name, Table[i].Name}));
             }
             Table[i].Coef = RealNumber(Field(line, 3));
         }

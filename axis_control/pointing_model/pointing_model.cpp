@@ -17,18 +17,6 @@ constexpr double kRateSpan_s = 600.0;
 constexpr double kMaxStatsDeclination = 1.3962634066727500128;  // 80°
 constexpr int kStatsSamples = 50000;
 
-std::string ReplaceFormat(std::string Format, std::initializer_list<std::string> Args) {
-    std::size_t from = 0;
-    for (const std::string& a : Args) {
-        const std::size_t pos = Format.find('%', from);
-        if (pos == std::string::npos) break;
-        const std::size_t end = pos + 2;  // "%s" or "%d"
-        Format.replace(pos, end - pos, a);
-        from = pos + a.size();
-    }
-    return Format;
-}
-
 }  // namespace
 
 TPointingModelRunner::TPointingModelRunner(const TpointingModelSetup& PointingModelSetup)
@@ -157,7 +145,7 @@ TPointingModelRunner::TInverseOutcome TPointingModelRunner::InverseAt(TDateTime 
 }
 
 void TPointingModelRunner::ReportInverseFailure(double Alpha, double Delta, int Iterations) {
-    const std::string text = ReplaceFormat(
+    const std::string text = FillFormat(
         "Erreur lors du calcul du modèle de pointage inverse (Alpha=%s Delta=%s), le nombre d'itération est "
         "dépassé (%d/%d)!",
         {RadToHMSTextInt(Alpha), RadToDMSTextInt(Delta), std::to_string(Iterations),

@@ -155,6 +155,20 @@ std::string ModelAngleText(double x_rad) {
     return FixedText(a / 3600.0, 1) + " °";
 }
 
+std::string FillFormat(std::string Format, std::initializer_list<std::string> Args) {
+    std::size_t from = 0;
+    for (const std::string& a : Args) {
+        std::size_t pos = Format.find('%', from);
+        while (pos != std::string::npos && pos + 1 < Format.size() && Format[pos + 1] != 's' && Format[pos + 1] != 'd') {
+            pos = Format.find('%', pos + 1);
+        }
+        if (pos == std::string::npos || pos + 1 >= Format.size()) break;
+        Format.replace(pos, 2, a);
+        from = pos + a.size();
+    }
+    return Format;
+}
+
 double RightAscensionShift(double a, double b) {
     double d = std::remainder(a - b, kTwoPi);  // [−π, π]
     if (d <= -kPi) {

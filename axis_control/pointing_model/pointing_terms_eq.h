@@ -4,6 +4,7 @@
 // time. Pure functions of their arguments; angles in radians, hour angle
 // positive west of the meridian.
 
+#include <initializer_list>
 #include <string>
 
 #include "foundations/records/mount_records.h"
@@ -71,6 +72,10 @@ std::string ModelAngleText(double x_rad);
 
 // x with Decimals fixed decimals, "." as separator whatever the locale.
 std::string FixedText(double x, int Decimals);
+
+// Format with each "%s" or "%d" replaced, in order, by the next of Args
+// (texts of any length, unlike a fixed buffer).
+std::string FillFormat(std::string Format, std::initializer_list<std::string> Args);
 
 // a − b brought into (−π, π], for shifts and rates of right ascension that
 // must not jump by a turn when the place crosses 0h.
