@@ -12,12 +12,10 @@
 // Pure functions (the clock apart), callable from any thread, no allocation.
 #include <cstdint>
 
+#include "foundations/records/drive_records.h"
 #include "platform/clock.h"
 
 namespace zarvik {
-
-// Days since 1899-12-30 00:00 UTC, the fraction being the time of day.
-using TDateTime = double;
 
 // A site longitude, positive towards the west, in radians. A type of its own
 // so that a longitude can't be passed where a latitude or a date is expected.

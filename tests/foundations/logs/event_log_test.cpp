@@ -284,7 +284,8 @@ TEST_F(EventLog, EightThreadsLogEveryLineWholeAndInOneOrder) {
         // Each thread's lines arrive once each, in the order it wrote them.
         EXPECT_EQ(i, nextLineOfThread[t]++) << lines[k];
         // The file and the window see the lines in the same order.
-        EXPECT_EQ(lines[k].substr(13), queued[k].message);
+        // (the tick column is at least 10 wide and grows for long gaps).
+        EXPECT_EQ(lines[k].substr(lines[k].find(" > ") + 3), queued[k].message);
         EXPECT_EQ(queued[k].ModeLog, static_cast<TModeLog>(i % 5));
     }
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(nextLineOfThread[t], kLines);
