@@ -250,6 +250,12 @@ TEST_F(TalkerTest, PollingPeriodIsNeverBelowOneSecond) {
         EXPECT_LT(std::chrono::steady_clock::now() - t0, 200ms);
         EXPECT_EQ(talker->PollIntervalMs(), 0);
     }
+    // Polling again while the timer runs keeps it and takes the new period.
+    auto talker = makeTalker();
+    ASSERT_TRUE(talker->StartPooling(2000));
+    ASSERT_TRUE(talker->StartPooling(3000));
+    EXPECT_EQ(talker->PollIntervalMs(), 3000);
+    talker->StopPooling();
     EXPECT_EQ(box.Connections(), 0);
 }
 
