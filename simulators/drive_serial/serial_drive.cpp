@@ -128,6 +128,20 @@ void SimulatedSerialDrive::run() {
 
 void SimulatedSerialDrive::handleInput(std::vector<std::uint8_t>& pending, bool quiet) {
     for (;;) {
+        // Until the drive has answered a synchronisation it takes every zero
+        // byte for one, however the bytes were grouped on their way.
+        bool synchronised;
+        {
+            std::lock_guard g(lock_);
+            synchronised = syncSeen_ >= options_.answerSyncFrom;
+        }
+        while (!synchronised && !pending.empty() && pending.front() == 0) {
+            pending.erase(pending.begin());
+            std::lock_guard g(lock_);
+            synchronised = ++syncSeen_ >= options_.answerSyncFrom;
+            if (synchronised) reply({0x00});
+        }
+        if (pending.empty()) return;
         if (pending.size() < 4) {
             // A lone zero byte followed by silence is the transport's synchronisation.
             if (!quiet) return;
