@@ -271,6 +271,8 @@ TEST_F(TalkerTest, ImmediateReadingWhilePollingSendsNothing) {
 }
 
 TEST_F(TalkerTest, PollingStoresSnapshotsAndSurvivesToleratedFault) {
+    // The invalid snapshot lives one period: long enough to be seen on a busy machine.
+    settings.MinPollIntervalMs = 200;
     auto talker = makeTalker();
     talker->GetImmediateDatas();
     talker->GetImmediateDatas();

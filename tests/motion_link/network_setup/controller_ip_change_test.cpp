@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -57,6 +60,10 @@ protected:
 TEST_F(ControllerReaddressing, ChangesResetsAndVerifiesOneController) {
     ChangeControllersIP(choice(axis(true, drive.endpoint(), "127.0.0.7"), axis(false, "", "127.0.0.8")), answering);
     EXPECT_EQ(drive.requestedAddress(), "127.0.0.7");
+    // The reset message has no answer: the drive may take it a moment after the link closed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (drive.deviceResets() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(drive.deviceResets(), 1);
     EXPECT_EQ(pings, 2);
     const auto m = prompt.messages();
