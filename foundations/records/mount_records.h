@@ -290,9 +290,9 @@ struct TPulseGuide {
     std::atomic<std::int32_t>* Cpt = nullptr;  // the axis's FCptPulseGuide
     std::mutex* CriticalSec = nullptr;         // the axis's SecPulsG
     std::string AxisName;
-    const std::atomic<TAxisStatus>* PAxisStatus = nullptr;
+    std::atomic<TAxisStatus>* PAxisStatus = nullptr;
     TAxisStatus PreviousStatus = Axis_initializing;
-    const std::atomic<TGlobalStatus>* PGlobalStatus = nullptr;
+    std::atomic<TGlobalStatus>* PGlobalStatus = nullptr;
     const std::atomic<std::int32_t>* PSpinLockTimer = nullptr;
 };
 
