@@ -14,14 +14,12 @@
 #include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_ether.h"
 #include "motion_link/pmd_texts.h"
+#include "motion_link/serial/pmd_serial.h"
 #include "platform/clock.h"
 
 namespace zarvik {
 
 namespace {
-
-std::mutex gSerialLock;
-PMDSerialLinkFunctions gSerial;
 
 std::mutex gPausesLock;
 T_IONModule::Pauses gPauses;
@@ -34,11 +32,6 @@ const char* const kNoAnswer =
     "aprés établisement de la connexion TCP, le contrôleur ne répond pas à une simple requête !";
 
 }  // namespace
-
-void RegisterSerialLink(const PMDSerialLinkFunctions& functions) {
-    std::lock_guard<std::mutex> g(gSerialLock);
-    gSerial = functions;
-}
 
 double NearestEven(double x) { return std::nearbyint(x); }
 
@@ -115,13 +108,7 @@ bool T_IONModule::sharesCardLink() const {
 
 void T_IONModule::closeLink() {
     if (FTypeInterface == Interf_Serie_ION) {
-        PMDSerialLinkFunctions serial;
-        {
-            std::lock_guard<std::mutex> g(gSerialLock);
-            serial = gSerial;
-        }
-        if (serial.Close != nullptr && hAxis.transport_data) serial.Close(hAxis);
-        PMDFreeAxisInterface(hAxis);
+        PMDCloseAxisInterface_Serial(hAxis);
     } else if (sharesCardLink()) {
         // Both axes of a card hold the link; the last one to let go closes it,
         // so neither axis is ever left on a closed or freed link by the other.
@@ -139,14 +126,7 @@ void T_IONModule::InitializeION(TInterface_COM_PMD TypeInterface, const std::str
     MaxIndexMark = 0;
 
     if (TypeInterface == Interf_Serie_ION) {
-        PMDSerialLinkFunctions serial;
-        {
-            std::lock_guard<std::mutex> g(gSerialLock);
-            serial = gSerial;
-        }
-        const std::uint16_t code = serial.Setup != nullptr
-                                       ? serial.Setup(hAxis, 0, NumComPort, NameAxis)
-                                       : PMD_ERR_InvalidSerialPort;
+        const std::uint16_t code = PMDSetupAxisInterface_Serial(hAxis, 0, NumComPort, NameAxis);
         if (code != PMD_NOERROR) {
             PMDFreeAxisInterface(hAxis);
             if (code == PMD_ERR_SerialNoAnswer) {

@@ -28,16 +28,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The serial link is set up by its own transport; it plugs in here so the
-// drive object needs no knowledge of serial ports. Without one, a serial
-// axis reports its port as impossible to open.
-struct PMDSerialLinkFunctions {
-    std::uint16_t (*Setup)(PMDAxisHandle& handle, std::uint16_t axis, std::uint8_t port,
-                           const std::string& axisName) = nullptr;
-    std::uint16_t (*Close)(PMDAxisHandle& handle) = nullptr;
-};
-void RegisterSerialLink(const PMDSerialLinkFunctions& functions);
-
 // nearest(x): to the nearest integer, ties to the even one.
 double NearestEven(double x);
 

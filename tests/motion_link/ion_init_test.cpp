@@ -5,6 +5,8 @@
 
 #include "ion_fixture.h"
 #include "motion_link/pmd_texts.h"
+#include "motion_link/serial/pmd_serial.h"
+#include "simulators/drive_serial/serial_drive.h"
 
 using namespace zarvik;
 using namespace zarvik::testing;
@@ -288,38 +290,67 @@ TEST_F(DriveObjectTest, LinkFailuresBeforeInitialisation) {
                   "The attempt to connect was rejected. !");
     }
     EXPECT_FALSE(m->hAxis.transport_data);
-    auto s = makeModule(nAxis1);
-    try {
-        s->InitializeION(Interf_Serie_ION, "", 3, "AXE_1", ForceReset, nullptr);
-        ADD_FAILURE();
-    } catch (const EIONError& e) {
-        EXPECT_EQ(std::string(e.what()), "[InitModule->AXE_1] : Le port COM 3 ne peut être ouvert !");
-    }
 }
 
 namespace {
-std::uint16_t noAnswerSerial(PMDAxisHandle&, std::uint16_t, std::uint8_t, const std::string&) {
-    return PMD_ERR_SerialNoAnswer;
-}
-std::uint16_t otherSerialFault(PMDAxisHandle&, std::uint16_t, std::uint8_t, const std::string&) {
-    return PMD_ERR_CommTimeoutError;
-}
+
+class SerialDriveObject : public DriveObjectTest {
+protected:
+    void start(int answerSyncFrom) {
+        sim::SimulatedSerialDrive::Options o;
+        o.answerSyncFrom = answerSyncFrom;
+        o.clock = [this] { return clockSeconds.load(); };
+        drive = std::make_unique<sim::SimulatedSerialDrive>(o);
+        drive->start();
+        const std::string path = drive->devicePath();
+        PMDSerial_SetDevicePathResolver([path](std::uint8_t) { return path; });
+        PMDSerialTimings t;
+        t.readBaseMs = 20;
+        t.readPerByteMs = 0;
+        t.resetWaitMs = 0;
+        PMDSerial_SetDefaultTimings(t);
+    }
+    void TearDown() override {
+        PMDSerial_SetDevicePathResolver(nullptr);
+        PMDSerial_SetDefaultTimings({});
+        DriveObjectTest::TearDown();
+    }
+    std::unique_ptr<sim::SimulatedSerialDrive> drive;
+};
+
 }  // namespace
 
-TEST_F(DriveObjectTest, SerialSetUpFailuresGiveTheirTexts) {
-    const std::pair<decltype(&noAnswerSerial), const char*> cases[] = {
-        {noAnswerSerial, "[InitModule->AXE_2] : pas de réponse du système sur le port COM 7 !"},
-        {otherSerialFault, "[InitModule->AXE_2] : Erreur inconnue sur le port COM 7 !"},
-    };
-    for (const auto& [setup, text] : cases) {
-        RegisterSerialLink({setup, nullptr});
-        auto m = makeModule(nAxis2, "AXE_2");
-        try {
-            m->InitializeION(Interf_Serie_ION, "", 7, "AXE_2", AutoReset, nullptr);
-            ADD_FAILURE();
-        } catch (const EIONError& e) {
-            EXPECT_EQ(std::string(e.what()), text);
-        }
+TEST_F(SerialDriveObject, InitialisationOverTheSerialLine) {
+    start(1);
+    auto m = makeModule(nAxis1);
+    m->InitializeION(Interf_Serie_ION, "", 3, "AXE_1", ForceReset, nullptr);
+    std::vector<Cmd> got;
+    drive->withCore([&](sim::SimDriveCore& core) {
+        for (const auto& r : core.history) got.push_back({r.opcode, r.data});
+    });
+    const auto want = expectedInit(Model::Ion500, ForceReset, false, false);
+    EXPECT_EQ(got, want) << show(got);
+    EXPECT_EQ(m->hAxis.InterfaceType, PMDInterfaceType::InterfaceSerial);
+    m->CloseAllComs();
+    EXPECT_FALSE(m->hAxis.transport_data);
+}
+
+TEST_F(SerialDriveObject, SerialSetUpFailuresGiveTheirTexts) {
+    start(1000);  // never answers the synchronisation
+    auto mute = makeModule(nAxis2, "AXE_2");
+    try {
+        mute->InitializeION(Interf_Serie_ION, "", 7, "AXE_2", AutoReset, nullptr);
+        ADD_FAILURE();
+    } catch (const EIONError& e) {
+        EXPECT_STREQ(e.what(), "[InitModule->AXE_2] : pas de réponse du système sur le port COM 7 !");
     }
-    RegisterSerialLink({});
+    EXPECT_FALSE(mute->hAxis.transport_data);
+    PMDSerial_SetDevicePathResolver([](std::uint8_t) { return std::string("/dev/nonexistent-serial-line"); });
+    auto missing = makeModule(nAxis1);
+    try {
+        missing->InitializeION(Interf_Serie_ION, "", 3, "AXE_1", ForceReset, nullptr);
+        ADD_FAILURE();
+    } catch (const EIONError& e) {
+        EXPECT_STREQ(e.what(), "[InitModule->AXE_1] : Le port COM 3 ne peut être ouvert !");
+    }
 }
