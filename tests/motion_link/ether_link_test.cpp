@@ -126,9 +126,11 @@ TEST_F(EtherLink, FaultPathsAndRecovery) {
 TEST_F(EtherLink, SendToAClosedPeerFailsWithoutKillingTheProcess) {
     drive->stop();  // the peer goes away while the link is open
     PMDint32 p = 0;
+    EXPECT_EQ(PMDGetActualPosition(h, p), PMD_ERR_CommPortRead);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_NE(PMDGetActualPosition(h, p), 0);
-        EXPECT_NE(PMDSetVelocity(h, 1), 0);
+        // Nothing to reconnect to: the command cannot go out, no message.
+        EXPECT_EQ(PMDSetVelocity(h, 1), PMD_ERR_CommPortRead);
+        EXPECT_EQ(PMDLastMessage(h), "");
     }
 }
 
