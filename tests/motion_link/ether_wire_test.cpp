@@ -198,3 +198,32 @@ TEST(SocketErrorTexts, WholeTable) {
     EXPECT_EQ(withText, 28);
     for (const auto& [code, text] : table) EXPECT_EQ(WinsockErrorTextFor(code), text) << code;
 }
+
+// Writing to a controller that has gone must be an error code, never a
+// signal that ends the program.
+TEST(EtherWirePeerGone, SendAfterThePeerClosedIsAnErrorNotASignal) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::listen(listener, 1);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::thread closer([listener] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd >= 0) ::close(fd);
+    });
+    PMDAxisHandle h;
+    std::string message;
+    ASSERT_EQ(PMDSetupAxisInterface_Ether(h, 0, "127.0.0.1:" + std::to_string(ntohs(addr.sin_port)), message, "AXE_1"), 0);
+    closer.join();
+    std::uint16_t last = 0;
+    for (int i = 0; i < 5; ++i) {
+        last = PMDEther_ResetDevice(h);  // writes on the same socket, no reconnect
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(last, PMD_ERR_CommPortWrite);
+    PMDCloseAxisInterface_Ether(h);
+    ::close(listener);
+}
