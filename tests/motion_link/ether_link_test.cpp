@@ -5,9 +5,13 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <thread>
 
+#include "foundations/logs/drive_trace.h"
+#include "foundations/logs/log_folder.h"
 #include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_ether.h"
 #include "motion_link/pmd_texts.h"
@@ -251,4 +255,37 @@ TEST(EtherConnect, UnansweredConnectGivesUpAtItsTimeout) {
     PMDFreeAxisInterface(h);
     for (int f : fillers) ::close(f);
     ::close(listener);
+}
+
+namespace {
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+}  // namespace
+
+// With the drive trace on, every step of an exchange is traced; position
+// reads go to the position trace whatever the switch says.
+TEST_F(EtherLink, ExchangesAreTraced) {
+    PMDLogEnabled = false;
+    drive->withCore([](sim::SimDriveCore& core) { core.axis(0).position = 5; });
+    PMDint32 p = 0;
+    ASSERT_EQ(PMDGetActualPosition(h, p), 0);
+    const auto positions = readFile(LogDirectory() + PMDSpecialTraceFileName());
+    EXPECT_NE(positions.find(" : Axis#0 -> Position: 5\r\n"), std::string::npos) << positions;
+
+    PMDLogEnabled = true;
+    ASSERT_EQ(PMDSetVelocity(h, 100000), 0);
+    PMDLogEnabled = false;
+    const auto trace = readFile(LogDirectory() + PMDTraceFileName());
+    const std::string prefix = "PMDEther_Send (Magellan), Axis [AXE_1] 127.0.0.1 {SetVelocity}: ";
+    std::size_t at = 0;
+    for (const std::string step : {"Entrée (Commande Magellan) \r\n", "Envoyé 8 octets\r\n", "Recu 4  octets\r\n",
+                                   "Commande: $0011 (SetVelocity)  TXDATA-> $0001 $86A0\r\n",
+                                   "Sortie ordre Magellan\r\n"}) {
+        at = trace.find(prefix + step, at);
+        EXPECT_NE(at, std::string::npos) << step << "\n" << trace;
+        if (at == std::string::npos) break;
+    }
+    EXPECT_EQ(trace.find("GetActualPosition"), std::string::npos);  // traced only while on
 }

@@ -105,7 +105,7 @@ protected:
 
 }  // namespace
 
-TEST_F(EtherWire, CommandBytesAndARepliesJoinedFromPieces) {
+TEST_F(EtherWire, CommandBytesAndAReplyJoinedFromPieces) {
     ScriptedPeer peer({
         {8, {{0x62, 0x40, 0x11, 0x00}}},
         {4, {{0x62, 0x40, 0x37, 0x81}, {0x34, 0x12, 0x78, 0x56}}},

@@ -10,7 +10,7 @@ using namespace zarvik;
 
 namespace {
 
-// The drive tools' opcode names, written out as the list they publish, so the
+// The opcode names written out as a plain list, so the
 // lookup is checked against text parsed independently of its own table.
 const char* const kPublishedNames = R"NAMES(
 0x00 "NoOperation"; 0x01 "GetID"; 0x02 "SetMotorType"; 0x03 "GetMotorType"; 
