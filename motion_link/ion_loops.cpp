@@ -98,6 +98,7 @@ void T_IONModule::SetCurrentLoopPI_For_Phasing(std::uint16_t KpPhasing) {
 }
 
 void T_IONModule::SetLoopPIDTraj(const TPositionLoopPID& P) {
+    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
     const std::string pidText = "] : Ne peut établir les paramètres de la boucle PID de trajectoire !";
     const std::int32_t gains[8] = {P.Kp, P.Ki, P.IL, P.Kd, P.Dt,
                                    static_cast<std::int32_t>(NearestEven(static_cast<double>(P.Kout) / 100.0 * 65535.0)),
@@ -149,6 +150,7 @@ void T_IONModule::SetLoopPIDTraj(const TPositionLoopPID& P) {
 }
 
 void T_IONModule::SetLoopPTrajSpeed(const TPositionLoopPID& P, double SpeedToSet) {
+    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
     if (!P.EnableLowS) return;
     const double speed = std::fabs(SpeedToSet);
     bool changed = false;
@@ -169,11 +171,13 @@ void T_IONModule::SetLoopPTrajSpeed(const TPositionLoopPID& P, double SpeedToSet
 }
 
 void T_IONModule::SetLoopPTrajCurrSpeed(const TPositionLoopPID& P) {
+    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
     SetLoopPTrajSpeed(P, FCurrent_Speed);
     PositionLoopPID = P;
 }
 
 void T_IONModule::SetLowPassFilter(TLowPassFilter LowPassFilter) {
+    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
     const double fs = 1.0 / cycleSeconds();
     auto& P = PositionLoopPID;
     P.A1_1 = P.A2_1 = P.B0_1 = P.B1_1 = P.B2_1 = P.KBiq1 = 0;

@@ -6,9 +6,13 @@
 // drive's fixed-point units and turns every failed command into an exception
 // naming the operation and the axis.
 //
-// The object has no lock of its own: each command is serialised by its link's
-// lock, a sequence of commands is not atomic against another thread's.
+// Each command is serialised by its link's lock. The velocity and loop-gain
+// sequences (and the gain and speed they remember) are also held together by
+// the object's own lock, so two threads setting speeds on one axis cannot
+// leave the drive with the gain of one speed and the velocity of the other;
+// other sequences are not atomic against another thread's commands.
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -210,6 +214,8 @@ private:
     bool sharesCardLink() const;
 
     std::uint16_t FPhaseInitSec = 0;  // of the phasing under way
+    // Taken before the link's lock, never after it.
+    mutable std::recursive_mutex FMotionLock;
 };
 
 }  // namespace zarvik

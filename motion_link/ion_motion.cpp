@@ -42,6 +42,7 @@ double T_IONModule::ComputeSpeedION(double Cts_per_sec) const {
 }
 
 void T_IONModule::SetVelocity(double Cts_per_sec, double& Cts_per_cyc_scaled) {
+    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
     Cts_per_cyc_scaled = ComputeSpeedION(Cts_per_sec);
     const double raw = NearestEven(Cts_per_cyc_scaled);
     // A speed that is not a number or beyond the drive's word never reaches it.
@@ -55,6 +56,7 @@ void T_IONModule::SetVelocity(double Cts_per_sec, double& Cts_per_cyc_scaled) {
 }
 
 void T_IONModule::SetVelocityDirect(std::int32_t Cts_per_cyc_scaled) {
+    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
     const double v = Cts_per_cyc_scaled / cycleSeconds() / 65536.0;
     LogAxis(Format("SetDirectvelocity=%d pas/cyc*65536 [%f pas/sec]", Cts_per_cyc_scaled, v));
     SetLoopPTrajSpeed(PositionLoopPID, v);
@@ -109,6 +111,7 @@ void T_IONModule::GetDeceleration(double& Cts_per_secsquare) {
 }
 
 void T_IONModule::Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_per_sec, double& Count_per_Cyc) {
+    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
     double current = 0;
     GetVelocity(current);
     if (std::fabs(current) < std::fabs(Cts_per_sec)) {
@@ -123,6 +126,7 @@ void T_IONModule::Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_p
 
 void T_IONModule::Set_ModeCountouring_and_Velocity(double Cts_per_secsquare, double Cts_per_sec,
                                                    double& Count_per_Cyc) {
+    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
     if (!sameMode(GetActiveOperatingMode(), ClosedLoopMode())) {
         SetActiveOperatingMode(ClosedLoopMode());
         LogAxis("Boucle fermée à venir...");
@@ -132,6 +136,7 @@ void T_IONModule::Set_ModeCountouring_and_Velocity(double Cts_per_secsquare, dou
 }
 
 void T_IONModule::GotoPosition(std::int32_t DestinationPosition, double Cts_per_sec, double Cts_per_secs2) {
+    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
     LogAxis(Format("GOTOpos=%s, vitesse (pas/s):%f, (pas/s²):%f", IntToStrGrouped(DestinationPosition).c_str(),
                    Cts_per_sec, Cts_per_secs2));
     ClearErrorPosition();

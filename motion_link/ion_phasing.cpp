@@ -188,6 +188,7 @@ TBreakStatus T_IONModule::GetBrakeStatus() {
 }
 
 void T_IONModule::GetCaptureValue() {
+    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
     std::int32_t v = 0;
     check(PMDGetCaptureValue(hAxis, v), "GetCaptureValue", "] : ne peut récuperer la valeur codeur de référence !");
     IndexCapturePrevious = IndexCapture;

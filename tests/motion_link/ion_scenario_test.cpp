@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <atomic>
+#include <thread>
 
 #include "foundations/helpers/command_line.h"
 #include "ion_fixture.h"
@@ -191,4 +193,35 @@ TEST_F(DriveScenario, PrescaleIgnoredByTheDriveStopsCommutationSetUp) {
     EXPECT_THROW(m->InitCommutationModes(), EIONError);
     drive->withCore([](sim::SimDriveCore& core) { core.axis(0).quirks.keepsPrescale3 = false; });
     EXPECT_NO_THROW(m->InitCommutationModes());
+}
+
+// Two threads changing one axis's speed across the slow-speed threshold at
+// the same moment: the drive must end each round with the gain that belongs
+// to the velocity it ends with.
+TEST_F(DriveScenario, ConcurrentSpeedChangesKeepGainAndVelocityTogether) {
+    TPositionLoopPID pid = m->PositionLoopPID;
+    pid.EnableLowS = true;
+    pid.LowSpeed = 100;
+    pid.KpSlow = 40;
+    m->PositionLoopPID = pid;
+    int mismatches = 0;
+    for (int round = 0; round < 100; ++round) {
+        std::atomic<int> ready{0};
+        auto worker = [&](double speed) {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            double scaled = 0;
+            m->SetVelocity(speed, scaled);
+        };
+        std::thread slow(worker, round % 2 ? 20.0 : -20.0);
+        std::thread fast(worker, 5000.0);
+        slow.join();
+        fast.join();
+        const auto s = drive->axisState(0);
+        const bool lastSlow = std::fabs(m->FCurrent_Speed) < 100;
+        const auto raw = static_cast<std::int32_t>(std::nearbyint(m->ComputeSpeedION(m->FCurrent_Speed)));
+        if (s.positionLoop[0] != (lastSlow ? 40 : 250) || s.pending.velocity != raw) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0);
 }
