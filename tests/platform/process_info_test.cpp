@@ -64,3 +64,20 @@ TEST(Clock, InstalledSourceIsUsedAndRestored) {
     }
     EXPECT_GT(platform::utcNow(), fixed + hours(24 * 365));
 }
+
+#include "platform/numeric_locale.h"
+
+#include <clocale>
+#include <cstdio>
+#include <sstream>
+
+TEST(NumericLocale, DecimalSeparatorIsAlwaysADot) {
+    platform::forceDotDecimalSeparator();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%1.2f", 1.5);
+    EXPECT_STREQ(buf, "1.50");
+    std::ostringstream os;
+    os << 2.25;
+    EXPECT_EQ(os.str(), "2.25");
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+}

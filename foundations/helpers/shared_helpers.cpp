@@ -1,0 +1,317 @@
+#include "foundations/helpers/shared_helpers.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "foundations/astro/angle_units.h"
+#include "foundations/helpers/command_line.h"
+#include "platform/clock.h"
+#include "platform/process_info.h"
+#include "platform/user_prompt.h"
+
+extern char** environ;
+
+namespace zarvik {
+
+std::string AxisCoordinateName(int axis, TMountType mount) {
+    if (mount < Altaz_Mount) {
+        if (axis == 1) return "Alpha";
+        if (axis == 2) return "Delta";
+    } else if (mount == Altaz_Mount) {
+        if (axis == 1) return "Azimut";
+        if (axis == 2) return "Elevation";
+    }
+    return "?";
+}
+
+void AxisNameText(int axis, TMountType mount, std::string& out) {
+    switch (axis) {
+        case 1: out = mount == Altaz_Mount ? "Axe Azimutal" : "Axe Alpha"; break;
+        case 2: out = mount == Altaz_Mount ? "Axe Elevation" : "Axe Delta"; break;
+        case 3: out = "Axe Derotateur"; break;
+        default: break;
+    }
+}
+
+std::string BoolToOuiNon(bool b) { return b ? "OUI" : "NON"; }
+
+void GermanSideText(TGermanSide side, std::string& out) {
+    switch (side) {
+        case EastSideOfPier: out = "coté Est"; break;
+        case WestSideOfPier: out = "coté Ouest"; break;
+        case UnknowSideOfPier: out = "Inconnue"; break;
+        default: break;
+    }
+}
+
+TGermanSide OppositeGermanSide(TGermanSide side) {
+    if (side == EastSideOfPier) return WestSideOfPier;
+    if (side == WestSideOfPier) return EastSideOfPier;
+    return UnknowSideOfPier;
+}
+
+TGermanSide GermanSideForHourAngle(double hourAngle, std::int32_t eastLimitMin, std::int32_t westLimitMin) {
+    const double west = MinutesToHourAngle(westLimitMin);
+    const double east = MinutesToHourAngle(eastLimitMin);
+    if (std::isnan(hourAngle) || hourAngle >= west) return EastSideOfPier;
+    if (hourAngle <= east) return WestSideOfPier;
+    return BothSideofPier;
+}
+
+TGermanSide GermanSideForHourAngle(double hourAngle) {
+    std::int32_t east, west;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        east = GeneralParameters.GermanSetup.Degt_Est_Min;
+        west = GeneralParameters.GermanSetup.Degt_West_Min;
+    }
+    return GermanSideForHourAngle(hourAngle, east, west);
+}
+
+std::string IntToStrGrouped(std::int32_t n) {
+    std::string s = std::to_string(n);
+    const std::int64_t a = std::llabs(static_cast<std::int64_t>(n));
+    if (a > 999) s.insert(s.size() - 3, " ");
+    if (a > 999999) s.insert(s.size() - 7, " ");
+    return s;
+}
+
+std::string PowerText(double watts) {
+    char buf[64];
+    if (watts >= 1.0 || std::isnan(watts))
+        std::snprintf(buf, sizeof buf, "%1.1f W", watts);
+    else
+        std::snprintf(buf, sizeof buf, "%1.0f mW", watts * 1000.0);
+    return buf;
+}
+
+std::string UTCSecondsOfDayText() {
+    using namespace std::chrono;
+    const auto now = platform::utcNow();
+    const auto sinceMidnight = now - floor<days>(now);
+    // Held as a single-precision value, as the display always showed it.
+    const float seconds = static_cast<float>(duration_cast<milliseconds>(sinceMidnight).count() / 1000.0);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%1.2f", static_cast<double>(seconds));
+    return buf;
+}
+
+double RadToArcmin(double rad) {
+    const double deg = rad * 57.295779513082320877;
+    return deg * 60.0;
+}
+
+namespace helpers {
+void NormalizeDegrees(double& deg) {
+    while (deg > 360.0) deg -= 360.0;
+    while (deg < 0.0) deg += 360.0;
+}
+}  // namespace helpers
+
+namespace {
+
+// Decodes one UTF-8 sequence at s[i]; malformed bytes come back as U+FFFD.
+char32_t decodeUtf8(const std::string& s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i++]);
+    if (b0 < 0x80) return b0;
+    int extra = (b0 >= 0xF0) ? 3 : (b0 >= 0xE0) ? 2 : (b0 >= 0xC0) ? 1 : -1;
+    if (extra < 0) return 0xFFFD;
+    char32_t cp = b0 & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    }
+    return cp;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Upper case of the Latin letters of the Western code page.
+char32_t upperLatin(char32_t c) {
+    if (c >= U'a' && c <= U'z') return c - 32;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+    if (c == 0xFF) return 0x178;
+    if (c == 0x153) return 0x152;
+    if (c == 0x161) return 0x160;
+    if (c == 0x17E) return 0x17D;
+    return c;
+}
+
+// Characters the Western code page can hold beyond Latin-1.
+bool inWesternCodePage(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return true;
+    static const char32_t extras[] = {0x20AC, 0x201A, 0x192, 0x201E, 0x2026, 0x2020, 0x2021, 0x2C6, 0x2030,
+                                      0x160,  0x2039, 0x152, 0x17D,  0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                      0x2013, 0x2014, 0x2DC, 0x2122, 0x161,  0x203A, 0x153,  0x17E,  0x178};
+    for (char32_t e : extras)
+        if (e == c) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string SanitizeFileName(const std::string& name) {
+    std::string upper;
+    for (std::size_t i = 0; i < name.size();) appendUtf8(upper, upperLatin(decodeUtf8(name, i)));
+    if (upper.empty()) return "No_Name";
+    // Every forbidden character is ASCII, so byte replacement cannot split a
+    // multi-byte character.
+    for (char& c : upper)
+        switch (c) {
+            case '/': case '\\': case ':': case '*': case '?': case '"':
+            case '<': case '>': case '|': case '=': case ';':
+                c = '_';
+                break;
+            default: break;
+        }
+    return upper;
+}
+
+std::string ExtractField(const std::string& text, unsigned n, char separator) {
+    if (n == 0) return {};
+    std::size_t pos = 0;
+    unsigned field = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && text[pos] == separator) ++pos;
+        if (pos >= text.size()) break;
+        std::size_t end = text.find(separator, pos);
+        if (end == std::string::npos) end = text.size();
+        if (++field == n) {
+            std::string raw = text.substr(pos, end - pos);
+            std::size_t b = 0, e = raw.size();
+            auto blankOrControl = [](unsigned char c) { return c <= 0x20 || c == 0x7F; };
+            while (b < e && blankOrControl(static_cast<unsigned char>(raw[b]))) ++b;
+            while (e > b && blankOrControl(static_cast<unsigned char>(raw[e - 1]))) --e;
+            raw = raw.substr(b, e - b);
+            std::string out;
+            std::size_t count = 0;
+            for (std::size_t i = 0; i < raw.size() && count < 255; ++count) {
+                const char32_t cp = decodeUtf8(raw, i);
+                appendUtf8(out, inWesternCodePage(cp) ? cp : U'?');
+            }
+            return out;
+        }
+        pos = end;
+    }
+    return {};
+}
+
+void ErrorMessageBox(const std::string& text) { platform::showMessageOnMainThread(text); }
+
+std::uint32_t StyleTextColor() {
+    switch (InterfaceSkinStyle) {
+        case 0: case 2: case 3: case 5: case 7: case 8: case 9: case 10: return 0x000000;
+        default: return 0xFFFFFF;
+    }
+}
+
+void OpenFolderInExplorer(const std::string& folder) {
+    // An argument vector, never a shell, so the path cannot become a command.
+    // The opener is started from an intermediate child that exits at once: the
+    // file manager then belongs to init and nobody waits for it.
+    std::string program = "xdg-open";
+    std::vector<char*> argv{program.data(), const_cast<char*>(folder.c_str()), nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+        pid_t grandchild = 0;
+        const int rc = posix_spawnp(&grandchild, "xdg-open", nullptr, nullptr, argv.data(), environ);
+        _exit(rc == 0 ? 0 : 1);
+    }
+    if (child > 0) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+TDateTime GetLinkTimestamp(const std::string& fileName) {
+    struct stat st {};
+    if (stat(fileName.c_str(), &st) != 0) throw std::system_error(errno, std::system_category(), fileName);
+    return static_cast<double>(st.st_mtim.tv_sec) / 86400.0 + 25569.0;
+}
+
+std::string GetBuildDateText() {
+    std::string self = ParamStr(0);
+    if (self.empty() || !std::filesystem::exists(self)) self = "/proc/self/exe";
+    const TDateTime t = GetLinkTimestamp(self);
+    const std::time_t secs = static_cast<std::time_t>(std::llround((t - 25569.0) * 86400.0));
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%d/%m/%Y", &tm);
+    return buf;
+}
+
+std::string GetVersionText(const std::string& fileName) {
+    std::error_code ec;
+    const auto self = std::filesystem::canonical("/proc/self/exe", ec);
+    const auto asked = std::filesystem::weakly_canonical(fileName, ec);
+    if (self.empty() || asked != self) return {};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Version  %d.%d.%d build %d", kVersionMajor, kVersionMinor, kVersionRelease,
+                  kVersionBuild);
+    return buf;
+}
+
+std::string GetWindowsUserName() {
+    std::string name = platform::userName();
+    if (name.empty()) throw std::system_error(ENOENT, std::system_category(), "user name");
+    return name;
+}
+
+bool IsDebuggerMode() { return platform::isTracerAttached() && ParamStr(1) != "/userstd"; }
+
+std::vector<std::string> DefaultDeveloperAccountNames() { return {"quimbert", "TLWXER"}; }
+
+std::vector<std::string> DeveloperAccountNames = DefaultDeveloperAccountNames();
+
+bool IsDeveloperUser() {
+    if (IsDebuggerMode()) return true;
+    std::string user;
+    try {
+        user = GetWindowsUserName();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    std::vector<std::string> accounts;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        accounts = DeveloperAccountNames;
+    }
+    for (const auto& a : accounts)
+        if (!a.empty() && a == user) return true;
+    return false;
+}
+
+bool HasConsoleOutput() {
+    struct stat st {};
+    if (fstat(STDOUT_FILENO, &st) == 0) return true;
+    return errno != EBADF;
+}
+
+}  // namespace zarvik

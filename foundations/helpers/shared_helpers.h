@@ -1,0 +1,79 @@
+#pragma once
+// Small routines shared across the program: texts for axes, pier sides, powers
+// and versions; unit conversions; the file-name sanitiser; the pier-side choice
+// of a German mount; developer access; the field splitter of the coefficient
+// file readers.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundations/records/mount_records.h"
+
+namespace zarvik {
+
+// "Alpha"/"Delta" on an equatorial mount, "Azimut"/"Elevation" on an
+// alt-azimuth one; "?" otherwise.
+std::string AxisCoordinateName(int axis, TMountType mount);
+// "Axe Alpha", "Axe Delta", "Axe Azimutal", "Axe Elevation", "Axe Derotateur";
+// any other axis number leaves `out` as it was.
+void AxisNameText(int axis, TMountType mount, std::string& out);
+std::string BoolToOuiNon(bool b);
+// "coté Est", "coté Ouest", "Inconnue"; BothSideofPier leaves `out` as it was.
+void GermanSideText(TGermanSide side, std::string& out);
+TGermanSide OppositeGermanSide(TGermanSide side);
+// Pier side allowed at this hour angle with the hour-angle limits of
+// GeneralParameters.GermanSetup (the west test first; NaN gives east).
+TGermanSide GermanSideForHourAngle(double hourAngle);
+// Same with the limits given in minutes of time.
+TGermanSide GermanSideForHourAngle(double hourAngle, std::int32_t eastLimitMin, std::int32_t westLimitMin);
+// Decimal text with a blank before the last three and the last six digits.
+std::string IntToStrGrouped(std::int32_t n);
+// "12.3 W" at 1 W and above (or NaN), else "250 mW".
+std::string PowerText(double watts);
+// Seconds since UTC midnight, "%1.2f".
+std::string UTCSecondsOfDayText();
+double RadToArcmin(double rad);
+
+namespace helpers {
+// The phase trial's own reduction: into [0, 360] with 720 giving 360
+// (the astronomy form removes whole turns first and gives 0).
+void NormalizeDegrees(double& deg);
+}  // namespace helpers
+
+// Upper-cased, "No_Name" when empty, each of / \ : * ? " < > | = ; made "_".
+std::string SanitizeFileName(const std::string& name);
+// Field n (from 1) of text cut at runs of `separator`, trimmed of blanks and
+// control characters; "" when there is no such field. A field keeps at most
+// 255 characters; characters outside the Western code page become "?".
+std::string ExtractField(const std::string& text, unsigned n, char separator);
+
+// The modal error box, shown on the main thread.
+void ErrorMessageBox(const std::string& text);
+// Colour (0xRRGGBB) of plain text for the current interface skin.
+std::uint32_t StyleTextColor();
+// Opens a folder in the desktop's file manager; reports nothing.
+void OpenFolderInExplorer(const std::string& folder);
+// Link time of an executable as a date-time (its file's modification time);
+// std::system_error when the file cannot be read.
+TDateTime GetLinkTimestamp(const std::string& fileName);
+// Date part (dd/mm/yyyy) of the program file's link time.
+std::string GetBuildDateText();
+// "Version  %d.%d.%d build %d" of the program itself; "" for other files.
+std::string GetVersionText(const std::string& fileName);
+// Login name of the process's user; std::system_error when it cannot be found.
+std::string GetWindowsUserName();
+// A debugger is attached and the first parameter is not "/userstd".
+bool IsDebuggerMode();
+// IsDebuggerMode, or the user is one of DeveloperAccountNames (exact match).
+bool IsDeveloperUser();
+// Accounts with developer access; a setting whose default holds the two
+// historical developer accounts.
+extern std::vector<std::string> DeveloperAccountNames;
+std::vector<std::string> DefaultDeveloperAccountNames();
+// Standard output goes somewhere.
+bool HasConsoleOutput();
+
+// The program's version, shown by GetVersionText.
+inline constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionRelease = 0, kVersionBuild = 1;
+
+}  // namespace zarvik

@@ -1,0 +1,36 @@
+#include "foundations/records/mount_records.h"
+
+namespace zarvik {
+
+std::recursive_mutex& ProcessRecordsLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+TGeneral_Parameters GeneralParameters;
+THardware_Parameters HardwareParametersAxis1;
+THardware_Parameters HardwareParametersAxis2;
+THardware_Parameters HardwareDefaults;
+TpointingModelSetup PointingModelSettingsEQ;
+TpointingModelSetupAltaz PointingModelSettingsAltaz;
+std::array<double, 4> JoystickSpeeds{};
+std::int32_t PaddleSpeedMax = 0;
+double PaddleSpeed = 60.0;
+bool AllowFindHome = false;
+bool AllowMoveIFNTrack = false;
+std::uint8_t ActionSideralTrack = 0;
+std::uint8_t InterfaceSkinStyle = 0;
+std::string PendingErrorText;
+TPIDStd SatellitePID;
+
+TGeneral_Parameters SnapshotGeneralParameters() {
+    std::lock_guard g(ProcessRecordsLock());
+    return GeneralParameters;
+}
+
+THardware_Parameters SnapshotHardwareParameters(int axis) {
+    std::lock_guard g(ProcessRecordsLock());
+    return axis == 2 ? HardwareParametersAxis2 : HardwareParametersAxis1;
+}
+
+}  // namespace zarvik
