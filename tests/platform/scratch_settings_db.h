@@ -17,10 +17,15 @@ public:
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
         dir_ = tmpl;
         file_ = dir_ / "settings.sqlite3";
+        if (const char* p = std::getenv("ZARVIK_SETTINGS_DB")) previous_ = p;
         ::setenv("ZARVIK_SETTINGS_DB", file_.c_str(), 1);
     }
     ~SettingsDb() {
-        ::unsetenv("ZARVIK_SETTINGS_DB");
+        // Never fall back to the user's own store: restore the previous path.
+        if (previous_.empty())
+            ::unsetenv("ZARVIK_SETTINGS_DB");
+        else
+            ::setenv("ZARVIK_SETTINGS_DB", previous_.c_str(), 1);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -43,6 +48,7 @@ public:
 private:
     std::filesystem::path dir_;
     std::filesystem::path file_;
+    std::string previous_;
 };
 
 }  // namespace scratch
