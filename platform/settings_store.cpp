@@ -170,7 +170,6 @@ bool SettingsStore::prepareLocked() {
         ours = sqlite3_column_int(count, 0);
     sqlite3_finalize(count);
     if (ours < 0) return failLocked("cannot read " + file_.string() + ": " + sqliteCause(db_, sqlite3_errcode(db_)));
-    if (ours == 0 && !exec(kSchema, "cannot set up")) return false;
 
     struct {
         sqlite3_stmt** stmt;
@@ -183,14 +182,23 @@ bool SettingsStore::prepareLocked() {
          "INSERT INTO registry_values (key_folded, name_folded, name, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
          "ON CONFLICT (key_folded, name_folded) DO UPDATE SET type = excluded.type, data = excluded.data"},
     };
-    for (auto& s : statements) {
-        rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
-        if (rc != SQLITE_OK) return failLocked("unexpected layout in " + file_.string() + ": " + sqliteCause(db_, rc));
-    }
+    auto prepareAll = [&]() {
+        for (auto& s : statements) {
+            int prc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
+            if (prc != SQLITE_OK)
+                return failLocked("unexpected layout in " + file_.string() + ": " + sqliteCause(db_, prc));
+        }
+        return true;
+    };
+    // A file already holding our tables is checked before anything is written to it.
+    if (ours > 0 && !prepareAll()) return false;
 
     // WAL keeps a reader from waiting on a writer of another process; FULL
     // makes each commit durable, so a crash or power cut after a save keeps it.
-    return exec("PRAGMA journal_mode=WAL", "cannot configure") && exec("PRAGMA synchronous=FULL", "cannot configure");
+    if (!exec("PRAGMA journal_mode=WAL", "cannot configure") || !exec("PRAGMA synchronous=FULL", "cannot configure"))
+        return false;
+    if (ours == 0) return exec(kSchema, "cannot set up") && prepareAll();
+    return true;
 }
 
 void SettingsStore::closeLocked() {
