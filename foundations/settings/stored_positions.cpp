@@ -78,7 +78,7 @@ void SaveLastKnownInfos(const TAxisInfosData& Axis1, const TAxisInfosData& Axis2
     transaction.Commit();
 }
 
-void LoadLastKnownInfos(bool SouthernHemisphere, TReferenceAstro_Pos& Ref) {
+void LoadLastKnownInfos([[maybe_unused]] bool SouthernHemisphere, TReferenceAstro_Pos& Ref) {
     ReadRegistryFloat(kLastKnown, "Date_ref", Ref.DateRef, NowUTCForLogs());
     ReadRegistryInteger(kLastKnown, "Encoder_Axe1", Ref.Axes1_Encoder, 0);
     ReadRegistryInteger(kLastKnown, "Encoder_Axe2", Ref.Axes2_Encoder, 0);
@@ -90,8 +90,11 @@ void LoadLastKnownInfos(bool SouthernHemisphere, TReferenceAstro_Pos& Ref) {
     ReadFiniteAngle(kLastKnown, "AZ_App", Ref.AZ_App, kPi);
     ReadFiniteAngle(kLastKnown, "ELV_App", Ref.ELV_App, kHalfPi);
     if (Ref.Delta_App < -kHalfPi || Ref.Delta_App > kHalfPi) {
-        // Beyond a pole: the same place seen over the pole, half a turn away in right ascension.
-        Ref.Delta_App = (SouthernHemisphere ? -kPi : kPi) - Ref.Delta_App;
+        // Beyond a pole: the same place seen over the pole, half a turn away in
+        // right ascension. The fold goes back over the pole that was crossed,
+        // which is the site's own pole in practice; folding over the other one
+        // would leave a declination that cannot exist.
+        Ref.Delta_App = (Ref.Delta_App < 0 ? -kPi : kPi) - Ref.Delta_App;
         Ref.Alpha_App += kPi;
         NormalizeAngle2Pi(Ref.Alpha_App);
     }

@@ -19,7 +19,9 @@ void SavePositionReference(const TReferenceAstro_Pos& Ref, TMountType MountType)
 void SaveLastKnownInfos(const TAxisInfosData& Axis1, const TAxisInfosData& Axis2,
                         const Tinfos_Astro_Positionner& Astro);
 // Fills the fields stored in "\lastknownInfos\" and folds a declination beyond
-// a pole back into [-pi/2, pi/2], turning the right ascension by pi.
+// a pole back into [-pi/2, pi/2], turning the right ascension by pi. The fold
+// goes over the pole the declination crossed (the site's own pole in practice,
+// whatever the hemisphere flag says).
 void LoadLastKnownInfos(bool SouthernHemisphere, TReferenceAstro_Pos& Ref);
 
 // "\HomePosition\". A reading that is not valid leaves its stored value as it
