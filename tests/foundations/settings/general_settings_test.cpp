@@ -381,3 +381,29 @@ TEST_F(GeneralSettings, AnUnreadableStoreGivesDefaultsAndKeepsTheUsersSiteAndPar
 
 }  // namespace
 }  // namespace zarvik
+
+namespace zarvik {
+namespace {
+
+TEST_F(GeneralSettings, ASaveThatFailsPartWayLeavesTheStoreAsItWas) {
+    FillEveryField();
+    SaveGeneralParameters();
+    const testing::StoreDump before = testing::DumpStore(db_.file());
+    {
+        // Another program's rule refuses the very last value of the save.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.file().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER refuse BEFORE UPDATE ON registry_values WHEN NEW.name = 'ELV_PID.D_val' "
+                               "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ResetRecords();
+    EXPECT_THROW(SaveGeneralParameters(), ESettingsWrite);
+    EXPECT_EQ(testing::DumpStore(db_.file()), before) << "part of a failed save landed";
+}
+
+}  // namespace
+}  // namespace zarvik
