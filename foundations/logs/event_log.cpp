@@ -90,11 +90,13 @@ void AddLogMode(const std::string& text, TModeLog mode) { AddLog(text, mode, NoL
 
 void WriteErrorLog(const std::string& text) {
     try {
-        const std::string name = "Zarvik_" + DateTimeFileStamp(NowUTCForLogs()) + "___Error.log";
+        // One reading of the clock, so the file's second and the line's agree.
+        const LogDateTime now = NowUTCForLogs();
+        const std::string name = "Zarvik_" + DateTimeFileStamp(now) + "___Error.log";
         // Both lines in one write: two threads failing in the same second keep
         // each pair together in their shared file.
         const std::string pair =
-            WithLineEnd(LogTimestampPrefix() + text) + WithLineEnd("More information into : " + EventLogFileName());
+            WithLineEnd(LogTimestampPrefixAt(now) + text) + WithLineEnd("More information into : " + EventLogFileName());
         AppendTextToFile(LogDirectory() + name, pair);
     } catch (...) {
     }

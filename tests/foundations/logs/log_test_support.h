@@ -71,6 +71,11 @@ protected:
         std::filesystem::remove_all(root_, ignored);
     }
 
+    // The real clocks, so prefixes and deltas vary as they would in a run.
+    void UseRealClocks() {
+        clock_.reset();
+        SetPerformanceCounterSource({});
+    }
     void AdvanceMs(std::int64_t ms) { now_ += ms * 1'000'000; }
     void SetTicks(std::int64_t t) { ticks_.store(t); }
     std::filesystem::path Docs() const { return root_ / "docs"; }
