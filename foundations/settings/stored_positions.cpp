@@ -1,5 +1,6 @@
 #include "foundations/settings/stored_positions.h"
 
+#include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/logs/log_texts.h"
 #include "foundations/settings/friendly_texts.h"
@@ -47,12 +48,12 @@ void SavePositionReference(const TReferenceAstro_Pos& Ref, TMountType MountType)
     if (MountType == Altaz_Mount) {
         WriteRegisteryValue(kPosRef, "Azimuth", Ref.AZ_App);
         WriteRegisteryValue(kPosRef, "Elevation", Ref.ELV_App);
-        WriteRegisteryValue(kPosRef, "Azimuth_friendly", FriendlyDegreesText(Ref.AZ_App));
-        WriteRegisteryValue(kPosRef, "Elevation_friendly", FriendlyDegreesText(Ref.ELV_App));
+        WriteRegisteryValue(kPosRef, "Azimuth_friendly", RadToDMSText(Ref.AZ_App));
+        WriteRegisteryValue(kPosRef, "Elevation_friendly", RadToDMSText(Ref.ELV_App));
     }
     WriteRegisteryValue(kPosRef, "Date_ref_friendly", FriendlyDateTimeText(Ref.DateRef));
-    WriteRegisteryValue(kPosRef, "Alpha_app_friendly", FriendlyHoursText(Ref.Alpha_App));
-    WriteRegisteryValue(kPosRef, "Delta_app_friendly", FriendlyDegreesText(Ref.Delta_App));
+    WriteRegisteryValue(kPosRef, "Alpha_app_friendly", RadToHMSText(Ref.Alpha_App));
+    WriteRegisteryValue(kPosRef, "Delta_app_friendly", RadToDMSText(Ref.Delta_App));
     transaction.Commit();
 }
 
@@ -70,11 +71,11 @@ void SaveLastKnownInfos(const TAxisInfosData& Axis1, const TAxisInfosData& Axis2
     WriteRegisteryValue(kLastKnown, "PierSide", static_cast<std::uint8_t>(Astro.GermanSideCurrent));
     WriteRegisteryValue(kLastKnown, "AZ_App", Astro.AzimuthAppBeforePOM);
     WriteRegisteryValue(kLastKnown, "ELV_App", Astro.HauteurAppBeforePOM);
-    WriteRegisteryValue(kLastKnown, "AZ_App_befPOM_friendly", FriendlyDegreesText(Astro.AzimuthAppBeforePOM));
-    WriteRegisteryValue(kLastKnown, "ELV_App_befPOM_friendly", FriendlyDegreesText(Astro.HauteurAppBeforePOM));
-    WriteRegisteryValue(kLastKnown, "AngleHorBeforePOM_friendly", FriendlyHourAngleText(Astro.AngleHorBeforePOM));
-    WriteRegisteryValue(kLastKnown, "Alpha_App_friendly", FriendlyHoursText(Astro.Alpha_AppNFlip));
-    WriteRegisteryValue(kLastKnown, "Delta_App_friendly", FriendlyDegreesText(Astro.Delta_AppNFlip));
+    WriteRegisteryValue(kLastKnown, "AZ_App_befPOM_friendly", RadToDMSText(Astro.AzimuthAppBeforePOM));
+    WriteRegisteryValue(kLastKnown, "ELV_App_befPOM_friendly", RadToDMSText(Astro.HauteurAppBeforePOM));
+    WriteRegisteryValue(kLastKnown, "AngleHorBeforePOM_friendly", HourAngleHMSText(Astro.AngleHorBeforePOM));
+    WriteRegisteryValue(kLastKnown, "Alpha_App_friendly", RadToHMSText(Astro.Alpha_AppNFlip));
+    WriteRegisteryValue(kLastKnown, "Delta_App_friendly", RadToDMSText(Astro.Delta_AppNFlip));
     transaction.Commit();
 }
 
