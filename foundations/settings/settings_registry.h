@@ -65,17 +65,18 @@ public:
     SettingsVariant(const char* v) : type_(varUString), value_(std::string(v)) {}
     SettingsVariant(std::string_view v) : type_(varUString), value_(std::string(v)) {}
 
-    static SettingsVariant DateTime(double v) { return SettingsVariant(varDate, v); }
-    static SettingsVariant AnsiText(std::string v) { return SettingsVariant(varString, std::move(v)); }
+    static SettingsVariant DateTime(double v) { return SettingsVariant(Typed{}, varDate, v); }
+    static SettingsVariant AnsiText(std::string v) { return SettingsVariant(Typed{}, varString, std::move(v)); }
     // A value of any other kind (currency, OLE string ...): the writer refuses it.
-    static SettingsVariant OfType(std::uint16_t typeCode) { return SettingsVariant(typeCode, std::int64_t{0}); }
+    static SettingsVariant OfType(std::uint16_t typeCode) { return SettingsVariant(Typed{}, typeCode, std::int64_t{0}); }
 
     std::uint16_t VarType() const { return type_; }
     const std::variant<std::int64_t, double, bool, std::string>& Value() const { return value_; }
 
 private:
-    SettingsVariant(std::uint16_t type, std::variant<std::int64_t, double, bool, std::string> v)
-        : type_(type), value_(std::move(v)) {}
+    struct Typed {};
+    template <typename T>
+    SettingsVariant(Typed, std::uint16_t type, T v) : type_(type), value_(std::in_place_type<T>, std::move(v)) {}
 
     std::uint16_t type_;
     std::variant<std::int64_t, double, bool, std::string> value_;
