@@ -318,8 +318,9 @@ RegistryWriteResult SettingsStore::write(std::span<const RegistryWrite> writes) 
     out.status = RegistryWriteResult::Status::Failed;
     out.error = "cannot write " + file_.string() + ": " + cause;
     if (damagesTheFile(rc)) {
+        // This write's caller hears of it through the error; later reads still
+        // report the damage once, later writes are refused quietly.
         failLocked(out.error);
-        failureReported_ = true;  // the caller reports this one
         refusalReported_ = true;
     }
     return out;
