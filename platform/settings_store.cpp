@@ -5,8 +5,10 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <set>
 #include <system_error>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -116,6 +118,12 @@ SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)
     if (ec) {
         failLocked("cannot create the folder " + file_.parent_path().string() + ": " + ec.message());
         return;
+    }
+    // The store holds the access password: like the registry's current-user
+    // hive it is the user's alone. SQLite gives its side files the same mode.
+    if (!std::filesystem::exists(file_, ec)) {
+        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
     }
     int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);

@@ -75,6 +75,20 @@ TEST(SettingsStore, KeyAndValueNamesMatchWithoutRegardToCaseOrStrayBackslashes) 
     EXPECT_EQ(dwordOf(s.read("Software\\Zarvik_ASTRO\\General", "LogLevel")), 4u);
 }
 
+TEST(SettingsStore, ANewStoreIsReadableByItsUserAlone) {
+    scratch::SettingsDb db;
+    SettingsStore s(db.file());
+    writeOne(s, "Software\\Zarvik_ASTRO\\General", "Password", RegistryValue::text("s3cret"));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const auto f = db.file().string() + suffix;
+        if (!std::filesystem::exists(f)) continue;
+        const auto perms = std::filesystem::status(f).permissions();
+        EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                  std::filesystem::perms::none)
+            << f;
+    }
+}
+
 TEST(SettingsStore, ReadingNeverCreatesButWritingCreatesTheKeyAndItsParents) {
     scratch::SettingsDb db;
     SettingsStore s(db.file());
