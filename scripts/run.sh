@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the simulated mount on loopback.
+# Sets up, builds and starts the simulated mount on loopback: one simulated
+# drive per axis (127.0.0.2 and 127.0.0.3, the drives' port 40100) and the
+# accelerometer box (127.0.0.1:50123). The control program's axes are pointed
+# at those addresses in its settings. Ctrl-C stops everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 scripts/build.sh >/dev/null
-build_dir=${ZARVIK_BUILD_DIR:-build}
-sims=("$build_dir"/simulators/zarvik_sim_*)
-if [ ! -x "${sims[0]}" ]; then
-  echo "run: no simulator built yet" >&2
-  exit 1
-fi
-for s in "${sims[@]}"; do
-  echo "run: starting $s $*"
-  "$s" "$@" &
-done
+sims=${ZARVIK_BUILD_DIR:-build}/simulators
+
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null; wait' EXIT INT TERM
+"$sims/zarvik_sim_drive" --model ion500 --listen 127.0.0.2 --listen 127.0.0.3 & pids+=($!)
+"$sims/zarvik_sim_accelerometer_box" 50123 & pids+=($!)
+echo "run: simulated drives on 127.0.0.2:40100 and 127.0.0.3:40100, accelerometer box on 127.0.0.1:50123"
 wait

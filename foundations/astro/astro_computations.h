@@ -53,8 +53,9 @@ double JulianDate(TDateTime date);
 double JulianDateOfYMD(int year, int month, double day);
 
 // Local mean sidereal time in [0, 2π) (Greenwich mean sidereal time of the
-// IAU 1982 expression, the date taken as UT1). Agrees with the IAU 1982
-// formula to a few microarcseconds for the millisecond-rounded date.
+// IAU 1982 expression in its degree form, the date taken as UT1). Agrees with
+// the IAU 1982 formula to better than a milliarcsecond for the
+// millisecond-rounded date.
 double LocalSiderealTime(TDateTime date, TWestLongitude longitude);
 
 // Hour angle in [−π, π]: local sidereal time − right ascension.

@@ -251,6 +251,12 @@ TEST(AzElvToRADec, DueNorthBelowThePoleIsTheLowerMeridian) {
     const TEquatorialPlace pole = AzElvToRADec(0.0, lat.Rad, lat, lon, date);
     EXPECT_NEAR(pole.Dec, kPi / 2, 1e-12);
     EXPECT_NEAR(AngleGap(pole.RA, lst), 0.0, 1e-12);
+    // At a geographic pole too: every azimuth gives the hour angle 0.
+    for (double az : {0.0, 1.0, 4.0}) {
+        const TEquatorialPlace g = AzElvToRADec(az, 0.4, TLatitude{kPi / 2}, lon, date);
+        EXPECT_NEAR(g.Dec, 0.4, 1e-12);
+        EXPECT_NEAR(AngleGap(g.RA, lst), 0.0, 1e-12);
+    }
 }
 
 TEST(AngularDistance, MatchesErfaIncludingTinyAndOppositeSeparations) {

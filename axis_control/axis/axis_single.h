@@ -1,0 +1,185 @@
+#pragma once
+// TAxisSingle: one axis of the mount over its drive.
+//
+// Turns the mount's units (arcseconds per second, degrees per second, degrees)
+// into the drive's (counts, counts per second, velocity words), picks an
+// acceleration from the requested speed, starts velocity and position moves,
+// reads the drive into a snapshot, captures the reference marks of an absolute
+// ring, restores a known commutation phase, brakes in an emergency and launches
+// guide pulses.
+//
+// Operations documented "connected" do nothing and return 0, 0.0 or false while
+// the axis is not connected. Drive errors pass to the caller as the drive raises
+// them, except in GetAxisInfos (logged, partial record kept) and RAStepsMore
+// (raised again as "RAStepsMore error :" + message).
+//
+// No velocity or position that is not finite, or beyond the axis's maximum speed
+// (MaxSpeedDegSec of its settings), ever reaches the drive: such a command is
+// logged and refused with EAxisCommandRefused. InitAXIS refuses settings that
+// would make the conversions divide by zero.
+//
+// Threads: the command thread, the runner's timers, the main thread and pulse
+// threads all call in. Single drive commands are atomic (the link's lock); the
+// axis adds no lock around sequences. The state is an atomic byte; the snapshot
+// is copied in and out under a lock of its own.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "axis_control/axis/axis_drive.h"
+#include "foundations/records/mount_records.h"
+
+namespace zarvik {
+
+class EAxisCommandRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TAxisSingle {
+public:
+    // Copies the settings (later changes of the process-wide records do not
+    // reach the copy), numbers the drive (1..4), hands it its loop, commutation
+    // and limit settings and the axis name. The axis owns the drive.
+    TAxisSingle(const THardware_Parameters& Params, std::uint8_t AxisNumber, std::unique_ptr<TAxisDrive> Drive);
+    // Joins the pulse threads still running, then frees the drive.
+    virtual ~TAxisSingle();
+    TAxisSingle(const TAxisSingle&) = delete;
+    TAxisSingle& operator=(const TAxisSingle&) = delete;
+
+    // ---- Connection ----
+    // State Axis_initializing; refuses (std::invalid_argument, axis left not
+    // connected) counts per turn 0, a maximum acceleration that is not a positive
+    // number, a maximum speed that is not a positive number; opens the drive;
+    // then connected and Axis_Off. A drive failure leaves Axis_initializing.
+    void InitAXIS(TResetType DoResetAxis, TDriveHandle Data_1st_Axis = nullptr);
+    void EndAxis();
+    TDriveHandle GetHandlerAxis();
+    bool Connected() const { return FConnected.load(); }
+
+    // ---- Status ----
+    void GetAxisInfos(TAxisInfosData& Infos);
+    void RetrieveInfoAxis();
+    TAxisInfosData AxisInfosData() const;
+    TAxisStatus AxisStatus() const { return FAxisStatus.load(); }
+    void SetAxisStatus(TAxisStatus s) { FAxisStatus.store(s); }
+    TEventStatus MotionStatus();
+    bool ResetOccured();
+
+    // ---- Units (N = counts per turn) ----
+    double CountsToDegrees(std::int32_t Counts) const;
+    double ArcsecToCounts(double Arcsec) const;
+    double GetResolution() const;
+    double ConvertToRawSpeed(double ArcSec_PerSec);
+    double GetSlowestSpeed();
+    // counts/s -> counts/s^2, from the speed band and capped by the maximum acceleration.
+    double AccelerationForSpeed(double Cts_per_sec) const;
+    double ComputeArcsecForAcceleration(double ArcSec_PerSec, double& Acceler_arcsec) const;
+
+    // ---- Moves ----
+    void SetAxisSpeed_and_Mode(double ArcSec_PerSec, double& Count_per_cyc);
+    void SetAxisSpeedFast(double ArcSec_PerSec, double& Count_per_cyc);
+    void SetAxisSpeedAcc_and_Mode(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2);
+    void SetAxisSpeedAccFast(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2);
+    void SetAxisSpeedDirect(std::int32_t RawSpeed);
+    void GoToPosition(std::int32_t PositionRequested, double Degre_per_sec);
+    // Seconds for a position move of AmountOfSteps counts at Degre_per_sec.
+    double ReturnTimeMove(double Degre_per_sec, double AmountOfSteps) const;
+    // Counts the sky turns during such a move (the lead of axis 1).
+    std::int32_t RAStepsMore(double Degre_per_sec, double AmountOfSteps) const;
+
+    // ---- Events and error limit ----
+    void ResetEventMotionCompleted();
+    void ResetErrorFlags();
+    void ZeroErrPosition();
+    void SetMaxErrorMotion_If_Set();
+
+    // ---- Phasing, motor and brake ----
+    void InitPhaseAlgoRythm(const TPhasingALGOParameters& Params);
+    void CheckForEndPhasing();
+    bool hasPhasing_be_Established();
+    void InitPhaseFromValue_open_brakes_closeloop(double AnglePhase_deg, std::int32_t CodeurPos);
+    bool TryPhaseFromValue_open_brakes_closeloop(double AnglePhase_deg, double& AngleSaut_deg);
+    void ExerciseMotor(std::uint16_t PowerPPcent);
+    void SetPhaseAngle(double Angle_deg);
+    void SetMotorOutPut(bool Enable);
+    void EnableBrake();
+    void Stop_and_BreakEmergency();
+
+    // ---- Reference marks of an absolute ring ----
+    void ResetCalibAbs();
+    bool CheckAbsPos(TAbsMark_FindHomeAxis& Infos);
+    std::int16_t ReturnSectorAbsolute(std::int32_t Delta);
+    // This axis's marks of the current homing or calibration move (cleared by
+    // ResetCalibAbs); the end-of-move watcher hands it to CheckAbsPos.
+    TAbsMark_FindHomeAxis FAxeAbsInfos;
+
+    // ---- Guide pulses ----
+    void SetCurrentSpeedRaw(std::int32_t RawSpeed);
+    // Returns at once; the pulse runs on a thread the axis owns. Dropped silently
+    // unless connected, tracking and the tracking velocity is known.
+    void PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std::atomic<TGlobalStatus>& GlobalStatus,
+                    std::atomic<std::int32_t>& SpinLockTimerPeriodic);
+    bool IsPulseGuide() const { return FCptPulseGuide.load() > 0; }
+    // What a pulse thread runs on its copy of the request (the pulse itself
+    // belongs to the runner's pulse guiding).
+    void SetPulseGuideThreadBody(std::function<void(TPulseGuide)> Body);
+
+    // Waits of the phasing procedures; replaceable so tests need not sleep.
+    std::function<void(int Ms)> Sleep;
+
+    std::string ErrorMessage;
+    std::mutex SecPulsG;
+
+private:
+    std::string Name() const { return FParamInit.Name; }
+    std::uint32_t StepsPerTurn() const { return FParamInit.ParamsMiscION.NbStepsPerTour; }
+    double DegreesPerCount() const;
+    double DirectionSign() const { return FParamInit.DirPositif ? 1.0 : -1.0; }
+    // Largest speed of the axis, counts per second.
+    double MaxCountsPerSec() const;
+    // Logs and raises unless v (counts per second) may go to the drive.
+    void CheckSpeed(const char* Operation, double Cts_per_sec) const;
+    // Maximum acceleration in counts/s^2; raises when it is not a positive number.
+    double MaxAccCountsPerSec2() const;
+    void CheckAngle(const char* Operation, double Angle_deg) const;
+    [[noreturn]] void Refuse(const std::string& Text) const;
+    double SignedCountsPerSec(double ArcSec_PerSec) const;
+    void ReapPulseThreads(bool All);
+
+    THardware_Parameters FParamInit;
+    std::unique_ptr<TAxisDrive> IONModule;
+    TIntBool FIndexCountRef, FIndexCountRefPrev, FDeltaRefPrev, FSectorABS, FCodeurCountABS;
+    std::uint8_t FAxisEnmum;
+    mutable std::mutex FAxisInfosLock;
+    TAxisInfosData FAxisInfosData;
+    std::atomic<TAxisStatus> FAxisStatus{Axis_initializing};
+    std::atomic<std::int32_t> FCptPulseGuide{0};
+    TIntBool FCurrentSpeed_ctCyc;
+    std::mutex SecCurrentSpeed;
+    std::int32_t FStartPosition_CalibHome = 0;
+    TDateTime FdateStart;
+    // Guards the mark captures, written by the watcher and read by the status read.
+    std::mutex FMarksLock;
+    std::atomic<bool> FConnected{false};
+
+    struct PulseThread {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+    std::mutex FPulseLock;
+    std::function<void(TPulseGuide)> FPulseBody;
+    std::list<PulseThread> FThrdPulseGuide;
+};
+
+// Reads GeneralParameters.MaxAcc_deg_sec2 (degrees per second squared) under the
+// process records' lock.
+double CurrentMaxAcceleration();
+
+}  // namespace zarvik

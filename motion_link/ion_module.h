@@ -1,0 +1,225 @@
+#pragma once
+// One motion-control drive, that is one axis of the mount: an ION 500 or
+// ION 3000 drive on its own link, or one axis of a two-axis PRODIGY card. It
+// opens and closes the axis's link, initialises the drive, converts the
+// mount's units (counts, counts per second, degrees, percent, volts) into the
+// drive's fixed-point units and turns every failed command into an exception
+// naming the operation and the axis.
+//
+// The object has no lock of its own: each command is serialised by its link's
+// lock, a sequence of commands is not atomic against another thread's.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundations/records/drive_records.h"
+#include "motion_link/pmd_handle.h"
+
+namespace zarvik {
+
+enum TION_Type : std::uint8_t { ION500, ION3000, PRODIGY };
+enum TEncoderAnneauType : std::uint8_t { RESD_NONE, RESD_150, RESD_209 };
+enum TInterpolatorType : std::uint8_t { REN_2000, REN_4000 };
+
+// Every failure of the drive object: the message is the system's own text.
+class EIONError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The serial link is set up by its own transport; it plugs in here so the
+// drive object needs no knowledge of serial ports. Without one, a serial
+// axis reports its port as impossible to open.
+struct PMDSerialLinkFunctions {
+    std::uint16_t (*Setup)(PMDAxisHandle& handle, std::uint16_t axis, std::uint8_t port,
+                           const std::string& axisName) = nullptr;
+    std::uint16_t (*Close)(PMDAxisHandle& handle) = nullptr;
+};
+void RegisterSerialLink(const PMDSerialLinkFunctions& functions);
+
+// nearest(x): to the nearest integer, ties to the even one.
+double NearestEven(double x);
+
+// Sets (b true) or clears bit n - 1 of word (n counts from 1).
+void SetBit16(std::uint16_t& word, int n, bool b);
+
+// Current UTC time as a date-time (days since 1899-12-30).
+TDateTime GetUTCDateTime();
+
+// Second-order Butterworth low-pass (bilinear transform) for cut-off fc and
+// sample rate fs (Hz). A1 and A2 are the negated denominator coefficients.
+void ComputeBiquadLowPass(double fc, double fs, double& b0, double& b1, double& b2, double& A1,
+                          double& A2);
+
+// Fixed-point form of one biquad for the drive: coefficient x KBiq / 2^27 is
+// the real coefficient. Every value fits its 16-bit word and the sum of the
+// b coefficients is chosen so the filter's gain at rest is exactly one.
+struct BiquadWords {
+    std::int16_t B0, B1, B2, A1, A2, K;
+};
+BiquadWords QuantizeBiquad(double b0, double b1, double b2, double A1, double A2);
+
+// Start-up sequence of one PRODIGY axis (no result is checked).
+void InitProdigyAxis(const PMDAxisHandle& handle);
+
+// The phasing-done marker kept in the drive's buffer 1.
+inline constexpr std::int32_t PhasingMarkerValue = 0x5A50C0DE;
+inline constexpr std::uint16_t PhasingMarkerBuffer = 1;
+
+class T_IONModule {
+public:
+    T_IONModule() = default;
+    ~T_IONModule();
+    T_IONModule(const T_IONModule&) = delete;
+    T_IONModule& operator=(const T_IONModule&) = delete;
+
+    // Connection and initialisation.
+    void SetAxisNum(TAxisNum AxisEnmum);
+    void InitializeION(TInterface_COM_PMD TypeInterface, const std::string& IPStr,
+                       std::uint8_t NumComPort, const std::string& NameAxis, TResetType DOReset,
+                       const PMDAxisHandle* Data_1st_Axis);
+    void CloseAllComs();
+    const PMDAxisHandle* GetAxisHandle() const { return &hAxis; }
+    void UpdateION();
+    void LogAxis(const std::string& S) const;
+    // "[InitModule->" + AxisName + "] : " + text
+    std::string FormatInitError(const std::string& text) const;
+
+    // Servo loops, filters and commutation.
+    void SetCurrentLoopPI(const TCurrentLoopParam& P);
+    void SetCurrentLoopPI_For_Phasing(std::uint16_t KpPhasing);
+    void SetLoopPIDTraj(const TPositionLoopPID& P);
+    void SetLoopPTrajSpeed(const TPositionLoopPID& P, double SpeedToSet);
+    void SetLoopPTrajCurrSpeed(const TPositionLoopPID& P);
+    void SetLowPassFilter(TLowPassFilter LowPassFilter);
+    void InitCommutationModes();
+    TPI_CurrentLoopParams GetCurrentLoopValue(const TCurrentLoopParam& P);
+    void GetPID_Status(std::int32_t& Integrator_Sum, double& Integral_Contri,
+                       std::int32_t& Derivative_PID);
+    void SetJerk(double Cts_per_secCube);
+
+    // Motion and status.
+    double ComputeSpeedION(double Cts_per_sec) const;
+    void SetVelocity(double Cts_per_sec, double& Cts_per_cyc_scaled);
+    void SetVelocityDirect(std::int32_t Cts_per_cyc_scaled);
+    void GetVelocity(double& Cts_per_sec);
+    void SetStartVelocity(double Cts_per_sec);
+    void SetAcceleration(double Cts_per_secsquare);
+    void SetDeceleration(double Cts_per_secsquare);
+    void GetAcceleration(double& Cts_per_secsquare);
+    void GetDeceleration(double& Cts_per_secsquare);
+    void Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_per_sec, double& Count_per_Cyc);
+    void Set_ModeCountouring_and_Velocity(double Cts_per_secsquare, double Cts_per_sec,
+                                          double& Count_per_Cyc);
+    void GotoPosition(std::int32_t DestinationPosition, double Cts_per_sec, double Cts_per_secs2);
+    void SetDestPosition(std::int32_t Counts);
+    void SetMotionCompleteMode_to_Commanded();
+    double GetSlowestSpeed() const;
+    double GetQuantumStepSec() const;
+
+    void SetActiveOperatingMode(const TOperatingMode& OpMode);
+    TOperatingMode GetActiveOperatingMode();
+    void SetFreeAxis();
+    void OpenLoopTraj();
+    void SetMotorOutPut(bool Enable);
+    // The mode with every loop closed (current control as the loop kind says).
+    TOperatingMode ClosedLoopMode() const;
+
+    std::int32_t GetActualPositionEncoders();
+    std::int32_t GetErrorPositionEncoders();
+    std::int32_t GetCommandedPositionEncoders();
+    void SetEncodeurCounts(std::int32_t Counts);
+    void GetActualVelocity(double& Cts_per_cyc, double& Cts_per_sec);
+    double GetCommandedVelocity();
+    double GetCommandedAcc();
+    TActivityStatus GetActivityStatus();
+    bool IsPhased();
+    TEventStatus GetStatusEvent();
+    void ResetEventStatus(std::uint16_t Mask);
+    TDriveStatus GetDriveStatus();
+    double GetBusvoltage();
+    double GetTemperature();
+    double GetActiveMotorCommand();
+    double GetCurrentCurrent_Amps();
+    double GetPhaseCommand(PMDPhaseCommand Phase) const;
+
+    void ClearErrorPosition();
+    void ClearDriveFaultStatus();
+    std::uint16_t Enable_PositionErrorLimit(std::uint32_t MaxTrackingError);
+    void Disable_PositionErrorLimit();
+    void EnableController_Error_CaseOverMotion();
+    void DisableController_Error_CaseOverMotion();
+
+    // Phasing, brake and absolute ring.
+    void SetPhasing_as_Established();
+    bool GetPhasing_as_Established();
+    void DoPhaseAlgoRythmic(const TPhasingALGOParameters& PhasingParameters);
+    void OnPhasing_End(TAxisStatus& AxisStatus);
+    void InitPhaseFromValue(double Angle_deg, std::int32_t EncoderPos);
+    void ExcerciseMotorOpenLoop(std::uint16_t PowerPPcent);
+    double GetPhaseAngle();
+    void SetPhaseAngle(double Angle_deg);
+    bool GetPhaseOffset(double& OffsetValue);
+    void SetBrakeStatus(TBreakStatus Bk);
+    TBreakStatus GetBrakeStatus();
+    void GetCaptureValue();
+    void ResetCaptureValue();
+    void ResetAbsCaptureIndex();
+    void BuildReferenceMarkTable(TEncoderAnneauType kind);
+    std::int16_t FindSector(std::int32_t Delta) const;
+    std::int32_t ComputeAbsPosition(std::uint32_t ResolMax, std::int32_t CurrentRel_Pos,
+                                    std::int32_t Previous_RefPos, std::int32_t Direction,
+                                    std::int16_t Sector) const;
+
+    // Pauses of the drive's own timing (the brake's, the phasing's), in
+    // milliseconds; tests shorten them.
+    struct Pauses {
+        int brakeReleaseMs = 2000;
+        int brakeEngageMs = 1000;
+        int prodigySetupMs = 100;
+        int prodigyOutputModeMs = 100;
+    };
+    static void SetPauses(const Pauses& pauses);
+    static Pauses GetPauses();
+
+    // State (public as in the system's record of the drive).
+    TInterface_COM_PMD FTypeInterface = Interf_ETH_ION;
+    TAxisNum FAxisEnmum = nAxis1;
+    PMDAxisHandle hAxis;
+    double FreqCyc_us = 0.0;
+    std::uint16_t generation = 0, motorType = 0, numberAxes = 0, special_and_chip_count = 0,
+                  custom = 0, major = 0, minor = 0;
+    TION_Type FION_Type = ION500;
+    std::uint16_t SenseSignals = 0;
+    TDateTime FdateDebutPhasing = 0.0;
+    std::vector<std::uint32_t> FIndexesRef;
+    std::uint16_t FNbSectors_Absol = 0;
+    TEncoderAnneauType FAnneau_Type = RESD_NONE;
+    TInterpolatorType FInterpolatorType = REN_2000;
+    std::int16_t FCurrent_P = 0;
+    double FCurrent_Speed = 0.0;
+    std::string AxisName;
+    TCurrentLoopParam CurrentLoopParam;
+    TPositionLoopPID PositionLoopPID;
+    TCommutParameters CommutParameters;
+    TParamsMiscION ParamMiscION;
+    bool ResetOccured = false;
+    TIntBool IndexCapture, IndexCapturePrevious;
+    std::uint32_t MaxIndexMark = 0;
+
+private:
+    double cycleSeconds() const { return FreqCyc_us * 1e-6; }
+    [[noreturn]] void fail(const std::string& bracket, const std::string& text) const;
+    void check(std::uint16_t code, const std::string& bracket, const std::string& text) const;
+    void initCheck(std::uint16_t code, const std::string& text) const;
+    void initializeSteps(TResetType DOReset);
+    void writeBaseParameters();
+    void closeLink();
+    std::uint16_t motorCommandWord(double percent) const;
+    bool sharesCardLink() const;
+
+    std::uint16_t FPhaseInitSec = 0;  // of the phasing under way
+};
+
+}  // namespace zarvik

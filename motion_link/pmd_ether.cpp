@@ -1,0 +1,378 @@
+#include "motion_link/pmd_ether.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "motion_link/link_trace.h"
+#include "motion_link/pmd_texts.h"
+
+namespace zarvik {
+
+namespace {
+
+std::mutex gTimingsLock;
+PMDEtherTimings gTimings;
+
+constexpr std::uint8_t kResetOpcode = 0x39;
+
+std::string format(const char* fmt, int a, int b) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, fmt, a, b);
+    return buf;
+}
+
+std::string tracePrefix(const TPMD_TCP_IOData& d, const std::string& head, const std::string& tail) {
+    return head + "Axis [" + d.AxisName + "] " + d.IPStr + tail;
+}
+
+std::string connectPrefix(const TPMD_TCP_IOData& d) {
+    return "PMDSerial_InitPort, Axe[" + d.AxisName + "] " + d.IPStr + ":";
+}
+
+std::string sendPrefix(const TPMD_TCP_IOData& d, std::uint8_t opcode) {
+    return tracePrefix(d, "PMDEther_Send (Magellan), ", " {" + PMDOpcodeText(opcode) + "}: ");
+}
+
+void setSocketTimeouts(int fd, int ms) {
+    timeval tv{};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+void closeSocket(TPMD_TCP_IOData& d) {
+    if (d.Sockethandle >= 0) {
+        ::shutdown(d.Sockethandle, SHUT_RDWR);
+        ::close(d.Sockethandle);
+        d.Sockethandle = -1;
+    }
+}
+
+// Connects d.Sockethandle to the controller. Returns 0 or 32769 and leaves
+// the socket error in the calling thread's last error.
+std::uint16_t connectSocket(TPMD_TCP_IOData& d) {
+    const auto fail = [&](int winsockError) {
+        WSASetLastErrorEquivalent(winsockError);
+        closeSocket(d);
+        return PMD_ERR_WinsockConnect;
+    };
+    WSASetLastErrorEquivalent(0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(d.PortNum);
+    if (::inet_pton(AF_INET, d.IPStr.c_str(), &addr.sin_addr) != 1) return fail(10022);
+
+    d.Sockethandle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+    if (d.Sockethandle < 0) return fail(WinsockErrorFromErrno(errno));
+
+    // Connect without blocking so an unreachable controller costs the
+    // connect time-out, not the system's minutes of SYN retries.
+    if (::connect(d.Sockethandle, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        if (errno != EINPROGRESS) return fail(WinsockErrorFromErrno(errno));
+        pollfd pfd{d.Sockethandle, POLLOUT, 0};
+        int r;
+        do {
+            r = ::poll(&pfd, 1, d.Timings.connectMs);
+        } while (r < 0 && errno == EINTR);
+        if (r == 0) return fail(10060);
+        if (r < 0) return fail(WinsockErrorFromErrno(errno));
+        int soError = 0;
+        socklen_t len = sizeof soError;
+        if (::getsockopt(d.Sockethandle, SOL_SOCKET, SO_ERROR, &soError, &len) != 0) {
+            return fail(WinsockErrorFromErrno(errno));
+        }
+        if (soError != 0) return fail(WinsockErrorFromErrno(soError));
+    }
+    const int flags = ::fcntl(d.Sockethandle, F_GETFL);
+    if (flags < 0 || ::fcntl(d.Sockethandle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return fail(WinsockErrorFromErrno(errno));
+    }
+    int rcvbuf = 128;
+    if (::setsockopt(d.Sockethandle, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf) != 0) {
+        return fail(WinsockErrorFromErrno(errno));
+    }
+    int one = 1;
+    ::setsockopt(d.Sockethandle, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setSocketTimeouts(d.Sockethandle, d.Timings.exchangeMs);
+    return PMD_NOERROR;
+}
+
+// Under the link lock: makes sure a usable connection is there.
+bool ensureConnected(TPMD_TCP_IOData& d) {
+    if (d.Closed) return false;
+    if (d.Reconnect || d.Sockethandle < 0) {
+        closeSocket(d);
+        if (connectSocket(d) != PMD_NOERROR) {
+            if (linkTraceEnabled()) {
+                linkTrace(connectPrefix(d) + WinsockErrorText());
+            }
+            return false;
+        }
+        d.Reconnect = false;
+    }
+    return true;
+}
+
+bool sendAll(int fd, const std::uint8_t* data, std::size_t length) {
+    std::size_t sent = 0;
+    while (sent < length) {
+        const auto r = ::send(fd, data + sent, length - sent, MSG_NOSIGNAL);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            WSASetLastErrorEquivalent(WinsockErrorFromErrno(errno));
+            return false;
+        }
+        sent += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// Reads until `expected` bytes or more are in buf, the peer closes, a read
+// fails or times out. Returns the count received.
+template <typename OnRead>
+std::size_t receiveAtLeast(int fd, std::uint8_t* buf, std::size_t expected, OnRead onRead) {
+    std::size_t got = 0;
+    while (got < expected && got < PMDEtherFrameSize) {
+        const auto r = ::recv(fd, buf + got, PMDEtherFrameSize - got, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            if (r < 0) WSASetLastErrorEquivalent(WinsockErrorFromErrno(errno));
+            break;
+        }
+        got += static_cast<std::size_t>(r);
+        onRead(static_cast<int>(r));
+    }
+    return got;
+}
+
+TPMD_TCP_IOData* tcpState(PMDTransportState* p) { return dynamic_cast<TPMD_TCP_IOData*>(p); }
+
+}  // namespace
+
+void PMDEther_SetDefaultTimings(const PMDEtherTimings& timings) {
+    std::lock_guard<std::mutex> g(gTimingsLock);
+    gTimings = timings;
+}
+
+PMDEtherTimings PMDEther_DefaultTimings() {
+    std::lock_guard<std::mutex> g(gTimingsLock);
+    return gTimings;
+}
+
+TPMD_TCP_IOData::~TPMD_TCP_IOData() { closeSocket(*this); }
+
+std::uint16_t PMDSetupAxisInterface_Ether(PMDAxisHandle& handle, std::uint16_t axis,
+                                          const std::string& IPStr, std::string& message,
+                                          const std::string& AxisName) {
+    message.clear();
+    auto data = std::make_shared<TPMD_TCP_IOData>();
+    auto buffer = std::make_shared<PMDMessageBuffer>();
+    data->GetLastMessage = buffer;
+    data->AxisName = AxisName;
+    data->Timings = PMDEther_DefaultTimings();
+    data->PortNum = PMDEtherPort;
+    data->IPStr = IPStr;
+    if (const auto colon = IPStr.find(':'); colon != std::string::npos) {
+        data->IPStr = IPStr.substr(0, colon);
+        const auto portText = IPStr.substr(colon + 1);
+        unsigned long port = 0;
+        bool ok = !portText.empty() && portText.size() <= 5;
+        for (char c : portText) ok = ok && c >= '0' && c <= '9';
+        if (ok) port = std::stoul(portText);
+        // A bad port is reported like any unusable address.
+        data->PortNum = (ok && port > 0 && port <= 65535) ? static_cast<std::uint16_t>(port) : 0;
+    }
+
+    handle.axis = axis;
+    handle.InterfaceType = PMDInterfaceType::InterfaceTCP;
+    handle.transport_data = data;
+    handle.GetLastMessage = buffer;
+    handle.transport = PMDIOTransport{};
+    handle.transport.SendCommand = PMDEther_Send;
+    handle.transport.SendPRPCommand = PMDEther_Send_PRP;
+    handle.transport.Close = PMDEther_Close;
+    handle.transport.bHasDPRAM = false;
+
+    const std::string prefix = connectPrefix(*data);
+
+    std::lock_guard<std::mutex> g(data->CriticalSection);
+    std::uint16_t code = PMD_NOERROR;
+    if (data->PortNum == 0) {
+        WSASetLastErrorEquivalent(10022);
+        code = PMD_ERR_WinsockConnect;
+    } else {
+        code = connectSocket(*data);
+    }
+    if (code != PMD_NOERROR) {
+        message = WinsockErrorText();
+        linkTrace(prefix + message);
+        return code;
+    }
+    if (linkTraceEnabled()) linkTrace(prefix + "Init Ok");
+    return PMD_NOERROR;
+}
+
+std::uint16_t PMDEther_Send(PMDTransportState* InterfaceP, std::uint8_t xCt,
+                            const std::uint16_t* xDat, std::uint8_t rCt, std::uint16_t* rDat) {
+    for (std::uint8_t i = 0; i < rCt; ++i) rDat[i] = 0;
+    auto* d = tcpState(InterfaceP);
+    if (d == nullptr) return PMD_ERR_InterfaceNotInitialized;
+    if (xCt == 0 || xDat == nullptr) return PMD_ERR_CommandError;
+
+    const auto opcode = static_cast<std::uint8_t>(xDat[0] & 0xFF);
+    const std::size_t n = PMDEther_ReplyWordCount(opcode);
+    const std::size_t expected = PMDEtherHeaderSize + 2 * n;
+    const bool tracing = linkTraceEnabled();
+    std::string prefix;
+    if (tracing) {
+        prefix = sendPrefix(*d, opcode);
+        linkTrace(prefix + "Entrée (Commande Magellan) ");
+    }
+    std::uint8_t buf[PMDEtherFrameSize];
+    const std::size_t length = PMDEther_BuildCommandFrame(xDat, xCt, buf);
+    if (length == 0) return PMD_ERR_CommandError;
+
+    std::lock_guard<std::mutex> g(d->CriticalSection);
+    if (d->GetLastMessage) d->GetLastMessage->clear();
+    if (!ensureConnected(*d)) return d->Closed ? PMD_ERR_NotConnected : PMD_ERR_CommPortRead;
+    if (!sendAll(d->Sockethandle, buf, length)) {
+        d->Reconnect = true;
+        return PMD_ERR_CommPortRead;
+    }
+    if (tracing) linkTrace(prefix + format("Envoyé %d octets", static_cast<int>(length), 0));
+    if (opcode == kResetOpcode) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(d->Timings.resetWaitMs));
+    }
+    const std::size_t got = receiveAtLeast(d->Sockethandle, buf, expected, [&](int r) {
+        if (tracing) linkTrace(prefix + format("Recu %d  octets", r, 0));
+    });
+    if (got < expected) {
+        // Whatever is still on its way belongs to this command: never let
+        // the next command read it as its own answer.
+        d->Reconnect = true;
+        const auto text = format("Octets manquants attendus -> %d recus -> %d",
+                                 static_cast<int>(expected), static_cast<int>(got));
+        const auto line = sendPrefix(*d, opcode) + text;
+        if (d->GetLastMessage) d->GetLastMessage->set(line);
+        linkTrace(line);
+        return PMD_ERR_CommPortRead;
+    }
+    const std::size_t taken = rCt < n ? rCt : n;
+    for (std::size_t i = 0; i < taken; ++i) {
+        rDat[i] = static_cast<std::uint16_t>(buf[4 + 2 * i] | (buf[5 + 2 * i] << 8));
+    }
+    if (d->GetLastMessage || tracing) {
+        const auto line = (tracing ? prefix : sendPrefix(*d, opcode)) +
+                          PMDEther_CommandSummary(xDat, xCt, rDat, rCt);
+        if (d->GetLastMessage) d->GetLastMessage->set(line);
+        if (tracing) linkTrace(line);
+    }
+    if (tracing) linkTrace(prefix + "Sortie ordre Magellan");
+    return PMD_NOERROR;
+}
+
+std::uint16_t PMDEther_Send_PRP(PMDTransportState* InterfaceP, std::uint8_t Action,
+                                std::uint8_t SubAction, std::uint8_t Resource,
+                                std::uint8_t Address, std::uint8_t xCt,
+                                const std::uint8_t* xbDat, std::uint8_t rCt, std::uint8_t*) {
+    auto* d = tcpState(InterfaceP);
+    if (d == nullptr) return PMD_ERR_InterfaceNotInitialized;
+    const bool tracing = linkTraceEnabled();
+    const std::string prefix = tracePrefix(
+        *d, "PMDEther_Send_PRP, ",
+        " -> Action= " + std::to_string(Action) + " SubAction= " + std::to_string(SubAction) +
+            " Address= " + std::to_string(Address) + " Resource=" + std::to_string(Resource) +
+            " : ");
+    if (tracing) linkTrace(prefix + "Entrée (Commande PRP) ");
+    std::uint8_t buf[PMDEtherFrameSize];
+    const std::size_t length =
+        PMDEther_BuildPRPFrame(Action, SubAction, Resource, Address, xbDat, xCt, buf);
+    if (length == 0) return PMD_ERR_CommandError;
+
+    std::lock_guard<std::mutex> g(d->CriticalSection);
+    if (d->GetLastMessage) d->GetLastMessage->clear();
+    if (!ensureConnected(*d)) return d->Closed ? PMD_ERR_NotConnected : PMD_ERR_CommPortRead;
+    if (!sendAll(d->Sockethandle, buf, length)) {
+        d->Reconnect = true;
+        return PMD_ERR_CommPortRead;
+    }
+    if (tracing) linkTrace(prefix + format("Envoyé à PRP %d octets", static_cast<int>(length), 0));
+    if (rCt > 0) {
+        const std::size_t got = receiveAtLeast(d->Sockethandle, buf, rCt, [&](int r) {
+            if (tracing) linkTrace(prefix + format("Recu de PRP %d  octets", r, 0));
+        });
+        if (got < rCt) {
+            d->Reconnect = true;
+            const auto text = format("Octets manquants attendus (Com PRP) -> %d recus -> %d",
+                                     static_cast<int>(rCt), static_cast<int>(got));
+            if (d->GetLastMessage) d->GetLastMessage->set(prefix + text);
+            linkTrace(prefix + text);
+            return PMD_ERR_CommPortRead;
+        }
+    }
+    if (tracing) linkTrace(prefix + "Sortie ordre PRP");
+    return PMD_NOERROR;
+}
+
+void PMDEther_Close(PMDTransportState* InterfaceP) {
+    auto* d = tcpState(InterfaceP);
+    if (d == nullptr) return;
+    std::lock_guard<std::mutex> g(d->CriticalSection);
+    closeSocket(*d);
+    d->Closed = true;
+}
+
+std::uint16_t PMDCloseAxisInterface_Ether(PMDAxisHandle& handle) {
+    if (handle.transport.Close != nullptr && handle.transport_data) {
+        handle.transport.Close(handle.transport_data.get());
+    }
+    PMDFreeAxisInterface(handle);
+    return PMD_NOERROR;
+}
+
+std::uint16_t PMDEther_ResetDevice(const PMDAxisHandle& handle) {
+    auto* d = tcpState(handle.transport_data.get());
+    if (d == nullptr) return PMD_ERR_CommPortWrite;
+    std::lock_guard<std::mutex> g(d->CriticalSection);
+    if (d->Sockethandle < 0 ||
+        !sendAll(d->Sockethandle, PMDEtherResetDeviceFrame.data(), PMDEtherResetDeviceFrame.size())) {
+        return PMD_ERR_CommPortWrite;
+    }
+    return PMD_NOERROR;
+}
+
+std::uint16_t PMDEther_SetIPAddress(const PMDAxisHandle& handle,
+                                    const std::array<std::uint8_t, 4>& octets) {
+    auto* d = tcpState(handle.transport_data.get());
+    if (d == nullptr) return PMD_ERR_CommPortWrite;
+    std::lock_guard<std::mutex> g(d->CriticalSection);
+    const auto frame = PMDEther_BuildSetIPFrame(octets);
+    if (d->Sockethandle < 0 || !sendAll(d->Sockethandle, frame.data(), frame.size())) {
+        return PMD_ERR_CommPortWrite;
+    }
+    std::uint8_t buf[PMDEtherFrameSize];
+    const std::size_t got = receiveAtLeast(d->Sockethandle, buf, 4, [](int) {});
+    if (got < 4 || buf[3] != 0x40) return PMD_ERR_CommPortRead;
+    return PMD_NOERROR;
+}
+
+void PMDEther_SetLinkTimings(const PMDAxisHandle& handle, const PMDEtherTimings& timings) {
+    auto* d = tcpState(handle.transport_data.get());
+    if (d == nullptr) return;
+    std::lock_guard<std::mutex> g(d->CriticalSection);
+    d->Timings = timings;
+    if (d->Sockethandle >= 0) setSocketTimeouts(d->Sockethandle, timings.exchangeMs);
+}
+
+}  // namespace zarvik

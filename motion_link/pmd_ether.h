@@ -1,0 +1,77 @@
+#pragma once
+// Ethernet transport: one TCP connection per controller, one request frame
+// and one reply frame per command, on the caller's thread. One lock per link
+// is held for a whole exchange, so several threads may share a link.
+//
+// Sound behaviour beyond the bare protocol:
+// - after an exchange that failed once its frame may have gone out (time-out,
+//   short reply, read or send error) the connection is dropped and the next
+//   exchange reconnects, so a late reply can never be taken as the answer to
+//   a later command;
+// - sends never raise SIGPIPE, and a connect gives up after its time-out.
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "motion_link/ether_frames.h"
+#include "motion_link/pmd_handle.h"
+
+namespace zarvik {
+
+// Time limits of a link, in milliseconds. Tests and the simulator's demo
+// shorten them; the drive needs the defaults.
+struct PMDEtherTimings {
+    int connectMs = 2000;
+    int exchangeMs = 2000;   // send and receive time-outs of one exchange
+    int resetWaitMs = 2000;  // pause after Reset before its reply is read
+};
+
+// Timings given to links set up from now on (process-wide).
+void PMDEther_SetDefaultTimings(const PMDEtherTimings& timings);
+PMDEtherTimings PMDEther_DefaultTimings();
+
+struct TPMD_TCP_IOData final : PMDTransportState {
+    std::string IPStr;
+    int Sockethandle = -1;
+    std::uint16_t PortNum = PMDEtherPort;
+    std::shared_ptr<PMDMessageBuffer> GetLastMessage;
+    std::string AxisName;
+    std::mutex CriticalSection;
+
+    PMDEtherTimings Timings;
+    bool Reconnect = false;  // the connection is to be replaced before the next exchange
+    bool Closed = false;     // closed on purpose: no exchange reconnects it
+
+    ~TPMD_TCP_IOData() override;
+};
+
+// Fills the handle for a TCP link to IPStr ("a.b.c.d", or "a.b.c.d:port" to
+// reach a controller, such as the simulator, on another port than 40100) and
+// connects. Returns 0, or 32768/32769 with the socket error text in message;
+// after a failure the caller frees the handle with PMDFreeAxisInterface.
+std::uint16_t PMDSetupAxisInterface_Ether(PMDAxisHandle& handle, std::uint16_t axis,
+                                          const std::string& IPStr, std::string& message,
+                                          const std::string& AxisName);
+
+std::uint16_t PMDEther_Send(PMDTransportState* InterfaceP, std::uint8_t xCt,
+                            const std::uint16_t* xDat, std::uint8_t rCt, std::uint16_t* rDat);
+std::uint16_t PMDEther_Send_PRP(PMDTransportState* InterfaceP, std::uint8_t Action,
+                                std::uint8_t SubAction, std::uint8_t Resource,
+                                std::uint8_t Address, std::uint8_t xCt,
+                                const std::uint8_t* xbDat, std::uint8_t rCt, std::uint8_t* rDat);
+void PMDEther_Close(PMDTransportState* InterfaceP);
+
+// Closes the link and lets go of the handle's transport state and message.
+std::uint16_t PMDCloseAxisInterface_Ether(PMDAxisHandle& handle);
+
+// Device reset message (no answer is read): 0 or 32724.
+std::uint16_t PMDEther_ResetDevice(const PMDAxisHandle& handle);
+// Gives the controller a new IPv4 address (octets in text order).
+std::uint16_t PMDEther_SetIPAddress(const PMDAxisHandle& handle,
+                                    const std::array<std::uint8_t, 4>& octets);
+
+// Changes one link's time limits (also applied to its open socket).
+void PMDEther_SetLinkTimings(const PMDAxisHandle& handle, const PMDEtherTimings& timings);
+
+}  // namespace zarvik

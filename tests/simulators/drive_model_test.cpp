@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "simulators/drive/drive_model.h"
+
+using namespace zarvik::sim;
+
+namespace {
+
+// Drives the model as the control program would, with a clock the test moves.
+class SimDrive : public ::testing::Test {
+protected:
+    std::vector<std::uint16_t> cmd(std::uint8_t op, std::vector<std::uint16_t> d = {}, int axis = 0) {
+        return core.execute(axis, op, d, t);
+    }
+    static std::vector<std::uint16_t> longWords(std::int32_t v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        return {static_cast<std::uint16_t>(u >> 16), static_cast<std::uint16_t>(u & 0xFFFF)};
+    }
+    std::int32_t readLong(std::uint8_t op, std::vector<std::uint16_t> d = {}, int axis = 0) {
+        const auto r = cmd(op, d, axis);
+        return static_cast<std::int32_t>((static_cast<std::uint32_t>(r.at(0)) << 16) | r.at(1));
+    }
+    void closeLoops(int axis = 0) { cmd(0x65, {0x37}, axis); }
+    // counts per second -> drive velocity units of a 102.4 us cycle
+    static std::int32_t rawVelocity(double v) { return static_cast<std::int32_t>(std::lround(v * 102.4e-6 * 65536)); }
+    static std::int32_t rawAccel(double a) {
+        return static_cast<std::int32_t>(std::lround(a * 102.4e-6 * 102.4e-6 * 65536));
+    }
+
+    SimDriveCore core{SimDriveModel::ION500};
+    double t = 0.0;
+};
+
+}  // namespace
+
+TEST_F(SimDrive, ProfileTakesEffectOnlyAtUpdateAndRampsToVelocity) {
+    closeLoops();
+    const auto a = rawAccel(10000.0);
+    auto w = longWords(a);
+    cmd(0x90, w);
+    cmd(0x91, w);
+    cmd(0x11, longWords(rawVelocity(1000.0)));
+    cmd(0xA0, {1});
+    t = 1.0;
+    EXPECT_EQ(readLong(0x37), 0);  // nothing moves before Update
+    EXPECT_EQ(readLong(0x4B), rawVelocity(1000.0));  // but the register reads back
+    cmd(0x1A);
+    t = 1.05;  // half-way up the ramp (1000 / 10000 = 0.1 s)
+    const double halfSpeed = readLong(0xAD) / 65536.0 / 102.4e-6;
+    EXPECT_NEAR(halfSpeed, 500.0, 20.0);
+    t = 3.0;  // 0.05 s ramp (about 5 counts) then 1.9 s at 1000 counts/s
+    EXPECT_NEAR(readLong(0x37), 0.1 * 1000 / 2 + 1.9 * 1000, 5.0);
+    EXPECT_TRUE(cmd(0xA6)[0] & 0x0400);          // in motion
+    EXPECT_EQ((cmd(0xA6)[0] >> 3) & 0x7, 1);     // velocity profile
+}
+
+TEST_F(SimDrive, TrapezoidalMoveStopsOnTargetAndReportsCompletion) {
+    closeLoops();
+    cmd(0x90, longWords(rawAccel(20000.0)));
+    cmd(0x91, longWords(rawAccel(20000.0)));
+    cmd(0x11, longWords(rawVelocity(5000.0)));
+    cmd(0x10, longWords(-12345));
+    cmd(0xA0, {0});
+    cmd(0x1A);
+    t = 0.5;
+    EXPECT_FALSE(cmd(0x31)[0] & 0x0001);
+    const auto mid = readLong(0x37);
+    EXPECT_LT(mid, 0);
+    EXPECT_GT(mid, -12345);
+    t = 10.0;
+    EXPECT_EQ(readLong(0x37), -12345);
+    EXPECT_TRUE(cmd(0x31)[0] & 0x0001);    // motion complete
+    EXPECT_TRUE(cmd(0xA6)[0] & 0x0080);    // settled
+    cmd(0x34, {0xFFFE});                   // reset only the motion-complete bit
+    EXPECT_FALSE(cmd(0x31)[0] & 0x0001);
+}
+
+TEST_F(SimDrive, OpenLoopsDoNotMove) {
+    cmd(0x11, longWords(rawVelocity(1000.0)));
+    cmd(0x90, longWords(rawAccel(10000.0)));
+    cmd(0xA0, {1});
+    cmd(0x1A);
+    t = 5.0;
+    EXPECT_EQ(readLong(0x37), 0);
+}
+
+TEST_F(SimDrive, PowerLossForgetsParametersMarkerAndPhase) {
+    cmd(0x67, {0, 0, 250});  // Kp
+    cmd(0xC2, {1, 0, 4});
+    cmd(0xC4, {1, 0, 0});
+    cmd(0xC8, {1, 0x1234, 0x5678});
+    cmd(0x84, {100});
+    cmd(0xC6, {1, 0, 0});
+    EXPECT_EQ(readLong(0xC9, {1}), 0x12345678);
+    EXPECT_EQ(readLong(0x68, {0}), 250);
+    EXPECT_TRUE(cmd(0xA6)[0] & 0x0001);
+    core.powerCycle();
+    EXPECT_EQ(readLong(0x68, {0}), 0);
+    EXPECT_FALSE(cmd(0xA6)[0] & 0x0001);
+    EXPECT_EQ(cmd(0xA5)[0], 1);  // processor reset reported once
+    EXPECT_EQ(readLong(0xC9, {1}), 0);
+    EXPECT_EQ(cmd(0xA5)[0], 8);  // reading an unsized buffer is an error
+}
+
+TEST_F(SimDrive, AlgorithmicPhasingTakesItsCycles) {
+    cmd(0xE4, {0});
+    cmd(0x72, {9766});  // about one second
+    cmd(0x7A);
+    t = 0.9;
+    EXPECT_FALSE(cmd(0xA6)[0] & 0x0001);
+    t = 1.1;
+    EXPECT_TRUE(cmd(0xA6)[0] & 0x0001);
+}
+
+TEST_F(SimDrive, ReferenceMarkIsCapturedOnceUntilRead) {
+    core.axis(0).referenceMarks = {1000, 3000};
+    closeLoops();
+    cmd(0x90, longWords(rawAccel(1e6)));
+    cmd(0x91, longWords(rawAccel(1e6)));
+    cmd(0x11, longWords(rawVelocity(10000.0)));
+    cmd(0x10, longWords(5000));
+    cmd(0xA0, {0});
+    cmd(0x1A);
+    t = 2.0;
+    EXPECT_TRUE(cmd(0x31)[0] & 0x0008);
+    EXPECT_TRUE(cmd(0xA6)[0] & 0x0200);
+    EXPECT_EQ(readLong(0x36), 1000);  // the first mark passed; the second found it held
+    EXPECT_FALSE(cmd(0xA6)[0] & 0x0200);
+}
+
+TEST_F(SimDrive, BrakeFollowsTheAxisOutSense) {
+    EXPECT_EQ(cmd(0xA4)[0] & 0x0400, 0x0400);  // engaged at power-up
+    cmd(0x45, {0x0300, 0x2000, 0x2000});
+    EXPECT_EQ(cmd(0xA4)[0] & 0x0400, 0);
+    cmd(0x45, {0x0300, 0x2000, 0x0000});
+    EXPECT_EQ(cmd(0xA4)[0] & 0x0400, 0x0400);
+}
+
+TEST_F(SimDrive, VersionWordsNameTheModel) {
+    EXPECT_EQ(cmd(0x8F), (std::vector<std::uint16_t>{0x3111, 0x0021}));
+    SimDriveCore ion3000(SimDriveModel::ION3000), card(SimDriveModel::PRODIGY);
+    EXPECT_TRUE(ion3000.execute(0, 0x8F, {}, 0)[1] & 0x0040);  // major with bit 2
+    EXPECT_EQ(card.execute(0, 0x8F, {}, 0)[0] >> 12, 5);
+    EXPECT_EQ(card.axisCount(), 2);
+}
+
+TEST_F(SimDrive, UnknownOpcodeAndAxisAreInstructionErrors) {
+    core.execute(0, 0xA5, {}, 0);  // clear the power-up report
+    EXPECT_TRUE(cmd(0x16).empty());
+    EXPECT_EQ(cmd(0xA5)[0], 2);
+    EXPECT_EQ(cmd(0x37, {}, 1).size(), 2u);  // still answers the expected length
+    EXPECT_EQ(cmd(0xA5)[0], 3);
+}
