@@ -14,6 +14,7 @@
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/helpers/command_line.h"
+#include "foundations/settings/settings_registry.h"
 #include "platform/clock.h"
 #include "platform/process_info.h"
 #include "platform/user_prompt.h"
@@ -286,9 +287,17 @@ std::string GetWindowsUserName() {
 
 bool IsDebuggerMode() { return platform::isTracerAttached() && ParamStr(1) != "/userstd"; }
 
-std::vector<std::string> DefaultDeveloperAccountNames() { return {"quimbert", "TLWXER"}; }
-
-std::vector<std::string> DeveloperAccountNames = DefaultDeveloperAccountNames();
+std::vector<std::string> DeveloperAccountNames() {
+    std::string text;
+    ReadRegistryString("\\General\\", "DeveloperAccounts", text, kDefaultDeveloperAccounts);
+    std::vector<std::string> names;
+    for (unsigned i = 1;; ++i) {
+        std::string name = ExtractField(text, i, ';');
+        if (name.empty()) break;
+        names.push_back(std::move(name));
+    }
+    return names;
+}
 
 bool IsDeveloperUser() {
     if (IsDebuggerMode()) return true;
@@ -298,13 +307,8 @@ bool IsDeveloperUser() {
     } catch (const std::system_error&) {
         return false;
     }
-    std::vector<std::string> accounts;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        accounts = DeveloperAccountNames;
-    }
-    for (const auto& a : accounts)
-        if (!a.empty() && a == user) return true;
+    for (const auto& a : DeveloperAccountNames())
+        if (a == user) return true;
     return false;
 }
 

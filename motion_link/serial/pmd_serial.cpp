@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "foundations/settings/settings_registry.h"
 #include "motion_link/link_trace.h"
 #include "motion_link/pmd_texts.h"
 #include "motion_link/serial/serial_frames.h"
@@ -244,7 +245,10 @@ std::string PMDSerial_DevicePath(std::uint8_t port) {
         resolver = gResolver;
     }
     if (resolver) return resolver(port);
-    return "/dev/ttyS" + std::to_string(port > 0 ? port - 1 : 0);
+    std::string path;
+    ReadRegistryString("\\SerialPorts\\", "COM" + std::to_string(port),
+                       path, "/dev/ttyS" + std::to_string(port > 0 ? port - 1 : 0));
+    return path;
 }
 
 }  // namespace zarvik

@@ -32,7 +32,7 @@ void PMDSerial_SetDefaultTimings(const PMDSerialTimings& timings);
 PMDSerialTimings PMDSerial_DefaultTimings();
 
 // The device path of serial port `port`: the text value "COM<port>" of the
-// settings section "\SerialPorts", else /dev/ttyS<port-1>. A resolver may be
+// settings section "\SerialPorts\", else /dev/ttyS<port-1>. A resolver may be
 // installed instead (tests; nullptr restores the settings).
 std::string PMDSerial_DevicePath(std::uint8_t port);
 void PMDSerial_SetDevicePathResolver(std::function<std::string(std::uint8_t)> resolver);

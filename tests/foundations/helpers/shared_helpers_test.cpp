@@ -1,5 +1,6 @@
 #include "foundations/helpers/command_line.h"
 #include "foundations/helpers/shared_helpers.h"
+#include "foundations/settings/settings_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -118,15 +119,15 @@ TEST(SharedHelpers, SecondsOfDayFromTheClock) {
 
 TEST(SharedHelpers, DeveloperAccessComesFromTheAccountSetting) {
     if (platform::isTracerAttached()) GTEST_SKIP() << "under a debugger everyone is a developer";
-    EXPECT_EQ(DefaultDeveloperAccountNames(), (std::vector<std::string>{"quimbert", "TLWXER"}));
-    const auto saved = DeveloperAccountNames;
-    DeveloperAccountNames = {"someone_else"};
+    EXPECT_EQ(DeveloperAccountNames(), (std::vector<std::string>{"quimbert", "TLWXER"}));
+    WriteRegisteryValue("\\General\\", "DeveloperAccounts", "someone_else");
     EXPECT_FALSE(IsDeveloperUser());
-    DeveloperAccountNames = {platform::userName()};
+    WriteRegisteryValue("\\General\\", "DeveloperAccounts", "someone_else; " + platform::userName() + " ");
     EXPECT_TRUE(IsDeveloperUser());
-    DeveloperAccountNames = {""};
+    WriteRegisteryValue("\\General\\", "DeveloperAccounts", ";;");
+    EXPECT_TRUE(DeveloperAccountNames().empty());
     EXPECT_FALSE(IsDeveloperUser());
-    DeveloperAccountNames = saved;
+    WriteRegisteryValue("\\General\\", "DeveloperAccounts", kDefaultDeveloperAccounts);
     EXPECT_FALSE(IsDebuggerMode());
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "foundations/settings/settings_registry.h"
 #include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_texts.h"
 #include "simulators/drive_serial/serial_drive.h"
@@ -35,6 +36,8 @@ TEST(SerialFrames, PortNames) {
     EXPECT_EQ(PMDSerial_PortName(12), "\\\\.\\COM12");
     PMDSerial_SetDevicePathResolver(nullptr);
     EXPECT_EQ(PMDSerial_DevicePath(1), "/dev/ttyS0");
+    WriteRegisteryValue("\\SerialPorts\\", "COM12", "/dev/ttyUSB0");
+    EXPECT_EQ(PMDSerial_DevicePath(12), "/dev/ttyUSB0");
 }
 
 namespace {

@@ -1,0 +1,29 @@
+#pragma once
+// Load and save of the general settings: GeneralParameters, the two
+// pointing-model setting records and the three ASCOM options. The sections,
+// value names, kinds and defaults here are the stored format.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace zarvik {
+
+// Size of one monitor, in pixels; monitors are numbered from 0 in list order.
+struct TMonitorSize {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+};
+// The window layer says which monitors exist; without a source there are none
+// and the load leaves the window position as stored.
+void SetMonitorSizesSource(std::function<std::vector<TMonitorSize>()> source);
+
+// Reads every value with its default (the window position defaults to what
+// GeneralParameters.Xpos and Ypos hold on entry), then brings the window
+// position back inside the given monitor.
+void LoadGeneralParameters(std::int32_t MonitorIndex, std::int32_t WindowWidth, std::int32_t WindowHeight);
+// Writes the whole set in one store transaction.
+void SaveGeneralParameters();
+// Writes "XPos" and "Ypos" of "\General\".
+void SaveMainWindowPosition();
+
+}  // namespace zarvik
