@@ -92,7 +92,6 @@ void SimDriveCore::reset() {
         SimAxisState fresh;
         fresh.referenceMarks = a.referenceMarks;  // the ring does not forget its marks
         fresh.quirks = a.quirks;
-        fresh.position = 0.0;
         a = fresh;
     }
     instructionError = instructionErrorAfterReset;
