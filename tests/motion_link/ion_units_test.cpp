@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
+#include "foundations/logs/log_folder.h"
 #include "ion_fake_fixture.h"
 #include "motion_link/pmd_texts.h"
 
@@ -356,4 +359,29 @@ TEST_F(DriveObjectOnFake, SpeedGainSwitchFailureText) {
         EXPECT_STREQ(e.what(), "[SetLoopPIDTraj->AXE_1 Slow/high speed change P error !");
     }
     EXPECT_EQ(m.FCurrent_P, 5);  // already changed: the next call on that side does not retry
+}
+
+// Detail lines of the drive object appear only at the most detailed level.
+TEST_F(DriveObjectOnFake, DetailLinesOnlyAtLevelFour) {
+    const auto eventLog = [] {
+        std::ifstream in(LogDirectory() + EventLogFileName(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    TGeneral_Parameters saved;
+    {
+        std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
+        saved = GeneralParameters;
+        GeneralParameters.DoLogFile = true;
+    }
+    for (TLogLevel level : {NoLevel, Level_1, Level_2, Level_3, Level_4}) {
+        {
+            std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
+            GeneralParameters.LevelLog = level;
+        }
+        const std::string line = "ligne de niveau " + std::to_string(static_cast<int>(level));
+        m.LogAxis(line);
+        EXPECT_EQ(eventLog().find("AXE_1 : " + line) != std::string::npos, level == Level_4) << line;
+    }
+    std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
+    GeneralParameters = saved;
 }
