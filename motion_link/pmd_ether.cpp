@@ -15,6 +15,7 @@
 
 #include "motion_link/link_trace.h"
 #include "motion_link/pmd_texts.h"
+#include "platform/tcp_connect.h"
 
 namespace zarvik {
 
@@ -73,27 +74,9 @@ std::uint16_t connectSocket(TPMD_TCP_IOData& d) {
     addr.sin_port = htons(d.PortNum);
     if (::inet_pton(AF_INET, d.IPStr.c_str(), &addr.sin_addr) != 1) return fail(10022);
 
-    d.Sockethandle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
-    if (d.Sockethandle < 0) return fail(WinsockErrorFromErrno(errno));
-
-    // Connect without blocking so an unreachable controller costs the
-    // connect time-out, not the system's minutes of SYN retries.
-    if (::connect(d.Sockethandle, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        if (errno != EINPROGRESS) return fail(WinsockErrorFromErrno(errno));
-        pollfd pfd{d.Sockethandle, POLLOUT, 0};
-        int r;
-        do {
-            r = ::poll(&pfd, 1, d.Timings.connectMs);
-        } while (r < 0 && errno == EINTR);
-        if (r == 0) return fail(10060);
-        if (r < 0) return fail(WinsockErrorFromErrno(errno));
-        int soError = 0;
-        socklen_t len = sizeof soError;
-        if (::getsockopt(d.Sockethandle, SOL_SOCKET, SO_ERROR, &soError, &len) != 0) {
-            return fail(WinsockErrorFromErrno(errno));
-        }
-        if (soError != 0) return fail(WinsockErrorFromErrno(soError));
-    }
+    int error = 0;
+    d.Sockethandle = platform::connectTcpWithin(addr, d.Timings.connectMs, error);
+    if (d.Sockethandle < 0) return fail(WinsockErrorFromErrno(error));
     const int flags = ::fcntl(d.Sockethandle, F_GETFL);
     if (flags < 0 || ::fcntl(d.Sockethandle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         return fail(WinsockErrorFromErrno(errno));

@@ -1,5 +1,7 @@
 #include "axis_control/accelerometer/box_connection.h"
 
+#include "platform/tcp_connect.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -28,32 +30,9 @@ void TBoxConnection::Connect(const TIpAddress& host, std::uint16_t port, int con
     const std::string text = IpAddressText(host);
     if (inet_pton(AF_INET, text.c_str(), &addr.sin_addr) != 1) throw EBoxLink("Invalid host address " + text);
 
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) throw EBoxLink(socketErrorText(errno));
-    int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
-    if (rc != 0 && errno != EINPROGRESS) {
-        const int err = errno;
-        ::close(fd);
-        throw EBoxLink(socketErrorText(err));
-    }
-    if (rc != 0) {
-        pollfd p{fd, POLLOUT, 0};
-        do {
-            rc = ::poll(&p, 1, connectTimeoutMs);
-        } while (rc < 0 && errno == EINTR);
-        if (rc == 0) {
-            ::close(fd);
-            throw EBoxLink("Connect timed out.");
-        }
-        int err = 0;
-        socklen_t len = sizeof err;
-        if (rc < 0) err = errno;
-        else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-        if (err != 0) {
-            ::close(fd);
-            throw EBoxLink(socketErrorText(err));
-        }
-    }
+    int err = 0;
+    const int fd = platform::connectTcpWithin(addr, connectTimeoutMs, err);
+    if (fd < 0) throw EBoxLink(err == ETIMEDOUT ? std::string("Connect timed out.") : socketErrorText(err));
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     fd_ = fd;
