@@ -5,7 +5,12 @@
 namespace zarvik {
 
 void NormalizeAngle2Pi(double& x) {
-    if (std::fabs(x) > 100.0) x -= std::trunc(x / kTwoPi) * kTwoPi;
+    if (std::fabs(x) > 100.0) {
+        x -= std::trunc(x / kTwoPi) * kTwoPi;
+        // Far beyond a turn the product above misses by many turns (1.2345e30
+        // leaves about 1e14), which the loops below would take forever to remove.
+        if (std::fabs(x) > 100.0) x = std::fmod(x, kTwoPi);
+    }
     while (x < 0.0) x += kTwoPi;
     while (x >= kTwoPi) x -= kTwoPi;
 }
@@ -18,6 +23,8 @@ void NormalizeAnglePi(double& x) {
 
 double NormalizeDegrees(double x) {
     x -= std::trunc(x / 360.0) * 360.0;
+    // As in NormalizeAngle2Pi: a huge value must not leave the loops many turns to remove.
+    if (std::fabs(x) > 36000.0) x = std::fmod(x, 360.0);
     while (x < 0.0) x += 360.0;
     while (x > 360.0) x -= 360.0;
     return x;

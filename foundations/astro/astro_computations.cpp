@@ -160,6 +160,8 @@ double HourAngleOfDate(TWestLongitude longitude, double ra, TDateTime date) { re
 
 double HourAngleNow(TWestLongitude longitude, double ra) {
     double h = LocalSiderealTime(NowUTC(), longitude) - ra;
+    // A right ascension of many turns would keep the loops below going for ever.
+    if (std::fabs(h) > 100.0) NormalizeAnglePi(h);
     while (h > kPi) h -= kTwoPi;
     while (h < -kPi) h += kTwoPi;
     return h;

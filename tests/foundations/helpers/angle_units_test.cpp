@@ -1,8 +1,12 @@
 #include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zarvik;
 
@@ -54,4 +58,46 @@ TEST(AngleUnits, Conversions) {
     EXPECT_EQ(DirectionSign(false), -1.0);
     EXPECT_EQ(NegateIf(true, 2.0), -2.0);
     EXPECT_EQ(NegateIf(false, 2.0), 2.0);
+}
+
+namespace {
+
+// Runs f in a child process so that a reduction that never ends fails the
+// test after a few seconds instead of stalling the suite.
+bool EndsWithinSeconds(void (*f)(), int seconds) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        f();
+        ::_exit(0);
+    }
+    if (child < 0) return false;
+    for (int i = 0; i < seconds * 100; ++i) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ::usleep(10000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return false;
+}
+
+}  // namespace
+
+TEST(AngleUnits, HugeAnglesAreReducedWithoutEndlessLoops) {
+    // Values for which removing whole turns by a product leaves a remainder of
+    // many turns (about 1.4e14 rad, 1.1e12 rad, 2.7e8 degrees).
+    EXPECT_TRUE(EndsWithinSeconds(
+        [] {
+            for (double x : {1.2345e30, -1.2345e30, 9.87654e27}) {
+                double a = x, b = x;
+                NormalizeAngle2Pi(a);
+                NormalizeAnglePi(b);
+                if (!(a >= 0.0 && a < kTwoPi && b >= -kPi && b < kPi)) ::_exit(1);
+            }
+            const double d = NormalizeDegrees(2.22e24);
+            if (!(d >= 0.0 && d <= 360.0)) ::_exit(1);
+            const double h = HourAngleNow(TWestLongitude{0.1}, 1.2345e30);
+            if (!(h >= -kPi && h <= kPi)) ::_exit(1);
+        },
+        5));
 }
