@@ -90,6 +90,10 @@ void LoadLastKnownInfos([[maybe_unused]] bool SouthernHemisphere, TReferenceAstr
     ReadFiniteAngle(kLastKnown, "Delta_App", Ref.Delta_App, 0);
     ReadFiniteAngle(kLastKnown, "AZ_App", Ref.AZ_App, kPi);
     ReadFiniteAngle(kLastKnown, "ELV_App", Ref.ELV_App, kHalfPi);
+    // A declination of more than half a turn (only a damaged store holds one)
+    // is first brought into one turn, so the single fold below always ends
+    // between the poles; within half a turn it is left exactly as read.
+    if (std::fabs(Ref.Delta_App) > kPi) NormalizeAnglePi(Ref.Delta_App);
     if (Ref.Delta_App < -kHalfPi || Ref.Delta_App > kHalfPi) {
         // Beyond a pole: the same place seen over the pole, half a turn away in
         // right ascension. The fold goes back over the pole that was crossed,

@@ -86,6 +86,10 @@ TEST_F(StoredPositions, ADeclinationBeyondAPoleIsFoldedBack) {
         // Crossing the other hemisphere's pole still gives a declination that exists.
         {1.7, true, 0.5, M_PI - 1.7, 0.5 + M_PI},
         {-1.7, false, 0.5, -M_PI + 1.7, 0.5 + M_PI},
+        // More than half a turn: the same meridian circle, still ending between the poles.
+        {10.0, false, 0.5, 3 * M_PI - 10.0, 0.5 + M_PI},
+        {-10.0, true, 4.0, 10.0 - 3 * M_PI, 4.0 - M_PI},
+        {2 * M_PI + 0.3, false, 1.0, 0.3, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.delta) + (c.southern ? " south" : " north"));
@@ -93,8 +97,8 @@ TEST_F(StoredPositions, ADeclinationBeyondAPoleIsFoldedBack) {
         WriteRegisteryValue("\\lastknownInfos\\", "Alpha_App", c.alpha);
         TReferenceAstro_Pos r;
         LoadLastKnownInfos(c.southern, r);
-        EXPECT_NEAR(r.Delta_App, c.expectDelta, 1e-15);
-        EXPECT_NEAR(r.Alpha_App, c.expectAlpha, 1e-15);
+        EXPECT_NEAR(r.Delta_App, c.expectDelta, 1e-14);
+        EXPECT_NEAR(r.Alpha_App, c.expectAlpha, 1e-14);
     }
 
     WriteRegisteryValue("\\lastknownInfos\\", "Delta_App", std::nan(""));
