@@ -113,6 +113,9 @@ double RadToArcmin(double rad) {
 
 namespace helpers {
 void NormalizeDegrees(double& deg) {
+    // A damaged value (huge or infinite) must not keep the loops below going
+    // for ever; ordinary angles never reach this.
+    if (!(std::fabs(deg) <= 1e6)) deg = std::fmod(deg, 360.0);
     while (deg > 360.0) deg -= 360.0;
     while (deg < 0.0) deg += 360.0;
 }

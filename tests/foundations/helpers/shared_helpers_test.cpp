@@ -107,6 +107,12 @@ TEST(SharedHelpers, PhaseDegreesReduction) {
         helpers::NormalizeDegrees(d);
         EXPECT_DOUBLE_EQ(d, c.out) << c.in;
     }
+    // Damaged values end at once instead of looping for ever.
+    for (double huge : {1e20, -3.5e300, std::numeric_limits<double>::infinity()}) {
+        double d = huge;
+        helpers::NormalizeDegrees(d);
+        EXPECT_TRUE(std::isnan(d) || (d >= 0.0 && d <= 360.0)) << huge;
+    }
 }
 
 TEST(SharedHelpers, SecondsOfDayFromTheClock) {
