@@ -47,7 +47,9 @@ float wrap360(float x) {
 }
 
 std::int64_t wrapCounts(std::int64_t n, std::int64_t steps) {
-    if (n < -steps || n > 2 * steps) n %= steps;
+    // From above, the subtraction stops at a full turn, never at 0.
+    if (n > 2 * steps) n = n % steps == 0 ? steps : n % steps;
+    if (n < -steps) n %= steps;
     while (n < 0) n += steps;
     while (n > steps) n -= steps;
     return n;

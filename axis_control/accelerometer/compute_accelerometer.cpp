@@ -65,10 +65,18 @@ void requireFinite(double v) {
     if (!std::isfinite(v)) throw EComputeAccelerometer("Invalid floating point operation");
 }
 
-void checkPhaseArguments(std::int32_t poles, float angle) {
-    if (poles <= 0) throw std::invalid_argument("ComputePhase: pole count must be positive, got " + std::to_string(poles));
+// A pole count beyond 16 bits makes the period so small that subtracting it no
+// longer changes a 32-bit angle; a zero phase that is not a plain angle never
+// leaves the reduction to [0, 360]. Both would hang the caller.
+constexpr std::int32_t kMaxPoles = 65535;
+
+void checkPhaseArguments(float zero, std::int32_t poles, float angle) {
+    if (poles <= 0 || poles > kMaxPoles)
+        throw std::invalid_argument("ComputePhase: pole count must be positive, got " + std::to_string(poles));
     if (!std::isfinite(angle) || std::fabs(angle) > kMaxMotorAngleDeg)
         throw std::invalid_argument("ComputePhase: motor angle out of range: " + std::to_string(angle));
+    if (!std::isfinite(zero) || std::fabs(zero) > kMaxMotorAngleDeg)
+        throw std::invalid_argument("ComputePhase: zero phase out of range: " + std::to_string(zero));
 }
 
 }  // namespace
@@ -257,8 +265,8 @@ void TComputeAccelerometer::ComputeAllParams(const TAcceleroData& Axe1, const TA
 void TComputeAccelerometer::ComputePhase(float Phase_Axe1_deg_zero, std::int32_t NbPoles1, float AngleMotAxe_1_deg,
                                          float Phase_Axe2_deg_zero, std::int32_t NbPoles2, float AngleMotAxe_2_deg,
                                          TMountType TypeMount, float& Phase1_deg, float& Phase2_deg) const {
-    checkPhaseArguments(NbPoles1, AngleMotAxe_1_deg);
-    checkPhaseArguments(NbPoles2, AngleMotAxe_2_deg);
+    checkPhaseArguments(Phase_Axe1_deg_zero, NbPoles1, AngleMotAxe_1_deg);
+    checkPhaseArguments(Phase_Axe2_deg_zero, NbPoles2, AngleMotAxe_2_deg);
 
     if (TypeMount == Equatorial_GermanMount) {
         const auto phase = [](float zero, std::int32_t poles, float angle) {

@@ -509,8 +509,13 @@ bool TAxisSingle::TryPhaseFromValue_open_brakes_closeloop(double AnglePhase_deg,
     const std::int64_t moved = std::int64_t(IONModule->GetActualPositionEncoders()) - p0;
     const double countsPerPeriod = double(commut.Steps_PerPole) * (FParamInit.ParamsMiscION.TI4000 ? 512.0 : 256.0);
     // Without a pole count there is no phase to derive: the next trial must not
-    // inherit a division by zero.
-    AngleSaut_deg = countsPerPeriod != 0.0 ? NormalizeDegrees(double(moved) / countsPerPeriod * 360.0) : 0.0;
+    // inherit a division by zero. The trial's own reduction keeps 360 (a jump of
+    // whole periods reads 360, not 0).
+    AngleSaut_deg = 0.0;
+    if (countsPerPeriod != 0.0) {
+        AngleSaut_deg = double(moved) / countsPerPeriod * 360.0;
+        helpers::NormalizeDegrees(AngleSaut_deg);
+    }
     Log(Fmt("L'axe %s a sauté de %lld pas, nbre pas par poles : %d, angle phase de saut : %1.1f°", Name().c_str(),
             static_cast<long long>(moved), int(commut.Steps_PerPole), AngleSaut_deg));
     LogError(Fmt("Phasing, %s, échec (%1.0f°) !", Name().c_str(), AnglePhase_deg));

@@ -189,9 +189,14 @@ TEST(HADecToAbsEncoderOffsets, WrappedCountKeepsAFullTurn) {
     TParamPosAbsoluteInit setup;
     // Hour angle pi/2 on the east side adds nothing to count 1; declination
     // pi/2 adds nothing to count 2: both stay at exactly one turn.
-    HADecToAbsEncoderOffsets(Equatorial_GermanMount, N, N, kPi / 2, kPi / 2, 0.7, N, N, EastSideOfPier, setup);
-    EXPECT_EQ(setup.PasCodeursDC1, std::int32_t(N));
-    EXPECT_EQ(setup.PasCodeursDC2, std::int32_t(N));
+    // Counts several whole turns up come down to one turn as well.
+    for (std::int32_t turns : {1, 2, 3, 5}) {
+        const std::int32_t count = turns * std::int32_t(N);
+        HADecToAbsEncoderOffsets(Equatorial_GermanMount, count, count, kPi / 2, kPi / 2, 0.7, N, N, EastSideOfPier,
+                                 setup);
+        EXPECT_EQ(setup.PasCodeursDC1, std::int32_t(N)) << turns;
+        EXPECT_EQ(setup.PasCodeursDC2, std::int32_t(N)) << turns;
+    }
 }
 
 TEST(AbsEncoderMath, RefusesZeroStepsPerTurn) {

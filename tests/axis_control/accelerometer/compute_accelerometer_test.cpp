@@ -238,6 +238,11 @@ TEST(ComputeAccelerometer, PhaseRefusesArgumentsThatWouldNeverEnd) {
         EXPECT_THROW(comp.ComputePhase(0, 8, 10, 0, -8, 10, mount, p1, p2), std::invalid_argument);
         EXPECT_THROW(comp.ComputePhase(0, 8, NAN, 0, 8, 10, mount, p1, p2), std::invalid_argument);
         EXPECT_THROW(comp.ComputePhase(0, 8, 10, 0, 8, 1e9f, mount, p1, p2), std::invalid_argument);
+        // A stored zero phase that is not a plain angle, or a pole count so large
+        // that the period vanishes against the angle.
+        EXPECT_THROW(comp.ComputePhase(INFINITY, 8, 10, 0, 8, 10, mount, p1, p2), std::invalid_argument);
+        EXPECT_THROW(comp.ComputePhase(0, 8, 10, -1e30f, 8, 10, mount, p1, p2), std::invalid_argument);
+        EXPECT_THROW(comp.ComputePhase(0, 100000000, 3600, 0, 8, 10, mount, p1, p2), std::invalid_argument);
     }
 }
 

@@ -88,6 +88,9 @@ TEST_F(AxisPhasing, TrialOutcomeFollowsTheEncoderJumpAndThePower) {
         {"too much power at check 3", 10, {1.0, 1.5, 1.6}, false, 3, 0.0},
         {"jump of 5001", 5001, {}, false, 0, 5001.0 / (100 * 256) * 360.0},
         {"jump of a full period and more", 25600 + 6400, {}, false, 0, 90.0},
+        // Whole periods keep the upper bound of the trial's reduction.
+        {"jump of exactly one period", 25600, {}, false, 0, 360.0},
+        {"jump of exactly two periods", 2 * 25600, {}, false, 0, 360.0},
     };
     for (const auto& c : cases) {
         make();
