@@ -144,11 +144,13 @@ std::string NewControllerAddressProblem(const TChangerIPAddress& choice, const T
     if (!axis.ChangeAxis) return {};
     const auto parsed = ParseIPv4(axis.IpAfter);
     if (!parsed || *parsed != axis.IpAfter32) return "L'adresse " + axis.IpAfter + " n'est pas une adresse IP valide !";
+    // A controller may be given an address on another network than the PC's
+    // (the mount's own network): the verification then asks the user to move
+    // the PC. The network and broadcast addresses are known only on the PC's
+    // own subnet.
     const std::uint32_t m = toHost(choice.Mask_PC32);
     const std::uint32_t ip = toHost(axis.IpAfter32);
-    if (m == 0 || (ip & m) != (toHost(choice.IP_PC32) & m))
-        return "L'adresse " + axis.IpAfter + " n'est pas sur le sous réseau du PC !";
-    if ((ip & ~m) == 0 || (ip & ~m) == (~m))
+    if (m != 0 && (ip & m) == (toHost(choice.IP_PC32) & m) && ((ip & ~m) == 0 || (ip & ~m) == (~m)))
         return "L'adresse " + axis.IpAfter + " est l'adresse du réseau ou de diffusion !";
     if (axis.IpAfter32 == choice.IP_PC32) return "L'adresse " + axis.IpAfter + " est celle du PC !";
     if (other.ChangeAxis ? other.IpAfter32 == axis.IpAfter32 : other.IPBefore32 == axis.IpAfter32)

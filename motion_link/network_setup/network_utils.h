@@ -68,9 +68,10 @@ bool SameSubnet(const Tip_32& a, const Tip_32& b, const Tip_32& mask);
 // must be in the PC's subnet, else the user is told and the check fails.
 bool CheckSameSubnet(const Tip_32& pc, const Tip_32& mask, const TIPAddress_X& axis);
 
-// Why `axis`'s new address cannot be given (not a host address of the PC's
-// subnet, the network or broadcast address, the PC's own address or the other
-// controller's new address); empty when it can.
+// Why `axis`'s new address cannot be given (not an address, the network or
+// broadcast address of the PC's subnet, the PC's own address or the other
+// controller's address); empty when it can. An address on another network is
+// accepted: the controller is being moved to the mount's network.
 std::string NewControllerAddressProblem(const TChangerIPAddress& choice, const TIPAddress_X& axis,
                                         const TIPAddress_X& other);
 
