@@ -150,6 +150,11 @@ std::string NewControllerAddressProblem(const TChangerIPAddress& choice, const T
     // own subnet.
     const std::uint32_t m = toHost(choice.Mask_PC32);
     const std::uint32_t ip = toHost(axis.IpAfter32);
+    // Never a controller's address on any network: "this" network, loopback,
+    // multicast and the reserved block with the limited broadcast.
+    const std::uint8_t first = axis.IpAfter32[0];
+    if (first == 0 || first == 127 || first >= 224)
+        return "L'adresse " + axis.IpAfter + " ne peut pas être celle d'un contrôleur !";
     if (m != 0 && (ip & m) == (toHost(choice.IP_PC32) & m) && ((ip & ~m) == 0 || (ip & ~m) == (~m)))
         return "L'adresse " + axis.IpAfter + " est l'adresse du réseau ou de diffusion !";
     if (axis.IpAfter32 == choice.IP_PC32) return "L'adresse " + axis.IpAfter + " est celle du PC !";

@@ -78,7 +78,10 @@ TEST_F(ControllerAddressChoice, NewAddressesMustBeUsableHosts) {
     for (const Case k : {Case{"192.168.1.40", true}, {"192.168.1.0", false}, {"192.168.1.255", false},
                          {"192.168.1.5", false} /* the PC */, {"192.168.1.21", false} /* axis 2's address */,
                          // Moved to the mount's own network: the PC follows after the power cycle.
-                         {"192.168.2.40", true}, {"10.0.0.255", true}}) {
+                         {"192.168.2.40", true}, {"10.0.0.255", true},
+                         // Never a host's address anywhere.
+                         {"0.1.2.3", false}, {"127.0.0.2", false}, {"224.0.0.1", false},
+                         {"255.255.255.255", false}}) {
         auto c = choice("192.168.1.5", "255.255.255.0", axisChoice(true, "192.168.1.20", k.after),
                         axisChoice(false, "192.168.1.21", "192.168.1.21"));
         ValidateChangerIPAddress(c);
