@@ -200,6 +200,10 @@ public:
     TParamsMiscION ParamMiscION;
     bool ResetOccured = false;
     TIntBool IndexCapture, IndexCapturePrevious;
+    // Copies of the two captures taken under the drive object's lock, for
+    // threads other than the one reading the capture register.
+    TIntBool IndexCaptureCopy() const;
+    TIntBool IndexCapturePreviousCopy() const;
     std::uint32_t MaxIndexMark = 0;
 
 private:

@@ -201,8 +201,19 @@ void T_IONModule::ResetCaptureValue() {
 }
 
 void T_IONModule::ResetAbsCaptureIndex() {
+    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
     IndexCapture = {false, 0};
     IndexCapturePrevious = {false, 0};
+}
+
+TIntBool T_IONModule::IndexCaptureCopy() const {
+    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
+    return IndexCapture;
+}
+
+TIntBool T_IONModule::IndexCapturePreviousCopy() const {
+    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
+    return IndexCapturePrevious;
 }
 
 // The published bound on the distance between two marks is kept where it

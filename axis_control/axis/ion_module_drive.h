@@ -25,8 +25,8 @@ public:
     TCurrentLoopParam CurrentLoopParam() const override { return module_->CurrentLoopParam; }
     bool ResetOccured() const override { return module_->ResetOccured; }
     std::uint32_t MaxIndexMark() const override { return module_->MaxIndexMark; }
-    TIntBool IndexCapture() const override { return module_->IndexCapture; }
-    TIntBool IndexCapturePrevious() const override { return module_->IndexCapturePrevious; }
+    TIntBool IndexCapture() const override { return module_->IndexCaptureCopy(); }
+    TIntBool IndexCapturePrevious() const override { return module_->IndexCapturePreviousCopy(); }
 
     void InitializeION(TInterface_COM_PMD TypeInterface, const std::string& IPStr, std::uint8_t NumComPort,
                        const std::string& NameAxis, TResetType DOReset, TDriveHandle Data_1st_Axis) override {
