@@ -100,6 +100,9 @@ void T_IONModule::SetCurrentLoopPI_For_Phasing(std::uint16_t KpPhasing) {
 void T_IONModule::SetLoopPIDTraj(const TPositionLoopPID& P) {
     std::lock_guard<std::recursive_mutex> motion(FMotionLock);
     const std::string pidText = "] : Ne peut établir les paramètres de la boucle PID de trajectoire !";
+    // Kout is a percentage of the output word; anything else (a damaged
+    // setting) would become an undefined conversion and a garbage gain.
+    if (!(P.Kout >= 0.0f && P.Kout <= 100.0f)) fail("SetLoopPIDTraj", pidText);
     const std::int32_t gains[8] = {P.Kp, P.Ki, P.IL, P.Kd, P.Dt,
                                    static_cast<std::int32_t>(NearestEven(static_cast<double>(P.Kout) / 100.0 * 65535.0)),
                                    P.KvF, P.KaF};

@@ -91,6 +91,13 @@ TEST_F(DriveObjectOnFake, HalvesGoToTheEvenInteger) {
     fake->calls.clear();
     m.SetLoopPIDTraj(pid);
     EXPECT_EQ(fake->calls.at(5).words, (std::vector<std::uint16_t>{0x0067, 5, 0, 65535}));
+    // A damaged output scale never reaches the drive.
+    for (float bad : {std::nanf(""), -1.0f, 100.5f, 1e30f}) {
+        pid.Kout = bad;
+        fake->calls.clear();
+        EXPECT_THROW(m.SetLoopPIDTraj(pid), EIONError) << bad;
+        EXPECT_TRUE(fake->calls.empty()) << bad;
+    }
 }
 
 TEST_F(DriveObjectOnFake, StatusWordsDecoded) {
