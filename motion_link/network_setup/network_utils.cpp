@@ -129,6 +129,9 @@ bool SameSubnet(const Tip_32& a, const Tip_32& b, const Tip_32& mask) {
     return (toHost(a) & m) == (toHost(b) & m);
 }
 
+// The adapter's own mask decides, not the first three octets: on a network
+// other than a /24 the octet rule accepts unreachable controllers or refuses
+// reachable ones.
 bool CheckSameSubnet(const Tip_32& pc, const Tip_32& mask, const TIPAddress_X& axis) {
     if (!axis.ChangeAxis) return true;
     if (SameSubnet(pc, axis.IPBefore32, mask)) return true;
