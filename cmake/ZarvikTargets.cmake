@@ -45,5 +45,6 @@ function(zarvik_bench folder)
   endif()
   add_executable(bench_${folder} ${srcs})
   target_include_directories(bench_${folder} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(bench_${folder} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  # Benchmarks also write their logs and settings into scratch folders.
+  target_link_libraries(bench_${folder} PRIVATE ${ARG_DEPS} test_support benchmark::benchmark benchmark::benchmark_main)
 endfunction()
