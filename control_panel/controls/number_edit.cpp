@@ -19,6 +19,8 @@ void TNumberEdit::SetColour(const QColor& c) {
 }
 
 bool TNumberEdit::ValidateEntry() {
+    // An empty box is never checked, and keeps its look.
+    if (text().isEmpty()) return true;
     const TNumberCheck check = CheckNumberText(text().toStdString(), FTypeValue, FMinValue, FMaxValue);
     if (check.accepted) {
         if (check.text != text().toStdString()) setText(QString::fromStdString(check.text));

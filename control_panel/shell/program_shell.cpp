@@ -96,6 +96,8 @@ bool TProgramShell::StartUp(ZarvikApplication& app, int& exitCode) {
     const QStringList arguments = QCoreApplication::arguments();
     std::vector<std::string> args;
     for (const QString& a : arguments) args.push_back(a.toStdString());
+    // Item 0 is the program file's full path, however the program was started.
+    if (!args.empty()) args[0] = QCoreApplication::applicationFilePath().toStdString();
     SetProgramArguments(std::move(args));
     LoadAxisHardwareSettingsAtStartup();
     InitLogFolder();
