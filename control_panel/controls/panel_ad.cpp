@@ -28,6 +28,10 @@ void AddLabel(QWidget* parent, const QString& text, int x, int y) {
 TPanelAD::TPanelAD(QWidget* parent) : QFrame(parent) {
     setFixedSize(215, 52);
     setFrameShape(QFrame::StyledPanel);
+    // The boxes are laid out for the dialogs' small font.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
     AddLabel(this, tr("Alpha ="), 4, 5);
     EditAH = AddBox(this, 50, 3, 23, TTypeValue::Int, 23, 2);
     AddLabel(this, tr("h"), 77, 5);

@@ -13,6 +13,10 @@ namespace zarvik {
 TPanelIP::TPanelIP(QWidget* parent) : QFrame(parent) {
     setFixedSize(ToScaleFonts(195), ToScaleFonts(29));
     setFrameShape(QFrame::StyledPanel);
+    // The boxes are laid out for the dialogs' small font.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
     labelA = new QLabel(tr("Adresse IP :"), this);
     labelA->move(4, 8);
     labelA->adjustSize();

@@ -21,6 +21,11 @@
 #include "control_panel/shell/exception_trace.h"
 #include "control_panel/shell/zarvik_application.h"
 
+// Outside the unnamed namespace, so the report can name it.
+[[noreturn]] __attribute__((noinline)) void ParseSomething(const std::string& text) {
+    throw std::runtime_error("Valeur illisible : " + text);
+}
+
 namespace {
 
 QString folder;
@@ -33,8 +38,6 @@ void Save(QWidget& w, const QString& name) {
     std::printf("%s\n", file.toStdString().c_str());
     w.hide();
 }
-
-[[noreturn]] void ParseSomething(const std::string& text) { throw std::runtime_error("Valeur illisible : " + text); }
 
 void SaveAll(const QString& suffix) {
     {
