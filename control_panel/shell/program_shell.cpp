@@ -120,7 +120,6 @@ bool TProgramShell::StartUp(ZarvikApplication& app, int& exitCode) {
     // 6. One copy only.
     singleCopy_ = std::make_unique<TSingleCopy>(SingleCopyFolder());
     const TStartDecision decision = singleCopy_->CheckSingleInstance();
-    AddLogMsg("Copie unique : " + singleCopy_->Story());
     if (decision != TStartDecision::Run) {
         if (decision == TStartDecision::Refused) {
             std::fprintf(stderr, "Zarvik_ASTRO_ASCOM_control : %s\n", singleCopy_->Story().c_str());
@@ -141,6 +140,8 @@ bool TProgramShell::StartUp(ZarvikApplication& app, int& exitCode) {
     services_ = std::make_unique<QtMainThreadServices>();
     QuitOnStopSignals(&app);
     mainWindow_ = createMainWindow_();
+    // Logged once the main window has loaded the settings that switch the log on.
+    AddLogMsg("Copie unique : " + singleCopy_->Story());
     singleCopy_->setActivateHandler([this] {
         if (mainWindow_) ForceForegroundWindow(mainWindow_.get());
     });

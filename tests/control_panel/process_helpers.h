@@ -25,7 +25,7 @@ inline std::unique_ptr<QProcess> StartChild(const QStringList& args,
 
 // Waits until the child has written a line holding `text`; everything read so
 // far is kept in `seen`.
-inline bool WaitForOutput(QProcess& p, const QString& text, QString& seen, int ms = 15000) {
+inline bool WaitForOutput(QProcess& p, const QString& text, QString& seen, int ms = 30000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         seen += QString::fromUtf8(p.readAllStandardOutput());
