@@ -108,12 +108,20 @@ TInstanceRecord DecodeInstanceRecord(const std::uint8_t* bytes) {
     return r;
 }
 
-std::filesystem::path SingleCopyFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        const std::filesystem::path folder(runtime);
+bool IsPrivateFolder(const std::filesystem::path& folder) {
+    try {
         CheckPrivateFolder(folder);
-        return folder;
+        return true;
+    } catch (const std::system_error&) {
+        return false;
     }
+}
+
+std::filesystem::path SingleCopyFolder() {
+    // A runtime folder others can reach would let them fake or block the
+    // running copy: the private folder under the temporary folder serves then.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && IsPrivateFolder(runtime))
+        return runtime;
     std::error_code ec;
     auto tmp = std::filesystem::temp_directory_path(ec);
     if (ec) tmp = "/tmp";

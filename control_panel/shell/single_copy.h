@@ -49,9 +49,10 @@ struct TInstanceRecord {
 std::array<std::uint8_t, kInstanceRecordSize> EncodeInstanceRecord(const TInstanceRecord& record);
 TInstanceRecord DecodeInstanceRecord(const std::uint8_t* bytes);
 
-// $XDG_RUNTIME_DIR, else a folder of this user's own under the temporary
-// folder (made with mode 0700). Raises std::system_error when the folder is
-// missing, not a folder, not the user's own or open to others.
+// $XDG_RUNTIME_DIR when it is a folder of this user's own that nobody else
+// can reach, else "zarvik-<uid>" under the temporary folder (made with mode
+// 0700). Raises std::system_error when that one is not a folder, not the
+// user's own or open to others (another user made it first).
 std::filesystem::path SingleCopyFolder();
 
 // The record as stored in a folder; a missing or short file gives zeros.
@@ -59,6 +60,7 @@ TInstanceRecord ReadInstanceRecord(const std::filesystem::path& folder);
 
 // Whether process `pid` runs the same program file as this process.
 bool RunsThisProgram(int pid);
+bool IsPrivateFolder(const std::filesystem::path& folder);
 
 enum class TStartDecision {
     Run,            // this copy registered itself and runs

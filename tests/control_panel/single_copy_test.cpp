@@ -143,22 +143,35 @@ TEST(SingleCopy, TheRecordKeepsItsPackedLayout) {
     EXPECT_FALSE(TCopyActivity{}.Busy());
 }
 
-TEST(SingleCopy, TheFolderMustBeTheUsersOwn) {
-    QTemporaryDir dir;
+TEST(SingleCopy, TheFolderIsTheUsersOwnAndNobodyElses) {
+    QTemporaryDir dir, tmp;
     const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray previousTmp = qgetenv("TMPDIR");
+    // A temporary folder of the test's own, so the user's real one is never touched.
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    const auto own = std::filesystem::temp_directory_path() / ("zarvik-" + std::to_string(::getuid()));
+    // A runtime folder others can enter is not used.
     ::chmod(dir.path().toLocal8Bit().constData(), 0755);
     qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
-    EXPECT_THROW(SingleCopyFolder(), std::system_error);
+    EXPECT_EQ(SingleCopyFolder(), own);
     ::chmod(dir.path().toLocal8Bit().constData(), 0700);
     EXPECT_EQ(SingleCopyFolder(), std::filesystem::path(dir.path().toStdString()));
-    // Unset: a private folder of this user under the temporary folder.
+    // Unset: the private folder of this user under the temporary folder.
     qunsetenv("XDG_RUNTIME_DIR");
-    const auto own = SingleCopyFolder();
+    EXPECT_EQ(SingleCopyFolder(), own);
     struct stat st {};
     ASSERT_EQ(::stat(own.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(st.st_uid, ::getuid());
+    // Made open to others (or by someone else): refused, never used.
+    ::chmod(own.c_str(), 0777);
+    EXPECT_THROW(SingleCopyFolder(), std::system_error);
+    ::chmod(own.c_str(), 0700);
     qputenv("XDG_RUNTIME_DIR", previous);
+    if (previousTmp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previousTmp);
 }
 
 }  // namespace
