@@ -20,4 +20,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "run: no display; the control program runs on Qt's offscreen platform"
   export QT_QPA_PLATFORM=offscreen
 fi
-"$build_dir/control_panel/Zarvik_ASTRO_ASCOM_control" "$@"
+# The program ends the run when its window closes; a stop signal ends the
+# program gracefully (SIGTERM) along with the simulators.
+"$build_dir/control_panel/Zarvik_ASTRO_ASCOM_control" "$@" & program=$!
+pids+=("$program")
+wait "$program"
