@@ -18,13 +18,13 @@
 #include "foundations/logs/log_folder.h"
 #include "foundations/records/mount_records.h"
 
-// Outside any unnamed namespace: the report names exported functions.
+namespace zarvik {
+namespace {
+
+// Internal to this file: the report still names it.
 [[noreturn]] __attribute__((noinline)) void RefuseTheValue(int v) {
     throw std::runtime_error("Valeur refusée : " + std::to_string(v));
 }
-
-namespace zarvik {
-namespace {
 
 TFormExcept* ShownReport() {
     for (QWidget* w : QApplication::topLevelWidgets())
