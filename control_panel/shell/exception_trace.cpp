@@ -153,7 +153,11 @@ std::string FrameLine(void* address) {
 }  // namespace
 
 void StartExceptionStackTracking() {
-    RealCxaThrow();
+    // Resolved now rather than inside the first throw: the run time's throw,
+    // and the unwinder that backtrace() loads on its first call.
+    if (!RealCxaThrow()) return;
+    void* frame[1];
+    backtrace(frame, 1);
     tracking = true;
 }
 void StopExceptionStackTracking() { tracking = false; }
@@ -176,7 +180,7 @@ extern "C" void __cxa_throw(void* thrownException, std::type_info* type, void (*
     if (zarvik::tracking.load(std::memory_order_relaxed)) {
         zarvik::lastThrow.count = backtrace(zarvik::lastThrow.frames, zarvik::kMaxFrames);
     }
-    zarvik::RealCxaThrow()(thrownException, type, destructor);
+    if (const auto real = zarvik::RealCxaThrow()) real(thrownException, type, destructor);
     std::abort();
 }
 }  // namespace __cxxabiv1
