@@ -9,7 +9,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include <QMessageBox>
+
 #include "control_panel/dialogs/dialog_message_front.h"
+#include "foundations/helpers/shared_helpers.h"
 #include "control_panel/shell/qt_dispatcher.h"
 
 namespace zarvik {
@@ -81,6 +84,35 @@ TEST(QtUserPrompt, AWorkersQuestionIsTheFrontMostDialogOnTheMainThread) {
     EXPECT_TRUE(platform::dispatcher().serveUntil([&] { return answered.load(); }, std::chrono::seconds(10)));
     worker.join();
     EXPECT_TRUE(answer);
+}
+
+TEST(QtUserPrompt, AWorkersErrorIsTheModalErrorBoxWithOneOk) {
+    QtMainThreadServices services;
+    QString text;
+    bool critical = false, oneButton = false;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                text = box->text();
+                critical = box->icon() == QMessageBox::Critical;
+                oneButton = box->buttons().size() == 1;
+                box->accept();
+            }
+    });
+    poll->start(5);
+    std::atomic<bool> shown{false};
+    std::thread worker([&] {
+        ErrorMessageBox("Erreur de communication axe 1");
+        shown = true;
+    });
+    EXPECT_TRUE(platform::dispatcher().serveUntil([&] { return shown.load(); }, std::chrono::seconds(10)));
+    worker.join();
+    EXPECT_EQ(text, "Erreur de communication axe 1");
+    EXPECT_TRUE(critical);
+    EXPECT_TRUE(oneButton);
 }
 
 }  // namespace
