@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   liberfa-dev libstarlink-pal-dev
   iputils-ping iproute2
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools
+  xvfb xauth locales-all fonts-dejavu
 )
 
 missing=()

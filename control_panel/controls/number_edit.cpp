@@ -1,0 +1,61 @@
+#include "control_panel/controls/number_edit.h"
+
+#include <QFocusEvent>
+#include <QPalette>
+#include <QTimer>
+
+#include "platform/user_prompt.h"
+
+namespace zarvik {
+
+TNumberEdit::TNumberEdit(QWidget* parent) : QLineEdit(parent) { Oldcolor = palette().color(QPalette::Base); }
+
+QColor TNumberEdit::CurrentColour() const { return palette().color(QPalette::Base); }
+
+void TNumberEdit::SetColour(const QColor& c) {
+    QPalette p = palette();
+    p.setColor(QPalette::Base, c);
+    setPalette(p);
+}
+
+bool TNumberEdit::ValidateEntry() {
+    // An empty box is never checked, and keeps its look.
+    if (text().isEmpty()) return true;
+    const TNumberCheck check = CheckNumberText(text().toStdString(), FTypeValue, FMinValue, FMaxValue);
+    if (check.accepted) {
+        if (check.text != text().toStdString()) setText(QString::fromStdString(check.text));
+        // A corrected entry is no longer marked.
+        if (CurrentColour() != Oldcolor) SetColour(Oldcolor);
+        return true;
+    }
+    // Reported once; the text stays as typed, marked, with the focus back in it.
+    checking_ = true;
+    platform::userPrompt().showMessage(check.message);
+    checking_ = false;
+    SetColour(ErrorColour());
+    refocusing_ = true;
+    QTimer::singleShot(0, this, [this] {
+        setFocus(Qt::OtherFocusReason);
+        refocusing_ = false;
+    });
+    return false;
+}
+
+void TNumberEdit::focusOutEvent(QFocusEvent* event) {
+    // Losing the focus to a message box or another window is not leaving the box.
+    const bool leaving = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    if (leaving && !checking_) ValidateEntry();
+    QLineEdit::focusOutEvent(event);
+}
+
+void TNumberEdit::focusInEvent(QFocusEvent* event) {
+    if (refocusing_) {
+        // The focus put back after a rejected entry keeps the mark.
+        refocusing_ = false;
+    } else if (CurrentColour() != Oldcolor) {
+        SetColour(Oldcolor);
+    }
+    QLineEdit::focusInEvent(event);
+}
+
+}  // namespace zarvik

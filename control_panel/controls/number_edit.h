@@ -1,0 +1,48 @@
+#pragma once
+// TNumberEdit: a one-line box holding an integer or a real number. The user
+// may type a small formula in its place; leaving the box checks the text and
+// its bounds, rewrites it in normal form, or reports the fault once, marks the
+// box in the warning colour and puts the focus back into it.
+#include <QLineEdit>
+
+#include "control_panel/controls/number_text.h"
+
+namespace zarvik {
+
+class TNumberEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TNumberEdit(QWidget* parent = nullptr);
+
+    double MaxValue() const { return FMaxValue; }
+    void setMaxValue(double v) { FMaxValue = v; }
+    double MinValue() const { return FMinValue; }
+    void setMinValue(double v) { FMinValue = v; }
+    TTypeValue TypeValue() const { return FTypeValue; }
+    void setTypeValue(TTypeValue v) { FTypeValue = v; }
+
+    // The colour of a rejected entry.
+    static QColor ErrorColour() { return QColor(255, 68, 68); }
+    QColor CurrentColour() const;
+    bool Marked() const { return CurrentColour() != Oldcolor; }
+
+    // The check made when the user leaves the box; true when the text was
+    // accepted (an empty text always is).
+    bool ValidateEntry();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void SetColour(const QColor& c);
+
+    double FMaxValue = 0;
+    double FMinValue = 0;
+    TTypeValue FTypeValue = TTypeValue::Int;
+    QColor Oldcolor;
+    bool checking_ = false;
+    bool refocusing_ = false;
+};
+
+}  // namespace zarvik

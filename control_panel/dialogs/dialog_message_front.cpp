@@ -1,0 +1,117 @@
+#include "control_panel/dialogs/dialog_message_front.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QScreen>
+
+namespace zarvik {
+
+TDialogMessageFront::TDialogMessageFront(QWidget* parent) : QDialog(parent) {
+    setObjectName("DialogMessageFront");
+    // Above other programs' windows: a warning about the mount must be seen.
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(tr("Monture Morvane : avertissement"));
+    setFixedSize(571, 110);
+    QFont f("Tahoma");
+    f.setPixelSize(11);
+    setFont(f);
+
+    LabelMessage = new QLabel(tr("Attention"), this);
+    LabelMessage->setGeometry(8, 8, 555, 62);
+    LabelMessage->setAlignment(Qt::AlignCenter);
+    LabelMessage->setWordWrap(true);
+    QFont lf("Tahoma");
+    lf.setPixelSize(13);
+    LabelMessage->setFont(lf);
+
+    ButtonYes = new QPushButton(tr("Oui"), this);
+    ButtonYes->setGeometry(169, 76, 102, 32);
+    ButtonNO = new QPushButton(tr("Non"), this);
+    ButtonNO->setGeometry(292, 76, 102, 32);
+    connect(ButtonYes, &QPushButton::clicked, this, &TDialogMessageFront::ButtonYesClick);
+    connect(ButtonNO, &QPushButton::clicked, this, &TDialogMessageFront::ButtonNOClick);
+
+    TimerDisplay = new QTimer(this);
+    TimerDisplay->setInterval(1000);
+    connect(TimerDisplay, &QTimer::timeout, this, &TDialogMessageFront::TimerDisplayTimer);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TDialogMessageFront::setAutoTimer(bool on) {
+    if (!on) return;
+    ButtonYes->setVisible(true);
+    ButtonNO->setVisible(true);
+    ButtonYes->setText(tr("Ok"));
+    ButtonNO->setText(tr("Annuler"));
+    FDisplaySec = 10;
+    TimerDisplay->start();
+}
+
+void TDialogMessageFront::TimerDisplayTimer() {
+    if (FDisplaySec > 0) --FDisplaySec;
+    if (FDisplaySec == 0) {
+        TimerDisplay->stop();
+        done(mrCancel);
+    }
+}
+
+void TDialogMessageFront::reject() {
+    TimerDisplay->stop();
+    done(mrCancel);
+}
+
+void TDialogMessageFront::ButtonYesClick() {
+    TimerDisplay->stop();
+    done(mrYes);
+}
+
+void TDialogMessageFront::ButtonNOClick() {
+    TimerDisplay->stop();
+    done(mrNo);
+}
+
+bool ForceForegroundWindow(QWidget* window) {
+    if (!window) return false;
+    if (window->isMinimized()) window->showNormal();
+    window->raise();
+    window->activateWindow();
+    return window->isActiveWindow();
+}
+
+namespace {
+
+// A question about the mount also brings back a minimised main window.
+void RestoreMinimisedMainWindows() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isMinimized()) w->showNormal();
+}
+
+int ShowFront(TDialogMessageFront& dialog) {
+    RestoreMinimisedMainWindows();
+    dialog.show();
+    ForceForegroundWindow(&dialog);
+    return dialog.exec();
+}
+
+}  // namespace
+
+bool AskYesNoFront(const std::string& text) {
+    TDialogMessageFront dialog;
+    dialog.LabelMessage->setText(QString::fromStdString(text));
+    return ShowFront(dialog) == mrYes;
+}
+
+void ShowMessageFront(const std::string& text) {
+    TDialogMessageFront dialog;
+    dialog.ButtonNO->hide();
+    dialog.ButtonYes->move(222, dialog.ButtonYes->y());
+    dialog.LabelMessage->setText(QString::fromStdString(text));
+    dialog.ButtonYes->setText(TDialogMessageFront::tr("OK"));
+    ShowFront(dialog);
+}
+
+}  // namespace zarvik

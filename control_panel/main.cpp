@@ -1,0 +1,4 @@
+// The control program.
+#include "control_panel/shell/program_shell.h"
+
+int main(int argc, char** argv) { return zarvik::RunControlProgram(argc, argv, &zarvik::CreatePlaceholderMainWindow); }

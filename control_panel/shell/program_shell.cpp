@@ -1,0 +1,185 @@
+#include "control_panel/shell/program_shell.h"
+
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QSocketNotifier>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+#include "control_panel/dialogs/dialog_message_front.h"
+#include "control_panel/shell/exception_trace.h"
+#include "control_panel/shell/interface_language.h"
+#include "control_panel/shell/qt_dispatcher.h"
+#include "control_panel/shell/zarvik_application.h"
+#include "foundations/helpers/command_line.h"
+#include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/event_log.h"
+#include "foundations/logs/log_folder.h"
+#include "foundations/settings/general_settings.h"
+#include "foundations/settings/hardware_settings.h"
+
+namespace zarvik {
+namespace {
+
+std::string versionText;
+std::string buildDateText;
+
+std::vector<TMonitorSize> QtMonitorSizes() {
+    std::vector<TMonitorSize> sizes;
+    for (const QScreen* screen : QGuiApplication::screens())
+        sizes.push_back({screen->geometry().width(), screen->geometry().height()});
+    return sizes;
+}
+
+// SIGTERM and SIGINT end the loop as closing the window would, so the end of
+// the run still saves what it must.
+int signalPipe[2] = {-1, -1};
+void OnStopSignal(int) {
+    const char c = 1;
+    (void)!::write(signalPipe[1], &c, 1);
+}
+void QuitOnStopSignals(QObject* owner) {
+    if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        char c;
+        (void)!::read(signalPipe[0], &c, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+class PlaceholderMainWindow : public QMainWindow {
+public:
+    PlaceholderMainWindow() {
+        setWindowTitle(QStringLiteral("Zarvik_ASTRO_ASCOM_control"));
+        resize(800, 500);
+        // As the main window does when it is created: centred, then the stored
+        // position brought inside this monitor.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        const int monitor = screen ? static_cast<int>(screens.indexOf(const_cast<QScreen*>(screen))) : 0;
+        LoadGeneralParameters(monitor, width(), height());
+    }
+};
+
+}  // namespace
+
+const std::string& ProgramVersionText() { return versionText; }
+const std::string& ProgramBuildDateText() { return buildDateText; }
+
+std::unique_ptr<QWidget> CreatePlaceholderMainWindow() {
+    auto window = std::make_unique<PlaceholderMainWindow>();
+    window->show();
+    return window;
+}
+
+TProgramShell::TProgramShell(MainWindowFactory createMainWindow) : createMainWindow_(std::move(createMainWindow)) {}
+
+TProgramShell::~TProgramShell() { ShutDown(); }
+
+bool TProgramShell::StartUp(ZarvikApplication& app, int& exitCode) {
+    exitCode = 0;
+    // 1. The units' start: program arguments, both axes' records, the log
+    //    folder, the monitors the settings keep the window inside.
+    const QStringList arguments = QCoreApplication::arguments();
+    std::vector<std::string> args;
+    for (const QString& a : arguments) args.push_back(a.toStdString());
+    // Item 0 is the program file's full path, however the program was started.
+    if (!args.empty()) args[0] = QCoreApplication::applicationFilePath().toStdString();
+    SetProgramArguments(std::move(args));
+    LoadAxisHardwareSettingsAtStartup();
+    InitLogFolder();
+    SetMonitorSizesSource(&QtMonitorSizes);
+
+    // 2. Version and build date.
+    versionText = GetVersionText(QCoreApplication::applicationFilePath().toStdString());
+    try {
+        buildDateText = GetBuildDateText();
+    } catch (const std::exception&) {
+        buildDateText.clear();
+    }
+
+    // 3. Exception stack tracking.
+    StartExceptionStackTracking();
+
+    // 5. The interface language, before any window.
+    SelectInterfaceLanguage(QCoreApplication::applicationFilePath().toStdString());
+
+    // 6. One copy only.
+    singleCopy_ = std::make_unique<TSingleCopy>(SingleCopyFolder());
+    const TStartDecision decision = singleCopy_->CheckSingleInstance();
+    if (decision != TStartDecision::Run) {
+        if (decision == TStartDecision::Refused) {
+            std::fprintf(stderr, "Zarvik_ASTRO_ASCOM_control : %s\n", singleCopy_->Story().c_str());
+            exitCode = 1;
+        }
+        singleCopy_.reset();
+        // This copy never ran: the records it loaded must not overwrite what
+        // the running copy saves.
+        shutDown_ = true;
+        return false;
+    }
+
+    // 7. "." as decimal separator for the whole run (the application object
+    //    took the user's locale when it was created).
+    ForceDotDecimalSeparatorEverywhere();
+
+    // 9. The main window and the loop's services.
+    services_ = std::make_unique<QtMainThreadServices>();
+    QuitOnStopSignals(&app);
+    mainWindow_ = createMainWindow_();
+    // Logged once the main window has loaded the settings that switch the log on.
+    AddLogMsg("Copie unique : " + singleCopy_->Story());
+    singleCopy_->setActivateHandler([this] {
+        if (mainWindow_) ForceForegroundWindow(mainWindow_.get());
+    });
+    singleCopy_->setCloseHandler([this] {
+        if (mainWindow_) mainWindow_->close();
+    });
+    return true;
+}
+
+int TProgramShell::Run(ZarvikApplication& app) { return app.exec(); }
+
+void TProgramShell::ShutDown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    mainWindow_.reset();
+    services_.reset();
+    // 10. The units' end: both axes' records saved, this copy's record released.
+    SaveAxisHardwareSettingsAtExit();
+    if (singleCopy_) singleCopy_->Release();
+    singleCopy_.reset();
+    StopExceptionStackTracking();
+}
+
+int RunControlProgram(int argc, char** argv, MainWindowFactory createMainWindow) {
+    ZarvikApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Zarvik_ASTRO_ASCOM_control"));
+    TProgramShell shell(std::move(createMainWindow));
+    int exitCode = 0;
+    try {
+        if (!shell.StartUp(app, exitCode)) return exitCode;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Zarvik_ASTRO_ASCOM_control : %s\n", e.what());
+        shell.AbandonStartUp();
+        return 1;
+    }
+    exitCode = shell.Run(app);
+    shell.ShutDown();
+    return exitCode;
+}
+
+}  // namespace zarvik

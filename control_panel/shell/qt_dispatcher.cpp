@@ -1,0 +1,72 @@
+#include "control_panel/shell/qt_dispatcher.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QThread>
+#include <QTimer>
+
+#include <exception>
+
+#include "control_panel/dialogs/dialog_message_front.h"
+
+namespace zarvik {
+
+QtDispatcher::QtDispatcher() = default;
+
+bool QtDispatcher::onMainThread() const { return QThread::currentThread() == thread(); }
+
+void QtDispatcher::invoke(const std::function<void()>& call) {
+    if (onMainThread()) {
+        call();
+        return;
+    }
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            try {
+                call();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error) std::rethrow_exception(error);
+}
+
+void QtDispatcher::post(std::function<void()> call) {
+    QMetaObject::invokeMethod(this, [call = std::move(call)] { call(); }, Qt::QueuedConnection);
+}
+
+bool QtDispatcher::serveUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    if (!onMainThread()) return platform::DirectDispatcher().serveUntil(condition, timeout);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // Conditions changed by other threads without an event are seen at the next tick.
+    QTimer tick;
+    tick.start(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+bool QtUserPrompt::askYesNo(const std::string& text) { return AskYesNoFront(text); }
+
+void QtUserPrompt::showMessage(const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), QString::fromStdString(text),
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+QtMainThreadServices::QtMainThreadServices() {
+    platform::setDispatcher(&dispatcher_);
+    platform::setUserPrompt(&prompt_);
+}
+
+QtMainThreadServices::~QtMainThreadServices() {
+    platform::setUserPrompt(nullptr);
+    platform::setDispatcher(nullptr);
+}
+
+}  // namespace zarvik

@@ -1,0 +1,50 @@
+#include "control_panel/shell/zarvik_application.h"
+
+#include <QEvent>
+#include <QLocale>
+
+#include <exception>
+
+#include "control_panel/shell/exception_report.h"
+#include "platform/numeric_locale.h"
+
+namespace zarvik {
+
+ZarvikApplication::ZarvikApplication(int& argc, char** argv)
+    : QApplication(argc, argv), handler_(&ReportUnhandledException) {}
+
+void ZarvikApplication::setUnhandledExceptionHandler(std::function<void(const std::string&)> handler) {
+    handler_ = handler ? std::move(handler) : std::function<void(const std::string&)>(&ReportUnhandledException);
+}
+
+void ZarvikApplication::HandleUnhandled(const std::string& message) {
+    ++unhandledCount_;
+    try {
+        handler_(message);
+    } catch (...) {
+        // The report itself failed: the loop must still go on.
+    }
+}
+
+bool ZarvikApplication::notify(QObject* receiver, QEvent* event) {
+    // A change of the desktop's regional settings must not bring back a comma.
+    if (event->type() == QEvent::LocaleChange) ForceDotDecimalSeparatorEverywhere();
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        HandleUnhandled(e.what());
+    } catch (...) {
+        HandleUnhandled(tr("Exception inconnue").toStdString());
+    }
+    return false;
+}
+
+void ForceDotDecimalSeparatorEverywhere() {
+    platform::forceDotDecimalSeparator();
+    // The interface keeps the user's language but writes and reads "." numbers.
+    QLocale dot = QLocale::c();
+    dot.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    QLocale::setDefault(dot);
+}
+
+}  // namespace zarvik

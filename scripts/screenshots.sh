@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Saves PNG pictures of the control panel's windows (front-most questions and
+# warnings, exception report, entry controls), in French and in English, for a
+# person to look at. They are drawn on a virtual X server (Xvfb) so no display
+# is needed. Output folder: the first argument, else build/screenshots.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/bootstrap.sh
+scripts/build.sh >/dev/null
+build_dir=${ZARVIK_BUILD_DIR:-build}
+out=${1:-$build_dir/screenshots}
+mkdir -p "$out"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build_dir/tests/control_panel_screenshots" "$out" "$build_dir/control_panel/lang/Zarvik_ASTRO_ASCOM_control.ENU"
+echo "screenshots: $out"

@@ -1,0 +1,125 @@
+// The front-most warning dialog and its self-answering question.
+#include <QApplication>
+#include <QMainWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "control_panel/dialogs/dialog_message_front.h"
+#include "widget_fixture.h"
+
+namespace zarvik {
+namespace {
+
+// Runs `act` on the front-most dialog once it is shown.
+void WhenDialogShows(std::function<void(TDialogMessageFront&)> act) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<TDialogMessageFront*>(w);
+            if (d && d->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                act(*d);
+                return;
+            }
+        }
+    });
+    poll->start(5);
+}
+
+TEST(AskYesNoFront, TrueOnlyForOui) {
+    WhenDialogShows([](TDialogMessageFront& d) {
+        EXPECT_EQ(d.LabelMessage->text(), "Continuer ?");
+        EXPECT_EQ(d.ButtonYes->text(), "Oui");
+        EXPECT_EQ(d.ButtonNO->text(), "Non");
+        EXPECT_EQ(d.windowTitle(), "Monture Morvane : avertissement");
+        EXPECT_TRUE(d.windowFlags() & Qt::WindowStaysOnTopHint);
+        QTest::mouseClick(d.ButtonYes, Qt::LeftButton);
+    });
+    EXPECT_TRUE(AskYesNoFront("Continuer ?"));
+    WhenDialogShows([](TDialogMessageFront& d) { QTest::mouseClick(d.ButtonNO, Qt::LeftButton); });
+    EXPECT_FALSE(AskYesNoFront("Continuer ?"));
+    // The window's close box (or Escape) is not a Yes.
+    WhenDialogShows([](TDialogMessageFront& d) { d.close(); });
+    EXPECT_FALSE(AskYesNoFront("Continuer ?"));
+    WhenDialogShows([](TDialogMessageFront& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+    EXPECT_FALSE(AskYesNoFront("Continuer ?"));
+}
+
+TEST(AskYesNoFront, AQuestionComesToTheFrontAndRestoresAMinimisedMainWindow) {
+    QMainWindow main;
+    main.showMinimized();
+    ASSERT_TRUE(main.isMinimized());
+    bool active = false;
+    WhenDialogShows([&](TDialogMessageFront& d) {
+        QTest::qWaitForWindowActive(&d, 1000);
+        active = d.isActiveWindow();
+        QTest::mouseClick(d.ButtonNO, Qt::LeftButton);
+    });
+    AskYesNoFront("Retourner le tube ?");
+    EXPECT_FALSE(main.isMinimized());
+    EXPECT_TRUE(active);
+}
+
+TEST(ShowMessageFront, OneOkButtonInTheMiddle) {
+    WhenDialogShows([](TDialogMessageFront& d) {
+        EXPECT_FALSE(d.ButtonNO->isVisible());
+        EXPECT_EQ(d.ButtonYes->text(), "OK");
+        EXPECT_EQ(d.ButtonYes->x(), 222);
+        EXPECT_EQ(d.LabelMessage->text(), "Arrêt sidéral");
+        QTest::mouseClick(d.ButtonYes, Qt::LeftButton);
+    });
+    ShowMessageFront("Arrêt sidéral");
+}
+
+TEST(DialogMessageFront, AnUnansweredAutoQuestionClosesWithCancelOnItsTenthTick) {
+    TDialogMessageFront d;
+    d.setAutoTimer(true);
+    EXPECT_EQ(d.ButtonYes->text(), "Ok");
+    EXPECT_EQ(d.ButtonNO->text(), "Annuler");
+    EXPECT_TRUE(d.TimerDisplay->isActive());
+    EXPECT_EQ(d.TimerDisplay->interval(), 1000);
+    d.open();
+    for (int tick = 1; tick <= 9; ++tick) {
+        d.TimerDisplayTimer();
+        ASSERT_TRUE(d.isVisible()) << "closed early, on tick " << tick;
+    }
+    d.TimerDisplayTimer();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), mrCancel);
+    EXPECT_FALSE(d.TimerDisplay->isActive());
+}
+
+TEST(DialogMessageFront, TheRealTimerEndsTheModalShowWithCancel) {
+    TDialogMessageFront d;
+    d.setAutoTimer(true);
+    d.TimerDisplay->setInterval(2);  // ten quick ticks
+    EXPECT_EQ(d.exec(), mrCancel);
+}
+
+TEST(DialogMessageFront, AnnulerAnswersNoAtOnceAndNoLaterTickActs) {
+    TDialogMessageFront d;
+    d.setAutoTimer(true);
+    d.open();
+    d.TimerDisplayTimer();
+    QTest::mouseClick(d.ButtonNO, Qt::LeftButton);
+    EXPECT_EQ(d.result(), mrNo);
+    EXPECT_FALSE(d.TimerDisplay->isActive());
+    EXPECT_FALSE(d.isVisible());
+    TDialogMessageFront yes;
+    yes.setAutoTimer(true);
+    yes.open();
+    QTest::mouseClick(yes.ButtonYes, Qt::LeftButton);
+    EXPECT_EQ(yes.result(), mrYes);
+    EXPECT_FALSE(yes.TimerDisplay->isActive());
+    // Without AutoTimer nothing changes.
+    TDialogMessageFront plain;
+    plain.setAutoTimer(false);
+    EXPECT_EQ(plain.ButtonYes->text(), "Oui");
+    EXPECT_FALSE(plain.TimerDisplay->isActive());
+}
+
+}  // namespace
+}  // namespace zarvik

@@ -1,0 +1,128 @@
+// Number boxes driven through real focus changes.
+#include <QApplication>
+#include <QTest>
+
+#include "control_panel/controls/number_edit.h"
+#include "widget_fixture.h"
+
+namespace zarvik {
+namespace {
+
+class NumberEditTest : public testing::WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        box = new TNumberEdit(&window);
+        box->setGeometry(10, 10, 100, 24);
+        other = new TNumberEdit(&window);
+        other->setGeometry(10, 50, 100, 24);
+        ShowActive();
+    }
+
+    // Types into the box and leaves it for the other one.
+    void TypeAndLeave(const QString& text) {
+        box->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        box->selectAll();
+        box->del();
+        QTest::keyClicks(box, text);
+        other->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    TNumberEdit* box = nullptr;
+    TNumberEdit* other = nullptr;
+};
+
+struct LeaveCase {
+    const char* typed;
+    TTypeValue kind;
+    double min, max;
+    const char* shown;    // text after leaving
+    const char* message;  // "" when accepted
+};
+
+TEST_F(NumberEditTest, LeavingTheBoxChecksRewritesOrReportsAndMarks) {
+    const auto I = TTypeValue::Int, F = TTypeValue::Float;
+    const LeaveCase cases[] = {
+        {"2+3*4", I, 0, 0, "20", ""},
+        {"7/2", I, 0, 0, "7/2", "7/2 n'est pas une valeur entière valide !"},
+        {"1 2", I, 0, 0, "12", ""},
+        {"1e3", F, 0, 0, "1000", ""},
+        {"1e3", I, 0, 0, "1e3", "Entrée incorrecte (caractères A-Z, ou a-z sont interdits) !"},
+        {"1/3", F, 0, 0, "0.333333333333333", ""},
+        {"abc", F, 0, 0, "abc", "Entrée incorrecte (caractères A-Z, ou a-z sont interdits) !"},
+        {"24", I, 0, 23, "24", "Nombre trop grand par rapport à la valeur maximale autorisée : 23"},
+        {"-0.5", F, 0, 100, "-0.5", "Nombre trop petit par rapport à la valeur minimale autorisée : 0"},
+        {"123456", I, 0, 0, "123456", ""},
+        {"0.50", F, 0, 0, "0.5", ""},
+        {"", I, 0, 23, "", ""},
+    };
+    for (const LeaveCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        box->setTypeValue(c.kind);
+        box->setMinValue(c.min);
+        box->setMaxValue(c.max);
+        const auto before = prompt.messages().size();
+        TypeAndLeave(QString::fromUtf8(c.typed));
+        EXPECT_EQ(box->text().toStdString(), c.shown);
+        const auto messages = prompt.messages();
+        if (*c.message) {
+            ASSERT_EQ(messages.size(), before + 1);  // reported once
+            EXPECT_EQ(messages.back(), c.message);
+            EXPECT_EQ(box->CurrentColour(), TNumberEdit::ErrorColour());
+            EXPECT_TRUE(box->hasFocus()) << "the focus goes back into the box";
+        } else {
+            EXPECT_EQ(messages.size(), before);
+            EXPECT_FALSE(box->Marked());
+            EXPECT_TRUE(other->hasFocus());
+        }
+        // Whatever happened, the next case starts from a clean box.
+        box->setText("0");
+        other->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(NumberEditTest, AMarkedBoxStaysMarkedUntilEnteredAgain) {
+    box->setTypeValue(TTypeValue::Int);
+    TypeAndLeave("7/2");
+    ASSERT_TRUE(box->Marked());
+    ASSERT_TRUE(box->hasFocus());
+    // The user goes elsewhere with a blank box (never checked): still marked.
+    box->clear();
+    other->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->Marked());
+    EXPECT_EQ(prompt.messages().size(), 1u);
+    // Entering it again restores the normal colour.
+    box->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->Marked());
+}
+
+TEST_F(NumberEditTest, ACorrectedEntryLosesTheMark) {
+    box->setTypeValue(TTypeValue::Int);
+    TypeAndLeave("7/2");
+    ASSERT_TRUE(box->Marked());
+    box->setText("8/2");
+    other->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->text(), "4");
+    EXPECT_FALSE(box->Marked());
+    EXPECT_TRUE(other->hasFocus());
+}
+
+TEST_F(NumberEditTest, LosingTheFocusToAnotherWindowIsNotLeavingTheBox) {
+    box->setTypeValue(TTypeValue::Int);
+    box->setFocus(Qt::MouseFocusReason);
+    box->setText("abc");
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(box, &out);
+    EXPECT_TRUE(prompt.messages().empty());
+    EXPECT_EQ(box->text(), "abc");
+}
+
+}  // namespace
+}  // namespace zarvik

@@ -1,0 +1,123 @@
+// Saves pictures of the control panel's own windows (front-most questions and
+// warnings, exception report, entry controls) into the folder given as the
+// first argument, for a person to look at. A second argument naming the
+// English module saves the same windows in English.
+#include <QApplication>
+#include <QDir>
+#include <QFormLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "control_panel/controls/number_edit.h"
+#include "control_panel/controls/panel_ad.h"
+#include "control_panel/controls/panel_ip.h"
+#include "control_panel/dialogs/dialog_message_front.h"
+#include "control_panel/shell/exception_report.h"
+#include "control_panel/shell/exception_trace.h"
+#include "control_panel/shell/zarvik_application.h"
+
+// Outside the unnamed namespace, so the report can name it.
+[[noreturn]] __attribute__((noinline)) void ParseSomething(const std::string& text) {
+    throw std::runtime_error("Valeur illisible : " + text);
+}
+
+namespace {
+
+QString folder;
+
+void Save(QWidget& w, const QString& name) {
+    w.show();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    const QString file = QDir(folder).filePath(name + ".png");
+    if (!w.grab().save(file)) std::fprintf(stderr, "could not save %s\n", file.toStdString().c_str());
+    std::printf("%s\n", file.toStdString().c_str());
+    w.hide();
+}
+
+void SaveAll(const QString& suffix) {
+    {
+        zarvik::TDialogMessageFront d;
+        d.LabelMessage->setText(QString::fromUtf8("Continuer le démarrage sur les marques ?"));
+        Save(d, "front_question" + suffix);
+    }
+    {
+        zarvik::TDialogMessageFront d;
+        d.ButtonNO->hide();
+        d.ButtonYes->move(222, d.ButtonYes->y());
+        d.ButtonYes->setText(zarvik::TDialogMessageFront::tr("OK"));
+        d.LabelMessage->setText(QString::fromUtf8("Le télescope est en arrêt sidéral !"));
+        Save(d, "front_message" + suffix);
+    }
+    {
+        zarvik::TDialogMessageFront d;
+        d.setAutoTimer(true);
+        d.LabelMessage->setText(QString::fromUtf8("Redémarrer la monture ? - Reprise automatique dans 10s..."));
+        Save(d, "front_autotimer" + suffix);
+    }
+    {
+        zarvik::TFormExcept f;
+        try {
+            ParseSomething("12,5x");
+        } catch (const std::exception& e) {
+            f.ShowReport(e.what(), zarvik::LastExceptionStackLines());
+        }
+        Save(f, "exception_report" + suffix);
+    }
+    {
+        QWidget w;
+        w.setWindowTitle("Entry controls");
+        auto* layout = new QVBoxLayout(&w);
+        auto* ad = new zarvik::TPanelAD;
+        ad->setAlpha((7 + 37 / 60.0 + 53.61 / 3600.0) * 15 * M_PI / 180);
+        ad->setDelta(-(0 + 33 / 60.0 + 24.51 / 3600.0) * M_PI / 180);
+        layout->addWidget(ad);
+        auto* ip = new zarvik::TPanelIP;
+        ip->setIPStr("192.168.1.60");
+        layout->addWidget(ip);
+        auto* ipOff = new zarvik::TPanelIP;
+        ipOff->setIPStr("10.1.1.1");
+        ipOff->setDisableALL(true);
+        layout->addWidget(ipOff);
+        auto* form = new QFormLayout;
+        auto* intBox = new zarvik::TNumberEdit;
+        intBox->setText("2+3*4");
+        intBox->ValidateEntry();
+        form->addRow("Int 2+3*4 :", intBox);
+        auto* marked = new zarvik::TNumberEdit;
+        marked->setText("7/2");
+        {
+            QPalette p = marked->palette();
+            p.setColor(QPalette::Base, zarvik::TNumberEdit::ErrorColour());
+            marked->setPalette(p);
+        }
+        form->addRow(QString::fromUtf8("Int refusé :"), marked);
+        layout->addLayout(form);
+        Save(w, "entry_controls" + suffix);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    zarvik::ZarvikApplication app(argc, argv);
+    folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(folder);
+    zarvik::StartExceptionStackTracking();
+    zarvik::ForceDotDecimalSeparatorEverywhere();
+    SaveAll("");
+    if (argc > 2) {
+        static QTranslator english;
+        if (english.load(QString::fromLocal8Bit(argv[2]), QString(), QString(), QStringLiteral(""))) {
+            QCoreApplication::installTranslator(&english);
+            SaveAll("_en");
+        } else {
+            std::fprintf(stderr, "could not load %s\n", argv[2]);
+        }
+    }
+    return 0;
+}
