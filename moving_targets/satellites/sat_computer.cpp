@@ -215,7 +215,9 @@ bool TSatComputer::PropagateSGP4(TElemSat& ElemSat, double tsince, Tvector4& pos
                                0.75 * kCk2 * tsi / psisq * w.x3thm1 * (8.0 + 3.0 * etasq * (8.0 + etasq)));
             w.c1 = bstar * c2;
             w.sinio = std::sin(xincl);
-            const double c3 = coef * tsi * kA3ovk2 * w.xnodp * kAe * w.sinio / eo;
+            // A circular element set (e = 0) has no perigee: the drag terms of
+            // ω and M, which divide by e, are left out instead of failing.
+            const double c3 = eo != 0.0 ? coef * tsi * kA3ovk2 * w.xnodp * kAe * w.sinio / eo : 0.0;
             w.x1mth2 = 1.0 - theta2;
             w.c4 = 2.0 * w.xnodp * coef1 * w.aodp * betao2 *
                    (w.eta * (2.0 + 0.5 * etasq) + eo * (0.5 + 2.0 * etasq) -
@@ -235,7 +237,7 @@ bool TSatComputer::PropagateSGP4(TElemSat& ElemSat, double tsince, Tvector4& pos
             const double xhdot1 = -temp1 * w.cosio;
             w.xnodot = xhdot1 + (0.5 * temp2 * (4.0 - 19.0 * theta2) + 2.0 * temp3 * (3.0 - 7.0 * theta2)) * w.cosio;
             w.omgcof = bstar * c3 * std::cos(omegao);
-            w.xmcof = -kTothrd * coef * bstar * kAe / eeta;
+            w.xmcof = eeta != 0.0 ? -kTothrd * coef * bstar * kAe / eeta : 0.0;
             w.xnodcf = 3.5 * betao2 * xhdot1 * w.c1;
             w.t2cof = 1.5 * w.c1;
             w.xlcof = 0.125 * kA3ovk2 * w.sinio * (3.0 + 5.0 * w.cosio) / (1.0 + w.cosio);

@@ -439,5 +439,26 @@ TEST(SatPropagation, EquatorialDeepSpaceOrbit) {
     }
 }
 
+// A near-earth element set with an eccentricity of exactly 0 divides by e in
+// two drag terms; it must still propagate, next to its e = 1e-7 neighbour.
+TEST(SatPropagation, CircularNearEarthOrbit) {
+    const char* line1 = "1 28057U 03049A   06177.78615833  .00000060  00000-0  35940-4 0  1836";
+    const TElemSat circular =
+        ElementsOf("CBERS 2", line1, "2 28057  98.4283 247.6961 0000000  88.1964 271.9322 14.35478080140550");
+    const TElemSat nearly =
+        ElementsOf("CBERS 2", line1, "2 28057  98.4283 247.6961 0000001  88.1964 271.9322 14.35478080140550");
+    ASSERT_EQ(circular.eo, 0.0);
+    TSatComputer computer;
+    for (double days : {0.0, 0.5, 2.0, -1.0}) {
+        Tvector4 pc{}, pn{}, v{};
+        ASSERT_TRUE(computer.SGP_Compute(circular, circular.julian_epoch + days, pc, v)) << days;
+        ASSERT_TRUE(computer.SGP_Compute(nearly, nearly.julian_epoch + days, pn, v)) << days;
+        TSatComputer::Convert_Sat_State(pc, v);
+        TSatComputer::Convert_Sat_State(pn, v);
+        double d[3] = {pc[0] - pn[0], pc[1] - pn[1], pc[2] - pn[2]};
+        EXPECT_LT(eraPm(d), 0.005) << days;
+    }
+}
+
 }  // namespace
 }  // namespace zarvik
