@@ -57,13 +57,13 @@ double DayFractionOfTime(int hour, int minute, int second, int millisecond) {
 TDateRecord DateRecordOfDateTime(TDateTime t) {
     using namespace std::chrono;
     constexpr long long kMsPerDay = 86400000LL;
+    // Before 1899-12-30 a date-time's fraction counts backwards; no
+    // satellite date lies there, nor after 9999 (or in a value that is not a
+    // number).
+    if (!(t >= 0.0 && t < 2958466.0)) return TDateRecord{};
     const long long total_ms = std::llround(t * static_cast<double>(kMsPerDay));
-    long long days = total_ms / kMsPerDay;
-    long long ms = total_ms % kMsPerDay;
-    if (ms < 0) {
-        ms += kMsPerDay;
-        --days;
-    }
+    const long long days = total_ms / kMsPerDay;
+    const long long ms = total_ms % kMsPerDay;
     const year_month_day ymd{sys_days{year{1899} / December / 30} + std::chrono::days{days}};
     TDateRecord r;
     r.Year = static_cast<std::uint16_t>(static_cast<int>(ymd.year()));

@@ -22,7 +22,8 @@ double JulianDateOfTleEpoch(double epoch);
 int DayOfYearNumber(int year, int month, int day);
 double DayFractionOfTime(int hour, int minute, int second, int millisecond);
 // Splits a date-time (days since 1899-12-30) rounded to the nearest
-// millisecond; dates before 1899-12-30 are not handled.
+// millisecond; before 1899-12-30, after 9999 or for a value that is not a
+// number, every field is 0.
 TDateRecord DateRecordOfDateTime(TDateTime t);
 double JulianDateOfDateRecord(const TDateRecord& r);
 // The two above in one: the Julian date every satellite computation takes.

@@ -135,6 +135,14 @@ TEST(SgpTime, DateTimeToJulianDateToTheMillisecond) {
     EXPECT_EQ(r.Minute, 59);
     EXPECT_EQ(r.Second, 59);
     EXPECT_EQ(r.Millisecond, 999);
+    // Nothing to split before 1899-12-30, after 9999 or in a value that is
+    // not a number.
+    for (double t : {-1.25, 3e6, std::numeric_limits<double>::quiet_NaN()}) {
+        r = DateRecordOfDateTime(t);
+        EXPECT_EQ(r.Year, 0) << t;
+        EXPECT_EQ(r.Month, 0) << t;
+        EXPECT_EQ(r.Millisecond, 0) << t;
+    }
     for (double t : {0.0, 21915.25, 36526.5, 45658.123456789, 73050.999}) {
         double jd0 = 0, jd1 = 0;
         const TDateRecord d = DateRecordOfDateTime(t);
