@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -101,20 +102,24 @@ struct KnownDeparture {
     const char* why;
 };
 
+// Measured: the inclination terms account for the Lyddane and low-inclination
+// cases (taking them as the revision does brings 4632, 9998, 14128, 20413
+// within a year, 23177 and 24208 down to tens of metres).
 const KnownDeparture kDepartures[] = {
     {22312, 474.2, 0.29, "revision holds the eccentricity at 1e-6 or more; drag takes it below"},
     {28350, 1080.0, 7.9, "revision holds the eccentricity at 1e-6 or more; drag takes it below"},
-    {4632, -1e9, 7.8, "Lyddane choice: the revision tests the perturbed inclination against 0.2 rad"},
-    {14128, -1e9, 1.7, "Lyddane choice on the perturbed inclination"},
-    {20413, -1e9, 26300.0, "Lyddane choice on the perturbed inclination (12.35 deg), over up to 3.5 years"},
-    {9998, -1e9, 8.3, "Lyddane terms from the inclination after the periodic correction"},
-    {23177, -1e9, 6.2, "Lyddane terms from the inclination after the periodic correction"},
-    {24208, -1e9, 0.93, "Lyddane terms from the inclination after the periodic correction"},
-    {25954, -1e9, 26.2, "inclination below 3 deg: Lyddane terms and negative inclinations"},
-    {26900, -1e9, 20.0, "inclination below 3 deg: Lyddane terms and negative inclinations"},
-    {28626, -1e9, 5.8, "inclination below 3 deg: Lyddane terms and negative inclinations"},
-    {33335, -1e9, 6.4, "inclination below 3 deg: Lyddane terms and negative inclinations"},
-    {23333, -1e9, 335200.0, "e = 0.97: the report's Newton steps for Kepler's equation diverge past about 200 min"},
+    {4632, -1e9, 7.8, "revision applies the lunar-solar periodics with the inclination they perturb"},
+    {9998, -1e9, 8.3, "revision applies the lunar-solar periodics with the inclination they perturb"},
+    {14128, -1e9, 1.7, "revision applies the lunar-solar periodics with the inclination they perturb"},
+    {20413, 1.8e6, 26300.0, "3.5 years from the epoch: the differences grow along the track"},
+    {20413, -1e9, 1900.0, "revision applies the lunar-solar periodics with the inclination they perturb"},
+    {23177, -1e9, 6.2, "revision applies the lunar-solar periodics with the inclination they perturb"},
+    {24208, -1e9, 0.93, "revision applies the lunar-solar periodics with the inclination they perturb"},
+    {25954, -1e9, 26.2, "near-equatorial: the periodics take the inclination through 0"},
+    {26900, -1e9, 20.0, "near-equatorial: the periodics take the inclination through 0"},
+    {28626, -1e9, 5.8, "near-equatorial: the periodics take the inclination through 0"},
+    {33335, -1e9, 6.4, "near-equatorial: the periodics take the inclination through 0"},
+    {23333, -1e9, 335200.0, "e = 0.97: the report's Newton steps for Kepler's equation fail past about 200 min"},
     {33333, -1e9, 3470.0, "e = 0.995: Kepler's equation as above"},
 };
 
@@ -136,10 +141,11 @@ const ErrorTail kErrorTails[] = {
     {33334, 0, 1441},  // mean motion 1e-5 rev/day: refused at every time
 };
 
-const KnownDeparture* DepartureFor(int satnum, double tsince) {
-    for (const KnownDeparture& d : kDepartures)
-        if (d.satnum == satnum && tsince >= d.from_tsince) return &d;
-    return nullptr;
+// Index in kDepartures of the first entry for this case and time, or -1.
+int DepartureFor(int satnum, double tsince) {
+    for (int i = 0; i < static_cast<int>(std::size(kDepartures)); ++i)
+        if (kDepartures[i].satnum == satnum && tsince >= kDepartures[i].from_tsince) return i;
+    return -1;
 }
 
 TEST(Sgp4Verification, EveryCaseAtItsListedTimes) {
@@ -147,7 +153,7 @@ TEST(Sgp4Verification, EveryCaseAtItsListedTimes) {
     const std::vector<ExpectedRun> runs = ReadExpected();
     ASSERT_EQ(cases.size(), 33u);
     ASSERT_EQ(runs.size(), cases.size());
-    std::map<int, double> largest_departure;
+    std::map<int, double> largest_departure;  // by entry of kDepartures
     int compared = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const VerificationCase& c = cases[i];
@@ -168,9 +174,9 @@ TEST(Sgp4Verification, EveryCaseAtItsListedTimes) {
             }
             dr = std::sqrt(dr);
             dv = std::sqrt(dv);
-            if (const KnownDeparture* d = DepartureFor(c.satnum, s.tsince)) {
-                EXPECT_LE(dr, d->bound_km) << d->why;
-                largest_departure[c.satnum] = std::max(largest_departure[c.satnum], dr);
+            if (const int d = DepartureFor(c.satnum, s.tsince); d >= 0) {
+                EXPECT_LE(dr, kDepartures[d].bound_km) << kDepartures[d].why;
+                largest_departure[d] = std::max(largest_departure[d], dr);
             } else {
                 EXPECT_LE(dr, tol_r);
                 EXPECT_LE(dv, tol_v);
@@ -181,8 +187,8 @@ TEST(Sgp4Verification, EveryCaseAtItsListedTimes) {
     EXPECT_GT(compared, 650);
     // Every listed departure still shows: a bound that no longer applies is
     // to be struck from the list, not kept as slack.
-    for (const KnownDeparture& d : kDepartures) {
-        EXPECT_GT(largest_departure[d.satnum], (d.satnum == 22312 ? 0.1 : 0.5) * d.bound_km) << d.satnum;
+    for (int d = 0; d < static_cast<int>(std::size(kDepartures)); ++d) {
+        EXPECT_GT(largest_departure[d], 0.5 * kDepartures[d].bound_km) << kDepartures[d].satnum;
     }
 }
 
