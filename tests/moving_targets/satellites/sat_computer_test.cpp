@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "moving_targets/satellites/sgp_time.h"
@@ -395,6 +396,32 @@ TEST(SatPropagation, ResonantOrbitRunsSmoothlyThroughTheEpochAndTheSteps) {
                     EXPECT_NEAR(p1[k], p0[k] + 0.5 * (v0[k] + v1[k]), 0.002) << sat.NameSat.str() << " " << t;
             }
         }
+    }
+}
+
+// Each computer holds its own working storage: pass searches on separate
+// threads give what one thread alone gives.
+TEST(SatPropagation, SeparateComputersRunInParallel) {
+    const TElemSat sats[] = {NearEarth(), Molniya(), Geostationary(), LowInclinationSynchronous()};
+    auto run = [&](int which, std::vector<Tvector4>& out) {
+        TSatComputer computer;
+        const TElemSat& sat = sats[which];
+        for (int i = 0; i < 400; ++i) {
+            Tvector4 pos{}, vel{};
+            computer.SGP_Compute(sat, sat.julian_epoch - 3.0 + i * 0.02, pos, vel);
+            out.push_back(pos);
+        }
+    };
+    std::vector<Tvector4> alone[4], together[4];
+    for (int k = 0; k < 4; ++k) run(k, alone[k]);
+    {
+        std::vector<std::thread> threads;
+        for (int k = 0; k < 4; ++k) threads.emplace_back(run, k, std::ref(together[k]));
+        for (std::thread& t : threads) t.join();
+    }
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_EQ(together[k].size(), alone[k].size());
+        for (std::size_t i = 0; i < alone[k].size(); ++i) EXPECT_TRUE(SameBits(together[k][i], alone[k][i])) << k << " " << i;
     }
 }
 
