@@ -3,6 +3,7 @@
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/settings_registry.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -46,6 +47,7 @@ QString CatalogueFileAddress(const QString& baseAddress, const std::string& remo
 }
 
 std::string FetchCatalogueFile(const CatalogueClientSettings& settings, const std::string& remoteFileName) {
+    if (QCoreApplication::instance() == nullptr) throw std::runtime_error("Client HTTP indisponible (pas d'application Qt)");
     const QUrl url(CatalogueFileAddress(settings.baseAddress, remoteFileName));
     if (!IsServerAddress(url)) throw std::runtime_error("Adresse invalide : " + url.toString().toStdString());
 
