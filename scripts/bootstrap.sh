@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   liberfa-dev libstarlink-pal-dev
+  qt6-base-dev libssl-dev libcpp-httplib-dev
   iputils-ping iproute2
 )
 
