@@ -69,7 +69,8 @@ public:
                          Tvector4& obs_set, bool& visible) const;
 
     // Geocentric Sun (km) on the equator and equinox of date, with its length,
-    // at a UTC Julian date (unperturbed solar theory, about 0.01°).
+    // at a UTC Julian date (unperturbed solar theory: within about 50″ of the
+    // apparent place).
     static void Calculate_Solar_Position(double time, Tvector4& solar);
     // True when the satellite sat (km, with length) is in the Earth's shadow
     // for the Sun at sol (km, with length); depth (rad) is how far inside the
