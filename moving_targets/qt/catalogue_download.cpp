@@ -1,0 +1,111 @@
+#include "moving_targets/qt/catalogue_download.h"
+
+#include "foundations/logs/event_log.h"
+#include "foundations/settings/settings_registry.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace zarvik {
+namespace {
+
+bool IsServerAddress(const QUrl& url) {
+    return url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
+}
+
+}  // namespace
+
+QString CatalogueServerSetting() {
+    std::string stored;
+    ReadRegistryString("\\SatelliteTrack", "TLEServerAddress", stored, kDefaultCatalogueServer);
+    const QString address = QString::fromStdString(stored).trimmed();
+    if (!IsServerAddress(QUrl(address))) {
+        AddLogMsg("Adresse du serveur TLE invalide (" + stored + "), " + kDefaultCatalogueServer + " utilisée");
+        return kDefaultCatalogueServer;
+    }
+    return address;
+}
+
+CatalogueClientSettings CatalogueClientSettingsFromStore() {
+    CatalogueClientSettings settings;
+    settings.baseAddress = CatalogueServerSetting();
+    return settings;
+}
+
+QString CatalogueFileAddress(const QString& baseAddress, const std::string& remoteFileName) {
+    QString base = baseAddress;
+    while (base.endsWith('/')) base.chop(1);
+    return base + "/NORAD/elements/" + QString::fromStdString(remoteFileName);
+}
+
+std::string FetchCatalogueFile(const CatalogueClientSettings& settings, const std::string& remoteFileName) {
+    if (QCoreApplication::instance() == nullptr) throw std::runtime_error("Client HTTP indisponible (pas d'application Qt)");
+    const QUrl url(CatalogueFileAddress(settings.baseAddress, remoteFileName));
+    if (!IsServerAddress(url)) throw std::runtime_error("Adresse invalide : " + url.toString().toStdString());
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "text/xml; charset=utf-8");
+    request.setRawHeader("Accept-Charset", "utf-8");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setTransferTimeout(static_cast<int>(settings.idleTimeout.count()));
+    if (!settings.extraCaCertificates.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(settings.extraCaCertificates);
+        request.setSslConfiguration(tls);
+    }
+
+    QNetworkReply* reply = manager.get(request);
+    QEventLoop loop;
+    QString failure;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
+        if (received > settings.maxBodyBytes && failure.isEmpty()) {
+            failure = "Fichier trop volumineux";
+            reply->abort();
+        }
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        if (failure.isEmpty()) failure = "Délai de transfert dépassé";
+        reply->abort();
+    });
+    deadline.start(static_cast<int>(settings.totalTimeout.count()));
+    if (!reply->isFinished()) loop.exec();
+    deadline.stop();
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString where = " (" + reply->url().toString() + ")";
+    std::string body;
+    if (failure.isEmpty() && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+        const QByteArray data = reply->readAll();
+        body.assign(data.constData(), static_cast<std::size_t>(data.size()));
+    } else if (failure.isEmpty() && status != 0 && (status < 200 || status >= 300)) {
+        failure = "Erreur HTTP " + QString::number(status) + " " +
+                  reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    } else if (failure.isEmpty()) {
+        failure = reply->error() == QNetworkReply::OperationCanceledError ? QString("Délai de transfert dépassé")
+                                                                          : reply->errorString();
+    }
+    delete reply;
+    if (!failure.isEmpty()) throw std::runtime_error((failure + where).toStdString());
+    return body;
+}
+
+CatalogueFetcher MakeCatalogueFetcher(CatalogueClientSettings settings) {
+    return [settings = std::move(settings)](const std::string& remoteFileName) {
+        return FetchCatalogueFile(settings, remoteFileName);
+    };
+}
+
+}  // namespace zarvik

@@ -1,0 +1,98 @@
+#include "moving_targets/satellites/tle_picker.h"
+
+#include "foundations/astro/astro_computations.h"
+#include "moving_targets/satellites/satellite_folders.h"
+#include "moving_targets/satellites/tle_store.h"
+
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+namespace zarvik {
+
+TLEPicker::TLEPicker(TALECompileData rows, CatalogueFetcher fetch, ProgressCallback progress,
+                     FinishedCallback finished)
+    : rows_(std::move(rows)), fetch_(std::move(fetch)), progress_(std::move(progress)),
+      finished_(std::move(finished)) {}
+
+TLEPicker::~TLEPicker() {
+    Terminate();
+    WaitFor();
+}
+
+void TLEPicker::Start() {
+    std::lock_guard guard(lock_);
+    if (thread_.joinable() || completed_) return;
+    thread_ = std::thread([this] { Execute(); });
+}
+
+void TLEPicker::Terminate() { terminated_.store(true); }
+
+void TLEPicker::WaitFor() {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+bool TLEPicker::Completed() const {
+    std::lock_guard guard(lock_);
+    return completed_;
+}
+
+bool TLEPicker::WaitCompleted(std::chrono::milliseconds timeout) const {
+    std::unique_lock guard(lock_);
+    return completedChanged_.wait_for(guard, timeout, [this] { return completed_; });
+}
+
+std::string TLEPicker::ErrorMessage() const {
+    std::lock_guard guard(lock_);
+    return errorMessage_;
+}
+
+void TLEPicker::DoProgressBar(int row) {
+    if (!progress_ || rows_.size() < 2) return;
+    const double percent = static_cast<double>(row) / static_cast<double>(rows_.size() - 1) * 100.0;
+    progress_(static_cast<int>(std::nearbyint(percent)));
+}
+
+void TLEPicker::Execute() {
+    std::string error;
+    try {
+        std::string downloads;
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            current_.store(static_cast<int>(i));
+            if (rows_[i].DefaultEnable) {
+                downloads += fetch_(rows_[i].RemoteFileName.str());
+                // Catalogues follow each other in one text: a last line
+                // without its line end would run into the next file's first.
+                if (!downloads.empty() && downloads.back() != '\n') downloads += "\r\n";
+                if (!downloads.empty()) DoProgressBar(static_cast<int>(i));
+            }
+            if (terminated_.load()) throw std::runtime_error("Annulé par l'utilisateur");
+        }
+        if (!rows_.empty()) current_.store(static_cast<int>(rows_.size() - 1));
+        DoProgressBar(current_.load());
+        CompileTLEFile(downloads);
+    } catch (const std::exception& e) {
+        error = e.what();
+        if (error.empty()) error = "Erreur inconnue";
+    }
+    {
+        std::lock_guard guard(lock_);
+        errorMessage_ = std::move(error);
+        completed_ = true;
+    }
+    completedChanged_.notify_all();
+    if (finished_) finished_();
+}
+
+void TLEPicker::CompileTLEFile(std::string_view downloads) {
+    TElemSatA records;
+    try {
+        records = CompileTleText(downloads, [] { return NowUTC(); });
+        std::filesystem::create_directories(SatellitesFolder());
+        WriteCompiledStore(CompiledStorePath(), records);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Erreur de compilation : ") + e.what());
+    }
+}
+
+}  // namespace zarvik

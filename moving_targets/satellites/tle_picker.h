@@ -1,0 +1,80 @@
+#pragma once
+// The worker that downloads the ticked catalogues one after the other and
+// compiles them into the element store.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "moving_targets/satellites/tle_catalogue.h"
+
+namespace zarvik {
+
+// Fetches one catalogue file by its name on the server and returns its body.
+// Throws std::runtime_error with the client's message on any failure
+// (transport, status, time-out). Called on the worker's thread.
+using CatalogueFetcher = std::function<std::string(const std::string& remoteFileName)>;
+
+class TLEPicker {
+public:
+    // Progress in percent (0-100); called on the worker's thread, so a user
+    // interface hands it to its own thread.
+    using ProgressCallback = std::function<void(int percent)>;
+    // Called on the worker's thread once Completed is set.
+    using FinishedCallback = std::function<void()>;
+
+    // `rows` is the worker's own copy: DefaultEnable holds the user's tick.
+    // Nothing runs until Start.
+    TLEPicker(TALECompileData rows, CatalogueFetcher fetch, ProgressCallback progress = {},
+              FinishedCallback finished = {});
+    // Asks the work to stop and joins the thread.
+    ~TLEPicker();
+    TLEPicker(const TLEPicker&) = delete;
+    TLEPicker& operator=(const TLEPicker&) = delete;
+
+    // Starts the thread (once).
+    void Start();
+    // Asks the work to stop; seen between rows, never during a transfer.
+    void Terminate();
+    bool Terminated() const { return terminated_.load(); }
+    // Waits until the thread has ended.
+    void WaitFor();
+
+    // True once the work has ended, whatever its result.
+    bool Completed() const;
+    // Waits at most `timeout` for Completed.
+    bool WaitCompleted(std::chrono::milliseconds timeout) const;
+    // Empty after a complete download and compile; else why it failed. Read
+    // it once Completed.
+    std::string ErrorMessage() const;
+    // Index of the row being worked on.
+    int CurrentRow() const { return current_.load(); }
+
+    // Compiles the downloaded text and rewrites the element store (a
+    // temporary file renamed over CompiledStorePath()). Throws
+    // std::runtime_error("Erreur de compilation : " + reason); the old store
+    // is then untouched.
+    static void CompileTLEFile(std::string_view downloads);
+
+private:
+    void Execute();
+    void DoProgressBar(int row);
+
+    TALECompileData rows_;
+    CatalogueFetcher fetch_;
+    ProgressCallback progress_;
+    FinishedCallback finished_;
+    std::atomic<bool> terminated_{false};
+    std::atomic<int> current_{0};
+    mutable std::mutex lock_;
+    mutable std::condition_variable completedChanged_;
+    bool completed_ = false;
+    std::string errorMessage_;
+    std::thread thread_;
+};
+
+}  // namespace zarvik

@@ -1,0 +1,145 @@
+#include "moving_targets/satellites/tle_store.h"
+
+#include "foundations/helpers/shared_helpers.h"
+#include "moving_targets/satellites/satellite_folders.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zarvik {
+namespace {
+
+constexpr std::size_t kHeaderSize = 8;
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
+// Closes a descriptor and removes a temporary file unless released.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string pattern) : path_(std::move(pattern)) {
+        fd_ = ::mkstemp(path_.data());
+        if (fd_ < 0) throw std::runtime_error("Impossible de créer " + path_ + " : " + SystemReason(errno));
+    }
+    ~TemporaryFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!kept_) ::unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    void write(const std::uint8_t* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(fd_, data, size);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fail("Erreur d'écriture");
+            }
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+    void commit(const std::string& target) {
+        if (::fchmod(fd_, 0644) != 0) fail("Erreur d'écriture");
+        if (::fsync(fd_) != 0) fail("Erreur d'écriture");
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) fail("Erreur d'écriture");
+        if (::rename(path_.c_str(), target.c_str()) != 0) fail("Impossible de remplacer " + target);
+        kept_ = true;
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& what) {
+        throw std::runtime_error(what + " (" + path_ + ") : " + SystemReason(errno));
+    }
+    std::string path_;
+    int fd_ = -1;
+    bool kept_ = false;
+};
+
+void PutU32(std::uint8_t* out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t GetU32(const std::uint8_t* in) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | in[i];
+    return v;
+}
+
+}  // namespace
+
+std::string CompiledStorePath() { return SatellitesFolder() + kCompiledStoreFileName; }
+
+void WriteCompiledStore(const std::string& path, const TElemSatA& records) {
+    if (records.size() > static_cast<std::size_t>(INT32_MAX)) throw std::runtime_error("Trop d'enregistrements");
+    std::vector<std::uint8_t> bytes(kHeaderSize + records.size() * kElemSatRecordSize);
+    PutU32(bytes.data(), kCompiledStoreMagic);
+    PutU32(bytes.data() + 4, static_cast<std::uint32_t>(records.size()));
+    std::size_t offset = kHeaderSize;
+    for (const TElemSat& r : records) {
+        const ElemSatRecordBytes one = EncodeElemSat(r);
+        std::memcpy(bytes.data() + offset, one.data(), one.size());
+        offset += one.size();
+    }
+    TemporaryFile file(path + ".XXXXXX");
+    file.write(bytes.data(), bytes.size());
+    file.commit(path);
+}
+
+TElemSatA ReadCompiledStore(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("Impossible d'ouvrir le fichier : " + SystemReason(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    auto readExactly = [&](std::uint8_t* out, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::read(fd, out, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw std::runtime_error("Erreur de lecture de flux : " + SystemReason(errno));
+            if (n == 0) throw std::runtime_error("Erreur de lecture de flux");
+            out += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    };
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw std::runtime_error("Erreur de lecture de flux : " + SystemReason(errno));
+    std::uint8_t header[kHeaderSize];
+    readExactly(header, 4);
+    if (GetU32(header) != kCompiledStoreMagic) throw std::runtime_error("Erreur sur le fichier, n'est pas au bon format");
+    readExactly(header + 4, 4);
+    const auto count = static_cast<std::int32_t>(GetU32(header + 4));
+    const auto size = static_cast<long long>(info.st_size);
+    if (count < 0 || static_cast<long long>(kHeaderSize) + static_cast<long long>(count) * 352 != size) {
+        throw std::runtime_error("Erreur sur le fichier, le nombre d'enregistrements (" + std::to_string(count) +
+                                 ") ne correspond pas à sa taille (" + std::to_string(size) + " octets)");
+    }
+    TElemSatA records;
+    records.reserve(static_cast<std::size_t>(count));
+    ElemSatRecordBytes one{};
+    for (std::int32_t i = 0; i < count; ++i) {
+        readExactly(one.data(), one.size());
+        records.push_back(DecodeElemSat(one));
+    }
+    return records;
+}
+
+bool LoadCompiledSatellites(TElemSatA& records) {
+    try {
+        records = ReadCompiledStore(CompiledStorePath());
+        return true;
+    } catch (const std::exception& e) {
+        ErrorMessageBox(std::string(e.what()) + " -> " + SatellitesFolder() + kCompiledStoreFileName);
+        return false;
+    }
+}
+
+}  // namespace zarvik
