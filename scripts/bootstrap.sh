@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  liberfa-dev libstarlink-pal-dev
+  liberfa-dev libstarlink-pal-dev libnova-dev
   iputils-ping iproute2
 )
 
