@@ -5,6 +5,7 @@
 #include "orbit_library/coordinates.h"
 #include "orbit_library/elements.h"
 #include "orbit_library/integration.h"
+#include "orbit_library/theories.h"
 #include "orbit_library/time_scales.h"
 
 namespace {
@@ -70,12 +71,11 @@ void COORD_OBJET(double JJ, double* ASC, double* DEC, double* DIST, double* RAY,
 }
 
 void COORD_PLANETE(std::uint16_t PL, double JJ, double* ASC, double* DEC, double* DIST, double* RAY) noexcept {
-    (void)PL;
-    (void)JJ;
-    Put(ASC, 0.0L);
-    Put(DEC, 0.0L);
-    Put(DIST, 0.0L);
-    Put(RAY, 0.0L);
+    const pendrax::PlanetPlace p = pendrax::COORD_PLANETE(PL, JJ);
+    Put(ASC, p.asc);
+    Put(DEC, p.dec);
+    Put(DIST, p.dist);
+    Put(RAY, p.ray);
 }
 
 double TU_A_TT(double T_U) noexcept { return static_cast<double>(pendrax::TU_A_TT(T_U)); }
