@@ -2,6 +2,7 @@
 // own units, and the load and unload work of the library.
 #include "orbit_library/pendrax.h"
 
+#include "orbit_library/body_position.h"
 #include "orbit_library/coordinates.h"
 #include "orbit_library/elements.h"
 #include "orbit_library/integration.h"
@@ -61,13 +62,13 @@ bool INTEGRABLE() noexcept { return pendrax::INTEGRABLE(); }
 void INTEGRATION(double EPO, double D_EPO) noexcept { pendrax::INTEGRATION(EPO, D_EPO); }
 
 void COORD_OBJET(double JJ, double* ASC, double* DEC, double* DIST, double* RAY, double* MT, double* MN) noexcept {
-    (void)JJ;
-    Put(ASC, 0.0L);
-    Put(DEC, 0.0L);
-    Put(DIST, 0.0L);
-    Put(RAY, 0.0L);
-    Put(MT, 0.0L);
-    Put(MN, 0.0L);
+    const pendrax::BodyPlace p = pendrax::COORD_OBJET(JJ);
+    Put(ASC, p.asc);
+    Put(DEC, p.dec);
+    Put(DIST, p.dist);
+    Put(RAY, p.ray);
+    Put(MT, p.mt);
+    Put(MN, p.mn);
 }
 
 void COORD_PLANETE(std::uint16_t PL, double JJ, double* ASC, double* DEC, double* DIST, double* RAY) noexcept {

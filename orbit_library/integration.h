@@ -1,8 +1,12 @@
 // Numerical integration of the current body's osculating elements under the
-// planets' attraction (Gauss's equations, Dormand-Prince 5(4)).
+// attraction of the eight planets (Gauss's form of the planetary equations),
+// with the J2 term of the nearest large planets and the standard comet
+// non-gravitational force, by the Dormand-Prince 5(4) pair with step control
+// and dense output.
 #pragma once
 
 #include "orbit_library/angle_functions.h"
+#include "orbit_library/coordinates.h"
 
 namespace pendrax {
 
@@ -15,8 +19,47 @@ void SeedIntegrator(Real epoch, const Real (&elements)[kElementCount]);
 void ResetRememberedStep();
 Real RememberedStep();
 
-// Integrates the current body to epo; d_epo > 0 fixed steps, otherwise
-// automatic steps starting from |d_epo| (or the remembered step).
+// Integrates the current body to epo (TT); d_epo > 0 fixed steps of that
+// size, otherwise automatic steps starting from |d_epo| (or the remembered
+// step). Elements that leave 0 < e < 1, a > 0 or turn non-finite stop the
+// integration and leave non-finite elements.
 void INTEGRATION(Real epo, Real d_epo);
+
+// The Dormand-Prince 5(4) tableau: nodes c, rows a (stage s uses a[s][0..s-1]),
+// the solution weights b (also the seventh row) and b − b̂.
+struct DormandPrinceTableau {
+    Real c[7];
+    Real a[7][6];
+    Real b[7];
+    Real error[7];
+};
+const DormandPrinceTableau& Tableau();
+// Weights of the order-4 continuous extension at θ in [0, 1].
+void DenseWeights(Real theta, Real (&w)[7]);
+
+// Derivatives of (T, i, ω, Ω, e, a) at t; the planets' positions come from the
+// perturber cache.
+void DERIVEES_GAUSS(Real t, const Real (&y)[kElementCount], Real (&dy)[kElementCount]);
+// J2000 equatorial positions of the eight planets at t (cached within 1e-5 day).
+struct PerturberPositions {
+    Real date;
+    Vector3 position[8];
+    Real inverse_cube[8];
+};
+const PerturberPositions& POSITIONS_DES_PLANETES(Real t);
+
+// What tests observe of the integrator.
+struct IntegratorCounters {
+    long derivative_evaluations = 0;
+    long g_evaluations = 0;  // of the non-gravitational law
+    long accepted_steps = 0;
+    long rejected_steps = 0;
+    long error_estimates = 0;
+};
+IntegratorCounters& Counters();
+// Planet masses in solar masses (tests set them to zero); Reset restores the
+// built-in single-precision values.
+void SetPerturberMasses(const Real (&masses)[8]);
+void ResetPerturberMasses();
 
 }  // namespace pendrax
