@@ -394,7 +394,9 @@ void INTEGRATION(Real epo, Real d_epo) {
     if (Body().integrable && !s.failed) {
         Elements& el = Body().elements;
         s.a = el.c_q / (1.0L - el.c_e);
-        s.h = SIGNE(epo - s.t_a) * std::fabs(s.h);
+        // A target at the start itself keeps the step forward, so the step
+        // remembered for the next call is never 0.
+        s.h = (epo < s.t_a ? -1.0L : 1.0L) * std::fabs(s.h);
         while ((epo - s.t_a) * (epo - s.t_b) > 0.0L) {
             if (!PAS_DORMAND_PRINCE(epo)) {
                 StopOnDamagedElements();
