@@ -126,13 +126,7 @@ const PerturberPositions& POSITIONS_DES_PLANETES(Real t) {
     return g_perturbers;
 }
 
-namespace {
-
-// Adds the J2 acceleration of planet p (3-6) on the body, which sits at −delta
-// from the planet, projected on the body's radial, transverse and normal
-// directions.
-void TERME_J2(int p, const Vector3& delta, const Vector3& rhat, const Vector3& shat, const Vector3& what, Real& R,
-              Real& S, Real& W) {
+Vector3 J2Acceleration(int p, const Vector3& delta) {
     const Oblateness& o = kOblateness[p - 3];
     const Real cn = std::cos(o.node_deg * kDegree), sn = std::sin(o.node_deg * kDegree);
     const Real ci = std::cos(o.incl_deg * kDegree), si = std::sin(o.incl_deg * kDegree);
@@ -143,18 +137,25 @@ void TERME_J2(int p, const Vector3& delta, const Vector3& rhat, const Vector3& s
     const Real rho = std::sqrt(x * x + y * y + z * z);
     const Real radius = o.radius_km / kAuKm;
     const Real f = 1.5L * kGaussSquared * Masses()[p - 1] * o.j2 * radius * radius / (rho * rho * rho * rho);
-    // The body relative to the planet, and the zonal acceleration
-    // −f [(1 − 5ζ²) s/ρ, with 3 − 5ζ² on the polar axis]: radially (3ζ² − 1) f.
+    // The body sits at s = −Δ from the planet; the zonal acceleration is
+    // −f [(1 − 5ζ²) s/ρ, with 3 − 5ζ² on the polar axis], that is (3ζ² − 1) f
+    // outward along the radius and 2 sin θ cos θ f along the colatitude.
     const Real sx = -x / rho, sy = -y / rho, sz = -z / rho;
     const Real zeta2 = sz * sz;
     const Real ax = -f * (1.0L - 5.0L * zeta2) * sx;
     const Real ay = -f * (1.0L - 5.0L * zeta2) * sy;
     const Real az = -f * (3.0L - 5.0L * zeta2) * sz;
     // Back with the transposed rotation.
-    Vector3 a;
-    a.x = ax * cn - ay * sn * ci + az * sn * si;
-    a.y = ax * sn + ay * cn * ci - az * cn * si;
-    a.z = ay * si + az * ci;
+    return {ax * cn - ay * sn * ci + az * sn * si, ax * sn + ay * cn * ci - az * cn * si, ay * si + az * ci};
+}
+
+namespace {
+
+// Projects the J2 acceleration of planet p on the body's radial, transverse
+// and normal directions and adds it.
+void TERME_J2(int p, const Vector3& delta, const Vector3& rhat, const Vector3& shat, const Vector3& what, Real& R,
+              Real& S, Real& W) {
+    const Vector3 a = J2Acceleration(p, delta);
     R += PRODUIT_SCALAIRE(a, rhat);
     S += PRODUIT_SCALAIRE(a, shat);
     W += PRODUIT_SCALAIRE(a, what);

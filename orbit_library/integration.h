@@ -48,6 +48,14 @@ struct PerturberPositions {
 };
 const PerturberPositions& POSITIONS_DES_PLANETES(Real t);
 
+// Cross and dot products of two 3-vectors.
+Vector3 PRODUIT_VECTORIEL(const Vector3& u, const Vector3& v);
+Real PRODUIT_SCALAIRE(const Vector3& u, const Vector3& v);
+
+// Acceleration (AU/day², integration frame) that the J2 zonal harmonic of
+// planet p (3-6) exerts on a body at −delta from the planet.
+Vector3 J2Acceleration(int p, const Vector3& delta);
+
 // What tests observe of the integrator.
 struct IntegratorCounters {
     long derivative_evaluations = 0;

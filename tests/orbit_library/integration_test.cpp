@@ -235,6 +235,54 @@ TEST_F(Integrator, ElementsLeavingTheirDomainStopAtOnceWithNonFiniteResults) {
     }
 }
 
+// The zonal potential U = −μ J2 R² (3 cos²θ − 1) / (2ρ³) of a planet whose
+// equator has the given node and inclination in the integration frame, at the
+// body's position s relative to the planet.
+Real ZonalPotential(const Real (&s)[3], Real mu_j2_r2, Real node_deg, Real incl_deg) {
+    const Real cn = std::cos(node_deg * kDegree), sn = std::sin(node_deg * kDegree);
+    const Real ci = std::cos(incl_deg * kDegree), si = std::sin(incl_deg * kDegree);
+    const Real z = (s[0] * sn - s[1] * cn) * si + s[2] * ci;
+    const Real rho = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    const Real c = z / rho;
+    return -mu_j2_r2 * (3 * c * c - 1) / (2 * rho * rho * rho);
+}
+
+TEST(ZonalTerm, IsTheGradientOfTheJ2PotentialOnTheBody) {
+    struct Planet {
+        int index;
+        Real inverse_mass, j2, radius_km, node_deg, incl_deg;
+    } planets[] = {{3, 328900.5L, 0.00108263L, 6378.14L, 0.0L, 23.4392L},
+                   {4, 3098710.0L, 0.001964L, 3397.2L, 47.172L, 1.85L},
+                   {5, 1047.35L, 0.01475L, 71492.0L, 99.949L, 1.306L},
+                   {6, 3498.0L, 0.01645L, 60268.0L, 168.8147L, 28.0679L}};
+    ResetPerturberMasses();
+    for (const Planet& p : planets) {
+        const Real radius = p.radius_km / 149597870.0L;
+        const Real mass = 1.0L / static_cast<Real>(static_cast<float>(p.inverse_mass));
+        const Real k = 0.0002959122082855911L * mass * p.j2 * radius * radius;
+        for (const Vector3& delta : {Vector3{0.001L, -0.002L, 0.0015L}, Vector3{-0.02L, 0.01L, -0.03L},
+                                     Vector3{0.0L, 0.0L, 0.004L}, Vector3{0.003L, 0.004L, 0.0L}}) {
+            const Vector3 a = J2Acceleration(p.index, delta);
+            const Real s[3] = {-delta.x, -delta.y, -delta.z};
+            const Real size = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+            Real grad[3];
+            for (int j = 0; j < 3; ++j) {
+                Real plus[3] = {s[0], s[1], s[2]}, minus[3] = {s[0], s[1], s[2]};
+                const Real step = 1e-5L * size;
+                plus[j] += step;
+                minus[j] -= step;
+                grad[j] = (ZonalPotential(plus, k, p.node_deg, p.incl_deg) -
+                           ZonalPotential(minus, k, p.node_deg, p.incl_deg)) /
+                          (2 * step);
+            }
+            const Real scale = std::sqrt(grad[0] * grad[0] + grad[1] * grad[1] + grad[2] * grad[2]);
+            EXPECT_NEAR(static_cast<double>(a.x / scale), static_cast<double>(grad[0] / scale), 1e-8) << p.index;
+            EXPECT_NEAR(static_cast<double>(a.y / scale), static_cast<double>(grad[1] / scale), 1e-8) << p.index;
+            EXPECT_NEAR(static_cast<double>(a.z / scale), static_cast<double>(grad[2] / scale), 1e-8) << p.index;
+        }
+    }
+}
+
 // The reference: body, jd, x, y, z (J2000 equatorial, AU).
 std::map<std::string, std::vector<std::array<double, 4>>> ReadReference() {
     std::map<std::string, std::vector<std::array<double, 4>>> out;
