@@ -8,9 +8,54 @@ Real INT(Real x) { return std::trunc(x); }
 
 Real FRAC(Real x) { return x - std::trunc(x); }
 
-SinCos SINCOS(Real x) { return {std::sin(x), std::cos(x)}; }
+namespace {
 
-Real TANGENTE(Real x) { return std::sin(x) / std::cos(x); }
+// x within [-π/4, π/4] and its quadrant.
+Real Reduce(Real x, int& quadrant) {
+    const Real r = std::remainder(x, kTwoPi);
+    const Real t = r * (2.0L / kPi);
+    const int q = t >= 0.0L ? static_cast<int>(t + 0.5L) : -static_cast<int>(0.5L - t);
+    quadrant = q & 3;
+    return r - q * (kPi / 2.0L);
+}
+
+}  // namespace
+
+Real Sin(Real x) {
+    if (!std::isfinite(x)) return std::sin(x);
+    int quadrant = 0;
+    const Real y = Reduce(x, quadrant);
+    switch (quadrant) {
+        case 0:
+            return std::sin(y);
+        case 1:
+            return std::cos(y);
+        case 2:
+            return -std::sin(y);
+        default:
+            return -std::cos(y);
+    }
+}
+
+Real Cos(Real x) {
+    if (!std::isfinite(x)) return std::cos(x);
+    int quadrant = 0;
+    const Real y = Reduce(x, quadrant);
+    switch (quadrant) {
+        case 0:
+            return std::cos(y);
+        case 1:
+            return -std::sin(y);
+        case 2:
+            return -std::cos(y);
+        default:
+            return std::sin(y);
+    }
+}
+
+SinCos SINCOS(Real x) { return {Sin(x), Cos(x)}; }
+
+Real TANGENTE(Real x) { return Sin(x) / Cos(x); }
 
 Real ARCSIN(Real x) {
     if (std::fabs(x) >= 1.0L) return x > 0.0L ? kPi / 2.0L : -kPi / 2.0L;

@@ -15,6 +15,11 @@ inline constexpr Real kArcsecond = kPi / 648000.0L;
 Real INT(Real x);
 Real FRAC(Real x);
 
+// Sine and cosine in extended precision, reduced to |x| ≤ π/4 first: the C
+// library's extended routines are slow beyond π/4.
+Real Sin(Real x);
+Real Cos(Real x);
+
 struct SinCos {
     Real sin;
     Real cos;

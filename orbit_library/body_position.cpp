@@ -22,7 +22,7 @@ Vector3 POSITION_HELIO(int n, Real t) {
             r = a * (0.5L * el.c_e * (x + 1.0L / x) - 1.0L);
         } else {
             nu = 2.0L * std::atan(std::sqrt((1.0L + el.c_e) / (1.0L - el.c_e)) * TANGENTE(x / 2.0L));
-            r = a * (1.0L - el.c_e * std::cos(x));
+            r = a * (1.0L - el.c_e * Cos(x));
         }
     } else {
         const Real w = 3.0L * c / (el.c_q * std::sqrt(2.0L * el.c_q));
@@ -32,9 +32,9 @@ Vector3 POSITION_HELIO(int n, Real t) {
     }
     const GaussConstants& g = body.gauss;
     const Real u = el.c_w + nu;
-    Real x = r * g.a_g * std::sin(g.A + u);
-    Real y = r * g.b_g * std::sin(g.B + u);
-    Real z = r * g.c_g * std::sin(g.C + u);
+    Real x = r * g.a_g * Sin(g.A + u);
+    Real y = r * g.b_g * Sin(g.B + u);
+    Real z = r * g.c_g * Sin(g.C + u);
     PRECESSION_XYZ(x, y, z, 2451545.0L, t);
     return {x, y, z};
 }

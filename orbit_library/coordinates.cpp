@@ -25,8 +25,8 @@ void UpdateObliquity(Real jj) {
     const Real t = (jj - 2415020.0L) / 36525.0L;
     g_obliquity.eps = 0.40931974744571104L +
                       t * (-2.2711096891576214e-4L + t * (-2.8623399732707004e-8L + t * 8.779006137531478e-9L));
-    g_obliquity.cos_eps = std::cos(g_obliquity.eps);
-    g_obliquity.sin_eps = std::sin(g_obliquity.eps);
+    g_obliquity.cos_eps = Cos(g_obliquity.eps);
+    g_obliquity.sin_eps = Sin(g_obliquity.eps);
     g_obliquity.date = jj;
     g_obliquity.valid = true;
 }
@@ -82,8 +82,8 @@ Real OBLIQUITE(Real jj) {
 
 Vector3 ECLIPTIQUE_A_EQUATEUR(Real jj, Real r, Real lambda, Real beta) {
     UpdateObliquity(jj);
-    const Real cb = std::cos(beta), sb = std::sin(beta);
-    const Real cl = std::cos(lambda), sl = std::sin(lambda);
+    const Real cb = Cos(beta), sb = Sin(beta);
+    const Real cl = Cos(lambda), sl = Sin(lambda);
     const Real ce = g_obliquity.cos_eps, se = g_obliquity.sin_eps;
     return {r * cb * cl, r * (cb * sl * ce - sb * se), r * (cb * sl * se + sb * ce)};
 }
@@ -100,8 +100,8 @@ void PRECESSION_ELEMENTS(Real& i, Real& w, Real& o, Real jj_d, Real jj_a) {
         const Real pi = pi_start + (-8698.089L - 50.491L * T + 3.536L * t) * t;
         const Real pi_p = pi_start + (41592.877L + 171.735L * T - 0.042L * T * T) * t + (114.649L - 0.042L * T) * t * t -
                           0.006L * t * t * t;
-        c.cos_eta = std::cos(eta * kArcsecond);
-        c.sin_eta = std::sin(eta * kArcsecond);
+        c.cos_eta = Cos(eta * kArcsecond);
+        c.sin_eta = Sin(eta * kArcsecond);
         c.pi = pi * kArcsecond;
         c.pi_plus_p = pi_p * kArcsecond;
         c.jj_d = jj_d;
@@ -109,12 +109,12 @@ void PRECESSION_ELEMENTS(Real& i, Real& w, Real& o, Real jj_d, Real jj_a) {
         c.valid = true;
     }
     const Real psi = o - c.pi;
-    const Real si = std::sin(i), ci = std::cos(i);
-    const Real sp = std::sin(psi), cp = std::cos(psi);
+    const Real si = Sin(i), ci = Cos(i);
+    const Real sp = Sin(psi), cp = Cos(psi);
     const Real new_o = MODULO_2PI(c.pi_plus_p + ARCTAN2(si * sp, si * c.cos_eta * cp - ci * c.sin_eta));
     const Real dw = ARCTAN2(-c.sin_eta * sp, c.cos_eta * si - c.sin_eta * ci * cp);
     const Real new_w = MODULO_2PI(w + dw);
-    const Real sin_new_i = (c.cos_eta * si - c.sin_eta * ci * cp) / std::cos(dw);
+    const Real sin_new_i = (c.cos_eta * si - c.sin_eta * ci * cp) / Cos(dw);
     const Real new_i = ARCTAN2(sin_new_i, c.sin_eta * si * cp + c.cos_eta * ci);
     i = new_i;
     w = new_w;
@@ -136,9 +136,9 @@ void PRECESSION_XYZ(Real& x, Real& y, Real& z, Real jj_d, Real jj_a) {
     MatrixCache& c = g_matrix;
     if (!SamePair(c.valid, c.jj_d, c.jj_a, jj_d, jj_a)) {
         const PrecessionAngles a = PrecessionAngles1976(jj_d, jj_a);
-        const Real cz = std::cos(a.zeta), sz = std::sin(a.zeta);
-        const Real cZ = std::cos(a.z), sZ = std::sin(a.z);
-        const Real ct = std::cos(a.theta), st = std::sin(a.theta);
+        const Real cz = Cos(a.zeta), sz = Sin(a.zeta);
+        const Real cZ = Cos(a.z), sZ = Sin(a.z);
+        const Real ct = Cos(a.theta), st = Sin(a.theta);
         c.p[0][0] = cz * ct * cZ - sz * sZ;
         c.p[0][1] = -sz * ct * cZ - cz * sZ;
         c.p[0][2] = -st * cZ;
@@ -166,12 +166,12 @@ void PRECESSION_AD(Real jj_d, Real jj_a, Real& asc, Real& dec) {
         c.jj_a = jj_a;
         c.valid = true;
     }
-    const Real ct = std::cos(c.angles.theta), st = std::sin(c.angles.theta);
-    const Real cd = std::cos(dec), sd = std::sin(dec);
+    const Real ct = Cos(c.angles.theta), st = Sin(c.angles.theta);
+    const Real cd = Cos(dec), sd = Sin(dec);
     const Real az = asc + c.angles.zeta;
-    const Real A = cd * std::sin(az);
-    const Real B = ct * cd * std::cos(az) - st * sd;
-    const Real C = st * cd * std::cos(az) + ct * sd;
+    const Real A = cd * Sin(az);
+    const Real B = ct * cd * Cos(az) - st * sd;
+    const Real C = st * cd * Cos(az) + ct * sd;
     asc = MODULO_2PI(ARCTAN2(A, B) + c.angles.z);
     dec = ARCSIN(C);
 }
@@ -179,10 +179,10 @@ void PRECESSION_AD(Real jj_d, Real jj_a, Real& asc, Real& dec) {
 void PARALLAXE_AD(Real jj, Real lon, Real rsin, Real rcos, Real par, Real& asc, Real& dec) {
     if (rsin == 0.0L && rcos == 0.0L) return;
     const Real theta = TEMPS_SIDERAL(jj) + lon;
-    const Real delta = 1.0L / std::sin(par);
-    const Real x = delta * std::cos(dec) * std::cos(asc) - rcos * std::cos(theta);
-    const Real y = delta * std::cos(dec) * std::sin(asc) - rcos * std::sin(theta);
-    const Real z = delta * std::sin(dec) - rsin;
+    const Real delta = 1.0L / Sin(par);
+    const Real x = delta * Cos(dec) * Cos(asc) - rcos * Cos(theta);
+    const Real y = delta * Cos(dec) * Sin(asc) - rcos * Sin(theta);
+    const Real z = delta * Sin(dec) - rsin;
     asc = ARCTAN2(y, x);
     dec = ARCSIN(z / std::sqrt(x * x + y * y + z * z));
 }
@@ -190,9 +190,9 @@ void PARALLAXE_AD(Real jj, Real lon, Real rsin, Real rcos, Real par, Real& asc, 
 RhoSinCos LATALT_A_RSINRCOS(Real lat, Real alt_m) {
     constexpr Real kAxisRatio = 0.99664719L;
     // atan2 keeps the poles exact, where tan of a rounded π/2 may change sign.
-    const Real u = std::atan2(kAxisRatio * std::sin(lat), std::cos(lat));
+    const Real u = std::atan2(kAxisRatio * Sin(lat), Cos(lat));
     const Real h = alt_m / 6378140.0L;
-    return {kAxisRatio * std::sin(u) + h * std::sin(lat), std::cos(u) + h * std::cos(lat)};
+    return {kAxisRatio * Sin(u) + h * Sin(lat), Cos(u) + h * Cos(lat)};
 }
 
 Site LIEU_A_LONLATALT(std::int16_t code) {
@@ -210,7 +210,7 @@ Site LIEU_A_LONLATALT(std::int16_t code) {
         // Published parallax constants: geocentric to geodetic latitude, and a
         // fixed altitude since the list gives none.
         const Real phi_c = std::atan(static_cast<Real>(row->c) / row->b);
-        return {row->a * kDegree, phi_c + 0.0033597588100890844L * std::sin(2.0L * phi_c), 500.0L};
+        return {row->a * kDegree, phi_c + 0.0033597588100890844L * Sin(2.0L * phi_c), 500.0L};
     }
     // Packed hours and degrees with an altitude in metres.
     return {DMS(row->a) * kPi / 12.0L, DMS(row->b) * kDegree, row->c};
@@ -224,14 +224,14 @@ Real SolveKeplerBracketed(Real e, Real m) {
     Real lo = m - e, hi = m + e;
     Real x = m;
     for (int n = 0; n < 200; ++n) {
-        const Real f = x - e * std::sin(x) - m;
+        const Real f = x - e * Sin(x) - m;
         if (f == 0.0L) return x;
         if (f < 0.0L) {
             lo = x;
         } else {
             hi = x;
         }
-        const Real slope = 1.0L - e * std::cos(x);
+        const Real slope = 1.0L - e * Cos(x);
         Real next = slope > 0.0L ? x - f / slope : (lo + hi) / 2.0L;
         if (!(next > lo && next < hi)) next = (lo + hi) / 2.0L;
         if (std::fabs(next - x) < 1e-16L * std::max<Real>(1.0L, std::fabs(x)) || hi - lo < 1e-18L) return next;
@@ -245,10 +245,10 @@ Real SolveKeplerBracketed(Real e, Real m) {
 Real EQUATION_KEPLER(Real e, Real m) {
     if (e < 1.0L) {
         Real x = m;
-        if (e > 0.95L) x = m + (0.3L - (e > 0.99L ? 0.2L : 0.0L)) * e * std::sin(m) / (1.0L - e * std::cos(m));
+        if (e > 0.95L) x = m + (0.3L - (e > 0.99L ? 0.2L : 0.0L)) * e * Sin(m) / (1.0L - e * Cos(m));
         Real next = x;
         for (int n = 0; n < 20; ++n) {
-            next = x + (e * std::sin(x) + m - x) / (1.0L - e * std::cos(x));
+            next = x + (e * Sin(x) + m - x) / (1.0L - e * Cos(x));
             if (std::fabs(next - x) < 1e-13L) return next;
             if (n < 19) x = next;
         }

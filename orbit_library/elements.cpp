@@ -76,9 +76,9 @@ Record MakeDefaultRecord() {
 CurrentBody& Body() { return g_body; }
 
 GaussConstants VECTEURS_GAUSS(Real i, Real o) {
-    static const Real cos_eps = std::cos(kObliquityJ2000);
-    static const Real sin_eps = std::sin(kObliquityJ2000);
-    const Real co = std::cos(o), so = std::sin(o), ci = std::cos(i), si = std::sin(i);
+    static const Real cos_eps = Cos(kObliquityJ2000);
+    static const Real sin_eps = Sin(kObliquityJ2000);
+    const Real co = Cos(o), so = Sin(o), ci = Cos(i), si = Sin(i);
     const Real F = co, G = so * cos_eps, H = so * sin_eps;
     const Real P = -so * ci, Q = co * ci * cos_eps - si * sin_eps, R = co * ci * sin_eps + si * cos_eps;
     return {ARCTAN2(F, P), ARCTAN2(G, Q), ARCTAN2(H, R),

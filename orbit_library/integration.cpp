@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "orbit_library/body_position.h"
 #include "orbit_library/elements.h"
@@ -63,6 +64,9 @@ IntegratorCounters g_counters;
 
 PerturberPositions g_perturbers{};
 bool g_perturbers_valid = false;
+// About the dates of a few integrations over a year.
+constexpr std::size_t kPerturberHistory = 8192;
+std::unordered_map<double, PerturberPositions> g_perturber_history;
 
 Vector3 Cross(const Vector3& u, const Vector3& v) {
     return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
@@ -115,12 +119,24 @@ void DenseWeights(Real th, Real (&w)[7]) {
 
 const PerturberPositions& POSITIONS_DES_PLANETES(Real t) {
     if (g_perturbers_valid && std::fabs(t - g_perturbers.date) <= 1e-5L) return g_perturbers;
-    g_perturbers.date = t;
-    for (int p = 0; p < 8; ++p) {
-        Vector3 v = POSITION_PLANETE(p + 1, t);
-        PRECESSION_XYZ(v.x, v.y, v.z, t, 2451545.0L);
-        g_perturbers.position[p] = v;
-        g_perturbers.inverse_cube[p] = 1.0L / std::pow(v.x * v.x + v.y * v.y + v.z * v.z, 1.5L);
+    // Integrations from one epoch with one set of elements step through the
+    // same dates (a rate needs several places of one body), so the positions
+    // of earlier dates are kept too, by exact date.
+    const auto key = static_cast<double>(t);
+    const auto known = g_perturber_history.find(key);
+    if (known != g_perturber_history.end()) {
+        g_perturbers = known->second;
+    } else {
+        g_perturbers.date = t;
+        for (int p = 0; p < 8; ++p) {
+            Vector3 v = POSITION_PLANETE(p + 1, t);
+            PRECESSION_XYZ(v.x, v.y, v.z, t, 2451545.0L);
+            g_perturbers.position[p] = v;
+            const Real r2 = v.x * v.x + v.y * v.y + v.z * v.z;
+            g_perturbers.inverse_cube[p] = 1.0L / (r2 * std::sqrt(r2));
+        }
+        if (g_perturber_history.size() >= kPerturberHistory) g_perturber_history.clear();
+        g_perturber_history.emplace(key, g_perturbers);
     }
     g_perturbers_valid = true;
     return g_perturbers;
@@ -128,8 +144,8 @@ const PerturberPositions& POSITIONS_DES_PLANETES(Real t) {
 
 Vector3 J2Acceleration(int p, const Vector3& delta) {
     const Oblateness& o = kOblateness[p - 3];
-    const Real cn = std::cos(o.node_deg * kDegree), sn = std::sin(o.node_deg * kDegree);
-    const Real ci = std::cos(o.incl_deg * kDegree), si = std::sin(o.incl_deg * kDegree);
+    const Real cn = Cos(o.node_deg * kDegree), sn = Sin(o.node_deg * kDegree);
+    const Real ci = Cos(o.incl_deg * kDegree), si = Sin(o.incl_deg * kDegree);
     // Into the planet's equatorial frame.
     const Real x = delta.x * cn + delta.y * sn;
     const Real y = (-delta.x * sn + delta.y * cn) * ci + delta.z * si;
@@ -177,14 +193,29 @@ void DERIVEES_GAUSS(Real t, const Real (&y)[kElementCount], Real (&dy)[kElementC
     const Real n = kGauss / (a * std::sqrt(a));
     const Real m = n * (t - T);
     const Real ecc = EQUATION_KEPLER(e, m);
-    const Real nu = 2.0L * std::atan(std::sqrt((1.0L + e) / (1.0L - e)) * std::tan(ecc / 2.0L));
-    const Real r = a * (1.0L - e * std::cos(ecc));
-    const Real u = nu + w;
+    // The derivatives need far less than double precision: their sines and
+    // cosines run in double, several times faster than the extended ones.
+    auto dsin = [](Real x) { return static_cast<Real>(std::sin(static_cast<double>(x))); };
+    auto dcos = [](Real x) { return static_cast<Real>(std::cos(static_cast<double>(x))); };
+    const Real sin_ecc = dsin(ecc), cos_ecc = dcos(ecc);
+    const Real root = std::sqrt(1.0L - e * e);
+    const Real r = a * (1.0L - e * cos_ecc);
+    // The true anomaly from the eccentric one: ν = 2 arctan(√((1+e)/(1−e)) tan(E/2)).
+    const Real cos_nu = (cos_ecc - e) / (1.0L - e * cos_ecc);
+    const Real sin_nu = root * sin_ecc / (1.0L - e * cos_ecc);
 
-    const GaussConstants g = VECTEURS_GAUSS(i, node);
-    const Vector3 rhat{g.a_g * std::sin(g.A + u), g.b_g * std::sin(g.B + u), g.c_g * std::sin(g.C + u)};
-    const Vector3 what{g.c_g * g.b_g * std::sin(g.B - g.C), g.c_g * g.a_g * std::sin(g.C - g.A),
-                       g.b_g * g.a_g * std::sin(g.A - g.B)};
+    // The orbit's unit vectors in the J2000 equator: radial r̂ at the argument
+    // of latitude u = ν + ω, normal ŵ, transverse ŝ = ŵ × r̂. These are the
+    // vectors of the plane's Gaussian constants, (a_G sin(A + u), ...), with
+    // the constants' sines and cosines taken directly from i and Ω.
+    static const Real cos_eps = Cos(0.4090928040284035L), sin_eps = Sin(0.4090928040284035L);
+    const Real ci = dcos(i), si = dsin(i), co = dcos(node), so = dsin(node), cw = dcos(w), sw = dsin(w);
+    const Real cos_u = cos_nu * cw - sin_nu * sw, sin_u = sin_nu * cw + cos_nu * sw;
+    const Vector3 node_dir{co, so * cos_eps, so * sin_eps};
+    const Vector3 in_plane{-so * ci, co * ci * cos_eps - si * sin_eps, co * ci * sin_eps + si * cos_eps};
+    const Vector3 rhat{node_dir.x * cos_u + in_plane.x * sin_u, node_dir.y * cos_u + in_plane.y * sin_u,
+                       node_dir.z * cos_u + in_plane.z * sin_u};
+    const Vector3 what = PRODUIT_VECTORIEL(node_dir, in_plane);
     const Vector3 shat = PRODUIT_VECTORIEL(what, rhat);
     const Vector3 body{r * rhat.x, r * rhat.y, r * rhat.z};
 
@@ -216,16 +247,13 @@ void DERIVEES_GAUSS(Real t, const Real (&y)[kElementCount], Real (&dy)[kElementC
         S += Body().elements.a_2 * gr;
     }
 
-    const Real root = std::sqrt(1.0L - e * e);
-    const Real sin_nu = std::sin(nu), cos_nu = std::cos(nu);
-    const Real half = std::sin(i / 2.0L);
+    const Real half_squared = (1.0L - ci) / 2.0L;  // sin²(i/2)
     const Real da = 2.0L / (n * root) * (e * sin_nu * R + (p / r) * S);
-    const Real de = root / (n * a) * (sin_nu * R + (cos_nu + std::cos(ecc)) * S);
-    const Real di = r * std::cos(u) * W / (n * a * a * root);
-    const Real dnode = r * std::sin(u) * W / (n * a * a * root * std::sin(i));
-    const Real dperi =
-        root / (n * a * e) * (-cos_nu * R + (1.0L + r / p) * sin_nu * S) + 2.0L * half * half * dnode;
-    const Real deps = e * e / (1.0L + root) * dperi + 2.0L * root * half * half * dnode - 2.0L * r * R / (n * a * a);
+    const Real de = root / (n * a) * (sin_nu * R + (cos_nu + cos_ecc) * S);
+    const Real di = r * cos_u * W / (n * a * a * root);
+    const Real dnode = r * sin_u * W / (n * a * a * root * si);
+    const Real dperi = root / (n * a * e) * (-cos_nu * R + (1.0L + r / p) * sin_nu * S) + 2.0L * half_squared * dnode;
+    const Real deps = e * e / (1.0L + root) * dperi + 2.0L * root * half_squared * dnode - 2.0L * r * R / (n * a * a);
     const Real dn = -1.5L * (n / a) * da;
     dy[kElT] = ((t - T) * dn + dperi - deps) / n;
     dy[kElI] = di;

@@ -38,12 +38,14 @@ const SunTheory& THEORIE_SOLEIL(Real jd) {
     const Real t = Centuries1900(jd);
     // Elliptic motion with Newcomb's elements.
     const Real e = 0.01675104L - 0.0000418L * t - 0.000000126L * t * t;
-    const Real m = Deg(358.47583L + 35999.04975L * t - 0.000150L * t * t - 0.0000033L * t * t * t);
-    const Real l = Deg(279.69668L + 36000.76892L * t + 0.0003025L * t * t);
-    const Real c = Deg(1.919460L - 0.004789L * t - 0.000014L * t * t) * std::sin(m) +
-                   Deg(0.020094L - 0.000100L * t) * std::sin(2.0L * m) + Deg(0.000293L) * std::sin(3.0L * m);
+    // Within one turn before the sines: the same angles, and far cheaper ones.
+    const Real m =
+        std::remainder(Deg(358.47583L + 35999.04975L * t - 0.000150L * t * t - 0.0000033L * t * t * t), kTwoPi);
+    const Real l = std::remainder(Deg(279.69668L + 36000.76892L * t + 0.0003025L * t * t), kTwoPi);
+    const Real c = Deg(1.919460L - 0.004789L * t - 0.000014L * t * t) * Sin(m) +
+                   Deg(0.020094L - 0.000100L * t) * Sin(2.0L * m) + Deg(0.000293L) * Sin(3.0L * m);
     Real lambda = l + c;
-    Real r = 1.0000002L * (1.0L - e * e) / (1.0L + e * std::cos(m + c));
+    Real r = 1.0000002L * (1.0L - e * e) / (1.0L + e * Cos(m + c));
     // Long-period terms of the mean longitude.
     for (const SunLongPeriodTerm& lp : kSunLongPeriodTerms) {
         lambda += (lp.amplitude_arcsec + lp.amplitude_rate_arcsec * t) * kArcsecond * TermSin(Deg(lp.a0_deg + lp.a1_deg * t));
@@ -75,11 +77,11 @@ const SunTheory& THEORIE_SOLEIL(Real jd) {
     // Apparent place: the 18.6-year nutation term and the annual aberration.
     const Real eps = OBLIQUITE(jd);
     const Real omega = Deg(259.18L - 1934.142L * t);
-    const Real lambda_a = lambda - Deg(0.00569L) - Deg(0.00479L) * std::sin(omega);
-    const Real eps_a = eps + Deg(0.00256L) * std::cos(omega);
-    const Real cb = std::cos(beta), sb = std::sin(beta);
-    out.ra = ARCTAN2(cb * std::sin(lambda_a) * std::cos(eps_a) - sb * std::sin(eps_a), cb * std::cos(lambda_a));
-    out.dec = ARCSIN(cb * std::sin(lambda_a) * std::sin(eps_a) + sb * std::cos(eps_a));
+    const Real lambda_a = lambda - Deg(0.00569L) - Deg(0.00479L) * Sin(omega);
+    const Real eps_a = eps + Deg(0.00256L) * Cos(omega);
+    const Real cb = Cos(beta), sb = Sin(beta);
+    out.ra = ARCTAN2(cb * Sin(lambda_a) * Cos(eps_a) - sb * Sin(eps_a), cb * Cos(lambda_a));
+    out.dec = ARCSIN(cb * Sin(lambda_a) * Sin(eps_a) + sb * Cos(eps_a));
     out.distance = r;
     g_sun.date = jd;
     g_sun.valid = true;
@@ -121,7 +123,7 @@ EquatorialPlace THEORIE_LUNE(Real jd) {
     const Real beta = Deg(series(kMoonLatitude, 45, false) * (1.0L - latitude_factor));
     const Real parallax = Deg(kMoonParallaxConstantDeg + series(kMoonParallax, 30, true));
     const Vector3 u = ECLIPTIQUE_A_EQUATEUR(jd, 1.0L, lambda, beta);
-    return {ARCTAN2(u.y, u.x), ARCSIN(u.z), 4.263523270752451e-5L / std::sin(parallax)};
+    return {ARCTAN2(u.y, u.x), ARCSIN(u.z), 4.263523270752451e-5L / Sin(parallax)};
 }
 
 namespace {
@@ -141,11 +143,11 @@ Vector3 Place(const Orbit& o, Real jd) {
     // The mean anomaly within one turn: the same place, and cheaper sines.
     const Real ecc = EQUATION_KEPLER(o.e, std::remainder(Deg(o.m), kTwoPi));
     const Real nu = 2.0L * std::atan(std::sqrt((1.0L + o.e) / (1.0L - o.e)) * TANGENTE(ecc / 2.0L));
-    const Real r = o.a * (1.0L - o.e * std::cos(ecc)) + o.dr;
+    const Real r = o.a * (1.0L - o.e * Cos(ecc)) + o.dr;
     const Real u = Deg(o.l - o.m - o.node) + nu;
     const Real incl = Deg(o.i);
-    const Real lon = std::atan2(std::cos(incl) * std::sin(u), std::cos(u)) + Deg(o.node + o.dlon);
-    const Real lat = std::asin(std::sin(u) * std::sin(incl)) + Deg(o.dlat);
+    const Real lon = std::atan2(Cos(incl) * Sin(u), Cos(u)) + Deg(o.node + o.dlon);
+    const Real lat = std::asin(Sin(u) * Sin(incl)) + Deg(o.dlat);
     return ECLIPTIQUE_A_EQUATEUR(jd, r, lon, lat);
 }
 
@@ -242,9 +244,9 @@ Vector3 POSITION_PLANETE(int body, Real jd) {
         case 9: {
             const EquatorialPlace moon = THEORIE_LUNE(jd);
             const Vector3 s = THEORIE_SOLEIL(jd).geometric;
-            const Real cd = std::cos(moon.dec);
-            return {moon.distance * cd * std::cos(moon.ra) - s.x, moon.distance * cd * std::sin(moon.ra) - s.y,
-                    moon.distance * std::sin(moon.dec) - s.z};
+            const Real cd = Cos(moon.dec);
+            return {moon.distance * cd * Cos(moon.ra) - s.x, moon.distance * cd * Sin(moon.ra) - s.y,
+                    moon.distance * Sin(moon.dec) - s.z};
         }
         default:
             return {0.0L, 0.0L, 0.0L};

@@ -18,6 +18,7 @@
 
 #include "orbit_library/body_position.h"
 #include "orbit_library/elements.h"
+#include "orbit_library/pendrax_loader.h"
 
 namespace pendrax {
 namespace {
@@ -370,6 +371,38 @@ TEST(Perturbers, TheCommittedPositionsAreStillTheLibrarys) {
         ++checked;
     }
     EXPECT_GT(checked, 5);
+}
+
+}  // namespace
+}  // namespace pendrax
+
+namespace pendrax {
+namespace {
+
+TEST(IntegrationExport, TheLoadedLibraryIntegratesAsItsUnitsDo) {
+    pendrax_test::LoadedPendrax lib;
+    const Elements e = Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0);
+    lib.met_elements(static_cast<double>(e.epo), static_cast<double>(e.c_t), static_cast<double>(e.c_i),
+                     static_cast<double>(e.c_w), static_cast<double>(e.c_o), static_cast<double>(e.c_e),
+                     static_cast<double>(e.c_q), 0.15, 10.0, 0.0, 0.0, 0.0, 0.0);
+    EXPECT_TRUE(lib.integrable());
+    lib.integration(static_cast<double>(kEpoch) + 120.0, -1.0);
+    double v[6];
+    lib.coord_objet(static_cast<double>(kEpoch) + 120.0, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    const auto read = pendrax_test::ReadElements(lib);
+    EXPECT_EQ(read.v[0], static_cast<double>(kEpoch) + 120.0);
+
+    ResetPerturberMasses();
+    Elements same = e;
+    for (Real* field : {&same.epo, &same.c_t, &same.c_i, &same.c_w, &same.c_o, &same.c_e, &same.c_q}) {
+        *field = static_cast<double>(*field);
+    }
+    MET_ELEMENTS(same);
+    INTEGRATION(kEpoch + 120.0L, -1.0L);
+    const BodyPlace p = COORD_OBJET(kEpoch + 120.0L);
+    EXPECT_NEAR(v[0], static_cast<double>(p.asc), 1e-12);
+    EXPECT_NEAR(v[1], static_cast<double>(p.dec), 1e-12);
+    EXPECT_NEAR(v[2], static_cast<double>(p.dist), 1e-12);
 }
 
 }  // namespace
