@@ -193,8 +193,8 @@ void DERIVEES_GAUSS(Real t, const Real (&y)[kElementCount], Real (&dy)[kElementC
     const Real n = kGauss / (a * std::sqrt(a));
     const Real m = n * (t - T);
     const Real ecc = EQUATION_KEPLER(e, m);
-    // The derivatives need far less than double precision: their sines and
-    // cosines run in double, several times faster than the extended ones.
+    // Derivatives need no more than double precision: their sines and cosines
+    // run in double, several times faster than the extended ones.
     auto dsin = [](Real x) { return static_cast<Real>(std::sin(static_cast<double>(x))); };
     auto dcos = [](Real x) { return static_cast<Real>(std::cos(static_cast<double>(x))); };
     const Real sin_ecc = dsin(ecc), cos_ecc = dcos(ecc);
@@ -247,7 +247,8 @@ void DERIVEES_GAUSS(Real t, const Real (&y)[kElementCount], Real (&dy)[kElementC
         S += Body().elements.a_2 * gr;
     }
 
-    const Real half_squared = (1.0L - ci) / 2.0L;  // sin²(i/2)
+    // sin²(i/2), without cancellation near i = 0.
+    const Real half_squared = ci >= 0.0L ? si * si / (2.0L * (1.0L + ci)) : (1.0L - ci) / 2.0L;
     const Real da = 2.0L / (n * root) * (e * sin_nu * R + (p / r) * S);
     const Real de = root / (n * a) * (sin_nu * R + (cos_nu + cos_ecc) * S);
     const Real di = r * cos_u * W / (n * a * a * root);
