@@ -14,11 +14,10 @@ Real Poly(const Cubic& c, Real t) { return c.c[0] + t * (c.c[1] + t * (c.c[2] + 
 
 Real Deg(Real degrees) { return degrees * kDegree; }
 
-// The periodic terms are far below the double rounding of their arguments'
-// sines, so their trigonometry runs in double, several times faster than the
-// extended routines.
-Real TermSin(Real x) { return std::sin(static_cast<double>(x)); }
-Real TermCos(Real x) { return std::cos(static_cast<double>(x)); }
+// The theories are good to arcseconds, far above double rounding, so their
+// trigonometry runs in double, several times faster than the extended routines.
+Real TheorySin(Real x) { return std::sin(static_cast<double>(x)); }
+Real TheoryCos(Real x) { return std::cos(static_cast<double>(x)); }
 
 // 0.001″ in radians.
 constexpr Real kMilliArcsecond = kArcsecond / 1000.0L;
@@ -42,13 +41,13 @@ const SunTheory& THEORIE_SOLEIL(Real jd) {
     const Real m =
         std::remainder(Deg(358.47583L + 35999.04975L * t - 0.000150L * t * t - 0.0000033L * t * t * t), kTwoPi);
     const Real l = std::remainder(Deg(279.69668L + 36000.76892L * t + 0.0003025L * t * t), kTwoPi);
-    const Real c = Deg(1.919460L - 0.004789L * t - 0.000014L * t * t) * Sin(m) +
-                   Deg(0.020094L - 0.000100L * t) * Sin(2.0L * m) + Deg(0.000293L) * Sin(3.0L * m);
+    const Real c = Deg(1.919460L - 0.004789L * t - 0.000014L * t * t) * TheorySin(m) +
+                   Deg(0.020094L - 0.000100L * t) * TheorySin(2.0L * m) + Deg(0.000293L) * TheorySin(3.0L * m);
     Real lambda = l + c;
-    Real r = 1.0000002L * (1.0L - e * e) / (1.0L + e * Cos(m + c));
+    Real r = 1.0000002L * (1.0L - e * e) / (1.0L + e * TheoryCos(m + c));
     // Long-period terms of the mean longitude.
     for (const SunLongPeriodTerm& lp : kSunLongPeriodTerms) {
-        lambda += (lp.amplitude_arcsec + lp.amplitude_rate_arcsec * t) * kArcsecond * TermSin(Deg(lp.a0_deg + lp.a1_deg * t));
+        lambda += (lp.amplitude_arcsec + lp.amplitude_rate_arcsec * t) * kArcsecond * TheorySin(Deg(lp.a0_deg + lp.a1_deg * t));
     }
     // Periodic terms of the planets and of the Moon.
     Real mp[4];
@@ -57,7 +56,7 @@ const SunTheory& THEORIE_SOLEIL(Real jd) {
     for (int k = 0; k < kSunPlanetTermCount; ++k) {
         const SunPlanetTerm& term = kSunPlanetTerms[k];
         sum[static_cast<int>(term.quantity)] +=
-            term.amplitude * TermCos(term.i * mp[term.perturber] - term.j * m - Deg(term.phi_deg));
+            term.amplitude * TheoryCos(term.i * mp[term.perturber] - term.j * m - Deg(term.phi_deg));
     }
     const Real d = Deg(350.74L + 445267.1142L * t - 0.00144L * t * t);
     const Real moon_m = Deg(296.10L + 477198.8491L * t + 0.00919L * t * t);
@@ -65,7 +64,7 @@ const SunTheory& THEORIE_SOLEIL(Real jd) {
     for (int k = 0; k < kSunMoonTermCount; ++k) {
         const SunMoonTerm& term = kSunMoonTerms[k];
         const Real arg = term.d * d + term.mp * moon_m + term.m * m + term.f * f;
-        sum[static_cast<int>(term.quantity)] += term.amplitude * (term.cosine ? TermCos(arg) : TermSin(arg));
+        sum[static_cast<int>(term.quantity)] += term.amplitude * (term.cosine ? TheoryCos(arg) : TheorySin(arg));
     }
     lambda += sum[0] * kMilliArcsecond;
     const Real beta = sum[1] * kMilliArcsecond;
@@ -77,11 +76,11 @@ const SunTheory& THEORIE_SOLEIL(Real jd) {
     // Apparent place: the 18.6-year nutation term and the annual aberration.
     const Real eps = OBLIQUITE(jd);
     const Real omega = Deg(259.18L - 1934.142L * t);
-    const Real lambda_a = lambda - Deg(0.00569L) - Deg(0.00479L) * Sin(omega);
-    const Real eps_a = eps + Deg(0.00256L) * Cos(omega);
-    const Real cb = Cos(beta), sb = Sin(beta);
-    out.ra = ARCTAN2(cb * Sin(lambda_a) * Cos(eps_a) - sb * Sin(eps_a), cb * Cos(lambda_a));
-    out.dec = ARCSIN(cb * Sin(lambda_a) * Sin(eps_a) + sb * Cos(eps_a));
+    const Real lambda_a = lambda - Deg(0.00569L) - Deg(0.00479L) * TheorySin(omega);
+    const Real eps_a = eps + Deg(0.00256L) * TheoryCos(omega);
+    const Real cb = TheoryCos(beta), sb = TheorySin(beta);
+    out.ra = ARCTAN2(cb * TheorySin(lambda_a) * TheoryCos(eps_a) - sb * TheorySin(eps_a), cb * TheoryCos(lambda_a));
+    out.dec = ARCSIN(cb * TheorySin(lambda_a) * TheorySin(eps_a) + sb * TheoryCos(eps_a));
     out.distance = r;
     g_sun.date = jd;
     g_sun.valid = true;
@@ -100,7 +99,7 @@ EquatorialPlace THEORIE_LUNE(Real jd) {
     for (int k = 0; k < kMoonCorrectionCount; ++k) {
         const MoonCorrection& c = kMoonCorrections[k];
         const Real arg = Deg(c.a0_deg + c.a1_deg * t + c.a2_deg * t * t + (c.plus_omega ? omega : 0.0L));
-        const Real v = c.amplitude_deg * (c.cosine ? TermCos(arg) : TermSin(arg));
+        const Real v = c.amplitude_deg * (c.cosine ? TheoryCos(arg) : TheorySin(arg));
         if (c.element == kMoonE) {
             latitude_factor += v;
         } else {
@@ -115,7 +114,7 @@ EquatorialPlace THEORIE_LUNE(Real jd) {
         for (int k = 0; k < n; ++k) {
             const MoonTerm& term = terms[k];
             const Real arg = term.d * d + term.m * m + term.mp * mp + term.f * f;
-            s += term.coef_deg * e_power[term.e_power] * (cosine ? TermCos(arg) : TermSin(arg));
+            s += term.coef_deg * e_power[term.e_power] * (cosine ? TheoryCos(arg) : TheorySin(arg));
         }
         return s;
     };
@@ -123,7 +122,7 @@ EquatorialPlace THEORIE_LUNE(Real jd) {
     const Real beta = Deg(series(kMoonLatitude, 45, false) * (1.0L - latitude_factor));
     const Real parallax = Deg(kMoonParallaxConstantDeg + series(kMoonParallax, 30, true));
     const Vector3 u = ECLIPTIQUE_A_EQUATEUR(jd, 1.0L, lambda, beta);
-    return {ARCTAN2(u.y, u.x), ARCSIN(u.z), 4.263523270752451e-5L / Sin(parallax)};
+    return {ARCTAN2(u.y, u.x), ARCSIN(u.z), 4.263523270752451e-5L / TheorySin(parallax)};
 }
 
 namespace {
@@ -143,20 +142,20 @@ Vector3 Place(const Orbit& o, Real jd) {
     // The mean anomaly within one turn: the same place, and cheaper sines.
     const Real ecc = EQUATION_KEPLER(o.e, std::remainder(Deg(o.m), kTwoPi));
     const Real nu = 2.0L * std::atan(std::sqrt((1.0L + o.e) / (1.0L - o.e)) * TANGENTE(ecc / 2.0L));
-    const Real r = o.a * (1.0L - o.e * Cos(ecc)) + o.dr;
+    const Real r = o.a * (1.0L - o.e * TheoryCos(ecc)) + o.dr;
     const Real u = Deg(o.l - o.m - o.node) + nu;
     const Real incl = Deg(o.i);
-    const Real lon = std::atan2(Cos(incl) * Sin(u), Cos(u)) + Deg(o.node + o.dlon);
-    const Real lat = std::asin(Sin(u) * Sin(incl)) + Deg(o.dlat);
+    const Real lon = std::atan2(TheoryCos(incl) * TheorySin(u), TheoryCos(u)) + Deg(o.node + o.dlon);
+    const Real lat = std::asin(TheorySin(u) * TheorySin(incl)) + Deg(o.dlat);
     return ECLIPTIQUE_A_EQUATEUR(jd, r, lon, lat);
 }
 
 Real FactorOf(Factor f, Real x) {
     switch (f) {
         case Factor::kSin:
-            return TermSin(x);
+            return TheorySin(x);
         case Factor::kCos:
-            return TermCos(x);
+            return TheoryCos(x);
         case Factor::kOne:
             break;
     }
@@ -204,7 +203,7 @@ Vector3 THEORIE_MERCURE_VENUS_MARS(int planet, Real jd) {
         if (term.planet != planet) continue;
         Real arg = term.phase_deg + term.rate_deg * t;
         for (int j = 0; j < 8; ++j) arg += term.n[j] * anomaly[j];
-        const Real v = term.amplitude * (term.cosine ? TermCos(Deg(arg)) : TermSin(Deg(arg)));
+        const Real v = term.amplitude * (term.cosine ? TheoryCos(Deg(arg)) : TheorySin(Deg(arg)));
         switch (term.quantity) {
             case InnerQuantity::kLongitudeAndAnomaly:
                 o.l += v;
@@ -244,9 +243,9 @@ Vector3 POSITION_PLANETE(int body, Real jd) {
         case 9: {
             const EquatorialPlace moon = THEORIE_LUNE(jd);
             const Vector3 s = THEORIE_SOLEIL(jd).geometric;
-            const Real cd = Cos(moon.dec);
-            return {moon.distance * cd * Cos(moon.ra) - s.x, moon.distance * cd * Sin(moon.ra) - s.y,
-                    moon.distance * Sin(moon.dec) - s.z};
+            const Real cd = TheoryCos(moon.dec);
+            return {moon.distance * cd * TheoryCos(moon.ra) - s.x, moon.distance * cd * TheorySin(moon.ra) - s.y,
+                    moon.distance * TheorySin(moon.dec) - s.z};
         }
         default:
             return {0.0L, 0.0L, 0.0L};
