@@ -80,6 +80,13 @@ Real PRODUIT_SCALAIRE(const Vector3& u, const Vector3& v) { return u.x * v.x + u
 
 IntegratorCounters& Counters() { return g_counters; }
 
+CloseApproach CloseApproachOfStep() { return {g_state.largest_ratio, g_state.close_planet}; }
+
+void ResetCloseApproach() {
+    g_state.largest_ratio = 0.0L;
+    g_state.close_planet = 0;
+}
+
 void SetPerturberMasses(const Real (&masses)[8]) {
     for (int p = 0; p < 8; ++p) g_mass[p] = masses[p];
     g_mass_ready = true;
@@ -286,8 +293,7 @@ bool PAS_DORMAND_PRINCE(Real target) {
         s.t_a = s.t_b;
     }
     for (;;) {
-        s.largest_ratio = 0.0L;
-        s.close_planet = 0;
+        ResetCloseApproach();
         const Real h = s.h;
         const int stages = s.automatic ? 7 : 6;
         Real k[7][kElementCount];

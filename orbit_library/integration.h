@@ -56,6 +56,16 @@ Real PRODUIT_SCALAIRE(const Vector3& u, const Vector3& v);
 // planet p (3-6) exerts on a body at −delta from the planet.
 Vector3 J2Acceleration(int p, const Vector3& delta);
 
+// Close approaches met since the start of the current step attempt: the
+// largest ratio of a sphere-of-influence radius to the distance, and the last
+// planet found within five radii (0: none). Reset by each step attempt.
+struct CloseApproach {
+    Real largest_ratio;
+    int planet;
+};
+CloseApproach CloseApproachOfStep();
+void ResetCloseApproach();
+
 // What tests observe of the integrator.
 struct IntegratorCounters {
     long derivative_evaluations = 0;

@@ -55,7 +55,9 @@ TEST(DormandPrince, TableauInvariants) {
     for (int m = 0; m < 7; ++m) {
         sum_b += t.b[m];
         sum_err += t.error[m];
-        if (m < 6) EXPECT_EQ(t.a[6][m], t.b[m]) << "the seventh row is b";
+        if (m < 6) {
+            EXPECT_EQ(t.a[6][m], t.b[m]) << "the seventh row is b";
+        }
     }
     EXPECT_NEAR(static_cast<double>(sum_b), 1.0, 1e-18);
     EXPECT_NEAR(static_cast<double>(sum_err), 0.0, 1e-18);
@@ -403,6 +405,62 @@ TEST(IntegrationExport, TheLoadedLibraryIntegratesAsItsUnitsDo) {
     EXPECT_NEAR(v[0], static_cast<double>(p.asc), 1e-12);
     EXPECT_NEAR(v[1], static_cast<double>(p.dec), 1e-12);
     EXPECT_NEAR(v[2], static_cast<double>(p.dist), 1e-12);
+}
+
+}  // namespace
+}  // namespace pendrax
+
+namespace pendrax {
+namespace {
+
+// Elements (T, i, ω, Ω, e, a) of a body at perihelion at t, on the J2000
+// ecliptic direction of the Earth, `offset` AU beyond it.
+void BesideTheEarth(Real t, Real offset, Real (&y)[kElementCount]) {
+    const Vector3 earth = POSITIONS_DES_PLANETES(t).position[2];
+    constexpr Real kEps = 0.4090928040284035L;
+    const Real ey = earth.y * std::cos(kEps) + earth.z * std::sin(kEps);
+    const Real lambda = std::atan2(ey, earth.x);
+    const Real distance = std::sqrt(earth.x * earth.x + earth.y * earth.y + earth.z * earth.z);
+    const Real e = 0.2L;
+    y[kElT] = t;
+    y[kElI] = 10.0L * kDegree;
+    y[kElW] = 0.0L;
+    y[kElO] = lambda;
+    y[kElE] = e;
+    y[kElA] = (distance + offset) / (1 - e);
+}
+
+TEST(ZonalTerm, AppliesOnlyOnceTheStepHasEnteredASphereOfInfluence) {
+    ResetPerturberMasses();
+    const Real t = 2459700.5L;
+    Real inside[kElementCount], near[kElementCount], far[kElementCount];
+    BesideTheEarth(t, 0.004L, inside);  // within the Earth's 0.00619 AU
+    BesideTheEarth(t, 0.02L, near);     // within five radii, outside the sphere
+    BesideTheEarth(t, 0.2L, far);
+    Real dy_far[kElementCount], dy_near[kElementCount], dy_inside[kElementCount], dy_near_after[kElementCount];
+
+    ResetCloseApproach();
+    DERIVEES_GAUSS(t, far, dy_far);
+    EXPECT_EQ(CloseApproachOfStep().planet, 0);
+
+    DERIVEES_GAUSS(t, near, dy_near);
+    EXPECT_EQ(CloseApproachOfStep().planet, 3);
+    EXPECT_NEAR(static_cast<double>(CloseApproachOfStep().largest_ratio), 0.00619 / 0.02, 2e-4);
+
+    DERIVEES_GAUSS(t, inside, dy_inside);
+    EXPECT_GT(CloseApproachOfStep().largest_ratio, 1.0L);
+
+    // The same near state again: the step has now been inside a sphere, so
+    // the Earth's J2 joins, a small change on top of the point mass.
+    DERIVEES_GAUSS(t, near, dy_near_after);
+    for (int j = 0; j < kElementCount; ++j) {
+        const Real change = std::fabs(dy_near_after[j] - dy_near[j]);
+        EXPECT_LT(change, 1e-3L * std::fabs(dy_near[j]) + 1e-30L) << j;
+    }
+    Real total_change = 0.0L;
+    for (int j = 0; j < kElementCount; ++j) total_change += std::fabs(dy_near_after[j] - dy_near[j]);
+    EXPECT_GT(total_change, 0.0L);
+    ResetCloseApproach();
 }
 
 }  // namespace
