@@ -1,5 +1,6 @@
 #include "orbit_library/theories.h"
 
+#include <array>
 #include <cmath>
 
 #include "orbit_library/theory_tables.h"
@@ -169,7 +170,20 @@ Vector3 OuterPlanet(int planet, Real jd) {
     Real aux[4];
     for (int k = 0; k < 4; ++k) aux[k] = Deg(kAuxiliaryArguments[k][0] + kAuxiliaryArguments[k][1] * t);
     Real acc[7] = {};
-    for (int k = 0; k < kOuterTermCount; ++k) {
+    // The table holds each planet's terms together: find its run once.
+    struct Run {
+        int first = 0, end = 0;
+    };
+    static const auto runs = [] {
+        std::array<Run, 9> r{};
+        for (int k = kOuterTermCount - 1; k >= 0; --k) {
+            Run& run = r[kOuterTerms[k].planet];
+            if (run.end == 0) run.end = k + 1;
+            run.first = k;
+        }
+        return r;
+    }();
+    for (int k = runs[planet].first; k < runs[planet].end; ++k) {
         const OuterTerm& term = kOuterTerms[k];
         if (term.planet != planet) continue;
         Real x1 = 0.0L, x2 = 0.0L;

@@ -10,6 +10,8 @@ probe pendrax_perturber_probe into tests/orbit_library/data/perturbers_j2000.csv
   build/tests/pendrax_perturber_probe 2459599.5 2460001.5 0.5 > tests/orbit_library/data/perturbers_j2000.csv
 They are interpolated with cubic splines (0.5-day grid).
 
+Needs python3-numpy and python3-scipy (Debian packages).
+
 Usage: gen_integration_reference.py <perturbers_j2000.csv> <output.csv>
 """
 import csv
