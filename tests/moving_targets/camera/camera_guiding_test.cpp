@@ -275,8 +275,9 @@ protected:
     TReduc RunVideo(int bin, const TROI_Infos& region) {
         int w = 0, h = 0;
         cams.SetVideo(0, asi::ASI_IMG_RAW8, bin, region, w, h);
+        const int before = cams.FrameCount(0);
         cams.StartVideo(0);
-        const bool measured = test::WaitUntil([&] { return cams.FrameCount(0) >= 3; }, 60s);
+        const bool measured = test::WaitUntil([&] { return cams.FrameCount(0) >= before + 3; }, 60s);
         cams.StopVideo(0);
         EXPECT_TRUE(measured);
         TReduc r;
