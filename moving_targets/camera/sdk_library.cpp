@@ -24,7 +24,7 @@ void** SlotOf(F& f) {
 }
 
 std::vector<Binding> Bindings(TAsiEntryPoints& e) {
-    // The stop-exposure entry is looked up twice; the order is the program's own.
+    // 26 names, the video ones last.
     return {
         {"ASICloseCamera", SlotOf(e.ASICloseCamera), true},
         {"ASIOpenCamera", SlotOf(e.ASIOpenCamera), true},
@@ -47,7 +47,6 @@ std::vector<Binding> Bindings(TAsiEntryPoints& e) {
         {"ASISetROIFormat", SlotOf(e.ASISetROIFormat), true},
         {"ASISetStartPos", SlotOf(e.ASISetStartPos), true},
         {"ASIStartExposure", SlotOf(e.ASIStartExposure), true},
-        {"ASIStopExposure", SlotOf(e.ASIStopExposure), true},
         {"ASIInitCamera", SlotOf(e.ASIInitCamera), true},
         {"ASIStartVideoCapture", SlotOf(e.ASIStartVideoCapture), false},
         {"ASIStopVideoCapture", SlotOf(e.ASIStopVideoCapture), false},
@@ -120,8 +119,7 @@ void TAsiLibrary::Load(const std::string& fileName) {
     std::string missing;
     for (const Binding& b : Bindings(bound)) {
         *b.slot = dlsym(h, b.name);
-        if (!*b.slot && b.required && missing.find(b.name) == std::string::npos)
-            missing += (missing.empty() ? "" : ", ") + std::string(b.name);
+        if (!*b.slot && b.required) missing += (missing.empty() ? "" : ", ") + std::string(b.name);
     }
     const std::string version = SharedObjectVersionText(LoadedPath(h, fileName));
     if (!missing.empty()) {

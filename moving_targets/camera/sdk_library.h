@@ -69,7 +69,7 @@ public:
     const TAsiEntryPoints& Entries() const { return entries_; }
     const std::string& FileName() const { return fileName_; }
     const std::string& VersionText() const { return version_; }
-    // The names looked up, in binding order (one name may come twice).
+    // The names looked up, in binding order.
     static std::vector<std::string> BindingOrder();
 
 private:

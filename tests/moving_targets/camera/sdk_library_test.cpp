@@ -50,13 +50,15 @@ TEST(CameraSdkLibrary, BindsEveryEntryOfTheFullLibrary) {
     EXPECT_EQ(lib.VersionText(), "");
 }
 
-TEST(CameraSdkLibrary, BindingOrderHas26NamesWithTheStopExposureTwice) {
+TEST(CameraSdkLibrary, Binds26DistinctNamesWithTheVideoOnesLast) {
     const auto order = TAsiLibrary::BindingOrder();
-    ASSERT_EQ(order.size(), 27u);
+    ASSERT_EQ(order.size(), 26u);
     EXPECT_EQ(order.front(), "ASICloseCamera");
     EXPECT_EQ(order[2], "ASIStopExposure");
-    EXPECT_EQ(order[21], "ASIStopExposure");
-    EXPECT_EQ(order.back(), "ASIGetVideoData");
+    EXPECT_EQ(order[21], "ASIInitCamera");
+    EXPECT_EQ(std::vector<std::string>(order.end() - 4, order.end()),
+              (std::vector<std::string>{"ASIStartVideoCapture", "ASIStopVideoCapture", "ASIGetDroppedFrames",
+                                        "ASIGetVideoData"}));
     std::vector<std::string> unique(order);
     std::sort(unique.begin(), unique.end());
     unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
