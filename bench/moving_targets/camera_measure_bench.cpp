@@ -1,9 +1,12 @@
 // The per-frame measurement of a full 1936 x 1216 8-bit frame beside a plain
-// pass over the same bytes, in the same run: the measurement should cost at
-// most about three such passes.
+// pass over the same bytes and a copy of them, in the same run: the measurement
+// should cost at most about three plain passes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <cstdint>
 #include <mutex>
 #include <numeric>
@@ -46,6 +49,19 @@ void PlainPassOverFrame(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(PlainPassOverFrame)->Unit(benchmark::kMicrosecond);
+
+// The memory's own limit for the same bytes: one copy of the frame.
+void CopyFrame(benchmark::State& state) {
+    const auto& bytes = FullFrame().MemoryStream;
+    std::vector<std::uint8_t> copy(bytes.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(CopyFrame)->Unit(benchmark::kMicrosecond);
 
 void MeasureFrame(benchmark::State& state) {
     const TimageVideo& frame = FullFrame();

@@ -21,6 +21,21 @@ constexpr int kCentroidHalfWidth = 10;
 
 enum : std::uint8_t { kMeasured = 0, kError = 1, kNoSpot = 2, kAtEdge = 3, kJumped = 4 };
 
+// The largest of n bytes. Blocks of a fixed width let the compiler use vector
+// instructions at the optimisation level of the build; this pass over every
+// pixel is most of the measurement's cost.
+std::uint8_t LargestByte(const std::uint8_t* p, int n) {
+    constexpr int kBlock = 32;
+    std::uint8_t lanes[kBlock] = {};
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (int k = 0; k < kBlock; ++k) lanes[k] = lanes[k] > p[i + k] ? lanes[k] : p[i + k];
+    std::uint8_t m = 0;
+    for (int k = 0; k < kBlock; ++k) m = std::max(m, lanes[k]);
+    for (; i < n; ++i) m = std::max(m, p[i]);
+    return m;
+}
+
 }  // namespace
 
 const std::vector<std::pair<int, int>>& SensorHotPixelMap() {
@@ -136,9 +151,7 @@ void TCameraGuiding::ComputeOnFly_RMS_Mean(int cameraIndex, const TimageVideo& f
             count += static_cast<std::uint64_t>(std::max(0, lastBackgroundCol - 1));
             // Most rows hold nothing above the peak so far: a plain maximum over
             // the row settles them without looking at neighbours.
-            std::uint8_t rowMax = 0;
-            for (int c = 1; c < W - 1; ++c) rowMax = std::max(rowMax, row[c]);
-            if (rowMax <= peak) continue;
+            if (LargestByte(row + 1, W - 2) <= peak) continue;
             const std::uint8_t* above = row - W;
             const std::uint8_t* below = row + W;
             for (int c = 2; c <= W - 1; ++c) {
