@@ -93,10 +93,14 @@ TEST_F(Guiding, PeakWithin25PixelsOfAnEdgeIsRefused) {
     struct Case {
         int row, col;
         int fail;
+        int width = 52;
     };
-    const Case cases[] = {{26, 25, 3}, {26, 26, 0}, {26, 27, 3}, {25, 26, 3}, {27, 26, 3}};
+    // The last two cases sit at the end of a longer row, where a spot at the
+    // edge must still be seen (and refused for the edge, not missed).
+    const Case cases[] = {{26, 25, 3}, {26, 26, 0}, {26, 27, 3}, {25, 26, 3}, {27, 26, 3}, {26, 99, 3, 100},
+                          {26, 74, 0, 100}};
     for (const Case& c : cases) {
-        TimageVideo f = Frame(52, 52);
+        TimageVideo f = Frame(c.width, 52);
         Pixel(f, c.row, c.col) = 70;
         reduc = {};
         const TReduc r = Measure(f);
