@@ -205,6 +205,9 @@ public:
     TMainFormPost PostToMainForm;
     // Makes the minor-body computer; without one no minor body can be followed.
     TAsterComputerFactory AsterComputerFactory;
+    // Called on the command thread with each order it takes from the slot,
+    // before handling it (diagnostics; the tests watch the loop through it).
+    std::function<void(const TPostedOrder& Order)> OrderTakenHook;
     // Pauses of the thread body (the loop check's 200 ms); tests shorten them.
     std::function<void(int Ms)> Sleep;
 

@@ -329,6 +329,7 @@ void TAxisThreadRunner::OrderLoop() {
         EventOrder.ResetEvent();
         const TPostedOrder order = FOrders.Take();
         try {
+            if (OrderTakenHook) OrderTakenHook(order);
             if (OrderMovesMount(order.Order) && (Terminated() || GlobalStatus.load() == Gstat_DisConnecting))
                 RunnerLogWarning(RunnerFmt("Ordre %s ignoré : déconnexion en cours", OrderName(order.Order).c_str()));
             else
