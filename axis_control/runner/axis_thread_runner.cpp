@@ -246,6 +246,7 @@ void TAxisThreadRunner::DoStopSlewing() {
     const TGlobalStatus s = GlobalStatus.load();
     if (s != Gstat_SlewingTo && s != Gstat_ParkingTo) return;
     RunnerLogError("Stop requis des axes");
+    std::shared_lock links(FLinksLock);
     ResumeTrackingAxis1();
     ResumeTrackingAxis2();
 }
@@ -255,6 +256,7 @@ void TAxisThreadRunner::EmergencyErrorBreak() {
     // Both axes are braked whatever happens on the first one; the first failure
     // is reported afterwards.
     std::exception_ptr first;
+    std::shared_lock links(FLinksLock);
     for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
         if (!a) continue;
         try {

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -318,6 +319,14 @@ private:
     std::atomic<std::int32_t> FSpinlockSatosTimer{0};
 
     std::unique_ptr<TAxisSingle> FAxis1Owner, FAxis2Owner;
+    // Held shared by operations that reach a drive from another thread, and
+    // exclusively while the links close: no such operation runs on a link
+    // being closed, and none reaches a closed one.
+    mutable std::shared_mutex FLinksLock;
+    // The axis, connected, for a direct drive operation (under FLinksLock held
+    // shared); null for an unknown number; raises when it is not connected.
+    TAxisSingle* ConnectedAxisForDirectUse(int AxisNumber, const char* Operation) const;
+    void CloseLinks();
     std::atomic<TAxisSingle*> Faxis_1{nullptr}, Faxis_2{nullptr};
 
     std::unique_ptr<THiResTimer> TimerGetStatus, TimerPeriodic, TimerSlew, TimerSatellites;

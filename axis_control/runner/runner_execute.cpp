@@ -94,12 +94,9 @@ void TAxisThreadRunner::Execute() {
             }
         } else {
             // Connection failed: whatever link was opened is closed here.
-            for (TAxisSingle* a : {Faxis_2.load(), Faxis_1.load()}) {
-                if (!a) continue;
-                try {
-                    a->EndAxis();
-                } catch (...) {
-                }
+            try {
+                CloseLinks();
+            } catch (...) {
             }
         }
         RunnerLogError("Processus de suivi : " + text);
@@ -306,6 +303,20 @@ void TAxisThreadRunner::CloseDown() {
     // Timers first: no tick may run while the links close.
     DestroyTimers();
     RunnerLog("Timers détruits.");
+    std::exception_ptr failure;
+    try {
+        CloseLinks();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    GlobalStatus = Gstat_OFFLINE;
+    Raise(OnDisConnect);
+    RunnerLogWarning("Axes deconnectés !");
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TAxisThreadRunner::CloseLinks() {
+    std::unique_lock links(FLinksLock);
     std::exception_ptr first;
     for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
         if (!a) continue;
@@ -315,9 +326,6 @@ void TAxisThreadRunner::CloseDown() {
             if (!first) first = std::current_exception();
         }
     }
-    GlobalStatus = Gstat_OFFLINE;
-    Raise(OnDisConnect);
-    RunnerLogWarning("Axes deconnectés !");
     if (first) std::rethrow_exception(first);
 }
 

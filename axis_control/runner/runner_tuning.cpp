@@ -30,10 +30,13 @@ bool KnownAxis(int AxisNumber) { return AxisNumber == 1 || AxisNumber == 2; }
 // records; the settings record is updated afterwards under the records' lock.
 
 void TAxisThreadRunner::UpdateLivePIDs_TrajLoop(int AxisNumber, const TPositionLoopPID& Loop) {
-    TAxisSingle* a = Axis(AxisNumber);
-    if (!a) return;
-    a->DriveObject().SetLoopPIDTraj(Loop);
-    a->DriveObject().SetLoopPTrajCurrSpeed(Loop);
+    {
+        std::shared_lock links(FLinksLock);
+        TAxisSingle* a = ConnectedAxisForDirectUse(AxisNumber, "UpdateLivePIDs_TrajLoop");
+        if (!a) return;
+        a->DriveObject().SetLoopPIDTraj(Loop);
+        a->DriveObject().SetLoopPTrajCurrSpeed(Loop);
+    }
     std::lock_guard g(ProcessRecordsLock());
     ProcessAxisRecord(AxisNumber).PositionLoopPID = Loop;
 }
@@ -48,9 +51,12 @@ void TAxisThreadRunner::SavePIDs_Traj(int AxisNumber, const TPositionLoopPID& Lo
 }
 
 void TAxisThreadRunner::UpdateLivePIDs_CurrLoop(int AxisNumber, const TCurrentLoopParam& Loop) {
-    TAxisSingle* a = Axis(AxisNumber);
-    if (!a) return;
-    a->DriveObject().SetCurrentLoopPI(Loop);
+    {
+        std::shared_lock links(FLinksLock);
+        TAxisSingle* a = ConnectedAxisForDirectUse(AxisNumber, "UpdateLivePIDs_CurrLoop");
+        if (!a) return;
+        a->DriveObject().SetCurrentLoopPI(Loop);
+    }
     std::lock_guard g(ProcessRecordsLock());
     ProcessAxisRecord(AxisNumber).CurrentLoopParam = Loop;
 }
@@ -65,20 +71,32 @@ void TAxisThreadRunner::SavePIDs_Current(int AxisNumber, const TCurrentLoopParam
 }
 
 void TAxisThreadRunner::UpdateLiveBiquadFilter(int AxisNumber, TLowPassFilter Filter) {
-    if (TAxisSingle* a = Axis(AxisNumber)) a->DriveObject().SetLowPassFilter(Filter);
+    std::shared_lock links(FLinksLock);
+    if (TAxisSingle* a = ConnectedAxisForDirectUse(AxisNumber, "UpdateLiveBiquadFilter"))
+        a->DriveObject().SetLowPassFilter(Filter);
 }
 
 void TAxisThreadRunner::UpdateLivePhaseCommut(int AxisNumber, double Angle_deg) {
-    TAxisSingle* a = Axis(AxisNumber);
-    if (!a) return;
+    if (AxisNumber != 1 && AxisNumber != 2) return;
     // The drive word cannot hold a phase that is not a number.
     if (!std::isfinite(Angle_deg))
         throw std::invalid_argument(RunnerFmt("UpdateLivePhaseCommut : angle de phase non valide (%g°)", Angle_deg));
-    a->DriveObject().SetPhaseAngle(Angle_deg);
+    std::shared_lock links(FLinksLock);
+    if (TAxisSingle* a = ConnectedAxisForDirectUse(AxisNumber, "UpdateLivePhaseCommut"))
+        a->DriveObject().SetPhaseAngle(Angle_deg);
 }
 
 void TAxisThreadRunner::OnOffAxisLoop(int AxisNumber, bool /*Unused*/) {
-    if (TAxisSingle* a = Axis(AxisNumber)) a->DriveObject().OpenLoopTraj();
+    std::shared_lock links(FLinksLock);
+    if (TAxisSingle* a = ConnectedAxisForDirectUse(AxisNumber, "OnOffAxisLoop")) a->DriveObject().OpenLoopTraj();
+}
+
+TAxisSingle* TAxisThreadRunner::ConnectedAxisForDirectUse(int AxisNumber, const char* Operation) const {
+    if (AxisNumber != 1 && AxisNumber != 2) return nullptr;
+    TAxisSingle* a = Axis(AxisNumber);
+    if (!a || !a->Connected())
+        throw std::runtime_error(RunnerFmt("[%s->%s] : axe non connecté !", Operation, AxisRecordName(AxisNumber).c_str()));
+    return a;
 }
 
 // ---------------------------------------------------------------- rates
