@@ -198,6 +198,49 @@ TEST_F(RunnerOnSimulatedDrives, LiveTuningSendsItsCommandSequences) {
     EXPECT_EQ(sim2.axisState(0).operatingMode, 0x0001);
 }
 
+TEST_F(RunnerOnSimulatedDrives, TwoAxisCardConnectsItsSecondAxisOnTheFirstAxisLink) {
+    sim::SimulatedDrive::Options o;
+    o.model = sim::SimDriveModel::PRODIGY;
+    sim::SimulatedDrive card(o);
+    card.start();
+    for (THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
+        hw->TypeInterface = Interf_ETH_ABS_Prodigy;
+        hw->IPStr = card.endpoint();
+    }
+    {
+        // Set up and phased earlier, power kept.
+        TIONModuleDrive a, b;
+        const auto& h1 = param.HWParam_Axe1;
+        const auto& h2 = param.HWParam_Axe2;
+        a.SetAxisNum(nAxis1);
+        a.SetAxisSettings(h1.CurrentLoopParam, h1.PositionLoopPID, h1.CommutParameters, h1.ParamsMiscION, h1.Name);
+        b.SetAxisNum(nAxis2);
+        b.SetAxisSettings(h2.CurrentLoopParam, h2.PositionLoopPID, h2.CommutParameters, h2.ParamsMiscION, h2.Name);
+        a.InitializeION(Interf_ETH_ABS_Prodigy, h1.IPStr, 0, h1.Name, ForceReset, nullptr);
+        b.InitializeION(Interf_ETH_ABS_Prodigy, h2.IPStr, 0, h2.Name, ForceReset, a.GetAxisHandle());
+        a.Module().SetPhasing_as_Established();
+        b.Module().SetPhasing_as_Established();
+        b.CloseAllComs();
+        a.CloseAllComs();
+    }
+    const int connections = card.connectionsAccepted();
+    makeRunner();
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(runner->ErrorMessage(), "");
+    EXPECT_EQ(eventList(), (std::vector<std::string>{"OnConnect_Axis1", "OnConnect_Axis2", "OnReadyToSlew"}));
+    EXPECT_EQ(card.connectionsAccepted(), connections + 1);
+    card.withCore([](sim::SimDriveCore& core) { core.axis(1).position = 4321; });
+    ASSERT_TRUE(serveUntil([&] {
+        TAxisInfosData a, b;
+        runner->RetrieveInfosAXIS(a, b);
+        return b.CodeurCount == 4321;
+    }));
+    runner->Disconnect();
+    EXPECT_EQ(eventList().back(), "OnDisConnect");
+    runner.reset();
+    card.stop();
+}
+
 TEST_F(RunnerOnSimulatedDrives, DisconnectUnderLoadEndsCleanly) {
     markPoweredAndPhased();
     makeRunner();
