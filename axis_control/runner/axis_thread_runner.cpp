@@ -11,6 +11,7 @@
 
 #include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/runner/runner_log.h"
+#include "axis_control/timer/thread_priority.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
@@ -98,6 +99,8 @@ void TAxisThreadRunner::Start() {
     if (FStarted.exchange(true)) return;
     FThread = std::thread([this] {
         SetCurrentThreadName(FNameThread);
+        // One step below the timers' time-critical threads.
+        SetCurrentThreadPriority(TThreadPriority::tpHighest);
         Execute();
         FFinished = true;
         if (OnTerminate) {
@@ -352,8 +355,7 @@ void TAxisThreadRunner::Global_ErrorDisp(const std::string& MessageE) {
         }
         PushPendingErrorText(MessageE);
         if (PostToMainForm) {
-            TMainFormPost post = PostToMainForm;
-            d.post([post] { post(WM_DISPLAY_ERROR_TEXT, 0, 0); });
+            PostMainFormMessage(WM_DISPLAY_ERROR_TEXT, 0, 0);
         } else {
             d.post([] {
                 if (auto t = TakePendingErrorText()) platform::userPrompt().showMessage(*t);
@@ -362,6 +364,12 @@ void TAxisThreadRunner::Global_ErrorDisp(const std::string& MessageE) {
     } catch (...) {
         // Showing an error must never become one.
     }
+}
+
+void TAxisThreadRunner::PostMainFormMessage(std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam) {
+    if (!PostToMainForm) return;
+    TMainFormPost post = PostToMainForm;
+    platform::dispatcher().post([post, Msg, WParam, LParam] { post(Msg, WParam, LParam); });
 }
 
 // ---------------------------------------------------------------- events and questions

@@ -238,6 +238,9 @@ private:
     void Check_Axis_are_OK();
     bool PostOrder(TOrderExec Order, TOrderArgs Args = {});
 
+    // WM_ASK_FLIP, WM_ACCELERO_DISAGREE, WM_DISPLAY_ERROR_TEXT to the window (posted).
+    void PostMainFormMessage(std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam);
+
     // ---- Events and questions (axis_thread_runner.cpp) ----
     void Raise(const TRunnerEvent& Event);
     void DoOnEndSlew();

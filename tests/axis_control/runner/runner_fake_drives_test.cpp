@@ -107,8 +107,15 @@ TEST_F(RunnerOnFakes, FailingFirstAxisEndsTheThreadWithTheDriveText) {
         if (n == 1) d.failOn = {"InitializeION"};
     };
     makeRunner(factory());
+    std::atomic<bool> terminated{false};
+    runner->OnTerminate = [&](TAxisThreadRunner&) {
+        EXPECT_TRUE(platform::dispatcher().onMainThread());
+        terminated = true;
+    };
     ASSERT_TRUE(connect());
     ASSERT_TRUE(ended());
+    // The window also learns of the end from the thread's own termination notice.
+    EXPECT_TRUE(serveUntil([&] { return terminated.load(); }));
     EXPECT_EQ(runner->AxisConError.load(), 1);
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_ConnexionErr);
     EXPECT_NE(runner->ErrorMessage().find("[InitializeION->Alpha]"), std::string::npos) << runner->ErrorMessage();
