@@ -10,6 +10,8 @@
 #include "../axis/fake_axis_drive.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/settings/hardware_settings.h"
+#include "foundations/settings/stored_positions.h"
+#include <filesystem>
 #include "runner_fixture.h"
 
 namespace zarvik {
@@ -100,6 +102,67 @@ TEST_F(RunnerOnFakes, ResumeStartReachesTheOrderLoopAndEndsCleanly) {
     }
     runner.reset();
     EXPECT_TRUE(die.IsSet());
+}
+
+// The resume takes the last known position as its reference, through the
+// pointing model when one is in use.
+TEST_F(RunnerOnFakes, ResumeTakesTheLastKnownPositionAsReference) {
+    TAxisInfosData a1, a2;
+    a1.CodeurCount = 1234;
+    a2.CodeurCount = -567;
+    Tinfos_Astro_Positionner stored;
+    stored.DateUTC = 46000.25;
+    stored.Alpha_AppNFlip = 1.0;
+    stored.Delta_AppNFlip = 0.5;
+    stored.GermanSideCurrent = WestSideOfPier;
+    SaveLastKnownInfos(a1, a2, stored);
+
+    const std::string model =
+        (std::filesystem::path(__FILE__).parent_path().parent_path() / "pointing_model" / "fixtures" /
+         "eq_versioned_german_crlf.cor")
+            .string();
+    for (bool withModel : {false, true}) {
+        SCOPED_TRACE(withModel ? "with the pointing model" : "without a model");
+        events.clear();
+        allStarted.ResetEvent();
+        TpointingModelSetup setup;
+        setup.Enabled = withModel;
+        setup.GermanMount = true;
+        setup.FileParams = model;
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            PointingModelSettingsEQ = setup;
+        }
+        makeRunner(factory());
+        runner->SetPointingModelSetupEQ(setup);
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        EXPECT_EQ(countOf(eventList(), "ONPOMLoadError"), 0u);
+        const TReferenceAstro_Pos ref = runner->GetReferenceCal();
+        EXPECT_EQ(ref.DateRef, 46000.25);
+        EXPECT_EQ(ref.Axes1_Encoder, 1234);
+        EXPECT_EQ(ref.Axes2_Encoder, -567);
+        EXPECT_EQ(ref.PierSideRef, WestSideOfPier);
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        EXPECT_TRUE(astro.Calibrated);
+        EXPECT_EQ(astro.GermanSideCurrent, WestSideOfPier);
+        EXPECT_EQ(astro.PointingModelLoaded, withModel);
+        if (!withModel) {
+            EXPECT_EQ(ref.Alpha_App, 1.0);
+            EXPECT_EQ(ref.Delta_App, 0.5);
+        } else {
+            // The raw place the model says the mount points at for that observed place.
+            TPointingModelRunner oracle(setup);
+            oracle.LoadCorrectionList(model);
+            double ra = 0, dec = 0, dra = 0, ddec = 0;
+            oracle.PointingModel_CorrectionInverse(WestSideOfPier, 1.0, 0.5, ra, dec, dra, ddec);
+            EXPECT_NEAR(ref.Alpha_App, ra, 1e-6);
+            EXPECT_NEAR(ref.Delta_App, dec, 1e-6);
+            EXPECT_GT(std::fabs(ref.Alpha_App - 1.0) + std::fabs(ref.Delta_App - 0.5), 1e-7);
+        }
+        runner.reset();
+    }
 }
 
 TEST_F(RunnerOnFakes, FailingFirstAxisEndsTheThreadWithTheDriveText) {
