@@ -37,6 +37,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "axis_control/accelerometer/compute_accelerometer.h"
 #include "axis_control/accelerometer/tcp_talker_accelero.h"
@@ -50,6 +51,7 @@
 #include "axis_control/runner/startup_choice.h"
 #include "axis_control/timer/hires_timer.h"
 #include "foundations/astro/radec_tranfos.h"
+#include "foundations/logs/realtime_log.h"
 #include "foundations/records/mount_records.h"
 
 namespace zarvik {
@@ -380,6 +382,20 @@ private:
     std::atomic<bool> FSafetyFlipMountEnabled{true};
     std::atomic<std::int32_t> FindexSpeedTableSat{0}, FindexSpeedTableSatPrev{0};
     std::atomic<bool> FSatelliteTrackAborted{false};
+
+    // Satellite pass: the trajectory handed over, its timing, logs and loop state.
+    TASatelliteTrackingStruc FSatelliteTrackingData;
+    std::string FSatelliteName;
+    bool FForceSidePierDepart = false;
+    TGermanSide FSidePierStartForce = UnknowSideOfPier;
+    TDateTime FDateStartSat = 0.0, FDateFirstSpeed = 0.0;
+    std::unique_ptr<TLogRealTime> FLogsat_GetStatus, FLogsat_TimerExec;
+    std::uint32_t FCollideTimerSatos = 0;
+    TDateTime FPreviousDate_UTC = 0.0;
+    std::int32_t FindexPidSat = 0;
+    double FIntegralAxeSat_1 = 0.0, FIntegralAxeSat_2 = 0.0, FDerivativeAxeSat_1 = 0.0, FDerivativeAxeSat_2 = 0.0;
+    std::vector<double> FErr_Axe1_prevs, FErr_Axe2_prevs;
+    std::int32_t FiDx1 = 0, FiDx2 = 0;
 
     mutable std::mutex FNotAvailableLock;
     std::vector<std::string> FNotAvailableLogged;
