@@ -22,6 +22,12 @@
 // No caller of a drive operation holds ProcessRecordsLock() (the drive object
 // takes it to log).
 //
+// Later work slots in where runner_pending.cpp now refuses it (slews, parks,
+// tracking, homing, the other start-up schemes, the restart after a fault, the
+// sky position of the status read, the timers' periodic work). Direct
+// operations that reach a drive from another thread hold FLinksLock shared
+// (it is not re-entrant: take it once per operation).
+//
 // Lifetime: the destructor asks a running thread to end and waits for it
 // (serving the main thread's queue while it waits), so the timers are destroyed
 // before the links are closed and the thread has ended before anything it uses

@@ -266,6 +266,11 @@ TEST_F(RunnerOnFakes, OrderOperationsFilterOnTheMountState) {
     runner->DO_UnPark();       // not parked
     runner->StopSideralMvt();  // not tracking
     EXPECT_TRUE(runner->PendingOrders().empty());
+    runner->GlobalStatus = Gstat_Tracking;
+    runner->ReturnSideralMvt();  // already tracking
+    runner->DoStopSlewing();     // no slew to stop: nothing reaches the axes
+    EXPECT_TRUE(runner->PendingOrders().empty());
+    runner->GlobalStatus = Gstat_Stopped;
     runner->ReturnSideralMvt();
     runner->StopMountSafety();
     ASSERT_TRUE(serveUntil([&] { return takenOrders().size() == 2; }));
