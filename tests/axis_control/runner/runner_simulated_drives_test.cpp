@@ -13,7 +13,9 @@
 #include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_ether.h"
 #include "runner_fixture.h"
+#include "motion_link/serial/pmd_serial.h"
 #include "simulators/drive/drive_server.h"
+#include "simulators/drive_serial/serial_drive.h"
 
 namespace zarvik::test {
 namespace {
@@ -239,6 +241,50 @@ TEST_F(RunnerOnSimulatedDrives, TwoAxisCardConnectsItsSecondAxisOnTheFirstAxisLi
     EXPECT_EQ(eventList().back(), "OnDisConnect");
     runner.reset();
     card.stop();
+}
+
+TEST_F(RunnerOnSimulatedDrives, SerialLinksConnectAndResumeAsWell) {
+    sim::SimulatedSerialDrive serial1({}), serial2({});
+    serial1.start();
+    serial2.start();
+    const std::string path1 = serial1.devicePath(), path2 = serial2.devicePath();
+    PMDSerial_SetDevicePathResolver([=](std::uint8_t port) { return port == 3 ? path1 : path2; });
+    PMDSerialTimings t;
+    t.readBaseMs = 300;
+    t.readPerByteMs = 0;
+    PMDSerial_SetDefaultTimings(t);
+    param.HWParam_Axe1.TypeInterface = param.HWParam_Axe2.TypeInterface = Interf_Serie_ION;
+    param.HWParam_Axe1.COM_Number = 3;
+    param.HWParam_Axe2.COM_Number = 4;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        HardwareParametersAxis1.TypeInterface = HardwareParametersAxis2.TypeInterface = Interf_Serie_ION;
+    }
+    for (const THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
+        TIONModuleDrive d;
+        d.SetAxisSettings(hw->CurrentLoopParam, hw->PositionLoopPID, hw->CommutParameters, hw->ParamsMiscION,
+                          hw->Name);
+        d.InitializeION(Interf_Serie_ION, "", hw->COM_Number, hw->Name, ForceReset, nullptr);
+        d.Module().SetPhasing_as_Established();
+        d.CloseAllComs();
+    }
+    makeRunner();
+    ASSERT_TRUE(connect());
+    EXPECT_EQ(runner->ErrorMessage(), "");
+    EXPECT_EQ(eventList(), (std::vector<std::string>{"OnConnect_Axis1", "OnConnect_Axis2", "OnReadyToSlew"}));
+    serial2.withCore([](sim::SimDriveCore& core) { core.axis(0).position = -2468; });
+    ASSERT_TRUE(serveUntil([&] {
+        TAxisInfosData a, b;
+        runner->RetrieveInfosAXIS(a, b);
+        return b.CodeurCount == -2468;
+    }));
+    runner->Disconnect();
+    EXPECT_EQ(eventList().back(), "OnDisConnect");
+    runner.reset();
+    PMDSerial_SetDevicePathResolver(nullptr);
+    PMDSerial_SetDefaultTimings({});
+    serial1.stop();
+    serial2.stop();
 }
 
 TEST_F(RunnerOnSimulatedDrives, DisconnectUnderLoadEndsCleanly) {
