@@ -279,6 +279,55 @@ TEST_F(RunnerOnFakes, OrderOperationsFilterOnTheMountState) {
     EXPECT_EQ(t, (std::vector<TOrderExec>{Order_SideralStrack, Order_StopLimits}));
 }
 
+// Every order reaches the loop; work of later stages is refused clearly and
+// the connection goes on.
+TEST_F(RunnerOnFakes, EveryOrderIsTakenAndWorkNotYetOfferedIsRefusedClearly) {
+    connectResumed();
+    const struct {
+        const char* what;
+        std::function<void(TAxisThreadRunner&)> post;
+        TOrderExec order;
+        const char* refusal;  // nullptr: handled here
+    } cases[] = {
+        {"slew", [](TAxisThreadRunner& r) { r.MoveTo(1, 0.2); }, Order_Slew, "Pointage : non disponible"},
+        {"flip", [](TAxisThreadRunner& r) { r.ForceFlipOntheOtherSide(); }, Order_FlipForceOtherSide,
+         "Pointage : non disponible"},
+        {"park", [](TAxisThreadRunner& r) { r.ParkTo(0, 1); }, Order_Park, "Parking : non disponible"},
+        {"park az", [](TAxisThreadRunner& r) { r.ParkToAz(0, 1); }, Order_ParkAZ, "Parking altazimutal"},
+        {"tracking", [](TAxisThreadRunner& r) { r.ReturnSideralMvt(); }, Order_SideralStrack, "Suivi sidéral"},
+        {"limit", [](TAxisThreadRunner& r) { r.StopMountSafety(); }, Order_StopLimits, "Arrêt du suivi sidéral"},
+        {"calibration", [](TAxisThreadRunner& r) { r.PerformAbsoluteCalibration(); }, Order_CalibAbs,
+         "Calibration absolue"},
+        {"find home", [](TAxisThreadRunner& r) { r.PerformFindHome(); }, Order_FindHome, "Recherche de l'origine"},
+        {"pass prepare", [](TAxisThreadRunner& r) { r.PrepareForSatelliteTrack(); }, Order_PrepareSatTrack,
+         "début de passage"},
+        {"pass wait abort", [](TAxisThreadRunner& r) { r.AbortPrepareForSatelliteTrack(); },
+         Order_AbortSatellitesWait, "Suivi sidéral"},
+        {"pass complete", [](TAxisThreadRunner& r) { r.CompletedSatelliteTrack(); }, Order_CompleteSatellitesTrack,
+         "Reprise du suivi"},
+        {"pass abort", [](TAxisThreadRunner& r) { r.AbortSatelliteTrack(); }, Order_AbortSatellitesSlew, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = takenOrders().size();
+        const std::size_t shownBefore = shownErrorList().size();
+        c.post(*runner);
+        ASSERT_TRUE(serveUntil([&] { return takenOrders().size() == before + 1 && runner->PendingOrders().empty(); }));
+        EXPECT_EQ(takenOrders().back(), c.order);
+        if (c.refusal) {
+            ASSERT_TRUE(serveUntil([&] { return shownErrorList().size() == shownBefore + 1; }));
+            EXPECT_NE(shownErrorList().back().find(c.refusal), std::string::npos) << shownErrorList().back();
+        } else {
+            serveUntil([] { return false; }, std::chrono::milliseconds(20));
+            EXPECT_EQ(shownErrorList().size(), shownBefore);
+        }
+        EXPECT_FALSE(runner->Finished());
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+    }
+    EXPECT_EQ(countOf(eventList(), "OnDisConnectError"), 0u);
+    EXPECT_THROW(runner->PerformAutoRestartMountAfterError(), ERunnerNotAvailable);
+}
+
 TEST_F(RunnerOnFakes, MovingOrdersAreDroppedOnceADisconnectionBegan) {
     connectResumed();
     runner->GlobalStatus = Gstat_DisConnecting;
