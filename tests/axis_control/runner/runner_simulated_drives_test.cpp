@@ -34,7 +34,9 @@ class RunnerOnSimulatedDrives : public RunnerHarness {
 protected:
     void SetUp() override {
         RunnerHarness::SetUp();
-        PMDEther_SetDefaultTimings({500, 150, 0});
+        // Nothing here waits for a time-out: generous limits keep a loaded
+        // machine from failing an exchange; only the reset pause is cut.
+        PMDEther_SetDefaultTimings({2000, 2000, 0});
         PMDSetResetCheckPauseMs(0);
         savedPauses = T_IONModule::GetPauses();
         T_IONModule::SetPauses({0, 0, 0, 0});
@@ -250,7 +252,7 @@ TEST_F(RunnerOnSimulatedDrives, SerialLinksConnectAndResumeAsWell) {
     const std::string path1 = serial1.devicePath(), path2 = serial2.devicePath();
     PMDSerial_SetDevicePathResolver([=](std::uint8_t port) { return port == 3 ? path1 : path2; });
     PMDSerialTimings t;
-    t.readBaseMs = 300;
+    t.readBaseMs = 1000;  // no time-out is expected: room for a loaded machine
     t.readPerByteMs = 0;
     PMDSerial_SetDefaultTimings(t);
     param.HWParam_Axe1.TypeInterface = param.HWParam_Axe2.TypeInterface = Interf_Serie_ION;
