@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/records/mount_records.h"
@@ -41,11 +42,7 @@ void SetBit16(std::uint16_t& word, int n, bool b) {
     word = b ? static_cast<std::uint16_t>(word | mask) : static_cast<std::uint16_t>(word & ~mask);
 }
 
-TDateTime GetUTCDateTime() {
-    const auto since = platform::utcNow().time_since_epoch();
-    const double seconds = std::chrono::duration<double>(since).count();
-    return 25569.0 + seconds / 86400.0;  // 1970-01-01 is day 25569 after 1899-12-30
-}
+TDateTime GetUTCDateTime() { return DateTimeOfUtcTimePoint(platform::utcNow()); }
 
 void InitProdigyAxis(const PMDAxisHandle& handle) {
     PMDProdigyPRPBurst(handle);

@@ -107,7 +107,7 @@ std::string UTCSecondsOfDayText() {
 }
 
 double RadToArcmin(double rad) {
-    const double deg = rad * 57.295779513082320877;
+    const double deg = rad * kRadToDeg;
     return deg * 60.0;
 }
 
@@ -256,14 +256,14 @@ void OpenFolderInExplorer(const std::string& folder) {
 TDateTime GetLinkTimestamp(const std::string& fileName) {
     struct stat st {};
     if (stat(fileName.c_str(), &st) != 0) throw std::system_error(errno, std::system_category(), fileName);
-    return static_cast<double>(st.st_mtim.tv_sec) / 86400.0 + 25569.0;
+    return static_cast<double>(st.st_mtim.tv_sec) / 86400.0 + kUnixEpochDateTime;
 }
 
 std::string GetBuildDateText() {
     std::string self = ParamStr(0);
     if (self.empty() || !std::filesystem::exists(self)) self = "/proc/self/exe";
     const TDateTime t = GetLinkTimestamp(self);
-    const std::time_t secs = static_cast<std::time_t>(std::llround((t - 25569.0) * 86400.0));
+    const std::time_t secs = static_cast<std::time_t>(std::llround((t - kUnixEpochDateTime) * 86400.0));
     std::tm tm{};
     gmtime_r(&secs, &tm);
     char buf[16];

@@ -1,5 +1,6 @@
 #include "foundations/settings/general_settings.h"
 
+#include "foundations/astro/angle_units.h"
 #include "foundations/records/mount_records.h"
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/settings_report.h"
@@ -10,8 +11,6 @@
 
 namespace zarvik {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 constexpr char kSite[] = "\\Site\\";
 constexpr char kGeneral[] = "\\General\\";
