@@ -411,19 +411,14 @@ TEST_F(GeneralSettings, ASaveThatFailsPartWayLeavesTheStoreAsItWas) {
 namespace zarvik {
 namespace {
 
-std::string FoldedSection(std::string section) {
-    while (!section.empty() && section.front() == '\\') section.erase(section.begin());
-    while (!section.empty() && section.back() == '\\') section.pop_back();
-    return platform::foldCase("software\\zarvik_astro\\" + section);
-}
-
 // The load and the save walk one table: a value named twice, or saved under a
 // name the table does not hold, shows here.
 TEST_F(GeneralSettings, EveryValueIsNamedOnceInTheTableTheSaveWrites) {
     const std::vector<SettingDescription> layout = GeneralSettingsLayout();
     std::map<std::pair<std::string, std::string>, SettingDescription> byKey;
     for (const SettingDescription& d : layout) {
-        const bool fresh = byKey.emplace(std::pair{FoldedSection(d.section), platform::foldCase(d.name)}, d).second;
+        const bool fresh =
+            byKey.emplace(std::pair{testing::FoldedSectionKey(d.section), platform::foldCase(d.name)}, d).second;
         EXPECT_TRUE(fresh) << d.section << " " << d.name << " appears twice";
     }
 
