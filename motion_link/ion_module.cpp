@@ -177,6 +177,8 @@ void T_IONModule::initializeSteps(TResetType DOReset) {
             break;
         case AutoReset:
             LogAxis("Auto-reset");
+            // Asked twice on purpose: the first answer after the link opens
+            // is not trusted; only the second is checked.
             PMDGetPositionLoop(hAxis, 0, kp);
             initCheck(PMDGetPositionLoop(hAxis, 0, kp), kNoAnswer);
             if (kp == 0) {
@@ -192,6 +194,7 @@ void T_IONModule::initializeSteps(TResetType DOReset) {
 
     if (writeBase) {
         if (!(FTypeInterface == Interf_ETH_ABS_Prodigy && FAxisEnmum == nAxis2)) {
+            // Reset twice on purpose, whatever the first gave; only the second must succeed.
             PMDResetAndCheck(hAxis);
             initCheck(PMDResetAndCheck(hAxis), "le reset processeur a échoué !");
             LogAxis("reset processeur d'axe");
@@ -273,6 +276,8 @@ void T_IONModule::writeBaseParameters() {
     initCheck(PMDClearDriveFaultStatus(hAxis), "la désactivation du bit de défaut du moteur a échoué !");
     if (card) {
         InitProdigyAxis(hAxis);
+        // Read twice on purpose, both logged: the card's set-up just changed
+        // its encoder source, and the log shows the count settling.
         std::int32_t p = 0;
         PMDGetActualPosition(hAxis, p);
         LogAxis("Position 1 -> (" + std::to_string(p) + ")");
