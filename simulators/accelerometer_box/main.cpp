@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     try {
         box.emplace(port);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: port %u: %s\n", cl.Program().c_str(), static_cast<unsigned>(port), e.what());
+        std::fprintf(stderr, "%s: %s\n", cl.Program().c_str(), e.what());
         return 1;
     }
     box->SetSky(DegToRad(hourAngle_h * 15.0), DegToRad(declination_deg), west, DegToRad(latitude_deg));

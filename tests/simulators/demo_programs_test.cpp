@@ -24,19 +24,21 @@ ChildRun RunProgram(std::vector<std::string> args) {
     return platform::runChild(args, o);
 }
 
-// A loopback port held by a listener of the test, so it is taken.
+// A loopback port held by a listener of the test, so it is taken (a given
+// one may already be held by someone else, which serves as well).
 class TakenPort {
 public:
-    TakenPort() {
+    explicit TakenPort(std::uint16_t port = 0) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
         ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
         ::listen(fd_, 1);
         socklen_t len = sizeof a;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        port_ = port ? port : ntohs(a.sin_port);
     }
     ~TakenPort() { ::close(fd_); }
     std::string text() const { return std::to_string(port_); }
@@ -103,7 +105,23 @@ TEST(DemoPrograms, APortInUseEndsTheProgramWithAMessage) {
     }
     const ChildRun box = RunProgram({ZARVIK_SIM_ACCELEROMETER_BOX, "--port", taken.text(), "--side", "w"});
     EXPECT_EQ(box.exitCode, 1) << box.output;
-    EXPECT_NE(box.output.find("cannot listen"), std::string::npos) << box.output;
+    EXPECT_NE(box.output.find("cannot listen on 127.0.0.1:" + taken.text()), std::string::npos) << box.output;
+}
+
+// The demo run stops at once, with the failing program's own message, when a
+// port it needs is taken, instead of printing its banner over a half-started mount.
+TEST(DemoPrograms, TheRunScriptStopsWithAMessageWhenAPortIsTaken) {
+    const TakenPort box(50123);
+    platform::ChildOptions o;
+    o.captureOutput = true;
+    o.timeout = std::chrono::minutes(2);  // time for a build, should the tree not be up to date
+    const ChildRun r = platform::runChild(
+        {"env", std::string("ZARVIK_BUILD_DIR=") + ZARVIK_BINARY_DIR, ZARVIK_SOURCE_DIR "/scripts/run.sh"}, o);
+    EXPECT_EQ(r.outcome, ChildRun::Outcome::Exited) << r.error;
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("did not start"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("cannot listen on 127.0.0."), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("run: simulated drives on"), std::string::npos) << r.output;
 }
 
 TEST(DemoPrograms, TheProbeShowsTheSimulatedDriveAnswering) {
