@@ -63,4 +63,7 @@ start "simulated drives" 2 "$sims/zarvik_sim_drive" --model ion500 --listen 127.
 start "accelerometer box" 1 "$sims/zarvik_sim_accelerometer_box" --port 50123
 echo "run: simulated drives on 127.0.0.2:40100 and 127.0.0.3:40100, accelerometer box on 127.0.0.1:50123"
 echo "run: try $build_dir/motion_link/zarvik_drive_probe 127.0.0.2 GetVersion; Ctrl-C stops"
-wait
+# A simulator that ends on its own takes the others with it.
+wait -n "${pids[@]}" || true
+echo "run: a simulator ended; stopping the others" >&2
+exit 1
