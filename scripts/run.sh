@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 build_dir=${ZARVIK_BUILD_DIR:-build}
 sims=$build_dir/simulators
 
+# Only the programs of a demo run are built here; scripts/test.sh builds the rest.
+export ZARVIK_TARGETS="zarvik_sim_drive zarvik_sim_accelerometer_box zarvik_sim_drive_serial zarvik_drive_probe"
+
 scripts/bootstrap.sh
 if [ -x "$sims/zarvik_sim_drive" ] && [ -x "$sims/zarvik_sim_accelerometer_box" ]; then
   # Already built once: only a failure is worth showing.
@@ -17,7 +20,7 @@ if [ -x "$sims/zarvik_sim_drive" ] && [ -x "$sims/zarvik_sim_accelerometer_box" 
     exit 1
   fi
 else
-  echo "run: first build, this takes a few minutes"
+  echo "run: first build of the simulators and the probe, this takes a few minutes"
   scripts/build.sh
 fi
 
