@@ -7,7 +7,14 @@
 namespace zarvik {
 
 double RoundHalfEven(double v) {
-    if (!std::isfinite(v)) return v;
+    // Adding and taking away 1.5 * 2^52 leaves no fraction bits, and the
+    // processor's rounding to nearest (ties to even) does the rest; this runs
+    // twice for every point drawn. Larger magnitudes need the general path.
+    constexpr double kShift = 6755399441055744.0;
+    if (std::fabs(v) < 2251799813685248.0) {  // 2^51
+        return (v + kShift) - kShift;
+    }
+    if (!std::isfinite(v) || std::fabs(v) >= 4503599627370496.0) return v;  // 2^52: already whole
     const double r = std::round(v);  // halves away from zero
     if (std::fabs(v - std::trunc(v)) == 0.5) return 2.0 * std::round(v / 2.0);
     return r;

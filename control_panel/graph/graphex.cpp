@@ -122,7 +122,7 @@ void Tgraphex::DrawOnce() {
     if (LabelXYAuto) {
         const TTickPower t = ChooseTickPower(2, RoundHalfEven(15.0 * WidthC / 600), EcartX);
         PuissX = t.power;
-        if (t.mantissa < 2 && AutoAxeX) {
+        if (t.mantissa < 2 && t.mantissa > 0 && AutoAxeX) {
             const double span = FinEchX - DebutEchX;
             DebutEchX -= span / 5;
             FinEchX += span / 5;
@@ -145,7 +145,7 @@ void Tgraphex::DrawOnce() {
     if (LabelXYAuto) {
         const TTickPower t = ChooseTickPower(2, RoundHalfEven(15.0 * HeightC / 600), EcartY);
         PuissY = t.power;
-        if (t.mantissa < 2 && AutoAxeY) {
+        if (t.mantissa < 2 && t.mantissa > 0 && AutoAxeY) {
             const double span = FinEchY - DebutEchY;
             DebutEchY -= span / 5;
             FinEchY += span / 5;
@@ -277,7 +277,8 @@ void Tgraphex::DrawSymbol(int kind, int p, int width, TGraphColor color, int x, 
         Stroke(x, y + 2, x, y + 10);
     }
     Pen(color, Scaled(width));
-    cv.SetBrush(TGraphBrush{true, backGroundColor});
+    // Only the outlined figures use the brush, which must not fill them.
+    if (kind == 2 || kind == 3) cv.SetBrush(TGraphBrush{true, backGroundColor});
     switch (kind) {
         case 1:
             Stroke(x - p, y, x + p, y);

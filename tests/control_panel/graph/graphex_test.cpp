@@ -194,8 +194,8 @@ TEST_F(GraphexTest, EverySymbolKind) {
             EXPECT_EQ((TGraphPoint{f.x1, f.y1}), c.corners[0]);
             EXPECT_EQ((TGraphPoint{f.x2, f.y2}), c.corners[1]);
         }
-        if (c.figure != TRecordedOp::Pixel) {
-            EXPECT_TRUE(f.brush.clear || c.figure == TRecordedOp::Line);
+        if (c.figure == TRecordedOp::Ellipse || c.figure == TRecordedOp::Rectangle) {
+            EXPECT_TRUE(f.brush.clear);  // outlined, not filled
         }
     }
 }
