@@ -201,6 +201,23 @@ TEST(GraphLayout, TickScanOfColumnsAndRows) {
     EXPECT_EQ(labels, (std::vector<std::string>{"2", "1", "0", "-1", "-2"}));
 }
 
+TEST(GraphLayout, WholeNumberYLabelsRoundHalvesToEven) {
+    // Rows half a unit apart from 14 down to 10: each major tick falls on
+    // the first row past a whole number, whose value ends in .5.
+    TTickScan scan;
+    scan.rows = true;
+    scan.length = 8;
+    scan.min = 10;
+    scan.din = 4;
+    scan.majorUnit = 1;
+    scan.minorUnit = 0.1;
+    scan.forceInteger = true;
+    std::vector<std::pair<int, std::string>> majors;
+    for (const auto& t : ScanTicks(scan))
+        if (t.major) majors.emplace_back(t.offset, t.label);
+    EXPECT_EQ(majors, (std::vector<std::pair<int, std::string>>{{1, "14"}, {3, "12"}, {5, "12"}, {7, "10"}, {8, "10"}}));
+}
+
 TEST(GraphLayout, NearestPointTakesTheFirstOnEqualDistances) {
     TGraphexData d;
     const double xs[] = {10, 20, 30};
