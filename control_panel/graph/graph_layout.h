@@ -3,6 +3,7 @@
 // extents, tick units and labels, the data-to-pixel mappings, the clipping
 // of curve segments at the plot area and the nearest point to the cursor.
 // Pixel y grows downwards.
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,10 +47,11 @@ std::string FormatValueY(double unit, double v, bool forceInteger, const std::st
 // Round(v) written as a whole number.
 std::string WholeNumberText(double v);
 
-// The extent of the finite values of a series, widened by it.
+// The extent of the finite values of a series, widened by it (any finite
+// value, even beyond 1e300).
 struct TExtent {
-    double min = 1e300;
-    double max = -1e300;
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
     bool any = false;
     void Add(const std::vector<double>& values);
 };

@@ -446,6 +446,7 @@ void Tgraphex::ZoomTo(int x1, int y1, int x2, int y2) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     if (x2 - x1 < 5 || y2 - y1 < 5) return;
+    if (LAxeX <= 0 || LAxeY <= 0) return;  // nothing drawn yet: no scale to zoom into
     const TPlotMapping m = Mapping();
     DebutEchX = m.ValueX(x1);
     FinEchX = m.ValueX(x2);

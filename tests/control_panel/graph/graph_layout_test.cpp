@@ -114,6 +114,10 @@ TEST(GraphLayout, ExtentsLeaveOutValuesThatAreNotFinite) {
     e.Add({kNaN, 3, -kInf, 7, kInf});
     EXPECT_EQ(e.min, 3);
     EXPECT_EQ(e.max, 7);
+    TExtent huge;
+    huge.Add({1e305});
+    EXPECT_EQ(huge.min, 1e305);
+    EXPECT_EQ(huge.max, 1e305);
     TExtent none;
     none.Add({kNaN});
     double debut = 5, fin = 6;

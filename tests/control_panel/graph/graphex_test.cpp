@@ -265,6 +265,17 @@ TEST_F(GraphexTest, ValuesThatAreNotFiniteAreLeftOutAndLeaveAGap) {
     EXPECT_EQ(lines[0].x1, g.Mapping().PixelX(2));
 }
 
+TEST_F(GraphexTest, ExtremeDataStillEndsItsDrawing) {
+    const double big = std::numeric_limits<double>::max();
+    Curve(1, {{0, -big}, {1, big}, {2, 0}});
+    Draw();  // a span beyond the largest double: no tick unit, no widening
+    EXPECT_EQ(g.calls, 1);
+    EXPECT_TRUE(g.AutoAxeY);
+    Curve(1, {{-big, 1}, {big, 2}, {0, 3}});
+    Draw();
+    EXPECT_EQ(g.calls, 2);
+}
+
 TEST_F(GraphexTest, TheLegendRunsRightToLeftOnlyAbove300PixelsAndStopsAtTheMargin) {
     g.WidthC = 400;
     for (int c = 1; c <= 4; ++c) {
