@@ -5,11 +5,13 @@
 
 #include <QDir>
 #include <QImage>
+#include <QWidget>
 
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 
+#include "control_panel/graph/graph_screen_image.h"
 #include "control_panel/graph/graphex.h"
 #include "control_panel/graph/painter_canvas.h"
 
@@ -157,6 +159,33 @@ TEST(GraphSamples, SixteenCurvesAndAHighResolutionCopy) {
     const QImage hires = Render(g, 2000, 1500, 3);
     EXPECT_EQ(hires.size(), QSize(2000, 1500));
     Keep(hires, "graph_16_curves_hires");
+}
+
+TEST(GraphSamples, OnScreenMarkerAndRubberBand) {
+    Tgraphex g;
+    for (int p = 1; p <= 60; ++p) {
+        g.SetValeurSerieX(p, p);
+        g.SetValeurSerieY(1, p, std::exp(-p / 20.0) * std::cos(p / 4.0));
+    }
+    g.Pt_SerieY[1] = 3;
+    g.Pt_Size[1] = 2;
+    g.Pt_linked[1] = true;
+    g.Color_SerieY[1] = clGraphBlue;
+    g.ShowLastPoint[1] = true;
+    g.Titre = "Marqueur et zoom";
+    QWidget container;
+    container.resize(584, 334);
+    TGraphScreenImage image(g, 579, 330, &container);
+    g.ViewGraph();
+    const TPlotMapping m = g.Mapping();
+    const int x = int(m.PixelX(20)), y = int(m.PixelY(g.GetValeurSerieY(1, 20)));
+    g.MouseUp(TGraphMouseButton::Right, x + 2, y + 1);
+    EXPECT_EQ(g.XoldS, x);
+    g.MouseDown(TGraphMouseButton::Left, 300, 120);
+    g.MouseMove(420, 220, false);
+    const QImage shown = image.grab().toImage();
+    EXPECT_EQ(shown.size(), QSize(579, 330));
+    Keep(shown, "graph_screen_marker_band");
 }
 
 }  // namespace
