@@ -1,5 +1,6 @@
 #include "foundations/settings/general_settings.h"
 
+#include "foundations/astro/weather_ranges.h"
 #include "foundations/records/mount_records.h"
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/settings_report.h"
@@ -92,6 +93,7 @@ void LoadGeneralParameters(std::int32_t MonitorIndex, std::int32_t WindowWidth, 
     ReadRegistryFloat(kSite, "TempC", g.WeatherCond.Temperature_C, 10);
     ReadRegistryFloat(kSite, "Pressure", g.WeatherCond.Pressure_mb, 1020);
     ReadRegistryFloat(kSite, "RH", g.WeatherCond.Relative_RH, 70);
+    g.WeatherCond = PhysicalWeather(g.WeatherCond, kDefaultWeather, "Réglages \\Site\\", ReportSettingsError);
 
     ReadRegistryBool(kGeneral, "LogFile", g.DoLogFile, true);
     ReadEnumOrDefault(kGeneral, "LogLevel", g.LevelLog, Level_2, Level_4);
