@@ -216,7 +216,9 @@ TEST_F(EtherReplyCheck, NoCommandEverTakesAnotherCommandsAnswer) {
             } else {
                 EXPECT_EQ(code, PMD_ERR_CommPortRead) << "command " << k;
             }
-            if (cmd.outcome == Command::Succeeds) EXPECT_EQ(code, PMD_NOERROR) << "command " << k;
+            if (cmd.outcome == Command::Succeeds) {
+                EXPECT_EQ(code, PMD_NOERROR) << "command " << k;
+            }
             if (cmd.outcome == Command::Fails) {
                 EXPECT_NE(code, PMD_NOERROR) << "command " << k;
                 EXPECT_FALSE(PMDLastMessage(h).empty()) << "command " << k;

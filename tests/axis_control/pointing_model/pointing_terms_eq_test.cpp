@@ -291,7 +291,9 @@ TEST(PointingTermsEq, AbsurdModelsFailAndNoCorrectionLeavesTheSky) {
                 EXPECT_LT(a, kTwoPi);
                 double ai = 0.0, di = 0.0;
                 int iterations = 0;
-                if (CorrectInverseAtLst(p, flip, 0.3, a, d, ai, di, iterations)) EXPECT_LE(std::fabs(di), kPi / 2);
+                if (CorrectInverseAtLst(p, flip, 0.3, a, d, ai, di, iterations)) {
+                    EXPECT_LE(std::fabs(di), kPi / 2);
+                }
             }
         }
         EXPECT_EQ(applied, c.Applied ? tried : 0);

@@ -345,7 +345,9 @@ TEST_F(GeneralSettings, StoredWeatherOutsidePhysicalRanges) {
         EXPECT_EQ(w.Relative_RH, c.wantHumidity) << c.humidity;
         const std::string added = ErrorLogText().substr(logBefore);
         EXPECT_EQ(added.find("hors limites") != std::string::npos, c.reported) << added;
-        if (c.reported) EXPECT_NE(added.find("pression"), std::string::npos) << added;
+        if (c.reported) {
+            EXPECT_NE(added.find("pression"), std::string::npos) << added;
+        }
     }
 }
 

@@ -153,7 +153,9 @@ TEST(NetworkUtils, PingOutputAndStatusTexts) {
             ParsePingOutput(std::string("64 bytes from 10.0.0.1: icmp_seq=1 ttl=64 time=") + c.time + " ms\n", 0);
         EXPECT_EQ(r.answered, c.answered) << c.time;
         EXPECT_EQ(r.timeMs, c.ms) << c.time;
-        if (!c.answered) EXPECT_EQ(r.statusCode, 11050u) << c.time;
+        if (!c.answered) {
+            EXPECT_EQ(r.statusCode, 11050u) << c.time;
+        }
     }
     EXPECT_EQ(IcmpStatusText(11013), "TimeToLive Expired Transit");
     EXPECT_EQ(IcmpStatusText(11032), "Negotiating IPSEC");
