@@ -160,13 +160,15 @@ bool discardWaiting(int fd, std::size_t& discarded) {
 }
 
 // Under the link lock, before a request: a connection with nothing stale
-// waiting on it. A connection found closed or flooded is replaced.
-bool readyForRequest(TPMD_TCP_IOData& d, const std::string& prefix) {
+// waiting on it. A connection found closed or flooded is replaced. The trace
+// prefix is only built when there is something to trace.
+template <typename Prefix>
+bool readyForRequest(TPMD_TCP_IOData& d, Prefix prefix) {
     if (!ensureConnected(d)) return false;
     std::size_t discarded = 0;
     const bool clean = discardWaiting(d.Sockethandle, discarded);
-    if (discarded > 0) {
-        linkTrace(prefix + format("Octets non sollicités ignorés -> %d", static_cast<int>(discarded), 0));
+    if (discarded > 0 && linkTraceEnabled()) {
+        linkTrace(prefix() + format("Octets non sollicités ignorés -> %d", static_cast<int>(discarded), 0));
     }
     if (clean) return true;
     d.Reconnect = true;
@@ -262,7 +264,7 @@ std::uint16_t PMDEther_Send(PMDTransportState* InterfaceP, std::uint8_t xCt,
 
     std::lock_guard<std::mutex> g(d->CriticalSection);
     if (d->GetLastMessage) d->GetLastMessage->clear();
-    if (!readyForRequest(*d, sendPrefix(*d, opcode))) {
+    if (!readyForRequest(*d, [&] { return sendPrefix(*d, opcode); })) {
         return d->Closed ? PMD_ERR_NotConnected : PMD_ERR_CommPortRead;
     }
     if (!sendAll(d->Sockethandle, buf, length)) {
@@ -340,7 +342,9 @@ std::uint16_t PMDEther_Send_PRP(PMDTransportState* InterfaceP, std::uint8_t Acti
 
     std::lock_guard<std::mutex> g(d->CriticalSection);
     if (d->GetLastMessage) d->GetLastMessage->clear();
-    if (!readyForRequest(*d, prefix)) return d->Closed ? PMD_ERR_NotConnected : PMD_ERR_CommPortRead;
+    if (!readyForRequest(*d, [&] { return prefix; })) {
+        return d->Closed ? PMD_ERR_NotConnected : PMD_ERR_CommPortRead;
+    }
     if (!sendAll(d->Sockethandle, buf, length)) {
         d->Reconnect = true;
         return PMD_ERR_CommPortRead;
