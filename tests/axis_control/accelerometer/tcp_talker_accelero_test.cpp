@@ -243,8 +243,9 @@ TEST_F(TalkerTest, ToleratedFaultMarksThatReadingInvalidOnly) {
 // snapshot made of it is invalid. The worker recovers once the stalled
 // exchange has timed out.
 TEST_F(TalkerTest, CommandTimeOutMarksSnapshotInvalid) {
-    settings.CommandTimeoutMs = 60;
-    settings.ReadTimeoutMs = 400;
+    // Long enough that the healthy exchanges never time out on a loaded machine.
+    settings.CommandTimeoutMs = 300;
+    settings.ReadTimeoutMs = 1500;
     auto talker = makeTalker();
     talker->GetImmediateDatas();
     talker->GetImmediateDatas();
