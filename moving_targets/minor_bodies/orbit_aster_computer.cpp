@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "foundations/logs/event_log.h"
+
 namespace zarvik {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -27,6 +29,17 @@ TOrbitAsterComputer::~TOrbitAsterComputer() = default;
 
 bool TOrbitAsterComputer::Init(double Latitude, double Longitude, double Altitude_m,
                                const TObjectSysSolar& ObjectSysSolar) {
+    try {
+        return InitOrThrow(Latitude, Longitude, Altitude_m, ObjectSysSolar);
+    } catch (const std::exception& e) {
+        AddLogMode(std::string("Calcul astéroïde/comète : ") + e.what(), ErrorMessageLog);
+        ObjectPrecisionOrbit.reset();
+        return false;
+    }
+}
+
+bool TOrbitAsterComputer::InitOrThrow(double Latitude, double Longitude, double Altitude_m,
+                                      const TObjectSysSolar& ObjectSysSolar) {
     FObjectSysSolar = ObjectSysSolar;
     ObjectPrecisionOrbit = std::make_unique<TObjectPrecisionOrbit>(LibraryFile);
     if (!IsOrbitLibraryPresent(LibraryFile)) return false;
@@ -70,10 +83,12 @@ void TOrbitAsterComputer::Compute_Aster_Comet_Speed(TDateTime Date, std::string&
     }
 }
 
-TMinorBodyPlaceRates TOrbitAsterComputer::Compute_Aster_Comet_Speed(TDateTime Date) {
-    TMinorBodyPlaceRates r;
+TAsterPlaceRates TOrbitAsterComputer::Compute_Aster_Comet_Speed(TDateTime Date) {
+    TAsterPlaceRates r;
     Compute_Aster_Comet_Speed(Date, r.Name, r.RA2000, r.DEC2000, r.RA_speed, r.DEC_speed);
     return r;
 }
+
+std::unique_ptr<TAsterComputer> MakeOrbitAsterComputer() { return std::make_unique<TOrbitAsterComputer>(); }
 
 }  // namespace zarvik

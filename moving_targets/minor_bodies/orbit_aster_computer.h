@@ -4,35 +4,34 @@
 // and the rates of motion in right ascension and declination (arcseconds per
 // second), from a second place a little later.
 //
-// The command thread knows the rate computer through its own interface; this
-// class is the computer over the orbit library and has the interface's shape
-// (Init with the site and the body, Compute_Aster_Comet_Speed at a date).
+// The command thread knows the rate computer through its interface
+// TAsterComputer and makes one with MakeOrbitAsterComputer (its factory).
 // Each place is one locked computation of the binder, so several threads may
 // call Compute_Aster_Comet_Speed on one object at once.
 #include <memory>
 #include <string>
 
+#include "axis_control/runner/aster_computer.h"
 #include "foundations/records/drive_records.h"
 #include "foundations/records/minor_body_records.h"
 #include "moving_targets/minor_bodies/object_precision_orbit.h"
 
 namespace zarvik {
 
-struct TMinorBodyPlaceRates {
-    std::string Name;
-    double RA2000 = 0.0, DEC2000 = 0.0;      // radians
-    double RA_speed = 0.0, DEC_speed = 0.0;  // arcseconds per second
-};
-
-class TOrbitAsterComputer {
+class TOrbitAsterComputer final : public TAsterComputer {
 public:
     explicit TOrbitAsterComputer(std::string libraryFile = pendrax::kLibraryFileName);
-    ~TOrbitAsterComputer();
+    ~TOrbitAsterComputer() override;
 
     // Latitude and longitude in radians (longitude positive WEST), altitude
     // in metres. Keeps a copy of the body and makes the binder. False when the
-    // orbit library cannot be loaded; an export missing throws to the caller.
-    bool Init(double Latitude, double Longitude, double Altitude_m, const TObjectSysSolar& ObjectSysSolar);
+    // orbit library cannot be loaded; an export missing is logged with the
+    // binder's text and gives False too, so the command thread falls back to
+    // the sidereal rate instead of keeping a rate kind without a computer.
+    bool Init(double Latitude, double Longitude, double Altitude_m, const TObjectSysSolar& ObjectSysSolar) override;
+    // The binder's Init as it stands: throws "DLL <Pendrax.DLL> Init Error !"
+    // when an export is missing.
+    bool InitOrThrow(double Latitude, double Longitude, double Altitude_m, const TObjectSysSolar& ObjectSysSolar);
 
     // Place at Date (UTC) and rates from the place a step later: 2 h, halved
     // while the two places lie more than 20″ apart and the step exceeds 60 s
@@ -42,7 +41,7 @@ public:
     // number included, gives zero place and zero rates.
     void Compute_Aster_Comet_Speed(TDateTime Date, std::string& ObjName, double& RA2000, double& DEC2000,
                                    double& RA_speed, double& DEC_speed);
-    TMinorBodyPlaceRates Compute_Aster_Comet_Speed(TDateTime Date);
+    TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime Date) override;
 
     TObjectPrecisionOrbit* Binder() { return ObjectPrecisionOrbit.get(); }
 
@@ -53,6 +52,10 @@ private:
     TObjectSysSolar FObjectSysSolar;
     std::unique_ptr<TObjectPrecisionOrbit> ObjectPrecisionOrbit;
 };
+
+// The command thread's factory: a computer over the orbit library found by
+// its file name.
+std::unique_ptr<TAsterComputer> MakeOrbitAsterComputer();
 
 // Separation of two places in arcseconds, the right-ascension difference
 // brought into (−π, π] first.

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -87,9 +88,14 @@ TEST_F(OrbitBinder, ALibraryWithoutOneExportOrNoLibraryAtAllIsRefusedWithItsText
     TOrbitAsterComputer withoutFile(missing);
     EXPECT_FALSE(withoutFile.Init(0.5, 0.0, 0.0, LinearAster(10, 0)));
     TOrbitAsterComputer withoutLit(minor_test::FakeLibraryWithoutLit());
-    EXPECT_THROW(withoutLit.Init(0.5, 0.0, 0.0, LinearAster(10, 0)), std::runtime_error);
+    EXPECT_THROW(withoutLit.InitOrThrow(0.5, 0.0, 0.0, LinearAster(10, 0)), std::runtime_error);
+    // Through the command thread's interface the same failure is False, so
+    // the thread falls back to the sidereal rate.
+    std::unique_ptr<TAsterComputer> forRunner = std::make_unique<TOrbitAsterComputer>(minor_test::FakeLibraryWithoutLit());
+    EXPECT_FALSE(forRunner->Init(0.5, 0.0, 0.0, LinearAster(10, 0)));
+    EXPECT_EQ(forRunner->Compute_Aster_Comet_Speed(kDate).RA_speed, 0.0);
     // Nothing computed: zeros, and no throw.
-    const TMinorBodyPlaceRates r = withoutFile.Compute_Aster_Comet_Speed(kDate);
+    const TAsterPlaceRates r = withoutFile.Compute_Aster_Comet_Speed(kDate);
     EXPECT_EQ(r.RA2000, 0.0);
     EXPECT_EQ(r.RA_speed, 0.0);
 }
@@ -230,10 +236,10 @@ TEST_F(OrbitBinder, TheStepIsHalvedWhileThePlacesLieMoreThan20ArcsecondsApart) {
     };
     for (const RateCase& c : cases) {
         SCOPED_TRACE(c.ra_arcsec_s);
-        TOrbitAsterComputer computer(FakeLibrary());
-        ASSERT_TRUE(computer.Init(0.8, 0.1, 100.0, LinearAster(100.0, c.ra_arcsec_s, c.dec_arcsec_s)));
+        std::unique_ptr<TAsterComputer> computer = std::make_unique<TOrbitAsterComputer>(FakeLibrary());
+        ASSERT_TRUE(computer->Init(0.8, 0.1, 100.0, LinearAster(100.0, c.ra_arcsec_s, c.dec_arcsec_s)));
         fake.Reset();
-        const TMinorBodyPlaceRates r = computer.Compute_Aster_Comet_Speed(kDate);
+        const TAsterPlaceRates r = computer->Compute_Aster_Comet_Speed(kDate);
         EXPECT_EQ(fake.Count("COORD_OBJET"), c.places);
         EXPECT_EQ(r.Name, "LINEAR");
         EXPECT_NEAR(r.RA2000, 100.0 * kDeg, 1e-9);
@@ -246,7 +252,7 @@ TEST_F(OrbitBinder, CrossingZeroHoursGivesTheTrueRateNotAFullTurn) {
     TOrbitAsterComputer computer(FakeLibrary());
     // 0.001° short of 24 h, moving east by 10″ an hour: over 0 h within the 2 h step.
     ASSERT_TRUE(computer.Init(0.8, 0.1, 100.0, LinearAster(359.999, 10.0 / 3600.0)));
-    const TMinorBodyPlaceRates r = computer.Compute_Aster_Comet_Speed(kDate);
+    const TAsterPlaceRates r = computer.Compute_Aster_Comet_Speed(kDate);
     EXPECT_NEAR(r.RA2000, 359.999 * kDeg, 1e-9);
     EXPECT_NEAR(r.RA_speed, 10.0 / 3600.0, 1e-6);
     // Westwards over 0 h the other way.
@@ -288,7 +294,7 @@ TEST_F(OrbitBinder, TwoThreadsNeverInterleaveTheirSequencesInTheLibrary) {
     TOrbitAsterComputer slow(FakeLibrary()), fast(FakeLibrary());
     ASSERT_TRUE(slow.Init(0.8, 0.1, 100.0, LinearAster(50.0, 5.0 / 3600.0)));
     ASSERT_TRUE(fast.Init(0.8, 0.1, 100.0, LinearAster(200.0, 1.0)));
-    TMinorBodyPlaceRates rs[2][10];
+    TAsterPlaceRates rs[2][10];
     std::thread a([&] {
         for (auto& r : rs[0]) r = slow.Compute_Aster_Comet_Speed(kDate);
     });

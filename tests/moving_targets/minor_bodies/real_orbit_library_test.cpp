@@ -78,7 +78,7 @@ TEST(RealOrbitLibrary, RatesOfANearEarthAsteroidAreFiniteAndMatchTheirOwnPlaces)
     body.IsAster = true;
     body.Aster_orbit_Data = NearEarthAster();
     ASSERT_TRUE(computer.Init(45.0 * kDeg, 0.3, 0.0, body));
-    const TMinorBodyPlaceRates r = computer.Compute_Aster_Comet_Speed(46000.0);
+    const TAsterPlaceRates r = computer.Compute_Aster_Comet_Speed(46000.0);
     ASSERT_NE(r.RA2000, 0.0);
     // Against a place one minute later computed by the binder itself.
     double ra = 0, dec = 0, d = 0, m = 0, il = 0;
