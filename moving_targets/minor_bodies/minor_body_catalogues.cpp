@@ -107,7 +107,8 @@ MinorBodyCatalogues::~MinorBodyCatalogues() = default;
 bool MinorBodyCatalogues::IndexCatalogues() {
     if (!libraryPresent_()) return false;
     std::lock_guard g(lock_);
-    nbAster_ = nbComet_ = 0;
+    nbAster_ = 0;
+    nbComet_ = 0;
     ofsAster_ = -1;
     aster_.reset();
     comet_.reset();
@@ -181,7 +182,8 @@ bool MinorBodyCatalogues::SearchComets(const std::string& search, TMinorBodySear
     // A perihelion date that does not decode on the first line keeps the
     // date-time the search started.
     comet.Perihelion_date = JulianDate(NowUTC());
-    for (std::uint64_t line = 1; line <= nbComet_ && ofs < size; ++line) {
+    const std::uint64_t count = nbComet_;
+    for (std::uint64_t line = 1; line <= count && ofs < size; ++line) {
         const std::uint64_t window = std::min<std::uint64_t>(kCometLineMaxBytes, size - ofs);
         const void* lf = std::memchr(data + ofs, '\n', static_cast<std::size_t>(window));
         std::string_view text;
@@ -223,9 +225,10 @@ void MinorBodyCatalogues::SearchAsteroids(const std::string& search, TMinorBodyS
     const char* data = aster_->data();
     const std::uint64_t size = aster_->size();
     std::uint64_t ofs = static_cast<std::uint64_t>(ofsAster_);
-    for (std::uint64_t p = 1; p <= nbAster_; ++p) {
+    const std::uint64_t count = nbAster_;
+    for (std::uint64_t p = 1; p <= count; ++p) {
         if (p % 100 == 0) {
-            if (progress) progress(static_cast<int>(std::lround(100.0 * static_cast<double>(p) / static_cast<double>(nbAster_))));
+            if (progress) progress(static_cast<int>(std::lround(100.0 * static_cast<double>(p) / static_cast<double>(count))));
             if (cancel && cancel->load()) {
                 result.Cancelled = true;
                 return;

@@ -88,7 +88,8 @@ private:
     std::mutex lock_;  // one index or search at a time
     std::unique_ptr<MappedFile> aster_, comet_;
     std::int64_t ofsAster_ = -1;  // first asteroid record, −1 when none
-    std::uint64_t nbAster_ = 0, nbComet_ = 0;
+    // Read by the dialog while a worker may be indexing.
+    std::atomic<std::uint64_t> nbAster_{0}, nbComet_{0};
 };
 
 // Search text: blanks removed, upper case.

@@ -141,6 +141,19 @@ TEST_F(MinorBodyDownload, AFailedFirstDownloadSkipsTheSecondAndKeepsTheOldFiles)
     EXPECT_EQ(catalogues_().nbAster(), 2u);
 }
 
+TEST_F(MinorBodyDownload, AFailedCometDownloadKeepsTheOldCometFileAndIndexesNothing) {
+    CatalogueServer server({.tlsNames = {"127.0.0.1"}});
+    server.addFile("/iau/MPCORB/MPCORB.DAT", Catalogue(5));
+    server.start();  // CometEls.txt answers 404
+    const TMinorBodyUpdateResult r = UpdateMinorBodyCatalogues(Settings(server), catalogues_());
+    EXPECT_FALSE(r.LoadWasOK);
+    EXPECT_EQ(r.DownloadsStarted, 2);
+    EXPECT_EQ(Bytes(folder_ / kAsteroidCatalogueFile), Catalogue(5));
+    EXPECT_EQ(Bytes(folder_ / kCometCatalogueFile), oldComet_);
+    EXPECT_EQ(catalogues_().nbAster(), 2u);  // counted again only after both
+    ExpectOnlyTheCatalogues();
+}
+
 TEST_F(MinorBodyDownload, ACutOrCancelledTransferKeepsTheOldFile) {
     {
         CatalogueServer server({.tlsNames = {"127.0.0.1"}});

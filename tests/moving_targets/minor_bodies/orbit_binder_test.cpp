@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -98,6 +101,21 @@ TEST_F(OrbitBinder, ALibraryWithoutOneExportOrNoLibraryAtAllIsRefusedWithItsText
     const TAsterPlaceRates r = withoutFile.Compute_Aster_Comet_Speed(kDate);
     EXPECT_EQ(r.RA2000, 0.0);
     EXPECT_EQ(r.RA_speed, 0.0);
+}
+
+TEST_F(OrbitBinder, ABareNameIsLookedForInTheProgramsFolderFirst) {
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string bare = "libPendraxBesideTheProgram_" + std::to_string(::getpid()) + ".so";
+    const std::filesystem::path beside = program.parent_path() / bare;
+    EXPECT_FALSE(IsOrbitLibraryPresent(bare));
+    std::filesystem::copy_file(FakeLibrary(), beside, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(IsOrbitLibraryPresent(bare));
+    {
+        TObjectPrecisionOrbit binder(bare);
+        EXPECT_TRUE(binder.Init(0.5, 0.0, 0.0));
+    }
+    std::filesystem::remove(beside);
+    EXPECT_FALSE(IsOrbitLibraryPresent(bare));
 }
 
 TEST_F(OrbitBinder, AsteroidElementsReachTheLibraryInRadiansWithThePerihelionTimeFromTheMeanMotion) {
