@@ -477,6 +477,8 @@ void TAxisSingle::InitPhaseFromValue_open_brakes_closeloop(double AnglePhase_deg
     double countPerCyc = 0.0;
     SetAxisSpeed_and_Mode(0.0, countPerCyc);
     Sleep(1000);
+    // Cleared on both sides of opening the brakes on purpose: the release
+    // itself may pull the axis off its commanded position.
     IONModule->ClearErrorPosition();
     IONModule->SetBrakeStatus(Break_Disabled);
     IONModule->ClearErrorPosition();
