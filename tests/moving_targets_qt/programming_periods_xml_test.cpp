@@ -79,8 +79,8 @@ TEST(ProgrammingPeriodsXml, Errors) {
     EXPECT_EQ(LoadError(head + Period("2024-05-01T00:00:00", "2024-05-02T00:00:00.000") + tail),
               "XML decoding date error : 2024-05-01T00:00:00");
     EXPECT_EQ(LoadError(head + "<PERIOD><DATES><START>2024-05-01T00:00:00.000</START></DATES></PERIOD>" + tail)
-                  .substr(0, 9),
-              "élément ");
+                  .rfind("élément ", 0),
+              0u);
     EXPECT_EQ(LoadError(head + "<PERIOD>" + tail).rfind("XML Load error:", 0), 0u);
     EXPECT_EQ(LoadError("").rfind("XML Load error:", 0), 0u);
     EXPECT_EQ(LoadError("<OTHER/>").rfind("XML Load error:", 0), 0u);

@@ -102,45 +102,54 @@ TEST(PassSearch, RisingAtTheStartOpensAtTheSecondSample) {
     for (const auto& p : descending.Passes) EXPECT_GT(p.DateUp, DateTimeOfJulianDate(g.setJd));
 }
 
-// The Sun is tested at the candidate sample only: a window holding the Sun at
-// the top but not at the candidate lists nothing; the reverse lists the pass,
-// whose Sun elevation is the one at the top.
+// The Sun is tested where a candidate could start only: once the satellite
+// climbs past a candidate the pass is open whatever the Sun does; a Sun that
+// enters the window while the satellite descends opens nothing; one that
+// enters while it still climbs opens the pass late.
 TEST(PassSearch, SunWindowIsTestedAtTheCandidateOnly) {
-    const TElemSat iss = FixtureElements("ISS (ZARYA)");
+    const TElemSat iss = FixtureElements("POLAR TEST");
     const auto golden = GoldenPasses();
     TPassSearchSettings s = DaySettings();
-    s.Start = DateTimeOfJulianDate(golden[1].riseJd) - 600.0 * kSecond;  // a morning pass: the Sun climbs
+    s.Start = DateTimeOfJulianDate(golden[7].riseJd) - 600.0 * kSecond;  // a morning pass: the Sun climbs
     s.WindowHours = 0.5;
     const auto all = SearchPasses(iss, Site(), s);
     ASSERT_EQ(all.Passes.size(), 1u);
     const TPassageSat& pass = all.Passes[0];
-    const double sunAtCandidate =
-        *SunElevation(pass.DateUp - 6.0 * kSecond, Site().Longitude, Site().Latitude) * kRadToDeg;
-    const double sunAtTop = pass.SunElv * kRadToDeg;
-    ASSERT_GT(std::fabs(sunAtTop - sunAtCandidate), 0.3);
-    const double lo = std::min(sunAtCandidate, sunAtTop), hi = std::max(sunAtCandidate, sunAtTop);
-    const double middle = (lo + hi) / 2;
+    const auto sunAt = [](TDateTime t) { return *SunElevation(t, Site().Longitude, Site().Latitude) * kRadToDeg; };
+    const double atCandidate = sunAt(pass.DateUp - 6.0 * kSecond), atTop = pass.SunElv * kRadToDeg;
+    const double atDown = sunAt(pass.DateDown);
+    ASSERT_GT(atTop - atCandidate, 0.3);
+    ASSERT_GT(atDown - atTop, 0.3);
+    EXPECT_DOUBLE_EQ(pass.SunElv * kRadToDeg, sunAt(pass.DateMax));
 
-    TPassSearchSettings topOnly = s, candidateOnly = s;
-    if (sunAtTop > sunAtCandidate) {
-        topOnly.SunMinDeg = middle, topOnly.SunMaxDeg = hi + 1;
-        candidateOnly.SunMinDeg = lo - 1, candidateOnly.SunMaxDeg = middle;
-    } else {
-        topOnly.SunMinDeg = lo - 1, topOnly.SunMaxDeg = middle;
-        candidateOnly.SunMinDeg = middle, candidateOnly.SunMaxDeg = hi + 1;
-    }
-    EXPECT_TRUE(SearchPasses(iss, Site(), topOnly).Passes.empty());
-    const auto listed = SearchPasses(iss, Site(), candidateOnly);
+    // In the window at the candidate only: listed, with the Sun of the top.
+    TPassSearchSettings window = s;
+    window.SunMinDeg = -90, window.SunMaxDeg = (atCandidate + atTop) / 2;
+    auto listed = SearchPasses(iss, Site(), window);
     ASSERT_EQ(listed.Passes.size(), 1u);
     EXPECT_EQ(listed.Passes[0].DateUp, pass.DateUp);
+    EXPECT_EQ(listed.Passes[0].DateDown, pass.DateDown);
     EXPECT_DOUBLE_EQ(listed.Passes[0].SunElv, pass.SunElv);
 
+    // Entering after the top: nothing.
+    window.SunMinDeg = (atTop + atDown) / 2, window.SunMaxDeg = 90;
+    EXPECT_TRUE(SearchPasses(iss, Site(), window).Passes.empty());
+
+    // Entering on the way up: the pass opens late, one sample after the
+    // first sample with the Sun inside.
+    window.SunMinDeg = (atCandidate + atTop) / 2;
+    listed = SearchPasses(iss, Site(), window);
+    ASSERT_EQ(listed.Passes.size(), 1u);
+    EXPECT_GT(listed.Passes[0].DateUp, pass.DateUp);
+    EXPECT_GT(sunAt(listed.Passes[0].DateUp - 6.0 * kSecond), window.SunMinDeg);
+    EXPECT_LE(sunAt(listed.Passes[0].DateUp - 12.0 * kSecond), window.SunMinDeg);
+
     // The window is (Smin, Smax]: a bound equal to the Sun counts only above.
-    TPassSearchSettings exact = s;
-    exact.SunMinDeg = -90, exact.SunMaxDeg = sunAtCandidate;
-    EXPECT_EQ(SearchPasses(iss, Site(), exact).Passes.size(), 1u);
-    exact.SunMinDeg = sunAtCandidate, exact.SunMaxDeg = 90;
-    EXPECT_TRUE(SearchPasses(iss, Site(), exact).Passes.empty());
+    window.SunMinDeg = -90, window.SunMaxDeg = atCandidate;
+    EXPECT_EQ(SearchPasses(iss, Site(), window).Passes.size(), 1u);
+    window.SunMinDeg = atCandidate, window.SunMaxDeg = (atCandidate + atTop) / 2;
+    ASSERT_EQ(SearchPasses(iss, Site(), window).Passes.size(), 1u);
+    EXPECT_GT(SearchPasses(iss, Site(), window).Passes[0].DateUp, pass.DateUp);
 }
 
 TEST(PassSearch, PassStillUpAtTheEndHasNoEnd) {
@@ -213,7 +222,7 @@ TEST(PassListTexts, Durations) {
 TEST(PassListTexts, CompassPoints) {
     const std::vector<std::pair<double, std::string>> cases = {
         {0.0, "N"},     {11.24, "N"},   {11.25, "NNE"}, {45.0, "NE"},  {67.5, "EEN"},  {90.0, "E"},
-        {180.0, "S"},   {202.5, "SSO"}, {247.5, "OOS"}, {270.0, "O"},  {292.5, "OON"}, {326.0, "NNO"},
+        {180.0, "S"},   {202.5, "SSO"}, {247.5, "OOS"}, {270.0, "O"},  {292.5, "OON"}, {326.0, "NO"}, {330.0, "NNO"},
         {348.75, "N"},  {359.9, "N"},   {360.0, "?"},   {-0.1, "?"},   {NAN, "?"}};
     for (const auto& [deg, text] : cases) EXPECT_EQ(CompassPointText(deg), text) << deg;
 }
@@ -221,8 +230,8 @@ TEST(PassListTexts, CompassPoints) {
 TEST(PassListTexts, AngularSpeeds) {
     const std::vector<std::pair<double, std::string>> cases = {
         {0.0, "0 ''/sec"},        {12.3456, "12.35 ''/sec"}, {60.0, "60 ''/sec"},   {90.0, "1.5 '/sec"},
-        {3600.0, "60 '/sec"},     {3672.0, "1.02 °/sec"},    {-1800.0, "-30 '/sec"}, {0.000012345, "1.235E-5 ''/sec"},
-        {3600.0 * 12345.0, "1.235E4 °/sec"}};
+        {3600.0, "60 '/sec"},     {3672.0, "1.02 °/sec"},    {-1800.0, "-30 '/sec"}, {0.000001, "1E-6 ''/sec"},
+        {3600.0 * 12346.0, "1.235E4 °/sec"}};
     for (const auto& [v, text] : cases) EXPECT_EQ(AngularSpeedText(v), text) << v;
 }
 

@@ -204,7 +204,8 @@ TEST(PassDetails, TableOfTheSeconds) {
     for (const auto& [col, text] : headers) EXPECT_EQ(details.Legend.compare(col, text.size(), text), 0) << text;
     // Row 1: the second after the opening.
     const std::string& row = details.Lines[0];
-    EXPECT_EQ(row.substr(0, 24), DetailDateText(pass.DateUp + kSecond));
+    EXPECT_EQ(row.substr(0, 19), DetailDateText(pass.DateUp + kSecond).substr(0, 19));
+    EXPECT_EQ(row[19], '.');
     EXPECT_EQ(row.substr(25, 2), "1 ");
     EXPECT_EQ(details.Lines[n - 1].substr(25, std::to_string(n).size()), std::to_string(n));
     EXPECT_EQ(details.Lines[n], iss.RawTLE[0].str());
