@@ -7,8 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  liberfa-dev libstarlink-pal-dev
-  qt6-base-dev libssl-dev libcpp-httplib-dev
+  liberfa-dev libstarlink-pal-dev libnova-dev
+  libssl-dev libcpp-httplib-dev
   iputils-ping iproute2
   qt6-base-dev qt6-tools-dev qt6-l10n-tools
   xvfb xauth locales-all fonts-dejavu

@@ -98,6 +98,12 @@ public:
     virtual void SetPhaseAngle(double Angle_deg) = 0;
     virtual void SetBrakeStatus(TBreakStatus Bk) = 0;
 
+    // Loops and filters written in service (the tuning dialogs through the runner).
+    virtual void SetLoopPIDTraj(const TPositionLoopPID& P) = 0;
+    virtual void SetLoopPTrajCurrSpeed(const TPositionLoopPID& P) = 0;
+    virtual void SetCurrentLoopPI(const TCurrentLoopParam& P) = 0;
+    virtual void SetLowPassFilter(TLowPassFilter LowPassFilter) = 0;
+
     // Reference marks of an absolute ring.
     virtual void ResetAbsCaptureIndex() = 0;
     virtual void GetCaptureValue() = 0;

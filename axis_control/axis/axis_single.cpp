@@ -61,7 +61,9 @@ TAxisSingle::TAxisSingle(const THardware_Parameters& Params, std::uint8_t AxisNu
       FParamInit(Params),
       IONModule(std::move(Drive)),
       FAxisEnmum(AxisNumber),
-      FdateStart(AxisNowUTC()) {
+      FdateStart(AxisNowUTC()),
+      FMaxSpeedDegSec(Params.MaxSpeedDegSec),
+      FDirPositif(Params.DirPositif) {
     if (!IONModule) throw std::invalid_argument("TAxisSingle : aucun module de commande d'axe");
     bool known = false;
     const TAxisNum num = DriveAxisNumber(AxisNumber, known);
@@ -87,8 +89,8 @@ void TAxisSingle::InitAXIS(TResetType DoResetAxis, TDriveHandle Data_1st_Axis) {
         bad = "nombre de pas codeur par tour nul";
     else if (!(std::isfinite(maxAcc) && maxAcc > 0.0))
         bad = Fmt("accélération maximale non valide (%g °/s²)", maxAcc);
-    else if (!(std::isfinite(FParamInit.MaxSpeedDegSec) && FParamInit.MaxSpeedDegSec > 0.0))
-        bad = Fmt("vitesse maximale non valide (%g °/s)", FParamInit.MaxSpeedDegSec);
+    else if (!(std::isfinite(MaxSpeedDegSec()) && MaxSpeedDegSec() > 0.0))
+        bad = Fmt("vitesse maximale non valide (%g °/s)", MaxSpeedDegSec());
     if (!bad.empty()) {
         const std::string text = "[InitAXIS->" + Name() + "] : " + bad + ", connexion refusée !";
         LogError(text);
@@ -127,7 +129,23 @@ double TAxisSingle::GetSlowestSpeed() {
     return IONModule->GetSlowestSpeed() * DegreesPerCount() * 3600.0;
 }
 
-double TAxisSingle::MaxCountsPerSec() const { return FParamInit.MaxSpeedDegSec / DegreesPerCount(); }
+double TAxisSingle::MaxCountsPerSec() const { return FMaxSpeedDegSec.load() / DegreesPerCount(); }
+
+void TAxisSingle::SetMaxSpeedDegSec(double MaxSpeedDegSec) {
+    // A value that is not a positive number would let any speed through, or none.
+    if (!(std::isfinite(MaxSpeedDegSec) && MaxSpeedDegSec > 0.0))
+        Refuse(Fmt("[SetMaxSpeedDegSec->%s] : vitesse maximale non valide (%g °/s) !", Name().c_str(), MaxSpeedDegSec));
+    FMaxSpeedDegSec = MaxSpeedDegSec;
+}
+
+void TAxisSingle::SetDirPositif(bool DirPositif) { FDirPositif = DirPositif; }
+
+THardware_Parameters TAxisSingle::Settings() const {
+    THardware_Parameters p = FParamInit;
+    p.MaxSpeedDegSec = FMaxSpeedDegSec.load();
+    p.DirPositif = FDirPositif.load();
+    return p;
+}
 
 void TAxisSingle::Refuse(const std::string& Text) const {
     LogError(Text);
@@ -459,6 +477,8 @@ void TAxisSingle::InitPhaseFromValue_open_brakes_closeloop(double AnglePhase_deg
     double countPerCyc = 0.0;
     SetAxisSpeed_and_Mode(0.0, countPerCyc);
     Sleep(1000);
+    // Cleared on both sides of opening the brakes on purpose: the release
+    // itself may pull the axis off its commanded position.
     IONModule->ClearErrorPosition();
     IONModule->SetBrakeStatus(Break_Disabled);
     IONModule->ClearErrorPosition();

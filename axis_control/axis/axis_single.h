@@ -131,6 +131,23 @@ public:
     // belongs to the runner's pulse guiding).
     void SetPulseGuideThreadBody(std::function<void(TPulseGuide)> Body);
 
+    // ---- Settings changed while connected ----
+    // The runner raises the maximum speed for a fast slew and rewrites the
+    // direction of a fork mount's axes started from absolute rings; every later
+    // conversion and speed check takes the new value.
+    void SetMaxSpeedDegSec(double MaxSpeedDegSec);
+    void SetDirPositif(bool DirPositif);
+    double MaxSpeedDegSec() const { return FMaxSpeedDegSec.load(); }
+    bool DirPositif() const { return FDirPositif.load(); }
+    // Largest speed the axis accepts, arcseconds per second on the sky.
+    double MaxSpeedArcsecPerSec() const { return FMaxSpeedDegSec.load() * 3600.0; }
+    // A copy of the settings the axis was created with, the two above as they are now.
+    THardware_Parameters Settings() const;
+
+    // The drive object itself, without the connection test: the runner's live
+    // tuning, its end of park and its phasing start-up address it directly.
+    TAxisDrive& DriveObject() { return *IONModule; }
+
     // Waits of the phasing procedures; replaceable so tests need not sleep.
     std::function<void(int Ms)> Sleep;
 
@@ -141,7 +158,7 @@ private:
     std::string Name() const { return FParamInit.Name; }
     std::uint32_t StepsPerTurn() const { return FParamInit.ParamsMiscION.NbStepsPerTour; }
     double DegreesPerCount() const;
-    double DirectionSign() const { return FParamInit.DirPositif ? 1.0 : -1.0; }
+    double DirectionSign() const { return FDirPositif.load() ? 1.0 : -1.0; }
     // Largest speed of the axis, counts per second.
     double MaxCountsPerSec() const;
     // Logs and raises unless v (counts per second) may go to the drive.
@@ -168,6 +185,8 @@ private:
     // Guards the mark captures, written by the watcher and read by the status read.
     std::mutex FMarksLock;
     std::atomic<bool> FConnected{false};
+    std::atomic<double> FMaxSpeedDegSec{0.0};
+    std::atomic<bool> FDirPositif{false};
 
     struct PulseThread {
         std::thread thread;

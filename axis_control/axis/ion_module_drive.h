@@ -91,6 +91,11 @@ public:
     void SetPhaseAngle(double Angle_deg) override { module_->SetPhaseAngle(Angle_deg); }
     void SetBrakeStatus(TBreakStatus Bk) override { module_->SetBrakeStatus(Bk); }
 
+    void SetLoopPIDTraj(const TPositionLoopPID& P) override { module_->SetLoopPIDTraj(P); }
+    void SetLoopPTrajCurrSpeed(const TPositionLoopPID& P) override { module_->SetLoopPTrajCurrSpeed(P); }
+    void SetCurrentLoopPI(const TCurrentLoopParam& P) override { module_->SetCurrentLoopPI(P); }
+    void SetLowPassFilter(TLowPassFilter F) override { module_->SetLowPassFilter(F); }
+
     void ResetAbsCaptureIndex() override { module_->ResetAbsCaptureIndex(); }
     void GetCaptureValue() override { module_->GetCaptureValue(); }
     std::int16_t FindSector(std::int32_t Delta) override { return module_->FindSector(Delta); }

@@ -9,8 +9,6 @@ namespace zarvik {
 
 namespace {
 
-// Date-time of 1970-01-01 00:00, the Unix epoch.
-constexpr double kUnixEpochDateTime = 25569.0;
 // Julian date of the date-time 0 (1899-12-30 00:00).
 constexpr double kJulianDateOfDateTimeZero = 2415018.5;
 constexpr double kMillisecondsPerDay = 86400000.0;

@@ -310,15 +310,19 @@ TEST_F(TalkerTest, MainThreadCallerKeepsServingItsQueue) {
     platform::setDispatcher(&ui);
     box.SetFault(BoxFault::SingleBytes);
     box.SetByteDelayMs(4);
+    // The box posts to the queue when the request reaches it, so the talker
+    // is waiting for the reply when the task arrives, however slow the machine.
+    std::atomic<bool> posted{false}, served{false};
+    box.SetMotorAngleSource(
+        [&] {
+            if (!posted.exchange(true)) ui.post([&] { served = true; });
+            return sim::BoxMotorAngles{};
+        },
+        0.7);
     auto talker = makeTalker();
-    std::atomic<bool> served{false};
-    std::thread other([&] {
-        std::this_thread::sleep_for(20ms);
-        ui.post([&] { served = true; });
-    });
     talker->GetImmediateDatas();
-    other.join();
     platform::setDispatcher(nullptr);
+    EXPECT_TRUE(posted.load());
     EXPECT_TRUE(served.load());
 }
 

@@ -34,6 +34,8 @@ public:
     std::deque<double> ampsSeq;
     std::set<std::string> failOn;
     TIntBool capture, capturePrev;
+    bool resetOccured = true;  // what the connection found
+    bool phased = true;        // the phasing-done marker
 
     // ---- what the axis handed over ----
     TAxisNum axisNum = nAxis4;
@@ -86,7 +88,7 @@ public:
     TParamsMiscION ParamMiscION() const override { return misc; }
     TCommutParameters CommutParameters() const override { return commut; }
     TCurrentLoopParam CurrentLoopParam() const override { return currentLoop; }
-    bool ResetOccured() const override { return true; }
+    bool ResetOccured() const override { return resetOccured; }
     std::uint32_t MaxIndexMark() const override { return maxIndexMark; }
     TIntBool IndexCapture() const override { return capture; }
     TIntBool IndexCapturePrevious() const override { return capturePrev; }
@@ -177,12 +179,21 @@ public:
         rec("OnPhasing_End");
         s = Axis_Off;
     }
-    bool GetPhasing_as_Established() override { return rec("GetPhasing_as_Established"), true; }
+    bool GetPhasing_as_Established() override { return rec("GetPhasing_as_Established"), phased; }
     void InitCommutationModes() override { rec("InitCommutationModes"); }
     void InitPhaseFromValue(double a, std::int32_t p) override { rec("InitPhaseFromValue", {a, double(p)}); }
     void ExcerciseMotorOpenLoop(std::uint16_t p) override { rec("ExcerciseMotorOpenLoop", {double(p)}); }
     void SetPhaseAngle(double a) override { rec("SetPhaseAngle", {a}); }
     void SetBrakeStatus(TBreakStatus b) override { rec("SetBrakeStatus", {double(b)}); }
+
+    void SetLoopPIDTraj(const TPositionLoopPID& p) override { rec("SetLoopPIDTraj", {double(p.Kp), double(p.Ki)}); }
+    void SetLoopPTrajCurrSpeed(const TPositionLoopPID& p) override {
+        rec("SetLoopPTrajCurrSpeed", {double(p.Kp), double(p.KpSlow)});
+    }
+    void SetCurrentLoopPI(const TCurrentLoopParam& p) override {
+        rec("SetCurrentLoopPI", {double(p.Kp), double(p.Ki), double(p.IL)});
+    }
+    void SetLowPassFilter(TLowPassFilter f) override { rec("SetLowPassFilter", {double(f)}); }
 
     void ResetAbsCaptureIndex() override {
         rec("ResetAbsCaptureIndex");

@@ -407,3 +407,40 @@ TEST_F(GeneralSettings, ASaveThatFailsPartWayLeavesTheStoreAsItWas) {
 
 }  // namespace
 }  // namespace zarvik
+
+namespace zarvik {
+namespace {
+
+// The load and the save walk one table: a value named twice, or saved under a
+// name the table does not hold, shows here.
+TEST_F(GeneralSettings, EveryValueIsNamedOnceInTheTableTheSaveWrites) {
+    const std::vector<SettingDescription> layout = GeneralSettingsLayout();
+    std::map<std::pair<std::string, std::string>, SettingDescription> byKey;
+    for (const SettingDescription& d : layout) {
+        const bool fresh =
+            byKey.emplace(std::pair{testing::FoldedSectionKey(d.section), platform::foldCase(d.name)}, d).second;
+        EXPECT_TRUE(fresh) << d.section << " " << d.name << " appears twice";
+    }
+
+    FillEveryField();
+    SaveGeneralParameters();
+    const testing::StoreDump dump = testing::DumpStore(db_.file());
+    std::size_t saved = 0;
+    for (const auto& [key, d] : byKey) {
+        const auto it = dump.find(key);
+        if (d.use == SettingUse::LoadOnly) {
+            EXPECT_EQ(it, dump.end()) << d.section << " " << d.name << " is written elsewhere";
+            continue;
+        }
+        ++saved;
+        ASSERT_NE(it, dump.end()) << d.section << " " << d.name << " not saved";
+        const int expected = d.kind == SettingKind::Text    ? static_cast<int>(RegistryType::String)
+                             : d.kind == SettingKind::Float ? static_cast<int>(RegistryType::Binary)
+                                                            : static_cast<int>(RegistryType::DWord);
+        EXPECT_EQ(it->second.first, expected) << d.section << " " << d.name;
+    }
+    EXPECT_EQ(dump.size(), saved) << "the save wrote values the table does not name";
+}
+
+}  // namespace
+}  // namespace zarvik

@@ -1,0 +1,423 @@
+// Construction and destruction of the command thread, its order operations,
+// its direct operations, its events and questions, and its error texts.
+#include "axis_control/runner/axis_thread_runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <deque>
+
+#include "axis_control/axis/ion_module_drive.h"
+#include "axis_control/runner/runner_log.h"
+#include "axis_control/timer/thread_priority.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/shared_helpers.h"
+#include "platform/dispatcher.h"
+#include "platform/user_prompt.h"
+
+namespace zarvik {
+
+namespace {
+
+std::mutex& PendingTextsLock() {
+    static std::mutex m;
+    return m;
+}
+std::deque<std::string>& PendingTexts() {
+    static std::deque<std::string> q;
+    return q;
+}
+
+}  // namespace
+
+void PushPendingErrorText(const std::string& Text) {
+    {
+        std::lock_guard g(PendingTextsLock());
+        PendingTexts().push_back(Text);
+    }
+    std::lock_guard g(ProcessRecordsLock());
+    PendingErrorText = Text;
+}
+
+std::optional<std::string> TakePendingErrorText() {
+    std::lock_guard g(PendingTextsLock());
+    if (PendingTexts().empty()) return std::nullopt;
+    std::string t = std::move(PendingTexts().front());
+    PendingTexts().pop_front();
+    return t;
+}
+
+// ---------------------------------------------------------------- creation
+
+TAxisThreadRunner::TAxisThreadRunner(const TParamInitRunner& ParamInit, std::string NameThread,
+                                     TDriveFactory DriveFactory)
+    : Sleep([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
+      FNameThread(std::move(NameThread)),
+      FParamInit(ParamInit),
+      FDriveFactory(DriveFactory ? std::move(DriveFactory)
+                                 : TDriveFactory([](int) { return std::make_unique<TIONModuleDrive>(); })),
+      FHemSud(ParamInit.GenParam.Latitude_Rad < 0.0) {
+    AxisInfosData1.DateUTC = -1.0;
+    AxisInfosData2.DateUTC = -1.0;
+    FInfosAstro.SpeedValid = false;
+    FInfosAstro.InfoValid = false;
+    FInfosAstro.Calibrated = false;
+    FInfosAstro.TypeMount = FParamInit.GenParam.MounType;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        FGuiderate_Axis1 = HardwareParametersAxis1.SpeedGuidage;
+        FGuiderate_Axis2 = HardwareParametersAxis2.SpeedGuidage;
+    }
+    EventOrder.ResetEvent();
+    OrderCompleted.ResetEvent();
+    ResetIndexTrackSat();
+    GlobalStatus = Gstat_OFFLINE;
+}
+
+TAxisThreadRunner::~TAxisThreadRunner() {
+    if (FStarted.load() && FThread.joinable()) {
+        Terminate();
+        WaitFor();
+    }
+    *FAlive = false;
+    if (EventDie) EventDie->SetEvent();
+    // The thread has ended: its timers are gone and nothing it started still
+    // runs. What other threads could still reach goes last.
+    if (FAbsolutePosAccel) FAbsolutePosAccel->StopPooling();
+    FAbsolutePosAccel.reset();
+    Faxis_2 = nullptr;
+    Faxis_1 = nullptr;
+    FAxis2Owner.reset();
+    FAxis1Owner.reset();
+    RunnerLog("Thread détruit, terminé.");
+}
+
+void TAxisThreadRunner::Start() {
+    if (FStarted.exchange(true)) return;
+    FThread = std::thread([this] {
+        SetCurrentThreadName(FNameThread);
+        // One step below the timers' time-critical threads.
+        SetCurrentThreadPriority(TThreadPriority::tpHighest);
+        Execute();
+        FFinished = true;
+        if (OnTerminate) {
+            TRunnerEvent handler = OnTerminate;
+            platform::dispatcher().post([this, handler, alive = FAlive] {
+                if (alive->load()) handler(*this);
+            });
+        }
+    });
+}
+
+void TAxisThreadRunner::Terminate() {
+    FTerminated = true;
+    EventOrder.SetEvent();
+}
+
+void TAxisThreadRunner::WaitFor() {
+    if (!FStarted.load()) return;
+    auto& d = platform::dispatcher();
+    if (d.onMainThread()) {
+        while (!d.serveUntil([this] { return FFinished.load(); }, std::chrono::milliseconds(1000))) {
+        }
+    } else {
+        while (!FFinished.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (FThread.joinable()) FThread.join();
+}
+
+void TAxisThreadRunner::Disconnect() {
+    GlobalStatus = Gstat_DisConnecting;
+    if (EventDie) EventDie->ResetEvent();
+    Terminate();
+    RunnerLog("Attente de finition du thread d'axe");
+    WaitFor();
+    RunnerLog("Déconnection terminée !");
+}
+
+TAxisSingle* TAxisThreadRunner::Axis(int AxisNumber) const {
+    if (AxisNumber == 1) return Faxis_1.load();
+    if (AxisNumber == 2) return Faxis_2.load();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- properties
+
+void TAxisThreadRunner::SetParkInfos(const TParkInfos& Infos) { FParkInfos = Infos; }
+void TAxisThreadRunner::SetPointingModelSetupEQ(const TpointingModelSetup& Setup) { FPointingModelSetupEQ = Setup; }
+void TAxisThreadRunner::SetPointingModelSetupALTAZ(const TpointingModelSetupAltaz& Setup) {
+    FPointingModelSetupALTAZ = Setup;
+}
+
+TReferenceAstro_Pos TAxisThreadRunner::GetReferenceCal() const {
+    std::lock_guard g(CAxisInfosData);
+    return FRef_Astro_Pos;
+}
+
+// ---------------------------------------------------------------- orders
+
+bool TAxisThreadRunner::PostOrder(TOrderExec Order, TOrderArgs Args) {
+    if (FFinished.load()) {
+        RunnerLogWarning(RunnerFmt("Ordre %s ignoré : le processus de suivi est terminé", OrderName(Order).c_str()));
+        return false;
+    }
+    if (OrderMovesMount(Order) && (FTerminated.load() || GlobalStatus.load() == Gstat_DisConnecting)) {
+        RunnerLogWarning(RunnerFmt("Ordre %s ignoré : déconnexion en cours", OrderName(Order).c_str()));
+        return false;
+    }
+    FOrders.Post(Order, Args);
+    EventOrder.SetEvent();
+    return true;
+}
+
+void TAxisThreadRunner::MoveTo(double RA_app, double Dec_App) {
+    {
+        std::lock_guard g(FDestLock);
+        F_RA_app_DEST = RA_app;
+        F_DEC_app_DEST = Dec_App;
+    }
+    PostOrder(Order_Slew, {RA_app, Dec_App});
+}
+
+void TAxisThreadRunner::ParkTo(double AH_Park, double Dec_Park) {
+    {
+        std::lock_guard g(FDestLock);
+        F_AH_Park = AH_Park;
+        F_DEC_Park = Dec_Park;
+    }
+    RunnerLog(RunnerFmt("parking vers AH=%1.2fH, DEC=%1.2f°", RadToHours(AH_Park), Dec_Park * kRadToDeg));
+    PostOrder(Order_Park, {AH_Park, Dec_Park});
+}
+
+void TAxisThreadRunner::ParkToAz(double AZ_Park, double ELV_Park) {
+    {
+        std::lock_guard g(FDestLock);
+        F_AZ_Park = AZ_Park;
+        F_ELV_Park = ELV_Park;
+    }
+    RunnerLog(RunnerFmt("parking vers Azimut= %1.2f°, Hauteur=%1.2f°", AZ_Park * kRadToDeg, ELV_Park * kRadToDeg));
+    PostOrder(Order_ParkAZ, {AZ_Park, ELV_Park});
+}
+
+void TAxisThreadRunner::DO_UnPark() {
+    if (GlobalStatus.load() == Gstat_Parked) PostOrder(Order_UnPark);
+}
+
+void TAxisThreadRunner::StopSideralMvt() {
+    const TGlobalStatus s = GlobalStatus.load();
+    if (s == Gstat_Tracking || s == Gstat_LimitReached || s == Gstat_LowElevationSidTrack)
+        PostOrder(Order_StopSideralStrack);
+}
+
+void TAxisThreadRunner::ReturnSideralMvt() {
+    if (GlobalStatus.load() == Gstat_Stopped) PostOrder(Order_SideralStrack);
+}
+
+void TAxisThreadRunner::StopMountSafety() {
+    RunnerLog("Limite monture, stoppé !");
+    PostOrder(Order_StopLimits);
+}
+
+void TAxisThreadRunner::PerformAbsoluteCalibration() {
+    RunnerLogWarning("Calibration absolue va démarrer");
+    PostOrder(Order_CalibAbs);
+}
+
+void TAxisThreadRunner::PerformFindHome() {
+    RunnerLogWarning("\"Findhome\" va démarrer");
+    PostOrder(Order_FindHome);
+}
+
+void TAxisThreadRunner::DoDisconnectONError() { PostOrder(Order_TerminateError); }
+void TAxisThreadRunner::PrepareForSatelliteTrack() { PostOrder(Order_PrepareSatTrack); }
+void TAxisThreadRunner::AbortPrepareForSatelliteTrack() { PostOrder(Order_AbortSatellitesWait); }
+void TAxisThreadRunner::CompletedSatelliteTrack() { PostOrder(Order_CompleteSatellitesTrack); }
+void TAxisThreadRunner::AbortSatelliteTrack() { PostOrder(Order_AbortSatellitesSlew); }
+void TAxisThreadRunner::ForceFlipOntheOtherSide() { PostOrder(Order_FlipForceOtherSide); }
+
+void TAxisThreadRunner::ResetIndexTrackSat() {
+    FindexSpeedTableSat = 0;
+    FindexSpeedTableSatPrev = 0;
+}
+
+// ---------------------------------------------------------------- direct operations
+
+void TAxisThreadRunner::DoStopSlewing() {
+    const TGlobalStatus s = GlobalStatus.load();
+    if (s != Gstat_SlewingTo && s != Gstat_ParkingTo) return;
+    RunnerLogError("Stop requis des axes");
+    std::shared_lock links(FLinksLock);
+    ResumeTrackingAxis1();
+    ResumeTrackingAxis2();
+}
+
+void TAxisThreadRunner::EmergencyErrorBreak() {
+    RunnerLogError("Freinage d'urgence des deux axes suite à une erreur du contrôleur");
+    // Both axes are braked whatever happens on the first one; the first failure
+    // is reported afterwards.
+    std::exception_ptr first;
+    std::shared_lock links(FLinksLock);
+    for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
+        if (!a) continue;
+        try {
+            a->Stop_and_BreakEmergency();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (FAbsolutePosAccel) FAbsolutePosAccel->StopPooling();
+    GlobalStatus = Gstat_Break_Emergency;
+    if (first) std::rethrow_exception(first);
+}
+
+void TAxisThreadRunner::GetDestinations(double& RA_app, double& Dec_App, double& AZ, double& ELV) const {
+    {
+        std::lock_guard g(FDestLock);
+        RA_app = F_RA_app_DEST;
+        Dec_App = F_DEC_app_DEST;
+    }
+    const THorizontalPlace h = RADecToAzElv(RA_app, Dec_App, TLatitude{FParamInit.GenParam.Latitude_Rad},
+                                            TWestLongitude{FParamInit.GenParam.Longitude_Rad}, NowUTC());
+    AZ = h.Azimuth;
+    ELV = h.Elevation;
+}
+
+void TAxisThreadRunner::RetrieveInfosAXIS(TAxisInfosData& Infos1, TAxisInfosData& Infos2) const {
+    std::lock_guard g(CAxisInfosData);
+    Infos1 = AxisInfosData1;
+    Infos2 = AxisInfosData2;
+}
+
+void TAxisThreadRunner::RetrieveInfos_ASTRO(Tinfos_Astro_Positionner& Infos) const {
+    std::lock_guard g(CAxisInfosData);
+    Infos = FInfosAstro;
+}
+
+void TAxisThreadRunner::RetrieveVarSpeed(TSpeedVariableInfos& Infos) const {
+    std::lock_guard g(SpeedTSec);
+    Infos = FSpeedVariableInfos;
+}
+
+bool TAxisThreadRunner::IsAltAzMount() const { return FParamInit.GenParam.MounType == Altaz_Mount; }
+bool TAxisThreadRunner::IsGermanMount() const { return FParamInit.GenParam.MounType == Equatorial_GermanMount; }
+
+bool TAxisThreadRunner::MustUsePOM() const {
+    std::lock_guard g(CAxisInfosData);
+    return FInfosAstro.PointingModelEnabled || FInfosAstro.PointingModelEnabledSpeed;
+}
+
+double TAxisThreadRunner::ClampToAxisSpeed(int AxisNumber, double ArcsecPerSec) const {
+    if (!std::isfinite(ArcsecPerSec)) return 0.0;
+    double maxAsec;
+    if (const TAxisSingle* a = Axis(AxisNumber))
+        maxAsec = a->MaxSpeedArcsecPerSec();
+    else if (AxisNumber == 1)
+        maxAsec = FParamInit.HWParam_Axe1.MaxSpeedDegSec * 3600.0;
+    else if (AxisNumber == 2)
+        maxAsec = FParamInit.HWParam_Axe2.MaxSpeedDegSec * 3600.0;
+    else
+        return 0.0;
+    if (!(std::isfinite(maxAsec) && maxAsec > 0.0)) return 0.0;
+    return std::clamp(ArcsecPerSec, -maxAsec, maxAsec);
+}
+
+// ---------------------------------------------------------------- errors
+
+std::string TAxisThreadRunner::ErrorMessage() const {
+    std::lock_guard g(FErrorLock);
+    return FErrorMessage;
+}
+
+void TAxisThreadRunner::SetErrorMessage(const std::string& Text) {
+    std::lock_guard g(FErrorLock);
+    if (Text.empty()) return;
+    // A text already there is the first cause: the new one goes after it.
+    if (FErrorMessage.empty())
+        FErrorMessage = Text;
+    else if (FErrorMessage.find(Text) == std::string::npos)
+        FErrorMessage += "\n" + Text;
+}
+
+std::string TAxisThreadRunner::NonFatalMessage() const {
+    std::lock_guard g(FErrorLock);
+    return FError_NonFatalMessage;
+}
+
+void TAxisThreadRunner::Global_ErrorDisp(const std::string& MessageE) {
+    try {
+        auto& d = platform::dispatcher();
+        if (d.onMainThread()) {
+            ErrorMessageBox(MessageE);
+            return;
+        }
+        PushPendingErrorText(MessageE);
+        if (PostToMainForm) {
+            PostMainFormMessage(WM_DISPLAY_ERROR_TEXT, 0, 0);
+        } else {
+            d.post([] {
+                if (auto t = TakePendingErrorText()) platform::userPrompt().showMessage(*t);
+            });
+        }
+    } catch (...) {
+        // Showing an error must never become one.
+    }
+}
+
+void TAxisThreadRunner::PostMainFormMessage(std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam) {
+    if (!PostToMainForm) return;
+    TMainFormPost post = PostToMainForm;
+    platform::dispatcher().post([post, Msg, WParam, LParam] { post(Msg, WParam, LParam); });
+}
+
+// ---------------------------------------------------------------- events and questions
+
+void TAxisThreadRunner::Raise(const TRunnerEvent& Event) {
+    if (!Event) return;
+    platform::dispatcher().invoke([&] { Event(*this); });
+}
+
+void TAxisThreadRunner::DoOnEndSlew() {
+    FAskUserToFlip_Enabled = true;
+    Raise(OnEndSlew);
+}
+
+void TAxisThreadRunner::AskContinueInitOnMarks() {
+    FProceed_Init = platform::askYesNoOnMainThread(
+        "Attention, le télescope doit être sur ses marques pour continuer l'intialisation, continuer ?");
+}
+
+void TAxisThreadRunner::AskContinueInitOnRecovery() {
+    FProceed_Init = platform::askYesNoOnMainThread(
+        "Attention, le télescope va repartir sur la position où il était aprés la derniere erreur, continuer ?");
+}
+
+void TAxisThreadRunner::ShowNonFatalError() {
+    const std::string text = NonFatalMessage();
+    platform::askYesNoOnMainThread(text);
+}
+
+void TAxisThreadRunner::NotAvailable(const std::string& What) {
+    const std::string text = What + " : non disponible dans cette version du programme !";
+    RunnerLogError(text);
+    throw ERunnerNotAvailable(text);
+}
+
+void TAxisThreadRunner::NotAvailableOnce(const std::string& What) {
+    {
+        std::lock_guard g(FNotAvailableLock);
+        if (std::find(FNotAvailableLogged.begin(), FNotAvailableLogged.end(), What) != FNotAvailableLogged.end())
+            return;
+        FNotAvailableLogged.push_back(What);
+    }
+    RunnerLogError(What + " : non disponible dans cette version du programme !");
+}
+
+std::string TAxisThreadRunner::AxisRecordName(int AxisNumber) const {
+    std::lock_guard g(ProcessRecordsLock());
+    return AxisNumber == 1 ? HardwareParametersAxis1.Name : HardwareParametersAxis2.Name;
+}
+
+}  // namespace zarvik

@@ -1,0 +1,410 @@
+#pragma once
+// TAxisThreadRunner: the mount's command thread, the one object through which
+// (outside the commissioning dialog) anything moves the two axes.
+//
+// The main window creates it from a TParamInitRunner, fills its writable
+// properties, assigns its events and starts it. The thread body connects both
+// axes, runs the start-up scheme the settings choose, validates the position
+// loops, starts its timers and then executes one order at a time from its order
+// slot until it is told to end, or ends by itself on a fatal error (ErrorMessage
+// then holds the text).
+//
+// Threads:
+//   - order operations (MoveTo, ParkTo ...) may be called from any thread; they
+//     store the order and its arguments in the slot together and wake the thread;
+//   - events run on the main thread through the dispatcher's invoke while the
+//     command thread waits; an exception a handler raises comes back to the
+//     command thread as an error of the step that raised the event;
+//   - direct operations (emergency brake, stop of a slew, live tuning, rate
+//     choice) run in the caller's thread; single drive commands are serialised
+//     by the link's lock;
+//   - snapshots are copied out under CAxisInfosData.
+// No caller of a drive operation holds ProcessRecordsLock() (the drive object
+// takes it to log).
+//
+// Later work slots in where runner_pending.cpp now refuses it (slews, parks,
+// tracking, homing, the other start-up schemes, the restart after a fault, the
+// sky position of the status read, the timers' periodic work). Direct
+// operations that reach a drive from another thread hold FLinksLock shared
+// (it is not re-entrant: take it once per operation).
+//
+// Lifetime: the destructor asks a running thread to end and waits for it
+// (serving the main thread's queue while it waits), so the timers are destroyed
+// before the links are closed and the thread has ended before anything it uses
+// is freed. The axes, the models and the rate objects live until the
+// destructor: callers on other threads never find them freed under them.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "axis_control/accelerometer/compute_accelerometer.h"
+#include "axis_control/accelerometer/tcp_talker_accelero.h"
+#include "axis_control/axis/axis_single.h"
+#include "axis_control/axis/speed_variable.h"
+#include "axis_control/pointing_model/pointing_model.h"
+#include "axis_control/pointing_model/pointing_model_altaz.h"
+#include "axis_control/runner/aster_computer.h"
+#include "axis_control/runner/manual_event.h"
+#include "axis_control/runner/runner_orders.h"
+#include "axis_control/runner/startup_choice.h"
+#include "axis_control/timer/hires_timer.h"
+#include "foundations/astro/radec_tranfos.h"
+#include "foundations/logs/realtime_log.h"
+#include "foundations/records/mount_records.h"
+
+namespace zarvik {
+
+class TAxisThreadRunner;
+
+// Sender is the runner.
+using TRunnerEvent = std::function<void(TAxisThreadRunner& Sender)>;
+// Makes the drive object of axis 1 or 2 (the program's drive object, a fake or
+// a simulated drive's client in tests).
+using TDriveFactory = std::function<std::unique_ptr<TAxisDrive>(int AxisNumber)>;
+using TAsterComputerFactory = std::function<std::unique_ptr<TAsterComputer>()>;
+
+// Messages the runner posts to the main window (numbers of the window's own
+// message table).
+inline constexpr std::uint32_t WM_ASK_FLIP = 1034;
+inline constexpr std::uint32_t WM_ACCELERO_DISAGREE = 1036;
+inline constexpr std::uint32_t WM_DISPLAY_ERROR_TEXT = 1037;
+// Delivered on the main thread (through the dispatcher's post).
+using TMainFormPost = std::function<void(std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam)>;
+
+// A target the slew planning refuses: shown, not fatal.
+class ExceptionASTRO : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A function of the command thread this build does not offer yet: logged and
+// reported, never taken for a success; an order that meets it is dropped and
+// the connection goes on.
+class ERunnerNotAvailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Error texts raised off the main thread wait here until the window shows them,
+// each once and in order: none is lost when several arrive before the window
+// gets to them. PendingErrorText keeps the latest as well.
+void PushPendingErrorText(const std::string& Text);
+std::optional<std::string> TakePendingErrorText();
+
+class TAxisThreadRunner {
+public:
+    // Copies ParamInit; nothing runs until Start. Without a factory each axis
+    // gets the program's drive object.
+    explicit TAxisThreadRunner(const TParamInitRunner& ParamInit, std::string NameThread = "Zarvik_Thread_Axis",
+                               TDriveFactory DriveFactory = {});
+    ~TAxisThreadRunner();
+    TAxisThreadRunner(const TAxisThreadRunner&) = delete;
+    TAxisThreadRunner& operator=(const TAxisThreadRunner&) = delete;
+
+    // ---- The thread ----
+    void Start();
+    // Asks the thread to end after the order under way (looked at between orders).
+    void Terminate();
+    bool Terminated() const { return FTerminated.load(); }
+    // The thread body has returned.
+    bool Finished() const { return FFinished.load(); }
+    // Waits for the body to end and joins the thread; on the main thread the
+    // dispatcher's queue is served meanwhile.
+    void WaitFor();
+    // The window's disconnection: Gstat_DisConnecting, terminate, wake, wait.
+    void Disconnect();
+    const std::string& ThreadName() const { return FNameThread; }
+
+    // ---- Properties ----
+    void SetParkInfos(const TParkInfos& Infos);
+    void SetPointingModelSetupEQ(const TpointingModelSetup& Setup);
+    void SetPointingModelSetupALTAZ(const TpointingModelSetupAltaz& Setup);
+    bool AbsCalibrated() { return IsAbsCalibrated(); }
+    double Guiderate_Axis1() const { return FGuiderate_Axis1.load(); }
+    double Guiderate_Axis2() const { return FGuiderate_Axis2.load(); }
+    void SetGuiderate_Axis1(double v) { FGuiderate_Axis1 = v; }
+    void SetGuiderate_Axis2(double v) { FGuiderate_Axis2 = v; }
+    void SetRetSidSpeedHome(bool v) { FRetSidSpeedHome = v; }
+    TReferenceAstro_Pos GetReferenceCal() const;
+
+    // ---- Order operations (any thread; never wait, never fail) ----
+    void MoveTo(double RA_app, double Dec_App);
+    void ParkTo(double AH_Park, double Dec_Park);
+    void ParkToAz(double AZ_Park, double ELV_Park);
+    void DO_UnPark();
+    void StopSideralMvt();
+    void ReturnSideralMvt();
+    void StopMountSafety();
+    void PerformAbsoluteCalibration();
+    void PerformFindHome();
+    void DoDisconnectONError();
+    void PrepareForSatelliteTrack();
+    void AbortPrepareForSatelliteTrack();
+    void CompletedSatelliteTrack();
+    void AbortSatelliteTrack();
+    void ForceFlipOntheOtherSide();
+    void PerformAutoRestartMountAfterError();
+    void ResetIndexTrackSat();
+    // What waits in the order slot (for the window's and the tests' eyes).
+    std::vector<TOrderExec> PendingOrders() const { return FOrders.Pending(); }
+
+    // ---- Direct operations (caller's thread) ----
+    void DoStopSlewing();
+    void EmergencyErrorBreak();
+    void GetDestinations(double& RA_app, double& Dec_App, double& AZ, double& ELV) const;
+    void RetrieveInfosAXIS(TAxisInfosData& Infos1, TAxisInfosData& Infos2) const;
+    void RetrieveInfos_ASTRO(Tinfos_Astro_Positionner& Infos) const;
+    void RetrieveVarSpeed(TSpeedVariableInfos& Infos) const;
+    bool IsAltAzMount() const;
+    bool IsGermanMount() const;
+    bool MustUsePOM() const;
+    // A speed for an axis brought within that axis's maximum (arcseconds per
+    // second, sign kept); a value that is not finite gives 0. Callers clamp
+    // before handing a speed to an axis, which would refuse it mid-move.
+    double ClampToAxisSpeed(int AxisNumber, double ArcsecPerSec) const;
+
+    // ---- Live tuning, rate selection (caller's thread) ----
+    // Axis number 1 or 2; any other does nothing. Drive errors pass to the caller.
+    void UpdateLivePIDs_TrajLoop(int AxisNumber, const TPositionLoopPID& Loop);
+    void SavePIDs_Traj(int AxisNumber, const TPositionLoopPID& Loop);
+    void UpdateLivePIDs_CurrLoop(int AxisNumber, const TCurrentLoopParam& Loop);
+    void SavePIDs_Current(int AxisNumber, const TCurrentLoopParam& Loop);
+    void UpdateLiveBiquadFilter(int AxisNumber, TLowPassFilter Filter);
+    void UpdateLivePhaseCommut(int AxisNumber, double Angle_deg);
+    void OnOffAxisLoop(int AxisNumber, bool Unused);
+    // ObjectSysSolar is read only for AsterCom_Speed (and may be null otherwise).
+    void SetSpeedType(const TObjectSysSolar* ObjectSysSolar, TSpeedvariable TypeSpeed, double RA_Speed_assec,
+                      double Dec_Speed_assec);
+    // False (outputs untouched) before the rate objects exist.
+    bool GetSpeedType(TSpeedvariable& TypeSpeed, double& RA_Speed_assec, double& Dec_Speed_assec) const;
+    // The minor-body computer held now (kept alive by the caller's copy).
+    std::shared_ptr<TAsterComputer> AsterComputer() const;
+
+    // ---- Errors ----
+    std::string ErrorMessage() const;
+    // An earlier, different text is kept in front of the new one.
+    void SetErrorMessage(const std::string& Text);
+    // On the main thread: the error box at once. Elsewhere: queued for the
+    // window and WM_DISPLAY_ERROR_TEXT posted. Never raises.
+    void Global_ErrorDisp(const std::string& MessageE);
+    std::string NonFatalMessage() const;
+
+    // ---- Public fields ----
+    TManualEvent EventOrder;
+    TManualEvent OrderCompleted;
+    // Owned by the window; may stay null.
+    TManualEvent* EventDie = nullptr;
+    TManualEvent* EventAllStarted = nullptr;
+    std::atomic<std::uint8_t> AxisConError{0};
+    std::atomic<TGlobalStatus> GlobalStatus{Gstat_OFFLINE};
+    std::unique_ptr<TComputeAccelerometer> ComputeAbsPos;
+    TTrackSatCamera TrackSatCamera;
+    TInitparamConstant_RADECtranfos ParamRefract_Const;
+    TInitparamVariables_RADECtranfos ParamRefract_Var;
+    // Where posted window messages go; without one an error text is shown
+    // through the user prompt.
+    TMainFormPost PostToMainForm;
+    // Makes the minor-body computer; without one no minor body can be followed.
+    TAsterComputerFactory AsterComputerFactory;
+    // Called on the command thread with each order it takes from the slot,
+    // before handling it (diagnostics; the tests watch the loop through it).
+    std::function<void(const TPostedOrder& Order)> OrderTakenHook;
+    // Pauses of the thread body (the loop check's 200 ms); tests shorten them.
+    std::function<void(int Ms)> Sleep;
+
+    // Events (assigned before Start, never changed while the thread runs).
+    TRunnerEvent OnConnect_Axis1, OnConnect_Axis2, OnConnect_Error, OnReadyToSlew, OnDisConnect, OnStartSlew,
+        OnEndSlew, OnStartPark, OnEndPark, OnStopSideralTrack, OnStartSideralTrack, OnStopOnlimits,
+        OnStartSlewError, OnDisConnectError, OnUnPark, OnEndFindHome, OnStartFindHome, OnEndSlewSatPrepare,
+        OnCompleteSatSlew, ONPOMLoadError, OnAbortSatSlew;
+    // Posted to the main thread once the body has returned (the thread's own
+    // termination notice).
+    TRunnerEvent OnTerminate;
+
+    // The axes while connected (null before; kept after the end of the body).
+    TAxisSingle* Axis(int AxisNumber) const;
+
+private:
+    // ---- Thread body (runner_execute.cpp) ----
+    void Execute();
+    void ConnectAxes(TResetType Policy);
+    void RunStartupScheme(bool& UnparkPerformed);
+    void CompleteStartup(bool UnparkPerformed);
+    void OrderLoop();
+    void HandleOrder(const TPostedOrder& Order);
+    void CloseDown();
+    void InitAXISes_Timers();
+    void DestroyTimers();
+    void Check_Axis_are_OK();
+    bool PostOrder(TOrderExec Order, TOrderArgs Args = {});
+
+    // WM_ASK_FLIP, WM_ACCELERO_DISAGREE, WM_DISPLAY_ERROR_TEXT to the window (posted).
+    void PostMainFormMessage(std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam);
+
+    // ---- Events and questions (axis_thread_runner.cpp) ----
+    void Raise(const TRunnerEvent& Event);
+    void DoOnEndSlew();
+    void AskContinueInitOnMarks();
+    void AskContinueInitOnRecovery();
+    void ShowNonFatalError();
+    // Logs, reports and raises ERunnerNotAvailable.
+    [[noreturn]] void NotAvailable(const std::string& What);
+    // For a timer tick: logs once per runner, never raises.
+    void NotAvailableOnce(const std::string& What);
+
+    // ---- Start-up schemes (runner_startup.cpp) ----
+    void StartResume();
+    void StartUnpark(bool& UnparkPerformed);
+    void StartMarksOrRecovery();
+    void StartAutoPhasing();
+    void StartFromAccelerometers(bool SetPhase);
+    void StartFromAbsoluteEncoders();
+    void LoadPointingModelForSide(TGermanSide Side);
+
+    // ---- Status and reference (runner_reference.cpp) ----
+    void GetinfosAxes(bool Save);
+    void UpdateSkyPosition();
+    void SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier);
+
+    // ---- Live tuning, rates, models (runner_tuning.cpp) ----
+    void CreateSpeedObjects();
+    void LoadPointingModelEQ(TGermanSide Side);
+    void LoadPointingModelAltaz();
+    void ReportAbsoluteMarks();
+    bool IsAbsCalibrated();
+
+    // ---- Parts of later stages (runner_pending.cpp) ----
+    void MoveToExe(bool FlipOtherSide, double RA, double Dec);
+    void ParkEquatorial(double AH, double Dec);
+    void ParkAltaz(double AZ, double ELV);
+    void EndParkActions();
+    void UnparkActions();
+    void StartSiderealTracking();
+    void StopSiderealTracking();
+    void ResumeTrackingAxis1();
+    void ResumeTrackingAxis2();
+    void StartAbsCalibration();
+    void StartFindHome();
+    void AutoRestartMount();
+    void SlewToSatelliteStart();
+    void WaitPeriodicTimerIdle();
+    void OnTimerGetStatus(THiResTimer& Sender);
+    void OnTimerPeriodic(THiResTimer& Sender);
+    void OnTimerSlewStatus(THiResTimer& Sender);
+    void OnTimerSatellites(THiResTimer& Sender);
+
+    std::string AxisRecordName(int AxisNumber) const;
+
+    // ---- State ----
+    const std::string FNameThread;
+    const TParamInitRunner FParamInit;
+    const TDriveFactory FDriveFactory;
+    const bool FHemSud;
+
+    std::thread FThread;
+    // Tells a termination notice still queued for the main thread that the runner is gone.
+    std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
+    std::atomic<bool> FStarted{false}, FTerminated{false}, FFinished{false};
+
+    TOrderSlot FOrders;
+
+    mutable std::recursive_mutex CAxisInfosData;
+    Tinfos_Astro_Positionner FInfosAstro;
+    TReferenceAstro_Pos FRef_Astro_Pos;
+    TAxisInfosData AxisInfosData1, AxisInfosData2;
+    TAxisInfosPrvData AxisPrvData1, AxisPrvData2;
+    TAbsMark_FindHome FAbsMark;
+    TAbsRecordInfos FAbsRecordInfos;
+    std::atomic<bool> FAbsCalibrated{false};
+    std::uint32_t GetInfosAxesCpter = 0;
+    std::atomic<std::int32_t> FSpinlockGetAxis{0};
+    std::atomic<std::int32_t> FSpinLockTimerPeriodic{0};
+    std::atomic<std::int32_t> FSpinlockSatosTimer{0};
+
+    std::unique_ptr<TAxisSingle> FAxis1Owner, FAxis2Owner;
+    // Held shared by operations that reach a drive from another thread, and
+    // exclusively while the links close: no such operation runs on a link
+    // being closed, and none reaches a closed one.
+    mutable std::shared_mutex FLinksLock;
+    // The axis, connected, for a direct drive operation (under FLinksLock held
+    // shared); null for an unknown number; raises when it is not connected.
+    TAxisSingle* ConnectedAxisForDirectUse(int AxisNumber, const char* Operation) const;
+    void CloseLinks();
+    std::atomic<TAxisSingle*> Faxis_1{nullptr}, Faxis_2{nullptr};
+
+    std::unique_ptr<THiResTimer> TimerGetStatus, TimerPeriodic, TimerSlew, TimerSatellites;
+    int FTimerGetStatus_Interval = 0;
+    std::uint32_t FastTimerCount = 0;
+
+    mutable std::mutex FDestLock;
+    double F_RA_app_DEST = 0.0, F_DEC_app_DEST = 0.0;
+    double F_AH_Park = 0.0, F_DEC_Park = 0.0;
+    double F_AZ_Park = 0.0, F_ELV_Park = 0.0;
+
+    TFlipFashion FDoFlipMount = NoFlip;
+    double FDestination_RA = 0.0, FDestination_AH = 0.0, FDestination_DEC = 0.0, FDestination_AZ = 0.0,
+           FDestination_ELV = 0.0;
+
+    mutable std::mutex FErrorLock;
+    std::string FErrorMessage;
+    std::string FError_NonFatalMessage;
+
+    // Written by the window before Start, read by the thread afterwards.
+    TParkInfos FParkInfos;
+    TpointingModelSetup FPointingModelSetupEQ;
+    TpointingModelSetupAltaz FPointingModelSetupALTAZ;
+    std::unique_ptr<TPointingModelRunner> PointingModelRunnerEQ;
+    std::unique_ptr<TPointingModelRunner_ALTAZ> PointingModelRunnerALTAZ;
+    std::atomic<bool> FModelEQExists{false}, FModelAltazExists{false};
+
+    std::unique_ptr<TRADECtranfos> RefractSpeed;
+    mutable std::mutex SpeedTSec;
+    std::unique_ptr<TSpeed_Variable> FSpeed_Variable;
+    TSpeedVariableInfos FSpeedVariableInfos;
+    std::shared_ptr<TAsterComputer> FAsterComputer;
+
+    std::mutex PIDUpdateSatellites, PIDUpdateAltaz;
+
+    bool FResetBothAxesOccured = false;
+    TReferenceAstro_Pos FLast_valid_Pos;
+    std::atomic<double> FGuiderate_Axis1{0.0}, FGuiderate_Axis2{0.0};
+    std::atomic<bool> FRetSidSpeedHome{false};
+    std::atomic<bool> FProceed_Init{false};
+    double FRAFlipApp = 0.0, FDecFlipApp = 0.0, FAHFlip = 0.0;
+    double FLastDateSafetiesCheck = 0.0;
+    std::atomic<bool> FAskUserToFlip_Enabled{true};
+    std::unique_ptr<TTalkerTCPAccelero> FAbsolutePosAccel;
+    TDataSetPeriodicAbsPos FRawAbsPosAcce;
+    TParamOutAcceleroAbsPos FComputedAcceAbs;
+    std::int32_t FAskForDiscrepency = 0, FValidDiscrepency = 0;
+    std::atomic<bool> FSafetyFlipMountEnabled{true};
+    std::atomic<std::int32_t> FindexSpeedTableSat{0}, FindexSpeedTableSatPrev{0};
+    std::atomic<bool> FSatelliteTrackAborted{false};
+
+    // Satellite pass: the trajectory handed over, its timing, logs and loop state.
+    TASatelliteTrackingStruc FSatelliteTrackingData;
+    std::string FSatelliteName;
+    bool FForceSidePierDepart = false;
+    TGermanSide FSidePierStartForce = UnknowSideOfPier;
+    TDateTime FDateStartSat = 0.0, FDateFirstSpeed = 0.0;
+    std::unique_ptr<TLogRealTime> FLogsat_GetStatus, FLogsat_TimerExec;
+    std::uint32_t FCollideTimerSatos = 0;
+    TDateTime FPreviousDate_UTC = 0.0;
+    std::int32_t FindexPidSat = 0;
+    double FIntegralAxeSat_1 = 0.0, FIntegralAxeSat_2 = 0.0, FDerivativeAxeSat_1 = 0.0, FDerivativeAxeSat_2 = 0.0;
+    std::vector<double> FErr_Axe1_prevs, FErr_Axe2_prevs;
+    std::int32_t FiDx1 = 0, FiDx2 = 0;
+
+    mutable std::mutex FNotAvailableLock;
+    std::vector<std::string> FNotAvailableLogged;
+};
+
+}  // namespace zarvik

@@ -1,0 +1,504 @@
+// The command thread's body: connection of both axes, choice and run of the
+// start-up scheme, completion of the start-up, the order loop, and the end,
+// normal or on an error.
+#include <chrono>
+#include <exception>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_log.h"
+#include "foundations/settings/general_settings.h"
+#include "platform/dispatcher.h"
+
+namespace zarvik {
+
+void TAxisThreadRunner::Execute() {
+    bool speedObjects = false;
+    bool closed = false;
+    try {
+        GlobalStatus = Gstat_Connecting;
+        RunnerLog("- Init - Démarrage Thread de commandes\r\n");
+        ReportAbsoluteMarks();
+
+        {
+            std::lock_guard g(CAxisInfosData);
+            FInfosAstro.PointingModelLoaded = false;
+            if (IsAltAzMount()) {
+                FInfosAstro.PointingModelEnabled = FPointingModelSetupALTAZ.Enabled;
+                FInfosAstro.PointingModelEnabledSpeed = !FPointingModelSetupALTAZ.DisableSpeeds;
+                FInfosAstro.TargetCpt.ValidTarget = false;
+            } else {
+                FInfosAstro.PointingModelEnabled = FPointingModelSetupEQ.Enabled;
+                FInfosAstro.PointingModelEnabledSpeed = !FPointingModelSetupEQ.DisableSpeedModel;
+            }
+            FInfosAstro.TargetCpt.TypeResetAZ = AZRes_None;
+        }
+        FSafetyFlipMountEnabled = true;
+
+        const TGeneral_Parameters general = SnapshotGeneralParameters();
+        const TResetType policy = ResetPolicyFor(general.startupMount);
+
+        // The window's connect waits for this first signal.
+        EventOrder.SetEvent();
+
+        if (!IsAltAzMount()) {
+            ComputeAbsPos = std::make_unique<TComputeAccelerometer>();
+            ComputeAbsPos->Init(static_cast<float>(FParamInit.GenParam.Latitude_Rad));
+        }
+
+        ConnectAxes(policy);
+
+        CreateSpeedObjects();
+        speedObjects = true;
+        FResetBothAxesOccured = Faxis_1.load()->ResetOccured() && Faxis_2.load()->ResetOccured();
+
+        bool unparkPerformed = false;
+        RunStartupScheme(unparkPerformed);
+        CompleteStartup(unparkPerformed);
+
+        OrderLoop();
+
+        GetinfosAxes(true);
+        RunnerLogWarning("Fin de la boucle d'ordre du processus de suivi");
+        if (IsAltAzMount()) {
+            WaitPeriodicTimerIdle();
+            try {
+                StopSiderealTracking();
+                RunnerLog("ALTAZ stoppé sur les deux axes !");
+            } catch (const ERunnerNotAvailable&) {
+                // Already logged; the drives are closed next in any case.
+            }
+        }
+        closed = true;
+        CloseDown();
+    } catch (...) {
+        std::string text = "Erreur inconnue du processus de suivi";
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            text = e.what();
+        } catch (...) {
+        }
+        if (speedObjects) {
+            if (!closed) {
+                closed = true;
+                try {
+                    CloseDown();
+                } catch (...) {
+                    // An event handler failing now cannot stop the end.
+                }
+            }
+            RunnerLogWarning("Exception sur 548 (thread-axis)");
+            try {
+                Raise(OnDisConnectError);
+            } catch (...) {
+            }
+        } else {
+            // Connection failed: whatever link was opened is closed here.
+            try {
+                CloseLinks();
+            } catch (...) {
+            }
+        }
+        RunnerLogError("Processus de suivi : " + text);
+        RunnerLogWarning("Exception (thread-axis) Final");
+        SetErrorMessage(text);
+        if (EventAllStarted) EventAllStarted->SetEvent();
+    }
+    if (FAbsolutePosAccel) FAbsolutePosAccel->StopPooling();
+}
+
+void TAxisThreadRunner::ConnectAxes(TResetType Policy) {
+    FAxis1Owner = std::make_unique<TAxisSingle>(FParamInit.HWParam_Axe1, 1, FDriveFactory(1));
+    Faxis_1 = FAxis1Owner.get();
+    try {
+        FAxis1Owner->InitAXIS(Policy, nullptr);
+    } catch (...) {
+        AxisConError = 1;
+        GlobalStatus = Gstat_ConnexionErr;
+        Raise(OnConnect_Error);
+        throw;
+    }
+    Raise(OnConnect_Axis1);
+
+    FAxis2Owner = std::make_unique<TAxisSingle>(FParamInit.HWParam_Axe2, 2, FDriveFactory(2));
+    Faxis_2 = FAxis2Owner.get();
+    try {
+        // A two-axis card's second axis rides on the first axis's link.
+        FAxis2Owner->InitAXIS(Policy, FAxis1Owner->GetHandlerAxis());
+    } catch (...) {
+        AxisConError = 2;
+        GlobalStatus = Gstat_ConnexionErr;
+        Raise(OnConnect_Error);
+        throw;
+    }
+    Raise(OnConnect_Axis2);
+}
+
+void TAxisThreadRunner::RunStartupScheme(bool& UnparkPerformed) {
+    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    TStartupFacts facts;
+    facts.Scheme = general.startupMount;
+    facts.ResetBothAxes = FResetBothAxesOccured;
+    facts.WasParked = FParkInfos.WasParked;
+    facts.AbsoluteEncoders = general.IsAbsoluteEnc;
+    facts.Accelerometers = general.AbsAccelePosParams.Enabled;
+    facts.BothPhased = Faxis_1.load()->hasPhasing_be_Established() && Faxis_2.load()->hasPhasing_be_Established();
+
+    switch (ChooseStartup(facts)) {
+        case TStartupRun::Resume:
+            StartResume();
+            break;
+        case TStartupRun::Unpark:
+            StartUnpark(UnparkPerformed);
+            break;
+        case TStartupRun::MarksOrRecovery:
+            StartMarksOrRecovery();
+            break;
+        case TStartupRun::AutoPhasing:
+            StartAutoPhasing();
+            break;
+        case TStartupRun::AccelerometersFirst:
+            RunnerLog("- Init - **** Démarrage avec les capteurs de position absolue ****");
+            StartFromAccelerometers(true);
+            break;
+        case TStartupRun::AbsoluteEncoders:
+            RunnerLog("- Init - **** Démarrage avec les codeurs de position absolue ****");
+            GetinfosAxes(false);
+            Faxis_1.load()->SetMaxErrorMotion_If_Set();
+            Faxis_2.load()->SetMaxErrorMotion_If_Set();
+            StartFromAbsoluteEncoders();
+            break;
+        case TStartupRun::AccelerometersLast:
+            StartFromAccelerometers(true);
+            break;
+        case TStartupRun::InvalidConfiguration:
+            RunnerLog("- Init - **** Démarrage avec conditions inconnues ****");
+            RunnerLog("Pas démarré, problème de configuration !");
+            throw std::runtime_error("Erreur, ne peut démarrer, la configuration de démarrage est invalide !");
+    }
+}
+
+void TAxisThreadRunner::CompleteStartup(bool UnparkPerformed) {
+    Check_Axis_are_OK();
+
+    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    if (general.AbsAccelePosParams.Enabled) {
+        bool createdHere = false;
+        try {
+            if (!FAbsolutePosAccel) {
+                const auto ip = IPStrToU32(general.AbsAccelePosParams.IPStr);
+                if (!ip)
+                    throw std::runtime_error("Adresse du boîtier des accéléromètres non valide : \"" +
+                                             general.AbsAccelePosParams.IPStr + "\"");
+                createdHere = true;
+                FAbsolutePosAccel = std::make_unique<TTalkerTCPAccelero>(*ip);
+            }
+            RunnerLog("Démarrage interrogation régulière des positions absolues par gravité");
+            FAbsolutePosAccel->GetImmediateDatas();
+            FAbsolutePosAccel->StartPooling(general.AbsAccelePosParams.PoolTimeMs);
+        } catch (const std::exception& e) {
+            if (createdHere || !FAbsolutePosAccel) Global_ErrorDisp(e.what());
+        }
+    }
+
+    InitAXISes_Timers();
+
+    TAxisSingle* a1 = Faxis_1.load();
+    TAxisSingle* a2 = Faxis_2.load();
+    const bool stayParked = general.NoUnParkOnConnect &&
+                            ((UnparkPerformed && !general.IsAbsoluteEnc) || (FParkInfos.WasParked && general.IsAbsoluteEnc));
+    if (stayParked) {
+        GlobalStatus = Gstat_Parked;
+        a1->SetAxisStatus(Axis_Parked);
+        a2->SetAxisStatus(Axis_Parked);
+        if (EventAllStarted) EventAllStarted->SetEvent();
+        Raise(OnEndPark);
+        RunnerLogWarning("Pas de suivi apres un Dépark");
+    } else {
+        bool tracking = true;
+        if (a1->AxisStatus() == Axis_Off && a2->AxisStatus() == Axis_Off) {
+            try {
+                StartSiderealTracking();
+            } catch (const ERunnerNotAvailable& e) {
+                // The connection stays up, the mount stands still, and the user is told.
+                tracking = false;
+                Global_ErrorDisp(e.what());
+            }
+        }
+        GlobalStatus = tracking ? Gstat_Tracking : Gstat_Stopped;
+        if (EventAllStarted) EventAllStarted->SetEvent();
+        Raise(OnReadyToSlew);
+        RunnerLogWarning("Mise en route du suivi sidéral");
+    }
+    RunnerLog("- Init - Initialisation terminée\r\n");
+
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.startupMount = GeneralParameters.IsAbsoluteEnc ? Use_Absolute : Use_Unpark;
+    }
+    SaveGeneralParameters();
+}
+
+void TAxisThreadRunner::Check_Axis_are_OK() {
+    RunnerLog("Validation de boucle d'asservissement");
+    for (int i = 0; i < 5; ++i) {
+        Sleep(200);
+        GetinfosAxes(false);
+        TAxisInfosData i1, i2;
+        RetrieveInfosAXIS(i1, i2);
+        for (int axis : {1, 2}) {
+            const TAxisInfosData& infos = axis == 1 ? i1 : i2;
+            if (!infos.EventStatus.MotionError) continue;
+            EmergencyErrorBreak();
+            throw std::runtime_error(RunnerFmt("!! ERREUR !! Contrôleur (%s) : problème de dépassement de l'erreur de "
+                                               "trajectoire admissible (choc ou butée ?) !",
+                                               AxisRecordName(axis).c_str()));
+        }
+    }
+    RunnerLog("Boucle d'asservissement validée");
+}
+
+void TAxisThreadRunner::InitAXISes_Timers() {
+    TInterface_COM_PMD link;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        link = HardwareParametersAxis1.TypeInterface;
+    }
+    const int period = link == Interf_Serie_ION ? 1000 / 2 : 250;
+    FTimerGetStatus_Interval = period;
+
+    auto make = [this](const char* name, int interval, int resolution, void (TAxisThreadRunner::*handler)(THiResTimer&)) {
+        auto t = std::make_unique<THiResTimer>(name);
+        t->SetInterval(interval);
+        t->SetResolution(resolution);
+        t->SetOnTimer([this, handler](THiResTimer& sender) { (this->*handler)(sender); });
+        return t;
+    };
+    TimerGetStatus = make("Status", period, 1, &TAxisThreadRunner::OnTimerGetStatus);
+    TimerGetStatus->SetEnabled(true);
+    RunnerLogLevel3(RunnerFmt("Timer status : %d ms", TimerGetStatus->Interval()));
+    TimerPeriodic = make("Periodic", period, 10, &TAxisThreadRunner::OnTimerPeriodic);
+    TimerPeriodic->SetEnabled(true);
+    TimerSlew = make("Slew", 50, 1, &TAxisThreadRunner::OnTimerSlewStatus);
+    TimerSlew->SetEnabled(true);
+    RunnerLogLevel3(RunnerFmt("Timer rapide : %d ms", TimerSlew->Interval()));
+    RunnerLogLevel3(RunnerFmt("Timer Action : %d ms", TimerPeriodic->Interval()));
+    TimerSatellites = make("Satellites", 10, 1, &TAxisThreadRunner::OnTimerSatellites);
+}
+
+void TAxisThreadRunner::DestroyTimers() {
+    auto destroy = [](std::unique_ptr<THiResTimer>& t, const char* text) {
+        if (!t) return;
+        t->SetEnabled(false);
+        t.reset();
+        if (text) RunnerLogLevel3(text);
+    };
+    destroy(TimerGetStatus, "Timer d'état détruit");
+    destroy(TimerSlew, "Timer rapide détruit");
+    destroy(TimerPeriodic, "Timer d'action détruit");
+    destroy(TimerSatellites, nullptr);
+}
+
+void TAxisThreadRunner::CloseDown() {
+    // Timers first: no tick may run while the links close.
+    DestroyTimers();
+    RunnerLog("Timers détruits.");
+    std::exception_ptr failure;
+    try {
+        CloseLinks();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    GlobalStatus = Gstat_OFFLINE;
+    Raise(OnDisConnect);
+    RunnerLogWarning("Axes deconnectés !");
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TAxisThreadRunner::CloseLinks() {
+    std::unique_lock links(FLinksLock);
+    std::exception_ptr first;
+    for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
+        if (!a) continue;
+        try {
+            a->EndAxis();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+// ---------------------------------------------------------------- order loop
+
+void TAxisThreadRunner::OrderLoop() {
+    while (!Terminated()) {
+        if (FOrders.Empty()) EventOrder.Wait();
+        EventOrder.ResetEvent();
+        const TPostedOrder order = FOrders.Take();
+        try {
+            if (OrderTakenHook) OrderTakenHook(order);
+            if (OrderMovesMount(order.Order) && (Terminated() || GlobalStatus.load() == Gstat_DisConnecting))
+                RunnerLogWarning(RunnerFmt("Ordre %s ignoré : déconnexion en cours", OrderName(order.Order).c_str()));
+            else
+                HandleOrder(order);
+        } catch (const ERunnerNotAvailable& e) {
+            // Already logged: the user is told, the connection goes on.
+            Global_ErrorDisp(e.what());
+        } catch (...) {
+            OrderCompleted.SetEvent();
+            throw;
+        }
+        OrderCompleted.SetEvent();
+        if (!FOrders.Empty()) EventOrder.SetEvent();
+    }
+}
+
+void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
+    auto refusedSlew = [this](const ExceptionASTRO& e) {
+        {
+            std::lock_guard g(FErrorLock);
+            FError_NonFatalMessage = e.what();
+        }
+        platform::dispatcher().invoke([this] { ShowNonFatalError(); });
+        Raise(OnStartSlewError);
+        RunnerLogError(std::string("Pointage, erreur : ") + e.what());
+    };
+    switch (o.Order) {
+        case Order_None:
+        case Order_Offset:
+        case Order_Raquette:
+            break;
+        case Order_Slew:
+            try {
+                MoveToExe(false, o.Args.A, o.Args.B);
+                Raise(OnStartSlew);
+            } catch (const ExceptionASTRO& e) {
+                refusedSlew(e);
+            } catch (const ERunnerNotAvailable&) {
+                throw;
+            } catch (const std::exception& e) {
+                RunnerLogError(std::string("Pointage, erreur fatale : ") + e.what());
+                throw;
+            }
+            break;
+        case Order_FlipForceOtherSide:
+            try {
+                Tinfos_Astro_Positionner astro;
+                RetrieveInfos_ASTRO(astro);
+                MoveToExe(true, astro.Alpha_Apparent, astro.Delta_Apparent);
+                Raise(OnStartSlew);
+            } catch (const ExceptionASTRO& e) {
+                refusedSlew(e);
+            } catch (const ERunnerNotAvailable&) {
+                throw;
+            } catch (const std::exception& e) {
+                RunnerLogError(std::string("Pointage, erreur fatale : ") + e.what());
+                throw;
+            }
+            break;
+        case Order_EndSlew:
+            DoOnEndSlew();
+            GlobalStatus = Gstat_Tracking;
+            break;
+        case Order_SideralStrack:
+            StartSiderealTracking();
+            Raise(OnStartSideralTrack);
+            GlobalStatus = Gstat_Tracking;
+            break;
+        case Order_StopSideralStrack:
+            StopSiderealTracking();
+            Raise(OnStopSideralTrack);
+            GlobalStatus = Gstat_Stopped;
+            break;
+        case Order_StopLimits:
+            StopSiderealTracking();
+            Raise(OnStopOnlimits);
+            break;
+        case Order_Park:
+            ParkEquatorial(o.Args.A, o.Args.B);
+            GlobalStatus = Gstat_ParkingTo;
+            Raise(OnStartPark);
+            break;
+        case Order_ParkAZ:
+            ParkAltaz(o.Args.A, o.Args.B);
+            GlobalStatus = Gstat_ParkingTo;
+            Raise(OnStartPark);
+            break;
+        case Order_EndPark:
+            EndParkActions();
+            GlobalStatus = Gstat_Parked;
+            Raise(OnEndPark);
+            break;
+        case Order_UnPark:
+            UnparkActions();
+            Raise(OnUnPark);
+            break;
+        case Order_CalibAbs:
+            StartAbsCalibration();
+            GlobalStatus = Gstat_AbsCalib;
+            Raise(OnStartSlew);
+            break;
+        case Order_FindHome:
+            StartFindHome();
+            GlobalStatus = Gstat_FindHome;
+            Raise(OnStartSlew);
+            Raise(OnStartFindHome);
+            break;
+        case Order_EndHomed:
+            Raise(OnEndFindHome);
+            break;
+        case Order_Break: {
+            std::exception_ptr first;
+            for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
+                try {
+                    a->Stop_and_BreakEmergency();
+                } catch (...) {
+                    if (!first) first = std::current_exception();
+                }
+            }
+            if (FAbsolutePosAccel) FAbsolutePosAccel->StopPooling();
+            GlobalStatus = Gstat_Break_Emergency;
+            if (first) std::rethrow_exception(first);
+            break;
+        }
+        case Order_AutoRestartErr:
+            AutoRestartMount();
+            break;
+        case Order_PrepareSatTrack:
+            SlewToSatelliteStart();
+            GlobalStatus = Gstat_SlewToSatellite;
+            break;
+        case Order_EndSlewSatellitesPrepare:
+            Raise(OnEndSlewSatPrepare);
+            FSatelliteTrackAborted = false;
+            if (TimerSatellites) TimerSatellites->SetEnabled(true);
+            break;
+        case Order_AbortSatellitesWait:
+            RunnerLogWarning("Va annuler de la séquence de suivi des satellites !");
+            if (TimerSatellites) TimerSatellites->SetEnabled(false);
+            DoOnEndSlew();
+            StartSiderealTracking();
+            Raise(OnStartSideralTrack);
+            GlobalStatus = Gstat_Tracking;
+            break;
+        case Order_CompleteSatellitesTrack:
+            ResumeTrackingAxis2();
+            ResumeTrackingAxis1();
+            ResetIndexTrackSat();
+            FSatelliteTrackAborted = false;
+            GlobalStatus = Gstat_Tracking;
+            Raise(OnCompleteSatSlew);
+            break;
+        case Order_AbortSatellitesSlew:
+            FSatelliteTrackAborted = true;
+            RunnerLogWarning("Sequence suivi des satellites annulé !");
+            ResetIndexTrackSat();
+            break;
+        case Order_TerminateError:
+            Terminate();
+            throw std::runtime_error(ErrorMessage());
+    }
+}
+
+}  // namespace zarvik

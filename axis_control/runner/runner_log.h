@@ -1,0 +1,17 @@
+#pragma once
+// Log lines of the command thread, and its small text helpers.
+#include <string>
+
+namespace zarvik {
+
+std::string RunnerFmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void RunnerLog(const std::string& text);
+void RunnerLogWarning(const std::string& text);
+void RunnerLogError(const std::string& text);
+void RunnerLogLevel3(const std::string& text);
+
+// Names the calling thread for the system's tools (cut to what they keep).
+void SetCurrentThreadName(const std::string& name);
+
+}  // namespace zarvik

@@ -1,0 +1,106 @@
+// Reading the drives into the snapshots, and setting the synchronisation
+// reference. The sky position derived from the counts is computed by the
+// status code (UpdateSkyPosition).
+#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_log.h"
+#include "foundations/astro/angle_texts.h"
+#include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/event_log.h"
+#include "foundations/settings/stored_positions.h"
+
+namespace zarvik {
+
+void TAxisThreadRunner::GetinfosAxes(bool Save) {
+    // One computation at a time; a second caller finds the work being done.
+    if (FSpinlockGetAxis.fetch_add(1) > 0) {
+        FSpinlockGetAxis.fetch_sub(1);
+        return;
+    }
+    struct Release {
+        std::atomic<std::int32_t>& c;
+        ~Release() { c.fetch_sub(1); }
+    } release{FSpinlockGetAxis};
+
+    TAxisSingle* a1 = Faxis_1.load();
+    TAxisSingle* a2 = Faxis_2.load();
+    if (!a1 || !a2) return;
+    // The drives are read outside every runner lock.
+    a1->RetrieveInfoAxis();
+    a2->RetrieveInfoAxis();
+    const TAxisInfosData i1 = a1->AxisInfosData();
+    const TAxisInfosData i2 = a2->AxisInfosData();
+
+    Tinfos_Astro_Positionner astro;
+    TReferenceAstro_Pos ref;
+    {
+        std::lock_guard g(CAxisInfosData);
+        AxisInfosData1 = i1;
+        AxisInfosData2 = i2;
+        ++GetInfosAxesCpter;
+        UpdateSkyPosition();
+        astro = FInfosAstro;
+        ref = FRef_Astro_Pos;
+    }
+    // Written after the lock is released, and only from a position actually
+    // computed: a stored last position is what the next start resumes on.
+    if (Save && astro.InfoValid) {
+        SaveLastKnownInfos(i1, i2, astro);
+        SavePositionReference(ref, FParamInit.GenParam.MounType);
+    }
+}
+
+void TAxisThreadRunner::SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier) {
+    TReferenceAstro_Pos r = Requested;
+    Tinfos_Astro_Positionner astro;
+    RetrieveInfos_ASTRO(astro);
+    AddLogMsg(RunnerFmt("Position de référence sur %s %s", RadToHMSText(r.Alpha_App).c_str(),
+                        RadToDMSText(r.Delta_App).c_str()));
+    const bool german = IsGermanMount();
+    std::string sideText;
+    if (!german) {
+        r.PierSideRef = UnknowSideOfPier;
+    } else if (ForceUpdatePier) {
+        GermanSideText(r.PierSideRef, sideText);
+        RunnerLog("Mise à jour de la position du tube par rapport au pied : " + sideText);
+    } else {
+        r.PierSideRef = astro.GermanSideCurrent;
+    }
+
+    if (IsAltAzMount()) NotAvailable("Référence de position d'une monture altazimutale");
+
+    if (astro.PointingModelEnabled && FModelEQExists.load()) {
+        double ra = r.Alpha_App, dec = r.Delta_App, dra = 0.0, ddec = 0.0;
+        PointingModelRunnerEQ->PointingModel_CorrectionInverse(r.PierSideRef, r.Alpha_App, r.Delta_App, ra, dec, dra,
+                                                               ddec);
+        r.Alpha_App = ra;
+        r.Delta_App = dec;
+        RunnerLog(RunnerFmt("Position de référence apres modèle de pointage -> %s %s", RadToHMSText(ra).c_str(),
+                            RadToDMSText(dec).c_str()));
+    }
+
+    std::lock_guard g(CAxisInfosData);
+    FRef_Astro_Pos.DateRef = r.DateRef;
+    FRef_Astro_Pos.Alpha_App = r.Alpha_App;
+    FRef_Astro_Pos.Delta_App = r.Delta_App;
+    FRef_Astro_Pos.AZ_App = r.AZ_App;
+    FRef_Astro_Pos.ELV_App = r.ELV_App;
+    FRef_Astro_Pos.Axes1_Encoder = r.Axes1_Encoder;
+    FRef_Astro_Pos.Axes2_Encoder = r.Axes2_Encoder;
+    if (german && ForceUpdatePier) {
+        FRef_Astro_Pos.PierSideRef = r.PierSideRef;
+        FInfosAstro.GermanSideCurrent = r.PierSideRef;
+        GermanSideText(r.PierSideRef, sideText);
+        RunnerLogWarning("Calibration : mise à jour du coté de la monture -> " + sideText);
+    } else if (german) {
+        FRef_Astro_Pos.PierSideRef = FInfosAstro.GermanSideCurrent;
+        GermanSideText(FInfosAstro.GermanSideCurrent, sideText);
+        RunnerLogWarning("Calibration : pas de mise à jour du coté de la monture, pris par défaut -> " + sideText);
+    } else {
+        FRef_Astro_Pos.PierSideRef = UnknowSideOfPier;
+        FInfosAstro.GermanSideCurrent = UnknowSideOfPier;
+    }
+    FInfosAstro.Calibrated = true;
+    RunnerLogWarning("Calibration terminée");
+}
+
+}  // namespace zarvik

@@ -1,0 +1,245 @@
+// What changes in service without an order: loop gains, filters, phase and
+// open loop written straight to one drive; the tracking-rate choice; the rate
+// objects; the pointing models; the stored absolute-ring calibration.
+#include <cmath>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_log.h"
+#include "foundations/astro/angle_texts.h"
+#include "foundations/helpers/shared_helpers.h"
+#include "foundations/settings/hardware_settings.h"
+#include "foundations/settings/stored_positions.h"
+
+namespace zarvik {
+
+namespace {
+
+THardware_Parameters& ProcessAxisRecord(int AxisNumber) {
+    return AxisNumber == 1 ? HardwareParametersAxis1 : HardwareParametersAxis2;
+}
+
+const char* AxisSection(int AxisNumber) { return AxisNumber == 1 ? "Axis1" : "Axis2"; }
+
+bool KnownAxis(int AxisNumber) { return AxisNumber == 1 || AxisNumber == 2; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- live tuning
+
+// Each drive command runs without any lock of the runner or of the process
+// records; the settings record is updated afterwards under the records' lock.
+
+void TAxisThreadRunner::UpdateLivePIDs_TrajLoop(int AxisNumber, const TPositionLoopPID& Loop) {
+    {
+        std::shared_lock links(FLinksLock);
+        TAxisSingle* a = ConnectedAxisForDirectUse(AxisNumber, "UpdateLivePIDs_TrajLoop");
+        if (!a) return;
+        a->DriveObject().SetLoopPIDTraj(Loop);
+        a->DriveObject().SetLoopPTrajCurrSpeed(Loop);
+    }
+    std::lock_guard g(ProcessRecordsLock());
+    ProcessAxisRecord(AxisNumber).PositionLoopPID = Loop;
+}
+
+void TAxisThreadRunner::SavePIDs_Traj(int AxisNumber, const TPositionLoopPID& Loop) {
+    if (!KnownAxis(AxisNumber)) return;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        ProcessAxisRecord(AxisNumber).PositionLoopPID = Loop;
+    }
+    SavePositionLoopParameters(AxisSection(AxisNumber), Loop);
+}
+
+void TAxisThreadRunner::UpdateLivePIDs_CurrLoop(int AxisNumber, const TCurrentLoopParam& Loop) {
+    {
+        std::shared_lock links(FLinksLock);
+        TAxisSingle* a = ConnectedAxisForDirectUse(AxisNumber, "UpdateLivePIDs_CurrLoop");
+        if (!a) return;
+        a->DriveObject().SetCurrentLoopPI(Loop);
+    }
+    std::lock_guard g(ProcessRecordsLock());
+    ProcessAxisRecord(AxisNumber).CurrentLoopParam = Loop;
+}
+
+void TAxisThreadRunner::SavePIDs_Current(int AxisNumber, const TCurrentLoopParam& Loop) {
+    if (!KnownAxis(AxisNumber)) return;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        ProcessAxisRecord(AxisNumber).CurrentLoopParam = Loop;
+    }
+    SaveCurrentLoopParameters(AxisSection(AxisNumber), Loop);
+}
+
+void TAxisThreadRunner::UpdateLiveBiquadFilter(int AxisNumber, TLowPassFilter Filter) {
+    std::shared_lock links(FLinksLock);
+    if (TAxisSingle* a = ConnectedAxisForDirectUse(AxisNumber, "UpdateLiveBiquadFilter"))
+        a->DriveObject().SetLowPassFilter(Filter);
+}
+
+void TAxisThreadRunner::UpdateLivePhaseCommut(int AxisNumber, double Angle_deg) {
+    if (AxisNumber != 1 && AxisNumber != 2) return;
+    // The drive word cannot hold a phase that is not a number.
+    if (!std::isfinite(Angle_deg))
+        throw std::invalid_argument(RunnerFmt("UpdateLivePhaseCommut : angle de phase non valide (%g°)", Angle_deg));
+    std::shared_lock links(FLinksLock);
+    if (TAxisSingle* a = ConnectedAxisForDirectUse(AxisNumber, "UpdateLivePhaseCommut"))
+        a->DriveObject().SetPhaseAngle(Angle_deg);
+}
+
+void TAxisThreadRunner::OnOffAxisLoop(int AxisNumber, bool /*Unused*/) {
+    std::shared_lock links(FLinksLock);
+    if (TAxisSingle* a = ConnectedAxisForDirectUse(AxisNumber, "OnOffAxisLoop")) a->DriveObject().OpenLoopTraj();
+}
+
+TAxisSingle* TAxisThreadRunner::ConnectedAxisForDirectUse(int AxisNumber, const char* Operation) const {
+    if (AxisNumber != 1 && AxisNumber != 2) return nullptr;
+    TAxisSingle* a = Axis(AxisNumber);
+    if (!a || !a->Connected())
+        throw std::runtime_error(RunnerFmt("[%s->%s] : axe non connecté !", Operation, AxisRecordName(AxisNumber).c_str()));
+    return a;
+}
+
+// ---------------------------------------------------------------- rates
+
+void TAxisThreadRunner::SetSpeedType(const TObjectSysSolar* ObjectSysSolar, TSpeedvariable TypeSpeed,
+                                     double RA_Speed_assec, double Dec_Speed_assec) {
+    std::shared_ptr<TAsterComputer> dropped;  // freed after the lock, once no rate computation holds it
+    std::lock_guard g(SpeedTSec);
+    if (!FSpeed_Variable) {
+        RunnerLogError("Choix de la vitesse de suivi ignoré : le processus de suivi n'est pas démarré");
+        return;
+    }
+    FSpeed_Variable->TypeSpeed = TypeSpeed;
+    FSpeed_Variable->CustomAxe1_assec = RA_Speed_assec;
+    FSpeed_Variable->CustomAxe2_assec = Dec_Speed_assec;
+    dropped = std::move(FAsterComputer);
+    FAsterComputer.reset();
+    if (TypeSpeed != AsterCom_Speed) return;
+
+    std::unique_ptr<TAsterComputer> computer = AsterComputerFactory ? AsterComputerFactory() : nullptr;
+    const TGeneral_Parameters& site = FParamInit.GenParam;
+    if (computer && ObjectSysSolar &&
+        computer->Init(site.Latitude_Rad, site.Longitude_Rad, site.Altitude_m, *ObjectSysSolar)) {
+        FAsterComputer = std::move(computer);
+    } else {
+        FSpeed_Variable->TypeSpeed = Sidereal_Speed;
+    }
+}
+
+bool TAxisThreadRunner::GetSpeedType(TSpeedvariable& TypeSpeed, double& RA_Speed_assec,
+                                     double& Dec_Speed_assec) const {
+    std::lock_guard g(SpeedTSec);
+    if (!FSpeed_Variable) return false;
+    TypeSpeed = FSpeed_Variable->TypeSpeed;
+    RA_Speed_assec = FSpeed_Variable->CustomAxe1_assec;
+    Dec_Speed_assec = FSpeed_Variable->CustomAxe2_assec;
+    return true;
+}
+
+std::shared_ptr<TAsterComputer> TAxisThreadRunner::AsterComputer() const {
+    std::lock_guard g(SpeedTSec);
+    return FAsterComputer;
+}
+
+void TAxisThreadRunner::CreateSpeedObjects() {
+    {
+        std::lock_guard g(CAxisInfosData);
+        FInfosAstro.RefractionSpeedEnabled = true;
+    }
+    RefractSpeed = std::make_unique<TRADECtranfos>(ParamRefract_Const, ParamRefract_Var);
+    std::lock_guard g(SpeedTSec);
+    FSpeed_Variable = std::make_unique<TSpeed_Variable>();
+    FSpeed_Variable->LastDate = AxisNowUTC();
+    FSpeed_Variable->TypeSpeed = Sidereal_Speed;
+}
+
+// ---------------------------------------------------------------- pointing models
+
+void TAxisThreadRunner::LoadPointingModelEQ(TGermanSide Side) {
+    // One model object for the life of the runner: other threads may be inside
+    // it, and a later load replaces its coefficients in one step.
+    if (!PointingModelRunnerEQ) {
+        PointingModelRunnerEQ = std::make_unique<TPointingModelRunner>(FPointingModelSetupEQ);
+        FModelEQExists = true;
+    }
+    Tinfos_Astro_Positionner astro;
+    RetrieveInfos_ASTRO(astro);
+    if (IsGermanMount()) {
+        std::string side;
+        GermanSideText(Side, side);
+        RunnerLogWarning(RunnerFmt("Modèle de pointage chargé (%s) !", side.c_str()));
+    } else {
+        RunnerLogWarning("Modèle de pointage chargé !");
+    }
+    RunnerLogWarning(astro.PointingModelEnabled ? "Modèle de pointage actif !" : "Modèle de pointage inactif !");
+    RunnerLogWarning(astro.PointingModelEnabledSpeed ? "Modèle de vitesse actif !" : "Modèle de vitesse inactif !");
+    std::string file;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        file = PointingModelSettingsEQ.FileParams;
+    }
+    try {
+        PointingModelRunnerEQ->LoadCorrectionList(file);
+        std::lock_guard g(CAxisInfosData);
+        FInfosAstro.PointingModelLoaded = true;
+    } catch (const std::exception& e) {
+        RunnerLogError(RunnerFmt("Erreur lors de l'init du modèle de pointage : %s", e.what()));
+        {
+            std::lock_guard g(CAxisInfosData);
+            FInfosAstro.PointingModelLoaded = false;
+            FInfosAstro.PointingModelEnabled = false;
+            FInfosAstro.PointingModelEnabledSpeed = false;
+        }
+        Raise(ONPOMLoadError);
+    }
+}
+
+void TAxisThreadRunner::LoadPointingModelAltaz() {
+    if (!PointingModelRunnerALTAZ) {
+        PointingModelRunnerALTAZ = std::make_unique<TPointingModelRunner_ALTAZ>(FPointingModelSetupALTAZ);
+        FModelAltazExists = true;
+    }
+    try {
+        PointingModelRunnerALTAZ->LoadPointingModelParam();
+        Tinfos_Astro_Positionner astro;
+        RetrieveInfos_ASTRO(astro);
+        RunnerLogWarning("Modèle de pointage chargé !");
+        RunnerLogWarning(astro.PointingModelEnabled ? "Modèle de pointage actif !" : "Modèle de pointage inactif !");
+        RunnerLogWarning(astro.PointingModelEnabledSpeed ? "Modèle de vitesse actif !"
+                                                         : "Modèle de vitesse inactif !");
+    } catch (const std::exception& e) {
+        RunnerLogError(RunnerFmt("Erreur lors de l'init du modèle de pointage : %s", e.what()));
+        std::lock_guard g(CAxisInfosData);
+        FInfosAstro.PointingModelEnabled = false;
+        FInfosAstro.PointingModelEnabledSpeed = false;
+    }
+}
+
+// ---------------------------------------------------------------- absolute rings
+
+void TAxisThreadRunner::ReportAbsoluteMarks() {
+    TAbsRecordInfos home;
+    LoadHomePosition(home);
+    const bool calibrated = home.CodeurCountABS_Axe1.Valid && home.CodeurCountABS_Axe2.Valid;
+    {
+        std::lock_guard g(CAxisInfosData);
+        FAbsRecordInfos = home;
+    }
+    FAbsCalibrated = calibrated;
+    if (!calibrated) {
+        RunnerLog("Pas de calibration absolue - Marques anneau codeurs - !");
+        return;
+    }
+    std::string side;
+    GermanSideText(home.SideofPier, side);
+    RunnerLog(RunnerFmt("Axe1 absolu : %d  RA=%s  AH=%s  (%s)", home.CodeurCountABS_Axe1.Value,
+                        RadToHMSText(home.RA).c_str(), HourAngleHMSText(home.AH).c_str(), side.c_str()));
+    RunnerLog(RunnerFmt("Axe2 absolu : %d  DEC=%s", home.CodeurCountABS_Axe2.Value, RadToDMSText(home.Delta).c_str()));
+}
+
+bool TAxisThreadRunner::IsAbsCalibrated() {
+    if (!FAbsCalibrated.load()) ReportAbsoluteMarks();
+    return FAbsCalibrated.load();
+}
+
+}  // namespace zarvik

@@ -1,0 +1,91 @@
+// Calling contract of the orbit library libPendrax.so, shared by the library
+// and the program's binder that loads it by file name.
+//
+// Every export is a C function that never throws. Reals are doubles passed by
+// value; an output is the address of a double the routine writes. Angles are
+// radians, dates Julian days (UT or TT as each routine says), distances AU,
+// altitudes metres, geocentric site coordinates Earth equatorial radii
+// (6378140 m); longitudes are positive towards the east.
+//
+// The library keeps one current body and a few caches in process-wide state
+// and takes no lock: callers serialise every call, and treat a sequence such as
+// MET_ELEMENTS ... COORD_OBJET as one critical section.
+#pragma once
+
+#include <cstdint>
+
+#define PENDRAX_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+
+// Current body: epoch of osculation (TT, 0 or less: none), perihelion time
+// (TT), inclination, argument of perihelion, node (J2000 ecliptic), e, q (AU),
+// slope (G, or comet K when its integer part is not 0), H, nuclear H,
+// non-gravitational A1, A2 (1e-8 AU/day²) and the distance coefficient.
+PENDRAX_EXPORT void MET_ELEMENTS(double EPO, double C_T, double C_I, double C_W, double C_O, double C_E,
+                                 double C_Q, double M_G, double M_H, double M_N, double A_1, double A_2,
+                                 double C_C) noexcept;
+PENDRAX_EXPORT void LIT_ELEMENTS(double* EPO, double* C_T, double* C_I, double* C_W, double* C_O, double* C_E,
+                                 double* C_Q, double* M_G, double* M_H, double* M_N, double* A_1, double* A_2,
+                                 double* C_C) noexcept;
+PENDRAX_EXPORT bool INTEGRABLE() noexcept;
+// Integrates the current body's elements to EPO (TT); D_EPO > 0 fixed steps of
+// that size, otherwise automatic steps starting from |D_EPO| days.
+PENDRAX_EXPORT void INTEGRATION(double EPO, double D_EPO) noexcept;
+// Geocentric place (mean equator and equinox of JJ, TT), distances, total and
+// nuclear magnitudes of the current body.
+PENDRAX_EXPORT void COORD_OBJET(double JJ, double* ASC, double* DEC, double* DIST, double* RAY, double* MT,
+                                double* MN) noexcept;
+// PL 0 the Sun (apparent place), 1-8 Mercury to Neptune, 9 the Moon.
+PENDRAX_EXPORT void COORD_PLANETE(std::uint16_t PL, double JJ, double* ASC, double* DEC, double* DIST,
+                                  double* RAY) noexcept;
+
+PENDRAX_EXPORT double TU_A_TT(double T_U) noexcept;
+PENDRAX_EXPORT double TT_A_TU(double T_T) noexcept;
+PENDRAX_EXPORT double AMJ_A_JJ(double A, double M, double J) noexcept;
+PENDRAX_EXPORT void JJ_A_AMJ(double JJ, double* A, double* M, double* J) noexcept;
+PENDRAX_EXPORT double DMS(double X) noexcept;
+PENDRAX_EXPORT double INVDMS(double X) noexcept;
+
+PENDRAX_EXPORT void PRECESSION_AD(double JJ_D, double JJ_A, double* ASC, double* DEC) noexcept;
+// Observatory by Minor Planet Center code (a leading letter counts 10-35).
+PENDRAX_EXPORT void LIEU_A_LONLATALT(std::int16_t X, double* LON, double* LAT, double* ALT) noexcept;
+PENDRAX_EXPORT void LATALT_A_RSINRCOS(double LAT, double ALT, double* RSIN, double* RCOS) noexcept;
+// Topocentric correction; JJ is UT, PAR the horizontal parallax.
+PENDRAX_EXPORT void PARALLAXE_AD(double JJ, double LON, double RSIN, double RCOS, double PAR, double* ASC,
+                                 double* DEC) noexcept;
+
+}  // extern "C"
+
+namespace pendrax {
+
+// Pointer types for a binder that resolves the exports by name.
+using MetElementsFn = decltype(&::MET_ELEMENTS);
+using LitElementsFn = decltype(&::LIT_ELEMENTS);
+using IntegrableFn = decltype(&::INTEGRABLE);
+using IntegrationFn = decltype(&::INTEGRATION);
+using CoordObjetFn = decltype(&::COORD_OBJET);
+using CoordPlaneteFn = decltype(&::COORD_PLANETE);
+using TuATtFn = decltype(&::TU_A_TT);
+using TtATuFn = decltype(&::TT_A_TU);
+using AmjAJjFn = decltype(&::AMJ_A_JJ);
+using JjAAmjFn = decltype(&::JJ_A_AMJ);
+using DmsFn = decltype(&::DMS);
+using InvDmsFn = decltype(&::INVDMS);
+using PrecessionAdFn = decltype(&::PRECESSION_AD);
+using LieuALonLatAltFn = decltype(&::LIEU_A_LONLATALT);
+using LatAltARsinRcosFn = decltype(&::LATALT_A_RSINRCOS);
+using ParallaxeAdFn = decltype(&::PARALLAXE_AD);
+
+// File name of the library and of its optional element catalogue.
+inline constexpr const char* kLibraryFileName = "libPendrax.so";
+inline constexpr const char* kCatalogueFileName = "orb_omg.cat";
+
+// The sixteen export names, in ordinal order.
+inline constexpr const char* kExportNames[16] = {
+    "MET_ELEMENTS", "LIT_ELEMENTS", "INTEGRABLE",    "INTEGRATION",      "COORD_OBJET",
+    "COORD_PLANETE", "TU_A_TT",     "TT_A_TU",       "AMJ_A_JJ",         "JJ_A_AMJ",
+    "DMS",           "INVDMS",      "PRECESSION_AD", "LIEU_A_LONLATALT", "LATALT_A_RSINRCOS",
+    "PARALLAXE_AD"};
+
+}  // namespace pendrax

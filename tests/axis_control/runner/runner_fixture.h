@@ -1,0 +1,191 @@
+#pragma once
+// The test thread plays the main thread: it installs a queue dispatcher and a
+// scripted prompt, records the runner's events in the order they arrive, and
+// serves the queue while it waits. The process-wide settings a runner reads
+// are set for the test and put back afterwards.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "platform/dispatcher.h"
+#include "platform/user_prompt.h"
+
+namespace zarvik::test {
+
+inline THardware_Parameters RunnerAxisSettings(const std::string& name) {
+    THardware_Parameters p;
+    p.Name = name;
+    p.IPStr = "127.0.0.1";
+    p.TypeInterface = Interf_ETH_ION;
+    p.DirPositif = true;
+    p.MaxSpeedDegSec = 5.0;
+    p.SpeedGuidage = 7.5;
+    p.CurrentLoopParam = {100, 20, 300, Classic_loop};
+    p.PositionLoopPID.Kp = 250;
+    p.PositionLoopPID.Ki = 10;
+    p.PositionLoopPID.IL = 5000;
+    p.PositionLoopPID.Kd = 1000;
+    p.PositionLoopPID.Dt = 2;
+    p.PositionLoopPID.Kout = 100.0f;
+    p.ParamsMiscION.NbStepsPerTour = 96'000'000;
+    p.ParamsMiscION.MaxTrackingError = 10000;
+    p.ParamsMiscION.MaxCurrentAllowablePrct = 50.0;
+    p.ParamsMiscION.TrackingWindwindowCount = 100;
+    p.ParamsMiscION.SettleTimeSec = 0.01;
+    p.ParamsMiscION.SettleWindowCount = 50;
+    p.CommutParameters.NbPoles = 8;
+    p.CommutParameters.Steps_PerPole = 4000;
+    return p;
+}
+
+class RunnerHarness : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setDispatcher(&queue);
+        platform::setUserPrompt(&prompt);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            savedGeneral = GeneralParameters;
+            savedAxis1 = HardwareParametersAxis1;
+            savedAxis2 = HardwareParametersAxis2;
+            savedPomEq = PointingModelSettingsEQ;
+            GeneralParameters.MaxAcc_deg_sec2 = 1.0;
+            GeneralParameters.startupMount = Use_Unpark;
+            GeneralParameters.IsAbsoluteEnc = false;
+            GeneralParameters.AbsAccelePosParams.Enabled = false;
+            GeneralParameters.NoUnParkOnConnect = false;
+            GeneralParameters.MounType = Equatorial_GermanMount;
+            GeneralParameters.Latitude_Rad = 0.8;
+            GeneralParameters.Longitude_Rad = -0.1;
+            PointingModelSettingsEQ.Enabled = false;
+            HardwareParametersAxis1 = RunnerAxisSettings("Alpha");
+            HardwareParametersAxis2 = RunnerAxisSettings("Delta");
+        }
+        param.HWParam_Axe1 = RunnerAxisSettings("Alpha");
+        param.HWParam_Axe2 = RunnerAxisSettings("Delta");
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            param.GenParam = GeneralParameters;
+        }
+    }
+
+    void TearDown() override {
+        runner.reset();
+        while (queue.runPending() > 0) {
+        }
+        while (TakePendingErrorText()) {
+        }
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters = savedGeneral;
+            HardwareParametersAxis1 = savedAxis1;
+            HardwareParametersAxis2 = savedAxis2;
+            PointingModelSettingsEQ = savedPomEq;
+        }
+        platform::setUserPrompt(nullptr);
+        platform::setDispatcher(nullptr);
+    }
+
+    // A runner with every event recorded by name; window messages recorded too.
+    void makeRunner(TDriveFactory factory = {}) {
+        runner = std::make_unique<TAxisThreadRunner>(param, "Zarvik_Thread_Axis", std::move(factory));
+        runner->EventAllStarted = &allStarted;
+        runner->EventDie = &die;
+        runner->Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 40)); };
+        runner->OrderTakenHook = [this](const TPostedOrder& o) {
+            std::lock_guard g(lock);
+            taken.push_back(o);
+        };
+        runner->PostToMainForm = [this](std::uint32_t msg, std::uintptr_t, std::intptr_t) {
+            std::lock_guard g(lock);
+            if (msg == WM_DISPLAY_ERROR_TEXT) {
+                if (auto t = TakePendingErrorText()) shownErrors.push_back(*t);
+            }
+        };
+        struct Named {
+            const char* name;
+            TRunnerEvent TAxisThreadRunner::*field;
+        };
+        const Named all[] = {
+            {"OnConnect_Axis1", &TAxisThreadRunner::OnConnect_Axis1},
+            {"OnConnect_Axis2", &TAxisThreadRunner::OnConnect_Axis2},
+            {"OnConnect_Error", &TAxisThreadRunner::OnConnect_Error},
+            {"OnReadyToSlew", &TAxisThreadRunner::OnReadyToSlew},
+            {"OnDisConnect", &TAxisThreadRunner::OnDisConnect},
+            {"OnStartSlew", &TAxisThreadRunner::OnStartSlew},
+            {"OnEndSlew", &TAxisThreadRunner::OnEndSlew},
+            {"OnStartPark", &TAxisThreadRunner::OnStartPark},
+            {"OnEndPark", &TAxisThreadRunner::OnEndPark},
+            {"OnStopSideralTrack", &TAxisThreadRunner::OnStopSideralTrack},
+            {"OnStartSideralTrack", &TAxisThreadRunner::OnStartSideralTrack},
+            {"OnStopOnlimits", &TAxisThreadRunner::OnStopOnlimits},
+            {"OnStartSlewError", &TAxisThreadRunner::OnStartSlewError},
+            {"OnDisConnectError", &TAxisThreadRunner::OnDisConnectError},
+            {"OnUnPark", &TAxisThreadRunner::OnUnPark},
+            {"OnEndFindHome", &TAxisThreadRunner::OnEndFindHome},
+            {"OnStartFindHome", &TAxisThreadRunner::OnStartFindHome},
+            {"OnEndSlewSatPrepare", &TAxisThreadRunner::OnEndSlewSatPrepare},
+            {"OnCompleteSatSlew", &TAxisThreadRunner::OnCompleteSatSlew},
+            {"ONPOMLoadError", &TAxisThreadRunner::ONPOMLoadError},
+        };
+        for (const auto& n : all) {
+            std::string name = n.name;
+            (*runner).*(n.field) = [this, name](TAxisThreadRunner&) {
+                EXPECT_TRUE(platform::dispatcher().onMainThread()) << name << " off the main thread";
+                std::lock_guard g(lock);
+                events.push_back(name);
+            };
+        }
+    }
+
+    // Starts and waits for the end of the start-up, as the window's connect does.
+    bool connect(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        runner->Start();
+        return allStarted.WaitServing(timeout);
+    }
+
+    bool serveUntil(const std::function<bool()>& condition,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        return queue.serveUntil(condition, timeout);
+    }
+
+    std::vector<std::string> eventList() {
+        std::lock_guard g(lock);
+        return events;
+    }
+    std::vector<TOrderExec> takenOrders() {
+        std::lock_guard g(lock);
+        std::vector<TOrderExec> out;
+        for (const auto& o : taken)
+            if (o.Order != Order_None) out.push_back(o.Order);
+        return out;
+    }
+    std::vector<std::string> shownErrorList() {
+        std::lock_guard g(lock);
+        return shownErrors;
+    }
+
+    platform::QueueDispatcher queue;
+    platform::ScriptedPrompt prompt;
+    TParamInitRunner param;
+    TManualEvent allStarted, die;
+    std::unique_ptr<TAxisThreadRunner> runner;
+
+    std::mutex lock;
+    std::vector<std::string> events;
+    std::vector<TPostedOrder> taken;
+    std::vector<std::string> shownErrors;
+
+private:
+    TGeneral_Parameters savedGeneral;
+    THardware_Parameters savedAxis1, savedAxis2;
+    TpointingModelSetup savedPomEq;
+};
+
+}  // namespace zarvik::test

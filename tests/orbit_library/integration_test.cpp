@@ -1,0 +1,467 @@
+// The element integrator: its tableau and orders, its step rules seen through
+// an evaluation counter, and its result against a Cartesian integration of
+// the same problem (scipy's DOP853, committed CSV).
+#include "orbit_library/integration.h"
+
+#include <erfa.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "orbit_library/body_position.h"
+#include "orbit_library/elements.h"
+#include "orbit_library/pendrax_loader.h"
+
+namespace pendrax {
+namespace {
+
+constexpr double kPiD = std::numbers::pi;
+constexpr double kDeg = kPiD / 180.0;
+constexpr double kArcsec = kPiD / 648000.0;
+constexpr Real kEpoch = 2459600.5L;
+
+// An asteroid with its mean anomaly at the epoch, as the reference script has it.
+Elements Body(double a, double e, double i, double w, double node, double m0, double a1 = 0, double a2 = 0) {
+    const Real n = kGauss / (a * std::sqrt(static_cast<Real>(a)));
+    return {kEpoch, kEpoch - m0 * kDeg / n, i * kDeg, w * kDeg, node * kDeg, e, a * (1 - e), 0.15, 10.0, 0.0,
+            a1,     a2,                     0.0};
+}
+
+class Integrator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetPerturberMasses();
+        Counters() = {};
+    }
+    void TearDown() override { ResetPerturberMasses(); }
+};
+
+TEST(DormandPrince, TableauInvariants) {
+    const DormandPrinceTableau& t = Tableau();
+    for (int s = 1; s < 7; ++s) {
+        Real row = 0.0L;
+        for (int m = 0; m < s; ++m) row += t.a[s][m];
+        EXPECT_NEAR(static_cast<double>(row), static_cast<double>(t.c[s]), 1e-18) << "row " << s;
+    }
+    Real sum_b = 0.0L, sum_err = 0.0L;
+    for (int m = 0; m < 7; ++m) {
+        sum_b += t.b[m];
+        sum_err += t.error[m];
+        if (m < 6) {
+            EXPECT_EQ(t.a[6][m], t.b[m]) << "the seventh row is b";
+        }
+    }
+    EXPECT_NEAR(static_cast<double>(sum_b), 1.0, 1e-18);
+    EXPECT_NEAR(static_cast<double>(sum_err), 0.0, 1e-18);
+    // Order conditions of the 5th-order weights up to order 5 for the
+    // quadrature part: Σ b c^(q-1) = 1/q.
+    for (int q = 1; q <= 5; ++q) {
+        Real sum = 0.0L;
+        for (int m = 0; m < 7; ++m) sum += t.b[m] * std::pow(t.c[m], q - 1);
+        EXPECT_NEAR(static_cast<double>(sum), 1.0 / q, 1e-17) << q;
+    }
+    Real w0[7], w1[7];
+    DenseWeights(0.0L, w0);
+    DenseWeights(1.0L, w1);
+    for (int m = 0; m < 7; ++m) {
+        EXPECT_EQ(w0[m], 0.0L);
+        EXPECT_NEAR(static_cast<double>(w1[m]), static_cast<double>(t.b[m]), 1e-17) << m;
+    }
+}
+
+// One step of y' = y from y(0) = 1 with the library's tableau; also the dense
+// value at θ and the embedded error estimate.
+struct ExpStep {
+    Real y1, dense, error;
+};
+ExpStep StepExp(Real h, Real theta) {
+    const DormandPrinceTableau& t = Tableau();
+    Real k[7];
+    for (int s = 0; s < 7; ++s) {
+        Real y = 1.0L;
+        for (int m = 0; m < s; ++m) y += h * t.a[s][m] * k[m];
+        k[s] = y;
+    }
+    ExpStep out{1.0L, 1.0L, 0.0L};
+    Real w[7];
+    DenseWeights(theta, w);
+    for (int m = 0; m < 7; ++m) {
+        out.y1 += h * t.b[m] * k[m];
+        out.dense += h * w[m] * k[m];
+        out.error += t.error[m] * k[m];
+    }
+    return out;
+}
+
+TEST(DormandPrince, OrderFiveOnExponentialGrowthAndOrderFourDenseOutput) {
+    for (Real h : {0.2L, 0.1L}) {
+        const ExpStep a = StepExp(h, 0.5L), b = StepExp(h / 2, 0.5L);
+        // Local error of an order-p step falls as h^(p+1).
+        const Real step_ratio = std::fabs(a.y1 - std::exp(h)) / std::fabs(b.y1 - std::exp(h / 2));
+        const Real dense_ratio = std::fabs(a.dense - std::exp(h / 2)) / std::fabs(b.dense - std::exp(h / 4));
+        EXPECT_NEAR(static_cast<double>(std::log2(step_ratio)), 6.0, 0.25) << static_cast<double>(h);
+        EXPECT_NEAR(static_cast<double>(std::log2(dense_ratio)), 5.0, 0.25) << static_cast<double>(h);
+        // The embedded estimate is of order 4: its rate falls as h^4.
+        EXPECT_NEAR(static_cast<double>(std::log2(std::fabs(a.error / b.error))), 4.0, 0.25);
+    }
+}
+
+TEST_F(Integrator, ZeroMassesKeepTheElements) {
+    const Real none[8] = {};
+    SetPerturberMasses(none);
+    const Elements start = Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0);
+    MET_ELEMENTS(start);
+    INTEGRATION(kEpoch + 300.0L, -1.0L);
+    const Elements end = LIT_ELEMENTS();
+    EXPECT_EQ(end.epo, kEpoch + 300.0L);
+    EXPECT_NEAR(static_cast<double>(end.c_i), static_cast<double>(start.c_i), 1e-13);
+    EXPECT_NEAR(static_cast<double>(end.c_w), static_cast<double>(start.c_w), 1e-13);
+    EXPECT_NEAR(static_cast<double>(end.c_o), static_cast<double>(start.c_o), 1e-13);
+    EXPECT_NEAR(static_cast<double>(end.c_e), static_cast<double>(start.c_e), 1e-13);
+    EXPECT_NEAR(static_cast<double>(end.c_q), static_cast<double>(start.c_q), 1e-12);
+    // The perihelion time only moves by whole periods.
+    const Real period = 2 * kPi / (kGauss / std::pow(start.c_q / (1 - start.c_e), 1.5L));
+    const Real turns = (end.c_t - start.c_t) / period;
+    EXPECT_NEAR(static_cast<double>(turns - std::round(turns)), 0.0, 1e-9);
+    EXPECT_GT(Counters().accepted_steps, 0);
+}
+
+TEST_F(Integrator, FixedStepsTakeTheirCountAndATargetInsideTheLastStepIsFree) {
+    MET_ELEMENTS(Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0));
+    INTEGRATION(kEpoch + 30.0L, 2.0L);
+    EXPECT_EQ(Counters().accepted_steps, 15);
+    EXPECT_EQ(Counters().rejected_steps, 0);
+    EXPECT_EQ(Counters().error_estimates, 0);
+    EXPECT_EQ(Counters().derivative_evaluations, 15 * 6);
+    EXPECT_EQ(RememberedStep(), 2.0L);
+    // Inside [28, 30]: dense output alone.
+    INTEGRATION(kEpoch + 29.0L, 2.0L);
+    EXPECT_EQ(Counters().derivative_evaluations, 15 * 6);
+    EXPECT_EQ(LIT_ELEMENTS().epo, kEpoch + 29.0L);
+    // A second call keeps the remembered 2-day step, whatever it asks.
+    INTEGRATION(kEpoch + 60.0L, 5.0L);
+    EXPECT_EQ(Counters().accepted_steps, 30);
+}
+
+TEST_F(Integrator, AutomaticStepsStartFromOneDayAndAreRemembered) {
+    MET_ELEMENTS(Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0));
+    INTEGRATION(kEpoch, -1.0L);
+    EXPECT_EQ(Counters().derivative_evaluations, 0);
+    EXPECT_EQ(RememberedStep(), 1.0L);
+    INTEGRATION(kEpoch + 100.0L, -1.0L);
+    EXPECT_GT(Counters().error_estimates, 0);
+    EXPECT_EQ(Counters().derivative_evaluations, 7 * (Counters().accepted_steps + Counters().rejected_steps));
+    const Real remembered = RememberedStep();
+    EXPECT_GT(remembered, 0.0L);
+    EXPECT_LE(remembered, 15.0L);
+    // A target behind restarts from the start of the last step.
+    const long before = Counters().derivative_evaluations;
+    INTEGRATION(kEpoch + 50.0L, -1.0L);
+    EXPECT_GT(Counters().derivative_evaluations, before);
+    EXPECT_EQ(LIT_ELEMENTS().epo, kEpoch + 50.0L);
+}
+
+TEST_F(Integrator, LandingAtTheEpochOnlyMovesThePerihelionTime) {
+    const Elements start = Body(2.6, 0.18, 11.0, 140.0, 60.0, 250.0);
+    MET_ELEMENTS(start);
+    INTEGRATION(kEpoch, -1.0L);
+    const Elements e = LIT_ELEMENTS();
+    EXPECT_EQ(e.c_i, start.c_i);
+    EXPECT_EQ(e.c_e, start.c_e);
+    EXPECT_NEAR(static_cast<double>(e.c_q), static_cast<double>(start.c_q), 1e-15);
+    const Real period = 2 * kPi / (kGauss / std::pow(start.c_q / (1 - start.c_e), 1.5L));
+    EXPECT_NEAR(static_cast<double>(e.c_t - start.c_t), static_cast<double>(period), 1e-6)
+        << "M = 250°: the nearest passage is the next one";
+    EXPECT_LE(std::fabs(e.c_t - kEpoch), period / 2);
+}
+
+TEST_F(Integrator, NotIntegrableBodiesStayAsTheyAre) {
+    Elements start = Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0);
+    start.epo = 0.0L;
+    MET_ELEMENTS(start);
+    INTEGRATION(kEpoch + 100.0L, -1.0L);
+    const Elements e = LIT_ELEMENTS();
+    EXPECT_EQ(e.c_t, start.c_t);
+    EXPECT_EQ(e.c_q, start.c_q);
+    EXPECT_EQ(Counters().derivative_evaluations, 0);
+    EXPECT_EQ(RememberedStep(), 1.0L);
+}
+
+TEST_F(Integrator, AfterLandingThePerihelionIsTheNearestPassage) {
+    MET_ELEMENTS(Body(2.4, 0.5, 25.0, 200.0, 110.0, 340.0));
+    for (Real days : {37.0L, 180.0L, 333.3L, -120.0L}) {
+        INTEGRATION(kEpoch + days, -1.0L);
+        const Elements e = LIT_ELEMENTS();
+        const Real a = e.c_q / (1 - e.c_e);
+        const Real n = kGauss / (2 * kPi * a * std::sqrt(a));  // revolutions per day
+        EXPECT_LE(std::fabs(kEpoch + days - e.c_t), 1 / (2 * n) + 1e-9) << static_cast<double>(days);
+    }
+}
+
+TEST_F(Integrator, TheNonGravitationalLawIsEvaluatedOnlyWhenAsked) {
+    MET_ELEMENTS(Body(2.4, 0.5, 25.0, 200.0, 110.0, 340.0));
+    INTEGRATION(kEpoch + 60.0L, -1.0L);
+    EXPECT_EQ(Counters().g_evaluations, 0);
+    Counters() = {};
+    MET_ELEMENTS(Body(2.4, 0.5, 25.0, 200.0, 110.0, 340.0, 2.0, 0.3));
+    INTEGRATION(kEpoch + 60.0L, -1.0L);
+    EXPECT_GT(Counters().g_evaluations, 0);
+    EXPECT_EQ(Counters().g_evaluations, Counters().derivative_evaluations);
+}
+
+TEST_F(Integrator, ElementsLeavingTheirDomainStopAtOnceWithNonFiniteResults) {
+    // A radial push 1e8 times a comet's drives e beyond 1 within hours.
+    for (Real step : {-1.0L, 2.0L}) {
+        Counters() = {};
+        MET_ELEMENTS(Body(2.4, 0.5, 25.0, 200.0, 110.0, 340.0, 5.0e8, 0.0));
+        INTEGRATION(kEpoch + 400.0L, step);
+        const Elements e = LIT_ELEMENTS();
+        EXPECT_TRUE(std::isnan(static_cast<double>(e.c_e))) << static_cast<double>(step);
+        EXPECT_TRUE(std::isnan(static_cast<double>(e.c_q)));
+        EXPECT_FALSE(INTEGRABLE());
+        const BodyPlace p = COORD_OBJET(kEpoch + 400.0L);
+        EXPECT_FALSE(std::isfinite(static_cast<double>(p.asc)) && std::isfinite(static_cast<double>(p.dist)));
+        // Stopped at once, not after 400 000 steps of 0.001 day.
+        EXPECT_LT(Counters().derivative_evaluations, 200) << static_cast<double>(step);
+        // And a further call without new elements does nothing.
+        const long evaluations = Counters().derivative_evaluations;
+        INTEGRATION(kEpoch + 500.0L, step);
+        EXPECT_EQ(Counters().derivative_evaluations, evaluations);
+    }
+}
+
+// The zonal potential U = −μ J2 R² (3 cos²θ − 1) / (2ρ³) of a planet whose
+// equator has the given node and inclination in the integration frame, at the
+// body's position s relative to the planet.
+Real ZonalPotential(const Real (&s)[3], Real mu_j2_r2, Real node_deg, Real incl_deg) {
+    const Real cn = std::cos(node_deg * kDegree), sn = std::sin(node_deg * kDegree);
+    const Real ci = std::cos(incl_deg * kDegree), si = std::sin(incl_deg * kDegree);
+    const Real z = (s[0] * sn - s[1] * cn) * si + s[2] * ci;
+    const Real rho = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    const Real c = z / rho;
+    return -mu_j2_r2 * (3 * c * c - 1) / (2 * rho * rho * rho);
+}
+
+TEST(ZonalTerm, IsTheGradientOfTheJ2PotentialOnTheBody) {
+    struct Planet {
+        int index;
+        Real inverse_mass, j2, radius_km, node_deg, incl_deg;
+    } planets[] = {{3, 328900.5L, 0.00108263L, 6378.14L, 0.0L, 23.4392L},
+                   {4, 3098710.0L, 0.001964L, 3397.2L, 47.172L, 1.85L},
+                   {5, 1047.35L, 0.01475L, 71492.0L, 99.949L, 1.306L},
+                   {6, 3498.0L, 0.01645L, 60268.0L, 168.8147L, 28.0679L}};
+    ResetPerturberMasses();
+    for (const Planet& p : planets) {
+        const Real radius = p.radius_km / 149597870.0L;
+        const Real mass = 1.0L / static_cast<Real>(static_cast<float>(p.inverse_mass));
+        const Real k = 0.0002959122082855911L * mass * p.j2 * radius * radius;
+        for (const Vector3& delta : {Vector3{0.001L, -0.002L, 0.0015L}, Vector3{-0.02L, 0.01L, -0.03L},
+                                     Vector3{0.0L, 0.0L, 0.004L}, Vector3{0.003L, 0.004L, 0.0L}}) {
+            const Vector3 a = J2Acceleration(p.index, delta);
+            const Real s[3] = {-delta.x, -delta.y, -delta.z};
+            const Real size = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+            Real grad[3];
+            for (int j = 0; j < 3; ++j) {
+                Real plus[3] = {s[0], s[1], s[2]}, minus[3] = {s[0], s[1], s[2]};
+                const Real step = 1e-5L * size;
+                plus[j] += step;
+                minus[j] -= step;
+                grad[j] = (ZonalPotential(plus, k, p.node_deg, p.incl_deg) -
+                           ZonalPotential(minus, k, p.node_deg, p.incl_deg)) /
+                          (2 * step);
+            }
+            const Real scale = std::sqrt(grad[0] * grad[0] + grad[1] * grad[1] + grad[2] * grad[2]);
+            EXPECT_NEAR(static_cast<double>(a.x / scale), static_cast<double>(grad[0] / scale), 1e-8) << p.index;
+            EXPECT_NEAR(static_cast<double>(a.y / scale), static_cast<double>(grad[1] / scale), 1e-8) << p.index;
+            EXPECT_NEAR(static_cast<double>(a.z / scale), static_cast<double>(grad[2] / scale), 1e-8) << p.index;
+        }
+    }
+}
+
+// The reference: body, jd, x, y, z (J2000 equatorial, AU).
+std::map<std::string, std::vector<std::array<double, 4>>> ReadReference() {
+    std::map<std::string, std::vector<std::array<double, 4>>> out;
+    std::ifstream in(std::string(ORBIT_TEST_DATA_DIR) + "/integration_reference.csv");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#' || line.rfind("body,", 0) == 0) continue;
+        std::istringstream fields(line);
+        std::string name, cell;
+        std::getline(fields, name, ',');
+        std::array<double, 4> row{};
+        for (double& v : row) {
+            std::getline(fields, cell, ',');
+            v = std::stod(cell);
+        }
+        out[name].push_back(row);
+    }
+    return out;
+}
+
+void J2000Position(Real t, double out[3]) {
+    Vector3 p = POSITION_HELIO(0, t);
+    PRECESSION_XYZ(p.x, p.y, p.z, t, 2451545.0L);
+    out[0] = static_cast<double>(p.x);
+    out[1] = static_cast<double>(p.y);
+    out[2] = static_cast<double>(p.z);
+}
+
+TEST_F(Integrator, MatchesTheCartesianIntegrationOver400Days) {
+    const auto reference = ReadReference();
+    ASSERT_EQ(reference.size(), 3u);
+    struct Case {
+        const char* name;
+        Elements elements;
+        double tolerance_arcsec;  // measured: 0.000003" at most, 1.8e-11 AU
+    } cases[] = {
+        {"asteroid", Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0), 0.001},
+        {"comet", Body(2.4, 0.5, 25.0, 200.0, 110.0, 340.0, 2.0, 0.3), 0.001},
+        {"comet_no_ng", Body(2.4, 0.5, 25.0, 200.0, 110.0, 340.0), 0.001},
+    };
+    for (const Case& c : cases) {
+        const auto& rows = reference.at(c.name);
+        ASSERT_EQ(rows.size(), 17u) << c.name;
+        MET_ELEMENTS(c.elements);
+        double worst = 0.0, worst_jd = 0.0, worst_two_body = 0.0, worst_r = 0.0;
+        for (const auto& row : rows) {
+            INTEGRATION(row[0], -1.0L);
+            double ours[3];
+            J2000Position(row[0], ours);
+            const double sep = eraSepp(ours, const_cast<double*>(&row[1])) / kArcsec;
+            if (sep > worst) worst = sep, worst_jd = row[0];
+            worst_r = std::max(worst_r, std::fabs(eraPm(ours) - eraPm(const_cast<double*>(&row[1]))));
+        }
+        // Without the integration the place is far off: the test has teeth.
+        MET_ELEMENTS(c.elements);
+        const auto& last = rows.back();
+        double two_body[3];
+        J2000Position(last[0], two_body);
+        worst_two_body = eraSepp(two_body, const_cast<double*>(&last[1])) / kArcsec;
+        std::printf("%s: worst %.6f\" at JD %.1f, distance %.3g AU; two-body at the end %.1f\"\n", c.name, worst,
+                    worst_jd, worst_r, worst_two_body);
+        EXPECT_LT(worst, c.tolerance_arcsec) << c.name << " worst at JD " << worst_jd;
+        EXPECT_GT(worst_two_body, 20 * worst) << c.name;
+    }
+}
+
+TEST(Perturbers, TheCommittedPositionsAreStillTheLibrarys) {
+    std::ifstream in(std::string(ORBIT_TEST_DATA_DIR) + "/perturbers_j2000.csv");
+    std::string line;
+    std::getline(in, line);
+    int checked = 0;
+    for (int k = 0; std::getline(in, line); ++k) {
+        if (k % 97 != 0) continue;
+        std::istringstream fields(line);
+        std::string cell;
+        std::getline(fields, cell, ',');
+        const double jd = std::stod(cell);
+        const PerturberPositions& pos = POSITIONS_DES_PLANETES(jd);
+        for (const Vector3& v : pos.position) {
+            for (Real want : {v.x, v.y, v.z}) {
+                std::getline(fields, cell, ',');
+                EXPECT_NEAR(std::stod(cell), static_cast<double>(want), 1e-12) << jd;
+            }
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 5);
+}
+
+}  // namespace
+}  // namespace pendrax
+
+namespace pendrax {
+namespace {
+
+TEST(IntegrationExport, TheLoadedLibraryIntegratesAsItsUnitsDo) {
+    pendrax_test::LoadedPendrax lib;
+    const Elements e = Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0);
+    lib.met_elements(static_cast<double>(e.epo), static_cast<double>(e.c_t), static_cast<double>(e.c_i),
+                     static_cast<double>(e.c_w), static_cast<double>(e.c_o), static_cast<double>(e.c_e),
+                     static_cast<double>(e.c_q), 0.15, 10.0, 0.0, 0.0, 0.0, 0.0);
+    EXPECT_TRUE(lib.integrable());
+    lib.integration(static_cast<double>(kEpoch) + 120.0, -1.0);
+    double v[6];
+    lib.coord_objet(static_cast<double>(kEpoch) + 120.0, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    const auto read = pendrax_test::ReadElements(lib);
+    EXPECT_EQ(read.v[0], static_cast<double>(kEpoch) + 120.0);
+
+    ResetPerturberMasses();
+    Elements same = e;
+    for (Real* field : {&same.epo, &same.c_t, &same.c_i, &same.c_w, &same.c_o, &same.c_e, &same.c_q}) {
+        *field = static_cast<double>(*field);
+    }
+    MET_ELEMENTS(same);
+    INTEGRATION(kEpoch + 120.0L, -1.0L);
+    const BodyPlace p = COORD_OBJET(kEpoch + 120.0L);
+    EXPECT_NEAR(v[0], static_cast<double>(p.asc), 1e-12);
+    EXPECT_NEAR(v[1], static_cast<double>(p.dec), 1e-12);
+    EXPECT_NEAR(v[2], static_cast<double>(p.dist), 1e-12);
+}
+
+}  // namespace
+}  // namespace pendrax
+
+namespace pendrax {
+namespace {
+
+// Elements (T, i, ω, Ω, e, a) of a body at perihelion at t, on the J2000
+// ecliptic direction of the Earth, `offset` AU beyond it.
+void BesideTheEarth(Real t, Real offset, Real (&y)[kElementCount]) {
+    const Vector3 earth = POSITIONS_DES_PLANETES(t).position[2];
+    constexpr Real kEps = 0.4090928040284035L;
+    const Real ey = earth.y * std::cos(kEps) + earth.z * std::sin(kEps);
+    const Real lambda = std::atan2(ey, earth.x);
+    const Real distance = std::sqrt(earth.x * earth.x + earth.y * earth.y + earth.z * earth.z);
+    const Real e = 0.2L;
+    y[kElT] = t;
+    y[kElI] = 10.0L * kDegree;
+    y[kElW] = 0.0L;
+    y[kElO] = lambda;
+    y[kElE] = e;
+    y[kElA] = (distance + offset) / (1 - e);
+}
+
+TEST(ZonalTerm, AppliesOnlyOnceTheStepHasEnteredASphereOfInfluence) {
+    ResetPerturberMasses();
+    const Real t = 2459700.5L;
+    Real inside[kElementCount], near[kElementCount], far[kElementCount];
+    BesideTheEarth(t, 0.004L, inside);  // within the Earth's 0.00619 AU
+    BesideTheEarth(t, 0.02L, near);     // within five radii, outside the sphere
+    BesideTheEarth(t, 0.2L, far);
+    Real dy_far[kElementCount], dy_near[kElementCount], dy_inside[kElementCount], dy_near_after[kElementCount];
+
+    ResetCloseApproach();
+    DERIVEES_GAUSS(t, far, dy_far);
+    EXPECT_EQ(CloseApproachOfStep().planet, 0);
+
+    DERIVEES_GAUSS(t, near, dy_near);
+    EXPECT_EQ(CloseApproachOfStep().planet, 3);
+    EXPECT_NEAR(static_cast<double>(CloseApproachOfStep().largest_ratio), 0.00619 / 0.02, 2e-4);
+
+    DERIVEES_GAUSS(t, inside, dy_inside);
+    EXPECT_GT(CloseApproachOfStep().largest_ratio, 1.0L);
+
+    // The same near state again: the step has now been inside a sphere, so
+    // the Earth's J2 joins, a small change on top of the point mass.
+    DERIVEES_GAUSS(t, near, dy_near_after);
+    for (int j = 0; j < kElementCount; ++j) {
+        const Real change = std::fabs(dy_near_after[j] - dy_near[j]);
+        EXPECT_LT(change, 1e-3L * std::fabs(dy_near[j]) + 1e-30L) << j;
+    }
+    Real total_change = 0.0L;
+    for (int j = 0; j < kElementCount; ++j) total_change += std::fabs(dy_near_after[j] - dy_near[j]);
+    EXPECT_GT(total_change, 0.0L);
+    ResetCloseApproach();
+}
+
+}  // namespace
+}  // namespace pendrax
