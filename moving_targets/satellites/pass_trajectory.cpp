@@ -27,7 +27,8 @@ TTrajectoryOutcome BuildTrajectory(const TElemSat& elem, const TSatelliteSite& s
     PlaceSatComputer(computer, site);
     const Tvector4 observer = computer.Obs_geodetic();
     const long long n = 4 * std::llround(std::nearbyint(DaysToSeconds(pass->DateDown - pass->DateUp)));
-    samples.assign(static_cast<std::size_t>(std::max(0LL, n)), TSatelliteTrackingStruc{});
+    if (n <= 0) return TTrajectoryOutcome::NoPass;  // under half a second: nothing to follow
+    samples.assign(static_cast<std::size_t>(n), TSatelliteTrackingStruc{});
     if (options.PointingModel) throw std::runtime_error(kFeatureNotImplementedText);
 
     double prevAz = 0, prevEl = 0, prevRA = 0, prevDec = 0;
@@ -84,6 +85,41 @@ TTrajectoryOutcome BuildTrajectory(const TElemSat& elem, const TSatelliteSite& s
         prevDec = dec;
     }
     return TTrajectoryOutcome::Built;
+}
+
+}  // namespace zarvik
+
+namespace zarvik {
+
+TTrajectoryResult RunTrajectoryBuild(const TTrajectoryRequest& request) {
+    TTrajectoryResult result;
+    try {
+        if (request.Pass == nullptr || !request.Pass->GoesDown || request.Elements == nullptr) {
+            result.Outcome = TTrajectoryOutcome::NoPass;
+            result.ErrorBoxes.emplace_back(kNoPassSelectedText);
+        } else {
+            result.Outcome = BuildTrajectory(*request.Elements, request.Site, request.Pass, request.Options,
+                                             request.Now0, result.Samples);
+            if (result.Outcome == TTrajectoryOutcome::NoPass) {
+                result.ErrorBoxes.emplace_back(kNoPassSelectedText);
+            } else {
+                try {
+                    const std::string name = PredictionFileName(request.SatelliteName, result.Samples[0].DateUTC);
+                    result.PredictionPath = WritePredictionFile(
+                        request.PassesFolder, name,
+                        PredictionFileLines(request.Legend, request.Details, request.Options.PointingModel));
+                } catch (const std::exception& e) {
+                    result.ErrorBoxes.emplace_back(e.what());  // the trajectory still goes to the mount
+                }
+            }
+        }
+        StoreSatelliteLoopSettings(request.LoopSettings);
+        result.Close = true;
+    } catch (const std::exception& e) {
+        result.ErrorBoxes.push_back(std::string("Erreur de construction de trajectoire : ") + e.what());
+        result.Close = false;
+    }
+    return result;
 }
 
 }  // namespace zarvik

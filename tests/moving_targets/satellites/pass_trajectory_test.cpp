@@ -2,7 +2,10 @@
 // details of a pass, with the sky chart's geometry.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,7 +46,7 @@ TPassageSat PassOfSeconds(double seconds) {
 TEST(Trajectory, SampleCountRoundsHalvesToEven) {
     const TElemSat iss = FixtureElements("ISS (ZARYA)");
     const std::vector<std::pair<double, std::size_t>> cases = {
-        {600.4, 2400}, {600.5, 2400}, {601.5, 2408}, {599.6, 2400}, {0.4, 0}};
+        {600.4, 2400}, {600.5, 2400}, {601.5, 2408}, {599.6, 2400}, {0.6, 4}};
     for (const auto& [seconds, count] : cases) {
         const TPassageSat p = PassOfSeconds(seconds);
         TASatelliteTrackingStruc samples;
@@ -145,6 +148,10 @@ TEST(Trajectory, NoChosenOrEndedPassGivesNoTrajectory) {
     samples.resize(5);
     EXPECT_EQ(BuildTrajectory(iss, Site(), &open, {}, 0.0, samples), TTrajectoryOutcome::NoPass);
     EXPECT_TRUE(samples.empty());
+    const TPassageSat instant = PassOfSeconds(0.4);  // no sample at all
+    samples.resize(5);
+    EXPECT_EQ(BuildTrajectory(iss, Site(), &instant, {}, 0.0, samples), TTrajectoryOutcome::NoPass);
+    EXPECT_TRUE(samples.empty());
     EXPECT_STREQ(kNoPassSelectedText, "Aucun passage de satellite selectionné !");
 }
 
@@ -174,6 +181,61 @@ TEST(Trajectory, FailedSamplesAreStoredInvalid) {
         EXPECT_EQ(s.Azimuth, 0.0);
         EXPECT_EQ(s.DateUTC, 0.0);
     }
+}
+
+// The button's whole flow: build, prediction file, loop settings.
+TEST(Trajectory, BuildFlowMessagesAndSettings) {
+    const TElemSat iss = FixtureElements("ISS (ZARYA)");
+    const TPassageSat pass = PassOfSeconds(3.0);
+    const auto folder = std::filesystem::temp_directory_path() / ("zarvik_flow_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    TTrajectoryRequest request;
+    request.Elements = &iss;
+    request.Site = Site();
+    request.SatelliteName = "ISS (ZARYA) [25544]";
+    request.Legend = "legend";
+    request.Details = {"row 1"};
+    request.PassesFolder = folder.string();
+    request.LoopSettings.PID = {0.5, 0.25, 0.125};
+
+    // No pass: the message, no trajectory, the settings stored, the dialog closes.
+    auto result = RunTrajectoryBuild(request);
+    EXPECT_EQ(result.Outcome, TTrajectoryOutcome::NoPass);
+    EXPECT_TRUE(result.Samples.empty());
+    EXPECT_EQ(result.ErrorBoxes, std::vector<std::string>{kNoPassSelectedText});
+    EXPECT_TRUE(result.Close);
+    EXPECT_EQ(SnapshotSatelliteLoopSettings().PID.I_val, 0.25);
+
+    // A pass: the trajectory and its prediction file.
+    request.Pass = &pass;
+    request.LoopSettings.PID.I_val = 0.75;
+    result = RunTrajectoryBuild(request);
+    EXPECT_EQ(result.Outcome, TTrajectoryOutcome::Built);
+    EXPECT_EQ(result.Samples.size(), 12u);
+    EXPECT_TRUE(result.ErrorBoxes.empty());
+    EXPECT_TRUE(result.Close);
+    EXPECT_EQ(result.PredictionPath,
+              (folder / PredictionFileName(request.SatelliteName, result.Samples[0].DateUTC)).string());
+    EXPECT_TRUE(std::filesystem::exists(result.PredictionPath));
+    EXPECT_EQ(SnapshotSatelliteLoopSettings().PID.I_val, 0.75);
+
+    // The file cannot be written: its message, and the trajectory still goes.
+    request.PassesFolder = (folder / "missing").string();
+    result = RunTrajectoryBuild(request);
+    EXPECT_EQ(result.Samples.size(), 12u);
+    ASSERT_EQ(result.ErrorBoxes.size(), 1u);
+    EXPECT_EQ(result.ErrorBoxes[0].rfind("Erreur lors de l'écriture de \"", 0), 0u);
+    EXPECT_TRUE(result.Close);
+
+    // The pointing-model option: the error, the dialog stays open, nothing stored.
+    request.Options.PointingModel = true;
+    request.LoopSettings.PID.I_val = 9.0;
+    result = RunTrajectoryBuild(request);
+    EXPECT_EQ(result.ErrorBoxes,
+              std::vector<std::string>{"Erreur de construction de trajectoire : FATAL : FEATURE NOT IMPLEMENTED !!"});
+    EXPECT_FALSE(result.Close);
+    EXPECT_EQ(SnapshotSatelliteLoopSettings().PID.I_val, 0.75);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(PassDetails, PutTextAtColumn) {
