@@ -98,3 +98,44 @@ TProgrammingPeriods ReadProgrammingPeriods(const std::string& path) {
 }
 
 }  // namespace zarvik
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "foundations/settings/friendly_texts.h"
+
+namespace zarvik {
+
+TCustomElementFile LoadCustomElementFile(const std::string& path, TDateTime now) {
+    TCustomElementFile result;
+    const std::filesystem::path file(path);
+    const std::string name = file.filename().string();
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    try {
+        if (extension == ".XML") {
+            const TProgrammingPeriods periods = ReadProgrammingPeriods(path);
+            if (periods.Periods.empty()) return result;
+            const TPeriodChoice choice = ChooseProgrammingPeriod(periods.Periods, now, path);
+            const TElemSat& chosen = periods.Periods[choice.Index].ElemSat;
+            result.InfoText = choice.Text;
+            result.OutNameSat = periods.SatelliteName;
+            result.SelectedText = periods.SatelliteName + "  Date TLE ->" + FriendlyDateTimeText(chosen.DateTLE);
+            result.Elements = chosen;
+        } else {
+            result.Elements = ReadTleTextFile(path, now);
+            result.OutNameSat = result.Elements.NameSat.str();
+            result.SelectedText = result.OutNameSat;
+        }
+        result.Loaded = true;
+        result.FileLabel = "Fichier : " + name;
+    } catch (const std::exception& e) {
+        result = TCustomElementFile{};
+        result.ErrorText = CustomFileErrorText(name, e.what());
+    }
+    return result;
+}
+
+}  // namespace zarvik

@@ -18,3 +18,23 @@ namespace zarvik {
 TProgrammingPeriods ReadProgrammingPeriods(const std::string& path);
 
 }  // namespace zarvik
+
+namespace zarvik {
+
+// What loading a custom element file gives the selector.
+struct TCustomElementFile {
+    bool Loaded = false;          // false: the previous selection stays
+    TElemSat Elements;            // SelSatos
+    std::string OutNameSat;       // the satellite's name
+    std::string SelectedText;     // StaticTextSatosSelected
+    std::string FileLabel;        // "Fichier : " + the file's name
+    std::string InfoText;         // period notice to show, or empty
+    std::string ErrorText;        // error box text, or empty
+};
+
+// A custom element file: programming periods when its extension is ".xml" in
+// any case, else a three-line TLE text (dated now). A file of periods without
+// a period loads nothing and reports nothing.
+TCustomElementFile LoadCustomElementFile(const std::string& path, TDateTime now);
+
+}  // namespace zarvik

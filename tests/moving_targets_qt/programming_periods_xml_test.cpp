@@ -113,3 +113,48 @@ TEST(ProgrammingPeriodsXml, NoDataKeepsNoPeriods) {
 
 }  // namespace
 }  // namespace zarvik
+
+namespace zarvik {
+namespace {
+
+TEST(CustomElementFile, ByExtensionWithItsTexts) {
+    const std::string xml =
+        "<QXW_PROGRAMMING_PERIODS><HEADER><SATELLITE>ISS</SATELLITE></HEADER><DATA>" +
+        Period("2024-05-01T00:00:00.000", "2024-05-02T00:00:00.000") +
+        Period("2024-05-04T00:00:00.000", "2024-05-05T00:00:00.000") + "</DATA></QXW_PROGRAMMING_PERIODS>";
+    const std::string lower = WriteXml("periods.xml", xml), upper = WriteXml("PERIODS.XmL", xml);
+    for (const auto& path : {lower, upper}) {
+        const auto loaded = LoadCustomElementFile(path, Date(2024, 5, 4, 12));
+        ASSERT_TRUE(loaded.Loaded) << loaded.ErrorText;
+        EXPECT_EQ(loaded.OutNameSat, "ISS");
+        EXPECT_EQ(loaded.SelectedText, "ISS  Date TLE ->04/05/2024 12:00:00");
+        EXPECT_EQ(loaded.InfoText, "");
+        EXPECT_EQ(loaded.FileLabel, "Fichier : " + std::filesystem::path(path).filename().string());
+    }
+    const auto expired = LoadCustomElementFile(lower, Date(2024, 6, 1));
+    EXPECT_EQ(expired.InfoText,
+              "Le fichier " + lower + " a expiré, la date du dernier TLE est 05/05/2024 00:00:00");
+    EXPECT_EQ(expired.SelectedText, "ISS  Date TLE ->04/05/2024 12:00:00");
+
+    // Any other extension: TLE text, dated now.
+    const std::string text = WriteXml("iss.xml.txt", std::string("ISS (ZARYA)\n") + kLine1 + "\n" + kLine2 + "\n");
+    const auto tle = LoadCustomElementFile(text, Date(2026, 12, 13));
+    ASSERT_TRUE(tle.Loaded);
+    EXPECT_EQ(tle.OutNameSat, "ISS (ZARYA)");
+    EXPECT_EQ(tle.SelectedText, "ISS (ZARYA)");
+    EXPECT_DOUBLE_EQ(tle.Elements.DateTLE, Date(2026, 12, 13));
+
+    // Errors: the box text names the file without its folder.
+    const auto bad = LoadCustomElementFile(WriteXml("bad.XML", "<QXW_PROGRAMMING_PERIODS>"), 0.0);
+    EXPECT_FALSE(bad.Loaded);
+    EXPECT_EQ(bad.ErrorText.rfind("Erreur lors de la lecture du fichier bad.XML, erreur : XML Load error:", 0), 0u);
+    const auto empty = LoadCustomElementFile(
+        WriteXml("none.xml", "<QXW_PROGRAMMING_PERIODS><HEADER><SATELLITE>X</SATELLITE></HEADER>"
+                             "</QXW_PROGRAMMING_PERIODS>"),
+        0.0);
+    EXPECT_FALSE(empty.Loaded);
+    EXPECT_EQ(empty.ErrorText, "");
+}
+
+}  // namespace
+}  // namespace zarvik
