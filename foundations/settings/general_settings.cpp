@@ -1,6 +1,7 @@
 #include "foundations/settings/general_settings.h"
 
 #include "foundations/astro/angle_units.h"
+#include "foundations/astro/weather_ranges.h"
 #include "foundations/records/mount_records.h"
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/settings_report.h"
@@ -213,7 +214,7 @@ void LoadGeneralParameters(std::int32_t MonitorIndex, std::int32_t WindowWidth, 
     }
     TGeneral_Parameters& g = c.g;
     LoadSettingRows(GeneralSettingsTable(c));
-
+    g.WeatherCond = PhysicalWeather(g.WeatherCond, kDefaultWeather, "Réglages \\Site\\", ReportSettingsError);
     std::vector<TMonitorSize> monitors;
     {
         std::lock_guard lock(monitorSourceLock);

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
+#include <system_error>
 #include <unistd.h>
 
 #include "platform/child_process.h"
@@ -241,9 +243,17 @@ PingReply ParsePingOutput(const std::string& output, int exitStatus) {
     PingReply r;
     const auto t = output.find("time=");
     if (exitStatus == 0 && t != std::string::npos) {
-        const double ms = std::strtod(output.c_str() + t + 5, nullptr);
-        r.answered = true;
-        r.timeMs = static_cast<std::int32_t>(std::nearbyint(ms));
+        // Read whatever the locale; a time that is not a number, negative or
+        // beyond the field ("time=1e41", "time=nan") is no usable answer.
+        const char* first = output.c_str() + t + 5;
+        double ms = -1.0;
+        const auto parsed = std::from_chars(first, output.c_str() + output.size(), ms);
+        if (parsed.ec == std::errc() && ms >= 0.0 && ms <= 2147483647.0) {
+            r.answered = true;
+            r.timeMs = static_cast<std::int32_t>(std::nearbyint(ms));
+            return r;
+        }
+        r.statusCode = 11050;
         return r;
     }
     if (output.find("Destination Host Unreachable") != std::string::npos) r.statusCode = 11003;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <thread>
 
@@ -101,6 +102,37 @@ TEST_F(TalkerTest, FullReadingIsByteExactAndFillsTheSnapshot) {
         EXPECT_EQ(snap.Temperature, -3.25);
         EXPECT_EQ(snap.Pressure, 987.5);
         EXPECT_EQ(snap.RH, 63.5f);
+    }
+}
+
+// Weather outside its physical range (a pressure in pascals, a sensor's error
+// value, not a number) never reaches the snapshot: the last good value stays.
+TEST_F(TalkerTest, WeatherOutsidePhysicalRangesKeepsTheLastGoodValue) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        double temperature;
+        float pressure, humidity;
+        double wantTemperature, wantPressure;
+        float wantHumidity;
+    } readings[] = {
+        {-200.0, 101325.0f, nan, 10.0, 1020.0, 70.0f},  // nothing good yet: the defaults
+        {12.5, 1013.25f, 55.0f, 12.5, 1013.25, 55.0f},
+        {-200.0, 101325.0f, nan, 12.5, 1013.25, 55.0f},
+        {std::numeric_limits<double>::infinity(), 0.0f, 100.5f, 12.5, 1013.25, 55.0f},
+        {-89.0, 301.0f, 0.0f, -89.0, 301.0, 0.0f},  // the far ends of the ranges are good
+        {20.0, 1100.5f, -1.0f, 20.0, 301.0, 0.0f},
+        {59.5, 1099.0f, 100.0f, 59.5, 1099.0, 100.0f},
+    };
+    auto talker = makeTalker();
+    for (const auto& r : readings) {
+        box.SetWeather(r.temperature, r.pressure, 21.0f, r.humidity);
+        talker->GetImmediateDatas();
+        TDataSetPeriodicAbsPos snap;
+        ASSERT_TRUE(talker->GetAllData(snap));
+        EXPECT_TRUE(snap.ValidData);
+        EXPECT_EQ(snap.Temperature, r.wantTemperature) << r.temperature;
+        EXPECT_EQ(snap.Pressure, r.wantPressure) << r.pressure;
+        EXPECT_EQ(snap.RH, r.wantHumidity) << r.humidity;
     }
 }
 

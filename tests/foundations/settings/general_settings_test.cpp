@@ -318,6 +318,39 @@ TEST_F(GeneralSettings, StoredEnumerationsOutOfRange) {
     EXPECT_NE(log.find("StartupType = 200"), std::string::npos) << log;
 }
 
+// Weather outside its physical range is not used for refraction: a pressure
+// written in pascals, a temperature of -200 °C or a humidity that is not a
+// number gives the setting's default and a line saying so.
+TEST_F(GeneralSettings, StoredWeatherOutsidePhysicalRanges) {
+    const struct {
+        double temperature, pressure, humidity;
+        double wantTemperature, wantPressure, wantHumidity;
+        bool reported;
+    } cases[] = {
+        {-3.5, 987.25, 41, -3.5, 987.25, 41, false},
+        {-200, 101325, std::nan(""), 10, 1020, 70, true},
+        {1e300, -5, 100.01, 10, 1020, 70, true},
+        {-90, 300, 0, -90, 300, 0, false},
+        {60, 1100, 100, 60, 1100, 100, false},
+    };
+    for (const auto& c : cases) {
+        WriteRegisteryValue("\\Site\\", "TempC", c.temperature);
+        WriteRegisteryValue("\\Site\\", "Pressure", c.pressure);
+        WriteRegisteryValue("\\Site\\", "RH", c.humidity);
+        const std::size_t logBefore = ErrorLogText().size();
+        LoadGeneralParameters(0, 0, 0);
+        const TWeatherCond& w = GeneralParameters.WeatherCond;
+        EXPECT_EQ(w.Temperature_C, c.wantTemperature) << c.temperature;
+        EXPECT_EQ(w.Pressure_mb, c.wantPressure) << c.pressure;
+        EXPECT_EQ(w.Relative_RH, c.wantHumidity) << c.humidity;
+        const std::string added = ErrorLogText().substr(logBefore);
+        EXPECT_EQ(added.find("hors limites") != std::string::npos, c.reported) << added;
+        if (c.reported) {
+            EXPECT_NE(added.find("pression"), std::string::npos) << added;
+        }
+    }
+}
+
 TEST_F(GeneralSettings, TheWindowIsBroughtBackInsideItsMonitor) {
     struct Case {
         int monitor;
