@@ -144,10 +144,10 @@ void TMainForm::BuildPanels() {
     ButtonDEC_ELV_Status = MakeButton(GroupBoxAxe2, QStringLiteral("»"), 132, 40, 26, 24, "ButtonDEC_ELV_Status");
     ButtonRA_ALTZ_Status->setToolTip(tr("Plus d'information sur cet axe"));
     ButtonDEC_ELV_Status->setToolTip(tr("Plus d'information sur cet axe"));
-    LabelSystemState = MakeLabel(Panel1, tr("Etat système :"), 8, 84, 90, 18, "LabelSystemState");
+    LabelSystemState = MakeLabel(Panel1, tr("Etat système :"), 8, 84, 104, 18, "LabelSystemState");
     LabelSystemState->setFont(bold);
     LabelSystemState->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
-    LabelGlobalStatus = MakeLabel(Panel1, QString(), 100, 84, 200, 18, "LabelGlobalStatus");
+    LabelGlobalStatus = MakeLabel(Panel1, QString(), 114, 84, 188, 18, "LabelGlobalStatus");
     ButtonDisplayPos = MakeButton(Panel1, QStringLiteral("»"), 306, 80, 26, 24, "ButtonDisplayPos");
     ButtonDisplayPos->setToolTip(tr("Graphique position telescope"));
 
@@ -180,14 +180,14 @@ void TMainForm::BuildPanels() {
     row(tr("Vitesse axe 2 :"), StaticTextAxe2Speed, "LabelAxe2Speed", "StaticTextAxe2Speed");
     row(tr("Puissance axe 1 :"), StaticTextWatt1, "LabelWatt1", "StaticTextWatt1");
     row(tr("Puissance axe 2 :"), StaticTextWatt2, "LabelWatt2", "StaticTextWatt2");
-    LabelGermanPos = MakeLabel(Panel2, QStringLiteral("-"), 8, y, 200, 18, "LabelGermanPos");
+    LabelGermanPos = MakeLabel(Panel2, QStringLiteral("-"), 8, y, 140, 18, "LabelGermanPos");
     LabelGermanPos->installEventFilter(this);
-    LabelPOMstatus = MakeLabel(Panel2, QStringLiteral("-"), 8, y + 21, 200, 18, "LabelPOMstatus");
-    ButtonDetailsPOM = MakeButton(Panel2, QStringLiteral("»"), 306, y + 18, 26, 24, "ButtonDetailsPOM");
-    ButtonPID_AltazSettings = MakeButton(Panel2, QStringLiteral("»"), 306, y - 4, 26, 24, "ButtonPID_AltazSettings");
-    ButtonMotor1_OffOn = MakeButton(Panel2, tr("* Off 1"), 220, 350, 54, 24, "ButtonMotor1_OffOn");
-    ButtonMotor2_OffOn = MakeButton(Panel2, tr("* Off 2"), 278, 350, 54, 24, "ButtonMotor2_OffOn");
-    ButtonFlipImmediate = MakeButton(Panel2, tr("Ret. Mer."), 8, 350, 70, 24, "ButtonFlipImmediate");
+    LabelPOMstatus = MakeLabel(Panel2, QStringLiteral("-"), 8, y + 21, 140, 18, "LabelPOMstatus");
+    ButtonDetailsPOM = MakeButton(Panel2, QStringLiteral("»"), 306, y + 19, 26, 22, "ButtonDetailsPOM");
+    ButtonPID_AltazSettings = MakeButton(Panel2, QStringLiteral("»"), 306, y - 3, 26, 22, "ButtonPID_AltazSettings");
+    ButtonMotor1_OffOn = MakeButton(Panel2, tr("* Off 1"), 150, y + 19, 60, 22, "ButtonMotor1_OffOn");
+    ButtonMotor2_OffOn = MakeButton(Panel2, tr("* Off 2"), 214, y + 19, 60, 22, "ButtonMotor2_OffOn");
+    ButtonFlipImmediate = MakeButton(Panel2, tr("Ret. Mer."), 150, y - 3, 124, 22, "ButtonFlipImmediate");
     ButtonFlipImmediate->setToolTip(tr("Provoque un retournement immediat de méridien de la monture"));
     ButtonMotor1_OffOn->hide();
     ButtonMotor2_OffOn->hide();
@@ -241,12 +241,13 @@ void TMainForm::BuildPanels() {
     RadioGroupOffset_UnitDEC->setObjectName(QStringLiteral("RadioGroupOffset_UnitDEC"));
     RadioGroupOffset_UnitDEC->setGeometry(70, 148, 110, 28);
     RadioGroupOffset_UnitDEC->setItemIndex(0);
-    ButtonOffsetTo = MakeButton(Panel3, tr("ALLER!"), 186, 136, 60, 26, "ButtonOffsetTo");
-    BitBtnSTOP = MakeButton(Panel3, tr("STOPPER LE POINTAGE"), 250, 104, 122, 70, "BitBtnSTOP");
+    ButtonOffsetTo = MakeButton(Panel3, tr("ALLER!"), 186, 122, 60, 26, "ButtonOffsetTo");
+    BitBtnSTOP = MakeButton(Panel3, tr("STOPPER LE POINTAGE"), 186, 150, 186, 26, "BitBtnSTOP");
+    BitBtnSTOP->setFont(bold);
     BitBtnSTOP->setEnabled(false);
 
     // ---- Panel 4: manual motion, tracking, calibration, parking ----
-    Panel4 = MakePanel(central, 340, 182, 379, 232, "Panel4");
+    Panel4 = MakePanel(central, 340, 182, 379, 204, "Panel4");
     SpeedButtonNord = MakeToolButton(Panel4, QStringLiteral("x"), 40, 6, 30, 26, "SpeedButtonNord");
     SpeedButtonOuest = MakeToolButton(Panel4, QStringLiteral("x"), 8, 34, 30, 26, "SpeedButtonOuest");
     SpeedButtonEst = MakeToolButton(Panel4, QStringLiteral("x"), 72, 34, 30, 26, "SpeedButtonEst");
@@ -273,7 +274,7 @@ void TMainForm::BuildPanels() {
     ButtonTest->hide();
     GroupBoxParking = new QGroupBox(tr("Parking (Coord. apparentes)"), Panel4);
     GroupBoxParking->setObjectName(QStringLiteral("GroupBoxParking"));
-    GroupBoxParking->setGeometry(6, 114, 366, 112);
+    GroupBoxParking->setGeometry(6, 112, 366, 86);
     LabelPark_Hor = MakeLabel(GroupBoxParking, tr("Angle hor."), 34, 22, 80, 18, "LabelPark_Hor");
     LabelPark_Dec = MakeLabel(GroupBoxParking, tr("Declinaison"), 34, 52, 80, 18, "LabelPark_Dec");
     ButtonSignParkAH = MakeButton(GroupBoxParking, QStringLiteral("+"), 6, 20, 24, 22, "ButtonSignParkAH");
@@ -295,30 +296,29 @@ void TMainForm::BuildPanels() {
     ButtonPark = MakeButton(GroupBoxParking, tr("Parker monture"), 250, 20, 110, 52, "ButtonPark");
 
     // ---- Panel 5: differential rate ----
-    Panel5 = MakePanel(central, 340, 414, 379, 95, "Panel5");
-    MakeLabel(Panel5, tr("Vecteur vitesse différentielle"), 8, 2, 250, 16, "LabelVecteurVitesse");
+    Panel5 = MakePanel(central, 340, 386, 379, 123, "Panel5");
+    MakeLabel(Panel5, tr("Vecteur vitesse différentielle"), 8, 2, 176, 16, "LabelVecteurVitesse");
     RadioGroupSpeeds_Diffs = new TRadioGroup(tr("Prédéfini"),
                                              {tr("Aucune"), tr("Vitesse lunaire"), tr("Vitesse solaire"),
                                               tr("Vitesse utilisateur"), tr("Vitesse comète/astéroïde")},
-                                             2, Panel5);
+                                             1, Panel5);
     RadioGroupSpeeds_Diffs->setObjectName(QStringLiteral("RadioGroupSpeeds_Diffs"));
-    RadioGroupSpeeds_Diffs->setGeometry(4, 18, 196, 74);
+    RadioGroupSpeeds_Diffs->setGeometry(4, 18, 178, 102);
     RadioGroupSpeeds_Diffs->setItemIndex(0);
     RadioGroupSpeeds_Diffs->setEnabled(false);
     auto* rates = new QGroupBox(tr("Vitesse différentielle (arcsec/h)"), Panel5);
     rates->setObjectName(QStringLiteral("GroupBoxDiffSpeed"));
-    rates->setGeometry(204, 2, 172, 90);
-    StaticText16 = MakeLabel(rates, tr(" Direction ALPHA"), 4, 16, 96, 18, "StaticText16");
-    StaticText17 = MakeLabel(rates, tr(" Direction DELTA"), 4, 38, 96, 18, "StaticText17");
+    rates->setGeometry(186, 2, 190, 118);
+    StaticText16 = MakeLabel(rates, tr(" Direction ALPHA"), 4, 20, 104, 18, "StaticText16");
+    StaticText17 = MakeLabel(rates, tr(" Direction DELTA"), 4, 44, 104, 18, "StaticText17");
     NumberEditRAappSpeed =
-        MakeNumberEdit(rates, QString(), 102, 16, 66, 20, "NumberEditRAappSpeed", TTypeValue::Float, -1e9, 1e9);
+        MakeNumberEdit(rates, QString(), 110, 20, 74, 20, "NumberEditRAappSpeed", TTypeValue::Float, -1e9, 1e9);
     NumberEditDECappSpeed =
-        MakeNumberEdit(rates, QString(), 102, 38, 66, 20, "NumberEditDECappSpeed", TTypeValue::Float, -1e9, 1e9);
-    MakeLabel(rates, tr("Par rapport à la vitesse sidérale"), 4, 58, 166, 14, "LabelParRapport");
+        MakeNumberEdit(rates, QString(), 110, 44, 74, 20, "NumberEditDECappSpeed", TTypeValue::Float, -1e9, 1e9);
+    MakeLabel(rates, tr("Par rapport à la vitesse sidérale"), 4, 68, 182, 16, "LabelParRapport");
     RadioGroupFormatSpeed = new TRadioGroup(QString(), {tr("RA/DEC"), tr("Speed/P.A")}, 2, rates);
     RadioGroupFormatSpeed->setObjectName(QStringLiteral("RadioGroupFormatSpeed"));
-    RadioGroupFormatSpeed->setGeometry(4, 70, 164, 20);
-    RadioGroupFormatSpeed->setFlat(true);
+    RadioGroupFormatSpeed->setGeometry(4, 86, 182, 28);
     RadioGroupFormatSpeed->setItemIndex(0);
 
     // ---- Status bar and timer ----

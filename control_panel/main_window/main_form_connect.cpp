@@ -60,7 +60,7 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
         TGeneral_Parameters general;
         TpointingModelSetup pomEq;
         TpointingModelSetupAltaz pomAltaz;
-        {
+        try {
             std::lock_guard g(ProcessRecordsLock());
             PrepareAxisHardwareParameters(GeneralParameters, 1, HardwareParametersAxis1);
             PrepareAxisHardwareParameters(GeneralParameters, 2, HardwareParametersAxis2);
@@ -77,6 +77,17 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
             general = GeneralParameters;
             pomEq = PointingModelSettingsEQ;
             pomAltaz = PointingModelSettingsAltaz;
+        } catch (const std::exception& e) {
+            // Settings no drive can run with: nothing was started.
+            Connecter1->setEnabled(true);
+            SetConfigurationEnabled(true);
+            LabelStatusAxe1->setText(tr("Déconnecté"));
+            LabelStatusAxe2->setText(tr("Déconnecté"));
+            PublishActivity(false);
+            const std::string text = std::string("Réglages des axes invalides : ") + e.what();
+            AddLogMode(text, ErrorMessageLog);
+            if (!WaitInitComplete) ShowFront(text);
+            return WaitInitComplete ? text : std::string();
         }
         GroupBoxAxe1->setTitle(QString::fromStdString(ParamInitRunner.HWParam_Axe1.Name));
         GroupBoxAxe2->setTitle(QString::fromStdString(ParamInitRunner.HWParam_Axe2.Name));
@@ -147,6 +158,7 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
         failed.reset();
         FDisconnecting = false;
         Connected = false;
+        TimerMain->stop();
         Connecter1->setEnabled(true);
         SetConfigurationEnabled(true);
         PublishActivity(false);

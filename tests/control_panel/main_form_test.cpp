@@ -381,6 +381,38 @@ TEST_F(MainFormTest, ClientConnectReturnsTheErrorAndASecondStartsAfresh) {
     again.stop();
 }
 
+TEST_F(MainFormTest, ClientConnectWaitIsBoundedAndLeavesNoThread) {
+    startDrives();
+    TMainFormHooks hooks;
+    hooks.MessageFront = [this](const std::string& text) { frontMessages.push_back(text); };
+    hooks.StartupLimit = std::chrono::milliseconds(200);
+    // A drive that takes far longer than the bound to come up.
+    hooks.DriveFactory = [](int) -> std::unique_ptr<TAxisDrive> {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        return std::make_unique<TIONModuleDrive>();
+    };
+    window = std::make_unique<TMainForm>(std::move(hooks));
+    const auto start = std::chrono::steady_clock::now();
+    const std::string error = window->DoConnect(true);
+    EXPECT_NE(error.find("temps imparti"), std::string::npos) << error;
+    EXPECT_EQ(window->AxisThreadRunner, nullptr);
+    EXPECT_FALSE(window->m_Connected());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+}
+
+TEST_F(MainFormTest, AxisSettingsNoDriveCanRunWithStartNothing) {
+    TMainForm& w = makeWindow();
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        HardwareParametersAxis2.ParamsMiscION.NbStepsPerTour = 0;
+    }
+    const std::string error = w.DoConnect(true);
+    EXPECT_NE(error.find("Réglages des axes invalides"), std::string::npos) << error;
+    EXPECT_EQ(w.AxisThreadRunner, nullptr);
+    EXPECT_TRUE(w.Connecter1->isEnabled());
+    EXPECT_TRUE(w.MenuConfiguration->isEnabled());
+}
+
 // ---------------------------------------------------------------------------
 // Closing
 
