@@ -261,7 +261,7 @@ void TMainForm::BuildPanels() {
     TrackBarSpeed->setGeometry(108, 4, 22, 86);
     TrackBarSpeed->setEnabled(false);
     LabelSpeedTrackBar = MakeLabel(Panel4, tr("Vitesse : ?"), 8, 92, 130, 18, "LabelSpeedTrackBar");
-    ButtonStopSideral = MakeButton(Panel4, tr("Arrêt suivi sidéral"), 140, 6, 130, 24, "ButtonStopSideral");
+    ButtonStopSideral = MakeButton(Panel4, tr("Arrêt suivi sidéral"), 140, 6, 160, 24, "ButtonStopSideral");
     ButtonCalibration = MakeButton(Panel4, tr("Calibrer sur une position"), 140, 34, 160, 24, "ButtonCalibration");
     ButtonCalibrationAsitis = MakeButton(Panel4, tr("Cal."), 304, 34, 44, 24, "ButtonCalibrationAsitis");
     ButtonCalibrationAsitis->setToolTip(tr("Fourni en lecture les dernieres coordonnées de calibration"));
