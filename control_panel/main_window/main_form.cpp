@@ -606,7 +606,7 @@ std::string TMainForm::ReturnSTRStartupMode() const {
 }
 
 void TMainForm::DisplayStartupMode() {
-    const QString text = Q(ReturnSTRStartupMode());
+    const QString text = QCoreApplication::translate("zarvik::TMainForm", ReturnSTRStartupMode().c_str());
     LabelGlobalStatus->setText(text);
     StatusPanel0->setText(text);
 }
@@ -615,7 +615,10 @@ TGlobalStatus TMainForm::CurrentGlobalStatus() const {
     return AxisThreadRunner ? AxisThreadRunner->GlobalStatus.load() : Gstat_OFFLINE;
 }
 
-void TMainForm::UpdateGlobalStatusLabel() { LabelGlobalStatus->setText(Q(GlobalStatusToStr(CurrentGlobalStatus()))); }
+void TMainForm::UpdateGlobalStatusLabel() {
+    LabelGlobalStatus->setText(
+        QCoreApplication::translate("zarvik::TMainForm", GlobalStatusToStr(CurrentGlobalStatus()).c_str()));
+}
 
 void TMainForm::ShowParkFields(double First, double Second) {
     auto show = [](double v, QPushButton* sign, TNumberEdit* whole, TNumberEdit* minutes) {

@@ -1,7 +1,10 @@
 // The command thread's events and posted messages as the main window receives
-// them, its refresh tick, and the texts of the mount's states. The connection's
+// them, its refresh tick, and the texts of the mount's states (French, as the
+// logs and clients take them; the window shows them translated). The connection's
 // life (connected, disconnected, a failed start) is handled here; the rest of
 // each event's controls and the refresh's read-outs come with the refresh.
+#include <QCoreApplication>
+
 #include <mutex>
 
 #include "control_panel/main_window/main_form.h"
@@ -13,61 +16,61 @@ namespace zarvik {
 
 std::string GlobalStatusToStr(TGlobalStatus GlobalStatus) {
     switch (GlobalStatus) {
-        case Gstat_OFFLINE: return "Déconnecté";
-        case Gstat_Connecting: return "En cours de connexion...";
-        case Gstat_Tracking: return "En cours de suivi sidéral";
-        case Gstat_PulseGuide: return "Pulseguide en cours...";
-        case Gstat_Stopped: return "Stoppé";
-        case Gstat_ParkingTo: return "En cours de parking...";
-        case Gstat_Parked: return "Parké, attente de dépark";
-        case Gstat_SlewingTo: return "Pointage vers...";
-        case Gstat_AbsCalib: return "En cours de calibration absolue";
-        case Gstat_SlewCompleted: return "Pointage terminé...";
-        case Gstat_ConnexionErr: return "Erreur de connexion !";
-        case Gstat_CalibrateHOME: return "Calibration Home terminée...";
-        case Gstat_Homed: return "\"Homed\"...";
-        case Gstat_Homing: return "En cours de recherche (homing)";
-        case Gstat_LimitReached: return "Limites de positions atteintes !";
-        case Gstat_PaddleActive: return "Recentrage raquette";
-        case Gstat_SlewToSatellite: return "Pointage de préparation sur satellite...";
-        case Gstat_WaitForSatellite: return "Attente du passage visible du satellite...";
-        case Gstat_TrackSatellite: return "Suivi de satellite en cours";
-        case Gstat_Unknown: return "Etat inconnu !";
-        default: return "Etat Inconnu !";
+        case Gstat_OFFLINE: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Déconnecté");
+        case Gstat_Connecting: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "En cours de connexion...");
+        case Gstat_Tracking: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "En cours de suivi sidéral");
+        case Gstat_PulseGuide: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Pulseguide en cours...");
+        case Gstat_Stopped: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Stoppé");
+        case Gstat_ParkingTo: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "En cours de parking...");
+        case Gstat_Parked: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Parké, attente de dépark");
+        case Gstat_SlewingTo: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Pointage vers...");
+        case Gstat_AbsCalib: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "En cours de calibration absolue");
+        case Gstat_SlewCompleted: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Pointage terminé...");
+        case Gstat_ConnexionErr: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Erreur de connexion !");
+        case Gstat_CalibrateHOME: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Calibration Home terminée...");
+        case Gstat_Homed: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "\"Homed\"...");
+        case Gstat_Homing: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "En cours de recherche (homing)");
+        case Gstat_LimitReached: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Limites de positions atteintes !");
+        case Gstat_PaddleActive: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Recentrage raquette");
+        case Gstat_SlewToSatellite: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Pointage de préparation sur satellite...");
+        case Gstat_WaitForSatellite: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Attente du passage visible du satellite...");
+        case Gstat_TrackSatellite: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Suivi de satellite en cours");
+        case Gstat_Unknown: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Etat inconnu !");
+        default: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Etat Inconnu !");
     }
 }
 
 std::string AxisStatusToStr(TAxisStatus AxisStatus) {
     switch (AxisStatus) {
-        case Axis_initializing: return "Initialisation";
-        case Axis_Off: return "Axe inactif";
-        case Axis_Phasing: return "Axe \"phasing\"";
-        case Axis_Tracking: return "Axe mode \"suivi\"";
-        case Axis_Slewing: return "Axe mode \"pointage\"";
-        case Axis_Parking: return "Axe en parking";
-        case Axis_Parked: return "Axe parké";
-        case Axis_TrackingSpecial: return "Spécial";
-        case Axis_Racketing: return "Axe en raquettage";
-        case Axis_FixedPoint: return "Axe mode \"bloqué\"";
-        case Axis_Homing: return "Axes en \"homing\"";
-        case Axis_Calibrating: return "Axes en calibration";
-        case Axis_PulseGuidePending: return "Axes en \"pulse\" de guidage";
-        case Axis_MoveOpenLoop: return "Axes en boucle ouverte";
-        case Axis_EndPosSat: return "Axes en attente satellite";
-        case Axis_TrackingSat: return "Axes en suivi de satellite";
-        default: return "??????";
+        case Axis_initializing: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Initialisation");
+        case Axis_Off: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe inactif");
+        case Axis_Phasing: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe \"phasing\"");
+        case Axis_Tracking: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe mode \"suivi\"");
+        case Axis_Slewing: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe mode \"pointage\"");
+        case Axis_Parking: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe en parking");
+        case Axis_Parked: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe parké");
+        case Axis_TrackingSpecial: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Spécial");
+        case Axis_Racketing: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe en raquettage");
+        case Axis_FixedPoint: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe mode \"bloqué\"");
+        case Axis_Homing: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axes en \"homing\"");
+        case Axis_Calibrating: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axes en calibration");
+        case Axis_PulseGuidePending: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axes en \"pulse\" de guidage");
+        case Axis_MoveOpenLoop: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axes en boucle ouverte");
+        case Axis_EndPosSat: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axes en attente satellite");
+        case Axis_TrackingSat: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axes en suivi de satellite");
+        default: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "??????");
     }
 }
 
 std::string StartupModeText(TstartupMountScheme Scheme) {
     switch (Scheme) {
-        case Do_Perform_Phasing: return "Phasing au démarrage";
-        case Use_Unpark: return "Dépark au démarrage";
-        case Use_Marks: return "Marques au démarrage";
-        case Use_recoveryError: return "Reprise sur erreur au démarrage";
-        case Use_Acceleros: return "Reprise sur position absolue";
-        case Use_Absolute: return "Démarrage mode absolu";
-        default: return "Etat de démarrage inconnu !";
+        case Do_Perform_Phasing: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Phasing au démarrage");
+        case Use_Unpark: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Dépark au démarrage");
+        case Use_Marks: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Marques au démarrage");
+        case Use_recoveryError: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Reprise sur erreur au démarrage");
+        case Use_Acceleros: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Reprise sur position absolue");
+        case Use_Absolute: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Démarrage mode absolu");
+        default: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Etat de démarrage inconnu !");
     }
 }
 
@@ -142,7 +145,7 @@ void TMainForm::AxisThreadRunnerDisConnect(TAxisThreadRunner&) {
     Connecter1->setText(tr("Connecter"));
     Connecter1->setEnabled(true);
     SetConfigurationEnabled(true);
-    LabelGlobalStatus->setText(QString::fromStdString(GlobalStatusToStr(Gstat_OFFLINE)));
+    LabelGlobalStatus->setText(QCoreApplication::translate("zarvik::TMainForm", GlobalStatusToStr(Gstat_OFFLINE).c_str()));
 }
 
 void TMainForm::AxisThreadRunnerOtherEvent(TAxisThreadRunner&, const char* Name) {

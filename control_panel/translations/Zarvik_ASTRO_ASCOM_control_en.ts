@@ -579,6 +579,182 @@
         <source>Nbre de client(s) connecté : %1</source>
         <translation>Connected client(s): %1</translation>
     </message>
+    <message>
+        <source>En cours de connexion...</source>
+        <translation>Connecting...</translation>
+    </message>
+    <message>
+        <source>En cours de suivi sidéral</source>
+        <translation>Sidereal tracking</translation>
+    </message>
+    <message>
+        <source>Pulseguide en cours...</source>
+        <translation>Pulse guiding...</translation>
+    </message>
+    <message>
+        <source>Stoppé</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>En cours de parking...</source>
+        <translation>Parking...</translation>
+    </message>
+    <message>
+        <source>Parké, attente de dépark</source>
+        <translation>Parked, waiting for unpark</translation>
+    </message>
+    <message>
+        <source>Pointage vers...</source>
+        <translation>Slewing to...</translation>
+    </message>
+    <message>
+        <source>En cours de calibration absolue</source>
+        <translation>Absolute calibration</translation>
+    </message>
+    <message>
+        <source>Pointage terminé...</source>
+        <translation>Slew completed...</translation>
+    </message>
+    <message>
+        <source>Erreur de connexion !</source>
+        <translation>Connection error!</translation>
+    </message>
+    <message>
+        <source>Calibration Home terminée...</source>
+        <translation>Home calibration completed...</translation>
+    </message>
+    <message>
+        <source>&quot;Homed&quot;...</source>
+        <translation>&quot;Homed&quot;...</translation>
+    </message>
+    <message>
+        <source>En cours de recherche (homing)</source>
+        <translation>Searching (homing)</translation>
+    </message>
+    <message>
+        <source>Limites de positions atteintes !</source>
+        <translation>Position limits reached!</translation>
+    </message>
+    <message>
+        <source>Recentrage raquette</source>
+        <translation>Hand pad centring</translation>
+    </message>
+    <message>
+        <source>Pointage de préparation sur satellite...</source>
+        <translation>Slewing to the satellite pass start...</translation>
+    </message>
+    <message>
+        <source>Attente du passage visible du satellite...</source>
+        <translation>Waiting for the visible satellite pass...</translation>
+    </message>
+    <message>
+        <source>Suivi de satellite en cours</source>
+        <translation>Satellite tracking</translation>
+    </message>
+    <message>
+        <source>Etat inconnu !</source>
+        <translation>Unknown state!</translation>
+    </message>
+    <message>
+        <source>Etat Inconnu !</source>
+        <translation>Unknown State!</translation>
+    </message>
+    <message>
+        <source>Initialisation</source>
+        <translation>Initialisation</translation>
+    </message>
+    <message>
+        <source>Axe inactif</source>
+        <translation>Axis inactive</translation>
+    </message>
+    <message>
+        <source>Axe &quot;phasing&quot;</source>
+        <translation>Axis &quot;phasing&quot;</translation>
+    </message>
+    <message>
+        <source>Axe mode &quot;suivi&quot;</source>
+        <translation>Axis &quot;tracking&quot; mode</translation>
+    </message>
+    <message>
+        <source>Axe mode &quot;pointage&quot;</source>
+        <translation>Axis &quot;slewing&quot; mode</translation>
+    </message>
+    <message>
+        <source>Axe en parking</source>
+        <translation>Axis parking</translation>
+    </message>
+    <message>
+        <source>Axe parké</source>
+        <translation>Axis parked</translation>
+    </message>
+    <message>
+        <source>Spécial</source>
+        <translation>Special</translation>
+    </message>
+    <message>
+        <source>Axe en raquettage</source>
+        <translation>Axis moved by hand pad</translation>
+    </message>
+    <message>
+        <source>Axe mode &quot;bloqué&quot;</source>
+        <translation>Axis &quot;locked&quot; mode</translation>
+    </message>
+    <message>
+        <source>Axes en &quot;homing&quot;</source>
+        <translation>Axes &quot;homing&quot;</translation>
+    </message>
+    <message>
+        <source>Axes en calibration</source>
+        <translation>Axes calibrating</translation>
+    </message>
+    <message>
+        <source>Axes en &quot;pulse&quot; de guidage</source>
+        <translation>Axes in guiding &quot;pulse&quot;</translation>
+    </message>
+    <message>
+        <source>Axes en boucle ouverte</source>
+        <translation>Axes in open loop</translation>
+    </message>
+    <message>
+        <source>Axes en attente satellite</source>
+        <translation>Axes waiting for the satellite</translation>
+    </message>
+    <message>
+        <source>Axes en suivi de satellite</source>
+        <translation>Axes tracking a satellite</translation>
+    </message>
+    <message>
+        <source>??????</source>
+        <translation>??????</translation>
+    </message>
+    <message>
+        <source>Phasing au démarrage</source>
+        <translation>Phasing at start-up</translation>
+    </message>
+    <message>
+        <source>Dépark au démarrage</source>
+        <translation>Unpark at start-up</translation>
+    </message>
+    <message>
+        <source>Marques au démarrage</source>
+        <translation>Marks at start-up</translation>
+    </message>
+    <message>
+        <source>Reprise sur erreur au démarrage</source>
+        <translation>Recovery from error at start-up</translation>
+    </message>
+    <message>
+        <source>Reprise sur position absolue</source>
+        <translation>Recovery on absolute position</translation>
+    </message>
+    <message>
+        <source>Démarrage mode absolu</source>
+        <translation>Absolute mode start-up</translation>
+    </message>
+    <message>
+        <source>Etat de démarrage inconnu !</source>
+        <translation>Unknown start-up mode!</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TPanelAD</name>
