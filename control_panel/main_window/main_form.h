@@ -242,6 +242,8 @@ private:
     // DisconnectMount owns the command thread's end: its end notice must not free it.
     bool FDisconnecting = false;
     bool FConnectWaiting = false;
+    // The text of the last command thread that ended by itself.
+    std::string FEndedRunnerError;
     std::string FSettingsProblem;
     TFormLogEvents* FormLogEvents = nullptr;
     QWidget* FormPOM_Status = nullptr;

@@ -44,6 +44,7 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
     PMDLogBuffered = true;
     std::string result;
     FatalError_pending = false;
+    FEndedRunnerError.clear();
 
     // A command thread that exists already is the connection: a panel connect
     // leaves it be, a client's connect waits for its start-up as its own would.
@@ -144,7 +145,9 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
     FConnectWaiting = true;
     const bool started = EventAllStarted.WaitServing(FHooks.StartupLimit);
     FConnectWaiting = false;
-    if (!AxisThreadRunner) return tr("La connexion a été fermée pendant le démarrage !").toStdString();
+    if (!AxisThreadRunner)
+        return FEndedRunnerError.empty() ? tr("La connexion a été fermée pendant le démarrage !").toStdString()
+                                         : FEndedRunnerError;
     std::string error = AxisThreadRunner->ErrorMessage();
     if (!started && error.empty()) error = tr("Le démarrage de la monture n'a pas abouti dans le temps imparti !").toStdString();
     if (!error.empty()) {
@@ -199,6 +202,7 @@ void TMainForm::AxisThreadRunnerTerminate(TAxisThreadRunner& Sender) {
     try {
         if (AxisThreadRunner.get() != &Sender) return;
         const std::string error = Sender.ErrorMessage();
+        FEndedRunnerError = error;
         if (!error.empty()) Connected = false;
         // DisconnectMount frees the thread it ended itself.
         if (FDisconnecting) return;
