@@ -60,30 +60,10 @@ void QuitOnStopSignals(QObject* owner) {
     sigaction(SIGINT, &sa, nullptr);
 }
 
-class PlaceholderMainWindow : public QMainWindow {
-public:
-    PlaceholderMainWindow() {
-        setWindowTitle(QStringLiteral("Zarvik_ASTRO_ASCOM_control"));
-        resize(800, 500);
-        // As the main window does when it is created: centred, then the stored
-        // position brought inside this monitor.
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        const int monitor = screen ? static_cast<int>(screens.indexOf(const_cast<QScreen*>(screen))) : 0;
-        LoadGeneralParameters(monitor, width(), height());
-    }
-};
-
 }  // namespace
 
 const std::string& ProgramVersionText() { return versionText; }
 const std::string& ProgramBuildDateText() { return buildDateText; }
-
-std::unique_ptr<QWidget> CreatePlaceholderMainWindow() {
-    auto window = std::make_unique<PlaceholderMainWindow>();
-    window->show();
-    return window;
-}
 
 TProgramShell::TProgramShell(MainWindowFactory createMainWindow) : createMainWindow_(std::move(createMainWindow)) {}
 

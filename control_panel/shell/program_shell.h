@@ -22,10 +22,6 @@ const std::string& ProgramBuildDateText();
 // Builds and shows the main window; the shell owns it.
 using MainWindowFactory = std::function<std::unique_ptr<QWidget>()>;
 
-// The main window until the real one exists: empty, titled as the program,
-// loading the general settings as the main window does when it is created.
-std::unique_ptr<QWidget> CreatePlaceholderMainWindow();
-
 class TProgramShell {
 public:
     explicit TProgramShell(MainWindowFactory createMainWindow);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "control_panel/main_window/main_form.h"
 #include "control_panel/shell/interface_language.h"
 #include "control_panel/shell/program_shell.h"
 #include "control_panel/shell/zarvik_application.h"
@@ -52,7 +53,7 @@ TEST(ProgramShell, AxisRecordsComeBeforeTheGeneralSettingsAndAreSavedAtTheEnd) {
         char text[16];
         std::snprintf(text, sizeof text, "%.1f", 0.5);
         seen.number = text;
-        return CreatePlaceholderMainWindow();
+        return CreateMainForm();
     });
     auto& app = *qobject_cast<ZarvikApplication*>(QCoreApplication::instance());
     int exitCode = -1;
@@ -69,7 +70,7 @@ TEST(ProgramShell, AxisRecordsComeBeforeTheGeneralSettingsAndAreSavedAtTheEnd) {
         EXPECT_LT(GeneralParameters.Xpos, 100000);
     }
     ASSERT_NE(shell.MainWindow(), nullptr);
-    EXPECT_EQ(shell.MainWindow()->windowTitle(), "Zarvik_ASTRO_ASCOM_control");
+    EXPECT_TRUE(shell.MainWindow()->windowTitle().startsWith(QString::fromUtf8("Zarvik ASTRO - Panneau de contrôle")));
     EXPECT_TRUE(shell.SingleCopy()->Registered());
     EXPECT_EQ(ReadInstanceRecord(SingleCopyFolder()).Count, 1);
 

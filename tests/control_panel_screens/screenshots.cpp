@@ -11,12 +11,19 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <stdexcept>
 
 #include "control_panel/controls/number_edit.h"
 #include "control_panel/controls/panel_ad.h"
 #include "control_panel/controls/panel_ip.h"
 #include "control_panel/dialogs/dialog_message_front.h"
+#include "control_panel/log_window/log_events_form.h"
+#include "control_panel/main_window/main_form.h"
+#include "control_panel/main_window/skin_styles.h"
+#include "foundations/logs/event_log.h"
+#include "foundations/settings/settings_registry.h"
 #include "control_panel/shell/exception_report.h"
 #include "control_panel/shell/exception_trace.h"
 #include "control_panel/shell/zarvik_application.h"
@@ -101,6 +108,42 @@ void SaveAll(const QString& suffix) {
     }
 }
 
+// The main window on three mounts and in two styles, and its log window.
+void SaveMainWindows(const QString& suffix) {
+    struct Shot {
+        const char* name;
+        zarvik::TMountType mount;
+        int style;
+        bool logging;
+    };
+    const Shot shots[] = {
+        {"main_german_ruby_graphite", zarvik::Equatorial_GermanMount, 1, true},
+        {"main_fork_ruby_graphite", zarvik::Equatorial_ForkMount, 1, false},
+        {"main_altaz_ruby_graphite", zarvik::Altaz_Mount, 1, false},
+        {"main_german_aqua_light_slate", zarvik::Equatorial_GermanMount, 3, false},
+    };
+    for (const Shot& shot : shots) {
+        zarvik::WriteRegisteryValue("\\General\\", "MountType", static_cast<std::int32_t>(shot.mount));
+        zarvik::WriteRegisteryValue("\\General\\", "LogFile", shot.logging);
+        zarvik::WriteRegisteryValue("\\General\\", "LogLevel", std::int32_t{2});
+        zarvik::WriteRegisteryValue("\\Interface\\", "SkinStyle", static_cast<std::int32_t>(shot.style));
+        zarvik::TMainForm w;
+        Save(w, shot.name + suffix);
+        if (auto* log = w.LogWindow()) {
+            zarvik::AddLogMode("Connexion des axes...", zarvik::NormalMessageLog);
+            zarvik::AddLogMode("#ASCOM Connected := True", zarvik::ASCOMpureMessageLog);
+            zarvik::AddLogMode("Connecté !", zarvik::WarningMessageLog);
+            zarvik::AddLogMode("Axe 2 : pas de réponse du contrôleur", zarvik::ErrorMessageLog);
+            log->TimerLogWriteTimer();
+            log->ButtonPlus->click();
+            log->EditSearch->setText(QStringLiteral("axe"));
+            log->ButtonSearchClick();
+            Save(*log, "log_window" + suffix);
+        }
+    }
+    zarvik::ApplySkinStyle(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,12 +152,21 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     zarvik::StartExceptionStackTracking();
     zarvik::ForceDotDecimalSeparatorEverywhere();
+    // A store and a documents folder of their own: the pictures never touch
+    // the user's settings or logs.
+    char scratch[] = "/tmp/zarvik_screens_XXXXXX";
+    if (const char* dir = ::mkdtemp(scratch)) {
+        ::setenv("ZARVIK_SETTINGS_DB", (std::string(dir) + "/settings.sqlite3").c_str(), 1);
+        ::setenv("XDG_DOCUMENTS_DIR", dir, 1);
+    }
     SaveAll("");
+    SaveMainWindows("");
     if (argc > 2) {
         static QTranslator english;
         if (english.load(QString::fromLocal8Bit(argv[2]), QString(), QString(), QStringLiteral(""))) {
             QCoreApplication::installTranslator(&english);
             SaveAll("_en");
+            SaveMainWindows("_en");
         } else {
             std::fprintf(stderr, "could not load %s\n", argv[2]);
         }

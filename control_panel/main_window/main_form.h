@@ -1,0 +1,256 @@
+#pragma once
+// TMainForm: the operator's control panel and the owner of the mount's
+// connection. One instance, the application's main window.
+//
+// This file set holds the window's creation and destruction, the developer
+// access, connecting and disconnecting the mount (the command thread is
+// created, wired, started and freed here), closing with its refusals and
+// questions, the access password, the menus and the companion windows kept
+// docked beside the panel. The periodic refresh and the command thread's
+// events have their own files (main_form_events.cpp); the mount commands of
+// the right-hand panels are wired by their own file.
+//
+// Everything here runs on the main thread. The waits (connect, disconnect)
+// keep serving the main thread, so the command thread's events, timer ticks
+// and client calls are handled inside them.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/manual_event.h"
+#include "control_panel/controls/number_edit.h"
+#include "control_panel/controls/panel_ad.h"
+#include "control_panel/main_window/radio_group.h"
+#include "foundations/astro/bright_stars.h"
+#include "foundations/astro/radec_tranfos.h"
+#include "foundations/records/mount_records.h"
+
+namespace zarvik {
+
+class TFormLogEvents;
+
+// What the window asks of its surroundings; tests replace them.
+struct TMainFormHooks {
+    // A debugger is attached (developer access); default: IsDebuggerMode.
+    std::function<bool()> DebuggerMode;
+    // The developer user test; default: IsDeveloperUser.
+    std::function<bool()> DeveloperUser;
+    // The count of connected ASCOM clients; default: none.
+    std::function<std::uint16_t()> AscomClientCount;
+    // The password entry: the typed text, or nothing when cancelled. Default:
+    // the platform's input query in password mode.
+    std::function<std::optional<std::string>()> PasswordQuery;
+    // The front-most warning with one OK button; default: ShowMessageFront.
+    std::function<void(const std::string&)> MessageFront;
+    // The drives of a connection; default: the program's drive objects.
+    TDriveFactory DriveFactory;
+    // Pauses of the command thread's body; default: real pauses.
+    std::function<void(int Ms)> RunnerSleep;
+    // Bounds of the connect waits (the command thread's first sign of life,
+    // then the end of its start-up for a client's connect).
+    std::chrono::milliseconds FirstSignalLimit{std::chrono::minutes(10)};
+    std::chrono::milliseconds StartupLimit{std::chrono::minutes(10)};
+    std::chrono::milliseconds DisconnectLimit{std::chrono::seconds(60)};
+};
+
+// The texts of a mount state, an axis state and the configured start-up scheme.
+std::string GlobalStatusToStr(TGlobalStatus GlobalStatus);
+std::string AxisStatusToStr(TAxisStatus AxisStatus);
+std::string StartupModeText(TstartupMountScheme Scheme);
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(TMainFormHooks Hooks = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- Connection ----
+    // WaitInitComplete False (the panel): starts the connection and returns
+    // "" once the command thread is alive. True (a client): returns when the
+    // start-up has ended, with the command thread's error text when it failed.
+    std::string DoConnect(bool WaitInitComplete);
+    void DisconnectMount();
+    // DisconnectMount, then serves the main thread until disconnected (60 s at most).
+    void WaitDisconnect();
+    void DoDisConnect_ASCOM_Client();
+    bool m_Connected() const { return Connected; }
+    TGlobalStatus CurrentGlobalStatus() const;
+    void UpdateGlobalStatusLabel();
+    void DisplayStartupMode();
+    std::string ReturnSTRStartupMode() const;
+
+    // ---- Mount commands used by clients (wired with the command panels) ----
+    bool DoTrackSideral();
+    bool DoStopSideral();
+
+    // ---- Access, menus, companions ----
+    bool AskAccessPassword();
+    // Windows of other parts of the panel: a command calls the opener
+    // registered under its name (after the password where one is asked);
+    // without one it logs that the window is not available yet.
+    std::map<std::string, std::function<void()>> WindowOpeners;
+    void ApplyInterfaceStyle(int Style);
+    // The style chosen in the style dialog: applied and stored when it differs.
+    void InterfaceStyleChosen(int Style);
+    void DockCompanions();
+    TFormLogEvents* LogWindow() const { return FormLogEvents; }
+    bool DEVmode() const { return FDEVmode; }
+    // Why the settings cannot be stored ("" when they can).
+    const std::string& SettingsStoreProblem() const { return FSettingsProblem; }
+
+    // The park fields (hour angle and declination, or azimuth and elevation
+    // on an alt-azimuth mount): shown from the stored park target.
+    void LayoutParkFields();
+    void ShowParkFields(double First, double Second);
+    // Hours and degrees (degrees and degrees on an alt-azimuth mount); none
+    // when a field is not a number.
+    std::optional<std::pair<double, double>> TryReadParkFields() const;
+    void TrackBarSpeedChange();
+
+    // The mount's command thread while connected; null while offline.
+    std::unique_ptr<TAxisThreadRunner> AxisThreadRunner;
+    TParamInitRunner ParamInitRunner;
+    TManualEvent EventThrAxis;
+    TManualEvent EventAllStarted;
+    TTNameStarInfo TableStar;
+    std::unique_ptr<TRADECtranfos> RADECtranfos;
+    TInitparamConstant_RADECtranfos InitparamConstant_RADECtranfos;
+    TInitparamVariables_RADECtranfos InitparamVariables_RADECtranfos;
+    bool FatalError_pending = false;
+    std::string FatalError_message;
+    std::uint8_t FNbreAttemptError = 0;
+    bool FAskingUserSomething = false;
+    std::uint32_t FTimerCpt = 0;
+
+    // ---- Controls ----
+    QWidget *Panel1, *Panel2, *Panel3, *Panel4, *Panel5;
+    QGroupBox *GroupBoxAxe1, *GroupBoxAxe2;
+    QLabel *LabelStatusAxe1, *LabelStatusAxe2, *LabelAxis1State, *LabelAxis2State, *LabelGlobalStatus;
+    QLabel* LabelSystemState;
+    QPushButton *ButtonRA_ALTZ_Status, *ButtonDEC_ELV_Status, *ButtonDisplayPos;
+    // Read-outs of the refresh.
+    QLabel *StaticTextRAdisplay, *StaticTextDecDisplay, *StaticTextRA, *StaticTextDEC, *StaticTextSidTime,
+        *StaticTextAngleHor, *StaticTextAZ, *StaticTextElv, *StaticTextErrRA, *StaticTextErrDEC, *StaticTextErrAltz,
+        *StaticTextErrTotale, *StaticTextAz_err, *StaticTextELV_Err, *StaticTextAxe1Speed, *StaticTextAxe2Speed,
+        *StaticTextWatt1, *StaticTextWatt2, *LabelGermanPos, *LabelPOMstatus;
+    QCheckBox* CheckBox2000;
+    // The 14 object read-outs, in their order.
+    QLabel *StaticTextRAobj, *StaticTextRAObjC, *StaticTextDECObjC, *StaticTextDecObj, *StaticTextErrorPosRAobj,
+        *StaticTextErrorPosDECobj, *StaticTextErrPos, *StaticTextRAspeedObj, *StaticTextRASpeedObjC,
+        *StaticTextDECSpeedObjC, *StaticTextDECspeedObj, *StaticTextlspeedObjRA, *StaticTextlspeedObjDEC,
+        *StaticTextObjName;
+    QPushButton *ButtonDetailsPOM, *ButtonPID_AltazSettings, *ButtonMotor1_OffOn, *ButtonMotor2_OffOn,
+        *ButtonFlipImmediate;
+    // Panel 3: target and offsets.
+    TPanelAD* PanelADGoto;
+    TRadioGroup* RadioGroupPtcoord;
+    QPushButton* ButtonSlewto;
+    QComboBox* ComboBoxStarList;
+    QToolButton *SpeedButtonCopyFrom, *SpeedButtonZen;
+    QLabel* LabelCoordPointSYS;
+    TNumberEdit *NumberEditOfsAlpha, *NumberEditOfsDelta;
+    TRadioGroup *RadioGroupOffset_UnitRA, *RadioGroupOffset_UnitDEC;
+    QPushButton *ButtonOffsetTo, *BitBtnSTOP;
+    // Panel 4: manual motion, tracking, calibration, parking, satellites.
+    QToolButton *SpeedButtonNord, *SpeedButtonSud, *SpeedButtonEst, *SpeedButtonOuest;
+    QSlider* TrackBarSpeed;
+    QLabel* LabelSpeedTrackBar;
+    QPushButton *ButtonStopSideral, *ButtonCalibration, *ButtonCalibrationAsitis, *ButtonArt_Satellite_tracking;
+    QGroupBox* GroupBoxParking;
+    TNumberEdit *NumberEditAH_Park_HH, *NumberEditAH_Park_MM, *NumberEditDeCpark_DD, *NumberEditDeCpark_MM;
+    QPushButton *ButtonSignParkAH, *ButtonSignParkDeg, *ButtonPark;
+    QLabel *Label6, *Label8, *Label9, *Label10, *LabelPark_Hor, *LabelPark_Dec;
+    QPushButton *ButtonTESTPulseGuide, *ButtonTest;
+    // Panel 5: differential rate.
+    TRadioGroup* RadioGroupSpeeds_Diffs;
+    TNumberEdit *NumberEditRAappSpeed, *NumberEditDECappSpeed;
+    QLabel *StaticText16, *StaticText17;
+    TRadioGroup* RadioGroupFormatSpeed;
+    // Status bar: start-up scheme, client count, mount type and latitude, and
+    // the settings store's problem when there is one.
+    QLabel *StatusPanel0, *StatusPanel1, *StatusPanel2, *StatusSettings;
+    QTimer* TimerMain;
+    // Menus.
+    QMenu *MenuConfiguration, *MenuAffichage, *MenuEngineering;
+    QAction *Configurationsystme1, *MenuModededmarragedelamonture, *Configurationdumodledepointage1,
+        *ChangeradressesIP1, *Connecter1, *Montrersuividesvenements1, *MenuDetecterJoystick, *Modledepointagevitesse1,
+        *MenuModenuit, *Menu_Pointagesalatoires, *Menu_Positionnementabsolu, *MenuLectureSetup, *Quitter1, *Apropos1,
+        *MenuCommutation;
+
+    // ---- Close handling (the window's close runs both) ----
+    bool FormCloseQuery();
+    // True: the window closes.
+    bool FormClose();
+
+    // The command thread's end when the panel connected it.
+    void AxisThreadRunnerTerminate(TAxisThreadRunner& Sender);
+    // "Connecter!".
+    void Connecter1Click();
+    // One refresh tick (the refresh fills it).
+    void TimerMainThreadTimer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildPanels();
+    void BuildMenus();
+    void FormCreate();
+    void FormDestroy();
+    void AssignRunnerEvents(TAxisThreadRunner& Runner);
+    void OnRunnerMessage(std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam);
+    // A command of the menu table: password first where asked, then its window.
+    void OpenWindow(const std::string& Name, bool Password);
+    void ShowAbout();
+    void SaveSettingsFromWindow();
+    void NoteSettingsProblem(const std::string& Problem);
+    void ShowFront(const std::string& Text);
+    void PublishActivity(bool Connecting);
+    void SetConfigurationEnabled(bool Enabled);
+
+    // Handlers of the command thread's events (main_form_events.cpp).
+    void AxisThreadRunnerConnectAxis1(TAxisThreadRunner& Sender);
+    void AxisThreadRunnerConnectAxis2(TAxisThreadRunner& Sender);
+    void AxisThreadRunnerConnectError(TAxisThreadRunner& Sender);
+    void AxisThreadRunnerReadyToSlew(TAxisThreadRunner& Sender);
+    void AxisThreadRunnerDisConnect(TAxisThreadRunner& Sender);
+    void AxisThreadRunnerOtherEvent(TAxisThreadRunner& Sender, const char* Name);
+
+    TMainFormHooks FHooks;
+    bool Connected = false;
+    bool FDEVmode = false;
+    bool FDebuggerMode = false;
+    // DisconnectMount owns the command thread's end: its end notice must not free it.
+    bool FDisconnecting = false;
+    bool FConnectWaiting = false;
+    // The text of the last command thread that ended by itself.
+    std::string FEndedRunnerError;
+    std::string FSettingsProblem;
+    TFormLogEvents* FormLogEvents = nullptr;
+    QWidget* FormPOM_Status = nullptr;
+    QWidget* FormRaquetteJoyStick = nullptr;
+};
+
+// The shell's factory: builds and shows the main window.
+std::unique_ptr<QWidget> CreateMainForm();
+
+}  // namespace zarvik

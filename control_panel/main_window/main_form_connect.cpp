@@ -1,0 +1,362 @@
+// The main window's connection of the mount, its disconnection and the close
+// handling.
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+#include <cmath>
+
+#include <mutex>
+
+#include "control_panel/main_window/main_form.h"
+#include "control_panel/shell/single_copy.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/drive_trace.h"
+#include "foundations/logs/event_log.h"
+#include "foundations/settings/general_settings.h"
+#include "foundations/settings/hardware_settings.h"
+#include "foundations/settings/settings_registry.h"
+#include "platform/dispatcher.h"
+#include "platform/user_prompt.h"
+
+namespace zarvik {
+namespace {
+
+bool SlewingOrParking(TGlobalStatus s) { return s == Gstat_ParkingTo || s == Gstat_SlewingTo; }
+
+const char* const kWaitEndOfMoves = QT_TRANSLATE_NOOP(
+    "zarvik::TMainForm",
+    "Le télescope est en parking ou en déplacement, SVP, attendez la fin de ces mouvements avant de vous "
+    "déconnecter !");
+
+}  // namespace
+
+void TMainForm::PublishActivity(bool Connecting) {
+    TCopyActivity activity = CopyActivity();
+    activity.Connecting = Connecting;
+    activity.Connected = Connected;
+    SetCopyActivity(activity);
+}
+
+std::string TMainForm::DoConnect(bool WaitInitComplete) {
+    // 1.
+    PMDLogEnabled = false;
+    PMDLogBuffered = true;
+    std::string result;
+    FatalError_pending = false;
+    FEndedRunnerError.clear();
+
+    // A command thread that exists already is the connection: a panel connect
+    // leaves it be, a client's connect waits for its start-up as its own would.
+    if (!AxisThreadRunner) {
+        // 2.
+        Connecter1->setEnabled(false);
+        SetConfigurationEnabled(false);
+        LabelStatusAxe1->setText(tr("Connexion en cours"));
+        LabelStatusAxe2->setText(tr("Connexion en cours"));
+        AddLogMsg("Connexion des axes...");
+        PublishActivity(true);
+
+        // 3., 4.
+        TGeneral_Parameters general;
+        TpointingModelSetup pomEq;
+        TpointingModelSetupAltaz pomAltaz;
+        try {
+            std::lock_guard g(ProcessRecordsLock());
+            PrepareAxisHardwareParameters(GeneralParameters, 1, HardwareParametersAxis1);
+            PrepareAxisHardwareParameters(GeneralParameters, 2, HardwareParametersAxis2);
+            ParamInitRunner.HWParam_Axe1 = HardwareParametersAxis1;
+            ParamInitRunner.HWParam_Axe2 = HardwareParametersAxis2;
+            ParamInitRunner.GenParam = GeneralParameters;
+            ParamInitRunner.MainformHandle = reinterpret_cast<std::uintptr_t>(this);
+            // 8. The pointing models know the site and the mount.
+            PointingModelSettingsEQ.Latitude = GeneralParameters.Latitude_Rad;
+            PointingModelSettingsEQ.Longitude = GeneralParameters.Longitude_Rad;
+            PointingModelSettingsEQ.GermanMount = GeneralParameters.MounType == Equatorial_GermanMount;
+            PointingModelSettingsAltaz.Latitude = GeneralParameters.Latitude_Rad;
+            PointingModelSettingsAltaz.Longitude = GeneralParameters.Longitude_Rad;
+            general = GeneralParameters;
+            pomEq = PointingModelSettingsEQ;
+            pomAltaz = PointingModelSettingsAltaz;
+        } catch (const std::exception& e) {
+            // Settings no drive can run with: nothing was started.
+            Connecter1->setEnabled(true);
+            SetConfigurationEnabled(true);
+            LabelStatusAxe1->setText(tr("Déconnecté"));
+            LabelStatusAxe2->setText(tr("Déconnecté"));
+            PublishActivity(false);
+            const std::string text = std::string("Réglages des axes invalides : ") + e.what();
+            AddLogMode(text, ErrorMessageLog);
+            if (!WaitInitComplete) ShowFront(text);
+            return WaitInitComplete ? text : std::string();
+        }
+        GroupBoxAxe1->setTitle(QString::fromStdString(ParamInitRunner.HWParam_Axe1.Name));
+        GroupBoxAxe2->setTitle(QString::fromStdString(ParamInitRunner.HWParam_Axe2.Name));
+
+        // 5.
+        EventThrAxis.ResetEvent();
+        EventAllStarted.ResetEvent();
+        // 6., 7.
+        AxisThreadRunner =
+            std::make_unique<TAxisThreadRunner>(ParamInitRunner, "Zarvik_Thread_Axis", FHooks.DriveFactory);
+        TAxisThreadRunner& runner = *AxisThreadRunner;
+        if (FHooks.RunnerSleep) runner.Sleep = FHooks.RunnerSleep;
+        if (!WaitInitComplete) runner.OnTerminate = [this](TAxisThreadRunner& r) { AxisThreadRunnerTerminate(r); };
+        // 8.
+        runner.SetParkInfos(general.ParkInfos);
+        runner.SetPointingModelSetupEQ(pomEq);
+        runner.SetPointingModelSetupALTAZ(pomAltaz);
+        runner.ParamRefract_Const = InitparamConstant_RADECtranfos;
+        runner.ParamRefract_Var = InitparamVariables_RADECtranfos;
+        // 9.
+        AssignRunnerEvents(runner);
+        runner.EventDie = &EventThrAxis;
+        runner.EventAllStarted = &EventAllStarted;
+
+        // 10. The first sign of life, waited for while serving the main thread.
+        runner.EventOrder.ResetEvent();
+        runner.Start();
+        FConnectWaiting = true;
+        const bool alive = runner.EventOrder.WaitServing(FHooks.FirstSignalLimit);
+        FConnectWaiting = false;
+        if (!alive) {
+            // It never started: ask it to end and join it (the destructor waits).
+            AddLogMode("Le thread d'axe n'a pas démarré !", ErrorMessageLog);
+            std::unique_ptr<TAxisThreadRunner> dead = std::move(AxisThreadRunner);
+            dead->Terminate();
+            dead.reset();
+            Connected = false;
+            Connecter1->setEnabled(true);
+            SetConfigurationEnabled(true);
+            PublishActivity(false);
+            const std::string text = tr("La monture n'a pas répondu au démarrage de la connexion !").toStdString();
+            if (!WaitInitComplete) ShowFront(text);
+            return WaitInitComplete ? text : std::string();
+        }
+        UpdateGlobalStatusLabel();
+        if (AxisThreadRunner) AxisThreadRunner->EventOrder.ResetEvent();
+        // 11.
+        if (!WaitInitComplete) return result;
+    } else if (!WaitInitComplete) {
+        return result;
+    }
+
+    // 12. A client's connect waits for the end of the start-up, bounded.
+    FConnectWaiting = true;
+    const bool started = EventAllStarted.WaitServing(FHooks.StartupLimit);
+    FConnectWaiting = false;
+    if (!AxisThreadRunner)
+        return FEndedRunnerError.empty() ? tr("La connexion a été fermée pendant le démarrage !").toStdString()
+                                         : FEndedRunnerError;
+    std::string error = AxisThreadRunner->ErrorMessage();
+    if (!started && error.empty()) error = tr("Le démarrage de la monture n'a pas abouti dans le temps imparti !").toStdString();
+    if (!error.empty()) {
+        std::unique_ptr<TAxisThreadRunner> failed = std::move(AxisThreadRunner);
+        FDisconnecting = true;
+        try {
+            failed->Terminate();
+            failed->WaitFor();
+        } catch (...) {
+        }
+        failed.reset();
+        FDisconnecting = false;
+        Connected = false;
+        TimerMain->stop();
+        Connecter1->setEnabled(true);
+        SetConfigurationEnabled(true);
+        PublishActivity(false);
+        return error;
+    }
+    AddLogMode("Connecté !", WarningMessageLog);
+    return result;
+}
+
+void TMainForm::DisconnectMount() {
+    if (!AxisThreadRunner) return;
+    FDisconnecting = true;
+    try {
+        TimerMain->stop();
+        EventThrAxis.ResetEvent();
+        // Sets Gstat_DisConnecting, terminates, wakes and waits; the thread's
+        // last events (its OnDisConnect among them) arrive during the wait.
+        AxisThreadRunner->Disconnect();
+    } catch (...) {
+    }
+    try {
+        std::unique_ptr<TAxisThreadRunner> ended = std::move(AxisThreadRunner);
+        ended.reset();
+    } catch (...) {
+    }
+    FDisconnecting = false;
+    // No command thread, no connection.
+    Connected = false;
+    PublishActivity(false);
+}
+
+void TMainForm::WaitDisconnect() {
+    DisconnectMount();
+    platform::dispatcher().serveUntil([this] { return !Connected || !AxisThreadRunner; }, FHooks.DisconnectLimit);
+}
+
+void TMainForm::AxisThreadRunnerTerminate(TAxisThreadRunner& Sender) {
+    try {
+        if (AxisThreadRunner.get() != &Sender) return;
+        const std::string error = Sender.ErrorMessage();
+        FEndedRunnerError = error;
+        if (!error.empty()) Connected = false;
+        // DisconnectMount frees the thread it ended itself.
+        if (FDisconnecting) return;
+        // The thread ended by itself: the reference goes before anything can
+        // look at it, then the thread is joined and freed.
+        std::unique_ptr<TAxisThreadRunner> ended = std::move(AxisThreadRunner);
+        ended.reset();
+        Connected = false;
+        TimerMain->stop();
+        PublishActivity(false);
+        if (!error.empty()) ShowFront(error);
+    } catch (...) {
+    }
+}
+
+void TMainForm::DoDisConnect_ASCOM_Client() {
+    if (!Connected) return;
+    const TGlobalStatus s = CurrentGlobalStatus();
+    if (s == Gstat_Tracking && ActionSideralTrack == 0)
+        DoStopSideral();
+    else if (s == Gstat_Stopped || s == Gstat_Parked)
+        DisconnectMount();
+}
+
+bool TMainForm::DoStopSideral() {
+    if (!AxisThreadRunner || AxisThreadRunner->GlobalStatus.load() != Gstat_Tracking) return false;
+    AxisThreadRunner->StopSideralMvt();
+    ButtonStopSideral->setText(tr("Suivi sidéral"));
+    return true;
+}
+
+bool TMainForm::DoTrackSideral() {
+    if (!AxisThreadRunner || AxisThreadRunner->GlobalStatus.load() != Gstat_Stopped) return false;
+    AxisThreadRunner->ReturnSideralMvt();
+    ButtonStopSideral->setText(tr("Stop sidéral"));
+    return true;
+}
+
+void TMainForm::Connecter1Click() {
+    if (!Connected && !AxisThreadRunner) {
+        DoConnect(false);
+        return;
+    }
+    const TGlobalStatus s = CurrentGlobalStatus();
+    if (SlewingOrParking(s)) {
+        ShowFront(QCoreApplication::translate("zarvik::TMainForm", kWaitEndOfMoves).toStdString());
+        return;
+    }
+    if (s == Gstat_Parked || FDEVmode) {
+        DisconnectMount();
+        return;
+    }
+    if (platform::userPrompt().askYesNo(
+            tr("Voulez vous vraiment vous deconnecter ? Attention, le telescope n'est pas parqué et va continuer à "
+               "se déplacer en vitesse sidérale !")
+                .toStdString()))
+        DisconnectMount();
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+bool TMainForm::FormCloseQuery() {
+    if (FDebuggerMode) return true;
+    if (SlewingOrParking(CurrentGlobalStatus())) {
+        ErrorMessageBox(tr("La sortie de ce programme lors des opérations de pointage n'est pas autorisé !").toStdString());
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::SaveSettingsFromWindow() {
+    // A field that is not a number keeps what is stored.
+    const auto park = TryReadParkFields();
+    bool raOk = false, decOk = false;
+    const double raSpeed = NumberEditRAappSpeed->text().trimmed().toDouble(&raOk);
+    const double decSpeed = NumberEditDECappSpeed->text().trimmed().toDouble(&decOk);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        if (park) {
+            if (GeneralParameters.MounType == Altaz_Mount) {
+                // On an alt-azimuth mount the fields hold azimuth and elevation.
+                GeneralParameters.ParkInfos.AZPark = park->first * kDegToRad;
+                GeneralParameters.ParkInfos.ELVPark = park->second * kDegToRad;
+            } else {
+                GeneralParameters.ParkInfos.AHPark = HoursToRad(park->first);
+                GeneralParameters.ParkInfos.DecPark = park->second * kDegToRad;
+            }
+        } else {
+            AddLogMode("Champs de parking illisibles, position de parking enregistrée conservée", WarningMessageLog);
+        }
+        if (raOk && decOk && std::isfinite(raSpeed) && std::isfinite(decSpeed)) {
+            GeneralParameters.RASpeed = raSpeed;
+            GeneralParameters.DESpeed = decSpeed;
+        } else {
+            AddLogMode("Vitesses différentielles illisibles, valeurs enregistrées conservées", WarningMessageLog);
+        }
+    }
+    try {
+        SaveGeneralParameters();
+    } catch (const ESettingsWrite& e) {
+        NoteSettingsProblem(e.what());
+    }
+}
+
+bool TMainForm::FormClose() {
+    try {
+        AddLogMsg("L'utilisateur a demandé à quitter ce programme !");
+        const std::uint16_t clients = FHooks.AscomClientCount();
+        if (clients != 0) {
+            const bool yes = platform::userPrompt().askYesNo(
+                tr("Une connection ASCOM est active par %1 client(s), Il n'est trés conseillé de fermer cette "
+                   "application ! Continuer ?")
+                    .arg(clients)
+                    .toStdString());
+            if (!yes) return false;
+            try {
+                if (Connected) WaitDisconnect();
+            } catch (...) {
+            }
+            return true;
+        }
+        SaveSettingsFromWindow();
+        if (!Connected) return true;
+        const TGlobalStatus s = CurrentGlobalStatus();
+        if (SlewingOrParking(s)) {
+            ErrorMessageBox(QCoreApplication::translate("zarvik::TMainForm", kWaitEndOfMoves).toStdString());
+            return false;
+        }
+        if (s == Gstat_Parked || s == Gstat_Stopped) {
+            WaitDisconnect();
+            return true;
+        }
+        AddLogMsg("Attention télescope non parké ! ");
+        if (FDEVmode) {
+            WaitDisconnect();
+            return true;
+        }
+        if (platform::userPrompt().askYesNo(tr("Ceci va stopper le suivi sidéral, continuer ?").toStdString())) {
+            WaitDisconnect();
+            return true;
+        }
+        ErrorMessageBox(tr("SVP : Parquez / ou stopper le suivi sidéral de la monture avant de quitter !").toStdString());
+        return false;
+    } catch (...) {
+        return true;
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery() && FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+}  // namespace zarvik

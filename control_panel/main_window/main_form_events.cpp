@@ -1,0 +1,173 @@
+// The command thread's events and posted messages as the main window receives
+// them, its refresh tick, and the texts of the mount's states (French, as the
+// logs and clients take them; the window shows them translated). The connection's
+// life (connected, disconnected, a failed start) is handled here; the rest of
+// each event's controls and the refresh's read-outs come with the refresh.
+#include <QCoreApplication>
+
+#include <mutex>
+
+#include "control_panel/main_window/main_form.h"
+#include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/event_log.h"
+#include "platform/dispatcher.h"
+
+namespace zarvik {
+
+std::string GlobalStatusToStr(TGlobalStatus GlobalStatus) {
+    switch (GlobalStatus) {
+        case Gstat_OFFLINE: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Déconnecté");
+        case Gstat_Connecting: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "En cours de connexion...");
+        case Gstat_Tracking: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "En cours de suivi sidéral");
+        case Gstat_PulseGuide: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Pulseguide en cours...");
+        case Gstat_Stopped: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Stoppé");
+        case Gstat_ParkingTo: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "En cours de parking...");
+        case Gstat_Parked: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Parké, attente de dépark");
+        case Gstat_SlewingTo: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Pointage vers...");
+        case Gstat_AbsCalib: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "En cours de calibration absolue");
+        case Gstat_SlewCompleted: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Pointage terminé...");
+        case Gstat_ConnexionErr: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Erreur de connexion !");
+        case Gstat_CalibrateHOME: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Calibration Home terminée...");
+        case Gstat_Homed: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "\"Homed\"...");
+        case Gstat_Homing: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "En cours de recherche (homing)");
+        case Gstat_LimitReached: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Limites de positions atteintes !");
+        case Gstat_PaddleActive: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Recentrage raquette");
+        case Gstat_SlewToSatellite: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Pointage de préparation sur satellite...");
+        case Gstat_WaitForSatellite: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Attente du passage visible du satellite...");
+        case Gstat_TrackSatellite: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Suivi de satellite en cours");
+        case Gstat_Unknown: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Etat inconnu !");
+        default: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Etat Inconnu !");
+    }
+}
+
+std::string AxisStatusToStr(TAxisStatus AxisStatus) {
+    switch (AxisStatus) {
+        case Axis_initializing: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Initialisation");
+        case Axis_Off: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe inactif");
+        case Axis_Phasing: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe \"phasing\"");
+        case Axis_Tracking: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe mode \"suivi\"");
+        case Axis_Slewing: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe mode \"pointage\"");
+        case Axis_Parking: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe en parking");
+        case Axis_Parked: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe parké");
+        case Axis_TrackingSpecial: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Spécial");
+        case Axis_Racketing: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe en raquettage");
+        case Axis_FixedPoint: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe mode \"bloqué\"");
+        case Axis_Homing: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axes en \"homing\"");
+        case Axis_Calibrating: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axes en calibration");
+        case Axis_PulseGuidePending: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axes en \"pulse\" de guidage");
+        case Axis_MoveOpenLoop: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axes en boucle ouverte");
+        case Axis_EndPosSat: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axes en attente satellite");
+        case Axis_TrackingSat: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axes en suivi de satellite");
+        default: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "??????");
+    }
+}
+
+std::string StartupModeText(TstartupMountScheme Scheme) {
+    switch (Scheme) {
+        case Do_Perform_Phasing: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Phasing au démarrage");
+        case Use_Unpark: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Dépark au démarrage");
+        case Use_Marks: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Marques au démarrage");
+        case Use_recoveryError: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Reprise sur erreur au démarrage");
+        case Use_Acceleros: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Reprise sur position absolue");
+        case Use_Absolute: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Démarrage mode absolu");
+        default: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Etat de démarrage inconnu !");
+    }
+}
+
+void TMainForm::AssignRunnerEvents(TAxisThreadRunner& Runner) {
+    Runner.OnConnect_Axis1 = [this](TAxisThreadRunner& r) { AxisThreadRunnerConnectAxis1(r); };
+    Runner.OnConnect_Axis2 = [this](TAxisThreadRunner& r) { AxisThreadRunnerConnectAxis2(r); };
+    Runner.OnConnect_Error = [this](TAxisThreadRunner& r) { AxisThreadRunnerConnectError(r); };
+    Runner.OnReadyToSlew = [this](TAxisThreadRunner& r) { AxisThreadRunnerReadyToSlew(r); };
+    Runner.OnDisConnect = [this](TAxisThreadRunner& r) { AxisThreadRunnerDisConnect(r); };
+    struct Named {
+        const char* name;
+        TRunnerEvent TAxisThreadRunner::*field;
+    };
+    // OnAbortSatSlew stays unassigned.
+    const Named others[] = {
+        {"OnStartSlew", &TAxisThreadRunner::OnStartSlew},
+        {"OnEndSlew", &TAxisThreadRunner::OnEndSlew},
+        {"OnStartPark", &TAxisThreadRunner::OnStartPark},
+        {"OnEndPark", &TAxisThreadRunner::OnEndPark},
+        {"OnStopSideralTrack", &TAxisThreadRunner::OnStopSideralTrack},
+        {"OnStartSideralTrack", &TAxisThreadRunner::OnStartSideralTrack},
+        {"OnStopOnlimits", &TAxisThreadRunner::OnStopOnlimits},
+        {"OnStartSlewError", &TAxisThreadRunner::OnStartSlewError},
+        {"OnDisConnectError", &TAxisThreadRunner::OnDisConnectError},
+        {"OnUnPark", &TAxisThreadRunner::OnUnPark},
+        {"OnEndFindHome", &TAxisThreadRunner::OnEndFindHome},
+        {"OnStartFindHome", &TAxisThreadRunner::OnStartFindHome},
+        {"OnEndSlewSatPrepare", &TAxisThreadRunner::OnEndSlewSatPrepare},
+        {"OnCompleteSatSlew", &TAxisThreadRunner::OnCompleteSatSlew},
+        {"ONPOMLoadError", &TAxisThreadRunner::ONPOMLoadError},
+    };
+    for (const Named& n : others) {
+        const char* name = n.name;
+        Runner.*(n.field) = [this, name](TAxisThreadRunner& r) { AxisThreadRunnerOtherEvent(r, name); };
+    }
+    Runner.PostToMainForm = [this](std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam) {
+        OnRunnerMessage(Msg, WParam, LParam);
+    };
+}
+
+void TMainForm::AxisThreadRunnerConnectAxis1(TAxisThreadRunner&) {
+    LabelStatusAxe1->setText(tr("Connecté"));
+}
+
+void TMainForm::AxisThreadRunnerConnectAxis2(TAxisThreadRunner&) {
+    LabelStatusAxe2->setText(tr("Connecté"));
+    Connected = true;
+    PublishActivity(false);
+    Connecter1->setText(tr("Déconnecter"));
+    Connecter1->setEnabled(true);
+    TInterface_COM_PMD link = Interf_ETH_ION;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        link = HardwareParametersAxis1.TypeInterface;
+    }
+    TimerMain->start(link == Interf_Serie_ION ? 1000 : 250);
+}
+
+void TMainForm::AxisThreadRunnerConnectError(TAxisThreadRunner&) {
+    LabelStatusAxe1->setText(tr("Déconnecté"));
+    LabelStatusAxe2->setText(tr("Déconnecté"));
+    UpdateGlobalStatusLabel();
+}
+
+void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) { UpdateGlobalStatusLabel(); }
+
+void TMainForm::AxisThreadRunnerDisConnect(TAxisThreadRunner&) {
+    Connected = false;
+    TimerMain->stop();
+    LabelStatusAxe1->setText(tr("Déconnecté"));
+    LabelStatusAxe2->setText(tr("Déconnecté"));
+    Connecter1->setText(tr("Connecter"));
+    Connecter1->setEnabled(true);
+    SetConfigurationEnabled(true);
+    LabelGlobalStatus->setText(QCoreApplication::translate("zarvik::TMainForm", GlobalStatusToStr(Gstat_OFFLINE).c_str()));
+}
+
+void TMainForm::AxisThreadRunnerOtherEvent(TAxisThreadRunner&, const char* Name) {
+    AddLogLevel(std::string("Evènement du thread d'axe : ") + Name, Level_3);
+    UpdateGlobalStatusLabel();
+}
+
+void TMainForm::OnRunnerMessage(std::uint32_t Msg, std::uintptr_t, std::intptr_t) {
+    if (Msg == WM_DISPLAY_ERROR_TEXT) {
+        while (auto text = TakePendingErrorText()) ErrorMessageBox(*text);
+    }
+}
+
+void TMainForm::TimerMainThreadTimer() {
+    ++FTimerCpt;
+    if (FatalError_pending) return;
+    StatusPanel1->setText(tr("Nbre de client(s) connecté : %1").arg(FHooks.AscomClientCount()));
+    try {
+        UpdateGlobalStatusLabel();
+    } catch (...) {
+        TimerMain->stop();
+    }
+}
+
+}  // namespace zarvik
