@@ -99,6 +99,10 @@ TGraphexForm::TGraphexForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     ButtonSet->setGeometry(4, 1, 90, kButtonSetHeight);
     PageControl = new QTabWidget(PanelP);
     PageControl->setGeometry(0, 0, kPageWidth, kPageHeight);
+    // The pages hold many controls in a small height: a compact font.
+    QFont compact = PageControl->font();
+    compact.setPointSize(8);
+    PageControl->setFont(compact);
     StatusBar = new QStatusBar(this);
     StatusBar->setSizeGripEnabled(false);
     StatusSize = new QLabel(StatusBar);
@@ -132,7 +136,7 @@ TGraphexForm::TGraphexForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     const int shrink = PageControl->height() - ButtonSet->height();
     resize(width(), height() - shrink);
     PanelPH = kPanelPDesign - shrink;
-    setMinimumSize(PageControl->width() / 2, PanelPH + 200);
+    setMinimumSize(kPageWidth / 2, PanelPH + 200);
     PlacePanels();
 
     // 4. Engine values of the window.
@@ -484,6 +488,7 @@ void TGraphexForm::BuildCurvePage() {
     Button5 = new QPushButton(tr("Couleur de courbe"));
     BitBtnEffacer = new QPushButton(tr("Effacer cette courbe"));
     LabelCalls = new QLabel(tr("Calls"));
+    for (QSpinBox* s : {SpinC, SpinEditWp, SpinEditTailleP}) s->setMaximumWidth(55);
     l->addWidget(new QLabel(tr("Courbe n°")), 0, 0);
     l->addWidget(SpinC, 0, 1);
     l->addWidget(EditTitreSerie, 1, 0, 1, 2);
@@ -699,6 +704,8 @@ void TGraphexForm::PlacePanels() {
     StatusBar->setGeometry(0, height() - sb, width(), sb);
     PanelP->setGeometry(0, height() - sb - PanelPH, width(), PanelPH);
     PanelI->setGeometry(0, 0, width(), std::max(0, PanelP->y()));
+    // The pages use the whole width the window gives them.
+    PageControl->resize(std::max(kPageWidth, width()), kPageHeight);
 }
 
 void TGraphexForm::resizeEvent(QResizeEvent* event) {
@@ -718,8 +725,8 @@ void TGraphexForm::ExpandSettings() {
     PageControl->show();
     const int grow = PageControl->height() - ButtonSet->height();
     PanelPH += grow;
-    setMinimumSize(PageControl->width() + 10, PageControl->height() + 200);
-    resize(std::max(width(), PageControl->width() + 10), height() + grow);
+    setMinimumSize(kPageWidth + 10, PageControl->height() + 200);
+    resize(std::max(width(), kPageWidth + 10), height() + grow);
     PlacePanels();
     AllowResize = true;
 }
@@ -730,7 +737,7 @@ void TGraphexForm::CollapseSettings() {
     ButtonSet->show();
     const int shrink = PageControl->height() - ButtonSet->height();
     PanelPH -= shrink;
-    setMinimumSize(PageControl->width() / 2, PanelPH + 200);
+    setMinimumSize(kPageWidth / 2, PanelPH + 200);
     resize(width(), std::max(height() - shrink, PanelPH + 200));
     PlacePanels();
     AllowResize = true;
