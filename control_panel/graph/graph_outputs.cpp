@@ -302,11 +302,12 @@ void CopyGraphHighResolution(Tgraphex& graph) {
     QApplication::clipboard()->setImage(image);
 }
 
-bool PrintGraph(Tgraphex& graph, QPrinter& printer, int percent, int screenHeight) {
+bool PrintGraph(Tgraphex& graph, QPrinter& printer, int percent, int screenHeight, TGraphTargetBinding* used) {
     printer.setPageOrientation(QPageLayout::Landscape);
     const double s = percent / 100.0;
     TQPainterCanvas canvas(&printer);  // begins the document at its first figure
     const TGraphTargetBinding b = PrinterTargetBinding(printer.width(), printer.height(), s, screenHeight);
+    if (used) *used = b;
     DrawOnTarget(graph, canvas, b);
     canvas.EndDrawing();
     return true;

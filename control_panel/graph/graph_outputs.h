@@ -61,7 +61,9 @@ bool EncodeGif(const QImage& image, std::string& bytes);
 void CopyGraphToClipboard(const QImage& screenPicture);
 void CopyGraphHighResolution(Tgraphex& graph);
 
-// Prints the graph on one landscape page at scale percent / 100.
-bool PrintGraph(Tgraphex& graph, QPrinter& printer, int percent, int screenHeight);
+// Prints the graph on one landscape page at scale percent / 100; used, when
+// given, receives the binding the page was drawn with.
+bool PrintGraph(Tgraphex& graph, QPrinter& printer, int percent, int screenHeight,
+                TGraphTargetBinding* used = nullptr);
 
 }  // namespace zarvik

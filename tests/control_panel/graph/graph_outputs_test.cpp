@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <map>
 #include <set>
 
 #include <gif_lib.h>
@@ -193,12 +194,16 @@ TEST(GraphOutputs, PrintsToPdfAndGivesBackColours) {
     ScreenBound s;
     s.g.backGroundColor = GraphRgb(0, 0, 64);
     s.g.Color_Axes = GraphRgb(255, 255, 0);
-    for (const int percent : {25, 50, 75}) {
+    const std::map<int, std::pair<int, int>> fonts{{25, {3, 3}}, {50, {8, 7}}, {75, {8, 7}}};
+    for (const auto& [percent, sizes] : fonts) {
         const QString path = QDir(dir.path()).filePath(QString("p%1.pdf").arg(percent));
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
-        ASSERT_TRUE(PrintGraph(s.g, printer, percent, 330));
+        TGraphTargetBinding used;
+        ASSERT_TRUE(PrintGraph(s.g, printer, percent, 330, &used));
+        EXPECT_EQ(std::pair(used.FontSizeAxes, used.Fontlabels), sizes) << percent;
+        EXPECT_EQ(used.width, RoundToInt(printer.width() * percent / 100.0));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_TRUE(f.readAll().startsWith("%PDF")) << percent;
