@@ -11,6 +11,7 @@ packages=(
   libssl-dev libcpp-httplib-dev
   iputils-ping iproute2
   qt6-base-dev qt6-tools-dev qt6-l10n-tools
+  libjpeg-dev libgif-dev
   xvfb xauth locales-all fonts-dejavu
 )
 

@@ -8,11 +8,11 @@
         <translation>Incorrect entry (characters A-Z or a-z are not allowed)!</translation>
     </message>
     <message>
-        <source> n&apos;est pas une valeur entière valide !</source>
+        <source> n'est pas une valeur entière valide !</source>
         <translation> is not a valid integer value!</translation>
     </message>
     <message>
-        <source> n&apos;est pas une valeur réelle valide !</source>
+        <source> n'est pas une valeur réelle valide !</source>
         <translation> is not a valid real value!</translation>
     </message>
     <message>
@@ -27,11 +27,11 @@
 <context>
     <name>Tgraphex</name>
     <message>
-        <source>Index (#) en dehors de l&apos;intervalle, max= </source>
+        <source>Index (#) en dehors de l'intervalle, max= </source>
         <translation>Index (#) out of bounds, max= </translation>
     </message>
     <message>
-        <source>Ces données n&apos;existent pas : </source>
+        <source>Ces données n'existent pas : </source>
         <translation>This data does not exist: </translation>
     </message>
 </context>
@@ -69,7 +69,7 @@
 <context>
     <name>zarvik::TFormExcept</name>
     <message>
-        <source>Une erreur non gérée s&apos;est produite....</source>
+        <source>Une erreur non gérée s'est produite....</source>
         <translation>An unhandled error occurred....</translation>
     </message>
     <message>
@@ -171,7 +171,7 @@
         <translation>Disconnected</translation>
     </message>
     <message>
-        <source>Plus d&apos;information sur cet axe</source>
+        <source>Plus d'information sur cet axe</source>
         <translation>More information on this axis</translation>
     </message>
     <message>
@@ -455,7 +455,7 @@
         <translation>Pointing/rate model...</translation>
     </message>
     <message>
-        <source>Style d&apos;interface...</source>
+        <source>Style d'interface...</source>
         <translation>Interface style...</translation>
     </message>
     <message>
@@ -503,12 +503,12 @@
         <translation>M</translation>
     </message>
     <message>
-        <source>Vitesse : %1 &apos;&apos;/sec</source>
-        <translation>Speed: %1 &apos;&apos;/sec</translation>
+        <source>Vitesse : %1 ''/sec</source>
+        <translation>Speed: %1 ''/sec</translation>
     </message>
     <message>
-        <source>Vitesse : %1 &apos;/sec</source>
-        <translation>Speed: %1 &apos;/sec</translation>
+        <source>Vitesse : %1 '/sec</source>
+        <translation>Speed: %1 '/sec</translation>
     </message>
     <message>
         <source>Vitesse : %1 °/sec</source>
@@ -535,7 +535,7 @@
         <translation>Connecting</translation>
     </message>
     <message>
-        <source>La monture n&apos;a pas répondu au démarrage de la connexion !</source>
+        <source>La monture n'a pas répondu au démarrage de la connexion !</source>
         <translation>The mount did not answer when the connection started!</translation>
     </message>
     <message>
@@ -543,7 +543,7 @@
         <translation>The connection was closed during the start-up!</translation>
     </message>
     <message>
-        <source>Le démarrage de la monture n&apos;a pas abouti dans le temps imparti !</source>
+        <source>Le démarrage de la monture n'a pas abouti dans le temps imparti !</source>
         <translation>The mount did not finish its start-up in the allowed time!</translation>
     </message>
     <message>
@@ -555,15 +555,15 @@
         <translation>Stop sidereal</translation>
     </message>
     <message>
-        <source>Voulez vous vraiment vous deconnecter ? Attention, le telescope n&apos;est pas parqué et va continuer à se déplacer en vitesse sidérale !</source>
+        <source>Voulez vous vraiment vous deconnecter ? Attention, le telescope n'est pas parqué et va continuer à se déplacer en vitesse sidérale !</source>
         <translation>Do you really want to disconnect? Warning, the telescope is not parked and will keep moving at the sidereal rate!</translation>
     </message>
     <message>
-        <source>La sortie de ce programme lors des opérations de pointage n&apos;est pas autorisé !</source>
+        <source>La sortie de ce programme lors des opérations de pointage n'est pas autorisé !</source>
         <translation>Leaving this program during pointing operations is not allowed!</translation>
     </message>
     <message>
-        <source>Une connection ASCOM est active par %1 client(s), Il n&apos;est trés conseillé de fermer cette application ! Continuer ?</source>
+        <source>Une connection ASCOM est active par %1 client(s), Il n'est trés conseillé de fermer cette application ! Continuer ?</source>
         <translation>An ASCOM connection is active with %1 client(s), closing this application is strongly discouraged! Continue?</translation>
     </message>
     <message>
@@ -635,8 +635,8 @@
         <translation>Home calibration completed...</translation>
     </message>
     <message>
-        <source>&quot;Homed&quot;...</source>
-        <translation>&quot;Homed&quot;...</translation>
+        <source>"Homed"...</source>
+        <translation>"Homed"...</translation>
     </message>
     <message>
         <source>En cours de recherche (homing)</source>
@@ -679,16 +679,16 @@
         <translation>Axis inactive</translation>
     </message>
     <message>
-        <source>Axe &quot;phasing&quot;</source>
-        <translation>Axis &quot;phasing&quot;</translation>
+        <source>Axe "phasing"</source>
+        <translation>Axis "phasing"</translation>
     </message>
     <message>
-        <source>Axe mode &quot;suivi&quot;</source>
-        <translation>Axis &quot;tracking&quot; mode</translation>
+        <source>Axe mode "suivi"</source>
+        <translation>Axis "tracking" mode</translation>
     </message>
     <message>
-        <source>Axe mode &quot;pointage&quot;</source>
-        <translation>Axis &quot;slewing&quot; mode</translation>
+        <source>Axe mode "pointage"</source>
+        <translation>Axis "slewing" mode</translation>
     </message>
     <message>
         <source>Axe en parking</source>
@@ -707,20 +707,20 @@
         <translation>Axis moved by hand pad</translation>
     </message>
     <message>
-        <source>Axe mode &quot;bloqué&quot;</source>
-        <translation>Axis &quot;locked&quot; mode</translation>
+        <source>Axe mode "bloqué"</source>
+        <translation>Axis "locked" mode</translation>
     </message>
     <message>
-        <source>Axes en &quot;homing&quot;</source>
-        <translation>Axes &quot;homing&quot;</translation>
+        <source>Axes en "homing"</source>
+        <translation>Axes "homing"</translation>
     </message>
     <message>
         <source>Axes en calibration</source>
         <translation>Axes calibrating</translation>
     </message>
     <message>
-        <source>Axes en &quot;pulse&quot; de guidage</source>
-        <translation>Axes in guiding &quot;pulse&quot;</translation>
+        <source>Axes en "pulse" de guidage</source>
+        <translation>Axes in guiding "pulse"</translation>
     </message>
     <message>
         <source>Axes en boucle ouverte</source>
@@ -794,12 +794,12 @@
         <translation>N</translation>
     </message>
     <message>
-        <source>Erreur la chaine doit avoir cette forme &quot;07h37m53.610s&quot; et non : &quot;</source>
-        <translation>Error: the text must look like &quot;07h37m53.610s&quot;, not: &quot;</translation>
+        <source>Erreur la chaine doit avoir cette forme "07h37m53.610s" et non : "</source>
+        <translation>Error: the text must look like "07h37m53.610s", not: "</translation>
     </message>
     <message>
-        <source>Erreur la chaine doit avoir cette forme &quot;-00°33&apos;24.51&apos;&apos;&quot; et non : &quot;</source>
-        <translation>Error: the text must look like &quot;-00°33&apos;24.51&apos;&apos;&quot;, not: &quot;</translation>
+        <source>Erreur la chaine doit avoir cette forme "-00°33'24.51''" et non : "</source>
+        <translation>Error: the text must look like "-00°33'24.51''", not: "</translation>
     </message>
 </context>
 <context>
@@ -818,6 +818,428 @@
     <message>
         <source>Exception inconnue</source>
         <translation>Unknown exception</translation>
+    </message>
+</context>
+<context>
+    <name>TGraphexForm</name>
+    <message>
+        <source>0. Axe X</source>
+        <translation>0. X axis</translation>
+    </message>
+    <message>
+        <source>0. Constante</source>
+        <translation>0. Constant</translation>
+    </message>
+    <message>
+        <source>. Y Courbe #</source>
+        <translation>. Y Curve #</translation>
+    </message>
+    <message>
+        <source>1. Multiplier par</source>
+        <translation>1. Multiply by</translation>
+    </message>
+    <message>
+        <source>2. Ajouter</source>
+        <translation>2. Add</translation>
+    </message>
+    <message>
+        <source>3. Diviser par</source>
+        <translation>3. Divide by</translation>
+    </message>
+    <message>
+        <source>4. Soustraire par</source>
+        <translation>4. Subtract</translation>
+    </message>
+    <message>
+        <source>5. Fonction</source>
+        <translation>5. Function</translation>
+    </message>
+    <message>
+        <source>Résultat non fini, opération ignorée : </source>
+        <translation>Result not finite, operation skipped: </translation>
+    </message>
+    <message>
+        <source>Courbe # n'existe pas !!</source>
+        <translation>Curve # does not exist!!</translation>
+    </message>
+    <message>
+        <source>Impossible de lire le fichier </source>
+        <translation>Cannot read the file </translation>
+    </message>
+    <message>
+        <source>Première ligne du fichier &gt; 1000 caractères !</source>
+        <translation>First line of the file &gt; 1000 characters!</translation>
+    </message>
+    <message>
+        <source>Contenu de la première ligne  </source>
+        <translation>Content of the first line  </translation>
+    </message>
+    <message>
+        <source>, continuer ?</source>
+        <translation>, continue?</translation>
+    </message>
+    <message>
+        <source>Besoin d'au moins 2 séries !!</source>
+        <translation>At least 2 series needed!!</translation>
+    </message>
+    <message>
+        <source>Le premier chiffre des abscisses ne correspond pas !</source>
+        <translation>The first abscissa does not match!</translation>
+    </message>
+    <message>
+        <source>Plus de séries disponibles...</source>
+        <translation>No more series available...</translation>
+    </message>
+    <message>
+        <source>Alloue colonne du fichier #</source>
+        <translation>Allocates column of the file #</translation>
+    </message>
+    <message>
+        <source> à la série libre #</source>
+        <translation> to free series #</translation>
+    </message>
+    <message>
+        <source>Incertitudes présentées à la colonne : </source>
+        <translation>Uncertainties given at column: </translation>
+    </message>
+    <message>
+        <source>Cette ligne n'a pas le nombre de colonnes de la première ligne  </source>
+        <translation>This line does not have the column count of the first line  </translation>
+    </message>
+    <message>
+        <source>Nombre de points ne correspondent pas !</source>
+        <translation>Numbers of points do not match!</translation>
+    </message>
+    <message>
+        <source>Une erreur est survenue pendant le chargement du fichier texte</source>
+        <translation>An error occurred while loading the text file</translation>
+    </message>
+    <message>
+        <source>Taille d'image hors limites (100 à 3000 pixels) !</source>
+        <translation>Image size out of bounds (100 to 3000 pixels)!</translation>
+    </message>
+    <message>
+        <source>Impossible de coder l'image</source>
+        <translation>Cannot encode the image</translation>
+    </message>
+    <message>
+        <source>Cette serie n'existe pas ou est vide...</source>
+        <translation>This series does not exist or is empty...</translation>
+    </message>
+    <message>
+        <source>Valeur numérique incorrecte !</source>
+        <translation>Incorrect numeric value!</translation>
+    </message>
+    <message>
+        <source>X début &gt; X fin !!</source>
+        <translation>X start &gt; X end!!</translation>
+    </message>
+    <message>
+        <source>Y début &gt; Y fin !!</source>
+        <translation>Y start &gt; Y end!!</translation>
+    </message>
+    <message>
+        <source>Impossible d'écrire le fichier </source>
+        <translation>Cannot write the file </translation>
+    </message>
+    <message>
+        <source>Entrée incorrecte (caractères A-Z, ou a-z sont interdits) !</source>
+        <translation>Incorrect entry (characters A-Z or a-z are not allowed)!</translation>
+    </message>
+    <message>
+        <source>Temps (sec)</source>
+        <translation>Time (sec)</translation>
+    </message>
+    <message>
+        <source>Arcsec</source>
+        <translation>Arcsec</translation>
+    </message>
+    <message>
+        <source>Erreur totale</source>
+        <translation>Total error</translation>
+    </message>
+    <message>
+        <source>Erreur Axe 1</source>
+        <translation>Axis 1 error</translation>
+    </message>
+    <message>
+        <source>Erreur Axe 2</source>
+        <translation>Axis 2 error</translation>
+    </message>
+    <message>
+        <source>Erreur (arcsec) vs temps </source>
+        <translation>Error (arcsec) vs time </translation>
+    </message>
+    <message>
+        <source>Contributions (Axe1)</source>
+        <translation>Contributions (Axis1)</translation>
+    </message>
+    <message>
+        <source>Contributions (Axe2)</source>
+        <translation>Contributions (Axis2)</translation>
+    </message>
+    <message>
+        <source>Axe 1 (Arcsec)</source>
+        <translation>Axis 1 (Arcsec)</translation>
+    </message>
+    <message>
+        <source>Axe 2 (Arcsec)</source>
+        <translation>Axis 2 (Arcsec)</translation>
+    </message>
+    <message>
+        <source>Erreur Plan image</source>
+        <translation>Image plane error</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TGraphexForm</name>
+    <message>
+        <source>Réglages</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Echelle X Automatique</source>
+        <translation>Automatic X scale</translation>
+    </message>
+    <message>
+        <source>Xmin</source>
+        <translation>Xmin</translation>
+    </message>
+    <message>
+        <source>Xmax</source>
+        <translation>Xmax</translation>
+    </message>
+    <message>
+        <source>Echelle Y Automatique</source>
+        <translation>Automatic Y scale</translation>
+    </message>
+    <message>
+        <source>Ymin</source>
+        <translation>Ymin</translation>
+    </message>
+    <message>
+        <source>Ymax</source>
+        <translation>Ymax</translation>
+    </message>
+    <message>
+        <source>Echantillons :</source>
+        <translation>Samples:</translation>
+    </message>
+    <message>
+        <source>Echelle Axes X,Y</source>
+        <translation>X,Y axis scales</translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Couleur du fond</source>
+        <translation>Background colour</translation>
+    </message>
+    <message>
+        <source>Axes traversant le graphe en X</source>
+        <translation>Grid lines across the graph in X</translation>
+    </message>
+    <message>
+        <source>Axes traversant le graphe en Y</source>
+        <translation>Grid lines across the graph in Y</translation>
+    </message>
+    <message>
+        <source>Cacher ce panel</source>
+        <translation>Hide this panel</translation>
+    </message>
+    <message>
+        <source>Legende Axe X :</source>
+        <translation>X axis title:</translation>
+    </message>
+    <message>
+        <source>Legende Axe Y :</source>
+        <translation>Y axis title:</translation>
+    </message>
+    <message>
+        <source>Titre graphe :</source>
+        <translation>Graph title:</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Fréquence des labels </source>
+        <translation>Label frequency </translation>
+    </message>
+    <message>
+        <source>Couleur de la bordure</source>
+        <translation>Border colour</translation>
+    </message>
+    <message>
+        <source>Couleur des Axes</source>
+        <translation>Axes colour</translation>
+    </message>
+    <message>
+        <source>Couleur des echelles</source>
+        <translation>Grid colour</translation>
+    </message>
+    <message>
+        <source>Couleur des origines</source>
+        <translation>Origin colour</translation>
+    </message>
+    <message>
+        <source>Voir origines X et Y</source>
+        <translation>Show X and Y origins</translation>
+    </message>
+    <message>
+        <source>Police</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>X, puissances de 10 :</source>
+        <translation>X, powers of 10:</translation>
+    </message>
+    <message>
+        <source>Y puissances de 10 :</source>
+        <translation>Y powers of 10:</translation>
+    </message>
+    <message>
+        <source>Graphique des Echelles</source>
+        <translation>Scale graphics</translation>
+    </message>
+    <message>
+        <source>Sauver les données</source>
+        <translation>Save data</translation>
+    </message>
+    <message>
+        <source>Charger des données</source>
+        <translation>Load data</translation>
+    </message>
+    <message>
+        <source>Entree-sorties</source>
+        <translation>Input-output</translation>
+    </message>
+    <message>
+        <source>Points liés</source>
+        <translation>Linked points</translation>
+    </message>
+    <message>
+        <source>Afficher Legende</source>
+        <translation>Show legend</translation>
+    </message>
+    <message>
+        <source>Labels sur la courbe</source>
+        <translation>Labels on the curve</translation>
+    </message>
+    <message>
+        <source>Type de points</source>
+        <translation>Point type</translation>
+    </message>
+    <message>
+        <source>Aucun </source>
+        <translation>None </translation>
+    </message>
+    <message>
+        <source>Croix</source>
+        <translation>Cross</translation>
+    </message>
+    <message>
+        <source>Rond</source>
+        <translation>Circle</translation>
+    </message>
+    <message>
+        <source>Carrés</source>
+        <translation>Squares</translation>
+    </message>
+    <message>
+        <source>Pixels</source>
+        <translation>Pixels</translation>
+    </message>
+    <message>
+        <source>Triangles</source>
+        <translation>Triangles</translation>
+    </message>
+    <message>
+        <source>Losange</source>
+        <translation>Diamond</translation>
+    </message>
+    <message>
+        <source>Croix Inclinée</source>
+        <translation>Slanted cross</translation>
+    </message>
+    <message>
+        <source>Couleur de courbe</source>
+        <translation>Curve colour</translation>
+    </message>
+    <message>
+        <source>Effacer cette courbe</source>
+        <translation>Erase this curve</translation>
+    </message>
+    <message>
+        <source>Calls</source>
+        <translation>Calls</translation>
+    </message>
+    <message>
+        <source>Courbe n°</source>
+        <translation>Curve no.</translation>
+    </message>
+    <message>
+        <source>Ep. du trait :</source>
+        <translation>Line width:</translation>
+    </message>
+    <message>
+        <source>Taille du point :</source>
+        <translation>Point size:</translation>
+    </message>
+    <message>
+        <source>Courbes</source>
+        <translation>Curves</translation>
+    </message>
+    <message>
+        <source>Copier vers le presse papier.</source>
+        <translation>Copy to the clipboard.</translation>
+    </message>
+    <message>
+        <source>Copier vers le presse papier en Hires</source>
+        <translation>Copy to the clipboard in high resolution</translation>
+    </message>
+    <message>
+        <source>Imprimer</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Sauver en JPG</source>
+        <translation>Save as JPG</translation>
+    </message>
+    <message>
+        <source>Sauver en BMP</source>
+        <translation>Save as BMP</translation>
+    </message>
+    <message>
+        <source>Sauver en GIF</source>
+        <translation>Save as GIF</translation>
+    </message>
+    <message>
+        <source>Echelle (%) :</source>
+        <translation>Scale (%):</translation>
+    </message>
+    <message>
+        <source>Graphiques</source>
+        <translation>Images</translation>
+    </message>
+    <message>
+        <source>AjouterOP</source>
+        <translation>Add op.</translation>
+    </message>
+    <message>
+        <source>Effacer Op.</source>
+        <translation>Clear op.</translation>
+    </message>
+    <message>
+        <source>Calculer</source>
+        <translation>Compute</translation>
+    </message>
+    <message>
+        <source>Maths</source>
+        <translation>Maths</translation>
     </message>
 </context>
 </TS>

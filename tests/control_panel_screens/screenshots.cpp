@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +26,8 @@
 #include "control_panel/main_window/skin_styles.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/settings_registry.h"
+#include "control_panel/graph/graphex_form.h"
+#include "control_panel/graph/pass_stats.h"
 #include "control_panel/shell/exception_report.h"
 #include "control_panel/shell/exception_trace.h"
 #include "control_panel/shell/zarvik_application.h"
@@ -46,7 +50,62 @@ void Save(QWidget& w, const QString& name) {
     w.hide();
 }
 
+// The graph window: collapsed, then with each page of its settings shown,
+// and the four end-of-pass windows of a simulated pass.
+void SaveGraphWindows(const QString& suffix) {
+    {
+        auto* form = new zarvik::TGraphexForm;
+        zarvik::Tgraphex& g = *form->GraphC;
+        for (int p = 1; p <= 300; ++p) {
+            g.SetValeurSerieX(p, p * 0.1);
+            g.SetValeurSerieY(1, p, 40 * std::sin(p * 0.04));
+            g.SetValeurSerieY(2, p, 25 * std::cos(p * 0.03) + 5);
+        }
+        g.Pt_linked[1] = true;
+        g.Color_SerieY[1] = zarvik::clGraphRed;
+        g.NameSerie[1] = "Erreur Axe 1";
+        g.NameSerAff[1] = true;
+        g.Pt_SerieY[2] = 2;
+        g.Pt_Size[2] = 2;
+        g.Color_SerieY[2] = zarvik::clGraphBlue;
+        g.NameSerie[2] = "Erreur Axe 2";
+        g.NameSerAff[2] = true;
+        g.AxeXlabel = "Temps (sec)";
+        g.AxeYlabel = "Arcsec";
+        g.Titre = "Essai graphe";
+        form->Appear();
+        Save(*form, "graph_window" + suffix);
+        form->ExpandSettings();
+        for (int i = 0; i < form->PageControl->count(); ++i) {
+            form->PageControl->setCurrentIndex(i);
+            Save(*form, QString("graph_window_page%1").arg(i + 1) + suffix);
+        }
+        delete form;
+    }
+    zarvik::TALogTracSatellite log(400);
+    for (int i = 0; i < 400; ++i) {
+        auto& s = log[static_cast<std::size_t>(i)];
+        s.Seconds = i * 0.25;
+        s.Axe1_ErrorCor_arcsec = 20 * std::exp(-i / 80.0) * std::cos(i / 9.0);
+        s.Axe2_Error_arcsec = 15 * std::exp(-i / 60.0) * std::sin(i / 7.0);
+        s.PropErrorAxe_1_Acss = 0.1 * s.Axe1_ErrorCor_arcsec;
+        s.InteErrorAxe_1_Acss = 0.5 * std::exp(-i / 100.0);
+        s.DerivErrorAxe_1_Acss = 0.05 * std::cos(i / 5.0);
+        s.Correct_Axe1_Asec_Speed = s.PropErrorAxe_1_Acss + s.InteErrorAxe_1_Acss + s.DerivErrorAxe_1_Acss;
+        s.PropErrorAxe_2_Acss = 0.1 * s.Axe2_Error_arcsec;
+        s.InteErrorAxe_2_Acss = -0.3 * std::exp(-i / 90.0);
+        s.DerivErrorAxe_2_Acss = 0.04 * std::sin(i / 4.0);
+        s.Correct_Axe2_Asec_Speed = s.PropErrorAxe_2_Acss + s.InteErrorAxe_2_Acss + s.DerivErrorAxe_2_Acss;
+    }
+    const auto forms = zarvik::ShowSatPassStats(log);
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        Save(*forms[i], QString("pass_stats%1").arg(i + 1) + suffix);
+        delete forms[i];
+    }
+}
+
 void SaveAll(const QString& suffix) {
+    SaveGraphWindows(suffix);
     {
         zarvik::TDialogMessageFront d;
         d.LabelMessage->setText(QString::fromUtf8("Continuer le démarrage sur les marques ?"));

@@ -1,0 +1,463 @@
+#include "control_panel/graph/graph_data_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "control_panel/controls/number_text.h"
+#include "control_panel/graph/graph_form_text.h"
+
+namespace zarvik {
+namespace {
+
+// Code points of the bytes 0x80 to 0x9F of the Western code page (0: unused).
+constexpr char32_t kWestern80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at i; nullopt when it is not valid.
+std::optional<char32_t> DecodeUtf8(const std::string& s, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int n = 0;
+    char32_t c = 0;
+    if (b < 0x80) {
+        ++i;
+        return b;
+    } else if ((b & 0xE0) == 0xC0) {
+        n = 1, c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        n = 2, c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        n = 3, c = b & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    for (int k = 1; k <= n; ++k) {
+        if (i + k >= s.size()) return std::nullopt;
+        const auto t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (t & 0x3F);
+    }
+    static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < kMin[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    i += static_cast<std::size_t>(n) + 1;
+    return c;
+}
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+std::string Trim(const std::string& s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && IsBlank(s[a])) ++a;
+    while (b > a && IsBlank(s[b - 1])) --b;
+    return s.substr(a, b - a);
+}
+
+std::size_t CharacterCount(const std::string& utf8) {
+    std::size_t n = 0;
+    for (const char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::optional<double> ToNumber(const std::string& field) { return ParsePlainReal(field); }
+
+// The text after the two marker characters of an error field ("@+0.5").
+std::optional<double> ErrorLength(const std::string& field) {
+    if (field.size() < 2) return std::nullopt;
+    return ToNumber(field.substr(2));
+}
+
+// Abscissae match when they are equal or written alike in the file's form,
+// so a graph's own file always loads back into it.
+bool SameAbscissa(double fileValue, double graphValue) {
+    return fileValue == graphValue || GraphNumberText(fileValue) == GraphNumberText(graphValue);
+}
+
+std::string Tr(const char* text) { return FormTr(text); }
+
+struct TColumn {
+    bool errorBars = false;
+    int errorFields = 0;  // fields after the value: 0, 1 ("@+" alone) or 2
+    int curve = 0;
+};
+
+// A failure of the load after its first checks: the message has been shown
+// (or is the general one) and the created curves go.
+struct TLoadFailure {};
+
+}  // namespace
+
+std::vector<int> EvenlyThinnedIndices(int count, int n) {
+    std::vector<int> out;
+    if (count <= 0) return out;
+    if (count <= n || n < 2) {
+        for (int i = 0; i < std::min(count, std::max(n, 1)); ++i) out.push_back(i);
+        return out;
+    }
+    out.reserve(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k)
+        out.push_back(static_cast<int>(std::llround(static_cast<double>(k) * (count - 1) / (n - 1))));
+    return out;
+}
+
+std::string GraphNumberText(double v) { return FloatToStrGeneral(v); }
+
+std::vector<std::string> SplitSpaceFields(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i >= line.size()) break;
+        std::size_t j = i;
+        while (j < line.size() && line[j] != ' ') ++j;
+        std::string f = Trim(line.substr(i, j - i));
+        if (f.size() > 255) f.resize(255);
+        if (!f.empty()) out.push_back(std::move(f));
+        i = j;
+    }
+    return out;
+}
+
+bool IsValidUtf8(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();)
+        if (!DecodeUtf8(bytes, i)) return false;
+    return true;
+}
+
+std::string WesternToUtf8(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) out += ch;
+        else if (b < 0xA0) AppendUtf8(out, kWestern80[b - 0x80] ? kWestern80[b - 0x80] : U'?');
+        else AppendUtf8(out, b);
+    }
+    return out;
+}
+
+std::string Utf8ToWestern(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = DecodeUtf8(utf8, i);
+        if (!c) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        if (*c < 0x80 || (*c >= 0xA0 && *c <= 0xFF)) {
+            out += static_cast<char>(*c);
+            continue;
+        }
+        char mapped = '?';
+        for (int k = 0; k < 32; ++k)
+            if (kWestern80[k] == *c) mapped = static_cast<char>(0x80 + k);
+        out += mapped;
+    }
+    return out;
+}
+
+std::vector<std::string> SplitFileLines(const std::string& bytes) {
+    const std::string text = IsValidUtf8(bytes) ? bytes : WesternToUtf8(bytes);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string GraphDataFileText(const Tgraphex& graph) {
+    std::string out;
+    const int n = graph.NSerieAxeX();
+    for (int i = 1; i <= n; ++i) {
+        out += GraphNumberText(graph.X()[static_cast<std::size_t>(i - 1)]) + "  ";
+        for (int c = 1; c <= kGraphCurves; ++c) {
+            if (!graph.GetEx_AxeY(c)) continue;
+            const auto k = static_cast<std::size_t>(i - 1);
+            out += " " + GraphNumberText(graph.Y(c)[k]);
+            if (graph.HasErrorBars(c))
+                out += " @+" + GraphNumberText(graph.Upper(c)[k]) + " @-" + GraphNumberText(graph.Lower(c)[k]);
+        }
+        out += "\r\n";
+    }
+    out += "#" + graph.Titre + "\r\n";
+    out += "#" + graph.AxeXlabel + "\r\n";
+    out += "#" + graph.AxeYlabel + "\r\n";
+    int rank = 0;
+    for (int c = 1; c <= kGraphCurves; ++c) {
+        if (!graph.GetEx_AxeY(c)) continue;
+        ++rank;
+        if (graph.NameSerAff[c]) out += "$" + std::to_string(rank) + "@" + graph.NameSerie[c] + "\r\n";
+    }
+    return out;
+}
+
+bool SaveGraphDataFile(const Tgraphex& graph, const std::string& fileName, std::string& error) {
+    const std::string bytes = Utf8ToWestern(GraphDataFileText(graph));
+    QSaveFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString().toStdString();
+        return false;
+    }
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+        error = file.errorString().toStdString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool IsSpectrometerExport(const std::string& firstLine) { return firstLine == "SpectraSuite Data File"; }
+
+std::vector<TSpectrumPoint> ReadSpectrometerPoints(const std::vector<std::string>& lines) {
+    std::vector<TSpectrumPoint> points;
+    std::size_t i = 0;
+    while (i < lines.size() && lines[i] != ">>>>>Begin Processed Spectral Data<<<<<") ++i;
+    for (++i; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        const auto tab = l.find('\t');
+        if (tab == std::string::npos) continue;
+        const auto tab2 = l.find('\t', tab + 1);
+        const auto x = ToNumber(Trim(l.substr(0, tab)));
+        const auto y = ToNumber(Trim(l.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1)));
+        if (x && y) points.push_back({*x, *y});
+    }
+    return points;
+}
+
+namespace {
+
+TGraphLoadResult LoadSpectrum(Tgraphex& graph, const std::string& fileName, const std::vector<std::string>& lines) {
+    const auto all = ReadSpectrometerPoints(lines);
+    if (all.empty()) return TGraphLoadResult::Refused;
+    // A long spectrum is thinned evenly, so it keeps its whole range.
+    const auto kept = EvenlyThinnedIndices(static_cast<int>(all.size()), kThinnedPoints);
+    const int n = static_cast<int>(kept.size());
+    graph.SetNSerieAxeX(n);
+    if (!graph.GetEx_AxeY(1)) graph.SetEx_AxeY(1, true);
+    graph.Pt_linked[1] = true;
+    graph.Pt_SerieY[1] = 1;
+    graph.Pt_thickN[1] = 2;
+    graph.Color_SerieY[1] = clGraphBlack;
+    graph.Pt_Labels[1] = false;
+    for (int p = 1; p <= n; ++p) {
+        const auto& pt = all[static_cast<std::size_t>(kept[static_cast<std::size_t>(p - 1)])];
+        graph.SetValeurSerieX(p, pt.x);
+        graph.SetValeurSerieY(1, p, pt.y);
+    }
+    graph.AxeXlabel = "Wavelength";
+    graph.AxeYlabel = "Transmission %";
+    graph.Titre = "Spectrum : " + QFileInfo(QString::fromStdString(fileName)).fileName().toStdString();
+    return TGraphLoadResult::Accepted;
+}
+
+}  // namespace
+
+TGraphLoadResult LoadGraphDataFile(Tgraphex& graph, const std::string& fileName, bool /*mustCareOfPreviousX*/,
+                                   const TGraphLoadUi& ui) {
+    QFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(Tr(QT_TRANSLATE_NOOP("TGraphexForm", "Impossible de lire le fichier ")) + fileName +
+                                 " : " + file.errorString().toStdString());
+    const QByteArray raw = file.readAll();
+    const auto lines = SplitFileLines(std::string(raw.constData(), static_cast<std::size_t>(raw.size())));
+    const std::string first = lines.empty() ? std::string() : lines.front();
+
+    if (IsSpectrometerExport(first)) return LoadSpectrum(graph, fileName, lines);
+
+    const auto inform = [&](const char* text) {
+        if (ui.Inform) ui.Inform(Tr(text));
+    };
+    if (CharacterCount(first) > 1000) {
+        inform(QT_TRANSLATE_NOOP("TGraphexForm", "Première ligne du fichier > 1000 caractères !"));
+        return TGraphLoadResult::Refused;
+    }
+    const std::string question = Tr(QT_TRANSLATE_NOOP("TGraphexForm", "Contenu de la première ligne  ")) + "\"" +
+                                 first + "\"" + Tr(QT_TRANSLATE_NOOP("TGraphexForm", ", continuer ?"));
+    if (!ui.Ask || !ui.Ask(question)) return TGraphLoadResult::Refused;
+
+    const auto pointCountShown = [&] {
+        if (ui.PointCountChanged) ui.PointCountChanged();
+    };
+    const auto fields = SplitSpaceFields(first);
+    if (fields.size() < 2) {
+        inform(QT_TRANSLATE_NOOP("TGraphexForm", "Besoin d'au moins 2 séries !!"));
+        pointCountShown();
+        return TGraphLoadResult::Accepted;
+    }
+
+    std::vector<int> created;
+    try {
+        const auto x1 = ToNumber(fields[0]);
+        if (!x1 || graph.NSerieAxeX() < 1) throw TLoadFailure{};
+        if (!SameAbscissa(*x1, graph.GetValeurSerieX(1))) {
+            inform(QT_TRANSLATE_NOOP("TGraphexForm", "Le premier chiffre des abscisses ne correspond pas !"));
+            pointCountShown();
+            return TGraphLoadResult::Accepted;
+        }
+
+        // Columns of the first line.
+        std::vector<TColumn> columns;
+        int errorFields = 0;
+        for (std::size_t k = 1; k < fields.size();) {
+            if (ToNumber(fields[k])) {
+                columns.push_back({});
+                ++k;
+                continue;
+            }
+            if (fields[k].find("@+") == std::string::npos || columns.empty()) throw TLoadFailure{};
+            ++errorFields;
+            if (k + 1 < fields.size() && fields[k + 1].find("@-") != std::string::npos) {
+                ++errorFields;
+                columns.back().errorBars = true;
+                columns.back().errorFields = 2;
+                k += 2;
+            } else {
+                columns.back().errorFields = 1;
+                k += 1;
+            }
+        }
+
+        if (ui.ClearReport) ui.ClearReport();
+        bool noRoom = false;
+        for (std::size_t r = 0; r < columns.size(); ++r) {
+            int c = 1;
+            while (c <= kGraphCurves && graph.GetEx_AxeY(c)) ++c;
+            if (c > kGraphCurves) {
+                inform(QT_TRANSLATE_NOOP("TGraphexForm", "Plus de séries disponibles..."));
+                for (const int cc : created) graph.SetEx_AxeY(cc, false);
+                created.clear();
+                noRoom = true;
+                break;
+            }
+            const std::string rank = std::to_string(r + 1);
+            if (ui.Report)
+                ui.Report(Tr(QT_TRANSLATE_NOOP("TGraphexForm", "Alloue colonne du fichier #")) + rank +
+                          Tr(QT_TRANSLATE_NOOP("TGraphexForm", " à la série libre #")) + std::to_string(c));
+            columns[r].curve = c;
+            graph.SetEx_AxeY(c, true);
+            created.push_back(c);
+            graph.Pt_SerieY[c] = static_cast<std::uint8_t>(std::min<std::size_t>(r + 1, 255));
+            graph.Pt_Size[c] = 3;
+            graph.Color_SerieY[c] = clGraphBlack;
+            graph.SetIncertainty(c, columns[r].errorBars);
+            if (columns[r].errorBars && ui.Report)
+                ui.Report(Tr(QT_TRANSLATE_NOOP("TGraphexForm", "Incertitudes présentées à la colonne : ")) + rank);
+        }
+
+        // Fills point p of every column from the fields of one data line.
+        const auto fillPoint = [&](const std::vector<std::string>& f, int p) {
+            std::size_t k = 1;
+            for (const TColumn& col : columns) {
+                const auto y = ToNumber(f.at(k));
+                if (!y) throw TLoadFailure{};
+                graph.SetValeurSerieY(col.curve, p, *y);
+                if (col.errorBars) {
+                    const auto up = ErrorLength(f.at(k + 1));
+                    const auto low = ErrorLength(f.at(k + 2));
+                    if (!up || !low) throw TLoadFailure{};
+                    graph.SetValeurSerieIncertaintyP(col.curve, p, *up);
+                    graph.SetValeurSerieIncertaintyM(col.curve, p, *low);
+                }
+                k += 1 + static_cast<std::size_t>(col.errorFields);
+            }
+        };
+
+        int dataLines = 1;
+        if (!noRoom) {
+            fillPoint(fields, 1);
+            int titles = 0;
+            for (std::size_t li = 1; li < lines.size(); ++li) {
+                const std::string line = Trim(lines[li]);
+                if (line.empty() || line[0] == '/') continue;
+                if (line[0] == '#') {
+                    if (titles < 3) {
+                        const std::string text = line.substr(1);
+                        if (titles == 0) graph.Titre = text;
+                        else if (titles == 1) graph.AxeXlabel = text;
+                        else graph.AxeYlabel = text;
+                        if (ui.TitleRead) ui.TitleRead(titles, text);
+                        ++titles;
+                    }
+                    continue;
+                }
+                if (line[0] == '$') {
+                    const auto at = line.find('@');
+                    if (at == std::string::npos) throw TLoadFailure{};
+                    const std::string number = Trim(line.substr(1, at - 1));
+                    const auto rank = ParsePlainInt(number);
+                    if (!rank || number.find_first_of(".eE") != std::string::npos) throw TLoadFailure{};
+                    if (*rank >= 1 && *rank <= static_cast<int>(columns.size())) {
+                        const int c = columns[static_cast<std::size_t>(*rank - 1)].curve;
+                        graph.NameSerie[c] = line.substr(at + 1);
+                        graph.NameSerAff[c] = true;
+                    }
+                    continue;
+                }
+                const int p = ++dataLines;
+                const auto f = SplitSpaceFields(line);
+                const auto x = ToNumber(f.at(0));
+                if (!x || p > graph.NSerieAxeX()) throw TLoadFailure{};
+                if (!SameAbscissa(*x, graph.GetValeurSerieX(p))) {
+                    inform(QT_TRANSLATE_NOOP("TGraphexForm", "Le premier chiffre des abscisses ne correspond pas !"));
+                    throw TLoadFailure{};
+                }
+                if (static_cast<int>(f.size()) - errorFields != static_cast<int>(columns.size()) + 1) {
+                    inform(QT_TRANSLATE_NOOP("TGraphexForm",
+                                             "Cette ligne n'a pas le nombre de colonnes de la première ligne  "));
+                    throw TLoadFailure{};
+                }
+                fillPoint(f, p);
+            }
+        }
+        if (dataLines != graph.NSerieAxeX()) {
+            inform(QT_TRANSLATE_NOOP("TGraphexForm", "Nombre de points ne correspondent pas !"));
+            throw TLoadFailure{};
+        }
+        pointCountShown();
+        return TGraphLoadResult::Accepted;
+    } catch (const TLoadFailure&) {
+    } catch (const std::out_of_range&) {
+    } catch (const EgraphexError&) {
+    }
+    for (const int c : created) graph.SetEx_AxeY(c, false);
+    if (ui.Inform) ui.Inform(Tr(QT_TRANSLATE_NOOP("TGraphexForm", "Une erreur est survenue pendant le chargement du fichier texte")));
+    return TGraphLoadResult::Failed;
+}
+
+}  // namespace zarvik
