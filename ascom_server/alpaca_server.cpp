@@ -255,6 +255,11 @@ AlpacaServer::AlpacaServer(AlpacaSettings settings, ObjectMaker makeTelescope,
 
 AlpacaServer::~AlpacaServer() { Stop(); }
 
+void AlpacaServer::SetClock(Clock clock) {
+    std::lock_guard lock(sessionsLock_);  // the clock is read under this lock only
+    clock_ = std::move(clock);
+}
+
 std::size_t AlpacaServer::SessionCount() const {
     std::lock_guard lock(sessionsLock_);
     return sessions_.size();
@@ -264,12 +269,24 @@ std::shared_ptr<DispatchObject> AlpacaServer::SessionObject(std::uint32_t client
     std::lock_guard lock(sessionsLock_);
     auto it = sessions_.find(clientId);
     if (it == sessions_.end()) {
+        if (sessions_.size() >= settings_.MaxSessions)
+            throw ComError(E_Unexpected, "Trop de clients connectés (" + std::to_string(sessions_.size()) + ")");
         std::shared_ptr<DispatchObject> object = makeTelescope_ ? makeTelescope_() : nullptr;
         if (!object) throw ComError(E_NotImpl, "Aucun télescope disponible");
         it = sessions_.emplace(clientId, Session{std::move(object), clock_()}).first;
     }
     it->second.lastUsed = clock_();
+    ++it->second.callsRunning;
     return it->second.object;
+}
+
+void AlpacaServer::CallDone(std::uint32_t clientId, const std::shared_ptr<DispatchObject>& object) {
+    std::lock_guard lock(sessionsLock_);
+    auto it = sessions_.find(clientId);
+    if (it != sessions_.end() && it->second.object == object) {
+        --it->second.callsRunning;
+        it->second.lastUsed = clock_();
+    }
 }
 
 void AlpacaServer::DropSession(std::uint32_t clientId, const std::shared_ptr<DispatchObject>& object) {
@@ -290,7 +307,7 @@ void AlpacaServer::ReleaseIdleSessions() {
         std::lock_guard lock(sessionsLock_);
         const auto now = clock_();
         for (auto it = sessions_.begin(); it != sessions_.end();) {
-            if (now - it->second.lastUsed > settings_.IdleRelease) {
+            if (it->second.callsRunning == 0 && now - it->second.lastUsed > settings_.IdleRelease) {
                 released.push_back(std::move(it->second.object));
                 it = sessions_.erase(it);
             } else {
@@ -352,6 +369,11 @@ void AlpacaServer::InstallRoutes() {
             } leave{gate_};
             DeviceGate::Held held(gate_);
             const std::shared_ptr<DispatchObject> object = SessionObject(0);
+            struct Done {
+                AlpacaServer& server;
+                const std::shared_ptr<DispatchObject>& object;
+                ~Done() { server.CallDone(0, object); }
+            } done{*this, object};
             object->Invoke(*DispIdOfName(ITelescopeInfo, "SetupDialog"), InvokeKind::Method, {});
         } catch (const std::exception& e) {
             text = e.what();
@@ -430,6 +452,12 @@ void AlpacaServer::InstallRoutes() {
                 } leave{gate_};
                 DeviceGate::Held held(gate_);
                 object = SessionObject(clientId);
+                struct Done {
+                    AlpacaServer& server;
+                    std::uint32_t id;
+                    const std::shared_ptr<DispatchObject>& object;
+                    ~Done() { server.CallDone(id, object); }
+                } done{*this, clientId, object};
                 value = object->Invoke(member->DispId, member->Kind, args);
                 if (member->Result != TypeCode::None) body["Value"] = ToJson(value);
             }

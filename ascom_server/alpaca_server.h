@@ -39,6 +39,8 @@ struct AlpacaSettings {
     std::chrono::seconds IdleRelease{360};
     std::size_t MaxRequestBytes = 64 * 1024;
     int WorkerThreads = 16;
+    // Telescope objects alive at once; a new client beyond them is refused.
+    std::size_t MaxSessions = 64;
     // A call that cannot enter the device within this time is answered busy.
     std::chrono::milliseconds GateTimeout{30000};
     std::chrono::seconds ReadWriteTimeout{5};
@@ -72,16 +74,19 @@ public:
     // Releases sessions idle for longer than the setting (the reaper calls it
     // once a second; tests call it with their own clock).
     void ReleaseIdleSessions();
-    void SetClock(Clock clock) { clock_ = std::move(clock); }
+    void SetClock(Clock clock);
 
 private:
     struct Session {
         std::shared_ptr<DispatchObject> object;
         std::chrono::steady_clock::time_point lastUsed;
+        int callsRunning = 0;  // a session is never idle during a call
     };
 
     void InstallRoutes();
+    // The client's object, made on its first call, marked busy until CallDone.
     std::shared_ptr<DispatchObject> SessionObject(std::uint32_t clientId);
+    void CallDone(std::uint32_t clientId, const std::shared_ptr<DispatchObject>& object);
     void DropSession(std::uint32_t clientId, const std::shared_ptr<DispatchObject>& object);
     void DiscoveryLoop(int fd);
     void ReaperLoop();

@@ -89,7 +89,12 @@ std::unique_ptr<QWidget> CreatePlaceholderMainWindow() {
 
 TProgramShell::TProgramShell(MainWindowFactory createMainWindow) : createMainWindow_(std::move(createMainWindow)) {}
 
-TProgramShell::~TProgramShell() { ShutDown(); }
+TProgramShell::~TProgramShell() {
+    ShutDown();
+    // Also after a start-up that raised once the factories existed.
+    if (comFactories_) ascom::FreeComFactories();
+    comFactories_ = false;
+}
 
 bool TProgramShell::StartUp(ZarvikApplication& app, int& exitCode) {
     exitCode = 0;

@@ -41,6 +41,7 @@ protected:
         settings.Port = 0;
         settings.DiscoveryPort = 0;
         settings.MaxRequestBytes = 4096;
+        settings.MaxSessions = 5;
         settings.GateTimeout = std::chrono::milliseconds(5000);
         server_ = std::make_unique<AlpacaServer>(
             settings, [m = mount_] { return std::make_shared<StubTelescope>(m); }, store_);
@@ -213,15 +214,43 @@ TEST_F(Alpaca, OneTelescopePerClientReleasedOnDisconnectOrWhenIdle) {
     EXPECT_EQ(server_->SessionCount(), 2u);
     EXPECT_EQ(AscomClientCount.load(), before + 2);
 
-    auto now = std::chrono::steady_clock::now();
-    server_->SetClock([&now] { return now; });
+    std::atomic<int> minutes{0};
+    const auto start = std::chrono::steady_clock::now();
+    server_->SetClock([&minutes, start] { return start + std::chrono::minutes(minutes.load()); });
     Answer(Get("/api/v1/telescope/0/name?ClientID=1"), true);
-    now += std::chrono::minutes(5);
+    minutes = 5;
     Answer(Get("/api/v1/telescope/0/name"), true);
-    now += std::chrono::minutes(2);  // client 1 idle for 7 minutes, the shared one for 2
+    minutes = 7;  // client 1 idle for 7 minutes, the shared one for 2
     server_->ReleaseIdleSessions();
     EXPECT_EQ(server_->SessionCount(), 1u);
     EXPECT_EQ(AscomClientCount.load(), before + 1);
+    server_->SetClock([] { return std::chrono::steady_clock::now(); });
+
+    // The number of clients is bounded: a sixth is refused, the known ones still served.
+    for (int id = 10; id < 14; ++id)
+        Answer(Get("/api/v1/telescope/0/name?ClientID=" + std::to_string(id)), true);
+    json refused = Answer(Get("/api/v1/telescope/0/name?ClientID=99"), false);
+    EXPECT_EQ(refused["ErrorNumber"], 0x4FF);
+    EXPECT_EQ(Answer(Get("/api/v1/telescope/0/name?ClientID=10"), true)["Value"], "Zarvik_ASTRO");
+}
+
+TEST_F(Alpaca, AStartForClientsEndsWhenItsLastClientDisconnects) {
+    for (const bool forClients : {true, false}) {
+        TComServer com;
+        std::atomic<int> quits{0};
+        com.SetQuitHandler([&quits] { ++quits; });
+        int exitCode = -1;
+        const std::vector<std::string> params = forClients ? std::vector<std::string>{"-Embedding"}
+                                                           : std::vector<std::string>{"/dev"};
+        EXPECT_FALSE(com.Initialize(params, exitCode));
+        Answer(Put("/api/v1/telescope/0/connected", "ClientID=5&Connected=True"), false);
+        Answer(Put("/api/v1/telescope/0/connected", "ClientID=6&Connected=True"), false);
+        Answer(Put("/api/v1/telescope/0/connected", "ClientID=5&Connected=False"), false);
+        EXPECT_EQ(quits, 0);
+        Answer(Put("/api/v1/telescope/0/connected", "ClientID=6&Connected=False"), false);
+        EXPECT_EQ(server_->SessionCount(), 0u);
+        EXPECT_EQ(quits, forClients ? 1 : 0) << (forClients ? "started for clients" : "started by the user");
+    }
 }
 
 TEST_F(Alpaca, AWaitingMemberLetsOtherCallsInAShortWaitDoesNot) {
@@ -235,11 +264,19 @@ TEST_F(Alpaca, AWaitingMemberLetsOtherCallsInAShortWaitDoesNot) {
     while (mount_->slewsWaiting == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(mount_->slewsWaiting, 1);
+    // A client inside a call is never idle, however long the wait.
+    std::atomic<int> minutes{0};
+    const auto start = std::chrono::steady_clock::now();
+    server_->SetClock([&minutes, start] { return start + std::chrono::minutes(minutes.load()); });
+    minutes = 30;
+    server_->ReleaseIdleSessions();
+    EXPECT_EQ(server_->SessionCount(), 1u);
     // Reads and the abort get through while the slew waits, from any client.
     EXPECT_EQ(Answer(Get("/api/v1/telescope/0/slewing?ClientID=2"), true)["Value"], true);
     Answer(Put("/api/v1/telescope/0/abortslew", "ClientID=2"), false);
     auto done = slew.get();
     Answer(done, false);
+    server_->SetClock([] { return std::chrono::steady_clock::now(); });
     EXPECT_EQ(Answer(Get("/api/v1/telescope/0/slewing?ClientID=1"), true)["Value"], false);
 
     // Setting Tracking holds the device: a read waits for it.
