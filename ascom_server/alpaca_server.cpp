@@ -495,6 +495,8 @@ bool AlpacaServer::Start(std::string& error) {
     http_->set_payload_max_length(settings_.MaxRequestBytes);
     http_->set_read_timeout(settings_.ReadWriteTimeout);
     http_->set_write_timeout(settings_.ReadWriteTimeout);
+    // Small answers go out at once instead of waiting on the peer's delayed acknowledgement.
+    http_->set_tcp_nodelay(true);
     http_->set_keep_alive_max_count(100);
     http_->set_keep_alive_timeout(5);
     InstallRoutes();

@@ -122,6 +122,7 @@ void BM_AlpacaPropertyRead(benchmark::State& state) {
     }
     httplib::Client client("127.0.0.1", server.Port());
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     for (auto _ : state) {
         auto r = client.Get("/api/v1/telescope/0/declination?ClientID=1&ClientTransactionID=7");
         if (!r || r->status != 200) state.SkipWithError("request failed");
@@ -138,10 +139,12 @@ void BM_BareHttpResponder(benchmark::State& state) {
             R"({"ClientTransactionID":7,"ErrorMessage":"","ErrorNumber":0,"ServerTransactionID":1,"Value":45.5})",
             "application/json");
     });
+    http.set_tcp_nodelay(true);
     const int port = http.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { http.listen_after_bind(); });
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     for (auto _ : state) {
         auto r = client.Get("/api/v1/telescope/0/declination?ClientID=1&ClientTransactionID=7");
         if (!r || r->status != 200) state.SkipWithError("request failed");
