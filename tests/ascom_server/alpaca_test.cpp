@@ -18,6 +18,7 @@
 
 #include "ascom_server/alpaca_server.h"
 #include "ascom_server/class_factories.h"
+#include "foundations/settings/settings_registry.h"
 #include "platform/settings_store.h"
 #include "tests/ascom_server/stub_telescope.h"
 
@@ -409,6 +410,32 @@ TEST(AlpacaDates, AutomationDatesAsIsoTexts) {
     double ignored = 0;
     for (const char* bad : {"", "2025-12-09", "2025-12-09T12:00:00+02:00", "2025-12-09T25:00:00Z", "x"})
         EXPECT_FALSE(IsoToAutomationDate(bad, ignored)) << bad;
+}
+
+}  // namespace
+}  // namespace zarvik::ascom
+
+namespace zarvik::ascom {
+namespace {
+
+TEST(AlpacaSettingsLoad, LoopbackByDefaultAndStoredValuesChecked) {
+    // Each test program runs on its own scratch store.
+    AlpacaSettings defaults = LoadAlpacaSettings();
+    EXPECT_EQ(defaults.Host, "127.0.0.1");
+    EXPECT_EQ(defaults.Port, 11111);
+    EXPECT_EQ(defaults.DiscoveryPort, 32227);
+
+    WriteRegisteryValue("\\General\\ASCOM", "AlpacaLAN", true);
+    WriteRegisteryValue("\\General\\ASCOM", "AlpacaPort", std::int32_t{12345});
+    WriteRegisteryValue("\\General\\ASCOM", "AlpacaDiscoveryPort", std::int32_t{70000});  // no port
+    AlpacaSettings stored = LoadAlpacaSettings();
+    EXPECT_EQ(stored.Host, "0.0.0.0");
+    EXPECT_EQ(stored.Port, 12345);
+    EXPECT_EQ(stored.DiscoveryPort, 32227);
+    WriteRegisteryValue("\\General\\ASCOM", "AlpacaLAN", false);
+    WriteRegisteryValue("\\General\\ASCOM", "AlpacaPort", std::int32_t{0});
+    EXPECT_EQ(LoadAlpacaSettings().Host, "127.0.0.1");
+    EXPECT_EQ(LoadAlpacaSettings().Port, 11111);
 }
 
 }  // namespace
