@@ -520,20 +520,17 @@ bool AlpacaServer::Start(std::string& error) {
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<std::uint16_t>(settings_.DiscoveryPort));
-        const int one = 1;
-        if (discoveryFd_ >= 0) ::setsockopt(discoveryFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         if (discoveryFd_ < 0 || ::inet_pton(AF_INET, settings_.Host.c_str(), &addr.sin_addr) != 1 ||
             ::bind(discoveryFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            error = "cannot bind the discovery port " + std::to_string(settings_.DiscoveryPort) + ": " +
-                    std::strerror(errno);
+            discoveryError_ = "cannot bind the discovery port " + std::to_string(settings_.DiscoveryPort) + ": " +
+                              std::strerror(errno);
             if (discoveryFd_ >= 0) ::close(discoveryFd_);
             discoveryFd_ = -1;
-            http_.reset();
-            return false;
+        } else {
+            socklen_t len = sizeof addr;
+            ::getsockname(discoveryFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+            discoveryPort_ = ntohs(addr.sin_port);
         }
-        socklen_t len = sizeof addr;
-        ::getsockname(discoveryFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        discoveryPort_ = ntohs(addr.sin_port);
     }
     if (::pipe2(stopPipe_, O_CLOEXEC) != 0) {
         error = "cannot create a pipe";

@@ -63,8 +63,11 @@ public:
     AlpacaServer(const AlpacaServer&) = delete;
     AlpacaServer& operator=(const AlpacaServer&) = delete;
 
-    // Binds both sockets and starts serving; false with the cause on failure.
+    // Binds and starts serving; false with the cause when the HTTP port
+    // cannot be bound. A discovery port in use leaves the server without
+    // discovery (DiscoveryError says why).
     bool Start(std::string& error);
+    const std::string& DiscoveryError() const { return discoveryError_; }
     void Stop();
 
     int Port() const { return port_; }
@@ -104,6 +107,7 @@ private:
     int stopPipe_[2] = {-1, -1};
     int port_ = 0;
     int discoveryPort_ = 0;
+    std::string discoveryError_;
 
     DeviceGate gate_;
     mutable std::mutex sessionsLock_;

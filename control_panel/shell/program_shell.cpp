@@ -184,6 +184,8 @@ bool TProgramShell::StartUp(ZarvikApplication& app, int& exitCode) {
         if (!alpaca_->Start(error)) {
             AddLogMsg("Serveur ASCOM réseau non démarré : " + error);
             alpaca_.reset();
+        } else if (!alpaca_->DiscoveryError().empty()) {
+            AddLogMsg("Découverte ASCOM réseau indisponible : " + alpaca_->DiscoveryError());
         }
     }
     return true;

@@ -345,6 +345,17 @@ TEST_F(Alpaca, DiscoveryAnswersOnlyWhileTheDriverIsInTheProfile) {
     EXPECT_EQ(json::parse(answer), (json{{"AlpacaPort", server_->Port()}}));
     store_->deleteKeyTree("Software\\ASCOM");
     EXPECT_EQ(Discover(server_->DiscoveryPort(), std::chrono::milliseconds(300)), "");
+
+    // A second server finds the discovery port taken: it serves without discovery.
+    AlpacaSettings settings;
+    settings.Port = 0;
+    settings.DiscoveryPort = server_->DiscoveryPort();
+    AlpacaServer second(settings, [m = mount_] { return std::make_shared<StubTelescope>(m); }, store_);
+    std::string error;
+    ASSERT_TRUE(second.Start(error)) << error;
+    EXPECT_FALSE(second.DiscoveryError().empty());
+    httplib::Client other("127.0.0.1", second.Port());
+    Answer(other.Get("/api/v1/telescope/0/declination"), true);
 }
 
 TEST_F(Alpaca, OversizedAndRandomRequestsLeaveTheServerServing) {
