@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <cstdio>
 #include <exception>
 
@@ -196,7 +198,21 @@ int TProgramShell::Run(ZarvikApplication& app) { return app.exec(); }
 void TProgramShell::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
-    alpaca_.reset();
+    if (alpaca_) {
+        // A request may be waiting for the main thread (the dispatcher's
+        // invoke): keep serving it while the server's threads are joined.
+        std::atomic<bool> stopped{false};
+        std::thread stopper([this, &stopped] {
+            alpaca_->Stop();
+            stopped = true;
+        });
+        while (!stopped) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        stopper.join();
+        alpaca_.reset();
+    }
     mainWindow_.reset();
     services_.reset();
     if (comFactories_) ascom::FreeComFactories();
