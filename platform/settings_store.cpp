@@ -334,6 +334,55 @@ RegistryWriteResult SettingsStore::write(std::span<const RegistryWrite> writes) 
     return out;
 }
 
+RegistryWriteResult SettingsStore::deleteKeyTree(std::string_view keyPath) {
+    RegistryWriteResult out;
+    const std::string key = foldCase(normalizeKeyPath(keyPath));
+    std::lock_guard lock(mutex_);
+    if (!failure_.empty()) {
+        out.status = RegistryWriteResult::Status::Refused;
+        out.error = failure_;
+        out.firstReport = !refusalReported_;
+        refusalReported_ = true;
+        return out;
+    }
+    if (key.empty()) {
+        out.status = RegistryWriteResult::Status::Failed;
+        out.error = "cannot delete the root key";
+        return out;
+    }
+    // The key and its descendants: the same folded path, or one that
+    // continues it after a backslash (no LIKE, so no wildcard in a name matters).
+    static constexpr const char* kDeletes[] = {
+        "DELETE FROM registry_values WHERE key_folded = ?1 OR "
+        "(length(key_folded) > length(?1) AND substr(key_folded, 1, length(?1) + 1) = ?1 || '\\')",
+        "DELETE FROM registry_keys WHERE folded = ?1 OR "
+        "(length(folded) > length(?1) AND substr(folded, 1, length(?1) + 1) = ?1 || '\\')",
+    };
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (const char* sql : kDeletes) {
+        if (rc != SQLITE_OK) break;
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            bindText(st, 1, key);
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return out;
+    const std::string cause = sqliteCause(db_, rc);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    out.status = RegistryWriteResult::Status::Failed;
+    out.error = "cannot write " + file_.string() + ": " + cause;
+    if (damagesTheFile(rc)) {
+        failLocked(out.error);
+        refusalReported_ = true;
+    }
+    return out;
+}
+
 std::shared_ptr<SettingsStore> settingsStore() {
     static std::mutex mutex;
     static std::shared_ptr<SettingsStore> current;

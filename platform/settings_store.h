@@ -88,6 +88,10 @@ public:
     // their parents are created.
     RegistryWriteResult write(std::span<const RegistryWrite> writes);
 
+    // Removes a key with its values and every key below it, in one
+    // transaction. A missing key is not an error (Written, nothing done).
+    RegistryWriteResult deleteKeyTree(std::string_view keyPath);
+
     // Empty while the store is usable; else why it is not.
     std::string failure() const;
 

@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   liberfa-dev libstarlink-pal-dev libnova-dev
-  libssl-dev libcpp-httplib-dev
+  libssl-dev libcpp-httplib-dev nlohmann-json3-dev
   iputils-ping iproute2
   qt6-base-dev qt6-tools-dev qt6-l10n-tools
   libjpeg-dev libgif-dev

@@ -8,10 +8,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <cstdio>
 #include <exception>
 
+#include "ascom_server/alpaca_server.h"
+#include "ascom_server/class_factories.h"
 #include "control_panel/dialogs/dialog_message_front.h"
 #include "control_panel/shell/exception_trace.h"
 #include "control_panel/shell/interface_language.h"
@@ -67,7 +71,12 @@ const std::string& ProgramBuildDateText() { return buildDateText; }
 
 TProgramShell::TProgramShell(MainWindowFactory createMainWindow) : createMainWindow_(std::move(createMainWindow)) {}
 
-TProgramShell::~TProgramShell() { ShutDown(); }
+TProgramShell::~TProgramShell() {
+    ShutDown();
+    // Also after a start-up that raised once the factories existed.
+    if (comFactories_) ascom::FreeComFactories();
+    comFactories_ = false;
+}
 
 bool TProgramShell::StartUp(ZarvikApplication& app, int& exitCode) {
     exitCode = 0;
@@ -116,6 +125,26 @@ bool TProgramShell::StartUp(ZarvikApplication& app, int& exitCode) {
     //    took the user's locale when it was created).
     ForceDotDecimalSeparatorEverywhere();
 
+    // 8. The telescope server's classes, without message boxes of its own.
+    ascom::TComServer& com = ascom::ComServer();
+    com.UIInteractive = false;
+    com.ServerFileName = QCoreApplication::applicationFilePath().toStdString();
+    ascom::CreateComFactories();
+    comFactories_ = true;
+    // Its switches: a registration ends the run here, without a window; a
+    // start for clients ends after the last client object is released.
+    std::vector<std::string> switches;
+    for (int i = 1; i < arguments.size(); ++i) switches.push_back(arguments[i].toStdString());
+    if (com.Initialize(switches, exitCode)) {
+        shutDown_ = true;
+        ascom::FreeComFactories();
+        comFactories_ = false;
+        singleCopy_->Release();
+        singleCopy_.reset();
+        return false;
+    }
+    com.SetQuitHandler([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+
     // 9. The main window and the loop's services.
     services_ = std::make_unique<QtMainThreadServices>();
     QuitOnStopSignals(&app);
@@ -128,6 +157,19 @@ bool TProgramShell::StartUp(ZarvikApplication& app, int& exitCode) {
     singleCopy_->setCloseHandler([this] {
         if (mainWindow_) mainWindow_->close();
     });
+    // Clients reach the Telescope class over the network once it is offered.
+    if (ascom::TelescopeClassAvailable()) {
+        alpaca_ = std::make_unique<ascom::AlpacaServer>(ascom::LoadAlpacaSettings(), [] {
+            return ascom::ClassFactory(ascom::ClassIndex::Telescope)->CreateInstance();
+        });
+        std::string error;
+        if (!alpaca_->Start(error)) {
+            AddLogMsg("Serveur ASCOM réseau non démarré : " + error);
+            alpaca_.reset();
+        } else if (!alpaca_->DiscoveryError().empty()) {
+            AddLogMsg("Découverte ASCOM réseau indisponible : " + alpaca_->DiscoveryError());
+        }
+    }
     return true;
 }
 
@@ -136,8 +178,25 @@ int TProgramShell::Run(ZarvikApplication& app) { return app.exec(); }
 void TProgramShell::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
+    if (alpaca_) {
+        // A request may be waiting for the main thread (the dispatcher's
+        // invoke): keep serving it while the server's threads are joined.
+        std::atomic<bool> stopped{false};
+        std::thread stopper([this, &stopped] {
+            alpaca_->Stop();
+            stopped = true;
+        });
+        while (!stopped) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        stopper.join();
+        alpaca_.reset();
+    }
     mainWindow_.reset();
     services_.reset();
+    if (comFactories_) ascom::FreeComFactories();
+    comFactories_ = false;
     // 10. The units' end: both axes' records saved, this copy's record released.
     SaveAxisHardwareSettingsAtExit();
     if (singleCopy_) singleCopy_->Release();

@@ -14,6 +14,9 @@ namespace zarvik {
 
 class ZarvikApplication;
 class QtMainThreadServices;
+namespace ascom {
+class AlpacaServer;
+}
 
 // Set once at start-up: "Version  1.0.0 build 1" and the link date.
 const std::string& ProgramVersionText();
@@ -48,6 +51,8 @@ private:
     std::unique_ptr<TSingleCopy> singleCopy_;
     std::unique_ptr<QtMainThreadServices> services_;
     std::unique_ptr<QWidget> mainWindow_;
+    std::unique_ptr<ascom::AlpacaServer> alpaca_;
+    bool comFactories_ = false;
     bool shutDown_ = false;
 };
 

@@ -1,0 +1,612 @@
+#include "ascom_server/alpaca_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "ascom_server/class_factories.h"
+#include "ascom_server/type_library.h"
+#include "foundations/settings/settings_registry.h"
+#include "platform/settings_store.h"
+
+namespace zarvik::ascom {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::string_view DiscoveryQuery = "alpacadiscovery1";
+constexpr int AlpacaNotImplemented = 0x400;
+constexpr int AlpacaActionNotImplemented = 0x40C;
+// Days from 1899-12-30 to 1970-01-01.
+constexpr double UnixEpochAutomationDays = 25569.0;
+
+// A failure the protocol answers with HTTP 400 and a plain text.
+struct BadRequest {
+    std::string text;
+};
+
+bool IsLowerCaseName(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+// Alpaca parameters: GET query names are case-insensitive, PUT form names
+// must match exactly.
+const std::string* FindParam(const httplib::Request& req, std::string_view name, bool exactCase) {
+    for (const auto& [key, value] : req.params)
+        if (exactCase ? key == name : SameName(key, name)) return &value;
+    return nullptr;
+}
+
+std::uint32_t ParseId(const std::string* text) {
+    if (!text) return 0;
+    std::uint32_t v = 0;
+    const auto [ptr, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
+    return (ec == std::errc() && ptr == text->data() + text->size()) ? v : 0;
+}
+
+// The protocol's name for a library parameter.
+std::string AlpacaParameterName(const MemberInfo& member, const ParameterInfo& p) {
+    if (p.Name.empty()) return std::string(member.Name);
+    if (p.Name == "Axe") return "Axis";
+    if (p.Name == "AD") return "RightAscension";
+    if (p.Name == "DEC") return "Declination";
+    return std::string(p.Name);
+}
+
+Variant ParseValue(const std::string& name, const std::string& text, TypeCode type) {
+    auto bad = [&]() -> BadRequest {
+        return {"Invalid value for parameter " + name + ": '" + text.substr(0, 64) + "'"};
+    };
+    switch (type) {
+    case TypeCode::Boolean:
+        if (SameName(text, "true")) return Variant(true);
+        if (SameName(text, "false")) return Variant(false);
+        throw bad();
+    case TypeCode::Integer:
+    case TypeCode::Enumeration: {
+        std::int32_t v = 0;
+        const char* b = text.data();
+        if (!text.empty() && text[0] == '+') ++b;
+        const auto [ptr, ec] = std::from_chars(b, text.data() + text.size(), v);
+        if (b == text.data() + text.size() || ec != std::errc() || ptr != text.data() + text.size()) throw bad();
+        return Variant(v);
+    }
+    case TypeCode::Double: {
+        double v = 0;
+        const char* b = text.data();
+        if (!text.empty() && text[0] == '+') ++b;
+        const auto [ptr, ec] = std::from_chars(b, text.data() + text.size(), v);
+        if (b == text.data() + text.size() || ec != std::errc() || ptr != text.data() + text.size() ||
+            !std::isfinite(v))
+            throw bad();
+        return Variant(v);
+    }
+    case TypeCode::Date: {
+        double days = 0;
+        if (!IsoToAutomationDate(text, days)) throw bad();
+        return Variant::Date(days);
+    }
+    case TypeCode::String: return Variant(text);
+    default: throw bad();
+    }
+}
+
+json ToJson(const Variant& v, int depth = 0);
+
+// An object as the protocol shows it: a collection as the array of its
+// items, any other object as its parameterless property reads.
+json ObjectToJson(const std::shared_ptr<ComObject>& object, int depth) {
+    if (!object || depth > 4) return nullptr;
+    auto* dispatch = dynamic_cast<DispatchObject*>(object.get());
+    if (!dispatch) return nullptr;
+    const InterfaceInfo& iface = dispatch->TypeInfo();
+    if (FindMember(iface, DispIdNewEnum, InvokeKind::PropertyGet)) {
+        const Variant e = dispatch->Invoke(DispIdNewEnum, InvokeKind::PropertyGet, {});
+        auto enumerator = std::dynamic_pointer_cast<IEnumVariant>(e.ToObject());
+        json items = json::array();
+        if (!enumerator) return items;
+        std::vector<Variant> batch;
+        std::uint32_t fetched = 0;
+        for (int guard = 0; guard < 1000; ++guard) {
+            batch.clear();
+            const std::uint32_t hr = enumerator->Next(16, batch, &fetched);
+            for (const Variant& item : batch) items.push_back(ToJson(item, depth + 1));
+            if (hr != S_Ok) break;
+        }
+        return items;
+    }
+    json out = json::object();
+    for (const MemberInfo& m : iface.Members)
+        if (m.Kind == InvokeKind::PropertyGet && m.Parameters.empty())
+            out[std::string(m.Name)] = ToJson(dispatch->Invoke(m.DispId, InvokeKind::PropertyGet, {}), depth + 1);
+    return out;
+}
+
+json ToJson(const Variant& v, int depth) {
+    switch (v.Type()) {
+    case VarType::Empty:
+    case VarType::Null: return nullptr;
+    case VarType::Integer: return v.ToInt32();
+    case VarType::Double: return std::isfinite(v.ToDouble()) ? json(v.ToDouble()) : json(nullptr);
+    case VarType::Date: return AutomationDateToIso(v.ToDate());
+    case VarType::Boolean: return v.ToBool();
+    case VarType::String: return v.ToString();
+    case VarType::Dispatch:
+    case VarType::Unknown: return ObjectToJson(v.ToObject(), depth);
+    case VarType::Array: {
+        json items = json::array();
+        for (const Variant& item : v.ToArray()) items.push_back(ToJson(item, depth + 1));
+        return items;
+    }
+    }
+    return nullptr;
+}
+
+std::string HtmlEscape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string UniqueId() {
+    std::string guid(ClassOf(ClassIndex::Telescope).Guid);
+    return guid.substr(1, guid.size() - 2);
+}
+
+void Reply(httplib::Response& res, json body) {
+    res.status = 200;
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+void ReplyBad(httplib::Response& res, int status, const std::string& text) {
+    res.status = status;
+    res.set_content(text, "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+std::string AutomationDateToIso(double days) {
+    if (!std::isfinite(days)) days = 0;
+    const double unixSeconds = (days - UnixEpochAutomationDays) * 86400.0;
+    double whole = std::floor(unixSeconds);
+    long long ticks = std::llround((unixSeconds - whole) * 1e7);
+    if (ticks >= 10000000) {
+        ticks -= 10000000;
+        whole += 1;
+    }
+    const std::time_t t = static_cast<std::time_t>(whole);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%07lldZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ticks);
+    return buf;
+}
+
+bool IsoToAutomationDate(const std::string& text, double& days) {
+    int Y, M, D, h, m;
+    char tail[40] = {};
+    int consumed = 0;
+    if (text.size() > 40) return false;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%n", &Y, &M, &D, &h, &m, &consumed) != 5 || consumed != 17)
+        return false;
+    // Seconds with an optional fraction, then "Z" (or nothing: UTC is the protocol's rule).
+    const std::string rest = text.substr(consumed);
+    double seconds = 0;
+    const auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), seconds);
+    if (ec != std::errc() || ptr == rest.data()) return false;
+    const std::string after(ptr, rest.data() + rest.size());
+    if (!(after.empty() || after == "Z")) return false;
+    (void)tail;
+    if (M < 1 || M > 12 || D < 1 || D > 31 || h > 23 || m > 59 || seconds < 0 || seconds >= 61) return false;
+    std::tm tm{};
+    tm.tm_year = Y - 1900;
+    tm.tm_mon = M - 1;
+    tm.tm_mday = D;
+    tm.tm_hour = h;
+    tm.tm_min = m;
+    const std::time_t t = timegm(&tm);
+    days = UnixEpochAutomationDays + (static_cast<double>(t) + seconds) / 86400.0;
+    return true;
+}
+
+AlpacaSettings LoadAlpacaSettings() {
+    AlpacaSettings s;
+    std::int32_t port = 11111, discovery = 32227;
+    bool lan = false;
+    ReadRegistryInteger("\\General\\ASCOM", "AlpacaPort", port, 11111);
+    ReadRegistryInteger("\\General\\ASCOM", "AlpacaDiscoveryPort", discovery, 32227);
+    ReadRegistryBool("\\General\\ASCOM", "AlpacaLAN", lan, false);
+    s.Port = (port >= 1 && port <= 65535) ? port : 11111;
+    s.DiscoveryPort = (discovery >= 1 && discovery <= 65535) ? discovery : 32227;
+    s.Host = lan ? "0.0.0.0" : "127.0.0.1";
+    return s;
+}
+
+AlpacaServer::AlpacaServer(AlpacaSettings settings, ObjectMaker makeTelescope,
+                           std::shared_ptr<platform::SettingsStore> profileStore)
+    : settings_(std::move(settings)),
+      makeTelescope_(std::move(makeTelescope)),
+      profileStore_(std::move(profileStore)),
+      clock_([] { return std::chrono::steady_clock::now(); }) {}
+
+AlpacaServer::~AlpacaServer() { Stop(); }
+
+void AlpacaServer::SetClock(Clock clock) {
+    std::lock_guard lock(sessionsLock_);  // the clock is read under this lock only
+    clock_ = std::move(clock);
+}
+
+std::size_t AlpacaServer::SessionCount() const {
+    std::lock_guard lock(sessionsLock_);
+    return sessions_.size();
+}
+
+std::shared_ptr<DispatchObject> AlpacaServer::SessionObject(std::uint32_t clientId) {
+    std::lock_guard lock(sessionsLock_);
+    auto it = sessions_.find(clientId);
+    if (it == sessions_.end()) {
+        if (sessions_.size() >= settings_.MaxSessions)
+            throw ComError(E_Unexpected, "Trop de clients connectés (" + std::to_string(sessions_.size()) + ")");
+        std::shared_ptr<DispatchObject> object = makeTelescope_ ? makeTelescope_() : nullptr;
+        if (!object) throw ComError(E_NotImpl, "Aucun télescope disponible");
+        it = sessions_.emplace(clientId, Session{std::move(object), clock_()}).first;
+    }
+    it->second.lastUsed = clock_();
+    ++it->second.callsRunning;
+    return it->second.object;
+}
+
+void AlpacaServer::CallDone(std::uint32_t clientId, const std::shared_ptr<DispatchObject>& object) {
+    std::lock_guard lock(sessionsLock_);
+    auto it = sessions_.find(clientId);
+    if (it != sessions_.end() && it->second.object == object) {
+        --it->second.callsRunning;
+        it->second.lastUsed = clock_();
+    }
+}
+
+void AlpacaServer::DropSession(std::uint32_t clientId, const std::shared_ptr<DispatchObject>& object) {
+    std::shared_ptr<DispatchObject> released;
+    {
+        std::lock_guard lock(sessionsLock_);
+        auto it = sessions_.find(clientId);
+        if (it != sessions_.end() && it->second.object == object) {
+            released = std::move(it->second.object);
+            sessions_.erase(it);
+        }
+    }
+}
+
+void AlpacaServer::ReleaseIdleSessions() {
+    std::vector<std::shared_ptr<DispatchObject>> released;
+    {
+        std::lock_guard lock(sessionsLock_);
+        const auto now = clock_();
+        for (auto it = sessions_.begin(); it != sessions_.end();) {
+            if (it->second.callsRunning == 0 && now - it->second.lastUsed > settings_.IdleRelease) {
+                released.push_back(std::move(it->second.object));
+                it = sessions_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // The objects go outside the lock: a destructor may take its time.
+}
+
+void AlpacaServer::InstallRoutes() {
+    httplib::Server& http = *http_;
+
+    auto common = [this](const httplib::Request& req, bool exactCase, json& body) {
+        body["ClientTransactionID"] = ParseId(FindParam(req, "ClientTransactionID", exactCase));
+        body["ServerTransactionID"] = ++serverTransaction_;
+    };
+
+    auto management = [this, common](json value) {
+        return [common, value](const httplib::Request& req, httplib::Response& res) {
+            json body;
+            body["Value"] = value;
+            common(req, false, body);
+            body["ErrorNumber"] = 0;
+            body["ErrorMessage"] = "";
+            Reply(res, body);
+        };
+    };
+    http.Get("/management/apiversions", management(json::array({1})));
+    http.Get("/management/v1/description",
+             management({{"ServerName", "Zarvik_ASTRO"},
+                         {"Manufacturer", "Zarvik"},
+                         {"ManufacturerVersion", "1.0"},
+                         {"Location", "Zarvik_ASTRO_ASCOM_control"}}));
+    http.Get("/management/v1/configureddevices",
+             management(json::array({{{"DeviceName", "Zarvik_ASTRO"},
+                                      {"DeviceType", "Telescope"},
+                                      {"DeviceNumber", 0},
+                                      {"UniqueID", UniqueId()}}})));
+
+    const std::string setupPage =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Zarvik_ASTRO</title></head><body>"
+        "<h1>Zarvik_ASTRO</h1><p>Telescope 0 : Zarvik_ASCOM.Telescope</p>"
+        "<form method=\"post\" action=\"/setup/v1/telescope/0/setup\">"
+        "<button type=\"submit\">Configuration Monture</button></form></body></html>";
+    http.Get("/setup", [setupPage](const httplib::Request&, httplib::Response& res) {
+        res.set_content(setupPage, "text/html; charset=utf-8");
+    });
+    http.Get("/setup/v1/telescope/0/setup", [setupPage](const httplib::Request&, httplib::Response& res) {
+        res.set_content(setupPage, "text/html; charset=utf-8");
+    });
+    http.Post("/setup/v1/telescope/0/setup", [this](const httplib::Request&, httplib::Response& res) {
+        std::string text = "Configuration terminée.";
+        try {
+            if (!gate_.Enter(settings_.GateTimeout)) throw ComError(E_Unexpected, "Le télescope est occupé");
+            struct Leave {
+                DeviceGate& g;
+                ~Leave() { g.Leave(); }
+            } leave{gate_};
+            DeviceGate::Held held(gate_);
+            const std::shared_ptr<DispatchObject> object = SessionObject(0);
+            struct Done {
+                AlpacaServer& server;
+                const std::shared_ptr<DispatchObject>& object;
+                ~Done() { server.CallDone(0, object); }
+            } done{*this, object};
+            object->Invoke(*DispIdOfName(ITelescopeInfo, "SetupDialog"), InvokeKind::Method, {});
+        } catch (const std::exception& e) {
+            text = e.what();
+        }
+        res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p>" + HtmlEscape(text) +
+                            "</p><p><a href=\"/setup\">Retour</a></p></body></html>",
+                        "text/html; charset=utf-8");
+    });
+
+    auto device = [this, common](const httplib::Request& req, httplib::Response& res) {
+        const bool isPut = req.method == "PUT";
+        const std::string deviceNumber = req.matches[1];
+        const std::string memberName = req.matches[2];
+        if (deviceNumber != "0") return ReplyBad(res, 400, "No telescope number " + deviceNumber.substr(0, 16));
+        if (!IsLowerCaseName(memberName)) return ReplyBad(res, 400, "Member names are lower case");
+
+        json body;
+        // A client id that is not a number counts as none given.
+        const std::string* clientIdText = FindParam(req, "ClientID", isPut);
+        const std::uint32_t clientId = ParseId(clientIdText);
+        common(req, isPut, body);
+
+        const MemberInfo* member = nullptr;
+        std::vector<Variant> args;
+        bool releaseAfter = false;
+        try {
+            if (isPut) {
+                member = FindMemberByName(ITelescopeInfo, memberName, InvokeKind::PropertyPut);
+                if (!member) {
+                    member = FindMemberByName(ITelescopeInfo, memberName, InvokeKind::Method);
+                    // Methods the protocol reads with GET.
+                    if (member && !member->Parameters.empty() && member->Result != TypeCode::None) member = nullptr;
+                }
+            } else {
+                member = FindMemberByName(ITelescopeInfo, memberName, InvokeKind::PropertyGet);
+                if (!member) {
+                    member = FindMemberByName(ITelescopeInfo, memberName, InvokeKind::Method);
+                    if (member && (member->Parameters.empty() || member->Result == TypeCode::None)) member = nullptr;
+                }
+            }
+            if (!member) {
+                if (isPut && memberName == "action") {
+                    body["ErrorNumber"] = AlpacaActionNotImplemented;
+                    body["ErrorMessage"] = "Action n'est pas implémenté";
+                    return Reply(res, body);
+                }
+                if (!isPut && (memberName == "connecting" || memberName == "devicestate")) {
+                    body["ErrorNumber"] = AlpacaNotImplemented;
+                    body["ErrorMessage"] = "Membre non implémenté";
+                    return Reply(res, body);
+                }
+                return ReplyBad(res, 400, "Unknown member or wrong method: " + memberName.substr(0, 64));
+            }
+            for (const ParameterInfo& p : member->Parameters) {
+                const std::string name = AlpacaParameterName(*member, p);
+                const std::string* text = FindParam(req, name, isPut);
+                if (!text) throw BadRequest{"Missing parameter " + name};
+                args.push_back(ParseValue(name, *text, p.Type));
+            }
+            // The protocol's command members carry a command text the library's do not take.
+            if (isPut && memberName.starts_with("command") && !FindParam(req, "Command", true))
+                throw BadRequest{"Missing parameter Command"};
+            releaseAfter = isPut && member->Name == "Connected" && !args[0].ToBool();
+        } catch (const BadRequest& bad) {
+            return ReplyBad(res, 400, bad.text);
+        }
+
+        try {
+            if (!gate_.Enter(settings_.GateTimeout)) throw ComError(E_Unexpected, "Le télescope est occupé");
+            Variant value;
+            std::shared_ptr<DispatchObject> object;
+            {
+                struct Leave {
+                    DeviceGate& g;
+                    ~Leave() { g.Leave(); }
+                } leave{gate_};
+                DeviceGate::Held held(gate_);
+                object = SessionObject(clientId);
+                struct Done {
+                    AlpacaServer& server;
+                    std::uint32_t id;
+                    const std::shared_ptr<DispatchObject>& object;
+                    ~Done() { server.CallDone(id, object); }
+                } done{*this, clientId, object};
+                value = object->Invoke(member->DispId, member->Kind, args);
+                if (member->Result != TypeCode::None) body["Value"] = ToJson(value);
+            }
+            if (releaseAfter) DropSession(clientId, object);
+            body["ErrorNumber"] = 0;
+            body["ErrorMessage"] = "";
+        } catch (const ComError& e) {
+            body.erase("Value");
+            body["ErrorNumber"] = e.AlpacaErrorNumber();
+            body["ErrorMessage"] = std::string(e.what());
+        } catch (const std::exception& e) {
+            body.erase("Value");
+            body["ErrorNumber"] = AlpacaUnspecifiedError;
+            body["ErrorMessage"] = std::string(e.what());
+        }
+        Reply(res, body);
+    };
+    http.Get(R"(/api/v1/telescope/([^/]+)/([^/]+))", device);
+    http.Put(R"(/api/v1/telescope/([^/]+)/([^/]+))", device);
+
+    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty()) res.set_content("Not found", "text/plain");
+    });
+    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content("Internal error", "text/plain");
+    });
+}
+
+bool AlpacaServer::Start(std::string& error) {
+    if (started_) return true;
+    http_ = std::make_unique<httplib::Server>();
+    const int threads = settings_.WorkerThreads > 0 ? settings_.WorkerThreads : 4;
+    http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    http_->set_payload_max_length(settings_.MaxRequestBytes);
+    http_->set_read_timeout(settings_.ReadWriteTimeout);
+    http_->set_write_timeout(settings_.ReadWriteTimeout);
+    // Small answers go out at once instead of waiting on the peer's delayed acknowledgement.
+    http_->set_tcp_nodelay(true);
+    http_->set_keep_alive_max_count(100);
+    http_->set_keep_alive_timeout(5);
+    InstallRoutes();
+
+    if (settings_.Port == 0) {
+        port_ = http_->bind_to_any_port(settings_.Host);
+        if (port_ <= 0) {
+            error = "cannot bind " + settings_.Host;
+            return false;
+        }
+    } else {
+        if (!http_->bind_to_port(settings_.Host, settings_.Port)) {
+            error = "cannot bind " + settings_.Host + ":" + std::to_string(settings_.Port);
+            return false;
+        }
+        port_ = settings_.Port;
+    }
+
+    if (settings_.DiscoveryPort >= 0) {
+        discoveryFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(settings_.DiscoveryPort));
+        if (discoveryFd_ < 0 || ::inet_pton(AF_INET, settings_.Host.c_str(), &addr.sin_addr) != 1 ||
+            ::bind(discoveryFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            discoveryError_ = "cannot bind the discovery port " + std::to_string(settings_.DiscoveryPort) + ": " +
+                              std::strerror(errno);
+            if (discoveryFd_ >= 0) ::close(discoveryFd_);
+            discoveryFd_ = -1;
+        } else {
+            socklen_t len = sizeof addr;
+            ::getsockname(discoveryFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+            discoveryPort_ = ntohs(addr.sin_port);
+        }
+    }
+    if (::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+        error = "cannot create a pipe";
+        if (discoveryFd_ >= 0) ::close(discoveryFd_);
+        discoveryFd_ = -1;
+        http_.reset();
+        return false;
+    }
+    stopping_ = false;
+    started_ = true;
+    httpThread_ = std::thread([this] { http_->listen_after_bind(); });
+    if (discoveryFd_ >= 0) discoveryThread_ = std::thread([this] { DiscoveryLoop(discoveryFd_); });
+    reaperThread_ = std::thread([this] { ReaperLoop(); });
+    return true;
+}
+
+void AlpacaServer::Stop() {
+    if (!started_) return;
+    started_ = false;
+    {
+        std::lock_guard lock(stopLock_);
+        stopping_ = true;
+    }
+    stopSignal_.notify_all();
+    const char c = 1;
+    (void)!::write(stopPipe_[1], &c, 1);
+    http_->stop();
+    if (httpThread_.joinable()) httpThread_.join();
+    if (discoveryThread_.joinable()) discoveryThread_.join();
+    if (reaperThread_.joinable()) reaperThread_.join();
+    if (discoveryFd_ >= 0) ::close(discoveryFd_);
+    discoveryFd_ = -1;
+    ::close(stopPipe_[0]);
+    ::close(stopPipe_[1]);
+    stopPipe_[0] = stopPipe_[1] = -1;
+    http_.reset();
+    std::map<std::uint32_t, Session> released;
+    {
+        std::lock_guard lock(sessionsLock_);
+        released.swap(sessions_);
+    }
+}
+
+void AlpacaServer::DiscoveryLoop(int fd) {
+    for (;;) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents) return;
+        if (!(fds[0].revents & POLLIN)) continue;
+        char buf[512];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n <= 0) continue;
+        if (std::string_view(buf, static_cast<std::size_t>(n)).substr(0, DiscoveryQuery.size()) != DiscoveryQuery)
+            continue;
+        // Registered means discoverable: the row is looked up at each query.
+        std::shared_ptr<platform::SettingsStore> store = profileStore_ ? profileStore_ : platform::settingsStore();
+        if (!AscomProfileRegistered(*store)) continue;
+        const std::string answer = json{{"AlpacaPort", port_}}.dump();
+        ::sendto(fd, answer.data(), answer.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&from), len);
+    }
+}
+
+void AlpacaServer::ReaperLoop() {
+    std::unique_lock lock(stopLock_);
+    while (!stopping_) {
+        stopSignal_.wait_for(lock, std::chrono::seconds(1));
+        if (stopping_) break;
+        lock.unlock();
+        ReleaseIdleSessions();
+        lock.lock();
+    }
+}
+
+}  // namespace zarvik::ascom

@@ -1,0 +1,127 @@
+#pragma once
+// The network form of the server: the Telescope class over HTTP in the
+// platform's Alpaca protocol ("/api/v1/telescope/0/<member>"), reaching the
+// members through the type library's tables, with its management API, a
+// setup page and the UDP discovery answer.
+//
+// Each client id has its own Telescope object (requests without one share
+// one), released when the client sets Connected to False or after six idle
+// minutes. Calls to the device are served one at a time (DeviceGate); a
+// waiting member opens the gate while it waits. Requests are bounded in size,
+// in number (worker threads) and, but for the members' own waits, in time.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "ascom_server/dispatch.h"
+
+namespace httplib {
+class Server;
+}
+namespace platform {
+class SettingsStore;
+}
+
+namespace zarvik::ascom {
+
+struct AlpacaSettings {
+    // 127.0.0.1 unless the LAN setting is on ("0.0.0.0").
+    std::string Host = "127.0.0.1";
+    int Port = 11111;           // 0: any free port
+    int DiscoveryPort = 32227;  // 0: any free port; -1: no discovery
+    std::chrono::seconds IdleRelease{360};
+    std::size_t MaxRequestBytes = 64 * 1024;
+    int WorkerThreads = 16;
+    // Telescope objects alive at once; a new client beyond them is refused.
+    std::size_t MaxSessions = 64;
+    // A call that cannot enter the device within this time is answered busy.
+    std::chrono::milliseconds GateTimeout{30000};
+    std::chrono::seconds ReadWriteTimeout{5};
+};
+
+// "\General\ASCOM": "AlpacaPort" (11111), "AlpacaLAN" (off), "AlpacaDiscoveryPort" (32227).
+AlpacaSettings LoadAlpacaSettings();
+
+class AlpacaServer {
+public:
+    using ObjectMaker = std::function<std::shared_ptr<DispatchObject>()>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // `makeTelescope` makes one Telescope object per session; `profileStore`
+    // is where discovery looks for the driver's profile row (the program's
+    // store when null).
+    AlpacaServer(AlpacaSettings settings, ObjectMaker makeTelescope,
+                 std::shared_ptr<platform::SettingsStore> profileStore = nullptr);
+    ~AlpacaServer();
+    AlpacaServer(const AlpacaServer&) = delete;
+    AlpacaServer& operator=(const AlpacaServer&) = delete;
+
+    // Binds and starts serving; false with the cause when the HTTP port
+    // cannot be bound. A discovery port in use leaves the server without
+    // discovery (DiscoveryError says why).
+    bool Start(std::string& error);
+    const std::string& DiscoveryError() const { return discoveryError_; }
+    void Stop();
+
+    int Port() const { return port_; }
+    int DiscoveryPort() const { return discoveryPort_; }
+
+    std::size_t SessionCount() const;
+    // Releases sessions idle for longer than the setting (the reaper calls it
+    // once a second; tests call it with their own clock).
+    void ReleaseIdleSessions();
+    void SetClock(Clock clock);
+
+private:
+    struct Session {
+        std::shared_ptr<DispatchObject> object;
+        std::chrono::steady_clock::time_point lastUsed;
+        int callsRunning = 0;  // a session is never idle during a call
+    };
+
+    void InstallRoutes();
+    // The client's object, made on its first call, marked busy until CallDone.
+    std::shared_ptr<DispatchObject> SessionObject(std::uint32_t clientId);
+    void CallDone(std::uint32_t clientId, const std::shared_ptr<DispatchObject>& object);
+    void DropSession(std::uint32_t clientId, const std::shared_ptr<DispatchObject>& object);
+    void DiscoveryLoop(int fd);
+    void ReaperLoop();
+
+    AlpacaSettings settings_;
+    ObjectMaker makeTelescope_;
+    std::shared_ptr<platform::SettingsStore> profileStore_;
+    Clock clock_;
+
+    std::unique_ptr<httplib::Server> http_;
+    std::thread httpThread_;
+    std::thread discoveryThread_;
+    std::thread reaperThread_;
+    int discoveryFd_ = -1;
+    int stopPipe_[2] = {-1, -1};
+    int port_ = 0;
+    int discoveryPort_ = 0;
+    std::string discoveryError_;
+
+    DeviceGate gate_;
+    mutable std::mutex sessionsLock_;
+    std::map<std::uint32_t, Session> sessions_;
+    std::atomic<std::uint32_t> serverTransaction_{0};
+
+    std::mutex stopLock_;
+    std::condition_variable stopSignal_;
+    bool stopping_ = false;
+    bool started_ = false;
+};
+
+// Automation date (days since 1899-12-30, UTC) as ISO-8601 with "Z", and back.
+std::string AutomationDateToIso(double days);
+bool IsoToAutomationDate(const std::string& text, double& days);
+
+}  // namespace zarvik::ascom
