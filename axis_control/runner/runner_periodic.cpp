@@ -163,9 +163,11 @@ void TAxisThreadRunner::PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionn
     }
     const double revs = (IsGermanMount() && Copy.GermanSideCurrent != definer) ? -1.0 : 1.0;
     // Rate terms in arcseconds per second become drive velocities the way the
-    // axes run: the direction of each axis, the hemisphere on axis 1, the
-    // pier side on axis 2.
-    const double sign1 = NegateIf(FHemSud, DirectionSign(a1->DirPositif()));
+    // axes run. Axis 1 turns in hour angle: a place moving east (its right
+    // ascension growing) is followed slower than the sidereal base, and the
+    // counts run with the axis's direction, against it in the south. Axis 2
+    // follows the declination with its direction, mirrored on the other pier side.
+    const double sign1 = NegateIf(FHemSud, -DirectionSign(a1->DirPositif()));
     const double sign2 = revs * DirectionSign(a2->DirPositif());
     auto raw1 = [&](double asec) { return sign1 * a1->ConvertToRawSpeed(asec); };
     auto raw2 = [&](double asec) { return sign2 * a2->ConvertToRawSpeed(asec); };

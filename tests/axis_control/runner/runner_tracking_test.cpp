@@ -14,6 +14,7 @@
 #include "axis_control/runner/sky_geometry.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/ephemeris/ephemerids.h"
 #include "foundations/settings/stored_positions.h"
 #include "platform/clock.h"
 #include "runner_fixture.h"
@@ -232,6 +233,49 @@ TEST_F(TrackingOnFakes, GuidePulseHoldingAnAxisKeepsTheUpdateOffThatAxisOnly) {
     ASSERT_TRUE(serveUntil([&] { return direct(d1.load()).size() >= held1 + 3; }));
 }
 
+// The Moon's rates from the ephemeris routines: the hour-angle axis runs
+// slower by the Moon's eastward motion, the declination axis at its rate,
+// whichever way the axes count.
+TEST_F(TrackingOnFakes, MoonRatesAreFollowedForBothAxisDirections) {
+    for (bool dir : {true, false}) {
+        SCOPED_TRACE(dir);
+        param.HWParam_Axe1.DirPositif = dir;
+        param.HWParam_Axe2.DirPositif = dir;
+        TAxisInfosData a1, a2;
+        Tinfos_Astro_Positionner stored;
+        stored.DateUTC = NowUTC();
+        stored.Alpha_AppNFlip = 1.0;
+        stored.Delta_AppNFlip = 0.3;
+        stored.GermanSideCurrent = EastSideOfPier;
+        SaveLastKnownInfos(a1, a2, stored);
+        allStarted.ResetEvent();
+        start();
+        runner->SetRefracSpeed(false);
+        runner->SetSpeedType(nullptr, Moon_Speed, 0.0, 0.0);
+        TSpeedVariableInfos infos;
+        ASSERT_TRUE(serveUntil([&] {
+            runner->RetrieveVarSpeed(infos);
+            return infos.HasCoord && infos.RA_speed != 0.0;
+        }));
+        const std::size_t from = direct(d1.load()).size();
+        ASSERT_TRUE(serveUntil([&] { return direct(d1.load()).size() >= from + 2; }));
+        runner->RetrieveVarSpeed(infos);
+        double ra, dec, raRate, decRate;
+        ASSERT_TRUE(bool(ComputeMoonTrackingRates(infos.LastDate, param.GenParam.Latitude_Rad,
+                                                  param.GenParam.Longitude_Rad, ra, dec, raRate, decRate)));
+        EXPECT_NEAR(infos.RA_speed, raRate, 1e-9);
+        EXPECT_NEAR(infos.DEC_speed, decRate, 1e-9);
+        EXPECT_NEAR(infos.RA2000, ra, 1e-12);
+        EXPECT_NEAR(infos.VectAxe1_Arcsec_sec, raRate, 1e-9);
+        const double s = dir ? 1.0 : -1.0;
+        // German mount on the side that defines the encoder direction: no mirror.
+        EXPECT_NEAR(direct(d1.load()).back(), s * RawOf(kSiderealRateAsec - raRate), 1.5);
+        EXPECT_NEAR(direct(d2.load()).back(), s * RawOf(decRate), 1.5);
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
 // A rate that cannot be computed keeps the rates in use; one beyond the axis
 // maximum is held at the maximum: neither stops an axis nor ends the connection.
 TEST_F(TrackingOnFakes, FailedOrExcessiveRatesNeverStopTheAxes) {
@@ -249,7 +293,7 @@ TEST_F(TrackingOnFakes, FailedOrExcessiveRatesNeverStopTheAxes) {
     const std::size_t from = direct(d1.load()).size();
     ASSERT_TRUE(serveUntil([&] { return direct(d1.load()).size() >= from + 3; }));
     const double max = RawOf(runner->Axis(1)->MaxSpeedArcsecPerSec());
-    EXPECT_NEAR(direct(d1.load()).back(), max, 1.0);
+    EXPECT_NEAR(std::fabs(direct(d1.load()).back()), max, 1.0);
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
     EXPECT_EQ(runner->ErrorMessage(), "");
 }
@@ -369,6 +413,54 @@ TEST_F(TrackingOnFakes, LimitsStopTheAxesThenTakeTheirAction) {
         EXPECT_EQ(runner->ErrorMessage(), "");
         runner->Disconnect();
         runner.reset();
+    }
+}
+
+// The alt-azimuth PID correction, on a runner that is not started (only its
+// site is used): where it applies, its limits and its sums.
+TEST_F(TrackingOnFakes, AltazCorrectionAppliesWithinItsLimits) {
+    setSite(0.8, Altaz_Mount);
+    makeRunner(factory());
+    runner->SetPID_Altaz(0.1f, 0.01f, 0.5f, 2.0f, 0.0f, 0.0f);
+    const double date = 47000.3;
+    auto placeAt = [&](double az, double elv, double& ra, double& dec) {
+        runner->ReturnDate_RADECPosit(date, az, elv, ra, dec);
+    };
+    const struct {
+        const char* what;
+        double targetAz, targetElv, dAz_asec, dElv_asec, sumAz;
+        bool applied;
+        double expectAz, expectElv;  // corrected rates from 10 and 5 arcsec/s
+    } cases[] = {
+        {"within", 1.0, 0.5, 599.9, 10.0, 0.0, true, 10.0 + 0.1 * 599.9 + 0.01 * 599.9 + 0.5 * 599.9, 5.0 - 20.0},
+        {"azimuth at 600", 1.0, 0.5, 600.001, 10.0, 0.0, false, 10.0, 5.0},
+        {"elevation at 600", 1.0, 0.5, 10.0, -600.001, 0.0, false, 10.0, 5.0},
+        {"by the zenith", 1.0, 89.6 * kDegToRad, 10.0, 10.0, 0.0, false, 10.0, 5.0},
+        {"elevation term cut at 50", 1.0, 0.5, 0.0, 100.0, 0.0, true, 10.0, 5.0 - 50.0},
+        {"integral saturates", 1.0, 0.5, 500.0, 0.0, 9900.0, true, 10.0 + 50.0 + 100.0 + 250.0, 5.0},
+        {"azimuth across north", 359.99 * kDegToRad, 0.5, 72.0, 0.0, 0.0, true, 10.0 + 7.2 + 0.72 + 36.0, 5.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        double tRA, tDEC, cRA, cDEC;
+        placeAt(c.targetAz, c.targetElv, tRA, tDEC);
+        placeAt(c.targetAz + ArcsecToRad(c.dAz_asec), c.targetElv + ArcsecToRad(c.dElv_asec), cRA, cDEC);
+        double sumAz = c.sumAz, sumElv = 3.0, prevAz = 0.0, prevElv = 0.0, errAz = 0, errElv = 0, az = 10.0, elv = 5.0;
+        TContribsPID ca, ce;
+        const bool applied = runner->ComputeSpeedAZCorrection(date, cRA, cDEC, tRA, tDEC, sumAz, sumElv, prevAz,
+                                                              prevElv, errAz, errElv, az, elv, ca, ce);
+        EXPECT_EQ(applied, c.applied);
+        EXPECT_NEAR(errAz, c.dAz_asec, 1e-3);
+        EXPECT_NEAR(errElv, c.dElv_asec, 1e-3);
+        EXPECT_NEAR(az, c.expectAz, 1e-2);
+        EXPECT_NEAR(elv, c.expectElv, 1e-2);
+        if (!applied) {
+            EXPECT_EQ(sumAz, 0.0);
+            EXPECT_EQ(sumElv, 0.0);
+        } else {
+            EXPECT_NEAR(prevAz, c.dAz_asec, 1e-3);
+            EXPECT_LE(sumAz, 10000.0);
+        }
     }
 }
 
