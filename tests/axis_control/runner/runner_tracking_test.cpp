@@ -468,6 +468,13 @@ TEST_F(TrackingOnFakes, AltazCorrectionAppliesWithinItsLimits) {
 // moved at a user rate, re-anchored where the mount is after a hand-pad release.
 TEST_F(TrackingOnFakes, AltazTargetDriftsAndIsReanchoredAfterARelease) {
     setSite(0.8, Altaz_Mount);
+    // Well away from the zenith, where no correction runs and the target is locked again at every tick.
+    TAxisInfosData i1, i2;
+    Tinfos_Astro_Positionner stored;
+    stored.DateUTC = NowUTC();
+    stored.AzimuthAppBeforePOM = 2.5;
+    stored.HauteurAppBeforePOM = 0.6;
+    SaveLastKnownInfos(i1, i2, stored);
     start();
     auto astro = [&] {
         Tinfos_Astro_Positionner a;
