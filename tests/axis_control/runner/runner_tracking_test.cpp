@@ -384,6 +384,10 @@ TEST_F(TrackingOnFakes, LimitsStopTheAxesThenTakeTheirAction) {
             EXPECT_TRUE(stopped);
         }
         EXPECT_EQ(runner->Axis(1)->AxisStatus() == Axis_Tracking, false);
+        // Whatever became of the action, tracking did not go on towards the limit.
+        const std::size_t sentAfterStop = direct(d1.load()).size();
+        serveUntil([] { return false; }, std::chrono::milliseconds(150));
+        if (runner->GlobalStatus.load() != Gstat_Tracking) EXPECT_EQ(direct(d1.load()).size(), sentAfterStop);
         if (c.order == Order_Park) {
             std::lock_guard g(lock);
             EXPECT_EQ(taken.back().Args.A, 0.25);
