@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "foundations/astro/angle_units.h"
 #include "foundations/records/mount_records.h"
 #include "motion_link/ion_format.h"
 #include "motion_link/ion_module.h"
@@ -25,7 +26,7 @@ std::int16_t clamp16(double v) {
 
 void ComputeBiquadLowPass(double fc, double fs, double& b0, double& b1, double& b2, double& A1,
                           double& A2) {
-    const double K = std::tan(M_PI * fc / fs);
+    const double K = std::tan(kPi * fc / fs);
     const double q = std::sqrt(2.0) / 2.0;
     const double n = 1.0 / (1.0 + K / q + K * K);
     b0 = K * K * n;

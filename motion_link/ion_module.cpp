@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/records/mount_records.h"
@@ -41,11 +42,7 @@ void SetBit16(std::uint16_t& word, int n, bool b) {
     word = b ? static_cast<std::uint16_t>(word | mask) : static_cast<std::uint16_t>(word & ~mask);
 }
 
-TDateTime GetUTCDateTime() {
-    const auto since = platform::utcNow().time_since_epoch();
-    const double seconds = std::chrono::duration<double>(since).count();
-    return 25569.0 + seconds / 86400.0;  // 1970-01-01 is day 25569 after 1899-12-30
-}
+TDateTime GetUTCDateTime() { return DateTimeOfUtcTimePoint(platform::utcNow()); }
 
 void InitProdigyAxis(const PMDAxisHandle& handle) {
     PMDProdigyPRPBurst(handle);
@@ -180,6 +177,8 @@ void T_IONModule::initializeSteps(TResetType DOReset) {
             break;
         case AutoReset:
             LogAxis("Auto-reset");
+            // Asked twice on purpose: the first answer after the link opens
+            // is not trusted; only the second is checked.
             PMDGetPositionLoop(hAxis, 0, kp);
             initCheck(PMDGetPositionLoop(hAxis, 0, kp), kNoAnswer);
             if (kp == 0) {
@@ -195,6 +194,7 @@ void T_IONModule::initializeSteps(TResetType DOReset) {
 
     if (writeBase) {
         if (!(FTypeInterface == Interf_ETH_ABS_Prodigy && FAxisEnmum == nAxis2)) {
+            // Reset twice on purpose, whatever the first gave; only the second must succeed.
             PMDResetAndCheck(hAxis);
             initCheck(PMDResetAndCheck(hAxis), "le reset processeur a échoué !");
             LogAxis("reset processeur d'axe");
@@ -276,6 +276,8 @@ void T_IONModule::writeBaseParameters() {
     initCheck(PMDClearDriveFaultStatus(hAxis), "la désactivation du bit de défaut du moteur a échoué !");
     if (card) {
         InitProdigyAxis(hAxis);
+        // Read twice on purpose, both logged: the card's set-up just changed
+        // its encoder source, and the log shows the count settling.
         std::int32_t p = 0;
         PMDGetActualPosition(hAxis, p);
         LogAxis("Position 1 -> (" + std::to_string(p) + ")");

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "foundations/helpers/command_line.h"
+#include "foundations/helpers/count_arithmetic.h"
 #include "foundations/records/mount_records.h"
 #include "motion_link/ion_format.h"
 #include "motion_link/ion_module.h"
@@ -266,6 +267,9 @@ std::int32_t T_IONModule::ComputeAbsPosition(std::uint32_t ResolMax, std::int32_
                                              std::int32_t Previous_RefPos, std::int32_t Direction,
                                              std::int16_t Sector) const {
     if (Sector < 0 || static_cast<std::size_t>(Sector) >= FIndexesRef.size()) return 0;
+    if (ResolMax == 0) {
+        throw EIONError("[" + AxisName + "] : position absolue impossible, la résolution de l'axe est nulle !");
+    }
     const std::int64_t m = FInterpolatorType == REN_4000 ? 4000 : 2000;
     std::int64_t u = 0;
     const auto s = static_cast<std::size_t>(Sector);
@@ -274,9 +278,13 @@ std::int32_t T_IONModule::ComputeAbsPosition(std::uint32_t ResolMax, std::int32_
     } else if (s + 1 < FIndexesRef.size()) {
         for (std::size_t k = 0; k <= s; ++k) u += FIndexesRef[k];
     }
-    std::int64_t result = m * u + CurrentRel_Pos - static_cast<std::int64_t>(Previous_RefPos);
-    if (result < 0) result += ResolMax;
-    if (result >= static_cast<std::int64_t>(ResolMax)) result -= ResolMax;
+    // The counts moved since the mark, across the counter's wrap if need be.
+    std::int64_t result = m * u + CountDifference(CurrentRel_Pos, Previous_RefPos);
+    // The axis may be whole turns away from the mark (an azimuth axis with its
+    // cable wrap beyond half a turn): the position on the ring drops them all.
+    const auto turn = static_cast<std::int64_t>(ResolMax);
+    result %= turn;
+    if (result < 0) result += turn;
     const auto value = static_cast<std::int32_t>(result);
     LogAxis(Format("relatif=%d  précédent=%d  Delta=%d secteur=%d  valeur_abs=%d", CurrentRel_Pos,
                    Previous_RefPos, Direction, Sector, value));

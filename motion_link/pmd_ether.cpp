@@ -139,6 +139,42 @@ std::size_t receiveAtLeast(int fd, std::uint8_t* buf, std::size_t expected, OnRe
     return got;
 }
 
+// Throws away whatever already waits on the socket before a request goes
+// out: a reply sent twice, a late one, anything nobody asked for. Read as
+// the answer to the next request it would shift every later answer by one.
+// Returns false when the peer has closed the connection, the socket failed
+// or the peer keeps on sending (the connection is then to be replaced).
+bool discardWaiting(int fd, std::size_t& discarded) {
+    std::uint8_t sink[PMDEtherFrameSize];
+    for (int reads = 0; reads < 64; ++reads) {
+        const auto r = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (r > 0) {
+            discarded += static_cast<std::size_t>(r);
+            continue;
+        }
+        if (r == 0) return false;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+    return false;
+}
+
+// Under the link lock, before a request: a connection with nothing stale
+// waiting on it. A connection found closed or flooded is replaced. The trace
+// prefix is only built when there is something to trace.
+template <typename Prefix>
+bool readyForRequest(TPMD_TCP_IOData& d, Prefix prefix) {
+    if (!ensureConnected(d)) return false;
+    std::size_t discarded = 0;
+    const bool clean = discardWaiting(d.Sockethandle, discarded);
+    if (discarded > 0 && linkTraceEnabled()) {
+        linkTrace(prefix() + format("Octets non sollicités ignorés -> %d", static_cast<int>(discarded), 0));
+    }
+    if (clean) return true;
+    d.Reconnect = true;
+    return ensureConnected(d);
+}
+
 TPMD_TCP_IOData* tcpState(PMDTransportState* p) { return dynamic_cast<TPMD_TCP_IOData*>(p); }
 
 }  // namespace
@@ -228,7 +264,9 @@ std::uint16_t PMDEther_Send(PMDTransportState* InterfaceP, std::uint8_t xCt,
 
     std::lock_guard<std::mutex> g(d->CriticalSection);
     if (d->GetLastMessage) d->GetLastMessage->clear();
-    if (!ensureConnected(*d)) return d->Closed ? PMD_ERR_NotConnected : PMD_ERR_CommPortRead;
+    if (!readyForRequest(*d, [&] { return sendPrefix(*d, opcode); })) {
+        return d->Closed ? PMD_ERR_NotConnected : PMD_ERR_CommPortRead;
+    }
     if (!sendAll(d->Sockethandle, buf, length)) {
         d->Reconnect = true;
         return PMD_ERR_CommPortRead;
@@ -246,6 +284,22 @@ std::uint16_t PMDEther_Send(PMDTransportState* InterfaceP, std::uint8_t xCt,
         d->Reconnect = true;
         const auto text = format("Octets manquants attendus -> %d recus -> %d",
                                  static_cast<int>(expected), static_cast<int>(got));
+        const auto line = sendPrefix(*d, opcode) + text;
+        if (d->GetLastMessage) d->GetLastMessage->set(line);
+        linkTrace(line);
+        return PMD_ERR_CommPortRead;
+    }
+    // The reply must be this command's: its echoed opcode and word count, and
+    // nothing after it. Anything else means the stream is out of step with
+    // the requests, and what was read may be another command's answer.
+    const std::size_t echoedWords = buf[3] >> 6;
+    if (buf[2] != opcode || echoedWords != n || got != expected) {
+        d->Reconnect = true;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Réponse d'une autre commande -> opcode $%02X %d mots, %d octets recus",
+                      static_cast<unsigned>(buf[2]), static_cast<int>(echoedWords),
+                      static_cast<int>(got));
         const auto line = sendPrefix(*d, opcode) + text;
         if (d->GetLastMessage) d->GetLastMessage->set(line);
         linkTrace(line);
@@ -283,9 +337,14 @@ std::uint16_t PMDEther_Send_PRP(PMDTransportState* InterfaceP, std::uint8_t Acti
         PMDEther_BuildPRPFrame(Action, SubAction, Resource, Address, xbDat, xCt, buf);
     if (length == 0) return PMD_ERR_CommandError;
 
+    // The acknowledgement echoes the message's header bytes.
+    const std::uint8_t header[3] = {buf[0], buf[1], buf[2]};
+
     std::lock_guard<std::mutex> g(d->CriticalSection);
     if (d->GetLastMessage) d->GetLastMessage->clear();
-    if (!ensureConnected(*d)) return d->Closed ? PMD_ERR_NotConnected : PMD_ERR_CommPortRead;
+    if (!readyForRequest(*d, [&] { return prefix; })) {
+        return d->Closed ? PMD_ERR_NotConnected : PMD_ERR_CommPortRead;
+    }
     if (!sendAll(d->Sockethandle, buf, length)) {
         d->Reconnect = true;
         return PMD_ERR_CommPortRead;
@@ -299,6 +358,16 @@ std::uint16_t PMDEther_Send_PRP(PMDTransportState* InterfaceP, std::uint8_t Acti
             d->Reconnect = true;
             const auto text = format("Octets manquants attendus (Com PRP) -> %d recus -> %d",
                                      static_cast<int>(rCt), static_cast<int>(got));
+            if (d->GetLastMessage) d->GetLastMessage->set(prefix + text);
+            linkTrace(prefix + text);
+            return PMD_ERR_CommPortRead;
+        }
+        bool echoed = got == rCt;
+        for (std::size_t i = 0; i < 3 && i < rCt; ++i) echoed = echoed && buf[i] == header[i];
+        if (!echoed) {
+            d->Reconnect = true;
+            const auto text = format("Acquittement PRP inattendu -> $%02X, %d octets recus",
+                                     static_cast<int>(buf[0]), static_cast<int>(got));
             if (d->GetLastMessage) d->GetLastMessage->set(prefix + text);
             linkTrace(prefix + text);
             return PMD_ERR_CommPortRead;

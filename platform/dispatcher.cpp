@@ -29,28 +29,37 @@ void QueueDispatcher::invoke(const std::function<void()>& call) {
         call();
         return;
     }
+    // The completion lives on this (the waiting) thread, and the main thread
+    // touches it only under its lock and never after it has said "done": the
+    // exception travels back in one hand-over, and only this thread ever
+    // releases it, so nothing of it is freed under a caller still reading it.
     struct Completion {
         std::mutex m;
         std::condition_variable cv;
         bool done = false;
         std::exception_ptr error;
-    };
-    auto completion = std::make_shared<Completion>();
-    post([completion, &call] {
+    } completion;
+    post([&completion, &call] {
+        std::exception_ptr error;
         try {
             call();
         } catch (...) {
-            completion->error = std::current_exception();
+            error = std::current_exception();
         }
-        {
-            std::lock_guard g(completion->m);
-            completion->done = true;
-        }
-        completion->cv.notify_all();
+        std::lock_guard g(completion.m);
+        completion.error = std::move(error);
+        completion.done = true;
+        // Under the lock: the waiter cannot leave (and free the completion)
+        // before this call is over.
+        completion.cv.notify_all();
     });
-    std::unique_lock g(completion->m);
-    completion->cv.wait(g, [&] { return completion->done; });
-    if (completion->error) std::rethrow_exception(completion->error);
+    std::exception_ptr error;
+    {
+        std::unique_lock g(completion.m);
+        completion.cv.wait(g, [&] { return completion.done; });
+        error = std::move(completion.error);
+    }
+    if (error) std::rethrow_exception(error);
 }
 
 int QueueDispatcher::runPending() {

@@ -6,22 +6,78 @@
 # program's window, or Ctrl-C, stops everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/bootstrap.sh
-scripts/build.sh >/dev/null
 build_dir=${ZARVIK_BUILD_DIR:-build}
 sims=$build_dir/simulators
 
+# Only the programs of a run are built here; scripts/test.sh builds the rest.
+export ZARVIK_TARGETS="Zarvik_ASTRO_ASCOM_control control_panel_english_module zarvik_sim_drive zarvik_sim_accelerometer_box zarvik_sim_drive_serial zarvik_drive_probe"
+
+scripts/bootstrap.sh
+if [ -x "$sims/zarvik_sim_drive" ] && [ -x "$sims/zarvik_sim_accelerometer_box" ] && [ -x "$build_dir/control_panel/Zarvik_ASTRO_ASCOM_control" ]; then
+  # Already built once: only a failure is worth showing.
+  if ! build_log=$(scripts/build.sh 2>&1); then
+    printf '%s\n' "$build_log" >&2
+    echo "run: the build failed" >&2
+    exit 1
+  fi
+else
+  echo "run: first build of the control program, the simulators and the probe, this takes a few minutes"
+  scripts/build.sh
+fi
+
+logs=$(mktemp -d)
 pids=()
-trap 'kill "${pids[@]}" 2>/dev/null; wait' EXIT INT TERM
-"$sims/zarvik_sim_drive" --model ion500 --listen 127.0.0.2 --listen 127.0.0.3 & pids+=($!)
-"$sims/zarvik_sim_accelerometer_box" 50123 & pids+=($!)
+stop_all() {
+  if ((${#pids[@]})); then
+    kill "${pids[@]}" 2>/dev/null || true
+    wait "${pids[@]}" 2>/dev/null || true
+  fi
+  rm -rf "$logs"
+}
+trap 'stop_all' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# start NAME LINES PROGRAM ARGS...: starts PROGRAM and waits until it has
+# printed LINES "listening" lines; stops everything with its message if it
+# ends first or takes more than 10 s.
+start() {
+  local name=$1 lines=$2
+  shift 2
+  "$@" >"$logs/$name" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  local waited=0
+  while [ "$(grep -c listening "$logs/$name" || true)" -lt "$lines" ]; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "run: the $name did not start:" >&2
+      sed 's/^/  /' "$logs/$name" >&2
+      exit 1
+    fi
+    if ((waited >= 100)); then
+      echo "run: the $name did not start within 10 s" >&2
+      exit 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+start "simulated drives" 2 "$sims/zarvik_sim_drive" --model ion500 --listen 127.0.0.2 --listen 127.0.0.3
+start "accelerometer box" 1 "$sims/zarvik_sim_accelerometer_box" --port 50123
 echo "run: simulated drives on 127.0.0.2:40100 and 127.0.0.3:40100, accelerometer box on 127.0.0.1:50123"
+echo "run: try $build_dir/motion_link/zarvik_drive_probe 127.0.0.2 GetVersion"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run: no display; the control program runs on Qt's offscreen platform"
   export QT_QPA_PLATFORM=offscreen
 fi
 # The program ends the run when its window closes; a stop signal ends the
-# program gracefully (SIGTERM) along with the simulators.
+# program gracefully (SIGTERM) along with the simulators. A simulator that ends
+# on its own takes the others with it.
 "$build_dir/control_panel/Zarvik_ASTRO_ASCOM_control" "$@" & program=$!
 pids+=("$program")
-wait "$program"
+wait -n "${pids[@]}" || true
+if kill -0 "$program" 2>/dev/null; then
+  echo "run: a simulator ended; stopping the others" >&2
+  exit 1
+fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Saves PNG pictures of the control panel's windows (front-most questions and
-# warnings, exception report, entry controls), in French and in English, for a
-# person to look at. They are drawn on a virtual X server (Xvfb) so no display
-# is needed. Output folder: the first argument, else build/screenshots.
+# warnings, exception report, entry controls), in French and in English, and
+# sample graphs, for a person to look at. The windows are drawn on a virtual X
+# server (Xvfb) so no display is needed. Output folder: the first argument, else build/screenshots.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -12,4 +12,7 @@ out=${1:-$build_dir/screenshots}
 mkdir -p "$out"
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/tests/control_panel_screenshots" "$out" "$build_dir/control_panel/lang/Zarvik_ASTRO_ASCOM_control.ENU"
+# Sample graphs drawn off screen by the graph engine.
+ZARVIK_GRAPH_SAMPLES="$out/graphs" QT_QPA_PLATFORM=offscreen \
+  "$build_dir/tests/tests_control_panel" --gtest_filter='GraphSamples.*' >/dev/null
 echo "screenshots: $out"

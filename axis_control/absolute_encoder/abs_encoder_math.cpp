@@ -2,16 +2,14 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <stdexcept>
 #include <string>
+
+#include "foundations/astro/angle_units.h"
 
 namespace zarvik {
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 void requireSteps(std::uint32_t steps, const char* what) {
     if (steps == 0) throw std::invalid_argument(std::string(what) + ": steps per turn must not be 0");

@@ -2,19 +2,15 @@
 
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 #include "axis_control/accelerometer/accelero_log.h"
 #include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
 #include "foundations/helpers/shared_helpers.h"
 
 namespace zarvik {
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 
 // Beyond this a motor angle is no angle the mount can have, and the stepping
 // loops of ComputePhase would run for ever.

@@ -367,6 +367,20 @@ bool TTalkerTCPAccelero::ReadSnapshot(TDataSetPeriodicAbsPos& out) {
 void TTalkerTCPAccelero::StorePollSnapshot(const TDataSetPeriodicAbsPos& snapshot) {
     std::lock_guard g(FDataProtec);
     FDataSetPeriodicAcc = snapshot;
+    // A weather value outside its physical range (a sensor fault) never
+    // reaches refraction: the last good one stays in the snapshot.
+    bool refused = false;
+    const TWeatherCond reading{false, snapshot.Temperature, snapshot.Pressure, snapshot.RH};
+    const TWeatherCond weather = PhysicalWeather(reading, FLastGoodWeather, "Boîtier accéléromètres",
+                                                 [&](const std::string& text) {
+                                                     refused = true;
+                                                     if (!FWeatherFaultLogged) AcceleroLogLine(text);
+                                                 });
+    FWeatherFaultLogged = refused;
+    FLastGoodWeather = weather;
+    FDataSetPeriodicAcc.Temperature = weather.Temperature_C;
+    FDataSetPeriodicAcc.Pressure = weather.Pressure_mb;
+    FDataSetPeriodicAcc.RH = static_cast<float>(weather.Relative_RH);
 }
 
 void TTalkerTCPAccelero::OnTimerPool(THiResTimer& Sender) {

@@ -19,6 +19,7 @@
 
 #include "axis_control/accelerometer/accelero_box_protocol.h"
 #include "axis_control/timer/hires_timer.h"
+#include "foundations/astro/weather_ranges.h"
 
 namespace zarvik {
 
@@ -181,6 +182,10 @@ private:
 
     mutable std::mutex FDataProtec;
     TDataSetPeriodicAbsPos FDataSetPeriodicAcc;
+    // The box's last weather within physical ranges, and whether a refused
+    // reading has been logged since (one line per fault, not one per poll).
+    TWeatherCond FLastGoodWeather = kDefaultWeather;
+    bool FWeatherFaultLogged = false;
 };
 
 // Logs "TCP talker, pos (<thread id>): <text>".

@@ -10,6 +10,7 @@
 
 #include "axis_control/axis/speed_variable.h"
 #include "foundations/astro/angle_units.h"
+#include "foundations/helpers/count_arithmetic.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 
@@ -348,7 +349,7 @@ void TAxisSingle::GetAxisInfos(TAxisInfosData& Infos) {
             IONModule->GetCaptureValue();
             const TIntBool last = IONModule->IndexCapture();
             const TIntBool prev = IONModule->IndexCapturePrevious();
-            const std::int32_t diff = last.Value - prev.Value;
+            const std::int32_t diff = CountDifference(last.Value, prev.Value);
             LogWarning(Fmt("%s ref index seen %d (diff=%d) %1.1f° ", Name().c_str(), last.Value, diff,
                            CountsToDegrees(diff)));
         }
@@ -370,7 +371,7 @@ void TAxisSingle::GetAxisInfos(TAxisInfosData& Infos) {
                 FCodeurCountABS.Valid = false;
                 Infos.CodeurCountABS.Valid = false;
                 if (Infos.IndexCountRef.Valid && Infos.IndexCountRefPrev.Valid) {
-                    const std::int32_t delta = Infos.IndexCountRef.Value - Infos.IndexCountRefPrev.Value;
+                    const std::int32_t delta = CountDifference(Infos.IndexCountRef.Value, Infos.IndexCountRefPrev.Value);
                     Infos.DeltaRefPrev = {true, delta};
                     // The drive answers -1 for a distance that matches no sector.
                     const std::int16_t sector = IONModule->FindSector(delta);
@@ -477,6 +478,8 @@ void TAxisSingle::InitPhaseFromValue_open_brakes_closeloop(double AnglePhase_deg
     double countPerCyc = 0.0;
     SetAxisSpeed_and_Mode(0.0, countPerCyc);
     Sleep(1000);
+    // Cleared on both sides of opening the brakes on purpose: the release
+    // itself may pull the axis off its commanded position.
     IONModule->ClearErrorPosition();
     IONModule->SetBrakeStatus(Break_Disabled);
     IONModule->ClearErrorPosition();
@@ -500,7 +503,7 @@ bool TAxisSingle::TryPhaseFromValue_open_brakes_closeloop(double AnglePhase_deg,
     const std::int32_t p0 = IONModule->GetActualPositionEncoders();
     IONModule->SetBrakeStatus(Break_Disabled);
     Sleep(300);
-    const std::int64_t jump = std::int64_t(IONModule->GetActualPositionEncoders()) - p0;
+    const std::int64_t jump = CountDifference(IONModule->GetActualPositionEncoders(), p0);
     Log(Fmt("Phasing, %s, écart codeurs : %lld", Name().c_str(), static_cast<long long>(jump)));
 
     const TCommutParameters commut = IONModule->CommutParameters();
@@ -524,7 +527,7 @@ bool TAxisSingle::TryPhaseFromValue_open_brakes_closeloop(double AnglePhase_deg,
 
     IONModule->OpenLoopTraj();
     IONModule->SetBrakeStatus(Break_enabled);
-    const std::int64_t moved = std::int64_t(IONModule->GetActualPositionEncoders()) - p0;
+    const std::int64_t moved = CountDifference(IONModule->GetActualPositionEncoders(), p0);
     const double countsPerPeriod = double(commut.Steps_PerPole) * (FParamInit.ParamsMiscION.TI4000 ? 512.0 : 256.0);
     // Without a pole count there is no phase to derive: the next trial must not
     // inherit a division by zero. The trial's own reduction keeps 360 (a jump of
@@ -644,7 +647,7 @@ bool TAxisSingle::CheckAbsPos(TAbsMark_FindHomeAxis& Infos) {
         const std::int32_t last = FIndexCountRef.Value;
         if (Infos.FpoPos.Valid) {
             Infos.SecPos = {true, last};
-            Infos.Delta = {true, last - Infos.FpoPos.Value};
+            Infos.Delta = {true, CountDifference(last, Infos.FpoPos.Value)};
         } else {
             Infos.FpoPos = {true, last};
         }
@@ -657,7 +660,7 @@ bool TAxisSingle::CheckAbsPos(TAbsMark_FindHomeAxis& Infos) {
 
     const std::int64_t maxMark = IONModule->MaxIndexMark();
     if (FIndexCountRef.Valid && FIndexCountRefPrev.Valid) {
-        const std::int32_t distance = FIndexCountRef.Value - FIndexCountRefPrev.Value;
+        const std::int32_t distance = CountDifference(FIndexCountRef.Value, FIndexCountRefPrev.Value);
         FDeltaRefPrev = {true, distance};
         Log(Fmt("[%s] index = %d / index_prec = %d ECART=%d", Name().c_str(), FIndexCountRef.Value,
                 FIndexCountRefPrev.Value, distance));
@@ -675,7 +678,7 @@ bool TAxisSingle::CheckAbsPos(TAbsMark_FindHomeAxis& Infos) {
     }
 
     Infos.CurrentPos = IONModule->GetActualPositionEncoders();
-    const std::int64_t deltaPos = std::int64_t(FStartPosition_CalibHome) - Infos.CurrentPos;
+    const std::int64_t deltaPos = CountDifference(FStartPosition_CalibHome, Infos.CurrentPos);
     Infos.DeltaPos = static_cast<std::int32_t>(deltaPos);
     const std::int64_t d = std::llabs(deltaPos);
     Log(Fmt("%s mouvement : %1.1f°", Name().c_str(), double(d) * DegreesPerCount()));

@@ -5,14 +5,12 @@
 #include <limits>
 #include <stdexcept>
 
+#include "foundations/astro/astro_computations.h"
 #include "platform/clock.h"
 
 namespace zarvik {
 
-TDateTime AxisNowUTC() {
-    const auto ns = platform::utcNow().time_since_epoch().count();
-    return static_cast<double>(ns) / 86400e9 + 25569.0;
-}
+TDateTime AxisNowUTC() { return DateTimeOfUtcTimePoint(platform::utcNow()); }
 
 TSpeed_Variable::TSpeed_Variable() : LastDate(AxisNowUTC()) {}
 

@@ -54,6 +54,18 @@ double RealNumber(const std::string& raw) {
     return value;
 }
 
+// A term's coefficient, in radians. Pointing terms are small angles: a value
+// beyond one radian comes from a file in other units (arcseconds, degrees),
+// and a model built from it would throw the telescope across the sky.
+double Coefficient(const std::string& raw, const std::string& name) {
+    const double value = RealNumber(raw);
+    if (std::fabs(value) > kMaxModelCoefficient_rad) {
+        throw EPointingModelFile("the term " + name + " = " + Trimmed(raw) +
+                                 " is beyond one radian (coefficients are in radians)");
+    }
+    return value;
+}
+
 const std::string& LineAt(const std::vector<std::string>& Lines, std::size_t Number) {
     if (Number < 1 || Number > Lines.size()) {
         throw EPointingModelFile("unexpected end of file at line " + std::to_string(Number));
@@ -94,7 +106,8 @@ TEqCoefficientFile ReadModelTermsV2(const std::vector<std::string>& Lines, const
     LineAt(Lines, 3);
     LineAt(Lines, 4);
     for (std::size_t i = 0; i < 15; ++i) {
-        f.Coefs.*kEqFileTermOrder[i].Field = RealNumber(Field(LineAt(Lines, 5 + i), 2));
+        f.Coefs.*kEqFileTermOrder[i].Field =
+            Coefficient(Field(LineAt(Lines, 5 + i), 2), kEqFileTermOrder[i].Name);
     }
     f.Coefs.NameModel = f.Type_Model == TModelMountType::EQ_GEM_Mount ? "German, All Sky Model" : "Fork type";
     return f;
@@ -106,7 +119,7 @@ TEqCoefficientFile ReadModelTermsLegacy(const std::vector<std::string>& Lines) {
         throw EPointingModelFile(kEqLegacyVersionText);
     }
     for (std::size_t i = 0; i < 15; ++i) {
-        f.Coefs.*kEqFileTermOrder[i].Field = RealNumber(LineAt(Lines, 2 + i));
+        f.Coefs.*kEqFileTermOrder[i].Field = Coefficient(LineAt(Lines, 2 + i), kEqFileTermOrder[i].Name);
     }
     f.Type_Model = TModelMountType::EQ_FORK_Mount;
     f.Coefs.NameModel = "Default, model_legacy";
@@ -137,7 +150,7 @@ void ReadAltazCoefFile(const std::string& FileName, TAparam_Altaz& Table) {
             if (name != Table[i].Name) {
                 throw EPointingModelFile(FillFormat(kAltazTermFormat, {name, Table[i].Name}));
             }
-            Table[i].Coef = RealNumber(Field(line, 3));
+            Table[i].Coef = Coefficient(Field(line, 3), Table[i].Name);
         }
     } catch (const std::exception& e) {
         throw EPointingModelFile(std::string(kAltazReadErrorText) + FileName + e.what());

@@ -63,6 +63,16 @@ void TPointingModelRunner_ALTAZ::PointingModel_Correction_Altaz(double AZ_in, do
             applied = std::isfinite(dAz) && std::isfinite(dElv);
         }
     }
+    // An elevation carried over the zenith is the same direction seen the
+    // other way round; a shift beyond the bound a model can mean is no
+    // correction at all (see kMaxModelShift_rad).
+    double az = AZ_in + dAz;
+    double elv = ELV_in + dElv;
+    if (applied) {
+        FoldOverPoles(az, elv);
+        NormalizeAngle2Pi(az);
+        applied = AngularDistance(AZ_in, ELV_in, az, elv) <= kMaxModelShift_rad;
+    }
     if (!applied) {
         AZ_out = AZ_in;
         ELV_out = ELV_in;
@@ -71,10 +81,8 @@ void TPointingModelRunner_ALTAZ::PointingModel_Correction_Altaz(double AZ_in, do
     }
     DDAZ = dAz;
     DDELV = dElv;
-    double az = AZ_in + dAz;
-    NormalizeAngle2Pi(az);
     AZ_out = az;
-    ELV_out = ELV_in + dElv;
+    ELV_out = elv;
     DIST = AngularDistance(AZ_in, ELV_in, AZ_out, ELV_out);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
 
 namespace zarvik {
 
@@ -67,6 +68,18 @@ TInverseRunEQ InvertPointingModelEQ(const TParamBasePOM_EQ& p, double TargetH, d
     return run;
 }
 
+void FoldOverPoles(double& H, double& Delta) {
+    double d = std::remainder(Delta, kTwoPi);  // [−π, π]
+    if (d > kPi / 2.0) {
+        d = kPi - d;
+        H += kPi;
+    } else if (d < -kPi / 2.0) {
+        d = -kPi - d;
+        H += kPi;
+    }
+    Delta = d;
+}
+
 bool CorrectForwardAtLst(const TParamBasePOM_EQ& p, bool FlipThroughPole, double Lst, double Alpha,
                          double Delta, double& AlphaOut, double& DeltaOut) {
     double h = Lst - Alpha;
@@ -83,18 +96,18 @@ bool CorrectForwardAtLst(const TParamBasePOM_EQ& p, bool FlipThroughPole, double
         dOut -= kPi;
         hOut -= kPi;
     }
-    if (dOut > kPi / 2.0) {
-        dOut = kPi - dOut;
-        hOut += kPi;
-    } else if (dOut < -kPi / 2.0) {
-        dOut = -kPi - dOut;
-        hOut += kPi;
+    if (!std::isfinite(hOut) || !std::isfinite(dOut)) {
+        return false;
     }
+    FoldOverPoles(hOut, dOut);
     double a = Lst - hOut;
-    if (!std::isfinite(a) || !std::isfinite(dOut)) {
+    if (!std::isfinite(a)) {
         return false;
     }
     NormalizeAngle2Pi(a);
+    if (!(AngularDistance(Alpha, Delta, a, dOut) <= kMaxModelShift_rad)) {
+        return false;
+    }
     AlphaOut = a;
     DeltaOut = dOut;
     return true;
@@ -127,8 +140,12 @@ bool CorrectInverseAtLst(const TParamBasePOM_EQ& p, bool FlipThroughPole, double
         run.h -= kPi;
         run.d -= kPi;
     }
+    FoldOverPoles(run.h, run.d);
     double a = Lst - run.h;
     NormalizeAngle2Pi(a);
+    if (!(AngularDistance(Alpha, Delta, a, run.d) <= kMaxModelShift_rad)) {
+        return false;
+    }
     AlphaOut = a;
     DeltaOut = run.d;
     return true;

@@ -49,19 +49,36 @@ inline constexpr int kInverseMaxIterationsEQ = 200;
 inline constexpr double kInverseToleranceEQ = 1e-15;
 inline constexpr double kInverseToleranceLimitEQ = 5e-5;
 
+// The largest shift on the sky a correction may make: 10°. Index offsets,
+// non-perpendicularities, flexure and polar misalignment stay within a degree
+// or two even on a roughly set-up mount; a larger shift means a model that
+// does not belong to the mount or a file not written in radians, and pointing
+// by it would send the telescope far from its target. Measured as the
+// distance between the two places, so the large hour-angle shifts near the
+// pole (a small distance there) stay allowed.
+inline constexpr double kMaxModelShift_rad = 10.0 * 0.0174532925199432957692;
+// The largest coefficient a coefficient file may hold: one radian. A value
+// beyond it is a file in other units (arcseconds, degrees), refused at load.
+inline constexpr double kMaxModelCoefficient_rad = 1.0;
+
+// Brings a declination of any size back into [−π/2, π/2]; each fold over a
+// pole turns the hour angle H by half a turn.
+void FoldOverPoles(double& H, double& Delta);
+
 // Forward correction of the apparent place (Alpha, Delta) for the local
 // sidereal time Lst: where the mount must point. FlipThroughPole is set for a
 // German mount looking through the pole (hour angle and declination taken
 // half a turn further round). The result is folded back over the poles and
 // its right ascension lies in [0, 2π). Returns false (outputs untouched) when
-// the result is not finite.
+// the result is not finite or lies more than kMaxModelShift_rad from the input.
 bool CorrectForwardAtLst(const TParamBasePOM_EQ& p, bool FlipThroughPole, double Lst, double Alpha,
                          double Delta, double& AlphaOut, double& DeltaOut);
 
 // Inverse: the apparent place that the mount position (Alpha, Delta) sees at
 // Lst. The solve starts at 1e-15 rad and doubles its tolerance after each
-// unconverged run while it stays at or below 5e-5 rad. On failure returns false
-// with the outputs untouched and Iterations holding the last run's count.
+// unconverged run while it stays at or below 5e-5 rad. On failure (no
+// convergence, or a place more than kMaxModelShift_rad from the input) returns
+// false with the outputs untouched and Iterations holding the last run's count.
 bool CorrectInverseAtLst(const TParamBasePOM_EQ& p, bool FlipThroughPole, double Lst, double Alpha,
                          double Delta, double& AlphaOut, double& DeltaOut, int& Iterations);
 

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "foundations/records/drive_records.h"
+#include "foundations/records/minor_body_records.h"
 
 namespace zarvik {
 
-// The body record of the minor-body code; the runner passes it through without
-// reading it.
-struct TObjectSysSolar;
+// TObjectSysSolar (foundations/records/minor_body_records.h): the body record of
+// the minor-body code; the runner passes it through without reading it.
 
 struct TAsterPlaceRates {
     std::string Name;

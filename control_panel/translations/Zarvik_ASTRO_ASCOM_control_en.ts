@@ -25,6 +25,17 @@
     </message>
 </context>
 <context>
+    <name>Tgraphex</name>
+    <message>
+        <source>Index (#) en dehors de l&apos;intervalle, max= </source>
+        <translation>Index (#) out of bounds, max= </translation>
+    </message>
+    <message>
+        <source>Ces données n&apos;existent pas : </source>
+        <translation>This data does not exist: </translation>
+    </message>
+</context>
+<context>
     <name>zarvik::TDialogMessageFront</name>
     <message>
         <source>Monture Morvane : avertissement</source>

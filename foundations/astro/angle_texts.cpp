@@ -19,10 +19,15 @@ std::string Format(const char* format, Args... args) {
     return buffer;
 }
 
-// A value that is not a number shows as such instead of as digits of an
-// undefined integer conversion.
+// What a text shows for an angle that is not a number, or too large to be
+// split into whole units: never the digits of an undefined integer conversion.
+constexpr const char* kNoAngleText = "???";
+
 #define RETURN_IF_NOT_FINITE(x) \
-    if (!std::isfinite(x)) return std::isnan(x) ? "nan" : ((x) < 0 ? "-inf" : "inf")
+    if (!std::isfinite(x)) return kNoAngleText
+
+// Whole units a double still counts exactly (below 2^53) and a long long holds.
+bool Countable(double units) { return std::fabs(units) < 1e15; }
 
 double RadToSecondsOfTime(double angle) { return angle / kPi * 12.0 * 3600.0; }
 double RadToArcseconds(double angle) { return angle * kRadToDeg * 3600.0; }
@@ -67,6 +72,8 @@ std::string HourAngleHMSText(double angle) {
 
 std::string HourAngleHMText(double angle) {
     RETURN_IF_NOT_FINITE(angle);
+    // Whole turns first: one correction each way leaves a far angle far.
+    if (std::fabs(angle) > kPi) angle = std::remainder(angle, kTwoPi);
     if (angle > kPi) angle -= kTwoPi;
     if (angle < -kPi) angle += kTwoPi;
     const char* sign = angle >= 0.0 ? "+" : "-";
@@ -77,6 +84,7 @@ std::string HourAngleHMText(double angle) {
 std::string RadToDMSText(double angle) {
     RETURN_IF_NOT_FINITE(angle);
     const char* sign = angle >= 0.0 ? "+" : "-";
+    if (!Countable(RadToArcseconds(angle) * 100.0)) return kNoAngleText;
     const long long centi = std::llround(RadToArcseconds(std::fabs(angle)) * 100.0);
     return sign + DegreesMinutesSeconds(centi / 100) + Format(".%02lld''", centi % 100);
 }
@@ -84,6 +92,7 @@ std::string RadToDMSText(double angle) {
 std::string RadToDMSTextInt(double angle) {
     RETURN_IF_NOT_FINITE(angle);
     const char* sign = angle >= 0.0 ? "+" : "-";
+    if (!Countable(RadToArcseconds(angle))) return kNoAngleText;
     const long long arcsec = static_cast<long long>(std::nearbyint(RadToArcseconds(std::fabs(angle))));
     return sign + DegreesMinutesSeconds(arcsec) + "''";
 }
@@ -114,6 +123,7 @@ std::string AngleAutoUnitText(double angle) {
 
 std::string HoursMinutesText(double angle) {
     RETURN_IF_NOT_FINITE(angle);
+    if (!Countable(angle * 12.0 / kPi * 60.0)) return kNoAngleText;
     const long long minutes = std::llround(std::fabs(angle) * 12.0 / kPi * 60.0);
     return (angle < 0.0 ? "- " : "+ ") + Format("%2lld h %2lld m", minutes / 60, minutes % 60);
 }

@@ -3,6 +3,8 @@
 // interface show. Each value is rounded once to the precision the text shows
 // and then split into its fields, so a carry is always exact: 23h59m59.9998s
 // reads 00h00m00.000s and 5°59'59.999" reads +06°00'00.00''.
+// An angle that is not finite, or too large to split into whole units (beyond
+// some 10^7 turns), reads "???".
 // Pure functions, callable from any thread.
 #include <string>
 

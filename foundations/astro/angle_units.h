@@ -2,11 +2,14 @@
 // Angle reduction and the small unit conversions every astronomy routine uses.
 // Angles in radians unless the name says degrees, hours, minutes or arcseconds.
 // Pure functions, callable from any thread; they allocate nothing.
+// The whole program takes π from here.
+#include <numbers>
 
 namespace zarvik {
 
-inline constexpr double kPi = 3.14159265358979323846;
+inline constexpr double kPi = std::numbers::pi;
 inline constexpr double kTwoPi = 2.0 * kPi;
+inline constexpr double kHalfPi = kPi / 2.0;
 inline constexpr double kDegToRad = 0.0174532925199432957692;
 inline constexpr double kRadToDeg = 57.29577951308232;
 // Sidereal days per solar day (the Earth's rotation angle per UT day, in turns).

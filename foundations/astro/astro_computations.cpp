@@ -1,6 +1,7 @@
 #include "foundations/astro/astro_computations.h"
 
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "foundations/astro/angle_units.h"
@@ -9,8 +10,6 @@ namespace zarvik {
 
 namespace {
 
-// Date-time of 1970-01-01 00:00, the Unix epoch.
-constexpr double kUnixEpochDateTime = 25569.0;
 // Julian date of the date-time 0 (1899-12-30 00:00).
 constexpr double kJulianDateOfDateTimeZero = 2415018.5;
 constexpr double kMillisecondsPerDay = 86400000.0;
@@ -65,7 +64,9 @@ void DaysSinceJ2000(TDateTime date, double& whole, double& fraction) {
     fraction = 0.5 + ms / kMillisecondsPerDay;
 }
 
-double ReduceOnce(double h) {
+double ReduceToHalfTurns(double h) {
+    // An unreduced right ascension may leave h many turns out: those go first.
+    if (std::fabs(h) > kTwoPi) h = std::remainder(h, kTwoPi);
     if (h > kPi) return h - kTwoPi;
     if (h < -kPi) return h + kTwoPi;
     return h;
@@ -132,6 +133,12 @@ double JulianDate(TDateTime date) {
 double JulianDateOfYMD(int year, int month, double day) {
     if (!std::isfinite(day)) throw std::invalid_argument("day is not a number");
     const double whole = std::trunc(day);
+    // Checked as a double: a day beyond the range of int must not be converted.
+    if (!(whole >= 1.0 && whole <= 31.0)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "day out of range: %.0f", whole);
+        throw std::invalid_argument(text);
+    }
     CheckDate(year, month, static_cast<int>(whole));
     return kJulianDateOfDateTimeZero + static_cast<double>(DateTimeDays(year, month, static_cast<int>(whole))) +
            (day - whole);
@@ -153,7 +160,7 @@ double LocalSiderealTime(TDateTime date, TWestLongitude longitude) {
 }
 
 double HourAngle(TDateTime date, TWestLongitude longitude, double ra) {
-    return ReduceOnce(LocalSiderealTime(date, longitude) - ra);
+    return ReduceToHalfTurns(LocalSiderealTime(date, longitude) - ra);
 }
 
 double HourAngleOfDate(TWestLongitude longitude, double ra, TDateTime date) { return HourAngle(date, longitude, ra); }

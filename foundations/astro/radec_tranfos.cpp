@@ -274,6 +274,8 @@ void TRADECtranfos::ProvideSpeedRefract(double AH_vacc, double DEC_vacc, double&
     if (!(h1 > 0.0 && h2 > 0.0)) return;
     const double h1_obs = h1 + RefractionForTrueElevation(h1);
     const double h2_obs = h2 + RefractionForTrueElevation(h2);
+    // Weather that is not a number gives no refraction, hence no drift.
+    if (!std::isfinite(h1_obs) || !std::isfinite(h2_obs)) return;
     const double ha1 = HADecToAzimuth(a1, h1_obs), dec1 = HADecToElevation(a1, h1_obs);
     const double ha2 = HADecToAzimuth(a2, h2_obs), dec2 = HADecToElevation(a2, h2_obs);
     // The quadrant routine jumps by a whole turn near an hour angle of −6 h;

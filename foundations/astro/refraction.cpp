@@ -19,9 +19,15 @@ constexpr double kGasConstant = 8314.32;
 constexpr double kDelta = 18.36;  // exponent of the water-vapour density
 constexpr double kMaxZenithDistance = 1.623156204;  // 93°
 
-// Largest strip count before a layer's integral gives up converging (only a
-// value that is not a number gets that far).
-constexpr int kMaxStrips = 1 << 20;
+// Largest strip count before a layer's integral stops refining. Down to the
+// horizon any weather within physical ranges converges by 2048 strips at the
+// 1e-8 rad precision the program asks for. Below it (down to the 93° held),
+// cold dense air bends the ray so much that the refinement may never
+// converge, and so may weather outside physical ranges (a pressure in
+// pascals, -200 °C) at any zenith distance; each doubling doubles the cost,
+// and this bound keeps one integral within some tens of milliseconds whatever
+// it is given.
+constexpr int kMaxStrips = 1 << 14;
 
 double Integrand(const TAtmospherePoint& p) { return p.RadialGradient / (p.Index + p.RadialGradient); }
 

@@ -38,7 +38,8 @@ TAtmospherePoint StratosphereModel(const TAtmosphereModel& m, double r);
 // (mbar), rh relative humidity (0..1), wl wavelength (µm; beyond 100 µm the
 // radio formula), phi latitude (rad), tlr lapse rate (K/m), eps precision
 // (rad). Inputs outside the model are clamped into it; zenith distances
-// beyond 93° are held at 93°.
+// beyond 93° are held at 93°. The integration's cost is bounded whatever the
+// inputs (each layer stops refining at 16384 strips).
 double RefractionIntegral(double zobs, double hm, double tdk, double pmb, double rh, double wl, double phi,
                           double tlr, double eps);
 

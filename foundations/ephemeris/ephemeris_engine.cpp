@@ -49,7 +49,7 @@ std::string YearRangeText() {
 }
 
 constexpr std::int64_t kMsPerDay = 86400000;
-constexpr std::int64_t kDaysFrom1899To1970 = 25569;
+constexpr std::int64_t kDaysFrom1899To1970 = static_cast<std::int64_t>(kUnixEpochDateTime);
 
 }  // namespace
 

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "foundations/astro/angle_units.h"
 #include "foundations/ephemeris/site_reductions.h"
 
 namespace zarvik {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kArcsecToRad = kPi / 648000.0;
 constexpr double kFullCircle_arcsec = 1296000.0;
 

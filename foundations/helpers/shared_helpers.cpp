@@ -5,21 +5,18 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/helpers/command_line.h"
 #include "foundations/settings/settings_registry.h"
+#include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/process_info.h"
 #include "platform/user_prompt.h"
-
-extern char** environ;
 
 namespace zarvik {
 
@@ -107,7 +104,7 @@ std::string UTCSecondsOfDayText() {
 }
 
 double RadToArcmin(double rad) {
-    const double deg = rad * 57.295779513082320877;
+    const double deg = rad * kRadToDeg;
     return deg * 60.0;
 }
 
@@ -235,35 +232,22 @@ std::uint32_t StyleTextColor() {
 }
 
 void OpenFolderInExplorer(const std::string& folder) {
-    // An argument vector, never a shell, so the path cannot become a command.
-    // The opener is started from an intermediate child that exits at once: the
-    // file manager then belongs to init and nobody waits for it.
-    std::string program = "xdg-open";
-    std::vector<char*> argv{program.data(), const_cast<char*>(folder.c_str()), nullptr};
-    const pid_t child = fork();
-    if (child == 0) {
-        pid_t grandchild = 0;
-        const int rc = posix_spawnp(&grandchild, "xdg-open", nullptr, nullptr, argv.data(), environ);
-        _exit(rc == 0 ? 0 : 1);
-    }
-    if (child > 0) {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+    // The file manager may stay open for hours: it is started detached, with
+    // the folder as a plain argument.
+    platform::startDetached({"xdg-open", folder});
 }
 
 TDateTime GetLinkTimestamp(const std::string& fileName) {
     struct stat st {};
     if (stat(fileName.c_str(), &st) != 0) throw std::system_error(errno, std::system_category(), fileName);
-    return static_cast<double>(st.st_mtim.tv_sec) / 86400.0 + 25569.0;
+    return static_cast<double>(st.st_mtim.tv_sec) / 86400.0 + kUnixEpochDateTime;
 }
 
 std::string GetBuildDateText() {
     std::string self = ParamStr(0);
     if (self.empty() || !std::filesystem::exists(self)) self = "/proc/self/exe";
     const TDateTime t = GetLinkTimestamp(self);
-    const std::time_t secs = static_cast<std::time_t>(std::llround((t - 25569.0) * 86400.0));
+    const std::time_t secs = static_cast<std::time_t>(std::llround((t - kUnixEpochDateTime) * 86400.0));
     std::tm tm{};
     gmtime_r(&secs, &tm);
     char buf[16];

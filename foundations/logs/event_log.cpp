@@ -26,16 +26,21 @@ EventLogState& State() {
     return *state;
 }
 
-// The switches are written on the main thread and read here without a lock,
-// one byte each.
-bool LoggingOn() { return std::atomic_ref<bool>(GeneralParameters.DoLogFile).load(std::memory_order_relaxed); }
+struct LogSwitches {
+    bool on = false;
+    TLogLevel level = NoLevel;
 
-TLogLevel CurrentLevelLog() {
-    return std::atomic_ref<TLogLevel>(GeneralParameters.LevelLog).load(std::memory_order_relaxed);
-}
+    bool Pass(TLogLevel lineLevel) const {
+        return on && (lineLevel == NoLevel || static_cast<int>(level) >= static_cast<int>(lineLevel));
+    }
+};
 
-bool LevelPasses(TLogLevel level) {
-    return level == NoLevel || static_cast<int>(CurrentLevelLog()) >= static_cast<int>(level);
+// The main thread rewrites the whole general record under the records' lock,
+// so the switches are copied under it too, before the log's own locks are
+// taken (never the other way round).
+LogSwitches CurrentSwitches() {
+    std::lock_guard lock(ProcessRecordsLock());
+    return {GeneralParameters.DoLogFile, GeneralParameters.LevelLog};
 }
 
 std::string WithLineEnd(const std::string& line) {
@@ -66,11 +71,10 @@ std::string UpperCased(const std::string& s) {
 }  // namespace
 
 void AddLog(const std::string& text, TModeLog mode, TLogLevel level) {
-    if (!LoggingOn()) return;
+    if (!CurrentSwitches().Pass(level)) return;
     try {
         EventLogState& s = State();
         std::lock_guard guard(s.EventLogLock);
-        if (!LevelPasses(level)) return;
         const std::int64_t now = PerformanceCounter();
         const std::int64_t delta = now - s.previousCounter;
         s.previousCounter = now;

@@ -1,5 +1,6 @@
 #include "foundations/logs/log_texts.h"
 
+#include "foundations/astro/astro_computations.h"
 #include "platform/clock.h"
 
 #include <chrono>
@@ -12,8 +13,6 @@ namespace zarvik {
 namespace {
 
 constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
-// Days from 1899-12-30 to 1970-01-01.
-constexpr double kUnixEpochDays = 25569.0;
 
 // Civil date of a day count from 1970-01-01 (proleptic Gregorian).
 void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
@@ -28,10 +27,7 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
     y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
 }
 
-LogDateTime ToLogDateTime(platform::UtcTimePoint tp) {
-    const auto ns = tp.time_since_epoch().count();
-    return kUnixEpochDays + static_cast<double>(ns) / 86'400e9;
-}
+LogDateTime ToLogDateTime(platform::UtcTimePoint tp) { return DateTimeOfUtcTimePoint(tp); }
 
 std::string Pad2(int v) { return IntToStrZeroPad(100, v); }
 
@@ -51,7 +47,7 @@ LogCalendarTime DecodeLogDateTime(LogDateTime t) {
         msOfDay += kMillisecondsPerDay;
         --days;
     }
-    CivilFromDays(days - static_cast<std::int64_t>(kUnixEpochDays), c.year, c.month, c.day);
+    CivilFromDays(days - static_cast<std::int64_t>(kUnixEpochDateTime), c.year, c.month, c.day);
     c.hour = static_cast<int>(msOfDay / 3'600'000);
     c.minute = static_cast<int>(msOfDay / 60'000 % 60);
     c.second = static_cast<int>(msOfDay / 1000 % 60);

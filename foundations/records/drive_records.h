@@ -9,6 +9,8 @@ namespace zarvik {
 
 // Days since 1899-12-30 00:00 UTC, the fraction being the time of day.
 using TDateTime = double;
+// Date-time of 1970-01-01 00:00 UTC, the start of the Unix clock.
+inline constexpr double kUnixEpochDateTime = 25569.0;
 
 enum TAxisStatus : std::uint8_t {
     Axis_initializing,

@@ -22,6 +22,9 @@ std::uint8_t ActionSideralTrack = 0;
 std::uint8_t InterfaceSkinStyle = 0;
 std::string PendingErrorText;
 TPIDStd SatellitePID;
+double SatelliteCorrMinArcmin = 0.1;
+double SatelliteCorrMaxArcmin = 120.0;
+bool SatelliteStatsAtEnd = false;
 
 TGeneral_Parameters SnapshotGeneralParameters() {
     std::lock_guard g(ProcessRecordsLock());

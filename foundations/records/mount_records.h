@@ -388,6 +388,12 @@ extern std::uint8_t ActionSideralTrack;
 extern std::uint8_t InterfaceSkinStyle;
 extern std::string PendingErrorText;
 extern TPIDStd SatellitePID;
+// The satellite loop corrects an axis only when its error (arcminutes) lies
+// between these two; the pass statistics windows open at the end of a pass
+// when SatelliteStatsAtEnd is set.
+extern double SatelliteCorrMinArcmin;
+extern double SatelliteCorrMaxArcmin;
+extern bool SatelliteStatsAtEnd;
 
 // Copies taken under ProcessRecordsLock(), for threads other than the main one.
 TGeneral_Parameters SnapshotGeneralParameters();

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "foundations/settings/settings_table.h"
+
 namespace zarvik {
 
 // Size of one monitor, in pixels; monitors are numbered from 0 in list order.
@@ -25,5 +27,8 @@ void LoadGeneralParameters(std::int32_t MonitorIndex, std::int32_t WindowWidth, 
 void SaveGeneralParameters();
 // Writes "XPos" and "Ypos" of "\General\".
 void SaveMainWindowPosition();
+// The table both the load and the save walk: every stored value once, in
+// load order.
+std::vector<SettingDescription> GeneralSettingsLayout();
 
 }  // namespace zarvik

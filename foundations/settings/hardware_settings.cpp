@@ -2,6 +2,7 @@
 
 #include "foundations/helpers/pap_math.h"
 #include "foundations/settings/settings_registry.h"
+#include "foundations/settings/settings_table.h"
 
 #include <cmath>
 #include <mutex>
@@ -12,39 +13,80 @@ namespace {
 std::string AxisKey(const std::string& axisSection) { return "\\" + axisSection + "\\"; }
 std::string SpeedsKey(const std::string& axisSection) { return "\\" + axisSection + "\\Speeds\\"; }
 
-void WriteCurrentLoop(const std::string& key, const TCurrentLoopParam& loop) {
-    WriteRegisteryValue(key, "CurrentLoopParam.Kp", loop.Kp);
-    WriteRegisteryValue(key, "CurrentLoopParam.Ki", loop.Ki);
-    WriteRegisteryValue(key, "CurrentLoopParam.IL", loop.IL);
-    WriteRegisteryValue(key, "CurrentLoopParam.FOC", static_cast<std::uint8_t>(loop.TypeCurrentLoop));
+// The current loop's values, in load order; `def` gives the defaults.
+void AddCurrentLoopRows(std::vector<SettingRow>& rows, const std::string& key, TCurrentLoopParam& c,
+                        const TCurrentLoopParam& def) {
+    using R = SettingRow;
+    rows.insert(rows.end(), {
+        R(key, "CurrentLoopParam.Kp", c.Kp, def.Kp),
+        R(key, "CurrentLoopParam.Ki", c.Ki, def.Ki),
+        R(key, "CurrentLoopParam.IL", c.IL, def.IL),
+        R::Enumeration(key, "CurrentLoopParam.FOC", c.TypeCurrentLoop, def.TypeCurrentLoop, NoCurrent_Loop,
+                       EnumOutOfRange::Cast),
+    });
 }
 
-void WritePositionLoop(const std::string& key, const TPositionLoopPID& pid) {
-    WriteRegisteryValue(key, "PositionLoopPID.Kp", pid.Kp);
-    WriteRegisteryValue(key, "PositionLoopPID.Ki", pid.Ki);
-    WriteRegisteryValue(key, "PositionLoopPID.IL", pid.IL);
-    WriteRegisteryValue(key, "PositionLoopPID.Kd", pid.Kd);
-    WriteRegisteryValue(key, "PositionLoopPID.Dt", pid.Dt);
-    WriteRegisteryValue(key, "PositionLoopPID.KvF", pid.KvF);
-    WriteRegisteryValue(key, "PositionLoopPID.KaF", pid.KaF);
-    WriteRegisteryValue(key, "PositionLoopPID.Kout", pid.Kout);
-    WriteRegisteryValue(key, "PositionLoopPID.Biquad1", pid.Biquad1);
-    WriteRegisteryValue(key, "PositionLoopPID.A1_1", pid.A1_1);
-    WriteRegisteryValue(key, "PositionLoopPID.A2_1", pid.A2_1);
-    WriteRegisteryValue(key, "PositionLoopPID.B0_1", pid.B0_1);
-    WriteRegisteryValue(key, "PositionLoopPID.B1_1", pid.B1_1);
-    WriteRegisteryValue(key, "PositionLoopPID.B2_1", pid.B2_1);
-    WriteRegisteryValue(key, "PositionLoopPID.KBiq1", pid.KBiq1);
-    WriteRegisteryValue(key, "PositionLoopPID.Biquad2", pid.Biquad2);
-    WriteRegisteryValue(key, "PositionLoopPID.A1_2", pid.A1_2);
-    WriteRegisteryValue(key, "PositionLoopPID.A2_2", pid.A2_2);
-    WriteRegisteryValue(key, "PositionLoopPID.B0_2", pid.B0_2);
-    WriteRegisteryValue(key, "PositionLoopPID.B1_2", pid.B1_2);
-    WriteRegisteryValue(key, "PositionLoopPID.B2_2", pid.B2_2);
-    WriteRegisteryValue(key, "PositionLoopPID.KBiq2", pid.KBiq2);
-    WriteRegisteryValue(key, "PositionLoopPID.EnbleLS", pid.EnableLowS);
-    WriteRegisteryValue(key, "PositionLoopPID.KpSlow", pid.KpSlow);
-    WriteRegisteryValue(key, "PositionLoopPID.SpeedTh", pid.LowSpeed);
+void AddPositionLoopRows(std::vector<SettingRow>& rows, const std::string& key, TPositionLoopPID& p,
+                         const TPositionLoopPID& def) {
+    using R = SettingRow;
+    rows.insert(rows.end(), {
+        R(key, "PositionLoopPID.Kp", p.Kp, def.Kp),
+        R(key, "PositionLoopPID.Ki", p.Ki, def.Ki),
+        R(key, "PositionLoopPID.IL", p.IL, def.IL),
+        R(key, "PositionLoopPID.Kd", p.Kd, def.Kd),
+        R(key, "PositionLoopPID.Dt", p.Dt, def.Dt),
+        R(key, "PositionLoopPID.KvF", p.KvF, def.KvF),
+        R(key, "PositionLoopPID.KaF", p.KaF, def.KaF),
+        R(key, "PositionLoopPID.Kout", p.Kout, def.Kout),
+        R(key, "PositionLoopPID.Biquad1", p.Biquad1, def.Biquad1),
+        R(key, "PositionLoopPID.A1_1", p.A1_1, def.A1_1),
+        R(key, "PositionLoopPID.A2_1", p.A2_1, def.A2_1),
+        R(key, "PositionLoopPID.B0_1", p.B0_1, def.B0_1),
+        R(key, "PositionLoopPID.B1_1", p.B1_1, def.B1_1),
+        R(key, "PositionLoopPID.B2_1", p.B2_1, def.B2_1),
+        R(key, "PositionLoopPID.KBiq1", p.KBiq1, def.KBiq1),
+        R(key, "PositionLoopPID.Biquad2", p.Biquad2, def.Biquad2),
+        R(key, "PositionLoopPID.A1_2", p.A1_2, def.A1_2),
+        R(key, "PositionLoopPID.A2_2", p.A2_2, def.A2_2),
+        R(key, "PositionLoopPID.B0_2", p.B0_2, def.B0_2),
+        R(key, "PositionLoopPID.B1_2", p.B1_2, def.B1_2),
+        R(key, "PositionLoopPID.B2_2", p.B2_2, def.B2_2),
+        R(key, "PositionLoopPID.KBiq2", p.KBiq2, def.KBiq2),
+        R(key, "PositionLoopPID.EnbleLS", p.EnableLowS, def.EnableLowS),
+        R(key, "PositionLoopPID.KpSlow", p.KpSlow, def.KpSlow),
+        R(key, "PositionLoopPID.SpeedTh", p.LowSpeed, def.LowSpeed),
+    });
+}
+
+// Every stored value of an axis section, in load order. Both axes' current
+// limits live in every axis section: `limit1` and `limit2` stand for them.
+std::vector<SettingRow> HardwareSettingsTable(const std::string& axisSection, THardware_Parameters& r,
+                                              const THardware_Parameters& def, double& limit1, double& limit2) {
+    using R = SettingRow;
+    const std::string key = AxisKey(axisSection);
+    const std::string speeds = SpeedsKey(axisSection);
+    std::vector<SettingRow> rows{
+        R(key, "COM", r.COM_Number, def.COM_Number),
+        R(key, "IP", r.IPStr, def.IPStr),
+        R::Enumeration(key, "InterfaceType", r.TypeInterface, def.TypeInterface, Interf_ETH_ABS_Prodigy,
+                       EnumOutOfRange::Cast),
+        R(key, "DirPositif", r.DirPositif, def.DirPositif),
+        R(speeds, "MaxSpeedDegSec", r.MaxSpeedDegSec, def.MaxSpeedDegSec),
+        R(speeds, "SpeedGuidage", r.SpeedGuidage, def.SpeedGuidage),
+        R(key, "NbpoleMoteur", r.CommutParameters.NbPoles, def.CommutParameters.NbPoles),
+        R(key, "PhasePowerSeuil", r.CommutParameters.PhasePowerSeuil, def.CommutParameters.PhasePowerSeuil),
+        R(key, "NbStepsPerTour", r.ParamsMiscION.NbStepsPerTour, def.ParamsMiscION.NbStepsPerTour),
+        R(key, "ResistanceW", r.CommutParameters.ResistanceWind, def.CommutParameters.ResistanceWind),
+        R(key, "InvCodeurs", r.CommutParameters.Inv_Sens_codeur, def.CommutParameters.Inv_Sens_codeur),
+        R(key, "TI4000", r.ParamsMiscION.TI4000, def.ParamsMiscION.TI4000),
+        R(key, "MaxPowerPrct1", limit1, def.ParamsMiscION.MaxCurrentAllowablePrct),
+        R(key, "MaxPowerPrct2", limit2, def.ParamsMiscION.MaxCurrentAllowablePrct),
+        R(key, "MaxTrackError", r.ParamsMiscION.MaxTrackingError, def.ParamsMiscION.MaxTrackingError),
+        R(key, "DoStopIfErrorLarge", r.ParamsMiscION.DoStopIfErrorLarge, def.ParamsMiscION.DoStopIfErrorLarge),
+    };
+    AddCurrentLoopRows(rows, key, r.CurrentLoopParam, def.CurrentLoopParam);
+    AddPositionLoopRows(rows, key, r.PositionLoopPID, def.PositionLoopPID);
+    return rows;
 }
 
 }  // namespace
@@ -96,66 +138,8 @@ void LoadHardwareParameters(const std::string& AxisSection, const THardware_Para
                             THardware_Parameters& Record) {
     const THardware_Parameters def = Defaults;  // Defaults may be Record itself
     THardware_Parameters r = def;
-    const std::string key = AxisKey(AxisSection);
-    const std::string speeds = SpeedsKey(AxisSection);
-
-    ReadRegistryByte(key, "COM", r.COM_Number, def.COM_Number);
-    ReadRegistryString(key, "IP", r.IPStr, def.IPStr);
-    std::uint8_t interfaceType = 0;
-    ReadRegistryByte(key, "InterfaceType", interfaceType, def.TypeInterface);
-    r.TypeInterface = static_cast<TInterface_COM_PMD>(interfaceType);
-    ReadRegistryBool(key, "DirPositif", r.DirPositif, def.DirPositif);
-    ReadRegistryFloat(speeds, "MaxSpeedDegSec", r.MaxSpeedDegSec, def.MaxSpeedDegSec);
-    ReadRegistryFloat(speeds, "SpeedGuidage", r.SpeedGuidage, def.SpeedGuidage);
-    ReadRegistryWord(key, "NbpoleMoteur", r.CommutParameters.NbPoles, def.CommutParameters.NbPoles);
-    ReadRegistryFloat(key, "PhasePowerSeuil", r.CommutParameters.PhasePowerSeuil, def.CommutParameters.PhasePowerSeuil);
-    ReadRegistryCardinal(key, "NbStepsPerTour", r.ParamsMiscION.NbStepsPerTour, def.ParamsMiscION.NbStepsPerTour);
-    ReadRegistryFloat(key, "ResistanceW", r.CommutParameters.ResistanceWind, def.CommutParameters.ResistanceWind);
-    ReadRegistryBool(key, "InvCodeurs", r.CommutParameters.Inv_Sens_codeur, def.CommutParameters.Inv_Sens_codeur);
-    ReadRegistryBool(key, "TI4000", r.ParamsMiscION.TI4000, def.ParamsMiscION.TI4000);
     double limit1 = 0, limit2 = 0;
-    ReadRegistryFloat(key, "MaxPowerPrct1", limit1, def.ParamsMiscION.MaxCurrentAllowablePrct);
-    ReadRegistryFloat(key, "MaxPowerPrct2", limit2, def.ParamsMiscION.MaxCurrentAllowablePrct);
-    ReadRegistryCardinal(key, "MaxTrackError", r.ParamsMiscION.MaxTrackingError, def.ParamsMiscION.MaxTrackingError);
-    ReadRegistryBool(key, "DoStopIfErrorLarge", r.ParamsMiscION.DoStopIfErrorLarge,
-                     def.ParamsMiscION.DoStopIfErrorLarge);
-
-    const TCurrentLoopParam& dc = def.CurrentLoopParam;
-    TCurrentLoopParam& c = r.CurrentLoopParam;
-    ReadRegistrySmallInt(key, "CurrentLoopParam.Kp", c.Kp, dc.Kp);
-    ReadRegistrySmallInt(key, "CurrentLoopParam.Ki", c.Ki, dc.Ki);
-    ReadRegistrySmallInt(key, "CurrentLoopParam.IL", c.IL, dc.IL);
-    std::uint8_t loopKind = 0;
-    ReadRegistryByte(key, "CurrentLoopParam.FOC", loopKind, dc.TypeCurrentLoop);
-    c.TypeCurrentLoop = static_cast<TLoopCurrentType>(loopKind);
-
-    const TPositionLoopPID& dp = def.PositionLoopPID;
-    TPositionLoopPID& p = r.PositionLoopPID;
-    ReadRegistrySmallInt(key, "PositionLoopPID.Kp", p.Kp, dp.Kp);
-    ReadRegistrySmallInt(key, "PositionLoopPID.Ki", p.Ki, dp.Ki);
-    ReadRegistryInteger(key, "PositionLoopPID.IL", p.IL, dp.IL);
-    ReadRegistrySmallInt(key, "PositionLoopPID.Kd", p.Kd, dp.Kd);
-    ReadRegistrySmallInt(key, "PositionLoopPID.Dt", p.Dt, dp.Dt);
-    ReadRegistrySmallInt(key, "PositionLoopPID.KvF", p.KvF, dp.KvF);
-    ReadRegistrySmallInt(key, "PositionLoopPID.KaF", p.KaF, dp.KaF);
-    ReadRegistrySingle(key, "PositionLoopPID.Kout", p.Kout, dp.Kout);
-    ReadRegistryByte(key, "PositionLoopPID.Biquad1", p.Biquad1, dp.Biquad1);
-    ReadRegistrySmallInt(key, "PositionLoopPID.A1_1", p.A1_1, dp.A1_1);
-    ReadRegistrySmallInt(key, "PositionLoopPID.A2_1", p.A2_1, dp.A2_1);
-    ReadRegistrySmallInt(key, "PositionLoopPID.B0_1", p.B0_1, dp.B0_1);
-    ReadRegistrySmallInt(key, "PositionLoopPID.B1_1", p.B1_1, dp.B1_1);
-    ReadRegistrySmallInt(key, "PositionLoopPID.B2_1", p.B2_1, dp.B2_1);
-    ReadRegistrySmallInt(key, "PositionLoopPID.KBiq1", p.KBiq1, dp.KBiq1);
-    ReadRegistryByte(key, "PositionLoopPID.Biquad2", p.Biquad2, dp.Biquad2);
-    ReadRegistrySmallInt(key, "PositionLoopPID.A1_2", p.A1_2, dp.A1_2);
-    ReadRegistrySmallInt(key, "PositionLoopPID.A2_2", p.A2_2, dp.A2_2);
-    ReadRegistrySmallInt(key, "PositionLoopPID.B0_2", p.B0_2, dp.B0_2);
-    ReadRegistrySmallInt(key, "PositionLoopPID.B1_2", p.B1_2, dp.B1_2);
-    ReadRegistrySmallInt(key, "PositionLoopPID.B2_2", p.B2_2, dp.B2_2);
-    ReadRegistrySmallInt(key, "PositionLoopPID.KBiq2", p.KBiq2, dp.KBiq2);
-    ReadRegistryBool(key, "PositionLoopPID.EnbleLS", p.EnableLowS, dp.EnableLowS);
-    ReadRegistrySmallInt(key, "PositionLoopPID.KpSlow", p.KpSlow, dp.KpSlow);
-    ReadRegistryInteger(key, "PositionLoopPID.SpeedTh", p.LowSpeed, dp.LowSpeed);
+    LoadSettingRows(HardwareSettingsTable(AxisSection, r, def, limit1, limit2));
 
     std::lock_guard lock(ProcessRecordsLock());
     // Record first: when it is one of the process-wide records, the limits
@@ -174,40 +158,33 @@ void SaveHardwareParameters(const std::string& AxisSection, const THardware_Para
         limit1 = HardwareParametersAxis1.ParamsMiscION.MaxCurrentAllowablePrct;
         limit2 = HardwareParametersAxis2.ParamsMiscION.MaxCurrentAllowablePrct;
     }
-    const std::string key = AxisKey(AxisSection);
-    const std::string speeds = SpeedsKey(AxisSection);
     SettingsTransaction transaction;
-    WriteRegisteryValue(key, "COM", r.COM_Number);
-    WriteRegisteryValue(key, "IP", r.IPStr);
-    WriteRegisteryValue(key, "InterfaceType", static_cast<std::uint8_t>(r.TypeInterface));
-    WriteRegisteryValue(key, "DirPositif", r.DirPositif);
-    WriteRegisteryValue(speeds, "MaxSpeedDegSec", r.MaxSpeedDegSec);
-    WriteRegisteryValue(speeds, "SpeedGuidage", r.SpeedGuidage);
-    WriteRegisteryValue(key, "NbpoleMoteur", r.CommutParameters.NbPoles);
-    WriteRegisteryValue(key, "PhasePowerSeuil", r.CommutParameters.PhasePowerSeuil);
-    WriteRegisteryValue(key, "ResistanceW", r.CommutParameters.ResistanceWind);
-    WriteRegisteryValue(key, "InvCodeurs", r.CommutParameters.Inv_Sens_codeur);
-    WriteRegisteryValue(key, "TI4000", r.ParamsMiscION.TI4000);
-    WriteRegisteryValue(key, "NbStepsPerTour", r.ParamsMiscION.NbStepsPerTour);
-    WriteRegisteryValue(key, "MaxTrackError", r.ParamsMiscION.MaxTrackingError);
-    WriteRegisteryValue(key, "DoStopIfErrorLarge", r.ParamsMiscION.DoStopIfErrorLarge);
-    WriteRegisteryValue(key, "MaxPowerPrct1", limit1);
-    WriteRegisteryValue(key, "MaxPowerPrct2", limit2);
-    WriteCurrentLoop(key, r.CurrentLoopParam);
-    WritePositionLoop(key, r.PositionLoopPID);
+    SaveSettingRows(HardwareSettingsTable(AxisSection, r, r, limit1, limit2));
     transaction.Commit();
 }
 
 void SaveCurrentLoopParameters(const std::string& AxisSection, const TCurrentLoopParam& Loop) {
+    TCurrentLoopParam loop = Loop;
+    std::vector<SettingRow> rows;
+    AddCurrentLoopRows(rows, AxisKey(AxisSection), loop, loop);
     SettingsTransaction transaction;
-    WriteCurrentLoop(AxisKey(AxisSection), Loop);
+    SaveSettingRows(rows);
     transaction.Commit();
 }
 
 void SavePositionLoopParameters(const std::string& AxisSection, const TPositionLoopPID& Loop) {
+    TPositionLoopPID loop = Loop;
+    std::vector<SettingRow> rows;
+    AddPositionLoopRows(rows, AxisKey(AxisSection), loop, loop);
     SettingsTransaction transaction;
-    WritePositionLoop(AxisKey(AxisSection), Loop);
+    SaveSettingRows(rows);
     transaction.Commit();
+}
+
+std::vector<SettingDescription> HardwareSettingsLayout(const std::string& AxisSection) {
+    THardware_Parameters r;
+    double limit1 = 0, limit2 = 0;
+    return DescribeSettingRows(HardwareSettingsTable(AxisSection, r, r, limit1, limit2));
 }
 
 void PrepareAxisHardwareParameters(TGeneral_Parameters General, int Axis, THardware_Parameters& Record) {

@@ -7,8 +7,10 @@
 // and "MaxPowerPrct2"): loading any section sets the limits of both
 // process-wide axis records, saving any axis writes both.
 #include <string>
+#include <vector>
 
 #include "foundations/records/mount_records.h"
+#include "foundations/settings/settings_table.h"
 
 namespace zarvik {
 
@@ -22,6 +24,9 @@ void LoadHardwareParameters(const std::string& AxisSection, const THardware_Para
 void SaveHardwareParameters(const std::string& AxisSection, const THardware_Parameters& Record);
 void SaveCurrentLoopParameters(const std::string& AxisSection, const TCurrentLoopParam& Loop);
 void SavePositionLoopParameters(const std::string& AxisSection, const TPositionLoopPID& Loop);
+// The table the load and the saves of an axis section walk: every stored value
+// once, in load order.
+std::vector<SettingDescription> HardwareSettingsLayout(const std::string& AxisSection);
 
 // Coordinate name, arcseconds per count, current-loop kind of a PRODIGY card
 // and counts per motor pole. Raises EInvalidOp for 0 counts per turn or 0 poles.

@@ -13,8 +13,6 @@
 namespace zarvik {
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
-
 constexpr char kPosRef[] = "\\Pos_Ref\\";
 constexpr char kLastKnown[] = "\\lastknownInfos\\";
 constexpr char kHome[] = "\\HomePosition\\";

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,13 +12,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
+#include "platform/child_process.h"
 #include "platform/user_prompt.h"
-
-extern char** environ;
 
 namespace zarvik {
 namespace {
@@ -243,9 +243,17 @@ PingReply ParsePingOutput(const std::string& output, int exitStatus) {
     PingReply r;
     const auto t = output.find("time=");
     if (exitStatus == 0 && t != std::string::npos) {
-        const double ms = std::strtod(output.c_str() + t + 5, nullptr);
-        r.answered = true;
-        r.timeMs = static_cast<std::int32_t>(std::nearbyint(ms));
+        // Read whatever the locale; a time that is not a number, negative or
+        // beyond the field ("time=1e41", "time=nan") is no usable answer.
+        const char* first = output.c_str() + t + 5;
+        double ms = -1.0;
+        const auto parsed = std::from_chars(first, output.c_str() + output.size(), ms);
+        if (parsed.ec == std::errc() && ms >= 0.0 && ms <= 2147483647.0) {
+            r.answered = true;
+            r.timeMs = static_cast<std::int32_t>(std::nearbyint(ms));
+            return r;
+        }
+        r.statusCode = 11050;
         return r;
     }
     if (output.find("Destination Host Unreachable") != std::string::npos) r.statusCode = 11003;
@@ -259,39 +267,14 @@ PingReply SystemPingOnce(const std::string& address, std::uint16_t bufferSize) {
     PingReply failed;
     failed.statusCode = 11050;
     if (!ParseIPv4(address)) return failed;
-    int fds[2];
-    if (pipe(fds) != 0) return failed;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string size = std::to_string(bufferSize);
-    std::vector<std::string> args{"ping", "-n", "-c", "1", "-W", "2", "-s", size, address};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "ping", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        return failed;
-    }
-    std::string output;
-    char buf[512];
-    for (;;) {
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n > 0) output.append(buf, static_cast<std::size_t>(n));
-        else if (n < 0 && errno == EINTR) continue;
-        else break;
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return ParsePingOutput(output, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    // ping gives up after 2 s itself; the limit only guards against a hung one.
+    platform::ChildOptions options;
+    options.captureOutput = true;
+    options.timeout = std::chrono::seconds(10);
+    const platform::ChildRun run =
+        platform::runChild({"ping", "-n", "-c", "1", "-W", "2", "-s", std::to_string(bufferSize), address}, options);
+    if (run.outcome != platform::ChildRun::Outcome::Exited) return failed;
+    return ParsePingOutput(run.output, run.exitCode);
 }
 
 void PingHost(const std::string& address, std::uint16_t count, std::uint16_t bufferSize, TPingResult& result,

@@ -86,16 +86,22 @@ std::string FetchCatalogueFile(const CatalogueClientSettings& settings, const st
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString where = " (" + reply->url().toString() + ")";
+    const QString httpError =
+        "Erreur HTTP " + QString::number(status) + " " + reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     std::string body;
-    if (failure.isEmpty() && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+    if (!failure.isEmpty()) {
+        // already said: time-out or size
+    } else if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         const QByteArray data = reply->readAll();
         body.assign(data.constData(), static_cast<std::size_t>(data.size()));
-    } else if (failure.isEmpty() && status != 0 && (status < 200 || status >= 300)) {
-        failure = "Erreur HTTP " + QString::number(status) + " " +
-                  reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    } else if (failure.isEmpty()) {
-        failure = reply->error() == QNetworkReply::OperationCanceledError ? QString("Délai de transfert dépassé")
-                                                                          : reply->errorString();
+    } else if (status >= 400) {
+        failure = httpError;
+    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+        failure = "Délai de transfert dépassé";  // the idle time-out
+    } else if (reply->error() != QNetworkReply::NoError) {
+        failure = reply->errorString();  // transport, TLS, refused redirect
+    } else {
+        failure = httpError;
     }
     delete reply;
     if (!failure.isEmpty()) throw std::runtime_error((failure + where).toStdString());

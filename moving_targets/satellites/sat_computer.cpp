@@ -102,7 +102,7 @@ void PeriodicsAndOrientation(const ShortPeriodInput& in, double xke, const std::
     temp3 = 1.0 / (1.0 + betal);
     const double cosu = temp2 * (cosepw - axn + ayn * esine * temp3);
     const double sinu = temp2 * (sinepw - ayn - axn * esine * temp3);
-    const double u = ArcTanQuadrant(sinu, cosu);
+    const double u = ArcTanOfSinCos(sinu, cosu);
     const double sin2u = 2.0 * sinu * cosu;
     const double cos2u = 2.0 * cosu * cosu - 1.0;
     temp = 1.0 / pl;
@@ -466,7 +466,7 @@ void TSatComputer::DeepInitialisation(const TElemSat& ElemSat) {
         c.zmol = ModuloTwoPi(cc - gam);
         double zx = 0.39785416 * stem / c.zsinil;
         const double zy = c.zcoshl * ctem + 0.91744867 * c.zsinhl * stem;
-        zx = ArcTanQuadrant(zx, zy);
+        zx = ArcTanOfSinCos(zx, zy);
         zx = gam + zx - xnodce;
         c.zcosgl = std::cos(zx);
         c.zsingl = std::sin(zx);
@@ -824,7 +824,7 @@ void TSatComputer::DeepPeriodic() {
         const double dls = d.pl + pgh - d.pinc * f_xnodes * sinis;
         xls = xls + dls;
         const double xnoh = f_xnodes;
-        f_xnodes = ArcTanQuadrant(alfdp, betdp);
+        f_xnodes = ArcTanOfSinCos(alfdp, betdp);
         // xls holds cos i times the node on the secular node's turn: the new
         // node must be taken on that same turn, or ω absorbs (1 − cos i) 2π,
         // thousands of kilometres along the orbit.
@@ -862,10 +862,10 @@ void TSatComputer::Calculate_User_PosVel(double time, Tvector4& geodetic, Tvecto
 
 bool TSatComputer::Calculate_LatLonAlt(const Tvector4& pos, double time, Tvector4& geodetic) const {
     if (!AllFinite(pos) || !std::isfinite(time)) return false;
-    const double theta = ArcTanQuadrant(pos[1], pos[0]);
+    const double theta = ArcTanOfSinCos(pos[1], pos[0]);
     const double lon = ModuloPositive(theta - SiderealAngleOfJulianDate(time), kTwoPi);
     const double r = std::sqrt(pos[0] * pos[0] + pos[1] * pos[1]);
-    double lat = ArcTanQuadrant(pos[2], r);
+    double lat = ArcTanOfSinCos(pos[2], r);
     double c = 1.0;
     // Converges to rounding in a handful of steps; the cap only guards
     // against a pair of values that alternate in the last bit.
@@ -874,7 +874,7 @@ bool TSatComputer::Calculate_LatLonAlt(const Tvector4& pos, double time, Tvector
         const double phi = lat;
         const double sinphi = std::sin(phi);
         c = 1.0 / std::sqrt(1.0 - kFlatteningTerm * sinphi * sinphi);
-        lat = ArcTanQuadrant(pos[2] + kXkmper * c * kFlatteningTerm * sinphi, r);
+        lat = ArcTanOfSinCos(pos[2] + kXkmper * c * kFlatteningTerm * sinphi, r);
         if (std::fabs(lat - phi) < 1e-10) break;
     }
     geodetic = {lat, lon, r / std::cos(lat) - kXkmper * c, theta};
@@ -928,7 +928,7 @@ void TSatComputer::Calculate_RADec(const Tvector4& pos, const Tvector4& vel, Tve
     const double zz = -cos_phi * lxh + sin_phi * lzh;
     obs_set[1] = ArcSineSafe(zz);
     const double cos_dec = std::sqrt(1.0 - zz * zz);
-    obs_set[0] = ModuloTwoPi(ArcTanQuadrant(ey / cos_dec, sx / cos_dec));
+    obs_set[0] = ModuloTwoPi(ArcTanOfSinCos(ey / cos_dec, sx / cos_dec));
 }
 
 void TSatComputer::Calculate_Solar_Position(double time, Tvector4& solar) {

@@ -45,7 +45,7 @@ double ModuloPositive(double value, double divisor) {
 
 double ModuloTwoPi(double x) { return ModuloPositive(x, kTwoPi); }
 
-double ArcTanQuadrant(double sinx, double cosx) {
+double ArcTanOfSinCos(double sinx, double cosx) {
     if (cosx == 0.0) return sinx > 0.0 ? kPi / 2.0 : 3.0 * kPi / 2.0;
     if (cosx > 0.0) return std::atan(sinx / cosx);
     return std::atan(sinx / cosx) + kPi;

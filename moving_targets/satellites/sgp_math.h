@@ -30,7 +30,7 @@ double ModuloTwoPi(double x);
 // Angle whose sine and cosine are proportional to sinx and cosx, between −π/2
 // and 3π/2 (not reduced to [0, 2π)); cosx = 0 gives π/2 for sinx > 0, else
 // 3π/2.
-double ArcTanQuadrant(double sinx, double cosx);
+double ArcTanOfSinCos(double sinx, double cosx);
 // v[3] := |v|.
 void VectorMagnitude(Tvector4& v);
 // r := a − b, with its length.

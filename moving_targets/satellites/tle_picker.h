@@ -24,7 +24,8 @@ public:
     // Progress in percent (0-100); called on the worker's thread, so a user
     // interface hands it to its own thread.
     using ProgressCallback = std::function<void(int percent)>;
-    // Called on the worker's thread once Completed is set.
+    // Called on the worker's thread once Completed is set; it must not
+    // destroy the worker (its owner joins the thread first).
     using FinishedCallback = std::function<void()>;
 
     // `rows` is the worker's own copy: DefaultEnable holds the user's tick.

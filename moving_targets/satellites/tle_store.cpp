@@ -51,6 +51,13 @@ public:
         if (::close(fd) != 0) fail("Erreur d'écriture");
         if (::rename(path_.c_str(), target.c_str()) != 0) fail("Impossible de remplacer " + target);
         kept_ = true;
+        // The rename itself reaches the disk with its folder.
+        const std::string folder = target.substr(0, target.find_last_of('/') + 1);
+        const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
     }
 
 private:

@@ -65,7 +65,8 @@ void AccelerometerBoxSimulator::openListener() {
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
         const int err = errno;
         ::close(fd);
-        throw std::runtime_error(std::string("accelerometer box: cannot listen: ") + std::strerror(err));
+        throw std::runtime_error("accelerometer box: cannot listen on 127.0.0.1:" + std::to_string(port_) + ": " +
+                                 std::strerror(err));
     }
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "simulators/command_line.h"
+
 namespace zarvik::sim {
 
 namespace {
@@ -61,6 +63,13 @@ bool loopsClosed(const SimAxisState& a) {
 }
 
 }  // namespace
+
+std::optional<SimDriveModel> SimDriveModelFromName(std::string_view name) {
+    if (SameWordIgnoringCase(name, "ion500")) return SimDriveModel::ION500;
+    if (SameWordIgnoringCase(name, "ion3000")) return SimDriveModel::ION3000;
+    if (SameWordIgnoringCase(name, "prodigy")) return SimDriveModel::PRODIGY;
+    return std::nullopt;
+}
 
 std::optional<SimCommandShape> simCommandShape(std::uint8_t opcode) {
     for (const auto& e : kShapes) {

@@ -8,11 +8,15 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace zarvik::sim {
 
 enum class SimDriveModel { ION500, ION3000, PRODIGY };
+
+// "ion500", "ion3000" or "prodigy", in any case.
+std::optional<SimDriveModel> SimDriveModelFromName(std::string_view name);
 
 // Words of one Magellan command the simulated drive knows.
 struct SimCommandShape {

@@ -144,6 +144,8 @@ int SimulatedDrive::resourceMessages() const {
     return resourceMessages_;
 }
 
+int SimulatedDrive::lateRepliesDone() const { return lateRepliesDone_.load(); }
+
 int SimulatedDrive::deviceResets() const {
     std::lock_guard<std::mutex> g(lock_);
     return deviceResets_;
@@ -315,6 +317,7 @@ void SimulatedDrive::run() {
                 if (c->id == it->clientId) sendTo(*c, it->bytes);
             }
             it = pending_.erase(it);
+            lateRepliesDone_.fetch_add(1);
         }
         for (auto it = clients_.begin(); it != clients_.end();) {
             if ((*it)->closed) {

@@ -3,6 +3,7 @@
 // on a loopback address. Tests start it in-process on an ephemeral port; the
 // small program beside it serves a demo run. One worker thread serves every
 // connection; it is started and joined by this object.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,6 +62,8 @@ public:
     // What arrived besides Magellan commands.
     int resourceMessages() const;
     int deviceResets() const;
+    // Late replies (SimFault::LateReply) sent so far.
+    int lateRepliesDone() const;
     std::optional<std::string> requestedAddress() const;
     int connectionsAccepted() const;
 
@@ -92,6 +95,7 @@ private:
     std::vector<FaultRule> faults_;
     int resourceMessages_ = 0;
     int deviceResets_ = 0;
+    std::atomic<int> lateRepliesDone_{0};
     int connections_ = 0;
     std::optional<std::string> requestedAddress_;
 

@@ -1,47 +1,63 @@
 // Simulated drives for a demo run: starts one simulated drive (or two-axis
 // card) per --listen address and serves until interrupted.
-//   zarvik_sim_drive --model ion500|ion3000|prodigy --listen 127.0.0.1[:40100] [--listen 127.0.0.2]
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "simulators/command_line.h"
 #include "simulators/drive/drive_server.h"
 
+using zarvik::sim::CommandLine;
 using zarvik::sim::SimDriveModel;
 using zarvik::sim::SimulatedDrive;
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: zarvik_sim_drive [--model ion500|ion3000|prodigy] --listen ADDRESS[:PORT] "
-                 "[--listen ADDRESS[:PORT]...]\n"
-                 "  PORT defaults to 40100, the drives' port; 0 picks a free one.\n");
-}
+constexpr char kUsage[] =
+    "usage: zarvik_sim_drive [--model ion500|ion3000|prodigy] [--listen ADDRESS[:PORT]]...\n"
+    "  One simulated drive per --listen (default 127.0.0.1); PORT is 1-65535,\n"
+    "  40100 (the drives' port) when left out. The model name may be in any case.\n"
+    "  It prints one line per drive once that drive is listening; Ctrl-C stops it.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    CommandLine cl(argc, argv, kUsage);
     SimDriveModel model = SimDriveModel::ION500;
-    std::vector<std::string> listens;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--model" && i + 1 < argc) {
-            const std::string m = argv[++i];
-            if (m == "ion500") model = SimDriveModel::ION500;
-            else if (m == "ion3000") model = SimDriveModel::ION3000;
-            else if (m == "prodigy") model = SimDriveModel::PRODIGY;
-            else { usage(); return 2; }
-        } else if (arg == "--listen" && i + 1 < argc) {
-            listens.push_back(argv[++i]);
+    std::vector<SimulatedDrive::Options> drives;
+    while (cl.More()) {
+        const std::string_view arg = cl.Next();
+        if (CommandLine::IsHelp(arg)) return cl.PrintUsage();
+        if (arg == "--model") {
+            const auto name = cl.ValueOf(arg);
+            if (!name) return zarvik::sim::kBadArguments;
+            const auto m = zarvik::sim::SimDriveModelFromName(*name);
+            if (!m) return cl.Refuse("unknown model '" + std::string(*name) + "'");
+            model = *m;
+        } else if (arg == "--listen") {
+            const auto where = cl.ValueOf(arg);
+            if (!where) return zarvik::sim::kBadArguments;
+            SimulatedDrive::Options o;
+            o.address = std::string(*where);
+            o.port = 40100;
+            if (const auto colon = where->find(':'); colon != std::string_view::npos) {
+                o.address = std::string(where->substr(0, colon));
+                const auto port = zarvik::sim::ParsePort(where->substr(colon + 1));
+                if (!port) return cl.Refuse("port of '" + std::string(*where) + "' is not 1-65535");
+                o.port = *port;
+            }
+            drives.push_back(o);
         } else {
-            usage();
-            return 2;
+            return cl.RefuseUnknown(arg);
         }
     }
-    if (listens.empty()) listens.push_back("127.0.0.1");
+    if (drives.empty()) {
+        SimulatedDrive::Options o;
+        o.port = 40100;
+        drives.push_back(o);
+    }
 
     // Block the stop signals before any thread starts so only sigwait sees them.
     sigset_t stopSignals;
@@ -50,34 +66,22 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    std::vector<std::unique_ptr<SimulatedDrive>> drives;
-    for (const auto& l : listens) {
-        SimulatedDrive::Options o;
+    std::vector<std::unique_ptr<SimulatedDrive>> running;
+    for (SimulatedDrive::Options o : drives) {
         o.model = model;
-        o.address = l;
-        o.port = 40100;
-        if (const auto colon = l.find(':'); colon != std::string::npos) {
-            o.address = l.substr(0, colon);
-            try {
-                o.port = static_cast<std::uint16_t>(std::stoul(l.substr(colon + 1)));
-            } catch (...) {
-                usage();
-                return 2;
-            }
-        }
         auto d = std::make_unique<SimulatedDrive>(o);
         try {
             d->start();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "zarvik_sim_drive: %s\n", e.what());
+            std::fprintf(stderr, "%s: %s\n", cl.Program().c_str(), e.what());
             return 1;
         }
         std::printf("simulated drive listening on %s\n", d->endpoint().c_str());
-        drives.push_back(std::move(d));
+        std::fflush(stdout);
+        running.push_back(std::move(d));
     }
-    std::fflush(stdout);
     int sig = 0;
     sigwait(&stopSignals, &sig);
-    drives.clear();
+    running.clear();
     return 0;
 }

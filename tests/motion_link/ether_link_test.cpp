@@ -111,6 +111,7 @@ TEST_F(EtherLink, FaultPathsAndRecovery) {
     int value = 100;
     for (const auto& c : cases) {
         drive->withCore([&](sim::SimDriveCore& core) { core.axis(0).position = value; });
+        const int lateBefore = drive->lateRepliesDone();
         drive->injectFault(c.fault, 1, PMDOpcode::GetActualPosition, c.delayMs);
         PMDint32 p = 0;
         EXPECT_EQ(PMDGetActualPosition(h, p), PMD_ERR_CommPortRead);
@@ -118,7 +119,12 @@ TEST_F(EtherLink, FaultPathsAndRecovery) {
                   "PMDEther_Send (Magellan), Axis [AXE_1] 127.0.0.1 {GetActualPosition}: "
                   "Octets manquants attendus -> 8 recus -> " + std::to_string(c.received));
         // Let whatever was late arrive, then move the axis behind the link's back.
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+        if (c.fault == SimFault::LateReply) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (drive->lateRepliesDone() == lateBefore && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ASSERT_GT(drive->lateRepliesDone(), lateBefore);
+        }
         ++value;
         drive->withCore([&](sim::SimDriveCore& core) { core.axis(0).position = value; });
         EXPECT_EQ(PMDGetActualPosition(h, p), 0);

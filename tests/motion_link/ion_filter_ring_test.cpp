@@ -182,6 +182,14 @@ TEST_F(DriveObjectOnFake, AbsolutePositionOnTheRing) {
         {0, 0, -1, 2, (501 + 499) * 2000},
         {100, 300, -1, 0, static_cast<std::int32_t>(R) - 200},  // below zero wraps once
         {5, 5, 1, -1, 0},                          // no sector
+        // Whole turns from the mark (an azimuth cable wrap) all drop out.
+        {3 * static_cast<std::int32_t>(R) + 1500, 1000, -1, 0, 500},
+        {-2 * static_cast<std::int32_t>(R) + 1500, 1000, -1, 0, 500},
+        {-2 * static_cast<std::int32_t>(R) - 200, 0, -1, 0, static_cast<std::int32_t>(R) - 200},
+        // The counter wrapped between the mark and now, either way.
+        {-2147480000, 2147480000, -1, 0, 7296},
+        {2147480000, -2147480000, -1, 0, static_cast<std::int32_t>(R) - 7296},
+        {-2147480000, 2147480000, 1, 0, 501 * 2000 + 7296},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(m.ComputeAbsPosition(R, c.cur, c.prev, c.dir, c.sector), c.expected)
@@ -190,4 +198,6 @@ TEST_F(DriveObjectOnFake, AbsolutePositionOnTheRing) {
     m.FInterpolatorType = REN_4000;
     m.BuildReferenceMarkTable(RESD_150);
     EXPECT_EQ(m.ComputeAbsPosition(2 * R, 0, 0, 1, 0), 501 * 4000);
+    // No resolution, no position on the ring.
+    EXPECT_THROW(m.ComputeAbsPosition(0, 1500, 1000, -1, 0), EIONError);
 }

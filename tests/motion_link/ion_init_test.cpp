@@ -296,7 +296,9 @@ namespace {
 
 class SerialDriveObject : public DriveObjectTest {
 protected:
-    void start(int answerSyncFrom) {
+    // A drive that answers gets a read time long enough for a loaded machine;
+    // the failure cases keep a short one so they stay quick.
+    void start(int answerSyncFrom, int readBaseMs = 20) {
         sim::SimulatedSerialDrive::Options o;
         o.answerSyncFrom = answerSyncFrom;
         o.clock = [this] { return clockSeconds.load(); };
@@ -305,7 +307,7 @@ protected:
         const std::string path = drive->devicePath();
         PMDSerial_SetDevicePathResolver([path](std::uint8_t) { return path; });
         PMDSerialTimings t;
-        t.readBaseMs = 20;
+        t.readBaseMs = readBaseMs;
         t.readPerByteMs = 0;
         t.resetWaitMs = 0;
         PMDSerial_SetDefaultTimings(t);
@@ -321,7 +323,7 @@ protected:
 }  // namespace
 
 TEST_F(SerialDriveObject, InitialisationOverTheSerialLine) {
-    start(1);
+    start(1, 500);
     auto m = makeModule(nAxis1);
     m->InitializeION(Interf_Serie_ION, "", 3, "AXE_1", ForceReset, nullptr);
     std::vector<Cmd> got;

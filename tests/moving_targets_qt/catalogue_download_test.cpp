@@ -183,6 +183,25 @@ TEST_F(CatalogueDownload, TlsWithTheServersCertificate) {
     EXPECT_EQ(error.rfind("SSL handshake failed", 0), 0u) << error;
 }
 
+// A plain address moved to TLS is followed; TLS is never left for plain HTTP.
+TEST_F(CatalogueDownload, RedirectsBetweenSchemes) {
+    CatalogueServer tls({.tlsNames = {"127.0.0.1"}});
+    CatalogueServer plain;
+    tls.start();
+    plain.start();
+    plain.addRedirect(Path("amateur.txt"), tls.baseAddress() + Path("amateur.txt"));
+    tls.addFile(Path("amateur.txt"), Entry("AMSAT A", "00001"));
+    tls.addRedirect(Path("argos.txt"), plain.baseAddress() + Path("argos.txt"));
+    plain.addFile(Path("argos.txt"), Entry("ARGOS", "00003"));
+
+    CatalogueClientSettings settings = SettingsFor(plain);
+    settings.extraCaCertificates = SettingsFor(tls).extraCaCertificates;
+    EXPECT_EQ(FetchCatalogueFile(settings, "amateur.txt"), Entry("AMSAT A", "00001"));
+    const std::string refused = FetchError(SettingsFor(tls), "argos.txt");
+    EXPECT_NE(refused.find("Insecure redirect"), std::string::npos) << refused;
+    EXPECT_EQ(plain.requestedPaths(), std::vector<std::string>{Path("amateur.txt")});
+}
+
 TEST_F(CatalogueDownload, CertificateForAnotherNameIsRefused) {
     CatalogueServer server({.tlsNames = {"catalogue.invalid"}});
     server.addFile(Path("amateur.txt"), Entry("AMSAT A", "00001"));

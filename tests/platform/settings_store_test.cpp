@@ -158,21 +158,35 @@ TEST(SettingsStore, AProcessKilledMidSaveLeavesOnlyWholeBatches) {
     scratch::SettingsDb db;
     constexpr int kValues = 30;
     { SettingsStore warm(db.file()); }
+    // The child says when its first batch is stored; it is killed while it
+    // writes the following ones, however slow the machine.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        close(ready[0]);
         SettingsStore s(db.file());
         for (std::uint32_t gen = 1;; ++gen) {
             std::vector<RegistryWrite> batch;
             for (int i = 0; i < kValues; ++i)
                 batch.push_back({"Software\\Z\\lastknownInfos", "V" + std::to_string(i), RegistryValue::dword(gen)});
             s.write(batch);
+            if (gen == 1) {
+                const char one = 1;
+                if (write(ready[1], &one, 1) != 1) _exit(1);
+                close(ready[1]);
+            }
         }
     }
-    usleep(150000);
+    close(ready[1]);
+    char byte = 0;
+    const ssize_t got = read(ready[0], &byte, 1);
+    close(ready[0]);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    ASSERT_EQ(got, 1) << "the child stored nothing";
 
     SettingsStore s(db.file());
     ASSERT_TRUE(s.failure().empty()) << s.failure();

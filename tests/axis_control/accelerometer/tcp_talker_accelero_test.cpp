@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <thread>
 
@@ -101,6 +102,37 @@ TEST_F(TalkerTest, FullReadingIsByteExactAndFillsTheSnapshot) {
         EXPECT_EQ(snap.Temperature, -3.25);
         EXPECT_EQ(snap.Pressure, 987.5);
         EXPECT_EQ(snap.RH, 63.5f);
+    }
+}
+
+// Weather outside its physical range (a pressure in pascals, a sensor's error
+// value, not a number) never reaches the snapshot: the last good value stays.
+TEST_F(TalkerTest, WeatherOutsidePhysicalRangesKeepsTheLastGoodValue) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        double temperature;
+        float pressure, humidity;
+        double wantTemperature, wantPressure;
+        float wantHumidity;
+    } readings[] = {
+        {-200.0, 101325.0f, nan, 10.0, 1020.0, 70.0f},  // nothing good yet: the defaults
+        {12.5, 1013.25f, 55.0f, 12.5, 1013.25, 55.0f},
+        {-200.0, 101325.0f, nan, 12.5, 1013.25, 55.0f},
+        {std::numeric_limits<double>::infinity(), 0.0f, 100.5f, 12.5, 1013.25, 55.0f},
+        {-89.0, 301.0f, 0.0f, -89.0, 301.0, 0.0f},  // the far ends of the ranges are good
+        {20.0, 1100.5f, -1.0f, 20.0, 301.0, 0.0f},
+        {59.5, 1099.0f, 100.0f, 59.5, 1099.0, 100.0f},
+    };
+    auto talker = makeTalker();
+    for (const auto& r : readings) {
+        box.SetWeather(r.temperature, r.pressure, 21.0f, r.humidity);
+        talker->GetImmediateDatas();
+        TDataSetPeriodicAbsPos snap;
+        ASSERT_TRUE(talker->GetAllData(snap));
+        EXPECT_TRUE(snap.ValidData);
+        EXPECT_EQ(snap.Temperature, r.wantTemperature) << r.temperature;
+        EXPECT_EQ(snap.Pressure, r.wantPressure) << r.pressure;
+        EXPECT_EQ(snap.RH, r.wantHumidity) << r.humidity;
     }
 }
 
@@ -211,8 +243,9 @@ TEST_F(TalkerTest, ToleratedFaultMarksThatReadingInvalidOnly) {
 // snapshot made of it is invalid. The worker recovers once the stalled
 // exchange has timed out.
 TEST_F(TalkerTest, CommandTimeOutMarksSnapshotInvalid) {
-    settings.CommandTimeoutMs = 60;
-    settings.ReadTimeoutMs = 400;
+    // Long enough that the healthy exchanges never time out on a loaded machine.
+    settings.CommandTimeoutMs = 300;
+    settings.ReadTimeoutMs = 1500;
     auto talker = makeTalker();
     talker->GetImmediateDatas();
     talker->GetImmediateDatas();
@@ -310,15 +343,19 @@ TEST_F(TalkerTest, MainThreadCallerKeepsServingItsQueue) {
     platform::setDispatcher(&ui);
     box.SetFault(BoxFault::SingleBytes);
     box.SetByteDelayMs(4);
+    // The box posts to the queue when the request reaches it, so the talker
+    // is waiting for the reply when the task arrives, however slow the machine.
+    std::atomic<bool> posted{false}, served{false};
+    box.SetMotorAngleSource(
+        [&] {
+            if (!posted.exchange(true)) ui.post([&] { served = true; });
+            return sim::BoxMotorAngles{};
+        },
+        0.7);
     auto talker = makeTalker();
-    std::atomic<bool> served{false};
-    std::thread other([&] {
-        std::this_thread::sleep_for(20ms);
-        ui.post([&] { served = true; });
-    });
     talker->GetImmediateDatas();
-    other.join();
     platform::setDispatcher(nullptr);
+    EXPECT_TRUE(posted.load());
     EXPECT_TRUE(served.load());
 }
 

@@ -216,6 +216,35 @@ TEST_F(AxisMarks, TooLongAMoveWithoutASectorStopsTheAxis) {
     EXPECT_EQ(drive->last("Set_Contouring_Velocity")->args[1], 0.0);
 }
 
+// The drive's counter wraps from 2147483647 to -2147483648: marks and moves
+// either side of the wrap are a short distance apart, not four billion counts.
+TEST_F(AxisMarks, DistancesAcrossTheCounterWrap) {
+    const struct {
+        std::int32_t start, now;  // counts at the start of the search and now
+        std::int32_t first, second;  // the two captured marks
+        std::int32_t distance, moved;
+    } cases[] = {
+        {2147483000, -2147483000, 2147483400, -2147483496, 400, -1296},
+        {-2147483000, 2147483000, -2147483400, 2147483496, -400, 1296},
+        {2000, 1000, 1200, 1600, 400, 1000},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        drive->position = c.start;
+        axis->ResetCalibAbs();
+        axis->SetAxisStatus(Axis_Calibrating);
+        drive->sectorAnswer = 3;
+        drive->marks = {c.first, c.second};
+        drive->position = c.now;
+        EXPECT_FALSE(step());
+        EXPECT_EQ(axis->FAxeAbsInfos.DeltaPos, c.moved);
+        EXPECT_EQ(axis->AxisStatus(), Axis_Calibrating) << "a short move is no runaway";
+        EXPECT_TRUE(step());
+        EXPECT_EQ(axis->FAxeAbsInfos.Delta, (TIntBool{true, c.distance}));
+        EXPECT_EQ(drive->last("FindSector")->args, (std::vector<double>{double(c.distance)}));
+    }
+}
+
 TEST_F(AxisMarks, StatusReadGivesTheAbsoluteCountOnceTheSectorIsKnown) {
     drive->marks = {10000, 10400};
     step();

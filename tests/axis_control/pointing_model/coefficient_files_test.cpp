@@ -138,6 +138,13 @@ TEST(CoefficientFiles, BadEquatorialFilesFailWithTheirTexts) {
          "'fork' is not a valid integer value"},
         {"missing_value.cor", "Version = 789955496\nType = 1\n\n\n" + VersionedBody(3) + "T4 =\n" + VersionedBody(11),
          "'' is not a valid floating point value"},
+        // A file in arcseconds or with an absurd term: refused, naming the term.
+        {"arcseconds.cor", "789955491\n" + LegacyBody(5) + "120.5\n" + LegacyBody(9),
+         "the term IH = 120.5 is beyond one radian (coefficients are in radians)"},
+        {"absurd.cor", "Version = 789955496\nType = 1\n\n\n" + VersionedBody(13) + "T14 = 1e9\n" + VersionedBody(1),
+         "the term DCEC = 1e9 is beyond one radian (coefficients are in radians)"},
+        {"negative.cor", "789955491\n-1.0000001\n" + LegacyBody(14),
+         "the term CH = -1.0000001 is beyond one radian (coefficients are in radians)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -182,6 +189,8 @@ TEST(CoefficientFiles, BadAltazFilesFailWithTheirTexts) {
         {"short.cor", "Version = 77952497\r\n" + AltazBody(20), "unexpected end of file at line 22"},
         {"value.cor", "Version = 77952497\n" + AltazBody(5) + "AW = x = 1.0.0\n" + AltazBody(40).substr(AltazBody(6).size()),
          "'1.0.0' is not a valid floating point value"},
+        {"absurd.cor", "Version = 77952497\n" + AltazBody(5) + "AW = x = 36.5\n" + AltazBody(40).substr(AltazBody(6).size()),
+         "the term AW = 36.5 is beyond one radian (coefficients are in radians)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -203,7 +212,7 @@ TEST(CoefficientFiles, NumbersReadTheWayTheToolWritesThem) {
         double value;
     };
     const Case cases[] = {{"1e-4", 1e-4},        {"+2.5E-05", 2.5e-5}, {"-0.000123", -0.000123},
-                          {"  7.5e-6  ", 7.5e-6}, {"0", 0.0},          {"-3", -3.0}};
+                          {"  7.5e-6  ", 7.5e-6}, {"0", 0.0},          {"-1", -1.0}};  // one radian is the largest term a file may hold
     for (const Case& c : cases) {
         const std::string file = tmp.Write("n.cor", "789955491\n" + std::string(c.text) + "\n" + LegacyBody(14));
         EXPECT_DOUBLE_EQ(ReadEqCoefficientFile(file).Coefs.CH, c.value) << c.text;

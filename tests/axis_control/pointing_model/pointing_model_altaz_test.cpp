@@ -155,6 +155,33 @@ TEST_F(AltazRunner, AzimuthOffsetIsAppliedNegated) {
     EXPECT_EQ(log[42], std::string(104, '='));
 }
 
+// A term within one radian loads, but a shift beyond what a model can mean
+// is no correction; a correction over the zenith comes back on the sky.
+TEST_F(AltazRunner, CorrectionsStayOnTheSkyWithinTheBound) {
+    TPointingModelRunner_ALTAZ big(AltazSetup(Write("big.cor", AltazFile({{"IE", 0.5}}))));
+    big.LoadPointingModelParam();
+    ASSERT_TRUE(big.Loaded());
+    for (double E : {0.1, 0.8, 1.5}) {
+        double az = 0, el = 0, ddaz = 7, ddelv = 8, dist = 9;
+        big.PointingModel_Correction_Altaz(1.0, E, az, el, ddaz, ddelv, dist);
+        EXPECT_EQ(az, 1.0);
+        EXPECT_EQ(el, E);
+        EXPECT_EQ(dist, 0.0);
+        EXPECT_EQ(ddaz, 7);
+        EXPECT_EQ(ddelv, 8);
+    }
+
+    TPointingModelRunner_ALTAZ small(AltazSetup(Write("small.cor", AltazFile({{"IE", -1e-3}}))));
+    small.LoadPointingModelParam();
+    const double nearZenith = kPi / 2 - 1e-4;
+    double az = 0, el = 0, ddaz = 0, ddelv = 0, dist = 0;
+    small.PointingModel_Correction_Altaz(1.0, nearZenith, az, el, ddaz, ddelv, dist);
+    EXPECT_NEAR(el, kPi / 2 - 9e-4, 1e-12);
+    EXPECT_NEAR(az, 1.0 + kPi, 1e-12);
+    EXPECT_NEAR(ddelv, 1e-3, 1e-15);
+    EXPECT_NEAR(dist, 1e-3, 1e-9);
+}
+
 TEST_F(AltazRunner, LoadsOnlyOnce) {
     const std::string file = Write("once.cor", AltazFile({{"IE", 2e-4}}));
     TPointingModelRunner_ALTAZ m(AltazSetup(file));

@@ -99,7 +99,10 @@ TEST_F(EqRunner, LoadsEachLayoutAndLogsTheTerms) {
 TEST_F(EqRunner, FailedLoadKeepsThePreviousModel) {
     const std::string halfRead = Write("half.cor", "789955491\n1e-4\n2e-4\n3e-4\n4e-4\n5e-4\n");
     const std::string badMagic = Write("magic.cor", LegacyFile({1e-3}).replace(0, 9, "789955490"));
-    for (const std::string& bad : {halfRead, badMagic}) {
+    // Written in arcseconds, and an absurd term: refused whole.
+    const std::string arcseconds = Write("arcsec.cor", LegacyFile({31.2, -41.7, 12.0, 3.3, -60.1, 120.5}));
+    const std::string absurd = Write("absurd.cor", LegacyFile({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1e9}));
+    for (const std::string& bad : {halfRead, badMagic, arcseconds, absurd}) {
         TPointingModelRunner m(SiteSetup(true));
         m.LoadCorrectionList(PointingFixture("eq_versioned_german_crlf.cor"));
         const TpointParams before = m.PointParams();

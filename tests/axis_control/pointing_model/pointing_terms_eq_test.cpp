@@ -246,6 +246,82 @@ TEST(PointingTermsEq, CorrectionBeyondThePoleFoldsBack) {
     }
 }
 
+// Whatever the coefficients, a correction either stays on the sky within the
+// bound a model can mean, or fails and leaves its outputs alone.
+TEST(PointingTermsEq, AbsurdModelsFailAndNoCorrectionLeavesTheSky) {
+    struct Case {
+        const char* Name;
+        double TParamBasePOM_EQ::*Field;
+        double Value;
+        bool Applied;
+    };
+    const Case cases[] = {
+        {"DCEC 1e9 (declination sent round the sky)", &TParamBasePOM_EQ::DCEC, 1e9, false},
+        {"ID 7 (three and a half folds over the poles)", &TParamBasePOM_EQ::ID, 7.0, false},
+        {"ID -3.5", &TParamBasePOM_EQ::ID, -3.5, false},
+        {"IH 120.5 (arcseconds read as radians)", &TParamBasePOM_EQ::IH, 120.5, false},
+        {"IH 0.5 (29°, beyond the bound)", &TParamBasePOM_EQ::IH, 0.5, false},
+        {"CH 0.2", &TParamBasePOM_EQ::CH, 0.2, false},
+        {"ID 0.17 (just under 10°)", &TParamBasePOM_EQ::ID, 0.17, true},
+        {"IH 1e-3", &TParamBasePOM_EQ::IH, 1e-3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TParamBasePOM_EQ p;
+        p.Latitude = 0.75;
+        p.*c.Field = c.Value;
+        int applied = 0, tried = 0;
+        for (bool flip : {false, true}) {
+            // Near a pole an hour-angle offset is a small shift on the sky, so
+            // the refused ones are tried away from the poles; the applied ones
+            // everywhere.
+            for (double delta : {-1.5, -0.6, 0.0, 0.4, 1.2, 1.55}) {
+                if (!c.Applied && std::fabs(delta) > 1.0) continue;
+                double a = 11.0, d = 22.0;
+                ++tried;
+                const bool ok = CorrectForwardAtLst(p, flip, 0.3, 2.0, delta, a, d);
+                if (!ok) {
+                    EXPECT_EQ(a, 11.0);
+                    EXPECT_EQ(d, 22.0);
+                    continue;
+                }
+                ++applied;
+                EXPECT_LE(std::fabs(d), kPi / 2);
+                EXPECT_GE(a, 0.0);
+                EXPECT_LT(a, kTwoPi);
+                double ai = 0.0, di = 0.0;
+                int iterations = 0;
+                if (CorrectInverseAtLst(p, flip, 0.3, a, d, ai, di, iterations)) {
+                    EXPECT_LE(std::fabs(di), kPi / 2);
+                }
+            }
+        }
+        EXPECT_EQ(applied, c.Applied ? tried : 0);
+    }
+}
+
+TEST(PointingTermsEq, FoldOverPolesTakesAnyNumberOfTurns) {
+    struct Case {
+        double Delta, WantDelta;
+        bool Turned;
+    };
+    const Case cases[] = {
+        {0.3, 0.3, false},           {kPi / 2, kPi / 2, false},         {-kPi / 2, -kPi / 2, false},
+        {kPi / 2 + 0.1, kPi / 2 - 0.1, true}, {-kPi / 2 - 0.1, -kPi / 2 + 0.1, true},
+        {0.3 + 2 * kTwoPi, 0.3, false}, {0.3 - 3 * kTwoPi, 0.3, false}, {kPi + 0.2, -0.2, true},
+        {kPi / 2 + 0.1 + 5 * kTwoPi, kPi / 2 - 0.1, true},
+    };
+    for (const Case& c : cases) {
+        double h = 1.0, d = c.Delta;
+        FoldOverPoles(h, d);
+        EXPECT_NEAR(d, c.WantDelta, 1e-12) << c.Delta;
+        EXPECT_NEAR(std::fabs(std::remainder(h - 1.0, kTwoPi)), c.Turned ? kPi : 0.0, 1e-12) << c.Delta;
+    }
+    double h = 0.0, d = 1e9;
+    FoldOverPoles(h, d);
+    EXPECT_LE(std::fabs(d), kPi / 2);
+}
+
 TEST(PointingTermsEq, InverseUndoesForwardOverTheSky) {
     for (double phi : {-30.0 * kDeg, 44.0 * kDeg}) {
         const TParamBasePOM_EQ p = AllTerms(phi, 1.0);

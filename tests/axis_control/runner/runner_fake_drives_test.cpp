@@ -14,12 +14,7 @@
 #include <filesystem>
 #include "runner_fixture.h"
 
-namespace zarvik {
-// The minor-body code's record, as far as these tests need one.
-struct TObjectSysSolar {
-    bool Initialises = true;
-};
-}  // namespace zarvik
+#include "foundations/records/minor_body_records.h"
 
 namespace zarvik::test {
 namespace {
@@ -440,7 +435,8 @@ class CountedAster final : public TAsterComputer {
 public:
     explicit CountedAster(std::atomic<int>& alive) : alive_(alive) { ++alive_; }
     ~CountedAster() override { --alive_; }
-    bool Init(double, double, double, const TObjectSysSolar& body) override { return body.Initialises; }
+    // This double takes an asteroid and refuses a comet.
+    bool Init(double, double, double, const TObjectSysSolar& body) override { return body.IsAster; }
     TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime) override { return {}; }
 
 private:
@@ -476,7 +472,7 @@ TEST_F(RunnerOnFakes, RateChoiceHoldsAtMostOneMinorBodyComputer) {
     inUse.reset();
     EXPECT_EQ(alive.load(), 0);
 
-    body.Initialises = false;
+    body.IsAster = false;
     runner->SetSpeedType(&body, AsterCom_Speed, 0, 0);
     runner->GetSpeedType(type, ra, dec);
     EXPECT_EQ(type, Sidereal_Speed);

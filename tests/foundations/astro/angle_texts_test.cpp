@@ -114,11 +114,53 @@ TEST(HoursMinutesText, PaddedWithSignAndCarry) {
     EXPECT_EQ(HoursMinutesText(Hms(2, 59, 45)), "+  3 h  0 m");
 }
 
-TEST(AngleTexts, ValuesThatAreNotNumbersSaySo) {
+// A value that is not a number, or one too large to split into whole units,
+// reads as a fixed placeholder; periodic texts reduce any finite angle first.
+TEST(AngleTexts, NonFiniteAndHugeAngles) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(RadToHMSText(nan), "nan");
-    EXPECT_EQ(RadToDMSText(-std::numeric_limits<double>::infinity()), "-inf");
-    EXPECT_EQ(AngularSpeedText(nan), "nan");
+    const double inf = std::numeric_limits<double>::infinity();
+    using Text = std::string (*)(double);
+    const struct {
+        const char* name;
+        Text text;
+    } texts[] = {
+        {"RadToHMSText", RadToHMSText},         {"RadToHMSTextInt", RadToHMSTextInt},
+        {"HourAngleHMSText", HourAngleHMSText}, {"HourAngleHMText", HourAngleHMText},
+        {"RadToDMSText", RadToDMSText},         {"RadToDMSTextInt", RadToDMSTextInt},
+        {"AzimuthText", AzimuthText},           {"ElevationText", ElevationText},
+        {"AngularSpeedText", AngularSpeedText}, {"AngleAutoUnitText", AngleAutoUnitText},
+        {"HoursMinutesText", HoursMinutesText},
+    };
+    for (const auto& t : texts) {
+        for (double x : {nan, inf, -inf}) EXPECT_EQ(t.text(x), "???") << t.name << " " << x;
+    }
+    const struct {
+        Text text;
+        double angle;
+        const char* expected;
+    } cases[] = {
+        {RadToDMSText, 1e20, "???"},
+        {RadToDMSText, -1e20, "???"},
+        {RadToDMSTextInt, 1e20, "???"},
+        {AzimuthText, -1e300, "???"},
+        {ElevationText, 1e20, "???"},
+        {HoursMinutesText, 1e20, "???"},
+        {RadToDMSTextInt, 1e6 * kTwoPi, "+360000000\u00b000'00''"},  // large but still counted
+        // Hour-angle texts reduce by whole turns, however many.
+        {HourAngleHMText, Hms(1, 5, 0) + 40.0 * kTwoPi, "+01h05m"},
+        {HourAngleHMText, -Hms(1, 5, 0) - 1e6 * kTwoPi, "-01h05m"},
+        {HourAngleHMSText, Hms(3, 15, 12.34) + 1000.0 * kTwoPi, "+03h15m12.340s"},
+        {RadToHMSTextInt, Hms(7, 5, 9) - 3.0 * kTwoPi, "07h05m09s"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.text(c.angle), c.expected) << c.angle;
+    // Whatever the magnitude, the sexagesimal texts stay short.
+    for (double x = 1.0; x < 1e300; x *= 7.3) {
+        for (const auto& t : texts) {
+            if (t.text == AngularSpeedText || t.text == AngleAutoUnitText) continue;
+            EXPECT_LT(t.text(x).size(), 40u) << t.name << " " << x;
+            EXPECT_LT(t.text(-x).size(), 40u) << t.name << " " << -x;
+        }
+    }
 }
 
 }  // namespace

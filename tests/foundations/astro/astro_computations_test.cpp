@@ -78,6 +78,10 @@ TEST(JulianDateOfYMD, RejectsDatesThatDoNotExist) {
     EXPECT_THROW(JulianDateOfYMD(2023, 2, 29.5), std::invalid_argument);
     EXPECT_THROW(JulianDateOfYMD(2023, 4, 0.5), std::invalid_argument);
     EXPECT_THROW(JulianDateOfYMD(2023, 4, std::nan("")), std::invalid_argument);
+    // Days beyond the range of an int are refused, not converted.
+    for (double day : {1e20, -1e20, 4294967297.5, -2147483649.0, 2147483648.0}) {
+        EXPECT_THROW(JulianDateOfYMD(2023, 4, day), std::invalid_argument) << day;
+    }
     EXPECT_NO_THROW(JulianDateOfYMD(2024, 2, 29.5));
 }
 
@@ -129,6 +133,21 @@ TEST(HourAngle, IsSiderealTimeMinusRightAscensionWithinHalfATurn) {
             EXPECT_LE(h, kPi);
             EXPECT_NEAR(AngleGap(h, LocalSiderealTime(p.date, p.lon) - ra), 0.0, 1e-12);
             EXPECT_EQ(HourAngleOfDate(p.lon, ra, p.date), h);
+        }
+    }
+}
+
+// A right ascension given many turns out still gives an hour angle within
+// half a turn.
+TEST(HourAngle, UnreducedRightAscensionIsReducedByWholeTurns) {
+    const TDateTime date = DateTimeOfMs(45000.0, 12345678.0);
+    const TWestLongitude lon{0.2};
+    for (double turns : {-1e6, -3.0, -2.0, 2.0, 3.0, 41.0, 1e6}) {
+        for (double ra : {0.4, 3.3}) {
+            const double h = HourAngle(date, lon, ra + turns * kTwoPi);
+            EXPECT_GE(h, -kPi) << turns;
+            EXPECT_LE(h, kPi) << turns;
+            EXPECT_NEAR(AngleGap(h, HourAngle(date, lon, ra)), 0.0, 1e-8) << turns;
         }
     }
 }

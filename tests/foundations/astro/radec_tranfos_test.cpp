@@ -7,6 +7,7 @@
 #include <star/pal.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "foundations/astro/angle_units.h"
@@ -349,6 +350,23 @@ TEST(ProvideSpeedRefract, NoFullTurnWhereTheHourAngleWraps) {
     }
     EXPECT_GT(worst, 0.0);
     EXPECT_LT(worst, 1.0);
+}
+
+// Weather that is not a number (a faulty sensor the caller did not catch)
+// gives no refraction and no drift: never an exception on the timer thread.
+TEST(ProvideSpeedRefract, WeatherThatIsNotANumberGivesNoDrift) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const TInitparamVariables_RADECtranfos weathers[] = {
+        {nan, 1013.0, 0.5, 0.6}, {10.0, nan, 0.5, 0.6}, {10.0, 1013.0, nan, 0.6}};
+    for (const auto& w : weathers) {
+        const TRADECtranfos t({47.5 * kDegToRad, -7.3 * kDegToRad, 420.0}, w);
+        for (double dec : {0.6, (47.5 - 89.0) * kDegToRad}) {  // high, and 1° above the horizon
+            double ra_rate = 9.0, dec_rate = 9.0;
+            EXPECT_NO_THROW(t.ProvideSpeedRefract(0.3, dec, ra_rate, dec_rate));
+            EXPECT_EQ(ra_rate, 0.0);
+            EXPECT_EQ(dec_rate, 0.0);
+        }
+    }
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <thread>
@@ -289,6 +291,31 @@ TEST_F(EventLog, EightThreadsLogEveryLineWholeAndInOneOrder) {
         EXPECT_EQ(queued[k].ModeLog, static_cast<TModeLog>(i % 5));
     }
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(nextLineOfThread[t], kLines);
+}
+
+// The main thread rewrites the whole general record (under the records' lock)
+// while workers log: every line follows one consistent setting, and a
+// ThreadSanitizer build sees no unguarded read of the switches.
+TEST_F(EventLog, LoggingWhileTheGeneralRecordIsRewritten) {
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop) AddLogLevel("ligne de travail", Level_2);
+    });
+    for (int i = 0; i < 200; ++i) {
+        TGeneral_Parameters g = SnapshotGeneralParameters();
+        g.LevelLog = i % 2 ? Level_1 : Level_3;
+        std::lock_guard lock(ProcessRecordsLock());
+        GeneralParameters = g;
+    }
+    {
+        std::lock_guard lock(ProcessRecordsLock());
+        GeneralParameters.DoLogFile = false;
+    }
+    stop = true;
+    worker.join();
+    const std::size_t written = EventLogLines().size();
+    AddLogLevel("après l'arrêt", NoLevel);
+    EXPECT_EQ(EventLogLines().size(), written) << "a line passed with the log switched off";
 }
 
 TEST(ConsoleTrace, OneLineWithTheThreadName) {

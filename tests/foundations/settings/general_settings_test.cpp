@@ -318,6 +318,39 @@ TEST_F(GeneralSettings, StoredEnumerationsOutOfRange) {
     EXPECT_NE(log.find("StartupType = 200"), std::string::npos) << log;
 }
 
+// Weather outside its physical range is not used for refraction: a pressure
+// written in pascals, a temperature of -200 °C or a humidity that is not a
+// number gives the setting's default and a line saying so.
+TEST_F(GeneralSettings, StoredWeatherOutsidePhysicalRanges) {
+    const struct {
+        double temperature, pressure, humidity;
+        double wantTemperature, wantPressure, wantHumidity;
+        bool reported;
+    } cases[] = {
+        {-3.5, 987.25, 41, -3.5, 987.25, 41, false},
+        {-200, 101325, std::nan(""), 10, 1020, 70, true},
+        {1e300, -5, 100.01, 10, 1020, 70, true},
+        {-90, 300, 0, -90, 300, 0, false},
+        {60, 1100, 100, 60, 1100, 100, false},
+    };
+    for (const auto& c : cases) {
+        WriteRegisteryValue("\\Site\\", "TempC", c.temperature);
+        WriteRegisteryValue("\\Site\\", "Pressure", c.pressure);
+        WriteRegisteryValue("\\Site\\", "RH", c.humidity);
+        const std::size_t logBefore = ErrorLogText().size();
+        LoadGeneralParameters(0, 0, 0);
+        const TWeatherCond& w = GeneralParameters.WeatherCond;
+        EXPECT_EQ(w.Temperature_C, c.wantTemperature) << c.temperature;
+        EXPECT_EQ(w.Pressure_mb, c.wantPressure) << c.pressure;
+        EXPECT_EQ(w.Relative_RH, c.wantHumidity) << c.humidity;
+        const std::string added = ErrorLogText().substr(logBefore);
+        EXPECT_EQ(added.find("hors limites") != std::string::npos, c.reported) << added;
+        if (c.reported) {
+            EXPECT_NE(added.find("pression"), std::string::npos) << added;
+        }
+    }
+}
+
 TEST_F(GeneralSettings, TheWindowIsBroughtBackInsideItsMonitor) {
     struct Case {
         int monitor;
@@ -403,6 +436,43 @@ TEST_F(GeneralSettings, ASaveThatFailsPartWayLeavesTheStoreAsItWas) {
     ResetRecords();
     EXPECT_THROW(SaveGeneralParameters(), ESettingsWrite);
     EXPECT_EQ(testing::DumpStore(db_.file()), before) << "part of a failed save landed";
+}
+
+}  // namespace
+}  // namespace zarvik
+
+namespace zarvik {
+namespace {
+
+// The load and the save walk one table: a value named twice, or saved under a
+// name the table does not hold, shows here.
+TEST_F(GeneralSettings, EveryValueIsNamedOnceInTheTableTheSaveWrites) {
+    const std::vector<SettingDescription> layout = GeneralSettingsLayout();
+    std::map<std::pair<std::string, std::string>, SettingDescription> byKey;
+    for (const SettingDescription& d : layout) {
+        const bool fresh =
+            byKey.emplace(std::pair{testing::FoldedSectionKey(d.section), platform::foldCase(d.name)}, d).second;
+        EXPECT_TRUE(fresh) << d.section << " " << d.name << " appears twice";
+    }
+
+    FillEveryField();
+    SaveGeneralParameters();
+    const testing::StoreDump dump = testing::DumpStore(db_.file());
+    std::size_t saved = 0;
+    for (const auto& [key, d] : byKey) {
+        const auto it = dump.find(key);
+        if (d.use == SettingUse::LoadOnly) {
+            EXPECT_EQ(it, dump.end()) << d.section << " " << d.name << " is written elsewhere";
+            continue;
+        }
+        ++saved;
+        ASSERT_NE(it, dump.end()) << d.section << " " << d.name << " not saved";
+        const int expected = d.kind == SettingKind::Text    ? static_cast<int>(RegistryType::String)
+                             : d.kind == SettingKind::Float ? static_cast<int>(RegistryType::Binary)
+                                                            : static_cast<int>(RegistryType::DWord);
+        EXPECT_EQ(it->second.first, expected) << d.section << " " << d.name;
+    }
+    EXPECT_EQ(dump.size(), saved) << "the save wrote values the table does not name";
 }
 
 }  // namespace

@@ -223,3 +223,26 @@ TEST_F(HardwareSettings, PreparingAnAxisForAConnection) {
 
 }  // namespace
 }  // namespace zarvik
+
+namespace zarvik {
+namespace {
+
+// The load and the saves of an axis section walk one table: each value is
+// named once, and the whole save writes exactly the table.
+TEST_F(HardwareSettings, EveryValueIsNamedOnceInTheTableTheSaveWrites) {
+    const std::vector<SettingDescription> layout = HardwareSettingsLayout("Axis1");
+    std::map<std::pair<std::string, std::string>, SettingDescription> byKey;
+    for (const SettingDescription& d : layout) {
+        EXPECT_EQ(d.use, SettingUse::LoadAndSave) << d.name;
+        const bool fresh =
+            byKey.emplace(std::pair{testing::FoldedSectionKey(d.section), platform::foldCase(d.name)}, d).second;
+        EXPECT_TRUE(fresh) << d.section << " " << d.name << " appears twice";
+    }
+    SaveHardwareParameters("Axis1", AxisHardwareDefaults(1));
+    const testing::StoreDump dump = testing::DumpStore(db_.file());
+    EXPECT_EQ(dump.size(), byKey.size());
+    for (const auto& [key, d] : byKey) EXPECT_EQ(dump.count(key), 1u) << d.section << " " << d.name;
+}
+
+}  // namespace
+}  // namespace zarvik

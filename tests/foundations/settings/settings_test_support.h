@@ -44,6 +44,13 @@ inline StoreDump DumpStore(const std::filesystem::path& file) {
     return out;
 }
 
+// A section as the store's dump names it ("\\General\\" -> "software\\zarvik_astro\\general").
+inline std::string FoldedSectionKey(std::string section) {
+    while (!section.empty() && section.front() == '\\') section.erase(section.begin());
+    while (!section.empty() && section.back() == '\\') section.pop_back();
+    return platform::foldCase("software\\zarvik_astro\\" + section);
+}
+
 class SettingsFixture : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -138,6 +138,25 @@ TEST(NetworkUtils, PingOutputAndStatusTexts) {
     EXPECT_EQ(ParsePingOutput("64 bytes from 10.0.0.1: icmp_seq=1 ttl=64 time=12.6 ms\n", 0).timeMs, 13);
     EXPECT_EQ(ParsePingOutput("1 packets transmitted, 0 received, 100% packet loss\n", 1).statusCode, 11010u);
     EXPECT_EQ(ParsePingOutput("From 10.0.0.2 icmp_seq=1 Destination Host Unreachable\n", 1).statusCode, 11003u);
+    // A time that is not a usable number is no answer, never a wrapped count.
+    const struct {
+        const char* time;
+        bool answered;
+        std::int32_t ms;
+    } times[] = {
+        {"1e41", false, 0}, {"nan", false, 0},  {"inf", false, 0},          {"-3", false, 0},
+        {"x", false, 0},    {"", false, 0},     {"2147483648", false, 0},   {"2147483647", true, 2147483647},
+        {"0.5", true, 0},   {"1.5", true, 2},   {"250", true, 250},
+    };
+    for (const auto& c : times) {
+        const PingReply r =
+            ParsePingOutput(std::string("64 bytes from 10.0.0.1: icmp_seq=1 ttl=64 time=") + c.time + " ms\n", 0);
+        EXPECT_EQ(r.answered, c.answered) << c.time;
+        EXPECT_EQ(r.timeMs, c.ms) << c.time;
+        if (!c.answered) {
+            EXPECT_EQ(r.statusCode, 11050u) << c.time;
+        }
+    }
     EXPECT_EQ(IcmpStatusText(11013), "TimeToLive Expired Transit");
     EXPECT_EQ(IcmpStatusText(11032), "Negotiating IPSEC");
     EXPECT_EQ(IcmpStatusText(12345), "Unknown");

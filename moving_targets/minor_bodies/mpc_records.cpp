@@ -1,0 +1,193 @@
+#include "moving_targets/minor_bodies/mpc_records.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "foundations/astro/astro_computations.h"
+
+namespace zarvik {
+namespace {
+
+std::string NoBlanks(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') out.push_back(c);
+    return out;
+}
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Capped(std::string s, std::size_t capacity) {
+    if (s.size() > capacity) s.resize(capacity);
+    return s;
+}
+
+// The whole text must be one number.
+std::optional<double> ToDouble(std::string_view columns) {
+    std::string t = NoBlanks(columns);
+    std::string_view v = t;
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    if (v.empty()) return std::nullopt;
+    double x = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
+    if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(x)) return std::nullopt;
+    return x;
+}
+
+std::optional<long> ToInteger(std::string_view columns, int base = 10) {
+    std::string t = NoBlanks(columns);
+    std::string_view v = t;
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    if (v.empty()) return std::nullopt;
+    long x = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), x, base);
+    if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+    return x;
+}
+
+std::optional<double> JulianDateOf(long year, long month, double day) {
+    try {
+        return JulianDateOfYMD(static_cast<int>(year), static_cast<int>(month), day);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
+    if (first == 0 || first > line.size()) return {};
+    return line.substr(first - 1, std::min(last, line.size()) - (first - 1));
+}
+
+std::optional<double> DecodePackedEpoch(std::string_view packed) {
+    packed = Trimmed(packed);
+    if (packed.size() < 5) return std::nullopt;
+    long year = 0;
+    switch (packed[0]) {
+        case 'I': year = 1800; break;
+        case 'J': year = 1900; break;
+        case 'K': year = 2000; break;
+        default: break;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(packed[1])) || !std::isdigit(static_cast<unsigned char>(packed[2])))
+        return std::nullopt;
+    year += (packed[1] - '0') * 10 + (packed[2] - '0');
+    long month = 1;
+    const char m = packed[3];
+    if (std::isdigit(static_cast<unsigned char>(m))) month = m - '0';
+    else if (m == 'A') month = 10;
+    else if (m == 'B') month = 11;
+    else if (m == 'C') month = 12;
+    const char d = packed[4];
+    long day = std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : static_cast<unsigned char>(d) - 55;
+    double fraction = 0;
+    if (packed.size() > 5) {
+        const std::string_view digits = packed.substr(5);
+        const auto value = ToInteger(digits);
+        if (!value || *value < 0) return std::nullopt;
+        fraction = static_cast<double>(*value) / std::pow(10.0, static_cast<double>(digits.size()));
+    }
+    return JulianDateOf(year, month, static_cast<double>(day) + fraction);
+}
+
+bool DecodeAsterRecord(std::string_view r, TAster_orbit_Data& a) {
+    a.Name = Capped(Upper(std::string(Trimmed(Columns(r, 176, 194)))), 18);
+    std::string number(Trimmed(Columns(r, 1, 7)));
+    const std::string_view readable = Columns(r, 166, 174);
+    const auto open = readable.find('('), close = readable.find(')');
+    if (open != std::string_view::npos && close != std::string_view::npos && close > open)
+        number = std::string(Trimmed(readable.substr(open + 1, close - open - 1)));
+    a.Number = Capped(number, 8);
+    a.Mag_aster = static_cast<float>(ToDouble(Columns(r, 9, 13)).value_or(20.0));
+    a.Gslope = static_cast<float>(ToDouble(Columns(r, 16, 20)).value_or(0.15));
+    a.NbreObs = static_cast<short>(ToInteger(Columns(r, 118, 122)).value_or(1));
+    a.DatesOps = Capped(std::string(Trimmed(Columns(r, 128, 136))), 9);
+    a.ErreurRMS = static_cast<float>(ToDouble(Columns(r, 138, 141)).value_or(-1.0));
+    const std::string_view u = Columns(r, 106, 106);
+    a.U_Param = (!u.empty() && std::isdigit(static_cast<unsigned char>(u[0]))) ? static_cast<unsigned char>(u[0] - '0') : 0;
+
+    const auto ma = ToDouble(Columns(r, 93, 103)), e = ToDouble(Columns(r, 71, 79)), i = ToDouble(Columns(r, 60, 68)),
+               node = ToDouble(Columns(r, 49, 57)), peri = ToDouble(Columns(r, 38, 46)),
+               m = ToDouble(Columns(r, 27, 35)), n = ToDouble(Columns(r, 82, 91));
+    const auto epoch = DecodePackedEpoch(Columns(r, 21, 25));
+    const auto flags = ToInteger(Columns(r, 162, 165), 16);
+    const auto opp = ToInteger(Columns(r, 124, 126));
+    if (!ma || !e || !i || !node || !peri || !m || !n || !epoch || !flags || !opp) return false;
+    a.Semi_Major_axis_a = *ma;
+    a.Eccentricity_e = *e;
+    a.Inclinaison_i = *i;
+    a.Ascending_node_Wo = *node;
+    a.Perihelie_Arg_w_ = *peri;
+    a.Mean_Anomally_M = *m;
+    a.N_Param = *n;
+    a.Elem_Epoch = *epoch;
+    a.TypeAster = a.Status = static_cast<unsigned char>(*flags & 0xFF);
+    a.NbreOpp = static_cast<short>(*opp);
+    return true;
+}
+
+bool DecodeCometLine(std::string_view l, TComet_orbit& c, std::string& error) {
+    c.Name = Capped(NoBlanks(Columns(l, 103, 146)), 44);
+
+    const auto year = ToInteger(Columns(l, 15, 19)), month = ToInteger(Columns(l, 20, 22)),
+               day = ToInteger(Columns(l, 23, 24));
+    const auto dayNumber = ToDouble(Columns(l, 23, 30));
+    if (year && month && day && dayNumber) {
+        const double fraction = *dayNumber - std::trunc(*dayNumber);
+        if (const auto jd = JulianDateOf(*year, *month, static_cast<double>(*day) + fraction)) c.Perihelion_date = *jd;
+    }
+    c.Epoque_Elem = c.Perihelion_date;
+
+    // Epoch of osculation, YYYYMMDD; none on some older lines.
+    c.Osculation_Epoch = 0;
+    const std::string epoch = NoBlanks(Columns(l, 82, 89));
+    if (epoch.size() == 8) {
+        const auto y = ToInteger(std::string_view(epoch).substr(0, 4)), m = ToInteger(std::string_view(epoch).substr(4, 2)),
+                   d = ToInteger(std::string_view(epoch).substr(6, 2));
+        if (y && m && d)
+            if (const auto jd = JulianDateOf(*y, *m, static_cast<double>(*d))) c.Osculation_Epoch = *jd;
+    }
+
+    struct Required {
+        double* field;
+        std::size_t first, last;
+    } required[] = {{&c.Perihelion_dist, 31, 41},   {&c.Eccentricity_e, 42, 51},    {&c.Inclinaison_i, 72, 80},
+                    {&c.Ascending_node_Wo, 62, 70}, {&c.Perihelie_Arg_w_, 52, 61}};
+    for (const Required& f : required) {
+        const auto v = ToDouble(Columns(l, f.first, f.last));
+        if (!v) {
+            error = "'" + std::string(Columns(l, f.first, f.last)) + "' n'est pas une valeur numérique correcte";
+            return false;
+        }
+        *f.field = *v;
+    }
+    c.UnknownMag = Columns(l, 92, 102).find('?') != std::string_view::npos;
+    if (c.UnknownMag) {
+        c.AbsoluteMag = 0;
+        c.Activity_Parameter = 0;
+        return true;
+    }
+    const auto h = ToDouble(Columns(l, 92, 95)), k = ToDouble(Columns(l, 97, 102));
+    if (!h || !k) {
+        error = "'" + std::string(Columns(l, 92, 102)) + "' n'est pas une valeur numérique correcte";
+        return false;
+    }
+    c.AbsoluteMag = *h;
+    c.Activity_Parameter = *k;
+    return true;
+}
+
+}  // namespace zarvik

@@ -1,0 +1,204 @@
+#include "moving_targets/minor_bodies/object_precision_orbit.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+namespace zarvik {
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295769;
+constexpr double kTwoPi = 6.283185307179586477;
+// The Earth's equatorial radius in AU: the horizontal parallax at 1 AU.
+constexpr double kEarthRadiusAU = 4.263451511677259e-5;
+constexpr double kGaussK = 0.01720209895;
+
+std::filesystem::path ProgramFolder() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    buf[n] = '\0';
+    return std::filesystem::path(buf).parent_path();
+}
+
+// A '/' in the name: that file. A bare name: the program's folder first, then
+// the loader's own search.
+void* LoadLibraryFile(const std::string& file) {
+    if (file.find('/') != std::string::npos) return ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::filesystem::path besideProgram = ProgramFolder() / file;
+    std::error_code ec;
+    if (!ProgramFolder().empty() && std::filesystem::exists(besideProgram, ec))
+        if (void* h = ::dlopen(besideProgram.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
+    return ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+// Calendar date of the day of a date-time (days since 1899-12-30).
+void CivilDate(TDateTime date, int& year, int& month, int& day) {
+    // Days since 1970-01-01, then the proleptic Gregorian calendar.
+    long long z = static_cast<long long>(std::floor(date)) - 25569 + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+template <typename Fn>
+bool Bind(void* handle, Fn& fn, const char* name) {
+    fn = reinterpret_cast<Fn>(::dlsym(handle, name));
+    return fn != nullptr;
+}
+
+}  // namespace
+
+std::recursive_mutex& OrbitLibraryLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+bool IsOrbitLibraryPresent(const std::string& libraryFile) {
+    void* h = LoadLibraryFile(libraryFile);
+    if (!h) return false;
+    ::dlclose(h);
+    return true;
+}
+
+double AsterMeanMotionDegPerDay(const TAster_orbit_Data& aster) {
+    if (aster.N_Param != 0) return aster.N_Param;
+    const double a = aster.Semi_Major_axis_a;
+    return kGaussK / (a * std::sqrt(a)) * 57.29577951308232;
+}
+
+TObjectPrecisionOrbit::TObjectPrecisionOrbit(std::string libraryFile) : LibraryFile(std::move(libraryFile)) {}
+
+TObjectPrecisionOrbit::~TObjectPrecisionOrbit() {
+    if (Handle) ::dlclose(Handle);
+    Handle = nullptr;
+}
+
+bool TObjectPrecisionOrbit::Init(double Latitude, double Longitude, double Altitude_m) {
+    if (!Handle) Handle = LoadLibraryFile(LibraryFile);
+    if (!Handle) throw std::runtime_error("DLL <Pendrax.DLL> handle error !");
+    Bound = false;
+    bool all = true;
+    all &= Bind(Handle, DLL_SetElementsProc, "MET_ELEMENTS");
+    all &= Bind(Handle, DLL_ReadElementsProc, "LIT_ELEMENTS");
+    all &= Bind(Handle, DLL_Orbit_is_Integrable, "INTEGRABLE");
+    all &= Bind(Handle, DLL_ExecIntegration, "INTEGRATION");
+    all &= Bind(Handle, DLL_CoordObjectproc, "COORD_OBJET");
+    all &= Bind(Handle, DLL_Coord_Planete_Proc, "COORD_PLANETE");
+    all &= Bind(Handle, DLL_ExecPrecession, "PRECESSION_AD");
+    all &= Bind(Handle, DLL_Convert_AMJ_2_JJD, "AMJ_A_JJ");
+    all &= Bind(Handle, DLL_Convert_JJD_2_AMJ, "JJ_A_AMJ");
+    all &= Bind(Handle, DLL_ConvertTU_2_TT, "TU_A_TT");
+    all &= Bind(Handle, DLL_ConvertTT_2_TU, "TT_A_TU");
+    all &= Bind(Handle, DLL_InvDms, "INVDMS");
+    all &= Bind(Handle, DLL_GetLieuFromMPC_ObsNum, "LIEU_A_LONLATALT");
+    all &= Bind(Handle, DLL_ExecGeoide, "LATALT_A_RSINRCOS");
+    all &= Bind(Handle, DLL_ExecPARALLAXE, "PARALLAXE_AD");
+    if (!all) throw std::runtime_error("DLL <Pendrax.DLL> Init Error !");
+    Bound = true;
+
+    Longitude_Site = -Longitude;
+    latitude_Site = Latitude;
+    AltitudeM_Site = Altitude_m;
+    std::lock_guard g(OrbitLibraryLock());
+    DLL_ExecGeoide(Latitude, Altitude_m, &RSIN_site, &RCOS_site);
+    return true;
+}
+
+void TObjectPrecisionOrbit::RequireBound() const {
+    if (!Bound) throw std::runtime_error("ObjectPrecisionOrbit : bibliothèque d'orbites non initialisée");
+}
+
+double TObjectPrecisionOrbit::ConvertDateToJJ(TDateTime Date) const {
+    int y = 0, m = 0, d = 0;
+    CivilDate(Date, y, m, d);
+    return DLL_Convert_AMJ_2_JJD(y, m, d) + (Date - std::floor(Date));
+}
+
+void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double& RA2000, double& DEC2000, double& Distance,
+                                               double& Magnitude) {
+    const double TT = DLL_ConvertTU_2_TT(JD_UT);
+    if (EnableIntegration && DLL_Orbit_is_Integrable()) DLL_ExecIntegration(TT, -1.0);
+    double dist = 0, ray = 0, mt = 0, mn = 0;
+    DLL_CoordObjectproc(TT, &RA2000, &DEC2000, &dist, &ray, &mt, &mn);
+    Distance = dist;
+    Magnitude = mt;
+    if (Syscoord == Topocentric_sys)
+        DLL_ExecPARALLAXE(JD_UT, Longitude_Site, RSIN_site, RCOS_site, kEarthRadiusAU / dist, &RA2000, &DEC2000);
+    DLL_ExecPrecession(JD_UT, 2451545.0, &RA2000, &DEC2000);
+    if (std::isfinite(RA2000)) {
+        RA2000 = std::fmod(RA2000, kTwoPi);
+        if (RA2000 < 0) RA2000 += kTwoPi;
+    }
+}
+
+void TObjectPrecisionOrbit::ComputeAsterPosition(const std::string&, TDateTime Date, TAster_orbit_Data A,
+                                                 double& RA2000, double& DEC2000, double& Distance,
+                                                 double& Magnitude, double& Illum) {
+    RequireBound();
+    std::lock_guard g(OrbitLibraryLock());
+    const double JD_UT = ConvertDateToJJ(Date);
+    const double n = AsterMeanMotionDegPerDay(A);
+    const double EPO = A.Elem_Epoch;
+    const double T = EPO - A.Mean_Anomally_M / n;
+    DLL_SetElementsProc(EPO, T, A.Inclinaison_i * kDegToRad, A.Perihelie_Arg_w_ * kDegToRad,
+                        A.Ascending_node_Wo * kDegToRad, A.Eccentricity_e, (1.0 - A.Eccentricity_e) * A.Semi_Major_axis_a,
+                        A.Gslope, A.Mag_aster, 0, 0, 0, 0);
+    PlaceOfCurrentBody(JD_UT, RA2000, DEC2000, Distance, Magnitude);
+    Illum = 0;
+}
+
+void TObjectPrecisionOrbit::ComputeCometPosition(const std::string&, TDateTime Date, TComet_orbit C, double& RA2000,
+                                                 double& DEC2000, double& Distance, double& Magnitude,
+                                                 double& Illum) {
+    RequireBound();
+    std::lock_guard g(OrbitLibraryLock());
+    const double JD_UT = ConvertDateToJJ(Date);
+    // The epoch of osculation the file gives; older records without one fall
+    // back to the perihelion date.
+    const double EPO = C.Osculation_Epoch > 0 ? C.Osculation_Epoch : C.Epoque_Elem;
+    DLL_SetElementsProc(EPO, C.Epoque_Elem, C.Inclinaison_i * kDegToRad, C.Perihelie_Arg_w_ * kDegToRad,
+                        C.Ascending_node_Wo * kDegToRad, C.Eccentricity_e, C.Perihelion_dist, C.Activity_Parameter,
+                        C.AbsoluteMag, 0, 0, 0, 0);
+    PlaceOfCurrentBody(JD_UT, RA2000, DEC2000, Distance, Magnitude);
+    Illum = 0;
+}
+
+void TObjectPrecisionOrbit::ComputePlanetePosition(const std::string&, TDateTime Date, unsigned char PlaneteIndex,
+                                                   double& RA2000, double& DEC2000) {
+    if (PlaneteIndex > 10)
+        throw std::out_of_range("ObjectPrecisionOrbit.ComputePlanetePosition : Index out of Bounds !!");
+    RequireBound();
+    std::lock_guard g(OrbitLibraryLock());
+    const double JD_UT = ConvertDateToJJ(Date);
+    const double TT = DLL_ConvertTU_2_TT(JD_UT);
+    double dist = 0, ray = 0;
+    if (PlaneteIndex <= 9) {
+        DLL_Coord_Planete_Proc(PlaneteIndex, TT, &RA2000, &DEC2000, &dist, &ray);
+    } else {
+        const double e = 0.2543017;
+        DLL_SetElementsProc(2454000.5, 2454000.5 - 6115.119636228467, 17.12755 * kDegToRad, 114.21885 * kDegToRad,
+                            110.31479 * kDegToRad, e, (1.0 - e) * 39.7838938, 0.15, -0.7, 0, 0, 0, 0);
+        if (EnableIntegration && DLL_Orbit_is_Integrable()) DLL_ExecIntegration(TT, -1.0);
+        double mt = 0, mn = 0;
+        DLL_CoordObjectproc(TT, &RA2000, &DEC2000, &dist, &ray, &mt, &mn);
+    }
+    if (Syscoord == Topocentric_sys)
+        DLL_ExecPARALLAXE(JD_UT, Longitude_Site, RSIN_site, RCOS_site, kEarthRadiusAU / dist, &RA2000, &DEC2000);
+    DLL_ExecPrecession(JD_UT, 2451545.0, &RA2000, &DEC2000);
+    if (std::isfinite(RA2000)) {
+        RA2000 = std::fmod(RA2000, kTwoPi);
+        if (RA2000 < 0) RA2000 += kTwoPi;
+    }
+}
+
+}  // namespace zarvik

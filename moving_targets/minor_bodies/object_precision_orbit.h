@@ -1,0 +1,104 @@
+#pragma once
+// The orbit-library binder: loads libPendrax.so by file name, binds its
+// exports by name and turns one asteroid or comet record into its J2000 place
+// seen from the site.
+//
+// The library keeps its current body in process-wide state, so every
+// computation of every binder runs whole under the one recursive lock
+// OrbitLibraryLock(): two bodies computed on two threads never interleave
+// their MET_ELEMENTS ... PRECESSION_AD sequences.
+//
+// Where the library is looked for: a name with a '/' is loaded as it stands;
+// a bare name first in the running program's folder, then along the dynamic
+// loader's search (LD_LIBRARY_PATH, the loader's cache, the system folders).
+#include <mutex>
+#include <string>
+
+#include "foundations/records/drive_records.h"
+#include "foundations/records/minor_body_records.h"
+#include "orbit_library/pendrax.h"
+
+namespace zarvik {
+
+enum TsysCoord { Topocentric_sys, Geocentric_sys };
+
+// The one lock over every sequence of calls into the orbit library.
+std::recursive_mutex& OrbitLibraryLock();
+
+// True when the library file can be loaded (it is freed again at once).
+bool IsOrbitLibraryPresent(const std::string& libraryFile = pendrax::kLibraryFileName);
+
+class TObjectPrecisionOrbit {
+public:
+    explicit TObjectPrecisionOrbit(std::string libraryFile = pendrax::kLibraryFileName);
+    // Frees the library when a handle is held.
+    ~TObjectPrecisionOrbit();
+    TObjectPrecisionOrbit(const TObjectPrecisionOrbit&) = delete;
+    TObjectPrecisionOrbit& operator=(const TObjectPrecisionOrbit&) = delete;
+
+    // Latitude in radians, Longitude in radians positive towards the WEST (the
+    // system's convention), altitude in metres. Loads the library (once per
+    // object), binds the fifteen exports and keeps the site. True, or throws
+    // std::runtime_error "DLL <Pendrax.DLL> handle error !" (no library) or
+    // "DLL <Pendrax.DLL> Init Error !" (an export missing; the library stays
+    // loaded until the destructor).
+    bool Init(double Latitude, double Longitude, double Altitude_m);
+
+    // Place at a UTC date-time: RA2000 in [0, 2π) and DEC2000 in radians on
+    // the mean equator and equinox J2000.0, topocentric unless Syscoord says
+    // geocentric; Distance the geocentric distance (AU); Magnitude the total
+    // magnitude (0 when not computable); Illum always 0. Caller is not used.
+    // Throws on a library that was not initialised. A place that is not a
+    // finite number is returned as the library gave it: callers check.
+    void ComputeAsterPosition(const std::string& Caller, TDateTime Date, TAster_orbit_Data Aster_orbit_Data,
+                              double& RA2000, double& DEC2000, double& Distance, double& Magnitude, double& Illum);
+    void ComputeCometPosition(const std::string& Caller, TDateTime Date, TComet_orbit Comet_orbit_Data,
+                              double& RA2000, double& DEC2000, double& Distance, double& Magnitude, double& Illum);
+    // 0 the Sun, 1-8 Mercury to Neptune, 9 the Moon, 10 Pluto (from built-in
+    // elements). An index above 10 throws before the lock is taken.
+    void ComputePlanetePosition(const std::string& Caller, TDateTime Date, unsigned char PlaneteIndex,
+                                double& RA2000, double& DEC2000);
+
+    TsysCoord Syscoord = Topocentric_sys;
+    bool EnableIntegration = true;
+
+    bool Loaded() const { return Handle != nullptr; }
+    double RsinSite() const { return RSIN_site; }
+    double RcosSite() const { return RCOS_site; }
+    double LongitudeSiteEast() const { return Longitude_Site; }
+
+private:
+    double ConvertDateToJJ(TDateTime Date) const;
+    // Integration (when enabled and possible), place, parallax, precession.
+    void PlaceOfCurrentBody(double JD_UT, double& RA2000, double& DEC2000, double& Distance, double& Magnitude);
+    void RequireBound() const;
+
+    std::string LibraryFile;
+    pendrax::MetElementsFn DLL_SetElementsProc = nullptr;
+    pendrax::LitElementsFn DLL_ReadElementsProc = nullptr;
+    pendrax::IntegrableFn DLL_Orbit_is_Integrable = nullptr;
+    pendrax::IntegrationFn DLL_ExecIntegration = nullptr;
+    pendrax::PrecessionAdFn DLL_ExecPrecession = nullptr;
+    pendrax::CoordPlaneteFn DLL_Coord_Planete_Proc = nullptr;
+    pendrax::CoordObjetFn DLL_CoordObjectproc = nullptr;
+    pendrax::TuATtFn DLL_ConvertTU_2_TT = nullptr;
+    pendrax::TtATuFn DLL_ConvertTT_2_TU = nullptr;
+    pendrax::AmjAJjFn DLL_Convert_AMJ_2_JJD = nullptr;
+    pendrax::JjAAmjFn DLL_Convert_JJD_2_AMJ = nullptr;
+    pendrax::InvDmsFn DLL_InvDms = nullptr;
+    pendrax::LieuALonLatAltFn DLL_GetLieuFromMPC_ObsNum = nullptr;
+    pendrax::LatAltARsinRcosFn DLL_ExecGeoide = nullptr;
+    pendrax::ParallaxeAdFn DLL_ExecPARALLAXE = nullptr;
+    void* Handle = nullptr;
+    bool Bound = false;
+    double RSIN_site = 0, RCOS_site = 0;
+    double Longitude_Site = 0;  // radians, positive east
+    double latitude_Site = 0;
+    double AltitudeM_Site = 0;
+};
+
+// Mean daily motion (degrees per day) the binder uses: N_Param, or from the
+// semi-major axis by the Gaussian constant when N_Param is 0.
+double AsterMeanMotionDegPerDay(const TAster_orbit_Data& aster);
+
+}  // namespace zarvik

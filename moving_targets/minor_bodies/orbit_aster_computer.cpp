@@ -1,0 +1,94 @@
+#include "moving_targets/minor_bodies/orbit_aster_computer.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "foundations/logs/event_log.h"
+
+namespace zarvik {
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRadToArcsec = 180.0 / kPi * 3600.0;
+}  // namespace
+
+double WrappedRaDifference(double a, double b) {
+    double d = std::remainder(a - b, 2.0 * kPi);  // [−π, π]
+    if (d <= -kPi) d += 2.0 * kPi;
+    return d;
+}
+
+double AngularSeparationArcsec(double ra1, double dec1, double ra2, double dec2) {
+    const double dra = std::cos((dec1 + dec2) / 2.0) * WrappedRaDifference(ra1, ra2);
+    const double ddec = dec1 - dec2;
+    return std::sqrt(dra * dra + ddec * ddec) * kRadToArcsec;
+}
+
+TOrbitAsterComputer::TOrbitAsterComputer(std::string libraryFile) : LibraryFile(std::move(libraryFile)) {}
+
+TOrbitAsterComputer::~TOrbitAsterComputer() = default;
+
+bool TOrbitAsterComputer::Init(double Latitude, double Longitude, double Altitude_m,
+                               const TObjectSysSolar& ObjectSysSolar) {
+    try {
+        return InitOrThrow(Latitude, Longitude, Altitude_m, ObjectSysSolar);
+    } catch (const std::exception& e) {
+        AddLogMode(std::string("Calcul astéroïde/comète : ") + e.what(), ErrorMessageLog);
+        ObjectPrecisionOrbit.reset();
+        return false;
+    }
+}
+
+bool TOrbitAsterComputer::InitOrThrow(double Latitude, double Longitude, double Altitude_m,
+                                      const TObjectSysSolar& ObjectSysSolar) {
+    FObjectSysSolar = ObjectSysSolar;
+    ObjectPrecisionOrbit = std::make_unique<TObjectPrecisionOrbit>(LibraryFile);
+    if (!IsOrbitLibraryPresent(LibraryFile)) return false;
+    return ObjectPrecisionOrbit->Init(Latitude, Longitude, Altitude_m);
+}
+
+void TOrbitAsterComputer::Place(TDateTime Date, double& RA, double& DEC) {
+    double dist = 0, mag = 0, illum = 0;
+    if (FObjectSysSolar.IsAster)
+        ObjectPrecisionOrbit->ComputeAsterPosition("", Date, FObjectSysSolar.Aster_orbit_Data, RA, DEC, dist, mag, illum);
+    else
+        ObjectPrecisionOrbit->ComputeCometPosition("", Date, FObjectSysSolar.Comet_orbit_Data, RA, DEC, dist, mag, illum);
+    // The library reports a failure as NaN or infinity, not as an exception.
+    if (!std::isfinite(RA) || !std::isfinite(DEC)) throw std::runtime_error("place not computable");
+}
+
+void TOrbitAsterComputer::Compute_Aster_Comet_Speed(TDateTime Date, std::string& ObjName, double& RA2000,
+                                                    double& DEC2000, double& RA_speed, double& DEC_speed) {
+    ObjName = FObjectSysSolar.IsAster ? FObjectSysSolar.Aster_orbit_Data.Name : FObjectSysSolar.Comet_orbit_Data.Name;
+    try {
+        if (!ObjectPrecisionOrbit) throw std::runtime_error("not initialised");
+        double a1 = 0, d1 = 0, a2 = 0, d2 = 0;
+        Place(Date, a1, d1);
+        double step = 1.0 / 12.0;
+        Place(Date + step, a2, d2);
+        double sep = AngularSeparationArcsec(a1, d1, a2, d2);
+        while (sep > 20.0 && step > 1.0 / 1440.0) {
+            step /= 2.0;
+            Place(Date + step, a2, d2);
+            sep = AngularSeparationArcsec(a1, d1, a2, d2);
+        }
+        const double ra_rate = WrappedRaDifference(a2, a1) * kRadToArcsec / (step * 86400.0);
+        const double dec_rate = (d2 - d1) * kRadToArcsec / (step * 86400.0);
+        if (!std::isfinite(ra_rate) || !std::isfinite(dec_rate)) throw std::runtime_error("rate not computable");
+        RA2000 = a1;
+        DEC2000 = d1;
+        RA_speed = ra_rate;
+        DEC_speed = dec_rate;
+    } catch (...) {
+        RA2000 = DEC2000 = RA_speed = DEC_speed = 0.0;
+    }
+}
+
+TAsterPlaceRates TOrbitAsterComputer::Compute_Aster_Comet_Speed(TDateTime Date) {
+    TAsterPlaceRates r;
+    Compute_Aster_Comet_Speed(Date, r.Name, r.RA2000, r.DEC2000, r.RA_speed, r.DEC_speed);
+    return r;
+}
+
+std::unique_ptr<TAsterComputer> MakeOrbitAsterComputer() { return std::make_unique<TOrbitAsterComputer>(); }
+
+}  // namespace zarvik

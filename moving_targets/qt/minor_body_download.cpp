@@ -1,0 +1,156 @@
+#include "moving_targets/qt/minor_body_download.h"
+
+#include "foundations/logs/event_log.h"
+#include "foundations/settings/settings_registry.h"
+#include "moving_targets/minor_bodies/minor_body_catalogues.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace zarvik {
+namespace {
+
+bool IsServerAddress(const QUrl& url) {
+    return url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
+}
+
+}  // namespace
+
+QString MinorBodyServerSetting() {
+    std::string stored;
+    ReadRegistryString("\\AsterComets", "MPCServerAddress", stored, kDefaultMinorBodyServer);
+    const QString address = QString::fromStdString(stored).trimmed();
+    if (!IsServerAddress(QUrl(address))) {
+        AddLogMsg("Adresse du serveur des catalogues d'astéroïdes invalide (" + stored + "), " +
+                  kDefaultMinorBodyServer + " utilisée");
+        return kDefaultMinorBodyServer;
+    }
+    return address;
+}
+
+MinorBodyDownloadSettings MinorBodyDownloadSettingsFromStore() {
+    MinorBodyDownloadSettings s;
+    s.baseAddress = MinorBodyServerSetting();
+    return s;
+}
+
+QString MinorBodyFileAddress(const QString& baseAddress, const std::string& remoteFileName) {
+    QString base = baseAddress;
+    if (!base.endsWith('/')) base += '/';
+    return base + QString::fromStdString(remoteFileName);
+}
+
+void DownloadFileTo(const MinorBodyDownloadSettings& settings, const QString& address, const std::string& destination,
+                    const std::function<void(int)>& percent, const std::atomic<bool>* cancel) {
+    if (QCoreApplication::instance() == nullptr) throw std::runtime_error("Client HTTP indisponible (pas d'application Qt)");
+    const QUrl url(address);
+    if (!IsServerAddress(url)) throw std::runtime_error("Adresse invalide : " + address.toStdString());
+
+    QSaveFile file(QString::fromStdString(destination));
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error(destination + " : " + file.errorString().toStdString());
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setTransferTimeout(static_cast<int>(settings.idleTimeout.count()));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!settings.extraCaCertificates.isEmpty()) tls.addCaCertificates(settings.extraCaCertificates);
+    request.setSslConfiguration(tls);
+
+    QNetworkReply* reply = manager.get(request);
+    QEventLoop loop;
+    QString failure;
+    auto fail = [&](const QString& why) {
+        if (failure.isEmpty()) failure = why;
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        const QByteArray chunk = reply->readAll();
+        if (file.write(chunk) != chunk.size()) fail("Écriture impossible : " + file.errorString());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        if (received > settings.maxBodyBytes) return fail("Fichier trop volumineux");
+        const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+        if (percent && !chunked && total > 0) percent(static_cast<int>(100 * received / total));
+    });
+    QTimer cancelPoll;
+    QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
+        if (cancel && cancel->load()) fail("Téléchargement annulé");
+    });
+    cancelPoll.start(50);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { fail("Délai de transfert dépassé"); });
+    deadline.start(static_cast<int>(settings.totalTimeout.count()));
+    if (!reply->isFinished()) loop.exec();
+    deadline.stop();
+    cancelPoll.stop();
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString where = " (" + reply->url().toString() + ")";
+    if (failure.isEmpty()) {
+        if (status != 0 && (status < 200 || status >= 300))
+            failure = "Erreur HTTP " + QString::number(status) + " " +
+                      reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        else if (reply->error() != QNetworkReply::NoError)
+            failure = reply->error() == QNetworkReply::OperationCanceledError ? QString("Délai de transfert dépassé")
+                                                                              : reply->errorString();
+    }
+    if (failure.isEmpty()) {
+        const QByteArray rest = reply->readAll();
+        if (file.write(rest) != rest.size()) failure = "Écriture impossible : " + file.errorString();
+    }
+    delete reply;
+    if (!failure.isEmpty()) {
+        file.cancelWriting();
+        throw std::runtime_error((failure + where).toStdString());
+    }
+    if (!file.commit()) throw std::runtime_error(destination + " : " + file.errorString().toStdString());
+}
+
+TMinorBodyUpdateResult UpdateMinorBodyCatalogues(const MinorBodyDownloadSettings& settings,
+                                                 MinorBodyCatalogues& catalogues,
+                                                 const std::function<void(int, int)>& progress,
+                                                 const std::atomic<bool>* cancel) {
+    TMinorBodyUpdateResult result;
+    const struct {
+        const char* remote;
+        const char* local;
+    } files[] = {{kRemoteAsteroidFile, kAsteroidCatalogueFile}, {kRemoteCometFile, kCometCatalogueFile}};
+    std::error_code ec;
+    std::filesystem::create_directories(catalogues.Folder(), ec);
+    for (int i = 0; i < 2; ++i) {
+        ++result.DownloadsStarted;
+        try {
+            DownloadFileTo(settings, MinorBodyFileAddress(settings.baseAddress, files[i].remote),
+                           catalogues.Folder() + files[i].local,
+                           [&](int p) {
+                               if (progress) progress(i, p);
+                           },
+                           cancel);
+        } catch (const std::exception& e) {
+            result.ErrorMessage = std::string("Erreur pendant le téléchargement : ") + e.what();
+            AddLogMsg(result.ErrorMessage);
+            return result;
+        }
+    }
+    result.LoadWasOK = true;
+    catalogues.IndexCatalogues();
+    return result;
+}
+
+}  // namespace zarvik

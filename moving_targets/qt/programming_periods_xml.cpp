@@ -1,0 +1,141 @@
+#include "moving_targets/qt/programming_periods_xml.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace zarvik {
+
+namespace {
+
+// The elements of the document, kept as a small tree.
+struct Node {
+    QString name;
+    QString text;  // all text inside the element, descendants included
+    std::vector<std::unique_ptr<Node>> children;
+
+    std::vector<const Node*> All(const QString& childName) const {
+        std::vector<const Node*> found;
+        for (const auto& c : children)
+            if (c->name == childName) found.push_back(c.get());
+        return found;
+    }
+    const Node* Last(const QString& childName) const {
+        const auto all = All(childName);
+        return all.empty() ? nullptr : all.back();
+    }
+    const Node& Required(const QString& childName) const {
+        const Node* n = Last(childName);
+        if (!n) throw std::runtime_error("élément " + childName.toStdString() + " absent de " + name.toStdString());
+        return *n;
+    }
+};
+
+[[noreturn]] void LoadError(const QString& reason) { throw std::runtime_error("XML Load error:" + reason.toStdString()); }
+
+// Reads the element the reader has just entered, with everything inside it.
+std::unique_ptr<Node> ReadElement(QXmlStreamReader& xml) {
+    auto node = std::make_unique<Node>();
+    node->name = xml.name().toString();
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+            case QXmlStreamReader::StartElement: {
+                auto child = ReadElement(xml);
+                node->text += child->text;
+                node->children.push_back(std::move(child));
+                break;
+            }
+            case QXmlStreamReader::Characters: node->text += xml.text(); break;
+            case QXmlStreamReader::EntityReference: LoadError("entité non prise en charge : " + xml.name().toString());
+            case QXmlStreamReader::DTD: LoadError("déclaration de type de document refusée");
+            case QXmlStreamReader::EndElement: return node;
+            default: break;
+        }
+    }
+    return node;
+}
+
+}  // namespace
+
+TProgrammingPeriods ReadProgrammingPeriods(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) LoadError(file.errorString());
+    QXmlStreamReader xml(&file);
+    std::unique_ptr<Node> root;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::DTD) LoadError("déclaration de type de document refusée");
+        if (token == QXmlStreamReader::StartElement) {
+            if (root) LoadError("plusieurs éléments racine");
+            root = ReadElement(xml);
+        }
+    }
+    if (xml.hasError()) LoadError(xml.errorString());
+    if (!root) LoadError("document vide");
+    if (root->name != QLatin1String("QXW_PROGRAMMING_PERIODS"))
+        LoadError("élément racine inattendu : " + root->name);
+
+    TProgrammingPeriods result;
+    for (const Node* header : root->All("HEADER"))
+        result.SatelliteName = header->Required("SATELLITE").text.trimmed().toStdString();
+    for (const Node* data : root->All("DATA")) {
+        TATLE_t periods;
+        for (const Node* period : data->All("PERIOD")) {
+            const Node& dates = period->Required("DATES");
+            const TDateTime start = ParseXmlDate(dates.Required("START").text.trimmed().toStdString());
+            const TDateTime end = ParseXmlDate(dates.Required("END").text.trimmed().toStdString());
+            const Node& tle = period->Required("TLE");
+            periods.push_back(MakeProgrammingPeriod(result.SatelliteName, start, end,
+                                                    tle.Required("LINE1").text.trimmed().toStdString(),
+                                                    tle.Required("LINE2").text.trimmed().toStdString()));
+        }
+        result.Periods = std::move(periods);
+    }
+    return result;
+}
+
+}  // namespace zarvik
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "foundations/settings/friendly_texts.h"
+
+namespace zarvik {
+
+TCustomElementFile LoadCustomElementFile(const std::string& path, TDateTime now) {
+    TCustomElementFile result;
+    const std::filesystem::path file(path);
+    const std::string name = file.filename().string();
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    try {
+        if (extension == ".XML") {
+            const TProgrammingPeriods periods = ReadProgrammingPeriods(path);
+            if (periods.Periods.empty()) return result;
+            const TPeriodChoice choice = ChooseProgrammingPeriod(periods.Periods, now, path);
+            const TElemSat& chosen = periods.Periods[choice.Index].ElemSat;
+            result.InfoText = choice.Text;
+            result.OutNameSat = periods.SatelliteName;
+            result.SelectedText = periods.SatelliteName + "  Date TLE ->" + FriendlyDateTimeText(chosen.DateTLE);
+            result.Elements = chosen;
+        } else {
+            result.Elements = ReadTleTextFile(path, now);
+            result.OutNameSat = result.Elements.NameSat.str();
+            result.SelectedText = result.OutNameSat;
+        }
+        result.Loaded = true;
+        result.FileLabel = "Fichier : " + name;
+    } catch (const std::exception& e) {
+        result = TCustomElementFile{};
+        result.ErrorText = CustomFileErrorText(name, e.what());
+    }
+    return result;
+}
+
+}  // namespace zarvik

@@ -1,0 +1,243 @@
+#include "moving_targets/satellites/pass_search.h"
+
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/ephemeris/ephemerids.h"
+#include "foundations/settings/friendly_texts.h"
+#include "moving_targets/satellites/sgp_time.h"
+
+namespace zarvik {
+
+namespace {
+
+constexpr double kSamplesPerDay = 14400.0;  // one every 6 s
+constexpr int kProgressEvery = 120;         // 12 minutes of window
+
+std::string Formatted(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+void PlaceSatComputer(TSatComputer& computer, const TSatelliteSite& site) {
+    computer.SetObservingPlace(site.Latitude * kRadToDeg, -site.Longitude * kRadToDeg, site.Altitude, "");
+}
+
+double WindowHours(int itemIndex) {
+    static constexpr std::array<double, kSearchWindowItems.size()> hours = {
+        6, 12, 24, 48, 72, 120, 168, 360, 720, 1460.64, 2190.96, 2921.28, 3651.6, 4381.92, 8763.84};
+    if (itemIndex < 0 || itemIndex >= static_cast<int>(hours.size())) return 24.0;
+    return hours[static_cast<std::size_t>(itemIndex)];
+}
+
+std::string PassCountText(int count) { return "Nbre de passages trouvés : " + std::to_string(count); }
+
+std::string NoPassText(const std::string& windowText) {
+    return "Aucun passage sur les prochain(s) : " + windowText + " !";
+}
+
+TPassSearchResult SearchPasses(const TElemSat& elem, const TSatelliteSite& site, const TPassSearchSettings& settings,
+                               const TPassSearchProgress* progress) {
+    TPassSearchResult result;
+    TSatComputer computer;
+    PlaceSatComputer(computer, site);
+    const Tvector4 observer = computer.Obs_geodetic();
+    const double hminRad = settings.MinElevationDeg * kDegToRad;
+    const long long n = std::llround(std::nearbyint(settings.WindowHours / 24.0 * kSamplesPerDay));
+
+    // The Sun's elevation (degrees) at one instant; empty when it cannot be computed.
+    auto sunElevationDeg = [&](TDateTime t) -> std::optional<double> {
+        const auto e = SunElevation(t, site.Longitude, site.Latitude);
+        if (!e) return std::nullopt;
+        return *e * kRadToDeg;
+    };
+
+    bool inPass = false, candidate = false;
+    double candidateElevation = 0.0;
+    double prevRA = 0.0, prevDec = 0.0, prevTime = -1.0;
+    TPassageSat* current = nullptr;
+
+    for (long long k = 0; k <= n; ++k) {
+        if (progress && progress->Percent && k % kProgressEvery == 0) {
+            const double percent = n > 0 ? static_cast<double>(k) / static_cast<double>(n) * 100.0 : 100.0;
+            if (!progress->Percent(percent)) {
+                result.Cancelled = true;
+                break;
+            }
+        }
+        const TDateTime t = settings.Start + static_cast<double>(k) / kSamplesPerDay;
+        ++result.Samples;
+        const double jd = JulianDateOfDateTime(t);
+        Tvector4 pos{}, vel{};
+        if (!computer.SGP_Compute(elem, jd, pos, vel)) continue;
+        TSatComputer::Convert_Sat_State(pos, vel);
+        Tvector4 altaz{}, radec{};
+        bool visible = false;
+        computer.Calculate_ALTAZ(pos, vel, observer, jd, true, altaz, visible);
+        computer.Calculate_RADec(pos, vel, observer, jd, true, radec, visible);
+        const double az = altaz[0], el = altaz[1], ra = radec[0], dec = radec[1];
+        if (!std::isfinite(az) || !std::isfinite(el) || !std::isfinite(ra) || !std::isfinite(dec)) continue;
+
+        auto altitudeKm = [&](double fallback) {
+            Tvector4 geo{};
+            return computer.Calculate_LatLonAlt(pos, jd, geo) ? geo[2] : fallback;
+        };
+
+        if (el > settings.MinElevationDeg * kDegToRad && !inPass && !candidate) {
+            const auto sun = sunElevationDeg(t);
+            if (sun && settings.SunMinDeg < *sun && *sun <= settings.SunMaxDeg) {
+                candidate = true;
+                candidateElevation = el;
+            }
+        } else {
+            std::optional<double> sunHere;  // computed once per sample at most
+            auto sunRad = [&](double fallback) {
+                if (!sunHere) sunHere = sunElevationDeg(t).value_or(fallback * kRadToDeg);
+                return *sunHere * kDegToRad;
+            };
+            if (candidate && !inPass) {
+                if (el > candidateElevation) {
+                    TPassageSat pass;
+                    pass.Index = static_cast<std::int32_t>(result.Passes.size() + 1);
+                    pass.AltkmUp = altitudeKm(0.0);
+                    pass.DateUp = t;
+                    pass.AZUp = az;
+                    pass.MaxElv = 0.0;
+                    pass.SunElv = sunRad(0.0);
+                    result.Passes.push_back(pass);
+                    current = &result.Passes.back();
+                    candidate = false;
+                    inPass = true;
+                    prevTime = -1.0;
+                    if (progress && progress->PassFound) progress->PassFound(pass.Index);
+                } else if (el < candidateElevation) {
+                    candidate = false;
+                }
+            }
+            if (inPass) {
+                if (el > current->MaxElv) {
+                    current->AltkmUp = altitudeKm(current->AltkmUp);
+                    current->MaxElv = el;
+                    current->MaxAz = az;
+                    current->Speedmax =
+                        prevTime == -1.0 ? 0.0 : AngularDistance(prevRA, prevDec, ra, dec) / DaysToSeconds(t - prevTime);
+                    Tvector4 sun{};
+                    TSatComputer::Calculate_Solar_Position(jd, sun);
+                    double depth = 0.0;
+                    current->EclipseSat = TSatComputer::Sat_Eclipsed(pos, sun, depth);
+                    current->DateMax = t;
+                    current->SunElv = sunRad(current->SunElv);
+                }
+                if (el < hminRad) {
+                    current->GoesDown = true;
+                    current->DateDown = t;
+                    current->AZDwn = az;
+                    inPass = false;
+                }
+            }
+        }
+        prevRA = ra;
+        prevDec = dec;
+        prevTime = t;
+    }
+    return result;
+}
+
+namespace selector {
+
+std::string GeneralFormat(double value, int digits) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+    if (value == 0.0) return "0";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*E", digits - 1, value);
+    // Mantissa and exponent after rounding to the significant digits.
+    char* e = std::strchr(text, 'E');
+    const int exponent = std::atoi(e + 1);
+    *e = '\0';
+    auto stripZeros = [](std::string s) {
+        if (s.find('.') != std::string::npos) {
+            while (!s.empty() && s.back() == '0') s.pop_back();
+            if (!s.empty() && s.back() == '.') s.pop_back();
+        }
+        return s;
+    };
+    if (exponent >= digits || std::fabs(value) < 1e-5) return stripZeros(text) + "E" + std::to_string(exponent);
+    std::snprintf(text, sizeof text, "%.*f", std::max(0, digits - 1 - exponent), value);
+    return stripZeros(text);
+}
+
+std::string DurationText(double d) {
+    if (d > 365.25) return Formatted("%1.1f ", d / 365.25) + " année(s)";
+    if (d > 31) return Formatted("%1.1f ", d / 31) + " mois";
+    if (d > 1) return Formatted("%1.1f ", d) + " jour(s)";
+    const double h = 24 * d;
+    if (h > 1) return Formatted("%1.1f ", h) + " heure(s)";
+    const double m = 60 * h;
+    if (m > 1) return Formatted("%1.1f ", m) + " minute(s)";
+    const double s = 60 * m;
+    if (s > 1) return Formatted("%1.1f ", s) + " seconde(s)";
+    if (s == 0) return "Maintenant";
+    return "???";
+}
+
+std::string CompassPointText(double a) {
+    static constexpr std::array<const char*, 16> names = {"N",   "NNE", "NE", "EEN", "E",   "EES", "SE", "SSE",
+                                                          "S",   "SSO", "SO", "OOS", "O",   "OON", "NO", "NNO"};
+    if (!(a >= 0.0 && a < 360.0)) return "?";
+    if (a < 11.25 || a >= 348.75) return "N";
+    for (int i = 1; i <= 15; ++i)
+        if (22.5 * (i - 1) + 11.25 <= a && a < 22.5 * i + 11.25) return names[static_cast<std::size_t>(i)];
+    return "?";
+}
+
+std::string AngularSpeedText(double v) {
+    if (std::fabs(v) > 3600) return GeneralFormat(v / 3600, 4) + " °/sec";
+    if (std::fabs(v) <= 60) return GeneralFormat(v, 4) + " ''/sec";
+    return GeneralFormat(v / 60, 4) + " '/sec";
+}
+
+std::array<std::string, 13> PassListRow(TPassageSat& p) {
+    auto azimuthText = [](double az) {
+        const double deg = az * kRadToDeg;
+        return Formatted("%1.0f", deg) + " (" + CompassPointText(deg) + ")";
+    };
+    std::array<std::string, 13> row;
+    row[0] = std::to_string(p.Index);
+    if (p.GoesDown) {
+        p.Duree = p.DateDown - p.DateUp;
+        row[1] = DurationText(p.Duree);
+    } else {
+        p.Duree = 1e50;
+        row[1] = "N/D";
+    }
+    row[2] = Formatted("%1.0f", p.SunElv * kRadToDeg);
+    row[3] = FriendlyDateTimeText(p.DateUp);
+    row[4] = azimuthText(p.AZUp);
+    row[5] = FriendlyDateTimeText(p.DateMax);
+    row[6] = Formatted("%1.0f", p.MaxElv * kRadToDeg);
+    row[7] = azimuthText(p.MaxAz);
+    row[8] = AngularSpeedText(RadToArcsec(p.Speedmax));
+    row[9] = p.EclipseSat ? "Oui" : "Non";
+    row[10] = Formatted("%1.0f", p.AltkmUp);
+    row[11] = p.GoesDown ? FriendlyDateTimeText(p.DateDown) : "N/D";
+    row[12] = p.GoesDown ? azimuthText(p.AZDwn) : "N/D";
+    return row;
+}
+
+std::string PassTimingText(const TPassageSat& pass, TDateTime now) {
+    if (pass.DateUp > now) return "Passage " + FriendlyDateTimeText(pass.DateUp) + "  dans  " + DurationText(pass.DateUp - now);
+    return "Passage " + FriendlyDateTimeText(pass.DateUp) + " est déjà passé !";
+}
+
+}  // namespace selector
+}  // namespace zarvik

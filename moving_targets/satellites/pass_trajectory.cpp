@@ -1,0 +1,125 @@
+#include "moving_targets/satellites/pass_trajectory.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/shared_helpers.h"
+#include "moving_targets/satellites/sgp_time.h"
+
+namespace zarvik {
+
+namespace {
+constexpr double kStepSeconds = 0.25;
+constexpr double kTestLeadSeconds = 60.0;
+// Change per second of an angle from prev to cur over one step.
+double Rate(double prev, double cur) { return AngleDiffPi(cur, prev) / kStepSeconds; }
+}  // namespace
+
+TTrajectoryOutcome BuildTrajectory(const TElemSat& elem, const TSatelliteSite& site, const TPassageSat* pass,
+                                   const TTrajectoryOptions& options, TDateTime now0,
+                                   TASatelliteTrackingStruc& samples) {
+    samples.clear();
+    if (pass == nullptr || !pass->GoesDown) return TTrajectoryOutcome::NoPass;
+
+    TSatComputer computer;
+    PlaceSatComputer(computer, site);
+    const Tvector4 observer = computer.Obs_geodetic();
+    const long long n = 4 * std::llround(std::nearbyint(DaysToSeconds(pass->DateDown - pass->DateUp)));
+    if (n <= 0) return TTrajectoryOutcome::NoPass;  // under half a second: nothing to follow
+    samples.assign(static_cast<std::size_t>(n), TSatelliteTrackingStruc{});
+    if (options.PointingModel) throw std::runtime_error(kFeatureNotImplementedText);
+
+    double prevAz = 0, prevEl = 0, prevRA = 0, prevDec = 0;
+    for (long long k = -1; k < n; ++k) {
+        const double offset = SecondsToDays(static_cast<double>(k) * kStepSeconds);
+        const TDateTime t = pass->DateUp + offset;
+        const TDateTime testDate = now0 + SecondsToDays(kTestLeadSeconds) + offset;
+        const double jd = JulianDateOfDateTime(t);
+        Tvector4 pos{}, vel{};
+        if (!computer.SGP_Compute(elem, jd, pos, vel)) {
+            if (k >= 0) samples[static_cast<std::size_t>(k)].Valid = false;
+            continue;
+        }
+        TSatComputer::Convert_Sat_State(pos, vel);
+        Tvector4 altaz{}, radec{}, sun{};
+        bool visible = false;
+        computer.Calculate_ALTAZ(pos, vel, observer, jd, true, altaz, visible);
+        TSatComputer::Calculate_Solar_Position(jd, sun);
+        double depth = 0.0;
+        const bool eclipsed = TSatComputer::Sat_Eclipsed(pos, sun, depth);
+        computer.Calculate_RADec(pos, vel, observer, jd, true, radec, visible);
+        const double az = altaz[0], el = altaz[1], dec = radec[1];
+        double ra = radec[0];
+        if (options.TestMode) {
+            ra -= kTwoPi * kSiderealPerSolar * (pass->DateUp - testDate);
+            NormalizeAngle2Pi(ra);
+        }
+        if (k >= 0) {
+            TSatelliteTrackingStruc& s = samples[static_cast<std::size_t>(k)];
+            s.DateJDD = jd;
+            s.DateUTC = options.TestMode ? testDate : t;
+            s.SecFrom0 = offset;
+            s.SecFrom0Applied = -1.0;
+            s.Azimuth = az;
+            s.Elevation = el;
+            s.RA_App = ra;
+            s.DEC_App = dec;
+            s.AH = HourAngle(t, TWestLongitude{site.Longitude}, ra);
+            s.SpeedTot = AngularDistance(prevAz, prevEl, az, el) / kStepSeconds;
+            s.POMEnable = false;
+            s.RA_App_POM_inv = 0.0;
+            s.DEC_App_POM_inv = 0.0;
+            s.SpeedRA = Rate(prevRA, ra);
+            s.SpeedDEC = Rate(prevDec, dec);
+            s.SpeedAZ = Rate(prevAz, az);
+            s.SpeedELV = Rate(prevEl, el);
+            s.Valid = true;
+            s.Eclipsed = eclipsed;
+            s.SidePier = GermanSideForHourAngle(s.AH);
+        }
+        prevAz = az;
+        prevEl = el;
+        prevRA = ra;
+        prevDec = dec;
+    }
+    return TTrajectoryOutcome::Built;
+}
+
+}  // namespace zarvik
+
+namespace zarvik {
+
+TTrajectoryResult RunTrajectoryBuild(const TTrajectoryRequest& request) {
+    TTrajectoryResult result;
+    try {
+        if (request.Pass == nullptr || !request.Pass->GoesDown || request.Elements == nullptr) {
+            result.Outcome = TTrajectoryOutcome::NoPass;
+            result.ErrorBoxes.emplace_back(kNoPassSelectedText);
+        } else {
+            result.Outcome = BuildTrajectory(*request.Elements, request.Site, request.Pass, request.Options,
+                                             request.Now0, result.Samples);
+            if (result.Outcome == TTrajectoryOutcome::NoPass) {
+                result.ErrorBoxes.emplace_back(kNoPassSelectedText);
+            } else {
+                try {
+                    const std::string name = PredictionFileName(request.SatelliteName, result.Samples[0].DateUTC);
+                    result.PredictionPath = WritePredictionFile(
+                        request.PassesFolder, name,
+                        PredictionFileLines(request.Legend, request.Details, request.Options.PointingModel));
+                } catch (const std::exception& e) {
+                    result.ErrorBoxes.emplace_back(e.what());  // the trajectory still goes to the mount
+                }
+            }
+        }
+        StoreSatelliteLoopSettings(request.LoopSettings);
+        result.Close = true;
+    } catch (const std::exception& e) {
+        result.ErrorBoxes.push_back(std::string("Erreur de construction de trajectoire : ") + e.what());
+        result.Close = false;
+    }
+    return result;
+}
+
+}  // namespace zarvik

@@ -1,0 +1,267 @@
+#include "moving_targets/satellites/selector_files.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+#include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/log_texts.h"
+#include "foundations/settings/friendly_texts.h"
+#include "foundations/settings/settings_registry.h"
+
+namespace zarvik {
+
+namespace {
+
+std::string TrimBlanks(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+// Whole decimal number of the 1-based positions [first, first + count).
+int FixedField(const std::string& text, std::size_t first, std::size_t count, const std::string& original) {
+    const auto fail = [&] { return std::runtime_error("XML decoding date error : " + original); };
+    if (text.size() < first - 1 + count) throw fail();
+    int value = 0;
+    for (std::size_t i = first - 1; i < first - 1 + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') throw fail();
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+TDateTime ParseXmlDate(const std::string& original) {
+    const std::string text = TrimBlanks(original);
+    TSystemTime st{};
+    st.wYear = static_cast<std::uint16_t>(FixedField(text, 1, 4, original));
+    st.wMonth = static_cast<std::uint16_t>(FixedField(text, 6, 2, original));
+    st.wDay = static_cast<std::uint16_t>(FixedField(text, 9, 2, original));
+    st.wHour = static_cast<std::uint16_t>(FixedField(text, 12, 2, original));
+    st.wMinute = static_cast<std::uint16_t>(FixedField(text, 15, 2, original));
+    st.wSecond = static_cast<std::uint16_t>(FixedField(text, 18, 2, original));
+    st.wMilliseconds = static_cast<std::uint16_t>(FixedField(text, 21, 3, original));
+    if (st.wYear < 1 || st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59)
+        throw std::runtime_error("XML decoding date error : " + original);
+    try {
+        return SystemTimeToDateTimeUTC(st);
+    } catch (const std::exception&) {
+        throw std::runtime_error("XML decoding date error : " + original);
+    }
+}
+
+TTLE_t MakeProgrammingPeriod(const std::string& satelliteName, TDateTime start, TDateTime end,
+                             const std::string& line1, const std::string& line2) {
+    TTLE_t period;
+    period.DateStart = start;
+    period.DateEnd = end;
+    period.DeltaDateMin = (end - start) * 24.0 * 60.0;
+    period.OrbElemStr = Three_line{Line_data_Sat(satelliteName), Line_data_Sat(line1), Line_data_Sat(line2)};
+    ConvertTLEToElemSat(period.OrbElemStr, period.ElemSat, (start + end) / 2.0);
+    return period;
+}
+
+TPeriodChoice ChooseProgrammingPeriod(const TATLE_t& periods, TDateTime now, const std::string& filePath) {
+    TPeriodChoice choice;
+    if (periods.empty()) return choice;
+    if (now > periods.back().DateEnd) {
+        choice.Index = periods.size() - 1;
+        choice.Notice = TPeriodNotice::Expired;
+        choice.Text = "Le fichier " + filePath + " a expiré, la date du dernier TLE est " +
+                      FriendlyDateTimeText(periods.back().DateEnd);
+    }
+    if (now < periods.front().DateStart) {
+        choice.Index = 0;
+        choice.Notice = TPeriodNotice::TooEarly;
+        choice.Text = "Le fichier " + filePath + " est trop en avance, la date du premier TLE est " +
+                      FriendlyDateTimeText(periods.front().DateStart);
+    }
+    for (std::size_t j = 0; j < periods.size(); ++j) {
+        if (periods[j].DateStart < now && now <= periods[j].DateEnd) {
+            choice.Index = j;
+            break;
+        }
+    }
+    return choice;
+}
+
+TElemSat ReadTleTextFile(const std::string& path, TDateTime now) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("impossible d'ouvrir le fichier : " + std::string(std::strerror(errno)));
+    Three_line lines;
+    for (auto& line : lines) {
+        std::string text;
+        if (!std::getline(in, text)) throw std::runtime_error("fin de fichier atteinte : 3 lignes attendues");
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        line = Line_data_Sat(text.substr(0, 69));
+    }
+    TElemSat elem;
+    ConvertTLEToElemSat(lines, elem, now);
+    return elem;
+}
+
+std::string CustomFileErrorText(const std::string& fileName, const std::string& error) {
+    return "Erreur lors de la lecture du fichier " + fileName + ", erreur : " + error;
+}
+
+std::string PredictionFileName(const std::string& satelliteName, TDateTime firstSampleUTC) {
+    std::string name;
+    for (const char c : satelliteName + "____" + DateTimeFileStamp(firstSampleUTC) + "__prediction.txt") {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) continue;
+        name += c;
+    }
+    name = SanitizeFileName(name);
+    // Only a name made of dots could still point elsewhere.
+    if (name.find_first_not_of('.') == std::string::npos) name = "No_Name";
+    return name;
+}
+
+std::vector<std::string> PredictionFileLines(const std::string& legend, const std::vector<std::string>& details,
+                                             bool pointingModel) {
+    std::vector<std::string> lines;
+    lines.reserve(details.size() + 2);
+    lines.push_back(legend);
+    lines.insert(lines.end(), details.begin(), details.end());
+    if (pointingModel) lines.emplace_back("- Pointing model corrections enabled -");
+    return lines;
+}
+
+std::string PredictionWriteErrorText(const std::string& path, const std::string& error) {
+    return "Erreur lors de l'écriture de \"" + path + "\", erreur : " + error + " !";
+}
+
+std::string WritePredictionFile(const std::string& folder, const std::string& name,
+                                const std::vector<std::string>& lines) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    const std::string temp = path + ".part";
+    const auto fail = [&](const std::string& why) {
+        std::remove(temp.c_str());
+        return std::runtime_error(PredictionWriteErrorText(path, why));
+    };
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) throw fail(std::strerror(errno));
+        for (const auto& line : lines) out << line << "\r\n";
+        out.flush();
+        if (!out) throw fail("écriture incomplète");
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) throw fail(std::strerror(errno));
+    return path;
+}
+
+TThorizonData LoadHorizonProfile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("Error Message");
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t p = 0;
+    const auto skipBlanks = [&] {
+        while (p < content.size() && static_cast<unsigned char>(content[p]) <= ' ') ++p;
+    };
+    const auto skipLine = [&] {
+        while (p < content.size() && content[p] != '\n') ++p;
+        if (p < content.size()) ++p;
+    };
+    // One number after any blanks or line breaks; false when none can be read.
+    const auto readNumber = [&](double& value) {
+        skipBlanks();
+        const std::size_t begin = p;
+        while (p < content.size() && static_cast<unsigned char>(content[p]) > ' ') ++p;
+        if (p == begin) return false;
+        const std::string token = content.substr(begin, p - begin);
+        char* end = nullptr;
+        value = std::strtod(token.c_str(), &end);
+        return end == token.c_str() + token.size() && std::isfinite(value);
+    };
+    TThorizonData points;
+    while (true) {
+        skipBlanks();
+        if (p >= content.size()) break;
+        ThorizonData point;
+        if (readNumber(point.Az) && readNumber(point.El)) points.push_back(point);
+        skipLine();
+    }
+    if (points.size() < 10) throw std::runtime_error("Error Message");
+    return points;
+}
+
+TSatelliteLoopSettings LoadSatelliteLoopSettings() {
+    TSatelliteLoopSettings s;
+    ReadRegistryFloat(kSatelliteTrackSection, "Kp_Loop", s.PID.P_val, 0.1);
+    ReadRegistryFloat(kSatelliteTrackSection, "Ki_Loop", s.PID.I_val, 0.0);
+    ReadRegistryFloat(kSatelliteTrackSection, "Kd_Loop", s.PID.D_val, 0.0);
+    ReadRegistryFloat(kSatelliteTrackSection, "SeuilArcMax", s.CorrMaxArcmin, 120.0);
+    ReadRegistryFloat(kSatelliteTrackSection, "SeuilArcMin", s.CorrMinArcmin, 0.1);
+    ReadRegistryBool(kSatelliteTrackSection, "DispPlotEnd", s.StatsAtEnd, false);
+    std::lock_guard lock(ProcessRecordsLock());
+    SatellitePID = s.PID;
+    SatelliteCorrMaxArcmin = s.CorrMaxArcmin;
+    SatelliteCorrMinArcmin = s.CorrMinArcmin;
+    SatelliteStatsAtEnd = s.StatsAtEnd;
+    return s;
+}
+
+void StoreSatelliteLoopSettings(const TSatelliteLoopSettings& s) {
+    {
+        std::lock_guard lock(ProcessRecordsLock());
+        SatellitePID = s.PID;
+        SatelliteCorrMaxArcmin = s.CorrMaxArcmin;
+        SatelliteCorrMinArcmin = s.CorrMinArcmin;
+        SatelliteStatsAtEnd = s.StatsAtEnd;
+    }
+    SettingsTransaction transaction;
+    WriteRegisteryValue(kSatelliteTrackSection, "Kp_Loop", s.PID.P_val);
+    WriteRegisteryValue(kSatelliteTrackSection, "Ki_Loop", s.PID.I_val);
+    WriteRegisteryValue(kSatelliteTrackSection, "Kd_Loop", s.PID.D_val);
+    WriteRegisteryValue(kSatelliteTrackSection, "SeuilArcMax", s.CorrMaxArcmin);
+    WriteRegisteryValue(kSatelliteTrackSection, "SeuilArcMin", s.CorrMinArcmin);
+    WriteRegisteryValue(kSatelliteTrackSection, "DispPlotEnd", s.StatsAtEnd);
+    transaction.Commit();
+}
+
+TSatelliteLoopSettings SnapshotSatelliteLoopSettings() {
+    std::lock_guard lock(ProcessRecordsLock());
+    TSatelliteLoopSettings s;
+    s.PID = SatellitePID;
+    s.CorrMinArcmin = SatelliteCorrMinArcmin;
+    s.CorrMaxArcmin = SatelliteCorrMaxArcmin;
+    s.StatsAtEnd = SatelliteStatsAtEnd;
+    return s;
+}
+
+TSelectorStoredFiles LoadSelectorStoredFiles() {
+    TSelectorStoredFiles f;
+    ReadRegistryBool(kSatelliteTrackSection, "DisplayProfile", f.DisplayProfile, false);
+    ReadRegistryString(kSatelliteTrackSection, "ProfilePath", f.ProfilePath, "");
+    return f;
+}
+
+void StoreDisplayProfile(bool display) { WriteRegisteryValue(kSatelliteTrackSection, "DisplayProfile", display); }
+void StoreProfilePath(const std::string& path) { WriteRegisteryValue(kSatelliteTrackSection, "ProfilePath", path); }
+
+std::string LoadCustomElementFolder(const std::string& defaultFolder) {
+    std::string folder;
+    ReadRegistryString(kSatelliteTrackSection, "PathTLECustom", folder, defaultFolder);
+    return folder.empty() ? defaultFolder : folder;
+}
+
+void StoreCustomElementFolder(const std::string& folder) {
+    WriteRegisteryValue(kSatelliteTrackSection, "PathTLECustom", folder);
+}
+
+}  // namespace zarvik

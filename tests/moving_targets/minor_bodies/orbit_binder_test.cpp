@@ -1,0 +1,342 @@
+// The orbit-library binder and the minor-body rate computer over a stand-in
+// library whose bodies move in straight lines.
+#include "moving_targets/minor_bodies/object_precision_orbit.h"
+#include "moving_targets/minor_bodies/orbit_aster_computer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "fake_orbit_library.h"
+
+namespace zarvik {
+namespace {
+
+using minor_test::FakeHooks;
+using minor_test::FakeLibrary;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDeg = kPi / 180.0;
+constexpr double kJdOfDateZero = 2415018.5;  // 1899-12-30 0 h
+constexpr double kTtMinusUt = 69.184 / 86400.0;  // the stand-in's TT − UT
+constexpr TDateTime kDate = 46000.25;            // 2025-12-10 06:00 UTC
+
+// An asteroid whose stand-in place is RA = node + w·(JJ − epoch), DEC = i + e·(JJ − epoch),
+// with w (degrees per day) the right-ascension rate and e (radians per day) the declination rate.
+TObjectSysSolar LinearAster(double ra_deg, double ra_arcsec_per_s, double dec_arcsec_per_s = 0.0) {
+    TObjectSysSolar body;
+    body.IsAster = true;
+    auto& a = body.Aster_orbit_Data;
+    a.Name = "LINEAR";
+    a.Elem_Epoch = kJdOfDateZero + kDate + kTtMinusUt;  // the place at kDate is the starting place
+    a.Ascending_node_Wo = ra_deg;
+    a.Perihelie_Arg_w_ = ra_arcsec_per_s * 86400.0 / 3600.0;
+    a.Eccentricity_e = dec_arcsec_per_s * 86400.0 / 206264.80624709636;
+    a.Inclinaison_i = 0.0;
+    a.Semi_Major_axis_a = 2.0;
+    a.N_Param = 0.25;
+    return body;
+}
+
+class OrbitBinder : public ::testing::Test {
+protected:
+    FakeHooks fake;
+};
+
+TEST_F(OrbitBinder, InitBindsKeepsTheSiteEastPositiveAndRecomputesItOnASecondInit) {
+    TObjectPrecisionOrbit binder(FakeLibrary());
+    EXPECT_FALSE(binder.Loaded());
+    EXPECT_EQ(binder.Syscoord, Topocentric_sys);
+    EXPECT_TRUE(binder.EnableIntegration);
+    ASSERT_TRUE(binder.Init(45.0 * kDeg, 0.1, 200.0));
+    EXPECT_TRUE(binder.Loaded());
+    EXPECT_DOUBLE_EQ(binder.LongitudeSiteEast(), -0.1);
+    EXPECT_DOUBLE_EQ(binder.RsinSite(), std::sin(45.0 * kDeg));
+    ASSERT_TRUE(binder.Init(10.0 * kDeg, -0.2, 0.0));
+    EXPECT_DOUBLE_EQ(binder.RsinSite(), std::sin(10.0 * kDeg));
+    EXPECT_DOUBLE_EQ(binder.RcosSite(), std::cos(10.0 * kDeg));
+    EXPECT_DOUBLE_EQ(binder.LongitudeSiteEast(), 0.2);
+}
+
+TEST_F(OrbitBinder, ALibraryWithoutOneExportOrNoLibraryAtAllIsRefusedWithItsText) {
+    TObjectPrecisionOrbit noLit(minor_test::FakeLibraryWithoutLit());
+    try {
+        noLit.Init(0.5, 0.0, 0.0);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "DLL <Pendrax.DLL> Init Error !");
+    }
+    EXPECT_TRUE(noLit.Loaded());  // freed by the destructor
+
+    const std::string missing = std::string(FakeLibrary()) + ".missing";
+    EXPECT_FALSE(IsOrbitLibraryPresent(missing));
+    EXPECT_TRUE(IsOrbitLibraryPresent(FakeLibrary()));
+    TObjectPrecisionOrbit none(missing);
+    try {
+        none.Init(0.5, 0.0, 0.0);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "DLL <Pendrax.DLL> handle error !");
+    }
+    // The rate computer says False instead of raising when the file is missing,
+    // and lets a missing export through.
+    TOrbitAsterComputer withoutFile(missing);
+    EXPECT_FALSE(withoutFile.Init(0.5, 0.0, 0.0, LinearAster(10, 0)));
+    TOrbitAsterComputer withoutLit(minor_test::FakeLibraryWithoutLit());
+    EXPECT_THROW(withoutLit.InitOrThrow(0.5, 0.0, 0.0, LinearAster(10, 0)), std::runtime_error);
+    // Through the command thread's interface the same failure is False, so
+    // the thread falls back to the sidereal rate.
+    std::unique_ptr<TAsterComputer> forRunner = std::make_unique<TOrbitAsterComputer>(minor_test::FakeLibraryWithoutLit());
+    EXPECT_FALSE(forRunner->Init(0.5, 0.0, 0.0, LinearAster(10, 0)));
+    EXPECT_EQ(forRunner->Compute_Aster_Comet_Speed(kDate).RA_speed, 0.0);
+    // Nothing computed: zeros, and no throw.
+    const TAsterPlaceRates r = withoutFile.Compute_Aster_Comet_Speed(kDate);
+    EXPECT_EQ(r.RA2000, 0.0);
+    EXPECT_EQ(r.RA_speed, 0.0);
+}
+
+TEST_F(OrbitBinder, ABareNameIsLookedForInTheProgramsFolderFirst) {
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string bare = "libPendraxBesideTheProgram_" + std::to_string(::getpid()) + ".so";
+    const std::filesystem::path beside = program.parent_path() / bare;
+    EXPECT_FALSE(IsOrbitLibraryPresent(bare));
+    std::filesystem::copy_file(FakeLibrary(), beside, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(IsOrbitLibraryPresent(bare));
+    {
+        TObjectPrecisionOrbit binder(bare);
+        EXPECT_TRUE(binder.Init(0.5, 0.0, 0.0));
+    }
+    std::filesystem::remove(beside);
+    EXPECT_FALSE(IsOrbitLibraryPresent(bare));
+}
+
+TEST_F(OrbitBinder, AsteroidElementsReachTheLibraryInRadiansWithThePerihelionTimeFromTheMeanMotion) {
+    TObjectPrecisionOrbit binder(FakeLibrary());
+    ASSERT_TRUE(binder.Init(0.8, 0.0, 0.0));
+    TAster_orbit_Data a;
+    a.Elem_Epoch = 2460800.5;
+    a.Mean_Anomally_M = 10.0;
+    a.Semi_Major_axis_a = 1.0;
+    a.N_Param = 0.0;  // from a: the Gaussian constant, 0.9856076686 °/d
+    a.Eccentricity_e = 0.2;
+    a.Inclinaison_i = 12.0;
+    a.Perihelie_Arg_w_ = 30.0;
+    a.Ascending_node_Wo = 40.0;
+    a.Gslope = 0.25f;
+    a.Mag_aster = 7.5f;
+    EXPECT_NEAR(AsterMeanMotionDegPerDay(a), 0.9856076686, 1e-10);
+    double ra = 0, dec = 0, dist = 0, mag = 0, illum = 1;
+    binder.ComputeAsterPosition("", kDate, a, ra, dec, dist, mag, illum);
+    const auto e = fake.Elements();
+    EXPECT_DOUBLE_EQ(e[0], 2460800.5);
+    EXPECT_NEAR(e[1], 2460800.5 - 10.0 / 0.9856076686, 1e-8);
+    EXPECT_DOUBLE_EQ(e[2], 12.0 * kDeg);
+    EXPECT_DOUBLE_EQ(e[3], 30.0 * kDeg);
+    EXPECT_DOUBLE_EQ(e[4], 40.0 * kDeg);
+    EXPECT_DOUBLE_EQ(e[5], 0.2);
+    EXPECT_DOUBLE_EQ(e[6], 0.8);  // q = (1 − e) a
+    EXPECT_FLOAT_EQ(e[7], 0.25f);
+    EXPECT_FLOAT_EQ(e[8], 7.5f);
+    EXPECT_DOUBLE_EQ(dist, 0.8);
+    EXPECT_FLOAT_EQ(mag, 7.5f);
+    EXPECT_EQ(illum, 0.0);
+    // Given a mean motion, it is used as it stands.
+    a.N_Param = 0.5;
+    binder.ComputeAsterPosition("", kDate, a, ra, dec, dist, mag, illum);
+    EXPECT_NEAR(fake.Elements()[1], 2460800.5 - 20.0, 1e-9);
+}
+
+TEST_F(OrbitBinder, CometsTakeTheEpochOfOsculationAndKeepThePerihelionDate) {
+    TObjectPrecisionOrbit binder(FakeLibrary());
+    ASSERT_TRUE(binder.Init(0.8, 0.0, 0.0));
+    TComet_orbit c;
+    c.Perihelion_date = c.Epoque_Elem = 2460900.25;
+    c.Osculation_Epoch = 2460800.5;
+    c.Perihelion_dist = 1.3;
+    c.Eccentricity_e = 0.9;
+    c.Activity_Parameter = 4.0;
+    c.AbsoluteMag = 11.0;
+    double ra = 0, dec = 0, dist = 0, mag = 0, illum = 1;
+    binder.ComputeCometPosition("", kDate, c, ra, dec, dist, mag, illum);
+    auto e = fake.Elements();
+    EXPECT_DOUBLE_EQ(e[0], 2460800.5);
+    EXPECT_DOUBLE_EQ(e[1], 2460900.25);
+    EXPECT_DOUBLE_EQ(e[6], 1.3);
+    EXPECT_DOUBLE_EQ(e[7], 4.0);
+    EXPECT_DOUBLE_EQ(e[8], 11.0);
+    // A record without an epoch of osculation falls back to the perihelion date.
+    c.Osculation_Epoch = 0;
+    binder.ComputeCometPosition("", kDate, c, ra, dec, dist, mag, illum);
+    e = fake.Elements();
+    EXPECT_DOUBLE_EQ(e[0], 2460900.25);
+    EXPECT_DOUBLE_EQ(e[1], 2460900.25);
+}
+
+TEST_F(OrbitBinder, OneComputationIsOneSequenceAndTheSwitchesDropTheirSteps) {
+    TObjectPrecisionOrbit binder(FakeLibrary());
+    ASSERT_TRUE(binder.Init(0.8, 0.0, 0.0));
+    const TObjectSysSolar body = LinearAster(10.0, 0.0);
+    double ra = 0, dec = 0, dist = 0, mag = 0, illum = 0;
+
+    fake.Reset();
+    binder.ComputeAsterPosition("", kDate, body.Aster_orbit_Data, ra, dec, dist, mag, illum);
+    EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"AMJ_A_JJ", "MET_ELEMENTS", "TU_A_TT", "INTEGRABLE",
+                                                      "INTEGRATION", "COORD_OBJET", "PARALLAXE_AD", "PRECESSION_AD"}));
+    const double topoDec = dec;
+    EXPECT_NEAR(ra, 10.0 * kDeg, 1e-9);  // the date reached the library as the right Julian day
+
+    fake.Reset();
+    fake.SetIntegrable(false);
+    binder.ComputeAsterPosition("", kDate, body.Aster_orbit_Data, ra, dec, dist, mag, illum);
+    EXPECT_EQ(fake.Count("INTEGRATION"), 0);
+
+    fake.Reset();
+    binder.EnableIntegration = false;
+    binder.Syscoord = Geocentric_sys;
+    binder.ComputeAsterPosition("", kDate, body.Aster_orbit_Data, ra, dec, dist, mag, illum);
+    EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"AMJ_A_JJ", "MET_ELEMENTS", "TU_A_TT", "COORD_OBJET",
+                                                      "PRECESSION_AD"}));
+    // The stand-in moves a topocentric place south by the parallax ρ cos φ′ · 8.79″/Δ.
+    EXPECT_NEAR(dec - topoDec, 4.263451511677259e-5 / dist * std::cos(0.8), 1e-15);
+}
+
+TEST_F(OrbitBinder, PlanetsAndPlutoAndAnIndexOutOfBounds) {
+    TObjectPrecisionOrbit binder(FakeLibrary());
+    ASSERT_TRUE(binder.Init(0.8, 0.0, 0.0));
+    double ra = 0, dec = 0;
+    fake.Reset();
+    binder.ComputePlanetePosition("", kDate, 3, ra, dec);
+    EXPECT_EQ(fake.Count("COORD_PLANETE"), 1);
+    EXPECT_NEAR(ra, 0.3, 1e-12);
+    binder.ComputePlanetePosition("", kDate, 10, ra, dec);
+    const auto e = fake.Elements();
+    EXPECT_DOUBLE_EQ(e[0], 2454000.5);
+    EXPECT_DOUBLE_EQ(e[1], 2454000.5 - 6115.119636228467);
+    EXPECT_DOUBLE_EQ(e[2], 17.12755 * kDeg);
+    EXPECT_DOUBLE_EQ(e[5], 0.2543017);
+    EXPECT_DOUBLE_EQ(e[6], (1 - 0.2543017) * 39.7838938);
+    EXPECT_DOUBLE_EQ(e[8], -0.7);
+
+    // Index 11 raises before taking the lock: another thread holding it
+    // does not make the call wait.
+    std::thread holder([&] {
+        std::lock_guard g(OrbitLibraryLock());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_THROW(binder.ComputePlanetePosition("", kDate, 11, ra, dec), std::out_of_range);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+    holder.join();
+}
+
+struct RateCase {
+    double ra_arcsec_s, dec_arcsec_s;
+    int places;
+    double step_s;
+};
+
+TEST_F(OrbitBinder, TheStepIsHalvedWhileThePlacesLieMoreThan20ArcsecondsApart) {
+    const RateCase cases[] = {
+        {5.0 / 3600.0, 0.0, 2, 7200.0},  // a main-belt asteroid: 10″ in 2 h
+        {0.002, 0.001, 2, 7200.0},       // 16″ in 2 h
+        {0.1, 0.0, 8, 112.5},            // 11.25″ at 112.5 s
+        {1.0, 0.0, 9, 56.25},            // never below 56.25 s: nine places
+        {0.0, 0.5, 9, 56.25},
+    };
+    for (const RateCase& c : cases) {
+        SCOPED_TRACE(c.ra_arcsec_s);
+        std::unique_ptr<TAsterComputer> computer = std::make_unique<TOrbitAsterComputer>(FakeLibrary());
+        ASSERT_TRUE(computer->Init(0.8, 0.1, 100.0, LinearAster(100.0, c.ra_arcsec_s, c.dec_arcsec_s)));
+        fake.Reset();
+        const TAsterPlaceRates r = computer->Compute_Aster_Comet_Speed(kDate);
+        EXPECT_EQ(fake.Count("COORD_OBJET"), c.places);
+        EXPECT_EQ(r.Name, "LINEAR");
+        EXPECT_NEAR(r.RA2000, 100.0 * kDeg, 1e-9);
+        EXPECT_NEAR(r.RA_speed, c.ra_arcsec_s, 1e-6 + 1e-6 * c.ra_arcsec_s);
+        EXPECT_NEAR(r.DEC_speed, c.dec_arcsec_s, 1e-6 + 1e-6 * c.dec_arcsec_s);
+    }
+}
+
+TEST_F(OrbitBinder, CrossingZeroHoursGivesTheTrueRateNotAFullTurn) {
+    TOrbitAsterComputer computer(FakeLibrary());
+    // 0.001° short of 24 h, moving east by 10″ an hour: over 0 h within the 2 h step.
+    ASSERT_TRUE(computer.Init(0.8, 0.1, 100.0, LinearAster(359.999, 10.0 / 3600.0)));
+    const TAsterPlaceRates r = computer.Compute_Aster_Comet_Speed(kDate);
+    EXPECT_NEAR(r.RA2000, 359.999 * kDeg, 1e-9);
+    EXPECT_NEAR(r.RA_speed, 10.0 / 3600.0, 1e-6);
+    // Westwards over 0 h the other way.
+    TOrbitAsterComputer west(FakeLibrary());
+    ASSERT_TRUE(west.Init(0.8, 0.1, 100.0, LinearAster(0.0005, -10.0 / 3600.0)));
+    EXPECT_NEAR(west.Compute_Aster_Comet_Speed(kDate).RA_speed, -10.0 / 3600.0, 1e-6);
+    EXPECT_NEAR(WrappedRaDifference(0.0, kPi), kPi, 1e-15);   // (−π, π]: π, not −π
+    EXPECT_NEAR(WrappedRaDifference(kPi, 0.0), kPi, 1e-15);
+}
+
+TEST_F(OrbitBinder, APlaceThatIsNotANumberGivesZerosAndNeverReachesTheCaller) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Bad {
+        const char* what;
+        double node_deg, rate_deg_per_day, incl_deg;
+    } bads[] = {{"declination NaN", 10.0, 0.0, nan}, {"right ascension NaN", nan, 0.0, 0.0},
+                {"infinite motion", 10.0, inf, 0.0}};
+    for (const Bad& b : bads) {
+        SCOPED_TRACE(b.what);
+        TObjectSysSolar body = LinearAster(10.0, 1.0);
+        body.Aster_orbit_Data.Ascending_node_Wo = b.node_deg;
+        body.Aster_orbit_Data.Perihelie_Arg_w_ = b.rate_deg_per_day;
+        body.Aster_orbit_Data.Inclinaison_i = b.incl_deg;
+        TOrbitAsterComputer computer(FakeLibrary());
+        ASSERT_TRUE(computer.Init(0.8, 0.1, 100.0, body));
+        std::string name;
+        double ra = 1, dec = 1, sra = 1, sdec = 1;
+        computer.Compute_Aster_Comet_Speed(kDate, name, ra, dec, sra, sdec);
+        EXPECT_EQ(ra, 0.0);
+        EXPECT_EQ(dec, 0.0);
+        EXPECT_EQ(sra, 0.0);
+        EXPECT_EQ(sdec, 0.0);
+    }
+}
+
+TEST_F(OrbitBinder, TwoThreadsNeverInterleaveTheirSequencesInTheLibrary) {
+    fake.SetSleepMicros(200);  // widen every window a second thread could slip into
+    TOrbitAsterComputer slow(FakeLibrary()), fast(FakeLibrary());
+    ASSERT_TRUE(slow.Init(0.8, 0.1, 100.0, LinearAster(50.0, 5.0 / 3600.0)));
+    ASSERT_TRUE(fast.Init(0.8, 0.1, 100.0, LinearAster(200.0, 1.0)));
+    TAsterPlaceRates rs[2][10];
+    std::thread a([&] {
+        for (auto& r : rs[0]) r = slow.Compute_Aster_Comet_Speed(kDate);
+    });
+    std::thread b([&] {
+        for (auto& r : rs[1]) r = fast.Compute_Aster_Comet_Speed(kDate);
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(fake.Interleavings(), 0);
+    // From each MET_ELEMENTS to its PRECESSION_AD, one thread only.
+    const auto log = fake.Log();
+    std::string owner;
+    for (const auto& line : log) {
+        const std::string name = line.substr(0, line.find('@')), thread = line.substr(line.find('@') + 1);
+        if (name == "MET_ELEMENTS") {
+            owner = thread;
+        } else if (!owner.empty()) {
+            EXPECT_EQ(thread, owner) << name;
+        }
+        if (name == "PRECESSION_AD") owner.clear();
+    }
+    for (const auto& r : rs[0]) EXPECT_NEAR(r.RA_speed, 5.0 / 3600.0, 1e-6);
+    for (const auto& r : rs[1]) EXPECT_NEAR(r.RA_speed, 1.0, 1e-5);
+}
+
+}  // namespace
+}  // namespace zarvik

@@ -1,0 +1,91 @@
+// The binder over the real orbit library.
+#include "moving_targets/minor_bodies/object_precision_orbit.h"
+#include "moving_targets/minor_bodies/orbit_aster_computer.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+
+#include "fake_orbit_library.h"
+
+namespace zarvik {
+namespace {
+
+constexpr double kDeg = 3.14159265358979323846 / 180.0;
+constexpr double kRadToArcsec = 206264.80624709636;
+
+// A near-Earth asteroid's elements (epoch 2025 Nov 21.0 TT), rounded.
+TAster_orbit_Data NearEarthAster() {
+    TAster_orbit_Data a;
+    a.Name = "TESTNEA";
+    a.Elem_Epoch = 2461000.5;
+    a.Mean_Anomally_M = 215.3;
+    a.Perihelie_Arg_w_ = 126.4;
+    a.Ascending_node_Wo = 204.4;
+    a.Inclinaison_i = 3.3;
+    a.Eccentricity_e = 0.191;
+    a.Semi_Major_axis_a = 0.922;
+    a.N_Param = 0;
+    a.Mag_aster = 19.7f;
+    a.Gslope = 0.15f;
+    return a;
+}
+
+TEST(RealOrbitLibrary, MeanMotionFromTheSemiMajorAxisReachesTheLibrary) {
+    TObjectPrecisionOrbit binder(minor_test::RealLibrary());
+    ASSERT_TRUE(binder.Init(48.0 * kDeg, -2.0 * kDeg, 150.0));
+    binder.EnableIntegration = false;  // the library keeps the elements as given
+    TAster_orbit_Data a = NearEarthAster();
+    a.Semi_Major_axis_a = 1.0;
+    a.Mean_Anomally_M = 10.0;
+    double ra = 0, dec = 0, dist = 0, mag = 0, illum = 0;
+    binder.ComputeAsterPosition("", 46000.0, a, ra, dec, dist, mag, illum);
+
+    void* h = ::dlopen(minor_test::RealLibrary(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr);
+    auto lit = reinterpret_cast<pendrax::LitElementsFn>(::dlsym(h, "LIT_ELEMENTS"));
+    double v[13];
+    lit(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12]);
+    ::dlclose(h);
+    EXPECT_DOUBLE_EQ(v[0], a.Elem_Epoch);
+    EXPECT_NEAR((v[0] - v[1]) , 10.0 / 0.9856076686, 1e-7);
+    EXPECT_TRUE(std::isfinite(ra) && ra >= 0 && ra < 2 * 3.14159265358979323846);
+}
+
+TEST(RealOrbitLibrary, TheSiteParallaxIsAtMost8Point8ArcsecondsOverTheDistance) {
+    TObjectPrecisionOrbit topo(minor_test::RealLibrary()), geo(minor_test::RealLibrary());
+    ASSERT_TRUE(topo.Init(45.0 * kDeg, 0.3, 0.0));
+    ASSERT_TRUE(geo.Init(45.0 * kDeg, 0.3, 0.0));
+    geo.Syscoord = Geocentric_sys;
+    const TAster_orbit_Data a = NearEarthAster();
+    for (TDateTime date : {46000.0, 46000.3, 46010.7, 46050.1}) {
+        double ra1 = 0, dec1 = 0, d1 = 0, m = 0, il = 0, ra2 = 0, dec2 = 0, d2 = 0;
+        topo.ComputeAsterPosition("", date, a, ra1, dec1, d1, m, il);
+        geo.ComputeAsterPosition("", date, a, ra2, dec2, d2, m, il);
+        ASSERT_TRUE(std::isfinite(ra1) && std::isfinite(ra2));
+        EXPECT_DOUBLE_EQ(d1, d2);
+        const double sep = AngularSeparationArcsec(ra1, dec1, ra2, dec2);
+        EXPECT_LE(sep, 8.8 / d1) << date;
+        EXPECT_GT(sep, 0.0);
+    }
+}
+
+TEST(RealOrbitLibrary, RatesOfANearEarthAsteroidAreFiniteAndMatchTheirOwnPlaces) {
+    TOrbitAsterComputer computer(minor_test::RealLibrary());
+    TObjectSysSolar body;
+    body.IsAster = true;
+    body.Aster_orbit_Data = NearEarthAster();
+    ASSERT_TRUE(computer.Init(45.0 * kDeg, 0.3, 0.0, body));
+    const TAsterPlaceRates r = computer.Compute_Aster_Comet_Speed(46000.0);
+    ASSERT_NE(r.RA2000, 0.0);
+    // Against a place one minute later computed by the binder itself.
+    double ra = 0, dec = 0, d = 0, m = 0, il = 0;
+    computer.Binder()->ComputeAsterPosition("", 46000.0 + 60.0 / 86400.0, body.Aster_orbit_Data, ra, dec, d, m, il);
+    EXPECT_NEAR(WrappedRaDifference(ra, r.RA2000) * kRadToArcsec / 60.0, r.RA_speed, 0.02 * std::fabs(r.RA_speed) + 1e-4);
+    EXPECT_NEAR((dec - r.DEC2000) * kRadToArcsec / 60.0, r.DEC_speed, 0.02 * std::fabs(r.DEC_speed) + 1e-4);
+}
+
+}  // namespace
+}  // namespace zarvik
