@@ -12,18 +12,8 @@
 namespace zarvik {
 
 // ---- slews, parks, tracking, homing ----
-void TAxisThreadRunner::MoveToExe(bool, double, double) { NotAvailable("Pointage"); }
-void TAxisThreadRunner::ParkEquatorial(double, double) { NotAvailable("Parking"); }
-void TAxisThreadRunner::ParkAltaz(double, double) { NotAvailable("Parking altazimutal"); }
-void TAxisThreadRunner::EndParkActions() { NotAvailable("Fin de parking"); }
-void TAxisThreadRunner::UnparkActions() { NotAvailable("Déparking"); }
 void TAxisThreadRunner::StartSiderealTracking() { NotAvailable("Suivi sidéral"); }
 void TAxisThreadRunner::StopSiderealTracking() { NotAvailable("Arrêt du suivi sidéral"); }
-void TAxisThreadRunner::ResumeTrackingAxis1() { NotAvailable("Reprise du suivi de l'axe 1"); }
-void TAxisThreadRunner::ResumeTrackingAxis2() { NotAvailable("Reprise du suivi de l'axe 2"); }
-void TAxisThreadRunner::StartAbsCalibration() { NotAvailable("Calibration absolue"); }
-void TAxisThreadRunner::StartFindHome() { NotAvailable("Recherche de l'origine"); }
-void TAxisThreadRunner::SlewToSatelliteStart() { NotAvailable("Pointage du début de passage du satellite"); }
 
 // ---- restart after a fault ----
 void TAxisThreadRunner::AutoRestartMount() { NotAvailable("Redémarrage automatique aprés erreur"); }
@@ -46,11 +36,19 @@ void TAxisThreadRunner::UpdateSkyPosition() { NotAvailableOnce("Calcul de la pos
 // ---- timers ----
 void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) { GetinfosAxes(true); }
 void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) { NotAvailableOnce("Timer de suivi et de sécurité"); }
-void TAxisThreadRunner::OnTimerSlewStatus(THiResTimer&) { NotAvailableOnce("Timer de fin de mouvement"); }
 void TAxisThreadRunner::OnTimerSatellites(THiResTimer&) { NotAvailableOnce("Timer de suivi des satellites"); }
 
-void TAxisThreadRunner::WaitPeriodicTimerIdle() {
-    while (FSpinLockTimerPeriodic.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// ---- alt-azimuth target lock ----
+void TAxisThreadRunner::SetLockedRA_DEC(double RA_app, double DEC_app) {
+    std::lock_guard g(CAxisInfosData);
+    FInfosAstro.TargetCpt.TargetRA_app = RA_app;
+    FInfosAstro.TargetCpt.TargetDEC_app = DEC_app;
+    FInfosAstro.TargetCpt.ValueSec = -2.0;
+    FInfosAstro.TargetCpt.TypeResetAZ = AZRes_SlewSync;
+    FInfosAstro.TargetCpt.ValidTarget = true;
+}
+void TAxisThreadRunner::SetLockedRA_DEC2CurrentPos(double) {
+    NotAvailableOnce("Reprise de la cible altazimutale apres un mouvement manuel");
 }
 
 }  // namespace zarvik
