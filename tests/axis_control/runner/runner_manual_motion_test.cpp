@@ -103,5 +103,20 @@ TEST_F(ManualMotion, RefusedPressesSendNothingAndAParkedMountStaysParked) {
     runner->MoveAxis1_Speed(false, 0.0);
 }
 
+
+// The slew speed set from the window reaches every later slew; a value that
+// is not a speed is ignored.
+TEST_F(ManualMotion, ForcedSlewSpeedReachesTheNextSlew) {
+    connect(0.8);
+    runner->ForceSpeedTo(std::nan(""));
+    runner->ForceSpeedTo(-1.0);
+    runner->ForceSpeedTo(2.0);
+    runner->MoveTo(1.0, 0.5);
+    ASSERT_TRUE(serveUntil([&] { return d1->last("GotoPosition") && d2->last("GotoPosition"); }));
+    const double perDegree = param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour / 360.0;
+    EXPECT_NEAR(d1->last("GotoPosition")->args[1], 2.0 * perDegree, 1e-6);
+    EXPECT_NEAR(d2->last("GotoPosition")->args[1], 2.0 * perDegree, 1e-6);
+}
+
 }  // namespace
 }  // namespace zarvik::test

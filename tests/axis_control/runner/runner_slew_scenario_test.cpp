@@ -10,6 +10,7 @@
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/settings/settings_registry.h"
+#include "foundations/settings/stored_positions.h"
 #include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_ether.h"
 #include "runner_fixture.h"
@@ -41,6 +42,18 @@ protected:
         sim2.start();
         param.HWParam_Axe1.IPStr = sim1.endpoint();
         param.HWParam_Axe2.IPStr = sim2.endpoint();
+        // Last seen on the east side at the counts the drives start from,
+        // with no clearance either side of the meridian.
+        Tinfos_Astro_Positionner last;
+        last.DateUTC = NowUTC();
+        last.GermanSideCurrent = EastSideOfPier;
+        SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.GermanSetup.Degt_Est_Min = 0;
+            GeneralParameters.GermanSetup.Degt_West_Min = 0;
+        }
+        param.GenParam.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
         // Powered and phased by an earlier connection: the start resumes.
         for (const THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
             TIONModuleDrive d;
