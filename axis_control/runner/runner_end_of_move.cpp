@@ -2,7 +2,9 @@
 // a park, a satellite pre-positioning, a find-home run or an absolute
 // calibration, puts each axis into its end state and hands the end order back
 // to the command thread. Also the homing results it computes.
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
@@ -157,7 +159,14 @@ void TAxisThreadRunner::GetFindHomeInfos(TAbsMark_FindHome& AxeAbsInfos) const {
     AxeAbsInfos = FAbsMark;
 }
 
+// The homing results need the counts read after the marks were found: a
+// status read already under way is let finish before a fresh one is taken.
+static void WaitForStatusRead(const std::atomic<std::int32_t>& Spinlock) {
+    while (Spinlock.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void TAxisThreadRunner::EndAbsCalibration() {
+    WaitForStatusRead(FSpinlockGetAxis);
     GetinfosAxes(false);
     TAxisInfosData i1, i2;
     RetrieveInfosAXIS(i1, i2);
@@ -183,6 +192,7 @@ void TAxisThreadRunner::EndAbsCalibration() {
 
 void TAxisThreadRunner::EndFindHome() {
     if (IsAltAzMount()) return;
+    WaitForStatusRead(FSpinlockGetAxis);
     GetinfosAxes(false);
     TAxisInfosData i1, i2;
     RetrieveInfosAXIS(i1, i2);

@@ -2,6 +2,7 @@
 // release sends, the states it goes through, and the presses it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -116,6 +117,23 @@ TEST_F(ManualMotion, ForcedSlewSpeedReachesTheNextSlew) {
     const double perDegree = param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour / 360.0;
     EXPECT_NEAR(d1->last("GotoPosition")->args[1], 2.0 * perDegree, 1e-6);
     EXPECT_NEAR(d2->last("GotoPosition")->args[1], 2.0 * perDegree, 1e-6);
+}
+
+
+// A pass pre-positioning without a trajectory is refused like a slew: shown,
+// and the connection goes on.
+TEST_F(ManualMotion, PassPrePositioningWithoutATrajectoryIsRefused) {
+    connect(0.8);
+    const TGlobalStatus before = runner->GlobalStatus.load();
+    runner->PrepareForSatelliteTrack();
+    ASSERT_TRUE(serveUntil([&] {
+        const auto ev = eventList();
+        return std::find(ev.begin(), ev.end(), "OnStartSlewError") != ev.end();
+    }));
+    EXPECT_NE(runner->NonFatalMessage().find("aucune trajectoire"), std::string::npos);
+    EXPECT_EQ(runner->GlobalStatus.load(), before);
+    EXPECT_FALSE(d1->last("GotoPosition"));
+    EXPECT_FALSE(runner->Finished());
 }
 
 }  // namespace
