@@ -205,6 +205,34 @@ public:
     // The minor-body computer held now (kept alive by the caller's copy).
     std::shared_ptr<TAsterComputer> AsterComputer() const;
 
+    // ---- Tracking, alt-azimuth target, corrections (any thread) ----
+    void RetrieveInfosAbsPos(TParamOutAcceleroAbsPos& OutAcceleroAbsPos);
+    void DisableAnyFurtherAskForFlip() { FAskUserToFlip_Enabled = false; }
+    void SetLockedRA_DEC(double RA_app, double DEC_app);
+    void SetLockedRA_DEC2CurrentPos(double TimeSec);
+    void AZ_ZeroPID();
+    void SetPidAltaz(bool Enable);
+    void SetspeedAZ_ASTRO(const Tinfos_Astro_Positionner& Infos_Astro_Positionner);
+    void ReturnDate_ALTZPosit(TDateTime DateUTC, double Ra_app, double Dec_app, double& AZ, double& ELV) const;
+    void ReturnDate_RADECPosit(TDateTime DateUTC, double AZ, double ELV, double& Ra_app, double& Dec_app) const;
+    // Never raises: False with its outputs cleared when it cannot correct.
+    bool ComputeSpeedAZCorrection(TDateTime DateUTC, double CurrRA, double CurrDEC, double TargetRA,
+                                  double TargetDEC, double& SommePIDErrAZ, double& SommePIDErrELV,
+                                  double& PrevErrPIDErrAZ, double& PrevErrPIDErrELV, double& ErrAZarcsec,
+                                  double& ErrELVarcsec, double& AZSpeedArsec_sec, double& ELVSpeedArsec_sec,
+                                  TContribsPID& AZContribs, TContribsPID& ELVContribs);
+    void SetPID_Altaz(float P_Az, float I_Az, float D_Az, float P_ELV, float I_ELV, float D_ELV);
+    void GetPID_Altaz(float& P_Az, float& I_Az, float& D_Az, float& P_ELV, float& I_ELV, float& D_ELV);
+    void SetRefracSpeed(bool Enable);
+    void SetPOMSpeed(bool Enable);
+    void SetPOMposition(bool Enable);
+    double IsRevsMount() const;
+    void GetRADECAppFlip(double& RAFlipApp, double& DECFlipApp);
+    // Seconds between two rate updates of an equatorial mount (tests shorten it).
+    std::atomic<double> RateUpdatePeriodSec{3.0};
+    // Period of the status and tracking timers in ms; 0: by the link (tests shorten it).
+    int TimerPeriodOverrideMs = 0;
+
     // ---- Errors ----
     std::string ErrorMessage() const;
     // An earlier, different text is kept in front of the new one.
@@ -288,8 +316,28 @@ private:
 
     // ---- Status and reference (runner_reference.cpp) ----
     void GetinfosAxes(bool Save);
-    void UpdateSkyPosition();
+    void UpdateSkyPosition(const TGermanInfoSetup& German, bool UseVideoTrack);
     void SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier);
+
+    // ---- Status read, tracking update, alt-azimuth target (runner_status.cpp,
+    // runner_tracking.cpp, runner_periodic.cpp, runner_sync_reference.cpp) ----
+    void CheckDrivesPower();
+    void ComputeEquatorialSky(const TGermanInfoSetup& German);
+    void ComputeAltazSky(double Dt1Sec);
+    void ComputeSatelliteErrors(bool UseVideoTrack);
+    void ComputeAltazTrackingSpeeds(double RA, double Dec, double& AZspeed, double& ELVspeed) const;
+    void ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDateTime DateUTC, double& Alpha_Apparent_target,
+                                   double& Delta_Apparent_target);
+    void PeriodicAltaz();
+    void PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionner& Copy);
+    void SafetyChecks(const Tinfos_Astro_Positionner& Copy);
+    void SendTrackingStep(int AxisNumber);
+    std::atomic<bool> FPowerLossReported{false};
+    int FMarkerMissing[2] = {0, 0};
+    // Last rates that could be computed (kept when a computation fails).
+    double FLastGoodRaw1 = 0.0, FLastGoodRaw2 = 0.0;
+    bool FHasGoodRates = false;
+    mutable std::mutex FAccelLock;
 
     // ---- Live tuning, rates, models (runner_tuning.cpp) ----
     void CreateSpeedObjects();
@@ -326,8 +374,6 @@ private:
                              TGermanSide& Side) const;
     void StartBothAxesTo(std::int32_t Destination1, std::int32_t Destination2);
     double SlewSpeedDegSec(int AxisNumber) const;
-    void SetLockedRA_DEC(double RA_app, double DEC_app);
-    void SetLockedRA_DEC2CurrentPos(double DelaySec);
     void ComputeUnparkPosition(TReferenceAstro_Pos& Ref);
     void MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec);
     void StartHomingMove();

@@ -264,7 +264,7 @@ void TAxisThreadRunner::InitAXISes_Timers() {
         std::lock_guard g(ProcessRecordsLock());
         link = HardwareParametersAxis1.TypeInterface;
     }
-    const int period = link == Interf_Serie_ION ? 1000 / 2 : 250;
+    const int period = TimerPeriodOverrideMs > 0 ? TimerPeriodOverrideMs : link == Interf_Serie_ION ? 1000 / 2 : 250;
     FTimerGetStatus_Interval = period;
 
     auto make = [this](const char* name, int interval, int resolution, void (TAxisThreadRunner::*handler)(THiResTimer&)) {

@@ -1,7 +1,6 @@
 // Slews: planning of both axes' destinations (elevation limit, inverse
 // pointing model, pier side, way round, lead), their start, the side of the
-// pier a destination gives, the slew speed, and the return of each axis to
-// its tracking rate at the end of a move.
+// pier a destination gives and the slew speed.
 #include <cmath>
 #include <limits>
 
@@ -287,36 +286,6 @@ void TAxisThreadRunner::MoveToExe(bool FlipOtherSide, double RA, double Dec) {
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("MoveToExe error : ") + e.what());
     }
-}
-
-void TAxisThreadRunner::ResumeTrackingAxis1() {
-    TAxisSingle* a = Faxis_1.load();
-    if (!a) return;
-    double raw = 0.0;
-    if (!IsAltAzMount()) {
-        a->SetAxisSpeed_and_Mode(NegateIf(FHemSud, kSiderealRateArcsecPerSec), raw);
-        RunnerLog("Axe RA -> fin de pointage");
-    } else {
-        a->SetAxisSpeed_and_Mode(0.0, raw);
-    }
-    {
-        std::lock_guard g(SpeedTSec);
-        if (FSpeed_Variable) FSpeed_Variable->BaseSpeedAxe1_raw = raw;
-    }
-    a->SetAxisStatus(Axis_Tracking);
-}
-
-void TAxisThreadRunner::ResumeTrackingAxis2() {
-    TAxisSingle* a = Faxis_2.load();
-    if (!a) return;
-    double raw = 0.0;
-    a->SetAxisSpeed_and_Mode(0.0, raw);
-    if (!IsAltAzMount()) RunnerLog("Axe Dec -> fin de pointage");
-    {
-        std::lock_guard g(SpeedTSec);
-        if (FSpeed_Variable) FSpeed_Variable->BaseSpeedAxe2_raw = raw;
-    }
-    a->SetAxisStatus(Axis_Tracking);
 }
 
 void TAxisThreadRunner::WaitPeriodicTimerIdle() {

@@ -65,10 +65,11 @@ TEST_F(RunnerOnFakes, ResumeStartReachesTheOrderLoopAndEndsCleanly) {
     }
     connectResumed();
     EXPECT_EQ(eventList(), (std::vector<std::string>{"OnConnect_Axis1", "OnConnect_Axis2", "OnReadyToSlew"}));
-    // Tracking itself comes later: the mount stands still and the user is told.
-    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
-    ASSERT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
-    EXPECT_NE(shownErrorList()[0].find("Suivi sidéral"), std::string::npos);
+    // The start ends tracking, with nothing to tell the user.
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Tracking);
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Tracking);
+    EXPECT_TRUE(shownErrorList().empty());
     // Stored just after the start-up has been signalled.
     EXPECT_TRUE(serveUntil([] {
         std::lock_guard g(ProcessRecordsLock());
@@ -115,7 +116,6 @@ TEST_F(RunnerOnFakes, ResumeTakesTheLastKnownPositionAsReference) {
     stored.Alpha_AppNFlip = 1.0;
     stored.Delta_AppNFlip = 0.5;
     stored.GermanSideCurrent = WestSideOfPier;
-    SaveLastKnownInfos(a1, a2, stored);
 
     const std::string model =
         (std::filesystem::path(__FILE__).parent_path().parent_path() / "pointing_model" / "fixtures" /
@@ -123,6 +123,8 @@ TEST_F(RunnerOnFakes, ResumeTakesTheLastKnownPositionAsReference) {
             .string();
     for (bool withModel : {false, true}) {
         SCOPED_TRACE(withModel ? "with the pointing model" : "without a model");
+        // Stored again each time: a connected runner stores its position at every status read.
+        SaveLastKnownInfos(a1, a2, stored);
         events.clear();
         allStarted.ResetEvent();
         TpointingModelSetup setup;
@@ -258,7 +260,8 @@ TEST_F(RunnerOnFakes, OnlyTheLastUserOrderPostedBeforeTheLoopIsTaken) {
 
 TEST_F(RunnerOnFakes, OrderOperationsFilterOnTheMountState) {
     connectResumed();
-    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    runner->GlobalStatus = Gstat_Stopped;
     runner->DO_UnPark();       // not parked
     runner->StopSideralMvt();  // not tracking
     EXPECT_TRUE(runner->PendingOrders().empty());
@@ -276,7 +279,7 @@ TEST_F(RunnerOnFakes, OrderOperationsFilterOnTheMountState) {
 }
 
 // Every order reaches the loop; work of later stages is refused clearly and
-// the connection goes on.
+// the connection goes on; tracking orders reach the axes.
 TEST_F(RunnerOnFakes, EveryOrderIsTakenAndWorkNotYetOfferedIsRefusedClearly) {
     connectResumed();
     const struct {
@@ -284,15 +287,20 @@ TEST_F(RunnerOnFakes, EveryOrderIsTakenAndWorkNotYetOfferedIsRefusedClearly) {
         std::function<void(TAxisThreadRunner&)> post;
         TOrderExec order;
         const char* refusal;  // nullptr: handled here
+        TGlobalStatus after = Gstat_Stopped;
     } cases[] = {
-        {"tracking", [](TAxisThreadRunner& r) { r.ReturnSideralMvt(); }, Order_SideralStrack, "Suivi sidéral"},
-        {"limit", [](TAxisThreadRunner& r) { r.StopMountSafety(); }, Order_StopLimits, "Arrêt du suivi sidéral"},
+        {"tracking", [](TAxisThreadRunner& r) { r.ReturnSideralMvt(); }, Order_SideralStrack, nullptr, Gstat_Tracking},
+        {"limit", [](TAxisThreadRunner& r) { r.StopMountSafety(); }, Order_StopLimits, nullptr},
         {"pass wait abort", [](TAxisThreadRunner& r) { r.AbortPrepareForSatelliteTrack(); },
-         Order_AbortSatellitesWait, "Suivi sidéral"},
+         Order_AbortSatellitesWait, nullptr, Gstat_Tracking},
+        {"pass complete", [](TAxisThreadRunner& r) { r.CompletedSatelliteTrack(); }, Order_CompleteSatellitesTrack,
+         nullptr, Gstat_Tracking},
         {"pass abort", [](TAxisThreadRunner& r) { r.AbortSatelliteTrack(); }, Order_AbortSatellitesSlew, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // Each order is posted from a mount standing still.
+        runner->GlobalStatus = Gstat_Stopped;
         const std::size_t before = takenOrders().size();
         const std::size_t shownBefore = shownErrorList().size();
         c.post(*runner);
@@ -306,7 +314,7 @@ TEST_F(RunnerOnFakes, EveryOrderIsTakenAndWorkNotYetOfferedIsRefusedClearly) {
             EXPECT_EQ(shownErrorList().size(), shownBefore);
         }
         EXPECT_FALSE(runner->Finished());
-        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+        EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == c.after; }));
     }
     EXPECT_EQ(countOf(eventList(), "OnDisConnectError"), 0u);
     EXPECT_THROW(runner->PerformAutoRestartMountAfterError(), ERunnerNotAvailable);

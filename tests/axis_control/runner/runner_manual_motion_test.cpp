@@ -72,7 +72,8 @@ TEST_F(ManualMotion, NorthernOffsetsAddToTheSiderealRate) {
 
 TEST_F(ManualMotion, ReleaseGivesBackAStoppedMountAtRest) {
     connect(0.8);
-    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+    runner->StopSideralMvt();
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
     const TAxisStatus before = runner->Axis(1)->AxisStatus();
     runner->MoveAxis1_Speed(true, 120.0);
     EXPECT_NEAR(lastSpeed(d1), countsOf(120.0), 1e-6);
