@@ -114,6 +114,7 @@ void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA
     if (!a1 || !a2) throw std::runtime_error("MoveToAxes : axes non connectés");
     const double rpc1 = kTwoPi / double(FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour);
     const double rpc2 = kTwoPi / double(FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
+    const double sign1 = a1->DirPositif() ? 1.0 : -1.0;
     const double sign2 = a2->DirPositif() ? 1.0 : -1.0;
     const double speed1 = SlewSpeedDegSec(1), speed2 = SlewSpeedDegSec(2);
 
@@ -166,7 +167,9 @@ void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA
             THorizontalShift{FDestination_AZ, FDestination_ELV}, a1->GetResolution(), a2->GetResolution());
         if (!lead.Converged)
             RunnerLogWarning(RunnerFmt("Avance de pointage non convergée aprés %d itérations", lead.Iterations));
-        Destination1 = DestinationCount(double(c1) - lead.AzimuthCounts, "AZ");
+        // The azimuth axis runs the way its direction says: with DirPositif
+        // cleared the counts fall as the azimuth grows.
+        Destination1 = DestinationCount(double(c1) + sign1 * lead.AzimuthCounts, "AZ");
         Destination2 = DestinationCount(sign2 * lead.ElevationCounts + double(c2), "ELV");
         RunnerLogWarning(RunnerFmt("(iter=%d) Diff. AZ= %s pas, Diff. ELV= %s pas", lead.Iterations,
                                    IntToStrGrouped(DestinationCount(lead.AzimuthCounts, "AZ")).c_str(),
@@ -240,7 +243,11 @@ void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA
     const std::int32_t lead = a1->RAStepsMore(speed1, counts1);
     counts1 -= NegateIf(FHemSud, double(lead));
     const double counts2 = travel.dDec / rpc2;
-    Destination1 = DestinationCount(double(c1) + counts1, "RA");
+    // The hour-angle axis runs the way its direction says: with DirPositif
+    // set the counts grow with the hour angle, so a growing right ascension
+    // takes falling counts (with it cleared, the counts follow the right
+    // ascension). Tracking and the status read use the same sense.
+    Destination1 = DestinationCount(double(c1) - sign1 * counts1, "RA");
     Destination2 = DestinationCount(sign2 * counts2 + double(c2), "DEC");
     if (IsGermanMount() && current != FParamInit.GenParam.GermanSetup.GermanSideDefineEncDir) {
         Destination2 = DestinationCount(double(c2) - sign2 * counts2, "DEC");

@@ -117,6 +117,20 @@ TEST_F(SlewOnSimulatedDrives, GermanSlewThatNeedsAFlipEndsTrackingOnTheOtherSide
     ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
     runner->RetrieveInfos_ASTRO(astro);
     EXPECT_EQ(astro.GermanSideCurrent, WestSideOfPier);
+    // The status read finds the mount on the target.
+    TAxisInfosData i1, i2;
+    runner->RetrieveInfosAXIS(i1, i2);
+    const double endRead = i1.DateUTC;
+    ASSERT_TRUE(serveUntil([&] {
+        runner->RetrieveInfosAXIS(i1, i2);
+        return i1.DateUTC > endRead;
+    }));
+    runner->RetrieveInfos_ASTRO(astro);
+    // Declination within one count. The right ascension is off by the lead:
+    // the lead is planned for the drives' 40 s move, which the fast clock
+    // makes last under a second of the sky's time (about 0.003 rad).
+    EXPECT_NEAR(astro.Delta_Apparent, dec, kTwoPi / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
+    EXPECT_NEAR(AngleDiffPi(astro.Alpha_Apparent, ra), 0.0, 0.006);
     // Over the pole: from declination 0 to the mechanical 180° − 0.3 rad.
     EXPECT_NEAR(sim2.axisState(0).position, std::nearbyint((kPi - dec) * countsPerRadian()), 1.0);
     // Axis 2 rests, axis 1 turns at the sidereal rate again.
