@@ -255,5 +255,32 @@ TEST_F(SlewOnSimulatedDrives, AbortedParkEndsTracking) {
     runner->Disconnect();
 }
 
+// An alt-azimuth slew whose short way would cross north goes the long way
+// round, and both axes come to rest at the end (the tracking update gives
+// them their rates).
+TEST_F(SlewOnSimulatedDrives, AltazSlewNeverCrossesNorthAndEndsAtRest) {
+    param.GenParam.MounType = Altaz_Mount;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Altaz_Mount;
+    }
+    connectResumed();
+    // The sky position says azimuth 0, elevation 0: a target at azimuth 350°
+    // is reached through east and south.
+    const TEquatorialPlace p = AzElvToRADec(350.0 * kDegToRad, 30.0 * kDegToRad, TLatitude{param.GenParam.Latitude_Rad},
+                                            TWestLongitude{param.GenParam.Longitude_Rad}, NowUTC());
+    runner->MoveTo(p.RA, p.Dec);
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }, std::chrono::seconds(30)));
+    const double perDegree = param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour / 360.0;
+    // Axis 1 (direction positive) counts follow the azimuth: 350° of travel
+    // through east, not 10° through north; within the lead.
+    EXPECT_NEAR(sim1.axisState(0).position / perDegree, 350.0, 0.5);
+    EXPECT_NEAR(sim2.axisState(0).position / perDegree, 30.0, 0.5);
+    EXPECT_EQ(sim1.axisState(0).velocity, 0.0);
+    EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
+    runner->Disconnect();
+}
+
+
 }  // namespace
 }  // namespace zarvik::test
