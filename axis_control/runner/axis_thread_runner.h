@@ -34,6 +34,7 @@
 // is freed. The axes, the models and the rate objects live until the
 // destructor: callers on other threads never find them freed under them.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -278,6 +279,9 @@ public:
     TAxisSingle* Axis(int AxisNumber) const;
 
 private:
+    // Reaches one status computation directly (the status tick's benchmark).
+    friend struct TRunnerBenchAccess;
+
     // ---- Thread body (runner_execute.cpp) ----
     void Execute();
     void ConnectAxes(TResetType Policy);
@@ -332,6 +336,23 @@ private:
     void PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionner& Copy);
     void SafetyChecks(const Tinfos_Astro_Positionner& Copy);
     void SendTrackingStep(int AxisNumber);
+    // The last known position goes to the settings store on a writer thread of
+    // its own: a status tick only hands over its copy (the newest replaces one
+    // not yet written). Stopping writes what waits; afterwards a store is written
+    // at once on the caller's thread.
+    struct TStoredPosition {
+        TAxisInfosData Axis1, Axis2;
+        Tinfos_Astro_Positionner Astro;
+        TReferenceAstro_Pos Ref;
+    };
+    void StorePosition(const TStoredPosition& Position);
+    void WriteStoredPosition(const TStoredPosition& Position);
+    void StopPositionWriter();
+    std::mutex FStoreLock;
+    std::condition_variable FStoreWake;
+    std::optional<TStoredPosition> FStorePending;
+    bool FStoreStopped = false;
+    std::thread FStoreThread;
     std::atomic<bool> FPowerLossReported{false};
     int FMarkerMissing[2] = {0, 0};
     // Last rates that could be computed (kept when a computation fails).

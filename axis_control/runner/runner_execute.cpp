@@ -302,6 +302,7 @@ void TAxisThreadRunner::DestroyTimers() {
 void TAxisThreadRunner::CloseDown() {
     // Timers first: no tick may run while the links close.
     DestroyTimers();
+    StopPositionWriter();
     RunnerLog("Timers détruits.");
     std::exception_ptr failure;
     try {

@@ -272,6 +272,7 @@ void TAxisThreadRunner::PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionn
             failure = e.what();
         }
     }
+    bool haveRates;
     {
         std::lock_guard g(SpeedTSec);
         TSpeed_Variable& V = *FSpeed_Variable;
@@ -297,11 +298,12 @@ void TAxisThreadRunner::PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionn
             if (kind == AsterCom_Speed) V.ObjectName = objectName;
             FHasGoodRates = true;
         }
+        haveRates = FHasGoodRates;
     }
     if (failed)
         RunnerLogError("[TP] Calcul des vitesses de suivi impossible (" + failure +
                        ") : vitesses précédentes conservées");
-    if (FHasGoodRates) {
+    if (haveRates) {
         SendTrackingStep(1);
         SendTrackingStep(2);
     }

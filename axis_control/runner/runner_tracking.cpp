@@ -60,7 +60,7 @@ void TAxisThreadRunner::StartSiderealTracking() {
         // The first rate update comes at the next tick.
         FSpeed_Variable->LastDate = 0.0;
     }
-    FHasGoodRates = false;
+    FHasGoodRates = false;  // under SpeedTSec, with the rate state
 }
 
 void TAxisThreadRunner::StopSiderealTracking() {

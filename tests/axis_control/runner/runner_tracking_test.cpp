@@ -464,5 +464,52 @@ TEST_F(TrackingOnFakes, AltazCorrectionAppliesWithinItsLimits) {
     }
 }
 
+// The alt-azimuth target: locked by the start, still under sidereal rate,
+// moved at a user rate, re-anchored where the mount is after a hand-pad release.
+TEST_F(TrackingOnFakes, AltazTargetDriftsAndIsReanchoredAfterARelease) {
+    setSite(0.8, Altaz_Mount);
+    // Well away from the zenith, where no correction runs and the target is locked again at every tick.
+    TAxisInfosData i1, i2;
+    Tinfos_Astro_Positionner stored;
+    stored.DateUTC = NowUTC();
+    stored.AzimuthAppBeforePOM = 2.5;
+    stored.HauteurAppBeforePOM = 0.6;
+    SaveLastKnownInfos(i1, i2, stored);
+    start();
+    auto astro = [&] {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        return a;
+    };
+    const Tinfos_Astro_Positionner locked = astro();
+    ASSERT_TRUE(locked.TargetCpt.ValidTarget);
+    EXPECT_EQ(locked.TargetCpt.TypeResetAZ, AZRes_SlewSync);
+    serveUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(astro().TargetCpt.TargetRA_app, locked.TargetCpt.TargetRA_app);  // sidereal: it stays
+
+    runner->SetSpeedType(nullptr, Custom_speed, 0.0, 36.0);
+    serveUntil([] { return false; }, std::chrono::milliseconds(60));
+    const Tinfos_Astro_Positionner a0 = astro();
+    serveUntil([] { return false; }, std::chrono::milliseconds(300));
+    const Tinfos_Astro_Positionner a1 = astro();
+    const double seconds = (a1.DatePrevVarSpeed - a0.DatePrevVarSpeed) * 86400.0;
+    ASSERT_GT(seconds, 0.1);
+    EXPECT_NEAR(RadToArcsec(a1.TargetCpt.TargetDEC_app - a0.TargetCpt.TargetDEC_app), 36.0 * seconds, 1e-3);
+    EXPECT_EQ(a1.TargetCpt.TargetRA_app, a0.TargetCpt.TargetRA_app);
+
+    runner->SetSpeedType(nullptr, Sidereal_Speed, 0.0, 0.0);
+    runner->SetLockedRA_DEC2CurrentPos(0.3);
+    const Tinfos_Astro_Positionner released = astro();
+    EXPECT_EQ(released.TargetCpt.TypeResetAZ, AZRes_HandPaddle);
+    ASSERT_TRUE(serveUntil([&] { return astro().TargetCpt.TypeResetAZ == AZRes_None; }));
+    const Tinfos_Astro_Positionner anchored = astro();
+    EXPECT_TRUE(anchored.TargetCpt.ValidTarget);
+    // On the place the mount pointed at when the release ended (the fake axes stand still).
+    EXPECT_LT(std::fabs(RadToArcsec(AngleDiffPi(anchored.TargetCpt.TargetRA_app, anchored.Alpha_Apparent))), 30.0);
+    EXPECT_GT(std::fabs(RadToArcsec(AngleDiffPi(anchored.TargetCpt.TargetRA_app, locked.TargetCpt.TargetRA_app))),
+              1.0);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+}
+
 }  // namespace
 }  // namespace zarvik::test
