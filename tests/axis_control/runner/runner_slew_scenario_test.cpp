@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/settings/settings_registry.h"
+#include "axis_control/runner/slew_planning.h"
 #include "foundations/settings/stored_positions.h"
 #include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_ether.h"
@@ -19,9 +21,13 @@
 namespace zarvik::test {
 namespace {
 
+// How many times faster than the wall clock the drives' clock runs (a test
+// sets it before its drives start).
+std::atomic<double> gClockFactor{50.0};
+
 double FastClock() {
     using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count() * 50.0;
+    return duration<double>(steady_clock::now().time_since_epoch()).count() * gClockFactor.load();
 }
 
 sim::SimulatedDrive::Options FastDrive() {
@@ -69,6 +75,7 @@ protected:
         RunnerHarness::TearDown();
         sim1.stop();
         sim2.stop();
+        gClockFactor = 50.0;
         T_IONModule::SetPauses(savedPauses);
         PMDSetResetCheckPauseMs(100);
         PMDEther_SetDefaultTimings({});
@@ -281,6 +288,55 @@ TEST_F(SlewOnSimulatedDrives, AltazSlewNeverCrossesNorthAndEndsAtRest) {
     runner->Disconnect();
 }
 
+
+// Absolute calibration then find-home over the simulated rings: each ends by
+// itself once both axes have seen two marks, the calibration stores the home
+// reference and the find-home re-synchronises the mount from it.
+class HomingOnSimulatedDrives : public SlewOnSimulatedDrives {
+protected:
+    // Slower drives: no two marks may pass between two checks of the watcher.
+    HomingOnSimulatedDrives() { gClockFactor = 10.0; }
+};
+
+TEST_F(HomingOnSimulatedDrives, CalibrationThenFindHomeEndOnTheMarksAndResynchronise) {
+    for (sim::SimulatedDrive* s : {&sim1, &sim2})
+        s->withCore([](sim::SimDriveCore& core) {
+            // Mark distances of 501, 499 and 502 units of 2000 counts: sectors 0, 1 and 2.
+            core.axis(0).referenceMarks = {400'000, 1'402'000, 2'400'000, 3'404'000};
+        });
+    connectResumed();
+    runner->PerformAbsoluteCalibration();
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndFindHome") == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Homed);
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_FixedPoint);
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_FixedPoint);
+    TAbsRecordInfos home;
+    LoadHomePosition(home);
+    ASSERT_TRUE(home.CodeurCountABS_Axe1.Valid);
+    ASSERT_TRUE(home.CodeurCountABS_Axe2.Valid);
+
+    runner->SetRetSidSpeedHome(true);
+    runner->PerformFindHome();
+    ASSERT_TRUE(serveUntil([&] { return count("OnStartFindHome") == 1; }));
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    TAbsMark_FindHome found;
+    runner->GetFindHomeInfos(found);
+    EXPECT_EQ(found.Ref1, home.CodeurCountABS_Axe1.Value);
+    EXPECT_EQ(found.Ref2, home.CodeurCountABS_Axe2.Value);
+    const std::uint32_t n = param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
+    EXPECT_DOUBLE_EQ(found.Dc1, FindHomeAxisOffset(found.abs1, found.Ref1, n));
+    EXPECT_DOUBLE_EQ(found.Dc2, FindHomeAxisOffset(found.abs2, found.Ref2, n));
+    const TFoldedHome fold = FoldFindHomeDeclination(found.RAo, home.Delta + found.Dc2, home.SideofPier);
+    EXPECT_EQ(found.Tag, fold.Tag);
+    EXPECT_NEAR(found.DEC, fold.Dec, 1e-12);
+    const TReferenceAstro_Pos ref = runner->GetReferenceCal();
+    EXPECT_NEAR(ref.Delta_App, found.DEC, 1e-12);
+    EXPECT_NEAR(ref.Alpha_App, found.RA, 1e-12);
+    EXPECT_EQ(ref.PierSideRef, found.Side);
+    EXPECT_EQ(count("OnDisConnectError"), 0u);
+    runner->Disconnect();
+}
 
 }  // namespace
 }  // namespace zarvik::test
