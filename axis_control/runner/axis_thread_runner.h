@@ -172,6 +172,23 @@ public:
     // before handing a speed to an axis, which would refuse it mid-move.
     double ClampToAxisSpeed(int AxisNumber, double ArcsecPerSec) const;
 
+    // ---- Slews, manual motion, homing (caller's thread) ----
+    // Hand pad, direction buttons and MoveAxis: a signed offset in arcseconds
+    // per second added to the tracking rate while DoRotateAxis is set; the
+    // release puts back the state and speeds the mount had before. Raises
+    // ExceptionASTRO (nothing sent) when the mount is neither tracking, stopped
+    // nor already moved by hand, or the offset is not a finite speed within the
+    // axis's maximum. Drive errors pass to the caller.
+    void MoveAxis1_Speed(bool DoRotateAxis, double Speed_ArcSec);
+    void MoveAxis2_Speed(bool DoRotateAxis, double Speed_ArcSec);
+    // Side of the pier a German mount will be on after a slew to that place;
+    // UnknowSideOfPier on other mounts.
+    TGermanSide DestinationSideOfPier(double RA_app, double DEC_app) const;
+    // Maximum speed of both axes for every later slew and park (degrees per
+    // second); the settings are not changed. Not a positive finite number: ignored.
+    void ForceSpeedTo(double MaxSpeedDegSec);
+    void GetFindHomeInfos(TAbsMark_FindHome& AxeAbsInfos) const;
+
     // ---- Live tuning, rate selection (caller's thread) ----
     // Axis number 1 or 2; any other does nothing. Drive errors pass to the caller.
     void UpdateLivePIDs_TrajLoop(int AxisNumber, const TPositionLoopPID& Loop);
@@ -370,6 +387,23 @@ private:
     void OnTimerSlewStatus(THiResTimer& Sender);
     void OnTimerSatellites(THiResTimer& Sender);
 
+    // ---- Slews, parks, manual motion, end of moves (runner_slew.cpp,
+    // runner_park.cpp, runner_manual.cpp, runner_end_of_move.cpp) ----
+    void MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA, double Dec, bool ImposeSide, TGermanSide Side,
+                    std::int32_t& Destination1, std::int32_t& Destination2);
+    void DestinationPierSide(const Tinfos_Astro_Positionner& Astro, double RA, TFlipFashion& Flip,
+                             TGermanSide& Side) const;
+    void StartBothAxesTo(std::int32_t Destination1, std::int32_t Destination2);
+    double SlewSpeedDegSec(int AxisNumber) const;
+    void ComputeUnparkPosition(TReferenceAstro_Pos& Ref);
+    void MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec);
+    void StartHomingMove();
+    bool CheckAbsPosBothAxes();
+    void EndAbsCalibration();
+    void EndFindHome();
+    void SettleFlip(const char* Text);
+    void EndOfMoveTick();
+
     std::string AxisRecordName(int AxisNumber) const;
 
     // ---- State ----
@@ -418,7 +452,7 @@ private:
     double F_AH_Park = 0.0, F_DEC_Park = 0.0;
     double F_AZ_Park = 0.0, F_ELV_Park = 0.0;
 
-    TFlipFashion FDoFlipMount = NoFlip;
+    std::atomic<TFlipFashion> FDoFlipMount{NoFlip};
     double FDestination_RA = 0.0, FDestination_AH = 0.0, FDestination_DEC = 0.0, FDestination_AZ = 0.0,
            FDestination_ELV = 0.0;
 
@@ -471,6 +505,15 @@ private:
     double FIntegralAxeSat_1 = 0.0, FIntegralAxeSat_2 = 0.0, FDerivativeAxeSat_1 = 0.0, FDerivativeAxeSat_2 = 0.0;
     std::vector<double> FErr_Axe1_prevs, FErr_Axe2_prevs;
     std::int32_t FiDx1 = 0, FiDx2 = 0;
+
+    // Slew speeds set by ForceSpeedTo (0: the axis settings').
+    std::atomic<double> FForcedSpeedDegSec1{0.0}, FForcedSpeedDegSec2{0.0};
+    // Manual motion: what the mount was doing before the first press, and
+    // which axes are held.
+    std::mutex FManualLock;
+    TGlobalStatus FStatusBeforeManual = Gstat_Tracking;
+    TAxisStatus FAxisStatusBeforeManual[2] = {Axis_Tracking, Axis_Tracking};
+    bool FManualHeld[2] = {false, false};
 
     mutable std::mutex FNotAvailableLock;
     std::vector<std::string> FNotAvailableLogged;

@@ -467,8 +467,12 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             AutoRestartMount();
             break;
         case Order_PrepareSatTrack:
-            SlewToSatelliteStart();
-            GlobalStatus = Gstat_SlewToSatellite;
+            try {
+                SlewToSatelliteStart();
+                GlobalStatus = Gstat_SlewToSatellite;
+            } catch (const ExceptionASTRO& e) {
+                refusedSlew(e);
+            }
             break;
         case Order_EndSlewSatellitesPrepare:
             Raise(OnEndSlewSatPrepare);

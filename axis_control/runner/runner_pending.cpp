@@ -12,14 +12,6 @@
 namespace zarvik {
 
 // ---- slews, parks, tracking, homing ----
-void TAxisThreadRunner::MoveToExe(bool, double, double) { NotAvailable("Pointage"); }
-void TAxisThreadRunner::ParkEquatorial(double, double) { NotAvailable("Parking"); }
-void TAxisThreadRunner::ParkAltaz(double, double) { NotAvailable("Parking altazimutal"); }
-void TAxisThreadRunner::EndParkActions() { NotAvailable("Fin de parking"); }
-void TAxisThreadRunner::UnparkActions() { NotAvailable("Déparking"); }
-void TAxisThreadRunner::StartAbsCalibration() { NotAvailable("Calibration absolue"); }
-void TAxisThreadRunner::StartFindHome() { NotAvailable("Recherche de l'origine"); }
-void TAxisThreadRunner::SlewToSatelliteStart() { NotAvailable("Pointage du début de passage du satellite"); }
 
 // ---- restart after a fault ----
 void TAxisThreadRunner::AutoRestartMount() { NotAvailable("Redémarrage automatique aprés erreur"); }
@@ -37,11 +29,6 @@ void TAxisThreadRunner::StartFromAccelerometers(bool) { NotAvailable("Démarrage
 void TAxisThreadRunner::StartFromAbsoluteEncoders() { NotAvailable("Démarrage avec les codeurs absolus"); }
 
 // ---- timers ----
-void TAxisThreadRunner::OnTimerSlewStatus(THiResTimer&) { NotAvailableOnce("Timer de fin de mouvement"); }
 void TAxisThreadRunner::OnTimerSatellites(THiResTimer&) { NotAvailableOnce("Timer de suivi des satellites"); }
-
-void TAxisThreadRunner::WaitPeriodicTimerIdle() {
-    while (FSpinLockTimerPeriodic.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
 
 }  // namespace zarvik

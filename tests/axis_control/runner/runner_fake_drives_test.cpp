@@ -241,15 +241,11 @@ TEST_F(RunnerOnFakes, OnlyTheLastUserOrderPostedBeforeTheLoopIsTaken) {
         EXPECT_EQ(taken.back().Args.A, 0.25);
         EXPECT_EQ(taken.back().Args.B, 0.75);
     }
-    // Parking is not offered yet: refused clearly, the connection goes on.
-    ASSERT_TRUE(serveUntil([&] {
-        for (const auto& t : shownErrorList())
-            if (t.find("Parking : non disponible") != std::string::npos) return true;
-        return false;
-    }));
+    // The park starts (these drives never report the end of a move).
+    ASSERT_TRUE(serveUntil([&] { return countOf(eventList(), "OnStartPark") == 1u; }));
     EXPECT_FALSE(runner->Finished());
-    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
-    EXPECT_EQ(countOf(eventList(), "OnStartPark"), 0u);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_ParkingTo);
+    EXPECT_EQ(countOf(eventList(), "OnStartSlew"), 0u);
     // The slew target stays what MoveTo stored.
     double ra, dec, az, elv;
     runner->GetDestinations(ra, dec, az, elv);
@@ -288,18 +284,8 @@ TEST_F(RunnerOnFakes, EveryOrderIsTakenAndWorkNotYetOfferedIsRefusedClearly) {
         const char* refusal;  // nullptr: handled here
         TGlobalStatus after = Gstat_Stopped;
     } cases[] = {
-        {"slew", [](TAxisThreadRunner& r) { r.MoveTo(1, 0.2); }, Order_Slew, "Pointage : non disponible"},
-        {"flip", [](TAxisThreadRunner& r) { r.ForceFlipOntheOtherSide(); }, Order_FlipForceOtherSide,
-         "Pointage : non disponible"},
-        {"park", [](TAxisThreadRunner& r) { r.ParkTo(0, 1); }, Order_Park, "Parking : non disponible"},
-        {"park az", [](TAxisThreadRunner& r) { r.ParkToAz(0, 1); }, Order_ParkAZ, "Parking altazimutal"},
         {"tracking", [](TAxisThreadRunner& r) { r.ReturnSideralMvt(); }, Order_SideralStrack, nullptr, Gstat_Tracking},
         {"limit", [](TAxisThreadRunner& r) { r.StopMountSafety(); }, Order_StopLimits, nullptr},
-        {"calibration", [](TAxisThreadRunner& r) { r.PerformAbsoluteCalibration(); }, Order_CalibAbs,
-         "Calibration absolue"},
-        {"find home", [](TAxisThreadRunner& r) { r.PerformFindHome(); }, Order_FindHome, "Recherche de l'origine"},
-        {"pass prepare", [](TAxisThreadRunner& r) { r.PrepareForSatelliteTrack(); }, Order_PrepareSatTrack,
-         "début de passage"},
         {"pass wait abort", [](TAxisThreadRunner& r) { r.AbortPrepareForSatelliteTrack(); },
          Order_AbortSatellitesWait, nullptr, Gstat_Tracking},
         {"pass complete", [](TAxisThreadRunner& r) { r.CompletedSatelliteTrack(); }, Order_CompleteSatellitesTrack,
