@@ -496,6 +496,7 @@ void TCameraPanel::CreateImageDisplay(int index) {
     CameraTab* t = Tab(index);
     if (!t) return;
     const QSize client = t->Scroll->viewport()->size();
+    t->Client = client;
     double zoom = 1.0;
     try {
         zoom = ZoomFactor(t->Zoom->currentIndex(), client.width(), client.height(), t->FrameW, t->FrameH);
@@ -572,6 +573,9 @@ void TCameraPanel::HandleDisplay(int index) {
         TimageVideo frame;
         interface_->GetImageVideo(index, frame);
         if (frame.MemoryStream.empty() || frame.Width <= 0 || frame.Height <= 0) return;
+        // The scroll box may have changed size since the layout was made
+        // (the first frames come while the window is still being laid out).
+        if (t->Scroll->viewport()->size() != t->Client) CreateImageDisplay(index);
         const double zoom = t->Zoom_;
         const QSize client = t->Scroll->viewport()->size();
         const int zw = static_cast<int>(std::lround(frame.Width * zoom));

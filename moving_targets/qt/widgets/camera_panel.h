@@ -111,6 +111,7 @@ public:
         std::vector<Row> Rows;
         int FrameW = 0, FrameH = 0;
         double Zoom_ = 1.0;
+        QSize Client;  // the scroll box's client size the layout was made for
         bool Running = false;
         QImage Display;
     };

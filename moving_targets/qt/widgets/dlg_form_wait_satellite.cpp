@@ -197,7 +197,10 @@ void TDLGFormWaitSatellite::Init(const TSatellitesTrack& SatellitesTrack) {
         if (!camera_) {
             camera_ = new TCameraPanel(true, property("cameraLibraryPath").toString().toStdString(), FSatellitesTrack,
                                        AxisThreadRunner ? AxisThreadRunner->TrackSatCamera() : nullptr, this);
-            static_cast<QVBoxLayout*>(layout())->insertWidget(1, camera_, 1);
+            auto* v = static_cast<QVBoxLayout*>(layout());
+            // The camera panel takes the place of the spacer.
+            delete v->takeAt(1);
+            v->insertWidget(1, camera_, 1);
         }
         setSizeGripEnabled(true);
         setMinimumSize(1290, 282);
