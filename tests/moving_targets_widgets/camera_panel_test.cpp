@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -9,7 +10,9 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "moving_targets/qt/widgets/camera_panel.h"
 #include "moving_targets/qt/widgets/dlg_form_wait_satellite.h"
@@ -253,6 +256,27 @@ TEST_F(CameraPanelTest, AReadFailureShowsTheGreyRamp) {
     if (ramp.width() > 300) EXPECT_EQ(ramp.pixelIndex(300, 5), 300 - 256);
     EXPECT_EQ(panel.CameraInterface()->SemaphoreDisplay(0).load(), 0);
     test::SaveReviewPicture(panel, "camera_panel_read_failure");
+}
+
+TEST_F(CameraPanelTest, AtMostOneUndrawnFrameIsQueuedPerCamera) {
+    TCameraPanel panel(true, kFakeSdk, settings, nullptr);
+    panel.resize(1200, 800);
+    panel.show();
+    panel.ButtonScanCamsClick();
+    panel.ButtonOpenCloseCameraClick();
+    panel.StartModeFromInterface(0);
+    TCameraInterface_ZWO& cams = *panel.CameraInterface();
+    // The main thread does not serve its queue meanwhile: frames go on being
+    // captured, but only the first is posted.
+    const auto start = cams.FrameCount(0);
+    for (int k = 0; k < 300 && cams.FrameCount(0) < start + 4; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(cams.FrameCount(0), start + 4);
+    EXPECT_EQ(cams.SemaphoreDisplay(0).load(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Displayed(0).isNull(); }, 10000));
+    panel.StopModeFromInterface(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cams.SemaphoreDisplay(0).load(), 0);
 }
 
 class PassWaitWithVideo : public CameraPanelTest {
