@@ -148,6 +148,11 @@ public:
     TSpeedVariableInfos SpeedVariableInfos;
     void ShowObjectReadouts(bool Visible);
     void ApplyRefresh(const TRefreshView& View);
+    // Controls switched by the motion events (main_form_controls.cpp).
+    void SetMotionControls(bool Enabled);
+    void SetReadyControls();
+    void SetFlipBlocked(bool Blocked);
+    bool ApplyEventControls(const char* Name);
     // The drive-fault path (main_form_faults.cpp).
     void CheckAxisFaults(const TAxisInfosData& Data1, const TAxisInfosData& Data2);
     void EmergencyStopAndReport(std::uint8_t Axis);

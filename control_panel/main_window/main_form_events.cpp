@@ -150,6 +150,7 @@ void TMainForm::AxisThreadRunnerDisConnect(TAxisThreadRunner&) {
 }
 
 void TMainForm::AxisThreadRunnerOtherEvent(TAxisThreadRunner&, const char* Name) {
+    ApplyEventControls(Name);
     AddLogLevel(std::string("Evènement du thread d'axe : ") + Name, Level_3);
     UpdateGlobalStatusLabel();
 }
