@@ -130,10 +130,26 @@ void TMainForm::AxisThreadRunnerConnectAxis2(TAxisThreadRunner&) {
     TimerMain->start(link == Interf_Serie_ION ? 1000 : 250);
 }
 
-void TMainForm::AxisThreadRunnerConnectError(TAxisThreadRunner&) {
-    LabelStatusAxe1->setText(tr("Déconnecté"));
-    LabelStatusAxe2->setText(tr("Déconnecté"));
+void TMainForm::AxisThreadRunnerConnectError(TAxisThreadRunner& Sender) {
+    const bool axis1 = Sender.AxisConError.load() != 2;
+    if (axis1) {
+        LabelStatusAxe1->setText(tr("Erreur de connexion !"));
+        LabelStatusAxe2->setText(QStringLiteral("????"));
+    } else {
+        LabelStatusAxe2->setText(tr("Erreur de connexion !"));
+    }
+    LabelAxis1State->setText(QStringLiteral("-"));
+    LabelAxis2State->setText(QStringLiteral("-"));
+    Connecter1->setText(tr("Connecter"));
+    Connecter1->setEnabled(true);
+    SetMotionControls(false);
+    SetFlipBlocked(true);
+    Connected = false;
+    // No disconnect event follows a failed connect: the settings that made it
+    // fail must be reachable again.
+    SetConfigurationEnabled(true);
     UpdateGlobalStatusLabel();
+    AddLog(axis1 ? "Erreur de connexion Axe1 !" : "Erreur de connexion Axe2 !", ErrorMessageLog, NoLevel);
 }
 
 void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) { UpdateGlobalStatusLabel(); }
