@@ -293,4 +293,11 @@ void T_IONModule::SetJerk(double Cts_per_secCube) {
     check(PMDSetJerk(hAxis, static_cast<std::int32_t>(raw)), "SetJerk", "] : ne peut établir le Jerk !");
 }
 
+std::int32_t T_IONModule::GetPositionLoopKp() {
+    std::int32_t kp = 0;
+    if (PMDGetPositionLoop(hAxis, 0, kp) != PMD_NOERROR)
+        throw EIONError("[GetPositionLoopKp->" + AxisName + "] : ne peut lire le gain de la boucle de position !");
+    return kp;
+}
+
 }  // namespace zarvik

@@ -148,6 +148,8 @@ public:
     // Phasing, brake and absolute ring.
     void SetPhasing_as_Established();
     bool GetPhasing_as_Established();
+    // Position-loop proportional gain held by the drive (0 once it lost its settings).
+    std::int32_t GetPositionLoopKp();
     void DoPhaseAlgoRythmic(const TPhasingALGOParameters& PhasingParameters);
     void OnPhasing_End(TAxisStatus& AxisStatus);
     void InitPhaseFromValue(double Angle_deg, std::int32_t EncoderPos);

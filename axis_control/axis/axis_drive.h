@@ -92,6 +92,9 @@ public:
     virtual void DoPhaseAlgoRythmic(const TPhasingALGOParameters& PhasingParameters) = 0;
     virtual void OnPhasing_End(TAxisStatus& AxisStatus) = 0;
     virtual bool GetPhasing_as_Established() = 0;
+    // Proportional gain of the position loop as the drive holds it now (0 after
+    // a reset or a power loss).
+    virtual std::int32_t GetPositionLoopKp() = 0;
     virtual void InitCommutationModes() = 0;
     virtual void InitPhaseFromValue(double Angle_deg, std::int32_t EncoderPos) = 0;
     virtual void ExcerciseMotorOpenLoop(std::uint16_t PowerPPcent) = 0;

@@ -83,6 +83,7 @@ public:
     void DoPhaseAlgoRythmic(const TPhasingALGOParameters& P) override { module_->DoPhaseAlgoRythmic(P); }
     void OnPhasing_End(TAxisStatus& AxisStatus) override { module_->OnPhasing_End(AxisStatus); }
     bool GetPhasing_as_Established() override { return module_->GetPhasing_as_Established(); }
+    std::int32_t GetPositionLoopKp() override { return module_->GetPositionLoopKp(); }
     void InitCommutationModes() override { module_->InitCommutationModes(); }
     void InitPhaseFromValue(double Angle_deg, std::int32_t EncoderPos) override {
         module_->InitPhaseFromValue(Angle_deg, EncoderPos);

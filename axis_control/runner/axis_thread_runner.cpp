@@ -82,6 +82,7 @@ TAxisThreadRunner::~TAxisThreadRunner() {
         Terminate();
         WaitFor();
     }
+    StopPositionWriter();
     *FAlive = false;
     if (EventDie) EventDie->SetEvent();
     // The thread has ended: its timers are gone and nothing it started still

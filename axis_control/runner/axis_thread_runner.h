@@ -34,6 +34,7 @@
 // is freed. The axes, the models and the rate objects live until the
 // destructor: callers on other threads never find them freed under them.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -171,6 +172,23 @@ public:
     // before handing a speed to an axis, which would refuse it mid-move.
     double ClampToAxisSpeed(int AxisNumber, double ArcsecPerSec) const;
 
+    // ---- Slews, manual motion, homing (caller's thread) ----
+    // Hand pad, direction buttons and MoveAxis: a signed offset in arcseconds
+    // per second added to the tracking rate while DoRotateAxis is set; the
+    // release puts back the state and speeds the mount had before. Raises
+    // ExceptionASTRO (nothing sent) when the mount is neither tracking, stopped
+    // nor already moved by hand, or the offset is not a finite speed within the
+    // axis's maximum. Drive errors pass to the caller.
+    void MoveAxis1_Speed(bool DoRotateAxis, double Speed_ArcSec);
+    void MoveAxis2_Speed(bool DoRotateAxis, double Speed_ArcSec);
+    // Side of the pier a German mount will be on after a slew to that place;
+    // UnknowSideOfPier on other mounts.
+    TGermanSide DestinationSideOfPier(double RA_app, double DEC_app) const;
+    // Maximum speed of both axes for every later slew and park (degrees per
+    // second); the settings are not changed. Not a positive finite number: ignored.
+    void ForceSpeedTo(double MaxSpeedDegSec);
+    void GetFindHomeInfos(TAbsMark_FindHome& AxeAbsInfos) const;
+
     // ---- Live tuning, rate selection (caller's thread) ----
     // Axis number 1 or 2; any other does nothing. Drive errors pass to the caller.
     void UpdateLivePIDs_TrajLoop(int AxisNumber, const TPositionLoopPID& Loop);
@@ -187,6 +205,34 @@ public:
     bool GetSpeedType(TSpeedvariable& TypeSpeed, double& RA_Speed_assec, double& Dec_Speed_assec) const;
     // The minor-body computer held now (kept alive by the caller's copy).
     std::shared_ptr<TAsterComputer> AsterComputer() const;
+
+    // ---- Tracking, alt-azimuth target, corrections (any thread) ----
+    void RetrieveInfosAbsPos(TParamOutAcceleroAbsPos& OutAcceleroAbsPos);
+    void DisableAnyFurtherAskForFlip() { FAskUserToFlip_Enabled = false; }
+    void SetLockedRA_DEC(double RA_app, double DEC_app);
+    void SetLockedRA_DEC2CurrentPos(double TimeSec);
+    void AZ_ZeroPID();
+    void SetPidAltaz(bool Enable);
+    void SetspeedAZ_ASTRO(const Tinfos_Astro_Positionner& Infos_Astro_Positionner);
+    void ReturnDate_ALTZPosit(TDateTime DateUTC, double Ra_app, double Dec_app, double& AZ, double& ELV) const;
+    void ReturnDate_RADECPosit(TDateTime DateUTC, double AZ, double ELV, double& Ra_app, double& Dec_app) const;
+    // Never raises: False with its outputs cleared when it cannot correct.
+    bool ComputeSpeedAZCorrection(TDateTime DateUTC, double CurrRA, double CurrDEC, double TargetRA,
+                                  double TargetDEC, double& SommePIDErrAZ, double& SommePIDErrELV,
+                                  double& PrevErrPIDErrAZ, double& PrevErrPIDErrELV, double& ErrAZarcsec,
+                                  double& ErrELVarcsec, double& AZSpeedArsec_sec, double& ELVSpeedArsec_sec,
+                                  TContribsPID& AZContribs, TContribsPID& ELVContribs);
+    void SetPID_Altaz(float P_Az, float I_Az, float D_Az, float P_ELV, float I_ELV, float D_ELV);
+    void GetPID_Altaz(float& P_Az, float& I_Az, float& D_Az, float& P_ELV, float& I_ELV, float& D_ELV);
+    void SetRefracSpeed(bool Enable);
+    void SetPOMSpeed(bool Enable);
+    void SetPOMposition(bool Enable);
+    double IsRevsMount() const;
+    void GetRADECAppFlip(double& RAFlipApp, double& DECFlipApp);
+    // Seconds between two rate updates of an equatorial mount (tests shorten it).
+    std::atomic<double> RateUpdatePeriodSec{3.0};
+    // Period of the status and tracking timers in ms; 0: by the link (tests shorten it).
+    int TimerPeriodOverrideMs = 0;
 
     // ---- Errors ----
     std::string ErrorMessage() const;
@@ -233,6 +279,9 @@ public:
     TAxisSingle* Axis(int AxisNumber) const;
 
 private:
+    // Reaches one status computation directly (the status tick's benchmark).
+    friend struct TRunnerBenchAccess;
+
     // ---- Thread body (runner_execute.cpp) ----
     void Execute();
     void ConnectAxes(TResetType Policy);
@@ -271,8 +320,45 @@ private:
 
     // ---- Status and reference (runner_reference.cpp) ----
     void GetinfosAxes(bool Save);
-    void UpdateSkyPosition();
+    void UpdateSkyPosition(const TGermanInfoSetup& German, bool UseVideoTrack);
     void SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier);
+
+    // ---- Status read, tracking update, alt-azimuth target (runner_status.cpp,
+    // runner_tracking.cpp, runner_periodic.cpp, runner_sync_reference.cpp) ----
+    void CheckDrivesPower();
+    void ComputeEquatorialSky(const TGermanInfoSetup& German);
+    void ComputeAltazSky(double Dt1Sec);
+    void ComputeSatelliteErrors(bool UseVideoTrack);
+    void ComputeAltazTrackingSpeeds(double RA, double Dec, double& AZspeed, double& ELVspeed) const;
+    void ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDateTime DateUTC, double& Alpha_Apparent_target,
+                                   double& Delta_Apparent_target);
+    void PeriodicAltaz();
+    void PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionner& Copy);
+    void SafetyChecks(const Tinfos_Astro_Positionner& Copy);
+    void SendTrackingStep(int AxisNumber);
+    // The last known position goes to the settings store on a writer thread of
+    // its own: a status tick only hands over its copy (the newest replaces one
+    // not yet written). Stopping writes what waits; afterwards a store is written
+    // at once on the caller's thread.
+    struct TStoredPosition {
+        TAxisInfosData Axis1, Axis2;
+        Tinfos_Astro_Positionner Astro;
+        TReferenceAstro_Pos Ref;
+    };
+    void StorePosition(const TStoredPosition& Position);
+    void WriteStoredPosition(const TStoredPosition& Position);
+    void StopPositionWriter();
+    std::mutex FStoreLock;
+    std::condition_variable FStoreWake;
+    std::optional<TStoredPosition> FStorePending;
+    bool FStoreStopped = false;
+    std::thread FStoreThread;
+    std::atomic<bool> FPowerLossReported{false};
+    int FMarkerMissing[2] = {0, 0};
+    // Last rates that could be computed (kept when a computation fails).
+    double FLastGoodRaw1 = 0.0, FLastGoodRaw2 = 0.0;
+    bool FHasGoodRates = false;
+    mutable std::mutex FAccelLock;
 
     // ---- Live tuning, rates, models (runner_tuning.cpp) ----
     void CreateSpeedObjects();
@@ -300,6 +386,23 @@ private:
     void OnTimerPeriodic(THiResTimer& Sender);
     void OnTimerSlewStatus(THiResTimer& Sender);
     void OnTimerSatellites(THiResTimer& Sender);
+
+    // ---- Slews, parks, manual motion, end of moves (runner_slew.cpp,
+    // runner_park.cpp, runner_manual.cpp, runner_end_of_move.cpp) ----
+    void MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA, double Dec, bool ImposeSide, TGermanSide Side,
+                    std::int32_t& Destination1, std::int32_t& Destination2);
+    void DestinationPierSide(const Tinfos_Astro_Positionner& Astro, double RA, TFlipFashion& Flip,
+                             TGermanSide& Side) const;
+    void StartBothAxesTo(std::int32_t Destination1, std::int32_t Destination2);
+    double SlewSpeedDegSec(int AxisNumber) const;
+    void ComputeUnparkPosition(TReferenceAstro_Pos& Ref);
+    void MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec);
+    void StartHomingMove();
+    bool CheckAbsPosBothAxes();
+    void EndAbsCalibration();
+    void EndFindHome();
+    void SettleFlip(const char* Text);
+    void EndOfMoveTick();
 
     std::string AxisRecordName(int AxisNumber) const;
 
@@ -349,7 +452,7 @@ private:
     double F_AH_Park = 0.0, F_DEC_Park = 0.0;
     double F_AZ_Park = 0.0, F_ELV_Park = 0.0;
 
-    TFlipFashion FDoFlipMount = NoFlip;
+    std::atomic<TFlipFashion> FDoFlipMount{NoFlip};
     double FDestination_RA = 0.0, FDestination_AH = 0.0, FDestination_DEC = 0.0, FDestination_AZ = 0.0,
            FDestination_ELV = 0.0;
 
@@ -402,6 +505,15 @@ private:
     double FIntegralAxeSat_1 = 0.0, FIntegralAxeSat_2 = 0.0, FDerivativeAxeSat_1 = 0.0, FDerivativeAxeSat_2 = 0.0;
     std::vector<double> FErr_Axe1_prevs, FErr_Axe2_prevs;
     std::int32_t FiDx1 = 0, FiDx2 = 0;
+
+    // Slew speeds set by ForceSpeedTo (0: the axis settings').
+    std::atomic<double> FForcedSpeedDegSec1{0.0}, FForcedSpeedDegSec2{0.0};
+    // Manual motion: what the mount was doing before the first press, and
+    // which axes are held.
+    std::mutex FManualLock;
+    TGlobalStatus FStatusBeforeManual = Gstat_Tracking;
+    TAxisStatus FAxisStatusBeforeManual[2] = {Axis_Tracking, Axis_Tracking};
+    bool FManualHeld[2] = {false, false};
 
     mutable std::mutex FNotAvailableLock;
     std::vector<std::string> FNotAvailableLogged;

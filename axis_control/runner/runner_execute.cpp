@@ -264,7 +264,7 @@ void TAxisThreadRunner::InitAXISes_Timers() {
         std::lock_guard g(ProcessRecordsLock());
         link = HardwareParametersAxis1.TypeInterface;
     }
-    const int period = link == Interf_Serie_ION ? 1000 / 2 : 250;
+    const int period = TimerPeriodOverrideMs > 0 ? TimerPeriodOverrideMs : link == Interf_Serie_ION ? 1000 / 2 : 250;
     FTimerGetStatus_Interval = period;
 
     auto make = [this](const char* name, int interval, int resolution, void (TAxisThreadRunner::*handler)(THiResTimer&)) {
@@ -302,6 +302,7 @@ void TAxisThreadRunner::DestroyTimers() {
 void TAxisThreadRunner::CloseDown() {
     // Timers first: no tick may run while the links close.
     DestroyTimers();
+    StopPositionWriter();
     RunnerLog("Timers détruits.");
     std::exception_ptr failure;
     try {
@@ -466,8 +467,12 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             AutoRestartMount();
             break;
         case Order_PrepareSatTrack:
-            SlewToSatelliteStart();
-            GlobalStatus = Gstat_SlewToSatellite;
+            try {
+                SlewToSatelliteStart();
+                GlobalStatus = Gstat_SlewToSatellite;
+            } catch (const ExceptionASTRO& e) {
+                refusedSlew(e);
+            }
             break;
         case Order_EndSlewSatellitesPrepare:
             Raise(OnEndSlewSatPrepare);

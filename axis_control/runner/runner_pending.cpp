@@ -12,18 +12,6 @@
 namespace zarvik {
 
 // ---- slews, parks, tracking, homing ----
-void TAxisThreadRunner::MoveToExe(bool, double, double) { NotAvailable("Pointage"); }
-void TAxisThreadRunner::ParkEquatorial(double, double) { NotAvailable("Parking"); }
-void TAxisThreadRunner::ParkAltaz(double, double) { NotAvailable("Parking altazimutal"); }
-void TAxisThreadRunner::EndParkActions() { NotAvailable("Fin de parking"); }
-void TAxisThreadRunner::UnparkActions() { NotAvailable("Déparking"); }
-void TAxisThreadRunner::StartSiderealTracking() { NotAvailable("Suivi sidéral"); }
-void TAxisThreadRunner::StopSiderealTracking() { NotAvailable("Arrêt du suivi sidéral"); }
-void TAxisThreadRunner::ResumeTrackingAxis1() { NotAvailable("Reprise du suivi de l'axe 1"); }
-void TAxisThreadRunner::ResumeTrackingAxis2() { NotAvailable("Reprise du suivi de l'axe 2"); }
-void TAxisThreadRunner::StartAbsCalibration() { NotAvailable("Calibration absolue"); }
-void TAxisThreadRunner::StartFindHome() { NotAvailable("Recherche de l'origine"); }
-void TAxisThreadRunner::SlewToSatelliteStart() { NotAvailable("Pointage du début de passage du satellite"); }
 
 // ---- restart after a fault ----
 void TAxisThreadRunner::AutoRestartMount() { NotAvailable("Redémarrage automatique aprés erreur"); }
@@ -40,17 +28,7 @@ void TAxisThreadRunner::StartAutoPhasing() { NotAvailable("Démarrage avec Phasi
 void TAxisThreadRunner::StartFromAccelerometers(bool) { NotAvailable("Démarrage avec les accéléromètres"); }
 void TAxisThreadRunner::StartFromAbsoluteEncoders() { NotAvailable("Démarrage avec les codeurs absolus"); }
 
-// ---- sky position of the status read ----
-void TAxisThreadRunner::UpdateSkyPosition() { NotAvailableOnce("Calcul de la position céleste"); }
-
 // ---- timers ----
-void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) { GetinfosAxes(true); }
-void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) { NotAvailableOnce("Timer de suivi et de sécurité"); }
-void TAxisThreadRunner::OnTimerSlewStatus(THiResTimer&) { NotAvailableOnce("Timer de fin de mouvement"); }
 void TAxisThreadRunner::OnTimerSatellites(THiResTimer&) { NotAvailableOnce("Timer de suivi des satellites"); }
-
-void TAxisThreadRunner::WaitPeriodicTimerIdle() {
-    while (FSpinLockTimerPeriodic.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
 
 }  // namespace zarvik

@@ -6,6 +6,7 @@
 #include "foundations/astro/angle_texts.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
+#include "foundations/settings/settings_registry.h"
 #include "foundations/settings/stored_positions.h"
 
 namespace zarvik {
@@ -21,31 +22,39 @@ void TAxisThreadRunner::GetinfosAxes(bool Save) {
         ~Release() { c.fetch_sub(1); }
     } release{FSpinlockGetAxis};
 
-    TAxisSingle* a1 = Faxis_1.load();
-    TAxisSingle* a2 = Faxis_2.load();
-    if (!a1 || !a2) return;
-    // The drives are read outside every runner lock.
-    a1->RetrieveInfoAxis();
-    a2->RetrieveInfoAxis();
-    const TAxisInfosData i1 = a1->AxisInfosData();
-    const TAxisInfosData i2 = a2->AxisInfosData();
+    try {
+        TAxisSingle* a1 = Faxis_1.load();
+        TAxisSingle* a2 = Faxis_2.load();
+        if (!a1 || !a2) return;
+        // The drives are read outside every runner lock.
+        a1->RetrieveInfoAxis();
+        a2->RetrieveInfoAxis();
+        const TAxisInfosData i1 = a1->AxisInfosData();
+        const TAxisInfosData i2 = a2->AxisInfosData();
+        TGermanInfoSetup german;
+        bool videoTrack;
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            german = GeneralParameters.GermanSetup;
+            videoTrack = GeneralParameters.SatellitesTrack.UseVideoTrack;
+        }
 
-    Tinfos_Astro_Positionner astro;
-    TReferenceAstro_Pos ref;
-    {
-        std::lock_guard g(CAxisInfosData);
-        AxisInfosData1 = i1;
-        AxisInfosData2 = i2;
-        ++GetInfosAxesCpter;
-        UpdateSkyPosition();
-        astro = FInfosAstro;
-        ref = FRef_Astro_Pos;
-    }
-    // Written after the lock is released, and only from a position actually
-    // computed: a stored last position is what the next start resumes on.
-    if (Save && astro.InfoValid) {
-        SaveLastKnownInfos(i1, i2, astro);
-        SavePositionReference(ref, FParamInit.GenParam.MounType);
+        Tinfos_Astro_Positionner astro;
+        TReferenceAstro_Pos ref;
+        {
+            std::lock_guard g(CAxisInfosData);
+            AxisInfosData1 = i1;
+            AxisInfosData2 = i2;
+            ++GetInfosAxesCpter;
+            UpdateSkyPosition(german, videoTrack);
+            astro = FInfosAstro;
+            ref = FRef_Astro_Pos;
+        }
+        // Written after the lock is released, and only from a position actually
+        // computed: a stored last position is what the next start resumes on.
+        if (Save && astro.InfoValid) StorePosition({i1, i2, astro, ref});
+    } catch (const std::exception& e) {
+        AddLogMsg(RunnerFmt("TAxisThreadRunner.GetinfosAxes erreur : %s", e.what()));
     }
 }
 
@@ -66,9 +75,21 @@ void TAxisThreadRunner::SetReferenceAstro_Infos(const TReferenceAstro_Pos& Reque
         r.PierSideRef = astro.GermanSideCurrent;
     }
 
-    if (IsAltAzMount()) NotAvailable("Référence de position d'une monture altazimutale");
-
-    if (astro.PointingModelEnabled && FModelEQExists.load()) {
+    const double observedRA = r.Alpha_App, observedDEC = r.Delta_App;
+    if (IsAltAzMount()) {
+        ReturnDate_ALTZPosit(r.DateRef, r.Alpha_App, r.Delta_App, r.AZ_App, r.ELV_App);
+        RunnerLog(RunnerFmt("Synchro sur AZ= %s et ELV= %s", RadToDMSText(r.AZ_App).c_str(),
+                            RadToDMSText(r.ELV_App).c_str()));
+        if (astro.PointingModelEnabled && FModelAltazExists.load()) {
+            double az = r.AZ_App, elv = r.ELV_App;
+            PointingModelRunnerALTAZ->PointingModel_Correction_AltazInverse(r.AZ_App, r.ELV_App, az, elv);
+            r.AZ_App = az;
+            r.ELV_App = elv;
+            ReturnDate_RADECPosit(r.DateRef, az, elv, r.Alpha_App, r.Delta_App);
+            RunnerLog(RunnerFmt("Synchro sur AZ= %s et ELV=%s, aprés modèle de pointage ", RadToDMSText(az).c_str(),
+                                RadToDMSText(elv).c_str()));
+        }
+    } else if (astro.PointingModelEnabled && FModelEQExists.load()) {
         double ra = r.Alpha_App, dec = r.Delta_App, dra = 0.0, ddec = 0.0;
         PointingModelRunnerEQ->PointingModel_CorrectionInverse(r.PierSideRef, r.Alpha_App, r.Delta_App, ra, dec, dra,
                                                                ddec);
@@ -98,6 +119,8 @@ void TAxisThreadRunner::SetReferenceAstro_Infos(const TReferenceAstro_Pos& Reque
     } else {
         FRef_Astro_Pos.PierSideRef = UnknowSideOfPier;
         FInfosAstro.GermanSideCurrent = UnknowSideOfPier;
+        // The target is the place asked for, not the model's raw one.
+        if (IsAltAzMount()) SetLockedRA_DEC(observedRA, observedDEC);
     }
     FInfosAstro.Calibrated = true;
     RunnerLogWarning("Calibration terminée");

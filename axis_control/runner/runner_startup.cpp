@@ -3,6 +3,7 @@
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
 #include "foundations/astro/angle_texts.h"
+#include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/settings/stored_positions.h"
 
@@ -25,7 +26,30 @@ void TAxisThreadRunner::LoadPointingModelForSide(TGermanSide Side) {
 void TAxisThreadRunner::StartResume() {
     RunnerLog("- Init - **** Reprise sur l'état actuel ****");
     LoadLastKnownInfos(FHemSud, FLast_valid_Pos);
-    if (IsAltAzMount()) NotAvailable("Reprise sur l'état actuel d'une monture altazimutale");
+    if (IsAltAzMount()) {
+        RunnerLog(RunnerFmt("- Init - Reprise sur (avant modèle) ->  AZ= %s ELV= %s",
+                            RadToDMSText(FLast_valid_Pos.AZ_App).c_str(), RadToDMSText(FLast_valid_Pos.ELV_App).c_str()));
+        FLast_valid_Pos.DateRef = NowUTC();
+        ReturnDate_RADECPosit(FLast_valid_Pos.DateRef, FLast_valid_Pos.AZ_App, FLast_valid_Pos.ELV_App,
+                              FLast_valid_Pos.Alpha_App, FLast_valid_Pos.Delta_App);
+        RunnerLog(RunnerFmt("- Init - Reprise sur (avant modèle) ->  RA= %s DEC= %s",
+                            RadToHMSText(FLast_valid_Pos.Alpha_App).c_str(),
+                            RadToDMSText(FLast_valid_Pos.Delta_App).c_str()));
+        bool altazModel;
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            altazModel = PointingModelSettingsAltaz.Enabled;
+        }
+        if (altazModel) {
+            LoadPointingModelAltaz();
+            RunnerLog("- Init - Initialisation modèle de pointage effectué");
+        }
+        SetReferenceAstro_Infos(FLast_valid_Pos, true);
+        Faxis_1.load()->SetMaxErrorMotion_If_Set();
+        Faxis_2.load()->SetMaxErrorMotion_If_Set();
+        RunnerLog("- Init - Reprise sur l'état actuel de la monture (en mouvement)");
+        return;
+    }
 
     std::string side;
     GermanSideText(FLast_valid_Pos.PierSideRef, side);

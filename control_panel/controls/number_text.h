@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundations/helpers/convert_error.h"
+
 namespace zarvik {
 
 // A formula could not be evaluated.
@@ -23,11 +25,7 @@ class ERangeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-// A text that is not the number it should be.
-class EConvertError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// A text that is not the number it should be raises EConvertError.
 
 enum class TTypeValue : std::uint8_t { Int, Float };
 

@@ -37,6 +37,7 @@
 #include "axis_control/runner/manual_event.h"
 #include "control_panel/controls/number_edit.h"
 #include "control_panel/controls/panel_ad.h"
+#include "control_panel/main_window/main_refresh.h"
 #include "control_panel/main_window/radio_group.h"
 #include "foundations/astro/bright_stars.h"
 #include "foundations/astro/radec_tranfos.h"
@@ -59,6 +60,9 @@ struct TMainFormHooks {
     std::function<std::optional<std::string>()> PasswordQuery;
     // The front-most warning with one OK button; default: ShowMessageFront.
     std::function<void(const std::string&)> MessageFront;
+    // The restart question after a drive fault (answers itself after 10 s when
+    // AutoAnswer); true restarts. Default: the front-most dialog.
+    std::function<bool(const std::string& Text, bool AutoAnswer)> RestartQuestion;
     // The drives of a connection; default: the program's drive objects.
     TDriveFactory DriveFactory;
     // Pauses of the command thread's body; default: real pauses.
@@ -138,6 +142,23 @@ public:
     std::uint8_t FNbreAttemptError = 0;
     bool FAskingUserSomething = false;
     std::uint32_t FTimerCpt = 0;
+    // The window's copies of the command thread's snapshots, replaced every tick.
+    TAxisInfosData AxisInfosData1, AxisInfosData2;
+    Tinfos_Astro_Positionner Infos_Astro;
+    TSpeedVariableInfos SpeedVariableInfos;
+    void ShowObjectReadouts(bool Visible);
+    void ApplyRefresh(const TRefreshView& View);
+    // Controls switched by the motion events (main_form_controls.cpp).
+    void SetMotionControls(bool Enabled);
+    void SetReadyControls();
+    void SetFlipBlocked(bool Blocked);
+    bool ApplyEventControls(const char* Name);
+    // The drive-fault path (main_form_faults.cpp).
+    void CheckAxisFaults(const TAxisInfosData& Data1, const TAxisInfosData& Data2);
+    void EmergencyStopAndReport(std::uint8_t Axis);
+    void ForceRecoveryStartup();
+    void WMMotionError(std::uint8_t Axis);
+    void WMFatalError(std::uint8_t Axis);
 
     // ---- Controls ----
     QWidget *Panel1, *Panel2, *Panel3, *Panel4, *Panel5;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <mutex>
+#include <stdexcept>
 
 #include "control_panel/main_window/main_form.h"
 #include "foundations/helpers/shared_helpers.h"
@@ -129,10 +130,26 @@ void TMainForm::AxisThreadRunnerConnectAxis2(TAxisThreadRunner&) {
     TimerMain->start(link == Interf_Serie_ION ? 1000 : 250);
 }
 
-void TMainForm::AxisThreadRunnerConnectError(TAxisThreadRunner&) {
-    LabelStatusAxe1->setText(tr("Déconnecté"));
-    LabelStatusAxe2->setText(tr("Déconnecté"));
+void TMainForm::AxisThreadRunnerConnectError(TAxisThreadRunner& Sender) {
+    const bool axis1 = Sender.AxisConError.load() != 2;
+    if (axis1) {
+        LabelStatusAxe1->setText(tr("Erreur de connexion !"));
+        LabelStatusAxe2->setText(QStringLiteral("????"));
+    } else {
+        LabelStatusAxe2->setText(tr("Erreur de connexion !"));
+    }
+    LabelAxis1State->setText(QStringLiteral("-"));
+    LabelAxis2State->setText(QStringLiteral("-"));
+    Connecter1->setText(tr("Connecter"));
+    Connecter1->setEnabled(true);
+    SetMotionControls(false);
+    SetFlipBlocked(true);
+    Connected = false;
+    // No disconnect event follows a failed connect: the settings that made it
+    // fail must be reachable again.
+    SetConfigurationEnabled(true);
     UpdateGlobalStatusLabel();
+    AddLog(axis1 ? "Erreur de connexion Axe1 !" : "Erreur de connexion Axe2 !", ErrorMessageLog, NoLevel);
 }
 
 void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) { UpdateGlobalStatusLabel(); }
@@ -149,6 +166,7 @@ void TMainForm::AxisThreadRunnerDisConnect(TAxisThreadRunner&) {
 }
 
 void TMainForm::AxisThreadRunnerOtherEvent(TAxisThreadRunner&, const char* Name) {
+    ApplyEventControls(Name);
     AddLogLevel(std::string("Evènement du thread d'axe : ") + Name, Level_3);
     UpdateGlobalStatusLabel();
 }
@@ -164,10 +182,113 @@ void TMainForm::TimerMainThreadTimer() {
     if (FatalError_pending) return;
     StatusPanel1->setText(tr("Nbre de client(s) connecté : %1").arg(FHooks.AscomClientCount()));
     try {
-        UpdateGlobalStatusLabel();
+        if (!AxisThreadRunner) throw std::runtime_error("no command thread");
+        TRefreshInputs in;
+        AxisThreadRunner->RetrieveInfosAXIS(AxisInfosData1, AxisInfosData2);
+        AxisThreadRunner->RetrieveInfos_ASTRO(Infos_Astro);
+        if (RADECtranfos) {
+            const TEquatorialPlace p = RADECtranfos->ConvertRADECobs_to_RADEC2000(
+                AxisNowUTC(), Infos_Astro.Alpha_Apparent, Infos_Astro.Delta_Apparent);
+            Infos_Astro.Alpha2000 = p.RA;
+            Infos_Astro.Delta2000 = p.Dec;
+        }
+        AxisThreadRunner->RetrieveVarSpeed(SpeedVariableInfos);
+        in.Axis1 = AxisInfosData1;
+        in.Axis2 = AxisInfosData2;
+        in.Astro = Infos_Astro;
+        in.Speed = SpeedVariableInfos;
+        in.GlobalStatus = CurrentGlobalStatus();
+        in.TimerCpt = FTimerCpt;
+        in.Equinox2000 = CheckBox2000->isChecked();
+        in.FlipBusy = ButtonFlipImmediate->property("tag").toInt() == 1;
+        ApplyRefresh(ComputeRefresh(in));
+        CheckAxisFaults(AxisInfosData1, AxisInfosData2);
     } catch (...) {
         TimerMain->stop();
     }
+}
+
+namespace {
+
+QString Tr(const std::string& Text) { return QCoreApplication::translate("zarvik::TMainForm", Text.c_str()); }
+
+void SetColour(QLabel* Label, TReadoutColour Colour) {
+    static const char* const names[] = {"", "black", "red", "lime", "blue"};
+    const char* n = names[static_cast<int>(Colour)];
+    Label->setStyleSheet(*n ? QStringLiteral("color: %1;").arg(QLatin1String(n)) : QString());
+}
+
+void SetBold(QLabel* Label, bool Bold) {
+    QFont f = Label->font();
+    f.setBold(Bold);
+    Label->setFont(f);
+}
+
+}  // namespace
+
+void TMainForm::ShowObjectReadouts(bool Visible) {
+    for (QLabel* l : {StaticTextRAobj, StaticTextRAObjC, StaticTextDECObjC, StaticTextDecObj, StaticTextErrorPosRAobj,
+                      StaticTextErrorPosDECobj, StaticTextErrPos, StaticTextRAspeedObj, StaticTextRASpeedObjC,
+                      StaticTextDECSpeedObjC, StaticTextDECspeedObj, StaticTextlspeedObjRA, StaticTextlspeedObjDEC,
+                      StaticTextObjName})
+        l->setVisible(Visible);
+}
+
+void TMainForm::ApplyRefresh(const TRefreshView& v) {
+    StaticTextRA->setText(QString::fromStdString(v.RA));
+    StaticTextDEC->setText(QString::fromStdString(v.DEC));
+    if (v.ErrAltzVisible) {
+        StaticTextAz_err->setText(QString::fromStdString(v.ErrAz));
+        StaticTextELV_Err->setText(QString::fromStdString(v.ErrElv));
+        StaticTextErrAltz->setText(Tr(v.ErrAltz));
+    } else {
+        StaticTextErrRA->setText(QString::fromStdString(v.ErrRA));
+        StaticTextErrDEC->setText(QString::fromStdString(v.ErrDEC));
+    }
+    StaticTextErrAltz->setVisible(v.ErrAltzVisible);
+    if (QWidget* caption = findChild<QWidget*>(QStringLiteral("LabelErrAltz"))) caption->setVisible(v.ErrAltzVisible);
+    StaticTextErrTotale->setText(QString::fromStdString(v.ErrTotal));
+    StaticTextAngleHor->setText(QString::fromStdString(v.AngleHor));
+    StaticTextSidTime->setText(QString::fromStdString(v.SidTime));
+    StaticTextElv->setText(QString::fromStdString(v.Elevation));
+    SetColour(StaticTextElv, v.ElevationColour);
+    StaticTextAZ->setText(QString::fromStdString(v.Azimuth));
+    if (v.AltAzCaptions) {
+        if (auto* c = findChild<QLabel*>(QStringLiteral("LabelAxe1Speed"))) c->setText(tr(" Vitesse AZIMUT"));
+        if (auto* c = findChild<QLabel*>(QStringLiteral("LabelAxe2Speed"))) c->setText(tr(" Vitesse HAUTEUR"));
+    }
+    StaticTextAxe1Speed->setText(QString::fromStdString(v.Axis1Speed));
+    StaticTextAxe2Speed->setText(QString::fromStdString(v.Axis2Speed));
+    if (v.FlipEnabled) ButtonFlipImmediate->setEnabled(*v.FlipEnabled);
+    StaticTextWatt1->setText(QString::fromStdString(v.Watt1));
+    SetBold(StaticTextWatt1, v.Watt1Bold);
+    StaticTextWatt2->setText(QString::fromStdString(v.Watt2));
+    SetBold(StaticTextWatt2, v.Watt2Bold);
+    LabelAxis1State->setText(Tr(v.Axis1State));
+    LabelAxis2State->setText(Tr(v.Axis2State));
+    LabelGermanPos->setVisible(v.GermanPosVisible);
+    if (v.GermanPosVisible) {
+        LabelGermanPos->setText(tr(" Cté Tube") + QLatin1Char(' ') + Tr(v.GermanPos));
+        SetColour(LabelGermanPos, v.GermanPosColour);
+    }
+    LabelPOMstatus->setText(Tr(v.PointingModel));
+    LabelGlobalStatus->setText(Tr(v.GlobalStatus));
+    LabelGlobalStatus->repaint();
+    if (v.ObjectsVisible) ShowObjectReadouts(*v.ObjectsVisible);
+    if (v.Objects) {
+        const TObjectReadouts& o = *v.Objects;
+        StaticTextObjName->setText(Tr(o.Name));
+        StaticTextRAObjC->setText(QString::fromStdString(o.RA));
+        StaticTextDECObjC->setText(QString::fromStdString(o.DEC));
+        StaticTextErrorPosRAobj->setText(QString::fromStdString(o.DistRA));
+        StaticTextErrorPosDECobj->setText(QString::fromStdString(o.DistDEC));
+        const QString hint = o.DistanceHints ? tr("Distance par rapport à la position courante") : QString();
+        StaticTextErrorPosRAobj->setToolTip(hint);
+        StaticTextErrorPosDECobj->setToolTip(hint);
+        StaticTextRASpeedObjC->setText(QString::fromStdString(o.SpeedRA));
+        StaticTextDECSpeedObjC->setText(QString::fromStdString(o.SpeedDEC));
+    }
+    ButtonTESTPulseGuide->setEnabled(v.PulseGuideEnabled);
 }
 
 }  // namespace zarvik

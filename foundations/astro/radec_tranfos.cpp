@@ -1,6 +1,8 @@
 #include "foundations/astro/radec_tranfos.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/precession_nutation.h"
@@ -152,7 +154,11 @@ double TRADECtranfos::RefractionForObservedElevation(double elevation) const {
 
 double TRADECtranfos::HADecToElevation(double ha, double dec) const {
     const double phi = InitparamConstant_RADECtranfos.geodetic_Latitude;
-    return ArcSin(std::sin(dec) * std::sin(phi) + std::cos(dec) * std::cos(ha) * std::cos(phi));
+    const double s = std::sin(dec) * std::sin(phi) + std::cos(dec) * std::cos(ha) * std::cos(phi);
+    // Rounding may carry the sine a hair past ±1; a place that is not a number
+    // comes out as one, for the caller to see, and never raises here.
+    if (!std::isfinite(s)) return std::numeric_limits<double>::quiet_NaN();
+    return std::asin(std::clamp(s, -1.0, 1.0));
 }
 
 double TRADECtranfos::HADecToAzimuth(double ha, double dec) const {
@@ -256,6 +262,11 @@ void TRADECtranfos::ProvideSpeedRefract(double AH_vacc, double DEC_vacc, double&
     const double step = kTwoPi * dt / kSiderealDay_s;
     Arcsec_Sec_RA = 0.0;
     Arcsec_Sec_DEC = 0.0;
+    if (!std::isfinite(AH_vacc) || !std::isfinite(DEC_vacc)) {
+        // No drift can be told for a place that is not a number: the caller keeps its rates.
+        Arcsec_Sec_RA = Arcsec_Sec_DEC = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
     const double h1 = HADecToElevation(AH_vacc, DEC_vacc);
     const double a1 = HADecToAzimuth(AH_vacc, DEC_vacc);
     const double h2 = HADecToElevation(AH_vacc + step, DEC_vacc);

@@ -81,7 +81,8 @@ public:
     // angle AH_vacc and declination DEC_vacc is tracked at the sidereal rate,
     // in arcseconds per second: the hour-angle drift beyond the sidereal rate
     // and the declination drift. 0 for both when the point is at or below the
-    // horizon, or when the weather gives no refraction (not a number).
+    // horizon, or when the weather gives no refraction (not a number); both
+    // not a number (never an exception) for a place that is not a number.
     void ProvideSpeedRefract(double AH_vacc, double DEC_vacc, double& Arcsec_Sec_RA, double& Arcsec_Sec_DEC) const;
 
     // Local sidereal time matched to the frame of a place after the active

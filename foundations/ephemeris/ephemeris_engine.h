@@ -13,15 +13,10 @@
 #include <string>
 
 #include "foundations/ephemeris/site_reductions.h"
+#include "foundations/helpers/convert_error.h"
 #include "foundations/records/drive_records.h"
 
 namespace zarvik {
-
-// A date or a conversion that cannot be represented.
-class EConvertError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Outcome of a computation that can fail for a known reason; Message holds
 // the failure text when Ok is false.

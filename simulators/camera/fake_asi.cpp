@@ -15,7 +15,7 @@
 #include "simulators/camera/fake_asi_control.h"
 
 using namespace zarvik::asi;
-using zarvik::fake_asi::FakeCameraSpec;
+using zarvik::fake_asi::FakeCameraModel;
 using zarvik::fake_asi::FakeScene;
 using Clock = std::chrono::steady_clock;
 
@@ -25,7 +25,7 @@ constexpr std::size_t kNoiseTableSize = 1 << 16;
 constexpr std::size_t kMaxLogLines = 100000;
 
 struct Camera {
-    FakeCameraSpec spec;
+    FakeCameraModel model;
     int id = 0;
     bool open = false;
     std::map<int, long> values;
@@ -45,16 +45,16 @@ public:
     void Reset() override {
         std::lock_guard lock(m);
         cameras.clear();
-        AddCamerasLocked({FakeCameraSpec{}});
+        AddCamerasLocked({FakeCameraModel{}});
         faults.clear();
         log.clear();
         SetSceneLocked(FakeScene{});
         stopsDuringRead = 0;
     }
-    void SetCameras(const std::vector<FakeCameraSpec>& specs) override {
+    void SetCameras(const std::vector<FakeCameraModel>& models) override {
         std::lock_guard lock(m);
         cameras.clear();
-        AddCamerasLocked(specs);
+        AddCamerasLocked(models);
     }
     void SetFault(const std::string& entry, int code) override {
         std::lock_guard lock(m);
@@ -129,15 +129,15 @@ public:
     }
 
 private:
-    void AddCamerasLocked(const std::vector<FakeCameraSpec>& specs) {
-        for (std::size_t i = 0; i < specs.size(); ++i) {
+    void AddCamerasLocked(const std::vector<FakeCameraModel>& models) {
+        for (std::size_t i = 0; i < models.size(); ++i) {
             Camera c;
-            c.spec = specs[i];
-            c.id = specs[i].id >= 0 ? specs[i].id : static_cast<int>(i) + 3;
-            for (const auto& ctl : c.spec.controls) c.values[ctl.type] = ctl.defaultValue;
-            c.roiWidth = c.spec.width - c.spec.width % 8;
-            c.roiHeight = c.spec.height - c.spec.height % 2;
-            c.roiType = c.spec.formats.empty() ? ASI_IMG_RAW8 : c.spec.formats[0];
+            c.model = models[i];
+            c.id = models[i].id >= 0 ? models[i].id : static_cast<int>(i) + 3;
+            for (const auto& ctl : c.model.controls) c.values[ctl.type] = ctl.defaultValue;
+            c.roiWidth = c.model.width - c.model.width % 8;
+            c.roiHeight = c.model.height - c.model.height % 2;
+            c.roiType = c.model.formats.empty() ? ASI_IMG_RAW8 : c.model.formats[0];
             cameras.push_back(std::move(c));
         }
     }
@@ -226,14 +226,14 @@ int ASIGetCameraProperty(ASI_CAMERA_INFO* info, int index) {
     const Camera& c = f.cameras[static_cast<std::size_t>(index)];
     std::memset(info, 0, sizeof *info);
     // A 64-character name fills the field with no zero after it.
-    std::memcpy(info->Name, c.spec.name.data(), std::min(c.spec.name.size(), sizeof info->Name));
+    std::memcpy(info->Name, c.model.name.data(), std::min(c.model.name.size(), sizeof info->Name));
     info->CameraID = c.id;
-    info->MaxWidth = c.spec.width;
-    info->MaxHeight = c.spec.height;
-    for (std::size_t i = 0; i < 16; ++i) info->SupportedBins[i] = i < c.spec.bins.size() ? c.spec.bins[i] : 0;
+    info->MaxWidth = c.model.width;
+    info->MaxHeight = c.model.height;
+    for (std::size_t i = 0; i < 16; ++i) info->SupportedBins[i] = i < c.model.bins.size() ? c.model.bins[i] : 0;
     for (std::size_t i = 0; i < 8; ++i)
-        info->SupportedVideoFormat[i] = i < c.spec.formats.size() ? c.spec.formats[i] : ASI_IMG_END;
-    info->PixelSize = c.spec.pixelSize;
+        info->SupportedVideoFormat[i] = i < c.model.formats.size() ? c.model.formats[i] : ASI_IMG_END;
+    info->PixelSize = c.model.pixelSize;
     info->BitDepth = 12;
     info->IsUSB3Camera = ASI_TRUE;
     return ASI_SUCCESS;
@@ -245,7 +245,7 @@ int ASIOpenCamera(int id) {
     if (int fault = f.Enter("ASIOpenCamera", Args({id}))) return fault;
     Camera* c = f.ById(id);
     if (!c) return ASI_ERROR_INVALID_ID;
-    if (c->spec.openElsewhere) return ASI_ERROR_GENERAL_ERROR;
+    if (c->model.openElsewhere) return ASI_ERROR_GENERAL_ERROR;
     c->open = true;
     return ASI_SUCCESS;
 }
@@ -285,8 +285,8 @@ int ASIGetNumOfControls(int id, int* count) {
     if (int fault = f.Enter("ASIGetNumOfControls", Args({id}))) return fault;
     Camera* c = f.ById(id);
     if (!c) return ASI_ERROR_INVALID_ID;
-    if (!c->open && !c->spec.openElsewhere) return ASI_ERROR_CAMERA_CLOSED;
-    *count = static_cast<int>(c->spec.controls.size());
+    if (!c->open && !c->model.openElsewhere) return ASI_ERROR_CAMERA_CLOSED;
+    *count = static_cast<int>(c->model.controls.size());
     return ASI_SUCCESS;
 }
 
@@ -295,8 +295,8 @@ int ASIGetControlCaps(int id, int index, ASI_CONTROL_CAPS* caps) {
     std::lock_guard lock(f.m);
     Camera* c = nullptr;
     if (int code = OpenCameraCall(f, "ASIGetControlCaps", id, Args({id, index}), c)) return code;
-    if (index < 0 || index >= static_cast<int>(c->spec.controls.size())) return ASI_ERROR_INVALID_CONTROL_TYPE;
-    const auto& s = c->spec.controls[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= static_cast<int>(c->model.controls.size())) return ASI_ERROR_INVALID_CONTROL_TYPE;
+    const auto& s = c->model.controls[static_cast<std::size_t>(index)];
     std::memset(caps, 0, sizeof *caps);
     std::strncpy(caps->Name, s.name.c_str(), sizeof caps->Name - 1);
     std::strncpy(caps->Description, s.description.c_str(), sizeof caps->Description - 1);
@@ -330,7 +330,7 @@ int ASISetControlValue(int id, int type, long value, int isAuto) {
     std::lock_guard lock(f.m);
     Camera* c = nullptr;
     if (int code = OpenCameraCall(f, "ASISetControlValue", id, Args({id, type, value, isAuto}), c)) return code;
-    for (const auto& s : c->spec.controls)
+    for (const auto& s : c->model.controls)
         if (s.type == type) {
             if (!s.writable) return ASI_ERROR_INVALID_CONTROL_TYPE;
             c->values[type] = std::clamp(value, s.minValue, s.maxValue);
@@ -344,13 +344,13 @@ int ASISetROIFormat(int id, int width, int height, int bin, int imgType) {
     std::lock_guard lock(f.m);
     Camera* c = nullptr;
     if (int code = OpenCameraCall(f, "ASISetROIFormat", id, Args({id, width, height, bin, imgType}), c)) return code;
-    const auto& bins = c->spec.bins;
+    const auto& bins = c->model.bins;
     if (std::find(bins.begin(), bins.end(), bin) == bins.end()) return ASI_ERROR_INVALID_SIZE;
-    const auto& formats = c->spec.formats;
+    const auto& formats = c->model.formats;
     const auto listed = formats.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(formats.size(), 8));
     if (std::find(formats.begin(), listed, imgType) == listed) return ASI_ERROR_INVALID_IMGTYPE;
-    if (width <= 0 || height <= 0 || width % 8 != 0 || height % 2 != 0 || width * bin > c->spec.width ||
-        height * bin > c->spec.height)
+    if (width <= 0 || height <= 0 || width % 8 != 0 || height % 2 != 0 || width * bin > c->model.width ||
+        height * bin > c->model.height)
         return ASI_ERROR_INVALID_SIZE;
     c->roiWidth = width;
     c->roiHeight = height;
@@ -374,8 +374,8 @@ int ASISetStartPos(int id, int x, int y) {
     std::lock_guard lock(f.m);
     Camera* c = nullptr;
     if (int code = OpenCameraCall(f, "ASISetStartPos", id, Args({id, x, y}), c)) return code;
-    if (x < 0 || y < 0 || (x + c->roiWidth) * c->roiBin > c->spec.width ||
-        (y + c->roiHeight) * c->roiBin > c->spec.height)
+    if (x < 0 || y < 0 || (x + c->roiWidth) * c->roiBin > c->model.width ||
+        (y + c->roiHeight) * c->roiBin > c->model.height)
         return ASI_ERROR_OUTOF_BOUNDARY;
     c->startX = x;
     c->startY = y;

@@ -37,7 +37,7 @@ inline std::vector<FakeControlSpec> DefaultFakeControls() {
     };
 }
 
-struct FakeCameraSpec {
+struct FakeCameraModel {
     std::string name = "Zarvik test camera";
     int id = -1;  // the SDK identifier; -1: the enumeration index + 3
     int width = 1936, height = 1216;
@@ -78,7 +78,7 @@ class Control {
 public:
     // One default camera, no faults, the default scene, an empty call log.
     virtual void Reset() = 0;
-    virtual void SetCameras(const std::vector<FakeCameraSpec>& cameras) = 0;
+    virtual void SetCameras(const std::vector<FakeCameraModel>& cameras) = 0;
     // Every call of the named entry returns code (0 clears the fault).
     virtual void SetFault(const std::string& entry, int code) = 0;
     virtual void SetScene(const FakeScene& scene) = 0;

@@ -105,6 +105,10 @@ protected:
             return typedPassword;
         };
         hooks.MessageFront = [this](const std::string& text) { frontMessages.push_back(text); };
+        hooks.RestartQuestion = [this](const std::string& text, bool) {
+            restartQuestions.push_back(text);
+            return restartAnswer;
+        };
         hooks.RunnerSleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 40)); };
         hooks.DisconnectLimit = std::chrono::seconds(10);
         window = std::make_unique<TMainForm>(std::move(hooks));
@@ -181,6 +185,8 @@ protected:
     std::optional<std::string> typedPassword;
     int passwordQueries = 0;
     std::vector<std::string> frontMessages;
+    std::vector<std::string> restartQuestions;
+    bool restartAnswer = true;
     std::unique_ptr<sim::SimulatedDrive> sim1, sim2;
 
 private:

@@ -344,6 +344,10 @@ TEST_F(MainFormTest, PanelConnectWithoutTheSecondDriveLeavesNoThread) {
     EXPECT_EQ(w.CurrentGlobalStatus(), Gstat_OFFLINE);
     ASSERT_EQ(frontMessages.size(), 1u);
     EXPECT_NE(frontMessages[0].find("Delta"), std::string::npos) << frontMessages[0];
+    // The settings that made it fail can be changed and the connect tried again.
+    EXPECT_TRUE(w.MenuConfiguration->isEnabled());
+    EXPECT_TRUE(w.Connecter1->isEnabled());
+    EXPECT_EQ(w.LabelStatusAxe2->text(), QString::fromUtf8("Erreur de connexion !"));
 }
 
 TEST_F(MainFormTest, ClientConnectReturnsTheErrorAndASecondStartsAfresh) {

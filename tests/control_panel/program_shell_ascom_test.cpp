@@ -10,6 +10,7 @@
 #include <atomic>
 #include <future>
 
+#include <QWidget>
 #include <httplib.h>
 
 #include "ascom_server/class_factories.h"
@@ -55,7 +56,8 @@ TEST(ProgramShellAscom, TheServerStopsWhileARequestWaitsForTheMainThread) {
     WriteRegisteryValue("\\General\\ASCOM", "AlpacaDiscoveryPort", std::int32_t{FreeLoopbackPort(SOCK_DGRAM)});
     ascom::SetTelescopeMaker([] { return std::make_shared<MainThreadTelescope>(); });
 
-    auto shell = std::make_unique<TProgramShell>(&CreatePlaceholderMainWindow);
+    // The window plays no part here: a bare one stands in for the main window.
+    auto shell = std::make_unique<TProgramShell>([] { return std::make_unique<QWidget>(); });
     auto& app = *qobject_cast<ZarvikApplication*>(QCoreApplication::instance());
     int exitCode = -1;
     ASSERT_TRUE(shell->StartUp(app, exitCode));

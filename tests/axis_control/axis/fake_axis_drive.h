@@ -1,6 +1,7 @@
 #pragma once
 // A drive that records every command it receives and answers readings from
 // fields the test sets. Commands named in failOn raise as the drive object does.
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,7 @@ public:
     TIntBool capture, capturePrev;
     bool resetOccured = true;  // what the connection found
     bool phased = true;        // the phasing-done marker
+    std::atomic<std::int32_t> kp{250};  // position-loop gain the drive holds
 
     // ---- what the axis handed over ----
     TAxisNum axisNum = nAxis4;
@@ -180,6 +182,7 @@ public:
         s = Axis_Off;
     }
     bool GetPhasing_as_Established() override { return rec("GetPhasing_as_Established"), phased; }
+    std::int32_t GetPositionLoopKp() override { return rec("GetPositionLoopKp"), kp.load(); }
     void InitCommutationModes() override { rec("InitCommutationModes"); }
     void InitPhaseFromValue(double a, std::int32_t p) override { rec("InitPhaseFromValue", {a, double(p)}); }
     void ExcerciseMotorOpenLoop(std::uint16_t p) override { rec("ExcerciseMotorOpenLoop", {double(p)}); }

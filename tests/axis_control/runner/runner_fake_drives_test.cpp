@@ -60,10 +60,11 @@ TEST_F(RunnerOnFakes, ResumeStartReachesTheOrderLoopAndEndsCleanly) {
     }
     connectResumed();
     EXPECT_EQ(eventList(), (std::vector<std::string>{"OnConnect_Axis1", "OnConnect_Axis2", "OnReadyToSlew"}));
-    // Tracking itself comes later: the mount stands still and the user is told.
-    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
-    ASSERT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
-    EXPECT_NE(shownErrorList()[0].find("Suivi sidéral"), std::string::npos);
+    // The start ends tracking, with nothing to tell the user.
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Tracking);
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Tracking);
+    EXPECT_TRUE(shownErrorList().empty());
     // Stored just after the start-up has been signalled.
     EXPECT_TRUE(serveUntil([] {
         std::lock_guard g(ProcessRecordsLock());
@@ -110,7 +111,6 @@ TEST_F(RunnerOnFakes, ResumeTakesTheLastKnownPositionAsReference) {
     stored.Alpha_AppNFlip = 1.0;
     stored.Delta_AppNFlip = 0.5;
     stored.GermanSideCurrent = WestSideOfPier;
-    SaveLastKnownInfos(a1, a2, stored);
 
     const std::string model =
         (std::filesystem::path(__FILE__).parent_path().parent_path() / "pointing_model" / "fixtures" /
@@ -118,6 +118,8 @@ TEST_F(RunnerOnFakes, ResumeTakesTheLastKnownPositionAsReference) {
             .string();
     for (bool withModel : {false, true}) {
         SCOPED_TRACE(withModel ? "with the pointing model" : "without a model");
+        // Stored again each time: a connected runner stores its position at every status read.
+        SaveLastKnownInfos(a1, a2, stored);
         events.clear();
         allStarted.ResetEvent();
         TpointingModelSetup setup;
@@ -239,15 +241,11 @@ TEST_F(RunnerOnFakes, OnlyTheLastUserOrderPostedBeforeTheLoopIsTaken) {
         EXPECT_EQ(taken.back().Args.A, 0.25);
         EXPECT_EQ(taken.back().Args.B, 0.75);
     }
-    // Parking is not offered yet: refused clearly, the connection goes on.
-    ASSERT_TRUE(serveUntil([&] {
-        for (const auto& t : shownErrorList())
-            if (t.find("Parking : non disponible") != std::string::npos) return true;
-        return false;
-    }));
+    // The park starts (these drives never report the end of a move).
+    ASSERT_TRUE(serveUntil([&] { return countOf(eventList(), "OnStartPark") == 1u; }));
     EXPECT_FALSE(runner->Finished());
-    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
-    EXPECT_EQ(countOf(eventList(), "OnStartPark"), 0u);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_ParkingTo);
+    EXPECT_EQ(countOf(eventList(), "OnStartSlew"), 0u);
     // The slew target stays what MoveTo stored.
     double ra, dec, az, elv;
     runner->GetDestinations(ra, dec, az, elv);
@@ -257,7 +255,8 @@ TEST_F(RunnerOnFakes, OnlyTheLastUserOrderPostedBeforeTheLoopIsTaken) {
 
 TEST_F(RunnerOnFakes, OrderOperationsFilterOnTheMountState) {
     connectResumed();
-    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    runner->GlobalStatus = Gstat_Stopped;
     runner->DO_UnPark();       // not parked
     runner->StopSideralMvt();  // not tracking
     EXPECT_TRUE(runner->PendingOrders().empty());
@@ -275,7 +274,7 @@ TEST_F(RunnerOnFakes, OrderOperationsFilterOnTheMountState) {
 }
 
 // Every order reaches the loop; work of later stages is refused clearly and
-// the connection goes on.
+// the connection goes on; tracking orders reach the axes.
 TEST_F(RunnerOnFakes, EveryOrderIsTakenAndWorkNotYetOfferedIsRefusedClearly) {
     connectResumed();
     const struct {
@@ -283,27 +282,20 @@ TEST_F(RunnerOnFakes, EveryOrderIsTakenAndWorkNotYetOfferedIsRefusedClearly) {
         std::function<void(TAxisThreadRunner&)> post;
         TOrderExec order;
         const char* refusal;  // nullptr: handled here
+        TGlobalStatus after = Gstat_Stopped;
     } cases[] = {
-        {"slew", [](TAxisThreadRunner& r) { r.MoveTo(1, 0.2); }, Order_Slew, "Pointage : non disponible"},
-        {"flip", [](TAxisThreadRunner& r) { r.ForceFlipOntheOtherSide(); }, Order_FlipForceOtherSide,
-         "Pointage : non disponible"},
-        {"park", [](TAxisThreadRunner& r) { r.ParkTo(0, 1); }, Order_Park, "Parking : non disponible"},
-        {"park az", [](TAxisThreadRunner& r) { r.ParkToAz(0, 1); }, Order_ParkAZ, "Parking altazimutal"},
-        {"tracking", [](TAxisThreadRunner& r) { r.ReturnSideralMvt(); }, Order_SideralStrack, "Suivi sidéral"},
-        {"limit", [](TAxisThreadRunner& r) { r.StopMountSafety(); }, Order_StopLimits, "Arrêt du suivi sidéral"},
-        {"calibration", [](TAxisThreadRunner& r) { r.PerformAbsoluteCalibration(); }, Order_CalibAbs,
-         "Calibration absolue"},
-        {"find home", [](TAxisThreadRunner& r) { r.PerformFindHome(); }, Order_FindHome, "Recherche de l'origine"},
-        {"pass prepare", [](TAxisThreadRunner& r) { r.PrepareForSatelliteTrack(); }, Order_PrepareSatTrack,
-         "début de passage"},
+        {"tracking", [](TAxisThreadRunner& r) { r.ReturnSideralMvt(); }, Order_SideralStrack, nullptr, Gstat_Tracking},
+        {"limit", [](TAxisThreadRunner& r) { r.StopMountSafety(); }, Order_StopLimits, nullptr},
         {"pass wait abort", [](TAxisThreadRunner& r) { r.AbortPrepareForSatelliteTrack(); },
-         Order_AbortSatellitesWait, "Suivi sidéral"},
+         Order_AbortSatellitesWait, nullptr, Gstat_Tracking},
         {"pass complete", [](TAxisThreadRunner& r) { r.CompletedSatelliteTrack(); }, Order_CompleteSatellitesTrack,
-         "Reprise du suivi"},
+         nullptr, Gstat_Tracking},
         {"pass abort", [](TAxisThreadRunner& r) { r.AbortSatelliteTrack(); }, Order_AbortSatellitesSlew, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // Each order is posted from a mount standing still.
+        runner->GlobalStatus = Gstat_Stopped;
         const std::size_t before = takenOrders().size();
         const std::size_t shownBefore = shownErrorList().size();
         c.post(*runner);
@@ -317,7 +309,7 @@ TEST_F(RunnerOnFakes, EveryOrderIsTakenAndWorkNotYetOfferedIsRefusedClearly) {
             EXPECT_EQ(shownErrorList().size(), shownBefore);
         }
         EXPECT_FALSE(runner->Finished());
-        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+        EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == c.after; }));
     }
     EXPECT_EQ(countOf(eventList(), "OnDisConnectError"), 0u);
     EXPECT_THROW(runner->PerformAutoRestartMountAfterError(), ERunnerNotAvailable);

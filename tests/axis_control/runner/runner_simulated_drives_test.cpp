@@ -88,13 +88,12 @@ TEST_F(RunnerOnSimulatedDrives, PoweredMarkedDrivesResumeAndReachTheOrderLoop) {
     EXPECT_TRUE(runner->Axis(2)->Connected());
     // No reset: the drives kept the gains they had.
     EXPECT_EQ(sim1.axisState(0).positionLoop[0], 250);
-    // The loop is at work: an order is taken and refused clearly until slews exist.
+    // The loop is at work: an order is taken.
     runner->MoveTo(1.0, 0.3);
     ASSERT_TRUE(serveUntil([&] { return takenOrders() == std::vector<TOrderExec>{Order_Slew}; }));
     ASSERT_TRUE(serveUntil([&] {
-        for (const auto& t : shownErrorList())
-            if (t.find("Pointage : non disponible") != std::string::npos) return true;
-        return false;
+        const auto ev = eventList();
+        return std::find(ev.begin(), ev.end(), "OnStartSlew") != ev.end();
     }));
     EXPECT_FALSE(runner->Finished());
     runner->Disconnect();

@@ -250,7 +250,7 @@ TEST_F(GraphDataFileTest, SpectrometerExport) {
     text += ">>>>>End Processed Spectral Data<<<<<\r\n";
     Tgraphex g;
     Recorder r;
-    ASSERT_EQ(LoadGraphDataFile(g, Write("spec.txt", text), true, r.Ui()), TGraphLoadResult::Accepted);
+    ASSERT_EQ(LoadGraphDataFile(g, Write("spectrum.txt", text), true, r.Ui()), TGraphLoadResult::Accepted);
     EXPECT_TRUE(r.asked.empty());
     ASSERT_EQ(g.NSerieAxeX(), 1400);
     EXPECT_EQ(g.GetValeurSerieX(1), 300.5);
@@ -259,7 +259,7 @@ TEST_F(GraphDataFileTest, SpectrometerExport) {
     EXPECT_TRUE(g.Pt_linked[1]);
     EXPECT_EQ(g.Pt_SerieY[1], 1);
     EXPECT_EQ(g.Pt_thickN[1], 2);
-    EXPECT_EQ(g.Titre, "Spectrum : spec.txt");
+    EXPECT_EQ(g.Titre, "Spectrum : spectrum.txt");
     EXPECT_EQ(g.AxeXlabel, "Wavelength");
     EXPECT_EQ(g.AxeYlabel, "Transmission %");
 

@@ -330,7 +330,7 @@ TEST_F(GuidingOnVideo, HotPixelsAreRemovedInABinnedOffsetRegion) {
 }
 
 TEST_F(GuidingOnVideo, TwoCamerasMeasureAtOnce) {
-    fake_asi::FakeCameraSpec a, b;
+    fake_asi::FakeCameraModel a, b;
     fake.SetCameras({a, b});
     fake_asi::FakeScene scene;
     scene.path = {{600.0, 400.0, 150.0, 2.0}};

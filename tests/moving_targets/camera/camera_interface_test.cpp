@@ -15,7 +15,7 @@
 namespace zarvik {
 namespace {
 
-using fake_asi::FakeCameraSpec;
+using fake_asi::FakeCameraModel;
 using fake_asi::FakeScene;
 using test::FakeControl;
 using test::kFakeSdk;
@@ -72,7 +72,7 @@ protected:
 };
 
 TEST_F(CameraInterface, ScanMarksTheCameraOpenElsewhereAndKeepsItsImageTypes) {
-    FakeCameraSpec first, second;
+    FakeCameraModel first, second;
     first.name = "First";
     second.name = "Second";
     second.openElsewhere = true;
@@ -96,17 +96,17 @@ TEST_F(CameraInterface, ScanMarksTheCameraOpenElsewhereAndKeepsItsImageTypes) {
 }
 
 TEST_F(CameraInterface, OpenLearnsTheCameraAndOffersSevenControls) {
-    FakeCameraSpec spec;
-    spec.name = std::string(64, 'N');  // fills the name field, no zero after it
-    spec.formats = {0, 1, 2, 3, 3, 2, 1, 0};
-    fake.SetCameras({spec});
+    FakeCameraModel model;
+    model.name = std::string(64, 'N');  // fills the name field, no zero after it
+    model.formats = {0, 1, 2, 3, 3, 2, 1, 0};
+    fake.SetCameras({model});
     std::vector<std::string> lines;
     cams.LogProc = [&](const std::string& line) { lines.push_back(line); };
     EXPECT_EQ(cams.GetStatus(0), Cam_Closed);
     ASSERT_TRUE(cams.OpenCameraByIndex(0, &sink));
     EXPECT_TRUE(fake.IsOpen(3));
     EXPECT_EQ(cams.GetStatus(0), Cam_IdleReady);
-    EXPECT_EQ(cams.GetCameraName(0), spec.name);
+    EXPECT_EQ(cams.GetCameraName(0), model.name);
     EXPECT_EQ(cams.ModesPix(0).size(), 8u);
     EXPECT_EQ(cams.SupBins(0), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(cams.MaxWidth(0), 1936);
@@ -117,7 +117,7 @@ TEST_F(CameraInterface, OpenLearnsTheCameraAndOffersSevenControls) {
     EXPECT_EQ(cams.ROIs(0)[5].Lx, 1200u);
 
     ASSERT_EQ(lines.size(), fake_asi::DefaultFakeControls().size());
-    EXPECT_EQ(lines[0], spec.name + " : Gain (Sensor gain)  0 to 600 (200) ASI_Command=0 IsAutoSupported=1 IsWritable=1");
+    EXPECT_EQ(lines[0], model.name + " : Gain (Sensor gain)  0 to 600 (200) ASI_Command=0 IsAutoSupported=1 IsWritable=1");
 
     struct Expected {
         int type;
@@ -325,7 +325,7 @@ TEST_F(CameraInterface, ClosingACapturingCameraEndsItsThreadFirst) {
 }
 
 TEST_F(CameraInterface, DestroyingTheInterfaceEndsEveryCaptureThread) {
-    FakeCameraSpec a, b;
+    FakeCameraModel a, b;
     fake.SetCameras({a, b});
     {
         TCameraInterface_ZWO local;

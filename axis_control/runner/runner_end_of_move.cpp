@@ -1,0 +1,268 @@
+// The 50 ms end-of-move watcher: notices when both axes have finished a slew,
+// a park, a satellite pre-positioning, a find-home run or an absolute
+// calibration, puts each axis into its end state and hands the end order back
+// to the command thread. Also the homing results it computes.
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/slew_planning.h"
+#include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/event_log.h"
+#include "foundations/settings/stored_positions.h"
+
+namespace zarvik {
+
+namespace {
+
+void FtLog(const std::string& text) { AddLogMsg("[FT] " + text); }
+void FtLogMode(const std::string& text, TModeLog mode) { AddLogMode("[FT] " + text, mode); }
+
+}  // namespace
+
+void TAxisThreadRunner::OnTimerSlewStatus(THiResTimer&) {
+    try {
+        EndOfMoveTick();
+    } catch (const std::exception& e) {
+        const std::string text = RunnerFmt("OnTimerFastStatus-> Erreur fatale : %s", e.what());
+        SetErrorMessage(text);
+        FtLogMode(text, ErrorMessageLog);
+        DoDisconnectONError();
+    }
+}
+
+void TAxisThreadRunner::SettleFlip(const char* Text) {
+    if (!IsGermanMount()) return;
+    const TFlipFashion flip = FDoFlipMount.load();
+    if (flip == NoFlip) return;
+    const TGermanSide side = flip == FlipWest_2_East ? EastSideOfPier : WestSideOfPier;
+    {
+        std::lock_guard g(CAxisInfosData);
+        FInfosAstro.GermanSideCurrent = side;
+    }
+    std::string sideText;
+    GermanSideText(side, sideText);
+    FtLog(Text + sideText);
+    FDoFlipMount = NoFlip;
+}
+
+void TAxisThreadRunner::EndOfMoveTick() {
+    const TGlobalStatus s = GlobalStatus.load();
+    TAxisSingle* axes[2] = {Faxis_1.load(), Faxis_2.load()};
+    if (!axes[0] || !axes[1]) return;
+
+    if (s == Gstat_SlewingTo || s == Gstat_ParkingTo || s == Gstat_SlewToSatellite) {
+        ++FastTimerCount;
+        for (int n = 0; n < 2; ++n) {
+            TAxisSingle* a = axes[n];
+            const bool done = a->MotionStatus().Motion_Complete;
+            if (FastTimerCount < 20 || FastTimerCount % 20 == 0)
+                AddLogLevel(RunnerFmt("[FT] Axe%d mvt terminé : %s (%u)", n + 1, done ? "OUI" : "NON", FastTimerCount),
+                            Level_4);
+            // The first two ticks may still see the event of an earlier move.
+            if (!done || a->AxisStatus() != Axis_Slewing || FastTimerCount <= 2) continue;
+            a->ResetEventMotionCompleted();
+            FtLog(n == 0 ? "Mvt Axe1 terminé ++++" : "Mvt Axe2 terminé  ++++");
+            switch (s) {
+                case Gstat_SlewingTo:
+                    if (n == 0) {
+                        ResumeTrackingAxis1();
+                        FtLog("Fast timer Ok, Axe 1 terminé, reprise de suivi.");
+                    } else {
+                        ResumeTrackingAxis2();
+                        FtLog("Fast timer Ok, Axe 2 terminé");
+                    }
+                    break;
+                case Gstat_ParkingTo:
+                    a->SetAxisStatus(Axis_Parked);
+                    FtLog(n == 0 ? "Fast timer Ok, Axe 1 terminé, parké" : "Fast timer Ok, Axe 2 terminé, parké");
+                    break;
+                default:
+                    a->SetAxisStatus(Axis_EndPosSat);
+                    FtLog(n == 0 ? "Fast timer Ok, Axe 1 terminé, fin de mouvement (pas de suivi)"
+                                 : "Fast timer Ok, Axe 2 terminé, en attente");
+                    break;
+            }
+        }
+        const TAxisStatus st1 = axes[0]->AxisStatus(), st2 = axes[1]->AxisStatus();
+        if ((st1 == Axis_Tracking && st2 == Axis_Tracking) || (st1 == Axis_EndPosSat && st2 == Axis_EndPosSat)) {
+            FtLogMode("Pointage terminé (2 axes)", WarningMessageLog);
+            // A park stopped on the way (both axes back to tracking) ends as
+            // a slew: the mount tracks where it stopped instead of waiting in
+            // the parking state for ever.
+            if (s == Gstat_ParkingTo) FtLogMode("Parking interrompu, reprise du suivi", WarningMessageLog);
+            SettleFlip("Fin de pointage changement effectif -> ");
+            GetinfosAxes(true);
+            if (s == Gstat_SlewToSatellite) {
+                GlobalStatus = Gstat_WaitForSatellite;
+                PostOrder(Order_EndSlewSatellitesPrepare);
+            } else {
+                GlobalStatus = Gstat_SlewCompleted;
+                PostOrder(Order_EndSlew);
+            }
+            FtLog("Pointage sortie du timer rapide");
+        } else if (st1 == Axis_Parked && st2 == Axis_Parked && s == Gstat_ParkingTo) {
+            FtLogMode("Parking terminé (2 axes)", WarningMessageLog);
+            SettleFlip("Fin de parking changement effectif -> ");
+            GetinfosAxes(true);
+            GlobalStatus = Gstat_Parked;
+            PostOrder(Order_EndPark);
+            FtLogMode("Parking sortie du timer rapide", WarningMessageLog);
+        }
+        return;
+    }
+
+    if (s == Gstat_AbsCalib || s == Gstat_FindHome) {
+        ++FastTimerCount;
+        if (FastTimerCount % 5 != 0) return;
+        if (!CheckAbsPosBothAxes()) return;
+        if (s == Gstat_FindHome) {
+            EndFindHome();
+            FtLogMode("Find home terminé (2 axes)", WarningMessageLog);
+        } else {
+            EndAbsCalibration();
+            FtLog("Calibration absolue terminé (2 axes)");
+        }
+        if (FRetSidSpeedHome.load()) {
+            ResumeTrackingAxis2();
+            ResumeTrackingAxis1();
+            GlobalStatus = Gstat_Tracking;
+            PostOrder(Order_EndSlew);
+        } else {
+            GlobalStatus = Gstat_Homed;
+            PostOrder(Order_EndHomed);
+        }
+        return;
+    }
+
+    FastTimerCount = 0;
+}
+
+bool TAxisThreadRunner::CheckAbsPosBothAxes() {
+    TAxisSingle* a1 = Faxis_1.load();
+    TAxisSingle* a2 = Faxis_2.load();
+    const bool r1 = a1->CheckAbsPos(a1->FAxeAbsInfos);
+    const bool r2 = a2->CheckAbsPos(a2->FAxeAbsInfos);
+    std::lock_guard g(CAxisInfosData);
+    FAbsMark.Axe1 = a1->FAxeAbsInfos;
+    FAbsMark.Axe2 = a2->FAxeAbsInfos;
+    return r1 && r2;
+}
+
+void TAxisThreadRunner::GetFindHomeInfos(TAbsMark_FindHome& AxeAbsInfos) const {
+    std::lock_guard g(CAxisInfosData);
+    AxeAbsInfos = FAbsMark;
+}
+
+// The homing results need the counts read after the marks were found: a
+// status read already under way is let finish before a fresh one is taken.
+static void WaitForStatusRead(const std::atomic<std::int32_t>& Spinlock) {
+    while (Spinlock.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void TAxisThreadRunner::EndAbsCalibration() {
+    WaitForStatusRead(FSpinlockGetAxis);
+    GetinfosAxes(false);
+    TAxisInfosData i1, i2;
+    RetrieveInfosAXIS(i1, i2);
+    Tinfos_Astro_Positionner astro;
+    RetrieveInfos_ASTRO(astro);
+    SaveHomePosition(i1, i2, astro, astro.GermanSideCurrent);
+    {
+        std::lock_guard g(CAxisInfosData);
+        FAbsRecordInfos.CodeurCountABS_Axe1 = i1.CodeurCountABS;
+        FAbsRecordInfos.CodeurCountABS_Axe2 = i2.CodeurCountABS;
+        FAbsRecordInfos.AH = astro.AngleHor;
+        FAbsRecordInfos.Delta = astro.Delta_Apparent;
+        FAbsRecordInfos.SideofPier = astro.GermanSideCurrent;
+    }
+    std::string side, definer;
+    GermanSideText(astro.GermanSideCurrent, side);
+    GermanSideText(FParamInit.GenParam.GermanSetup.GermanSideDefineEncDir, definer);
+    FtLogMode(RunnerFmt("Information position absolues : %s %s (%d) (%d) %s (enc_dir_definer=%s)",
+                        RadToHMSText(astro.Alpha_Apparent).c_str(), RadToDMSText(astro.Delta_Apparent).c_str(),
+                        i1.CodeurCountABS.Value, i2.CodeurCountABS.Value, side.c_str(), definer.c_str()),
+              WarningMessageLog);
+}
+
+void TAxisThreadRunner::EndFindHome() {
+    if (IsAltAzMount()) return;
+    WaitForStatusRead(FSpinlockGetAxis);
+    GetinfosAxes(false);
+    TAxisInfosData i1, i2;
+    RetrieveInfosAXIS(i1, i2);
+    Tinfos_Astro_Positionner astro;
+    RetrieveInfos_ASTRO(astro);
+    TAbsRecordInfos ref;
+    {
+        std::lock_guard g(CAxisInfosData);
+        ref = FAbsRecordInfos;
+    }
+    FtLog(RunnerFmt("(FIND HOME) position codeur abs de ref : %d %d", ref.CodeurCountABS_Axe1.Value,
+                    ref.CodeurCountABS_Axe2.Value));
+    FtLog(RunnerFmt("(FIND HOME) position codeur abs trouvé :  %d %d", i1.CodeurCountABS.Value, i2.CodeurCountABS.Value));
+    const double dc1 = FindHomeAxisOffset(i1.CodeurCountABS.Value, ref.CodeurCountABS_Axe1.Value,
+                                          FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour);
+    const double dc2 = FindHomeAxisOffset(i2.CodeurCountABS.Value, ref.CodeurCountABS_Axe2.Value,
+                                          FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
+    FtLog(RunnerFmt("(FIND HOME) : axe1_ecart=%1.5f° | axe2_ecart=%1.5f°", dc1 * kRadToDeg, dc2 * kRadToDeg));
+
+    const double ah = FHemSud ? ref.AH + dc1 : ref.AH - dc1;
+    double ra = LocalSiderealTime(NowUTC(), TWestLongitude{FParamInit.GenParam.Longitude_Rad}) - ah;
+    NormalizeAngle2Pi(ra);
+    const double g = ref.Delta + dc2;
+    FtLog(RunnerFmt("(FIND HOME) reference -> AH_ref=%s  DEC_ref=%s", HourAngleHMSText(ref.AH).c_str(),
+                    RadToDMSText(ref.Delta).c_str()));
+    FtLog(RunnerFmt("(FIND HOME) Position retrouvée, valeurs brute, hemisphere sud (%s) -> %s , %s",
+                    FHemSud ? "OUI" : "NON", RadToHMSText(ra).c_str(), RadToDMSText(g).c_str()));
+
+    const TFoldedHome fold = FoldFindHomeDeclination(ra, g, ref.SideofPier);
+    double raF = fold.RA, decF = fold.Dec;
+    if (fold.Flip && astro.PointingModelEnabled && FModelEQExists.load() && PointingModelRunnerEQ) {
+        double dra = 0.0, ddec = 0.0;
+        PointingModelRunnerEQ->PointingModel_CorrectionSide(fold.Side, fold.RA, fold.Dec, raF, decF, dra, ddec);
+        FtLog(RunnerFmt("(FIND HOME) Retournement de monture, décalage modèle de pointage -> DAH=%1.1f arcmin "
+                        "DDEC=%1.1f arcmin",
+                        RadToArcsec(dra) / 60.0, RadToArcsec(ddec) / 60.0));
+    }
+    FtLog(fold.Flip ? "(FIND HOME) Retournement de monture par rapport à la référence"
+                    : "(FIND HOME) PAS de retournement de monture par rapport à la référence");
+    std::string sideText;
+    GermanSideText(fold.Side, sideText);
+    FtLogMode(RunnerFmt("(FIND HOME) Position retrouvée (delta corrigé) : %s %s (%s) tag=%d", RadToHMSText(raF).c_str(),
+                        RadToDMSText(decF).c_str(), sideText.c_str(), fold.Tag),
+              WarningMessageLog);
+    {
+        std::lock_guard lock(CAxisInfosData);
+        FAbsMark.Dc1 = dc1;
+        FAbsMark.Dc2 = dc2;
+        FAbsMark.Ref1 = ref.CodeurCountABS_Axe1.Value;
+        FAbsMark.abs1 = i1.CodeurCountABS.Value;
+        FAbsMark.Ref2 = ref.CodeurCountABS_Axe2.Value;
+        FAbsMark.abs2 = i2.CodeurCountABS.Value;
+        FAbsMark.AHref = ref.AH;
+        FAbsMark.Decref = ref.Delta;
+        FAbsMark.Tag = fold.Tag;
+        FAbsMark.RAo = fold.RA;
+        FAbsMark.Deco = fold.Dec;
+        FAbsMark.RA = raF;
+        FAbsMark.DEC = decF;
+        FAbsMark.Side = fold.Side;
+    }
+    TReferenceAstro_Pos r;
+    r.DateRef = i1.DateUTC;
+    r.Alpha_App = raF;
+    r.Delta_App = decF;
+    r.Axes1_Encoder = i1.CodeurCount;
+    r.Axes2_Encoder = i2.CodeurCount;
+    r.PierSideRef = fold.Side;
+    SetReferenceAstro_Infos(r, true);
+    FtLog("(FIND HOME) Position retrouvée  calibration !");
+}
+
+}  // namespace zarvik

@@ -1,0 +1,104 @@
+// Manual motion of one axis (direction buttons, hand pad, MoveAxis) and the
+// start of the slow constant-speed homing and calibration moves.
+#include <cmath>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/slew_planning.h"
+#include "foundations/astro/angle_units.h"
+
+namespace zarvik {
+
+void TAxisThreadRunner::MoveAxis1_Speed(bool DoRotateAxis, double Speed_ArcSec) {
+    MoveAxisByHand(1, DoRotateAxis, Speed_ArcSec);
+}
+
+void TAxisThreadRunner::MoveAxis2_Speed(bool DoRotateAxis, double Speed_ArcSec) {
+    MoveAxisByHand(2, DoRotateAxis, Speed_ArcSec);
+}
+
+// The hand-pad speed rides on the plain sidereal rate (axis 1) while tracking,
+// on nothing while stopped. The state and speeds the mount had before the
+// first press come back when the last held axis is released; a release that
+// finds the mount doing something else (a slew started meanwhile, a park)
+// leaves the axes alone.
+void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec) {
+    if (AxisNumber != 1 && AxisNumber != 2) return;
+    std::shared_lock links(FLinksLock);
+    TAxisSingle* a = ConnectedAxisForDirectUse(AxisNumber, AxisNumber == 1 ? "MoveAxis1_Speed" : "MoveAxis2_Speed");
+    if (!a) return;
+    const int i = AxisNumber - 1;
+    const bool altaz = IsAltAzMount();
+    std::lock_guard manual(FManualLock);
+
+    auto trackingRate = [&]() {
+        if (FStatusBeforeManual != Gstat_Tracking) return 0.0;
+        if (altaz) {
+            Tinfos_Astro_Positionner astro;
+            RetrieveInfos_ASTRO(astro);
+            return AxisNumber == 1 ? astro.AZspeed_arcsec_sec : astro.ELVspeed_arcsec_sec;
+        }
+        return AxisNumber == 1 ? NegateIf(FHemSud, kSiderealRateArcsecPerSec) : 0.0;
+    };
+
+    double countPerCyc = 0.0;
+    if (DoRotateAxis) {
+        const TGlobalStatus status = GlobalStatus.load();
+        if (const auto refusal = ManualMotionRefusal(status, Speed_ArcSec, a->MaxSpeedArcsecPerSec())) {
+            RunnerLogError(*refusal);
+            throw ExceptionASTRO(*refusal);
+        }
+        if (status != Gstat_PaddleActive) {
+            FStatusBeforeManual = status;
+            FManualHeld[0] = FManualHeld[1] = false;
+        }
+        if (!FManualHeld[i]) FAxisStatusBeforeManual[i] = a->AxisStatus();
+        const double rate = trackingRate();
+        double direct;
+        if (!altaz) {
+            direct = AxisNumber == 1 ? NegateIf(FHemSud, Speed_ArcSec) + rate : Speed_ArcSec;
+        } else {
+            direct = AxisNumber == 1 ? Speed_ArcSec - rate : rate + Speed_ArcSec;
+            RunnerLog(RunnerFmt(AxisNumber == 1
+                                    ? "MoveAxis Speed AZ (arcsec/sec): Curspeed=%1.1f OffsetSpeed=%1.1f DirectSpeed=%1.1f"
+                                    : "MoveAxis Speed ELV (arcsec/sec): Curspeed=%1.1f OffsetSpeed=%1.1f DirectSpeed=%1.1f",
+                                rate, Speed_ArcSec, direct));
+        }
+        GlobalStatus = Gstat_PaddleActive;
+        a->SetAxisStatus(Axis_Racketing);
+        FManualHeld[i] = true;
+        a->SetAxisSpeedFast(ClampToAxisSpeed(AxisNumber, direct), countPerCyc);
+        return;
+    }
+
+    if (!FManualHeld[i]) return;
+    FManualHeld[i] = false;
+    if (GlobalStatus.load() != Gstat_PaddleActive) return;
+    a->SetAxisSpeedFast(ClampToAxisSpeed(AxisNumber, trackingRate()), countPerCyc);
+    if (altaz && FStatusBeforeManual == Gstat_Tracking) SetLockedRA_DEC2CurrentPos(5.0);
+    a->SetAxisStatus(FAxisStatusBeforeManual[i]);
+    if (!FManualHeld[0] && !FManualHeld[1]) GlobalStatus = FStatusBeforeManual;
+}
+
+void TAxisThreadRunner::StartHomingMove() {
+    GlobalStatus = Gstat_Homing;
+    for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
+        double countPerCyc = 0.0;
+        a->ResetCalibAbs();
+        a->SetAxisSpeedFast(kHomingSpeedArcsecPerSec, countPerCyc);
+    }
+}
+
+void TAxisThreadRunner::StartAbsCalibration() {
+    Faxis_1.load()->SetAxisStatus(Axis_Calibrating);
+    Faxis_2.load()->SetAxisStatus(Axis_Calibrating);
+    StartHomingMove();
+}
+
+void TAxisThreadRunner::StartFindHome() {
+    Faxis_1.load()->SetAxisStatus(Axis_Homing);
+    Faxis_2.load()->SetAxisStatus(Axis_Homing);
+    StartHomingMove();
+}
+
+}  // namespace zarvik

@@ -1,0 +1,211 @@
+// Parking (equatorial and alt-azimuth), the end of a park with its record in
+// the settings, the unpark, and the pre-positioning ahead of a satellite pass.
+#include <cmath>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/slew_planning.h"
+#include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/event_log.h"
+#include "foundations/settings/general_settings.h"
+#include "foundations/settings/settings_registry.h"
+
+namespace zarvik {
+
+namespace {
+constexpr char kParkSection[] = "\\Park\\";
+}
+
+void TAxisThreadRunner::ParkEquatorial(double AH, double Dec) {
+    const double ra = HourAngleNow2Pi(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, AH);
+    RunnerLog("Parking sur RA_app= " + RadToHMSText(ra) + " DEC_app=" + RadToDMSText(Dec));
+    std::int32_t d1 = 0, d2 = 0;
+    MoveToAxes(true, false, ra, Dec, false, UnknowSideOfPier, d1, d2);
+    GlobalStatus = Gstat_AboutSlewingTo;
+    SetLockedRA_DEC(ra, Dec);
+    WaitPeriodicTimerIdle();
+    StartBothAxesTo(d1, d2);
+    RunnerLogWarning("Ordre de parking commencé !");
+}
+
+void TAxisThreadRunner::ParkAltaz(double AZ, double ELV) {
+    RunnerLog(RunnerFmt("Parking ALTAZ, AZ=%1.1f° ELV=%1.1f°", AZ * kRadToDeg, ELV * kRadToDeg));
+    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
+    const TEquatorialPlace p = AzElvToRADec(AZ, ELV, TLatitude{FParamInit.GenParam.Latitude_Rad}, lon, NowUTC());
+    ParkEquatorial(HourAngleNow(lon, p.RA), p.Dec);
+}
+
+void TAxisThreadRunner::EndParkActions() {
+    TAxisSingle* axes[2] = {Faxis_1.load(), Faxis_2.load()};
+    for (int n = 0; n < 2; ++n) {
+        axes[n]->DriveObject().Disable_PositionErrorLimit();
+        axes[n]->EnableBrake();
+        RunnerLogWarning(n == 0 ? "Frein Axe1 fermé !" : "Frein Axe2 fermé !");
+    }
+    Sleep(500);
+    GetinfosAxes(true);
+    TAxisInfosData i1, i2;
+    RetrieveInfosAXIS(i1, i2);
+    Tinfos_Astro_Positionner astro;
+    RetrieveInfos_ASTRO(astro);
+
+    TParkInfos park;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        TParkInfos& p = GeneralParameters.ParkInfos;
+        p.WasParked = true;
+        p.DatePark = NowUTC();
+        p.AnglePhase1_deg = i1.PhaseAngle_deg;
+        p.AnglePhase2_deg = i2.PhaseAngle_deg;
+        p.EncoderValue1 = i1.CodeurCount;
+        p.EncoderValue2 = i2.CodeurCount;
+        p.GermanSidePark = astro.GermanSideCurrent;
+        GeneralParameters.startupMount = Use_Unpark;
+        park = p;
+    }
+    std::string sideText;
+    GermanSideText(park.GermanSidePark, sideText);
+    RunnerLog(RunnerFmt("Park :  AHpark=%fh DecPark=%f°", park.AHPark, park.DecPark));
+    RunnerLog(RunnerFmt("Park Angle -> Axe1:%f° | Axe2:%f°", park.AnglePhase1_deg, park.AnglePhase2_deg));
+    RunnerLog(RunnerFmt("Park Enc.  -> Axe1:%d | Axe2:%d", park.EncoderValue1, park.EncoderValue2));
+    RunnerLog("Park -> " + sideText);
+
+    // The park record and the next start-up scheme land together or not at
+    // all: a half-written record would unpark from a wrong position.
+    std::exception_ptr saveFailure;
+    try {
+        SettingsTransaction t;
+        WriteRegisteryValue(kParkSection, "AHpark", park.AHPark);
+        WriteRegisteryValue(kParkSection, "DECpark", park.DecPark);
+        WriteRegisteryValue(kParkSection, "AZpark", park.AZPark);
+        WriteRegisteryValue(kParkSection, "ELVpark", park.ELVPark);
+        WriteRegisteryValue(kParkSection, "TimePark", SettingsVariant::DateTime(park.DatePark));
+        WriteRegisteryValue(kParkSection, "WasParked", park.WasParked);
+        WriteRegisteryValue(kParkSection, "Encoder1", park.EncoderValue1);
+        WriteRegisteryValue(kParkSection, "Encoder2", park.EncoderValue2);
+        WriteRegisteryValue(kParkSection, "AnglePhase1", park.AnglePhase1_deg);
+        WriteRegisteryValue(kParkSection, "AnglePhase2", park.AnglePhase2_deg);
+        WriteRegisteryValue(kParkSection, "GermanSide", static_cast<std::int32_t>(park.GermanSidePark));
+        SaveGeneralParameters();
+        t.Commit();
+    } catch (...) {
+        saveFailure = std::current_exception();
+    }
+    FParkInfos = park;
+
+    // The axes rest on their brakes, whatever happened to the record.
+    for (TAxisSingle* a : axes) a->DriveObject().OpenLoopTraj();
+    RunnerLog("Actions de parking terminées");
+    if (saveFailure) std::rethrow_exception(saveFailure);
+}
+
+void TAxisThreadRunner::ComputeUnparkPosition(TReferenceAstro_Pos& Ref) {
+    TAxisInfosData i1, i2;
+    RetrieveInfosAXIS(i1, i2);
+    Ref = TReferenceAstro_Pos{};
+    Ref.DateRef = i1.DateUTC;
+    Ref.Axes1_Encoder = i1.CodeurCount;
+    Ref.Axes2_Encoder = i2.CodeurCount;
+    Ref.AZ_App = FParkInfos.AZPark;
+    Ref.ELV_App = FParkInfos.ELVPark;
+    Ref.AHBeforePOM = FParkInfos.AHPark;
+    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
+    if (IsAltAzMount()) {
+        Ref.PierSideRef = UnknowSideOfPier;
+        RunnerLog("Déparke de : AZ=" + AzimuthText(FParkInfos.AZPark) + " ELV=" + ElevationText(FParkInfos.ELVPark));
+        const TEquatorialPlace p = AzElvToRADec(FParkInfos.AZPark, FParkInfos.ELVPark,
+                                                TLatitude{FParamInit.GenParam.Latitude_Rad}, lon, NowUTC());
+        Ref.Alpha_App = p.RA;
+        Ref.Delta_App = p.Dec;
+    } else {
+        Ref.PierSideRef = FParkInfos.GermanSidePark;
+        Ref.Alpha_App = HourAngleNow2Pi(lon, FParkInfos.AHPark);
+        Ref.Delta_App = FParkInfos.DecPark;
+        RunnerLog("Déparke de AH=" + HourAngleHMText(FParkInfos.AHPark) + " Dec=" + RadToDMSTextInt(FParkInfos.DecPark));
+    }
+    std::string sideText;
+    GermanSideText(Ref.PierSideRef, sideText);
+    RunnerLog(RunnerFmt("\"Unpark\" depuis position codeurs %d;%d (%s) RA_app=", Ref.Axes1_Encoder, Ref.Axes2_Encoder,
+                        sideText.c_str()) +
+              RadToHMSText(Ref.Alpha_App) + " DEC_app=" + RadToDMSText(Ref.Delta_App));
+}
+
+void TAxisThreadRunner::UnparkActions() {
+    RunnerLogWarning("Début d'action de déparking");
+    TAxisSingle* a1 = Faxis_1.load();
+    TAxisSingle* a2 = Faxis_2.load();
+    // The axes pause as the runner does (tests shorten both).
+    a1->Sleep = Sleep;
+    a2->Sleep = Sleep;
+    a1->InitPhaseFromValue_open_brakes_closeloop(FParkInfos.AnglePhase1_deg, FParkInfos.EncoderValue1);
+    a2->InitPhaseFromValue_open_brakes_closeloop(FParkInfos.AnglePhase2_deg, FParkInfos.EncoderValue2);
+    GetinfosAxes(false);
+    TReferenceAstro_Pos ref;
+    ComputeUnparkPosition(ref);
+    SetReferenceAstro_Infos(ref, true);
+    if (a1->AxisStatus() == Axis_Off && a2->AxisStatus() == Axis_Off) {
+        try {
+            StartSiderealTracking();
+        } catch (const ERunnerNotAvailable& e) {
+            Global_ErrorDisp(e.what());
+        }
+    }
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.ParkInfos.WasParked = false;
+    }
+    FParkInfos.WasParked = false;
+    WriteRegisteryValue(kParkSection, "WasParked", false);
+    GlobalStatus = Gstat_Tracking;
+    RunnerLogWarning("Fin des actions de déparking");
+}
+
+void TAxisThreadRunner::SlewToSatelliteStart() {
+    if (FSatelliteTrackingData.empty())
+        throw ExceptionASTRO("Préparation au pointage du satellite : aucune trajectoire n'a été transmise !");
+    const TSatelliteTrackingStruc& s0 = FSatelliteTrackingData.front();
+    TAxisSingle* axes[2] = {Faxis_1.load(), Faxis_2.load()};
+    const double speeds[2] = {RadToArcsec(s0.SpeedRA), RadToArcsec(s0.SpeedDEC)};
+    TRampOffset ramp[2];
+    for (int n = 0; n < 2; ++n) {
+        double acc = 0.0;
+        const double d = axes[n]->ComputeArcsecForAcceleration(speeds[n], acc);
+        ramp[n] = PrePositionRampOffset(speeds[n], acc, d);
+    }
+    const TLatitude lat{FParamInit.GenParam.Latitude_Rad};
+    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
+    double az = s0.Azimuth, elv = s0.Elevation;
+    TEquatorialPlace start;
+    if (IsAltAzMount()) {
+        az -= ArcsecToRad(ramp[0].Offset);
+        elv += ArcsecToRad(ramp[1].Offset);
+        start = AzElvToRADec(az, elv, lat, lon, NowUTC());
+    } else {
+        start = AzElvToRADec(az, elv, lat, lon, NowUTC());
+        start.RA += ArcsecToRad(ramp[0].Offset);
+        start.Dec += ArcsecToRad(ramp[1].Offset);
+        NormalizeAngle2Pi(start.RA);
+    }
+    for (int n = 0; n < 2; ++n)
+        RunnerLog(std::string(n == 0 ? "AXE1 -> " : "AXE2 -> ") +
+                  RunnerFmt("Vitesse=%1.1f arcsec/sec, Acceleration=%1.1f arcsec/sec², Decalage acc=%1.1f arcsec, "
+                            "temps=%1.1f sec, Decalage total=%1.1f arcsec",
+                            ramp[n].Speed, ramp[n].Acceleration, ramp[n].RampDistance, ramp[n].RampTime,
+                            ramp[n].Offset));
+    RunnerLog(RunnerFmt("Préparation au pointage du satellite (ALPHA=%s,DELTA=%s) AZ=%1.3f° ELV=%1.3f°",
+                        RadToHMSText(start.RA).c_str(), RadToDMSText(start.Dec).c_str(), az * kRadToDeg,
+                        elv * kRadToDeg));
+    std::int32_t d1 = 0, d2 = 0;
+    MoveToAxes(false, false, start.RA, start.Dec, FForceSidePierDepart, FSidePierStartForce, d1, d2);
+    GlobalStatus = Gstat_AboutSlewingTo;
+    SetLockedRA_DEC(start.RA, start.Dec);
+    WaitPeriodicTimerIdle();
+    StartBothAxesTo(d1, d2);
+    FCollideTimerSatos = 0;
+    RunnerLogWarning("Ordre de positionnement de la monture pour suivi de satellite en cours...");
+}
+
+}  // namespace zarvik

@@ -1,0 +1,465 @@
+// The tracking-and-safety update: while the mount tracks, the drives' speeds
+// are kept right (an equatorial mount's rates every few seconds, spread over
+// ten whole drive velocities; an alt-azimuth mount's speeds at every tick,
+// with the PID correction towards its locked target), and right after each
+// equatorial rate update the elevation, pier and accelerometer limits are
+// checked.
+//
+// A rate that cannot be computed (a place that is not a number, an ephemeris
+// that fails) keeps the rates already in use: no axis is stopped for a tick
+// and no value that is not a number reaches a drive. A limit stops the axes
+// here first, then takes the configured action: a refused or declined action
+// leaves the mount stopped, never tracking on into the pier.
+#include <cmath>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/sky_geometry.h"
+#include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/ephemeris/ephemerids.h"
+#include "foundations/logs/event_log.h"
+
+namespace zarvik {
+
+namespace {
+
+struct TSpinGuard {
+    std::atomic<std::int32_t>& c;
+    ~TSpinGuard() { c.fetch_sub(1); }
+};
+
+// Agreement of the accelerometers with the encoders: same pier side (away
+// from the pole) and within 4°.
+bool AcceleroAgrees(bool German, TGermanSide MountSide, TGermanSide AcceleroSide, double RA, double RAAccelero,
+                    double Dec, double DecAccelero, double& Distance) {
+    if (German && std::fabs(Dec) < 1.5184364 && MountSide != AcceleroSide) {
+        AddLogMode("Attention, coté du pied ne correspond pas avec celui des acceleromètres !", ErrorMessageLog);
+        return false;
+    }
+    Distance = AngularDistance(RA, Dec, RAAccelero, DecAccelero);
+    if (!(Distance * kRadToDeg <= 4.0)) {
+        AddLogMode("Attention, distance coordonnées acceleromètre et anneau codeur superieur à 5° (en validation à la "
+                   "fin du mouvement)",
+                   WarningMessageLog);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) {
+    if (GlobalStatus.load() != Gstat_Tracking) {
+        AZ_ZeroPID();
+        return;
+    }
+    if (FSpinLockTimerPeriodic.load() > 0) return;
+    FSpinLockTimerPeriodic.fetch_add(1);
+    TSpinGuard guard{FSpinLockTimerPeriodic};
+    try {
+        const TDateTime now = NowUTC();
+        TDateTime last;
+        {
+            std::lock_guard g(SpeedTSec);
+            if (!FSpeed_Variable) return;
+            last = FSpeed_Variable->LastDate;
+        }
+        const double elapsed = (now - last) * 86400.0;
+        if (IsAltAzMount()) {
+            if (elapsed > 0.5) PeriodicAltaz();
+            return;
+        }
+        if (elapsed > RateUpdatePeriodSec.load()) {
+            Tinfos_Astro_Positionner copy;
+            PeriodicEquatorial(now, copy);
+            SafetyChecks(copy);
+        }
+    } catch (const std::exception& e) {
+        const std::string text = RunnerFmt("Erreur fatale : %s", e.what());
+        SetErrorMessage(text);
+        RunnerLogError("[TP] " + text);
+        DoDisconnectONError();
+    }
+}
+
+// ---------------------------------------------------------------- alt-azimuth
+
+void TAxisThreadRunner::PeriodicAltaz() {
+    Tinfos_Astro_Positionner copy;
+    RetrieveInfos_ASTRO(copy);
+    double az = 0.0, elv = 0.0;
+    ComputeAltazTrackingSpeeds(copy.Alpha_Apparent, copy.Delta_Apparent, az, elv);
+    AddLogLevel(RunnerFmt("[TP] Mise à jour vitesse tracking Altaz AZ=%1.2f \"/sec ELV=%1.2f \"/sec", az, elv),
+                Level_4);
+    TResetPosAZ& T = copy.TargetCpt;
+    if (T.ValidTarget && T.ValueSec > 0.0) {
+        if (!ComputeSpeedAZCorrection(copy.DateUTC, copy.Alpha_Apparent, copy.Delta_Apparent, T.TargetRA_app,
+                                      T.TargetDEC_app, T.PIDSommeAZ, T.PIDSommeELV, T.PIDPrevErrAZ,
+                                      T.PIDPrevErrELV, copy.ErrAZarcsec, copy.ErrELVarcsec, az, elv, T.AZContribs,
+                                      T.ELVContribs)) {
+            SetLockedRA_DEC(copy.Alpha_Apparent, copy.Delta_Apparent);
+            ComputeAltazTrackingSpeeds(copy.Alpha_Apparent, copy.Delta_Apparent, az, elv);
+        }
+    } else {
+        AZ_ZeroPID();
+    }
+    // Speeds that cannot be computed keep the axes at their last speeds.
+    if (!std::isfinite(az) || !std::isfinite(elv)) {
+        RunnerLogError("[TP] Vitesses altazimutales non calculables : vitesses précédentes conservées");
+        return;
+    }
+    copy.AZspeed_arcsec_sec = az;
+    copy.ELVspeed_arcsec_sec = elv;
+    TAxisSingle* a1 = Faxis_1.load();
+    TAxisSingle* a2 = Faxis_2.load();
+    double raw1 = 0.0, raw2 = 0.0;
+    {
+        std::unique_lock p1(a1->SecPulsG, std::try_to_lock);
+        if (p1.owns_lock()) {
+            // The axis applies its own direction, once.
+            a1->SetAxisSpeed_and_Mode(ClampToAxisSpeed(1, az), raw1);
+            a1->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw1)));
+        }
+    }
+    {
+        std::unique_lock p2(a2->SecPulsG, std::try_to_lock);
+        if (p2.owns_lock()) {
+            a2->SetAxisSpeed_and_Mode(ClampToAxisSpeed(2, elv), raw2);
+            a2->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw2)));
+        }
+    }
+    {
+        std::lock_guard g(SpeedTSec);
+        FSpeed_Variable->BaseSpeedAxe1_raw = raw1;
+        FSpeed_Variable->BaseSpeedAxe2_raw = raw2;
+    }
+    SetspeedAZ_ASTRO(copy);
+}
+
+// ---------------------------------------------------------------- equatorial rates
+
+void TAxisThreadRunner::PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionner& Copy) {
+    TSpeedvariable kind;
+    double customRA, customDEC, base1, base2;
+    std::shared_ptr<TAsterComputer> aster;
+    {
+        std::lock_guard g(SpeedTSec);
+        kind = FSpeed_Variable->TypeSpeed;
+        customRA = FSpeed_Variable->CustomAxe1_assec;
+        customDEC = FSpeed_Variable->CustomAxe2_assec;
+        base1 = FSpeed_Variable->BaseSpeedAxe1_raw;
+        base2 = FSpeed_Variable->BaseSpeedAxe2_raw;
+        aster = FAsterComputer;
+    }
+    RetrieveInfos_ASTRO(Copy);
+    TAxisSingle* a1 = Faxis_1.load();
+    TAxisSingle* a2 = Faxis_2.load();
+    TGermanSide definer;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        definer = GeneralParameters.GermanSetup.GermanSideDefineEncDir;
+    }
+    const double revs = (IsGermanMount() && Copy.GermanSideCurrent != definer) ? -1.0 : 1.0;
+    // Rate terms in arcseconds per second become drive velocities the way the
+    // axes run. Axis 1 turns in hour angle: a place moving east (its right
+    // ascension growing) is followed slower than the sidereal base, and the
+    // counts run with the axis's direction, against it in the south. Axis 2
+    // follows the declination with its direction, mirrored on the other pier side.
+    const double sign1 = NegateIf(FHemSud, -DirectionSign(a1->DirPositif()));
+    const double sign2 = revs * DirectionSign(a2->DirPositif());
+    auto raw1 = [&](double asec) { return sign1 * a1->ConvertToRawSpeed(asec); };
+    auto raw2 = [&](double asec) { return sign2 * a2->ConvertToRawSpeed(asec); };
+
+    double speed1 = base1, speed2 = base2, vect1 = 0.0, vect2 = 0.0;
+    bool failed = false;
+    std::string failure;
+    bool enableCoord = false;
+    double ra2000 = 0.0, dec2000 = 0.0, raSpeed = 0.0, decSpeed = 0.0;
+    std::string objectName;
+
+    if (Copy.RefractionSpeedEnabled) {
+        speed1 -= raw1(Copy.SpeedRefracRA);
+        speed2 += raw2(Copy.SpeedRefracDEC);
+        vect1 += Copy.SpeedRefracRA;
+        vect2 += Copy.SpeedRefracDEC;
+        AddLogLevel(RunnerFmt("[TP] vitesse de réfraction -> %1.5f\"/s,%1.5f\"/s", -NegateIf(FHemSud, Copy.SpeedRefracRA),
+                              revs * Copy.SpeedRefracDEC),
+                    Level_4);
+    }
+    if (Copy.PointingModelEnabledSpeed) {
+        speed1 -= raw1(Copy.Speed_POM_RA);
+        speed2 -= raw2(Copy.Speed_POM_DEC);
+        vect1 += Copy.Speed_POM_RA;
+        vect2 += Copy.Speed_POM_DEC;
+        AddLogLevel(RunnerFmt("[TP] vitesse de modèle de pointage -> %1.5f\"/s,%1.5f\"/s",
+                              -NegateIf(FHemSud, Copy.Speed_POM_RA), -revs * Copy.Speed_POM_DEC),
+                    Level_4);
+    }
+    const TGeneral_Parameters& site = FParamInit.GenParam;
+    const char* objectText = nullptr;
+    switch (kind) {
+        case Moon_Speed: {
+            const TEphemerisStatus st = ComputeMoonTrackingRates(Now, site.Latitude_Rad, site.Longitude_Rad, ra2000,
+                                                                 dec2000, raSpeed, decSpeed);
+            if (!st) failed = true, failure = st.Message;
+            objectText = "vitesse lunaire -> %1.5f\"/s,%1.5f\"/s";
+            enableCoord = true;
+            break;
+        }
+        case Sun_Speed: {
+            const TEphemerisStatus st = ComputeSunTrackingRates(Now, site.Latitude_Rad, site.Longitude_Rad, ra2000,
+                                                                dec2000, raSpeed, decSpeed);
+            if (!st) failed = true, failure = st.Message;
+            objectText = "vitesse solaire -> %1.5f\"/s,%1.5f\"/s";
+            enableCoord = true;
+            break;
+        }
+        case Custom_speed:
+            raSpeed = customRA;
+            decSpeed = customDEC;
+            objectText = "vitesse libre -> %1.5f\"/s,%1.5f\"/s";
+            break;
+        case AsterCom_Speed:
+            if (aster) {
+                const TAsterPlaceRates r = aster->Compute_Aster_Comet_Speed(Now);
+                objectName = r.Name;
+                ra2000 = r.RA2000;
+                dec2000 = r.DEC2000;
+                raSpeed = r.RA_speed;
+                decSpeed = r.DEC_speed;
+            }
+            enableCoord = true;
+            break;
+        case Sidereal_Speed:
+            break;
+    }
+    if (kind != Sidereal_Speed && !failed) {
+        speed1 += raw1(raSpeed);
+        speed2 += raw2(decSpeed);
+        vect1 += raSpeed;
+        vect2 += decSpeed;
+        if (kind == AsterCom_Speed)
+            AddLogLevel(RunnerFmt("[TP] vitesse asteroide ou comète -> [%s] %1.5f\"/s,%1.5f\"/s", objectName.c_str(),
+                                  raSpeed, decSpeed),
+                        Level_4);
+        else if (objectText)
+            AddLogLevel("[TP] " + RunnerFmt(objectText, raSpeed, decSpeed), Level_4);
+    }
+    if (!failed && !(std::isfinite(speed1) && std::isfinite(speed2))) {
+        failed = true;
+        failure = "vitesse non finie";
+    }
+    // Never beyond what an axis accepts: a user rate far too large is held at the maximum.
+    if (!failed) {
+        const double max1 = std::fabs(a1->ConvertToRawSpeed(a1->MaxSpeedArcsecPerSec()));
+        const double max2 = std::fabs(a2->ConvertToRawSpeed(a2->MaxSpeedArcsecPerSec()));
+        speed1 = std::clamp(speed1, -max1, max1);
+        speed2 = std::clamp(speed2, -max2, max2);
+    }
+    AddLog(RunnerFmt("[TP] Diff. vitesse brute -> (%1.2f)  %1.2f   %1.2f | %1.4f\"/s   %1.4f\"/s", speed1,
+                     speed1 - base1, speed2 - base2, vect1, vect2),
+           ColorMessageLog, Level_4);
+
+    T10Integers seq1{}, seq2{};
+    if (!failed) {
+        try {
+            TSpeed_Variable::CreatePWMSequence(speed1, seq1);
+            TSpeed_Variable::CreatePWMSequence(speed2, seq2);
+        } catch (const std::exception& e) {
+            failed = true;
+            failure = e.what();
+        }
+    }
+    bool haveRates;
+    {
+        std::lock_guard g(SpeedTSec);
+        TSpeed_Variable& V = *FSpeed_Variable;
+        V.LastDate = Now;
+        if (failed) {
+            // The sequences in use stay: the axes go on at their last rates.
+        } else {
+            V.SpeedAxe1_raw = speed1;
+            V.SpeedAxe2_raw = speed2;
+            V.SpeedPWM_Axis1 = seq1;
+            V.SpeedPWM_Axis2 = seq2;
+            V.VectAxe1_Arcsec_sec = vect1;
+            V.VectAxe2_Arcsec_sec = vect2;
+            V.EnableCoord = enableCoord;
+            if (enableCoord) {
+                V.RA2000 = ra2000;
+                V.DEC2000 = dec2000;
+            }
+            if (kind != Sidereal_Speed) {
+                V.RA_speed = raSpeed;
+                V.DEC_speed = decSpeed;
+            }
+            if (kind == AsterCom_Speed) V.ObjectName = objectName;
+            FHasGoodRates = true;
+        }
+        haveRates = FHasGoodRates;
+    }
+    if (failed)
+        RunnerLogError("[TP] Calcul des vitesses de suivi impossible (" + failure +
+                       ") : vitesses précédentes conservées");
+    if (haveRates) {
+        SendTrackingStep(1);
+        SendTrackingStep(2);
+    }
+    std::int32_t last1, last2;
+    {
+        std::lock_guard g(SpeedTSec);
+        const TSpeed_Variable& V = *FSpeed_Variable;
+        FSpeedVariableInfos.TypeSpeed = V.TypeSpeed;
+        FSpeedVariableInfos.HasCoord = V.EnableCoord;
+        FSpeedVariableInfos.LastDate = V.LastDate;
+        FSpeedVariableInfos.ObjectName = V.ObjectName;
+        FSpeedVariableInfos.RA2000 = V.RA2000;
+        FSpeedVariableInfos.DEC2000 = V.DEC2000;
+        FSpeedVariableInfos.RA_speed = V.RA_speed;
+        FSpeedVariableInfos.DEC_speed = V.DEC_speed;
+        FSpeedVariableInfos.VectAxe1_Arcsec_sec = V.VectAxe1_Arcsec_sec;
+        FSpeedVariableInfos.VectAxe2_Arcsec_sec = V.VectAxe2_Arcsec_sec;
+        last1 = V.lastRawSpeed_Axis1;
+        last2 = V.lastRawSpeed_Axis2;
+    }
+    a1->SetCurrentSpeedRaw(last1);
+    a2->SetCurrentSpeedRaw(last2);
+}
+
+// One step of an axis's ten-step sequence, unless a guide pulse holds the axis.
+void TAxisThreadRunner::SendTrackingStep(int AxisNumber) {
+    TAxisSingle* a = Axis(AxisNumber);
+    if (!a) return;
+    if (a->AxisStatus() != Axis_Tracking) {
+        std::lock_guard g(SpeedTSec);
+        (AxisNumber == 1 ? FSpeed_Variable->IndexSpeedAxe1 : FSpeed_Variable->IndexSpeedAxe2) = 1;
+        return;
+    }
+    std::unique_lock pulse(a->SecPulsG, std::try_to_lock);
+    if (!pulse.owns_lock()) return;
+    std::int32_t speed;
+    std::uint16_t index;
+    {
+        std::lock_guard g(SpeedTSec);
+        TSpeed_Variable& V = *FSpeed_Variable;
+        std::uint16_t& idx = AxisNumber == 1 ? V.IndexSpeedAxe1 : V.IndexSpeedAxe2;
+        if (idx < 1 || idx > 10) idx = 1;
+        index = idx;
+        speed = (AxisNumber == 1 ? V.SpeedPWM_Axis1 : V.SpeedPWM_Axis2)[idx - 1u];
+        (AxisNumber == 1 ? V.lastRawSpeed_Axis1 : V.lastRawSpeed_Axis2) = speed;
+        idx = static_cast<std::uint16_t>(idx % 10 + 1);
+    }
+    a->SetAxisSpeedDirect(speed);
+    AddLogLevel(RunnerFmt("[TP] %s: vitesse directe : %d (%d)", AxisRecordName(AxisNumber).c_str(), speed, index),
+                Level_4);
+}
+
+// ---------------------------------------------------------------- safety checks
+
+void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
+    if (!Copy.InfoValid) return;
+    if (GlobalStatus.load() == Gstat_LimitReached) return;
+    const TGeneral_Parameters general = SnapshotGeneralParameters();
+
+    if (GlobalStatus.load() == Gstat_Tracking && general.Enable_ElvChk && Copy.HauteurApp < general.ELEV_Min_rad) {
+        GlobalStatus = Gstat_LowElevationSidTrack;
+        RunnerLogError("[TP] Surveillance active : le suivi sidéral est stoppé, télescope trop bas");
+        StopSiderealTracking();
+        StopMountSafety();
+        return;
+    }
+
+    const TGermanInfoSetup& G = general.GermanSetup;
+    if (IsGermanMount() && G.Enable_Safety_TubeW && GlobalStatus.load() == Gstat_Tracking &&
+        FSafetyFlipMountEnabled.load()) {
+        const double west = HoursToRad((G.Degt_West_Min + G.Min_AfterTubeWest) / 60.0);
+        const double east = HoursToRad(G.Degt_Est_Min / 60.0);
+        const double ah = Copy.AngleHorBeforePOM;
+        const bool hit = (ah > west && Copy.GermanSideCurrent == WestSideOfPier) ||
+                         (ah < east && Copy.GermanSideCurrent == EastSideOfPier);
+        if (hit) {
+            GlobalStatus = Gstat_LimitReached;
+            AddLogLevel(RunnerFmt("AH TW = %s AH TE =%s current AH = %s", HourAngleHMText(west).c_str(),
+                                  HourAngleHMText(east).c_str(), HourAngleHMText(ah).c_str()),
+                        Level_4);
+            RunnerLogError("[TP] Surveillance active : telescope stoppé car peut heurter le pied");
+            {
+                std::lock_guard g(FDestLock);
+                FRAFlipApp = Copy.Alpha_Apparent;
+                FDecFlipApp = Copy.Delta_Apparent;
+            }
+            // Stopped first: whatever the action becomes, the tube goes no further.
+            StopSiderealTracking();
+            switch (G.Action_OnPillarHit) {
+                case DoParkTelescope_onHitPillar:
+                    RunnerLogError("[TP] Dépassement du pied -> Parking");
+                    ParkTo(general.ParkInfos.AHPark, general.ParkInfos.DecPark);
+                    break;
+                case DoSimpleStopSidereal_onHitPillar:
+                    RunnerLogError("[TP] Dépassement du pied -> Stop sidéral");
+                    StopSideralMvt();
+                    break;
+                case DoFlipMountNoAsk_onHitPillar:
+                    RunnerLogError("[TP] Dépassement du pied -> Effectue un retournement");
+                    MoveTo(Copy.Alpha_Apparent, Copy.Delta_Apparent);
+                    break;
+                case DoFlipMountAsk_onHitPillar:
+                    if (FAskUserToFlip_Enabled.load()) {
+                        RunnerLogError("[TP] Dépassement du pied -> Demande à l'utilisateur");
+                        StopSideralMvt();
+                        PostMainFormMessage(WM_ASK_FLIP, 0, 0);
+                    } else {
+                        // Declined before: tracking just stops.
+                        StopSideralMvt();
+                    }
+                    break;
+            }
+            return;
+        }
+    }
+
+    if (general.AbsAccelePosParams.Enabled && GlobalStatus.load() == Gstat_Tracking) {
+        try {
+            TParamOutAcceleroAbsPos acc;
+            RetrieveInfosAbsPos(acc);
+            if (acc.DataValid) {
+                double distance = 0.0;
+                const TGermanSide accSide = acc.WestSideOfPier ? WestSideOfPier : EastSideOfPier;
+                const double accRA = HourAngleNow2Pi(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, acc.AHCalcul);
+                if (AcceleroAgrees(IsGermanMount(), Copy.GermanSideCurrent, accSide, Copy.RA_BeforePOM, accRA,
+                                   Copy.DEC_BeforePOM, acc.DecliCalcul, distance)) {
+                    FValidDiscrepency = 0;
+                    FAskForDiscrepency = 0;
+                } else {
+                    ++FValidDiscrepency;
+                    if (FValidDiscrepency > 2 && FAskForDiscrepency < 3) {
+                        const double whole = std::trunc(distance);
+                        PostMainFormMessage(WM_ACCELERO_DISAGREE, static_cast<std::uintptr_t>(whole),
+                                            static_cast<std::intptr_t>(std::nearbyint((distance - whole) * 100.0)));
+                        ++FAskForDiscrepency;
+                    }
+                }
+            }
+        } catch (const std::exception& e) {
+            RunnerLogError(std::string("[TP] Erreur lors du calcul des paramètres de l'acceleromètre : ") + e.what());
+        }
+    }
+}
+
+void TAxisThreadRunner::RetrieveInfosAbsPos(TParamOutAcceleroAbsPos& OutAcceleroAbsPos) {
+    std::lock_guard g(FAccelLock);
+    if (!FAbsolutePosAccel || !ComputeAbsPos) return;
+    TDataSetPeriodicAbsPos raw;
+    if (!FAbsolutePosAccel->GetAllData(raw)) return;
+    FRawAbsPosAcce = raw;
+    ComputeAbsPos->ComputeAllParams(raw.AcceleroDatas.Axe1, raw.AcceleroDatas.Axe2, FComputedAcceAbs);
+    FComputedAcceAbs.TemperatureO = static_cast<float>(raw.Temperature);
+    FComputedAcceAbs.PressionO = static_cast<float>(raw.Pressure);
+    FComputedAcceAbs.RelHumidityO = raw.RH;
+    FComputedAcceAbs.DataValid = raw.ValidData && FComputedAcceAbs.DataValid;
+    OutAcceleroAbsPos = FComputedAcceAbs;
+}
+
+}  // namespace zarvik

@@ -1,0 +1,304 @@
+// Slews: planning of both axes' destinations (elevation limit, inverse
+// pointing model, pier side, way round, lead), their start, the side of the
+// pier a destination gives and the slew speed.
+#include <cmath>
+#include <limits>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/slew_planning.h"
+#include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/event_log.h"
+
+namespace zarvik {
+
+namespace {
+
+// A destination count that can go to a drive, or a refusal: nothing that is
+// not a finite 32-bit count is ever commanded.
+std::int32_t DestinationCount(double Counts, const char* AxisText) {
+    const double r = std::nearbyint(Counts);
+    if (!std::isfinite(r) || r < double(std::numeric_limits<std::int32_t>::min()) ||
+        r > double(std::numeric_limits<std::int32_t>::max()))
+        throw ExceptionASTRO(RunnerFmt("Destination codeur %s non valide (%g) : pointage refusé !", AxisText, Counts));
+    return static_cast<std::int32_t>(r);
+}
+
+}  // namespace
+
+double TAxisThreadRunner::SlewSpeedDegSec(int AxisNumber) const {
+    const double forced = AxisNumber == 1 ? FForcedSpeedDegSec1.load() : FForcedSpeedDegSec2.load();
+    if (forced > 0.0) return forced;
+    return AxisNumber == 1 ? FParamInit.HWParam_Axe1.MaxSpeedDegSec : FParamInit.HWParam_Axe2.MaxSpeedDegSec;
+}
+
+void TAxisThreadRunner::ForceSpeedTo(double MaxSpeedDegSec) {
+    if (!(std::isfinite(MaxSpeedDegSec) && MaxSpeedDegSec > 0.0)) {
+        RunnerLogError(RunnerFmt("Vitesse de pointage non valide ignorée : %g°/sec", MaxSpeedDegSec));
+        return;
+    }
+    FForcedSpeedDegSec1 = MaxSpeedDegSec;
+    FForcedSpeedDegSec2 = MaxSpeedDegSec;
+    // The axes check every speed against their own maximum: it follows.
+    for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()})
+        if (a) a->SetMaxSpeedDegSec(MaxSpeedDegSec);
+    RunnerLog(RunnerFmt("Vitesse de pointage forcée à %1.2f°/sec", MaxSpeedDegSec));
+}
+
+void TAxisThreadRunner::DestinationPierSide(const Tinfos_Astro_Positionner& Astro, double RA, TFlipFashion& Flip,
+                                            TGermanSide& Side) const {
+    if (!IsGermanMount()) return;
+    const double h = HourAngle(NowUTC(), TWestLongitude{FParamInit.GenParam.Longitude_Rad}, RA);
+    std::int32_t east = 0, west = 0;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        east = GeneralParameters.GermanSetup.Degt_Est_Min;
+        west = GeneralParameters.GermanSetup.Degt_West_Min;
+    }
+    RunnerLog(RunnerFmt("Destination \"sideOfPier\" -> AH destination : %1.2fh  (%1.2fm)  (RA_app = %s)", RadToHours(h),
+                        RadToHours(h) * 60.0, RadToHMSTextInt(RA).c_str()));
+    RunnerLog(RunnerFmt("Destination \"sideOfPier\" -> Degagement Est de %d minutes, Degagement Ouest de %d minutes",
+                        east, west));
+    const auto d = DestinationPierSideFor(Astro.GermanSideCurrent, h, east, west);
+    if (!d) {
+        RunnerLogWarning("Destination \"sideOfPier\" -> Pas de retournement de monture Allemande !");
+        return;
+    }
+    Flip = d->Flip;
+    Side = d->Side;
+    RunnerLogWarning(d->Flip == FlipWest_2_East ? "Destination \"sideOfPier\" -> Retournement de l'Ouest du pied vers l'Est"
+                                                : "Destination \"sideOfPier\" -> Retournement de l'Est du pied vers l'Ouest");
+}
+
+TGermanSide TAxisThreadRunner::DestinationSideOfPier(double RA_app, double) const {
+    if (!IsGermanMount()) return UnknowSideOfPier;
+    Tinfos_Astro_Positionner astro;
+    RetrieveInfos_ASTRO(astro);
+    TFlipFashion flip = NoFlip;
+    TGermanSide side = astro.GermanSideCurrent;
+    DestinationPierSide(astro, RA_app, flip, side);
+    return side;
+}
+
+void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA, double Dec, bool ImposeSide,
+                                   TGermanSide Side, std::int32_t& Destination1, std::int32_t& Destination2) {
+    const TLatitude lat{FParamInit.GenParam.Latitude_Rad};
+    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
+    if (!std::isfinite(RA) || !std::isfinite(Dec)) {
+        const std::string text = "Coordonnées de pointage non valides : pointage refusé !";
+        RunnerLogError(text);
+        throw ExceptionASTRO(text);
+    }
+    RunnerLog(RunnerFmt("MoveToAxes  RA=%s DEC=%s LAT=%1.4f LONG=%1.4f", RadToHMSText(RA).c_str(),
+                        RadToDMSText(Dec).c_str(), lat.Rad * kRadToDeg, lon.Rad * kRadToDeg));
+    const TDateTime now = NowUTC();
+    const THorizontalPlace h = RADecToAzElv(RA, Dec, lat, lon, now);
+    FDestination_AZ = h.Azimuth;
+    FDestination_ELV = h.Elevation;
+
+    bool checkElevation = false;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        checkElevation = GeneralParameters.Enable_ElvChk;
+    }
+    if (const auto refusal = ElevationRefusal(checkElevation, FDestination_ELV, FParamInit.GenParam.ELEV_Min_rad)) {
+        RunnerLogError(*refusal);
+        throw ExceptionASTRO(*refusal);
+    }
+
+    TAxisSingle* a1 = Faxis_1.load();
+    TAxisSingle* a2 = Faxis_2.load();
+    if (!a1 || !a2) throw std::runtime_error("MoveToAxes : axes non connectés");
+    const double rpc1 = kTwoPi / double(FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour);
+    const double rpc2 = kTwoPi / double(FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
+    const double sign1 = a1->DirPositif() ? 1.0 : -1.0;
+    const double sign2 = a2->DirPositif() ? 1.0 : -1.0;
+    const double speed1 = SlewSpeedDegSec(1), speed2 = SlewSpeedDegSec(2);
+
+    bool modelEnabled = false;
+    TGermanSide current = UnknowSideOfPier;
+    {
+        std::lock_guard g(CAxisInfosData);
+        modelEnabled = FInfosAstro.PointingModelEnabled;
+        current = FInfosAstro.GermanSideCurrent;
+    }
+
+    if (IsAltAzMount()) {
+        const bool useModel = modelEnabled && FModelAltazExists.load() && PointingModelRunnerALTAZ;
+        FDestination_RA = RA;
+        FDestination_DEC = Dec;
+        double wRA = RA, wDec = Dec;
+        FDoFlipMount = NoFlip;
+        if (useModel) {
+            double az = 0.0, elv = 0.0;
+            PointingModelRunnerALTAZ->PointingModel_Correction_AltazInverse(FDestination_AZ, FDestination_ELV, az, elv);
+            FDestination_AZ = az;
+            FDestination_ELV = elv;
+            PointingModelRunnerALTAZ->PointingModel_Correction_RADECInverse(RA, Dec, wRA, wDec);
+        }
+        GetinfosAxes(false);
+        double dAZ = 0.0, dELV = 0.0;
+        std::int32_t c1 = 0, c2 = 0;
+        {
+            std::lock_guard g(CAxisInfosData);
+            const double curAz = useModel ? FInfosAstro.AzimuthAppBeforePOM : FInfosAstro.AzimuthApp;
+            const double curElv = useModel ? FInfosAstro.HauteurAppBeforePOM : FInfosAstro.HauteurApp;
+            dAZ = AzimuthTravel(FDestination_AZ, curAz);
+            dELV = FDestination_ELV - curElv;
+            c1 = AxisInfosData1.CodeurCount;
+            c2 = AxisInfosData2.CodeurCount;
+        }
+        const double azCounts = dAZ / rpc1, elvCounts = dELV / rpc2;
+        const double t1 = a1->ReturnTimeMove(speed1, azCounts);
+        const double t2 = a2->ReturnTimeMove(speed2, elvCounts);
+        const bool azimuthLeads = !(t2 >= t1);
+        const TAltazLead lead = AltazLeadIteration(
+            azCounts, elvCounts, azimuthLeads,
+            [&](double counts) {
+                return azimuthLeads ? a1->ReturnTimeMove(speed1, counts) : a2->ReturnTimeMove(speed2, counts);
+            },
+            [&](double seconds) {
+                const THorizontalPlace p = RADecToAzElv(wRA, wDec, lat, lon, now + SecondsToDays(seconds));
+                return THorizontalShift{p.Azimuth, p.Elevation};
+            },
+            THorizontalShift{FDestination_AZ, FDestination_ELV}, a1->GetResolution(), a2->GetResolution());
+        if (!lead.Converged)
+            RunnerLogWarning(RunnerFmt("Avance de pointage non convergée aprés %d itérations", lead.Iterations));
+        // The azimuth axis runs the way its direction says: with DirPositif
+        // cleared the counts fall as the azimuth grows.
+        Destination1 = DestinationCount(double(c1) + sign1 * lead.AzimuthCounts, "AZ");
+        Destination2 = DestinationCount(sign2 * lead.ElevationCounts + double(c2), "ELV");
+        RunnerLogWarning(RunnerFmt("(iter=%d) Diff. AZ= %s pas, Diff. ELV= %s pas", lead.Iterations,
+                                   IntToStrGrouped(DestinationCount(lead.AzimuthCounts, "AZ")).c_str(),
+                                   IntToStrGrouped(DestinationCount(lead.ElevationCounts, "ELV")).c_str()));
+        return;
+    }
+
+    // Equatorial mounts.
+    const bool useModel = modelEnabled && !SkipModel && FModelEQExists.load() && PointingModelRunnerEQ;
+    double wRA = RA, wDec = Dec;
+    if (useModel) {
+        double dra = 0.0, ddec = 0.0;
+        PointingModelRunnerEQ->PointingModel_CorrectionInverse(current, RA, Dec, wRA, wDec, dra, ddec);
+        RunnerLog(RunnerFmt("Position requise apres modèle de pointage : %s %s", RadToHMSText(wRA).c_str(),
+                            RadToDMSText(wDec).c_str()));
+    }
+    FDestination_RA = wRA;
+    FDestination_DEC = wDec;
+    FDestination_AH = HourAngle(now, lon, wRA);
+    FDoFlipMount = NoFlip;
+    RunnerLog(RunnerFmt("RA=%1.3f \"/pas, DEC=%1.3f \"/pas", RadToArcsec(rpc1), RadToArcsec(rpc2)));
+
+    TPierDecision decision{NoFlip, current};
+    if (IsGermanMount()) {
+        if (ImposeSide || FlipOtherSide) {
+            decision = DecideGermanFlip(current, ImposeSide, Side, FlipOtherSide, 0.0, 0, 0);
+        } else {
+            Tinfos_Astro_Positionner astro;
+            RetrieveInfos_ASTRO(astro);
+            DestinationPierSide(astro, wRA, decision.Flip, decision.Side);
+        }
+    }
+    FDoFlipMount = decision.Flip;
+    if (decision.Flip != NoFlip && useModel) {
+        double dra = 0.0, ddec = 0.0;
+        PointingModelRunnerEQ->CorrectionInverseSide(decision.Side, RA, Dec, wRA, wDec, dra, ddec);
+        FDestination_RA = wRA;
+        FDestination_DEC = wDec;
+        RunnerLog(RunnerFmt("Retournement de monture, décalage modèle de pointage -> DAH=%1.1f arcmin DDEC=%1.1f arcmin",
+                            RadToArcsec(dra) / 60.0, RadToArcsec(ddec) / 60.0));
+    }
+
+    GetinfosAxes(false);
+    double curRA = 0.0, curDec = 0.0;
+    std::int32_t c1 = 0, c2 = 0;
+    {
+        std::lock_guard g(CAxisInfosData);
+        curRA = useModel ? FInfosAstro.RA_BeforePOM : FInfosAstro.Alpha_Apparent;
+        curDec = useModel ? FInfosAstro.DEC_BeforePOM : FInfosAstro.Delta_Apparent;
+        c1 = AxisInfosData1.CodeurCount;
+        c2 = AxisInfosData2.CodeurCount;
+    }
+    RunnerLog(RunnerFmt("Position courante (avant modèle de pointage) : %s %s", RadToHMSText(curRA).c_str(),
+                        RadToDMSText(curDec).c_str()));
+    RunnerLog(RunnerFmt("Position à pointer: %s %s", RadToHMSText(wRA).c_str(), RadToDMSText(wDec).c_str()));
+
+    TEquatorialTravelInput in;
+    in.Mount = FParamInit.GenParam.MounType;
+    in.Flip = decision.Flip;
+    in.SouthernSite = FHemSud;
+    in.Axis2DirPositif = a2->DirPositif();
+    in.TargetRA = wRA;
+    in.TargetDec = wDec;
+    in.CurrentRA = curRA;
+    in.CurrentDec = curDec;
+    in.DestinationHourAngle = FDestination_AH;
+    in.CurrentHourAngle = HourAngle(now, lon, curRA);
+    const TEquatorialTravel travel = EquatorialTravel(in);
+
+    double counts1 = NegateIf(FHemSud, travel.dRA / rpc1);
+    const std::int32_t lead = a1->RAStepsMore(speed1, counts1);
+    counts1 -= NegateIf(FHemSud, double(lead));
+    const double counts2 = travel.dDec / rpc2;
+    // The hour-angle axis runs the way its direction says: with DirPositif
+    // set the counts grow with the hour angle, so a growing right ascension
+    // takes falling counts (with it cleared, the counts follow the right
+    // ascension). Tracking and the status read use the same sense.
+    Destination1 = DestinationCount(double(c1) - sign1 * counts1, "RA");
+    Destination2 = DestinationCount(sign2 * counts2 + double(c2), "DEC");
+    if (IsGermanMount() && current != FParamInit.GenParam.GermanSetup.GermanSideDefineEncDir) {
+        Destination2 = DestinationCount(double(c2) - sign2 * counts2, "DEC");
+        RunnerLog("Retournement effectué : inversion de sens de déplacement en Delta");
+    }
+    RunnerLogWarning(RunnerFmt("Diff. RA= %s pas, Diff. DEC= %s pas", IntToStrGrouped(DestinationCount(counts1, "RA")).c_str(),
+                               IntToStrGrouped(DestinationCount(counts2, "DEC")).c_str()));
+    AddLogLevel(RunnerFmt("Decalages RA= %1.1f °, DEC= %1.1f °",
+                          counts1 / double(FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour) * 360.0,
+                          counts2 / double(FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour) * 360.0),
+                Level_4);
+    RunnerLog(RunnerFmt("Destination codeur RA= %s (nbre de pas du au temps de pointage= %s)",
+                        IntToStrGrouped(Destination1).c_str(), IntToStrGrouped(lead).c_str()));
+    RunnerLog(RunnerFmt("Destination codeur DEC= %s", IntToStrGrouped(Destination2).c_str()));
+}
+
+void TAxisThreadRunner::StartBothAxesTo(std::int32_t Destination1, std::int32_t Destination2) {
+    TAxisSingle* a1 = Faxis_1.load();
+    TAxisSingle* a2 = Faxis_2.load();
+    a1->ResetEventMotionCompleted();
+    a1->SetAxisStatus(Axis_Slewing);
+    a1->GoToPosition(Destination1, SlewSpeedDegSec(1));
+    a2->ResetEventMotionCompleted();
+    a2->SetAxisStatus(Axis_Slewing);
+    a2->GoToPosition(Destination2, SlewSpeedDegSec(2));
+}
+
+void TAxisThreadRunner::MoveToExe(bool FlipOtherSide, double RA, double Dec) {
+    RunnerLogWarning("Ordre de pointage pris en compte !");
+    try {
+        std::int32_t d1 = 0, d2 = 0;
+        MoveToAxes(false, FlipOtherSide, RA, Dec, false, UnknowSideOfPier, d1, d2);
+        GlobalStatus = Gstat_AboutSlewingTo;
+        SetLockedRA_DEC(RA, Dec);
+        WaitPeriodicTimerIdle();
+        StartBothAxesTo(d1, d2);
+        GlobalStatus = Gstat_SlewingTo;
+        RunnerLogWarning("Ordre de pointage commencé !");
+    } catch (const ExceptionASTRO&) {
+        throw;
+    } catch (const ERunnerNotAvailable&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("MoveToExe error : ") + e.what());
+    }
+}
+
+void TAxisThreadRunner::WaitPeriodicTimerIdle() {
+    do {
+        Sleep(25);
+    } while (FSpinLockTimerPeriodic.load() != 0);
+}
+
+}  // namespace zarvik

@@ -1,0 +1,361 @@
+// The status read: both drives' snapshots turned into the mount's sky
+// position, axis speeds and satellite errors; and the check that a drive which
+// answers again after a link failure has not lost its power (and with it its
+// gains, its phasing and its counts).
+#include <cmath>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/sky_geometry.h"
+#include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/event_log.h"
+
+namespace zarvik {
+
+namespace {
+
+// Raised inside the status tick when a drive lost its power: the tick's fatal path ends the connection.
+class EDrivePowerLost : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- timer tick
+
+void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
+    if (FPowerLossReported.load()) return;
+    try {
+        CheckDrivesPower();
+        GetinfosAxes(true);
+    } catch (const std::exception& e) {
+        // A power loss (or anything else escaping the read) ends the
+        // connection: tracking on a lost reference would run the mount away.
+        if (FPowerLossReported.exchange(true)) return;
+        const std::string text = RunnerFmt("OnTimerFastStatus-> Erreur fatale : %s", e.what());
+        SetErrorMessage(text);
+        RunnerLogError(text);
+        DoDisconnectONError();
+    }
+}
+
+void TAxisThreadRunner::CheckDrivesPower() {
+    for (int n : {1, 2}) {
+        TAxisSingle* a = Axis(n);
+        if (!a || !a->Connected()) continue;
+        std::int32_t kp;
+        bool marker;
+        try {
+            kp = a->DriveObject().GetPositionLoopKp();
+            marker = a->DriveObject().GetPhasing_as_Established();
+        } catch (const std::exception& e) {
+            // An exchange that failed says nothing about the drive's power.
+            AddLogLevel(RunnerFmt("Contrôle d'alimentation (%s) : %s", AxisRecordName(n).c_str(), e.what()), Level_4);
+            continue;
+        }
+        int& missing = FMarkerMissing[n - 1];
+        missing = marker ? 0 : missing + 1;
+        // A gain of 0 is a drive that came back without its settings; a
+        // missing marker counts once it is read missing twice in a row (one
+        // failed read of the marker gives "missing" as well).
+        if (kp == 0 || missing >= 2) {
+            throw EDrivePowerLost(RunnerFmt(
+                "Contrôleur (%s) : perte d'alimentation détectée (%s), la position de la monture est perdue !",
+                AxisRecordName(n).c_str(),
+                kp == 0 ? (marker ? "gains perdus" : "gains et phasage perdus") : "phasage perdu"));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- sky position
+
+// Under CAxisInfosData, with both axis snapshots just copied.
+void TAxisThreadRunner::UpdateSkyPosition(const TGermanInfoSetup& German, bool UseVideoTrack) {
+    const TAxisInfosData& i1 = AxisInfosData1;
+    const TAxisInfosData& i2 = AxisInfosData2;
+    AddLog(RunnerFmt("Erreur de poursuite (cts) : axe1=%d   axe2=%d", i1.ErrorTracking, i2.ErrorTracking),
+           WarningMessageLog, Level_4);
+    AddLog(RunnerFmt("Axe1_phase=%1.0f° (%1.3fW) || Axe2_phase=%1.0f° (%1.3fW)", i1.PhaseAngle_deg, i1.WATTS,
+                     i2.PhaseAngle_deg, i2.WATTS),
+           WarningMessageLog, Level_4);
+    FInfosAstro.DateUTC = i2.DateUTC;
+    const double dt1 = (i1.DateUTC - AxisPrvData1.Date_prv) * 24.0 * 3600.0;
+    const double dt2 = (i2.DateUTC - AxisPrvData2.Date_prv) * 24.0 * 3600.0;
+
+    if (IsAltAzMount())
+        ComputeAltazSky(dt1);
+    else
+        ComputeEquatorialSky(German);
+
+    try {
+        const double k1 = kTwoPi / double(FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour);
+        const double k2 = kTwoPi / double(FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
+        if (dt1 != 0.0 && dt2 != 0.0) {
+            const double v1 = CountsSince(i1.CodeurCount, AxisPrvData1.CodeurCount_prv) / dt1 * k1;
+            const double v2 = CountsSince(i2.CodeurCount, AxisPrvData2.CodeurCount_prv) / dt2 * k2;
+            if (IsAltAzMount()) {
+                FInfosAstro.VitesseApp_AZ_app = v1;
+                FInfosAstro.VitesseApp_ELV_app = v2;
+            } else {
+                FInfosAstro.VitesseApp_RA_app = v1;
+                FInfosAstro.VitesseApp_DEC_app = v2;
+            }
+            AxisPrvData1 = {i1.DateUTC, i1.CodeurCount};
+            AxisPrvData2 = {i2.DateUTC, i2.CodeurCount};
+            FInfosAstro.SpeedValid = GetInfosAxesCpter > 2;
+        } else {
+            FInfosAstro.SpeedValid = false;
+        }
+        FInfosAstro.InfoValid = FInfosAstro.Calibrated;
+    } catch (const std::exception&) {
+        FInfosAstro.SpeedValid = false;
+    }
+    ComputeSatelliteErrors(UseVideoTrack);
+}
+
+void TAxisThreadRunner::ComputeEquatorialSky(const TGermanInfoSetup& German) {
+    TAxisSingle* a1 = Axis(1);
+    TAxisSingle* a2 = Axis(2);
+    const TGeneral_Parameters& site = FParamInit.GenParam;
+    const TWestLongitude lon{site.Longitude_Rad};
+    const TLatitude lat{site.Latitude_Rad};
+    const bool german = IsGermanMount();
+    TMountGeometry g;
+    g.Mount = site.MounType;
+    g.HemSud = FHemSud;
+    g.SideDefineEncDir = German.GermanSideDefineEncDir;
+    g.Axis1 = {kTwoPi / double(FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour),
+               DirectionSign(a1 ? a1->DirPositif() : FParamInit.HWParam_Axe1.DirPositif)};
+    g.Axis2 = {kTwoPi / double(FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour),
+               DirectionSign(a2 ? a2->DirPositif() : FParamInit.HWParam_Axe2.DirPositif)};
+
+    Tinfos_Astro_Positionner& A = FInfosAstro;
+    const TEquatorialReading r = EquatorialFromCounts(g, FRef_Astro_Pos, A.GermanSideCurrent,
+                                                      AxisInfosData1.CodeurCount, AxisInfosData2.CodeurCount,
+                                                      AxisInfosData1.DateUTC);
+    A.Alpha_AppNFlip = r.AlphaNFlip;
+    A.Delta_AppNFlip = r.DeltaNFlip;
+    A.Alpha_Apparent = r.Alpha;
+    A.Delta_Apparent = r.Delta;
+    std::string side;
+    if (german) {
+        GermanSideText(A.GermanSideCurrent, side);
+        AddLogLevel(RunnerFmt("Calcul position courante : %s  %s (%s)", RadToHMSText(A.Alpha_Apparent).c_str(),
+                              RadToDMSText(A.Delta_Apparent).c_str(), side.c_str()),
+                    Level_4);
+    } else {
+        AddLogLevel(RunnerFmt("Calcul position courante : %s  %s", RadToHMSText(A.Alpha_Apparent).c_str(),
+                              RadToDMSText(A.Delta_Apparent).c_str()),
+                    Level_4);
+    }
+    if (r.PoleCrossed) {
+        AddLogMode("Attention : DELTA n'est pas correct ou a passé le pôle !", WarningMessageLog);
+        if (german) A.GermanSideCurrent = r.Side;
+    }
+    A.Err_Alpha_Apparent = RadToArcsec(AxisInfosData1.ErrorTracking * g.Axis1.RadPerCount);
+    A.Err_Delta_Apparent = RadToArcsec(AxisInfosData2.ErrorTracking * g.Axis2.RadPerCount);
+
+    A.TSL = LocalSiderealTime(A.DateUTC, lon);
+    A.AngleHor = HourAngleNow(lon, A.Alpha_Apparent);
+    A.AngleHorBeforePOM = A.AngleHor;
+    if (german) {
+        const double ha = A.AngleHor;
+        A.AllowFlipImmediate =
+            ha > HoursToRad(German.Degt_Est_Min / 60.0) && ha < HoursToRad(German.Degt_West_Min / 60.0);
+    }
+    const THorizontalPlace h = RADecToAzElv(A.Alpha_Apparent, A.Delta_Apparent, lat, lon, A.DateUTC);
+    A.HauteurApp = h.Elevation;
+    A.AzimuthApp = h.Azimuth;
+    AddLogLevel(RunnerFmt("Calcul position astro : AH=%s Alt=%s AZ=%s", HourAngleHMSText(A.AngleHor).c_str(),
+                          RadToDMSText(A.HauteurApp).c_str(), RadToDMSText(A.AzimuthApp).c_str()),
+                Level_4);
+    A.Err_AzimuthApp = 0.0;
+    A.Err_HauteurApp = 0.0;
+    A.ParalacticApp = ParallacticAngle(A.AngleHor, A.HauteurApp, A.Delta_Apparent, lat);
+    if (RefractSpeed) {
+        double ra = 0.0, dec = 0.0;
+        RefractSpeed->ProvideSpeedRefract(A.AngleHor, A.Delta_Apparent, ra, dec);
+        A.SpeedRefracRA = ra;
+        A.SpeedRefracDEC = dec;
+    }
+    A.RA_BeforePOM = A.Alpha_Apparent;
+    A.DEC_BeforePOM = A.Delta_Apparent;
+    if (A.PointingModelEnabled && FModelEQExists.load() && PointingModelRunnerEQ) {
+        double ra = A.RA_BeforePOM, dec = A.DEC_BeforePOM;
+        PointingModelRunnerEQ->PointingModel_Correction(A.GermanSideCurrent, A.RA_BeforePOM, A.DEC_BeforePOM, ra,
+                                                        dec, A.DistPOM_RA, A.DistPOM_DEC, A.DistPOM,
+                                                        A.Speed_POM_RA, A.Speed_POM_DEC);
+        A.Alpha_Apparent = ra;
+        A.Delta_Apparent = dec;
+        A.SmallModelEQ = PointingModelRunnerEQ->PointParams().Params;
+        A.AngleHor = HourAngleNow(lon, A.Alpha_Apparent);
+    }
+}
+
+void TAxisThreadRunner::ComputeAltazSky(double Dt1Sec) {
+    TAxisSingle* a1 = Axis(1);
+    TAxisSingle* a2 = Axis(2);
+    const TGeneral_Parameters& site = FParamInit.GenParam;
+    const TWestLongitude lon{site.Longitude_Rad};
+    TMountGeometry g;
+    g.Mount = Altaz_Mount;
+    g.Axis1 = {kTwoPi / double(FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour),
+               DirectionSign(a1 ? a1->DirPositif() : FParamInit.HWParam_Axe1.DirPositif)};
+    g.Axis2 = {kTwoPi / double(FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour),
+               DirectionSign(a2 ? a2->DirPositif() : FParamInit.HWParam_Axe2.DirPositif)};
+    Tinfos_Astro_Positionner& A = FInfosAstro;
+    const TAltazReading r = AltazFromCounts(g, FRef_Astro_Pos, AxisInfosData1.CodeurCount, AxisInfosData2.CodeurCount);
+    A.AzimuthApp = r.Azimuth;
+    A.HauteurApp = r.Elevation;
+    A.Err_AzimuthApp = RadToArcsec(AxisInfosData1.ErrorTracking * g.Axis1.RadPerCount);
+    A.Err_HauteurApp = RadToArcsec(AxisInfosData2.ErrorTracking * g.Axis2.RadPerCount);
+    A.Err_Alpha_Apparent = 0.0;
+    A.Err_Delta_Apparent = 0.0;
+    ReturnDate_RADECPosit(A.DateUTC, A.AzimuthApp, A.HauteurApp, A.Alpha_Apparent, A.Delta_Apparent);
+    A.TSL = LocalSiderealTime(A.DateUTC, lon);
+    A.AngleHor = HourAngleNow(lon, A.Alpha_Apparent);
+    A.AngleHorBeforePOM = A.AngleHor;
+    A.RA_BeforePOM = A.Alpha_Apparent;
+    A.DEC_BeforePOM = A.Delta_Apparent;
+    A.AzimuthAppBeforePOM = A.AzimuthApp;
+    A.HauteurAppBeforePOM = A.HauteurApp;
+    if (A.PointingModelEnabled && FModelAltazExists.load() && PointingModelRunnerALTAZ) {
+        double az = A.AzimuthApp, elv = A.HauteurApp, daz = 0.0, delv = 0.0, dist = 0.0;
+        PointingModelRunnerALTAZ->PointingModel_Correction_Altaz(A.AzimuthAppBeforePOM, A.HauteurAppBeforePOM, az,
+                                                                 elv, daz, delv, dist);
+        A.AzimuthApp = az;
+        A.HauteurApp = elv;
+        A.DistPOM_AZ = daz;
+        A.DistPOM_ELV = delv;
+        A.DistPOM = dist;
+        ReturnDate_RADECPosit(A.DateUTC, A.AzimuthApp, A.HauteurApp, A.Alpha_Apparent, A.Delta_Apparent);
+        A.AngleHor = HourAngleNow(lon, A.Alpha_Apparent);
+    }
+
+    // The locked target drifts at the tracked object's rate; after a hand-pad
+    // move or a guide pulse it is anchored again on the place reached.
+    if (GlobalStatus.load() != Gstat_Tracking) return;
+    try {
+        TResetPosAZ& T = A.TargetCpt;
+        if (std::isfinite(Dt1Sec)) T.ValueSec += Dt1Sec;
+        ComputeSpecialCoorSpeedAZ(A.DatePrevVarSpeed, A.DateUTC, T.TargetRA_app, T.TargetDEC_app);
+        if ((T.TypeResetAZ == AZRes_HandPaddle || T.TypeResetAZ == AZRes_PulseGuide) && T.ValueSec > 0.0) {
+            ConsoleTrace(T.TypeResetAZ == AZRes_HandPaddle ? "AZRes_HandPaddle" : "AZRes_PulseGuide");
+            T.TargetRA_app = A.Alpha_Apparent;
+            T.TargetDEC_app = A.Delta_Apparent;
+            T.ValidTarget = true;
+            T.TypeResetAZ = AZRes_None;
+            ConsoleTrace(RunnerFmt("Reset Target %s  %s", RadToHMSText(T.TargetRA_app).c_str(),
+                                   RadToDMSText(T.TargetDEC_app).c_str()));
+        }
+    } catch (const std::exception&) {
+        A.SpeedValid = false;
+    }
+}
+
+// ---------------------------------------------------------------- satellite errors
+
+void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
+    Tinfos_Astro_Positionner& A = FInfosAstro;
+    const bool passRuns = GlobalStatus.load() == Gstat_TrackSatellite;
+    const auto& samples = FSatelliteTrackingData;
+    const int n = static_cast<int>(samples.size());
+    const double date1 = AxisInfosData1.DateUTC, date2 = AxisInfosData2.DateUTC;
+    if (!IsAltAzMount()) {
+        A.Sat_RAErr_Pos = A.Sat_DECerr_Pos = A.Sat_err_Pos = 0.0;
+        A.UsePOM = false;
+        if (!passRuns) return;
+        const int i = FindexSpeedTableSat.load();
+        if (i < 0 || i >= n - 1) {
+            A.Sat_RAErr_Pos = A.Sat_DECerr_Pos = A.Sat_RAErrCor_Pos = 0.0;
+            return;
+        }
+        const auto& s0 = samples[static_cast<std::size_t>(i)];
+        const auto& s1 = samples[static_cast<std::size_t>(i) + 1];
+        const double span = s1.DateUTC - s0.DateUTC;
+        if (!(span != 0.0)) return;
+        double ra = s0.RA_App + (s1.RA_App - s0.RA_App) * (date1 - s0.DateUTC) / span;
+        NormalizeAngle2Pi(ra);
+        const double dec = s0.DEC_App + (s1.DEC_App - s0.DEC_App) * (date2 - s0.DateUTC) / span;
+        A.UsePOM = s1.POMEnable;
+        A.Sat_RAErr_Pos = AngleDiffPi(ra, A.Alpha_Apparent);
+        A.Sat_DECerr_Pos = dec - A.Delta_Apparent;
+        A.Sat_RAErrCor_Pos = std::cos(A.Delta_Apparent) * A.Sat_RAErr_Pos;
+        A.Sat_err_Pos = AngularDistance(ra, dec, A.Alpha_Apparent, A.Delta_Apparent);
+        return;
+    }
+
+    if (!passRuns || n < 2) {
+        A.Sat_AZErr_Pos = A.Sat_ELVerr_Pos = A.Sat_err_Pos = A.Sat_AZErrCor_Pos = 0.0;
+        return;
+    }
+    auto indexFor = [&](double date) {
+        int i = n - 2;
+        while (i > 0 && (!(samples[static_cast<std::size_t>(i)].DateUTC > date) ||
+                         samples[static_cast<std::size_t>(i) - 1].DateUTC > date))
+            --i;
+        return i;
+    };
+    const int i1 = indexFor(date1), i2 = indexFor(date2);
+    if (i1 >= n - 1 || i2 >= n - 1) return;
+    const auto& a0 = samples[static_cast<std::size_t>(i1)];
+    const auto& a1 = samples[static_cast<std::size_t>(i1) + 1];
+    const auto& b0 = samples[static_cast<std::size_t>(i2)];
+    const auto& b1 = samples[static_cast<std::size_t>(i2) + 1];
+    const double span = a1.DateUTC - a0.DateUTC;
+    if (!(span != 0.0)) return;
+    double az = a0.Azimuth + (a1.Azimuth - a0.Azimuth) * (date1 - a0.DateUTC) / span;
+    NormalizeAngle2Pi(az);
+    const double elv = b0.Elevation + (b1.Elevation - b0.Elevation) * (date2 - b0.DateUTC) / span;
+    A.UsePOM = a1.POMEnable;
+    A.Sat_AZErr_Pos = AngleDiffPi(az, A.AzimuthApp);
+    A.Sat_ELVerr_Pos = elv - A.HauteurApp;
+    A.Sat_err_Pos = AngularDistance(az, elv, A.AzimuthApp, A.HauteurApp);
+
+    std::string cameraText;
+    if (UseVideoTrack && static_cast<float>(A.Sat_err_Pos) < static_cast<float>(kPi / 180.0)) {
+        std::lock_guard g(TrackSatCamera.CriticalSec);
+        if (TrackSatCamera.Valid) {
+            const TTrackSatCamera& c = TrackSatCamera;
+            ConsoleTrace(RunnerFmt("CAMERA -> DX = %1.0f\" DY = %1.0f\" Dist= %1.0f\"", c.DX_asArcsec, c.DY_asArcsec,
+                                   c.Dist_asArcsec));
+            const bool trusted = c.DistMxArcsec > c.Dist_asArcsec;
+            if (trusted) {
+                A.Sat_AZErr_Pos = -ArcsecToRad(c.DX_asArcsec) / std::cos(A.HauteurApp);
+                A.Sat_ELVerr_Pos = -ArcsecToRad(c.DY_asArcsec);
+                A.Sat_err_Pos = AngularDistance(A.AzimuthApp, A.HauteurApp, A.AzimuthApp + A.Sat_AZErr_Pos,
+                                                A.HauteurApp + A.Sat_ELVerr_Pos);
+            }
+            cameraText = RunnerFmt(",DistDXcam (\")=,%1.1f,DistDYcam (\")=,%1.1f, Distcam (\")=,%1.1f, DistOK=, %s",
+                                   c.DX_asArcsec, c.DY_asArcsec, c.Dist_asArcsec, trusted ? "OK" : "NO");
+        } else {
+            cameraText = ",DistDXcam (\")=,N/A,DistDYcam (\")=,N/A,Distcam (\")=,N/A,DistOK=,N/A";
+        }
+    } else if (UseVideoTrack) {
+        cameraText = ",DistDXcam (\")=,N/A,DistDYcam (\")=,N/A,Distcam (\")=,N/A,DistOK=,N/A";
+    }
+    A.Sat_AZErrCor_Pos = std::cos(A.HauteurApp) * A.Sat_AZErr_Pos;
+
+    if (FLogsat_GetStatus) {
+        constexpr double kArcmin = 180.0 / kPi * 60.0;
+        std::string line = RunnerFmt(
+            "%s,%d,%s,%d,%s,%1.10f,%s,%1.6f,%s,%1.6f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,"
+            "%s,%1.3f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%1.1f%s",
+            "id1=", i1, "id2=", i2, "time=", date1, "AZ(°)=", A.AzimuthApp * kRadToDeg, "ELV(°)=",
+            A.HauteurApp * kRadToDeg, "st(sec)=", span * 86400.0, "bg1(sec)=", (date1 - FDateFirstSpeed) * 86400.0,
+            "bg2(sec)=", (date2 - FDateFirstSpeed) * 86400.0, "Dt1(sec)=", (date1 - a0.DateUTC) * 86400.0,
+            "Dt2(sec)=", (date2 - b0.DateUTC) * 86400.0, "Speed_AZ(Arcmin/s)=", a0.SpeedAZ * kArcmin,
+            "Speed_ELV(Arcmin/s)=", a0.SpeedELV * kArcmin, "Speed_TOT(Arcmin/s)=", a0.SpeedTot * kArcmin,
+            "AZ_err (arcmin)=", A.Sat_AZErr_Pos * kArcmin, "AZ_err (cor)=",
+            A.Sat_AZErr_Pos * kArcmin * std::cos(A.HauteurApp), "ELV_err(arcmin)=", A.Sat_ELVerr_Pos * kArcmin,
+            "TOT_err(arcmin/arcsec)=", A.Sat_err_Pos * kArcmin, A.Sat_err_Pos * kArcmin * 60.0, cameraText.c_str());
+        if (line.empty()) line = "- Formating error -";
+        FLogsat_GetStatus->AddLogStr(line);
+    }
+}
+
+}  // namespace zarvik

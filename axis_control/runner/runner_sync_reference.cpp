@@ -1,0 +1,143 @@
+// The alt-azimuth mount's locked target: locked by a sync or a slew, released
+// for a while after a hand-pad move or a guide pulse, moved at the tracked
+// object's rate, and the PID state that keeps the mount on it.
+#include <cmath>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_log.h"
+#include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/ephemeris/ephemerids.h"
+#include "foundations/logs/event_log.h"
+
+namespace zarvik {
+
+void TAxisThreadRunner::SetLockedRA_DEC(double RA_app, double DEC_app) {
+    {
+        std::lock_guard g(CAxisInfosData);
+        TResetPosAZ& T = FInfosAstro.TargetCpt;
+        T.TargetRA_app = RA_app;
+        T.TargetDEC_app = DEC_app;
+        T.ValueSec = -2.0;  // the correction waits 2 s of tracking
+        T.TypeResetAZ = AZRes_SlewSync;
+        T.ValidTarget = true;
+    }
+    const std::string text = RunnerFmt("Coordonnée RA/DEC Altaz de Suivi (SetLockedRA_DEC) %s  %s",
+                                       RadToHMSText(RA_app).c_str(), RadToDMSText(DEC_app).c_str());
+    ConsoleTrace(text);
+    AddLogMsg(text);
+}
+
+void TAxisThreadRunner::SetLockedRA_DEC2CurrentPos(double TimeSec) {
+    {
+        std::lock_guard g(CAxisInfosData);
+        FInfosAstro.TargetCpt.ValueSec = -TimeSec;
+        FInfosAstro.TargetCpt.TypeResetAZ = AZRes_HandPaddle;
+    }
+    const std::string text = RunnerFmt("SetLockedRA_DEC2CurrentPos -> %1.1f sec ", TimeSec);
+    ConsoleTrace(text);
+    AddLogMsg(text);
+}
+
+void TAxisThreadRunner::AZ_ZeroPID() {
+    std::lock_guard g(CAxisInfosData);
+    TResetPosAZ& T = FInfosAstro.TargetCpt;
+    T.PIDSommeAZ = T.PIDSommeELV = 0.0;
+    T.PIDPrevErrAZ = T.PIDPrevErrELV = 0.0;
+}
+
+void TAxisThreadRunner::SetPidAltaz(bool Enable) {
+    std::lock_guard g(CAxisInfosData);
+    FInfosAstro.TargetCpt.ValidTarget = Enable;
+}
+
+void TAxisThreadRunner::SetspeedAZ_ASTRO(const Tinfos_Astro_Positionner& I) {
+    std::lock_guard g(CAxisInfosData);
+    Tinfos_Astro_Positionner& A = FInfosAstro;
+    A.AZspeed_arcsec_sec = I.AZspeed_arcsec_sec;
+    A.ELVspeed_arcsec_sec = I.ELVspeed_arcsec_sec;
+    A.ErrAZarcsec = I.ErrAZarcsec;
+    A.ErrELVarcsec = I.ErrELVarcsec;
+    A.TargetCpt.PIDSommeAZ = I.TargetCpt.PIDSommeAZ;
+    A.TargetCpt.PIDSommeELV = I.TargetCpt.PIDSommeELV;
+    A.TargetCpt.PIDPrevErrAZ = I.TargetCpt.PIDPrevErrAZ;
+    A.TargetCpt.PIDPrevErrELV = I.TargetCpt.PIDPrevErrELV;
+    A.TargetCpt.AZContribs = I.TargetCpt.AZContribs;
+    A.TargetCpt.ELVContribs = I.TargetCpt.ELVContribs;
+}
+
+// Under CAxisInfosData (the status read). A rate that cannot be computed
+// leaves the target where it is.
+void TAxisThreadRunner::ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDateTime DateUTC,
+                                                  double& Alpha_Apparent_target, double& Delta_Apparent_target) {
+    TSpeedvariable kind;
+    double customRA = 0.0, customDEC = 0.0;
+    std::shared_ptr<TAsterComputer> aster;
+    {
+        std::lock_guard g(SpeedTSec);
+        if (!FSpeed_Variable) return;
+        kind = FSpeed_Variable->TypeSpeed;
+        customRA = FSpeed_Variable->CustomAxe1_assec;
+        customDEC = FSpeed_Variable->CustomAxe2_assec;
+        aster = FAsterComputer;
+    }
+    if (DatePreviousUTC == -1.0) {
+        DatePreviousUTC = DateUTC;
+        return;
+    }
+    const TGeneral_Parameters& site = FParamInit.GenParam;
+    double ra2000 = 0.0, dec2000 = 0.0, raSpeed = 0.0, decSpeed = 0.0;
+    std::string name;
+    bool ok = true;
+    switch (kind) {
+        case Sidereal_Speed:
+            ConsoleTrace("No correction, sideral speed");
+            break;
+        case Moon_Speed:
+            ok = bool(ComputeMoonTrackingRates(DateUTC, site.Latitude_Rad, site.Longitude_Rad, ra2000, dec2000,
+                                               raSpeed, decSpeed));
+            if (ok) ConsoleTrace(RunnerFmt("Moon speed -> %1.2f %1.2f \"/sec", raSpeed, decSpeed));
+            break;
+        case Sun_Speed:
+            ok = bool(ComputeSunTrackingRates(DateUTC, site.Latitude_Rad, site.Longitude_Rad, ra2000, dec2000,
+                                              raSpeed, decSpeed));
+            break;
+        case Custom_speed:
+            raSpeed = customRA;
+            decSpeed = customDEC;
+            break;
+        case AsterCom_Speed:
+            if (aster) {
+                const TAsterPlaceRates r = aster->Compute_Aster_Comet_Speed(DateUTC);
+                name = r.Name;
+                ra2000 = r.RA2000;
+                dec2000 = r.DEC2000;
+                raSpeed = r.RA_speed;
+                decSpeed = r.DEC_speed;
+                ConsoleTrace(RunnerFmt("Aster speed -> %1.2f %1.2f \"/sec", raSpeed, decSpeed));
+            }
+            break;
+    }
+    if (kind != Sidereal_Speed && ok && std::isfinite(raSpeed) && std::isfinite(decSpeed)) {
+        {
+            std::lock_guard g(SpeedTSec);
+            if (FSpeed_Variable) {
+                if (kind != Custom_speed) {
+                    FSpeed_Variable->RA2000 = ra2000;
+                    FSpeed_Variable->DEC2000 = dec2000;
+                }
+                if (kind == AsterCom_Speed) FSpeed_Variable->ObjectName = name;
+                FSpeed_Variable->RA_speed = raSpeed;
+                FSpeed_Variable->DEC_speed = decSpeed;
+            }
+        }
+        const double dt = (DateUTC - DatePreviousUTC) * 86400.0;
+        Alpha_Apparent_target += ArcsecToRad(raSpeed) * dt;
+        Delta_Apparent_target += ArcsecToRad(decSpeed) * dt;
+        ConsoleTrace(RunnerFmt("Speed Target %s  %s", RadToHMSText(Alpha_Apparent_target).c_str(),
+                               RadToDMSText(Delta_Apparent_target).c_str()));
+    }
+    DatePreviousUTC = DateUTC;
+}
+
+}  // namespace zarvik

@@ -1,0 +1,283 @@
+// Base tracking speeds (start, stop, resume per axis after a move), the rates
+// an alt-azimuth mount follows the sky with and the PID correction that keeps
+// it on its locked target, the correction switches and small accessors.
+//
+// No speed that is not a finite number ever reaches a drive: each is brought
+// within the axis's maximum first (ClampToAxisSpeed gives 0 for such a value).
+#include <cmath>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/sky_geometry.h"
+#include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/logs/event_log.h"
+
+namespace zarvik {
+
+namespace {
+
+double ClampIntegralSum(double x) { return std::clamp(x, -10000.0, 10000.0); }
+
+void ClampSymmetric(double& value, double limit) {
+    if (value > limit)
+        value = limit;
+    else if (value < -limit)
+        value = -limit;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- base speeds
+
+void TAxisThreadRunner::StartSiderealTracking() {
+    TAxisSingle* a1 = Faxis_1.load();
+    TAxisSingle* a2 = Faxis_2.load();
+    double raw1 = 0.0, raw2 = 0.0;
+    if (IsAltAzMount()) {
+        TReferenceAstro_Pos ref = GetReferenceCal();
+        double az = 0.0, elv = 0.0;
+        ComputeAltazTrackingSpeeds(ref.Alpha_App, ref.Delta_App, az, elv);
+        // The direction of each axis is applied once, by the axis.
+        a1->SetAxisSpeed_and_Mode(ClampToAxisSpeed(1, az), raw1);
+        a1->SetAxisStatus(Axis_Tracking);
+        a2->SetAxisSpeed_and_Mode(ClampToAxisSpeed(2, elv), raw2);
+        a2->SetAxisStatus(Axis_Tracking);
+    } else {
+        a1->SetAxisSpeed_and_Mode(NegateIf(FHemSud, kSiderealRateAsec), raw1);
+        a1->SetAxisStatus(Axis_Tracking);
+        a2->SetAxisSpeed_and_Mode(0.0, raw2);
+        a2->SetAxisStatus(Axis_Tracking);
+        RunnerLog("Tracking sidéral actif");
+    }
+    std::lock_guard g(SpeedTSec);
+    if (FSpeed_Variable) {
+        FSpeed_Variable->BaseSpeedAxe1_raw = raw1;
+        FSpeed_Variable->BaseSpeedAxe2_raw = raw2;
+        FSpeed_Variable->IndexSpeedAxe1 = 1;
+        FSpeed_Variable->IndexSpeedAxe2 = 1;
+        // The first rate update comes at the next tick.
+        FSpeed_Variable->LastDate = 0.0;
+    }
+    FHasGoodRates = false;  // under SpeedTSec, with the rate state
+}
+
+void TAxisThreadRunner::StopSiderealTracking() {
+    TAxisSingle* a1 = Faxis_1.load();
+    TAxisSingle* a2 = Faxis_2.load();
+    double raw1 = 0.0, raw2 = 0.0;
+    // Both axes are stopped whatever happens on the first one.
+    std::exception_ptr first;
+    a1->SetAxisStatus(Axis_FixedPoint);
+    a2->SetAxisStatus(Axis_FixedPoint);
+    try {
+        a1->SetAxisSpeed_and_Mode(0.0, raw1);
+    } catch (...) {
+        first = std::current_exception();
+    }
+    try {
+        a2->SetAxisSpeed_and_Mode(0.0, raw2);
+    } catch (...) {
+        if (!first) first = std::current_exception();
+    }
+    {
+        std::lock_guard g(SpeedTSec);
+        if (FSpeed_Variable) {
+            FSpeed_Variable->BaseSpeedAxe1_raw = raw1;
+            FSpeed_Variable->BaseSpeedAxe2_raw = raw2;
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+// Called with the links lock already held by a direct caller (it is not
+// re-entrant): these take no runner lock around their drive command.
+void TAxisThreadRunner::ResumeTrackingAxis1() {
+    TAxisSingle* a1 = Faxis_1.load();
+    if (!a1) return;
+    double raw = 0.0;
+    if (IsAltAzMount()) {
+        a1->SetAxisSpeed_and_Mode(0.0, raw);
+    } else {
+        a1->SetAxisSpeed_and_Mode(NegateIf(FHemSud, kSiderealRateAsec), raw);
+        RunnerLog("Axe RA -> fin de pointage");
+    }
+    {
+        std::lock_guard g(SpeedTSec);
+        if (FSpeed_Variable) FSpeed_Variable->BaseSpeedAxe1_raw = raw;
+    }
+    a1->SetAxisStatus(Axis_Tracking);
+}
+
+void TAxisThreadRunner::ResumeTrackingAxis2() {
+    TAxisSingle* a2 = Faxis_2.load();
+    if (!a2) return;
+    double raw = 0.0;
+    a2->SetAxisSpeed_and_Mode(0.0, raw);
+    if (!IsAltAzMount()) RunnerLog("Axe Dec -> fin de pointage");
+    {
+        std::lock_guard g(SpeedTSec);
+        if (FSpeed_Variable) FSpeed_Variable->BaseSpeedAxe2_raw = raw;
+    }
+    a2->SetAxisStatus(Axis_Tracking);
+}
+
+// ---------------------------------------------------------------- alt-azimuth rates
+
+void TAxisThreadRunner::ComputeAltazTrackingSpeeds(double RA, double Dec, double& AZspeed, double& ELVspeed) const {
+    const TGeneral_Parameters& site = FParamInit.GenParam;
+    const double ha = HourAngleNow(TWestLongitude{site.Longitude_Rad}, RA);
+    AltazRatesOfPlace(ha, Dec, site.Latitude_Rad, AZspeed, ELVspeed);
+}
+
+void TAxisThreadRunner::ReturnDate_ALTZPosit(TDateTime DateUTC, double Ra_app, double Dec_app, double& AZ,
+                                             double& ELV) const {
+    const TGeneral_Parameters& site = FParamInit.GenParam;
+    const THorizontalPlace h =
+        RADecToAzElv(Ra_app, Dec_app, TLatitude{site.Latitude_Rad}, TWestLongitude{site.Longitude_Rad}, DateUTC);
+    AZ = h.Azimuth;
+    ELV = h.Elevation;
+}
+
+void TAxisThreadRunner::ReturnDate_RADECPosit(TDateTime DateUTC, double AZ, double ELV, double& Ra_app,
+                                              double& Dec_app) const {
+    const TGeneral_Parameters& site = FParamInit.GenParam;
+    const TEquatorialPlace p =
+        AzElvToRADec(AZ, ELV, TLatitude{site.Latitude_Rad}, TWestLongitude{site.Longitude_Rad}, DateUTC);
+    Ra_app = p.RA;
+    Dec_app = p.Dec;
+}
+
+bool TAxisThreadRunner::ComputeSpeedAZCorrection(TDateTime DateUTC, double CurrRA, double CurrDEC, double TargetRA,
+                                                 double TargetDEC, double& SommePIDErrAZ, double& SommePIDErrELV,
+                                                 double& PrevErrPIDErrAZ, double& PrevErrPIDErrELV,
+                                                 double& ErrAZarcsec, double& ErrELVarcsec,
+                                                 double& AZSpeedArsec_sec, double& ELVSpeedArsec_sec,
+                                                 TContribsPID& AZContribs, TContribsPID& ELVContribs) {
+    try {
+        float pAz, iAz, dAz, pElv, iElv, dElv;
+        GetPID_Altaz(pAz, iAz, dAz, pElv, iElv, dElv);
+        double curAz, curElv, tgtAz, tgtElv;
+        ReturnDate_ALTZPosit(DateUTC, CurrRA, CurrDEC, curAz, curElv);
+        ReturnDate_ALTZPosit(DateUTC, TargetRA, TargetDEC, tgtAz, tgtElv);
+        // The azimuth error is the short way round: 359.9° against 0.1° is 0.2°.
+        ErrAZarcsec = RadToArcsec(AngleDiffPi(curAz, tgtAz));
+        ErrELVarcsec = RadToArcsec(curElv - tgtElv);
+        if (!(std::fabs(ErrAZarcsec) < 600.0 && std::fabs(ErrELVarcsec) < 600.0 &&
+              curElv < 1.5620696805349249713)) {
+            SommePIDErrAZ = SommePIDErrELV = 0.0;
+            AZContribs = ELVContribs = TContribsPID{};
+            ConsoleTrace(RunnerFmt("NO AZ PID speed -> errAZ = %1.1f \" errELV = %1.1f \"", ErrAZarcsec, ErrELVarcsec));
+            return false;
+        }
+        SommePIDErrAZ = ClampIntegralSum(SommePIDErrAZ + ErrAZarcsec);
+        SommePIDErrELV = ClampIntegralSum(SommePIDErrELV + ErrELVarcsec);
+        const double pA = pAz * ErrAZarcsec, iA = iAz * SommePIDErrAZ, dA = (ErrAZarcsec - PrevErrPIDErrAZ) * dAz;
+        const double pE = pElv * ErrELVarcsec, iE = iElv * SommePIDErrELV,
+                     dE = (ErrELVarcsec - PrevErrPIDErrELV) * dElv;
+        double cAZ = pA + iA + dA, cELV = pE + iE + dE;
+        AZContribs = {pA, iA, dA};
+        ELVContribs = {pE, iE, dE};
+        PrevErrPIDErrAZ = ErrAZarcsec;
+        PrevErrPIDErrELV = ErrELVarcsec;
+        ClampSymmetric(cELV, 50.0);
+        if (!std::isfinite(cAZ) || !std::isfinite(cELV)) throw std::runtime_error("correction non finie");
+        AZSpeedArsec_sec += cAZ;
+        ELVSpeedArsec_sec -= cELV;
+        const std::string text = RunnerFmt("Erreur position %1.1f,%1.1f arcsec, vitesse de correction %1.3f,%1.3f arcsec/sec",
+                                           ErrAZarcsec, ErrELVarcsec, cAZ, cELV);
+        ConsoleTrace(text);
+        AddLogLevel("[TP] " + text, Level_4);
+        return true;
+    } catch (...) {
+        SommePIDErrAZ = SommePIDErrELV = 0.0;
+        ErrAZarcsec = ErrELVarcsec = 0.0;
+        AZSpeedArsec_sec = ELVSpeedArsec_sec = 0.0;
+        return false;
+    }
+}
+
+void TAxisThreadRunner::SetPID_Altaz(float P_Az, float I_Az, float D_Az, float P_ELV, float I_ELV, float D_ELV) {
+    std::lock_guard g(PIDUpdateAltaz);
+    std::lock_guard r(ProcessRecordsLock());
+    TAltazTrackSetup& s = GeneralParameters.AltazTrackSetup;
+    s.AZ_PID = {P_Az, I_Az, D_Az};
+    s.ELV_PID = {P_ELV, I_ELV, D_ELV};
+}
+
+void TAxisThreadRunner::GetPID_Altaz(float& P_Az, float& I_Az, float& D_Az, float& P_ELV, float& I_ELV,
+                                     float& D_ELV) {
+    std::lock_guard g(PIDUpdateAltaz);
+    std::lock_guard r(ProcessRecordsLock());
+    const TAltazTrackSetup& s = GeneralParameters.AltazTrackSetup;
+    P_Az = static_cast<float>(s.AZ_PID.P_val);
+    I_Az = static_cast<float>(s.AZ_PID.I_val);
+    D_Az = static_cast<float>(s.AZ_PID.D_val);
+    P_ELV = static_cast<float>(s.ELV_PID.P_val);
+    I_ELV = static_cast<float>(s.ELV_PID.I_val);
+    D_ELV = static_cast<float>(s.ELV_PID.D_val);
+}
+
+// ---------------------------------------------------------------- switches, accessors
+
+void TAxisThreadRunner::SetRefracSpeed(bool Enable) {
+    std::lock_guard g(CAxisInfosData);
+    FInfosAstro.RefractionSpeedEnabled = Enable;
+}
+
+void TAxisThreadRunner::SetPOMSpeed(bool Enable) {
+    bool load;
+    {
+        std::lock_guard g(CAxisInfosData);
+        FInfosAstro.PointingModelEnabledSpeed = Enable;
+        load = Enable && !(IsAltAzMount() ? FModelAltazExists.load() : FModelEQExists.load());
+    }
+    // The model's file is read without holding up the status read.
+    if (!load) return;
+    if (IsAltAzMount()) {
+        LoadPointingModelAltaz();
+    } else {
+        Tinfos_Astro_Positionner astro;
+        RetrieveInfos_ASTRO(astro);
+        LoadPointingModelEQ(astro.GermanSideCurrent);
+    }
+}
+
+void TAxisThreadRunner::SetPOMposition(bool Enable) {
+    bool load;
+    {
+        std::lock_guard g(CAxisInfosData);
+        FInfosAstro.PointingModelEnabled = Enable;
+        load = Enable && !(IsAltAzMount() ? FModelAltazExists.load() : FModelEQExists.load());
+    }
+    if (!load) return;
+    if (IsAltAzMount()) {
+        LoadPointingModelAltaz();
+    } else {
+        Tinfos_Astro_Positionner astro;
+        RetrieveInfos_ASTRO(astro);
+        LoadPointingModelEQ(astro.GermanSideCurrent);
+    }
+}
+
+double TAxisThreadRunner::IsRevsMount() const {
+    if (!IsGermanMount()) return 1.0;
+    Tinfos_Astro_Positionner astro;
+    RetrieveInfos_ASTRO(astro);
+    TGermanSide definer;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        definer = GeneralParameters.GermanSetup.GermanSideDefineEncDir;
+    }
+    return astro.GermanSideCurrent != definer ? -1.0 : 1.0;
+}
+
+void TAxisThreadRunner::GetRADECAppFlip(double& RAFlipApp, double& DECFlipApp) {
+    std::lock_guard g(FDestLock);
+    RAFlipApp = FRAFlipApp;
+    DECFlipApp = FDecFlipApp;
+    FAHFlip = HourAngleNow(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, FRAFlipApp);
+}
+
+}  // namespace zarvik

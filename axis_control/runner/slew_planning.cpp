@@ -1,0 +1,190 @@
+#include "axis_control/runner/slew_planning.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "foundations/astro/angle_units.h"
+
+namespace zarvik {
+
+std::array<double, 3> AngleCandidates(double Target, double Current) {
+    return {Target - Current, Target + kTwoPi - Current, Target - kTwoPi - Current};
+}
+
+double SortByMagnitude(std::array<double, 3>& c) {
+    for (std::size_t i = 0; i < c.size(); ++i)
+        for (std::size_t j = 0; j + 1 < c.size() - i; ++j)
+            if (std::fabs(c[j + 1]) < std::fabs(c[j])) std::swap(c[j], c[j + 1]);
+    return c[0];
+}
+
+std::optional<std::string> ElevationRefusal(bool CheckEnabled, double DestinationElevation, double ElevationLimit) {
+    if (!CheckEnabled) return std::nullopt;
+    if (DestinationElevation >= ElevationLimit) return std::nullopt;
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "La coordonnée de pointage sollicité est en dessous de la hauteur limite (%1.1f°<%1.1f°) !",
+                  DestinationElevation * kRadToDeg, ElevationLimit * kRadToDeg);
+    return std::string(buf);
+}
+
+std::optional<TPierDecision> DestinationPierSideFor(TGermanSide Current, double HourAngle, std::int32_t EastMinutes,
+                                                    std::int32_t WestMinutes) {
+    const double east = MinutesToHourAngle(EastMinutes);
+    const double west = MinutesToHourAngle(WestMinutes);
+    const bool unknownH = std::isnan(HourAngle);
+    if (Current == WestSideOfPier && (unknownH || HourAngle >= west)) return TPierDecision{FlipWest_2_East, EastSideOfPier};
+    if (Current == EastSideOfPier && (unknownH || HourAngle < east)) return TPierDecision{FlipEast_2_West, WestSideOfPier};
+    return std::nullopt;
+}
+
+TPierDecision FlipAwayFrom(TGermanSide Current) {
+    if (Current == EastSideOfPier) return {FlipEast_2_West, WestSideOfPier};
+    return {FlipWest_2_East, EastSideOfPier};
+}
+
+TPierDecision DecideGermanFlip(TGermanSide Current, bool ImposeSide, TGermanSide Imposed, bool FlipToOtherSide,
+                               double HourAngle, std::int32_t EastMinutes, std::int32_t WestMinutes) {
+    if (ImposeSide) return Current != Imposed ? FlipAwayFrom(Current) : TPierDecision{NoFlip, Current};
+    if (FlipToOtherSide) return FlipAwayFrom(Current);
+    if (auto d = DestinationPierSideFor(Current, HourAngle, EastMinutes, WestMinutes)) return *d;
+    return {NoFlip, Current};
+}
+
+TEquatorialTravel EquatorialTravel(const TEquatorialTravelInput& In) {
+    TEquatorialTravel out;
+    auto c = AngleCandidates(In.TargetRA, In.CurrentRA);
+    out.dRA = SortByMagnitude(c);
+    const double h0 = In.CurrentHourAngle;
+    if (In.Mount == Equatorial_ForkMount) {
+        const double h = h0 - out.dRA;
+        if (h < -kPi || h > kPi) out.dRA = c[1];
+    }
+    out.dDec = In.TargetDec - In.CurrentDec;
+
+    if (In.Flip != NoFlip) {
+        const double s = DirectionSign(In.Axis2DirPositif);
+        double flipped = In.Flip == FlipWest_2_East ? In.TargetRA + s * kPi : In.TargetRA - s * kPi;
+        NormalizeAngle2Pi(flipped);
+        auto f = AngleCandidates(flipped, In.CurrentRA);
+        out.dRA = SortByMagnitude(f);
+        const double hd = std::fabs(In.DestinationHourAngle), hc = std::fabs(h0);
+        const bool force = In.Flip == FlipWest_2_East ? (hd < kPi / 2 && hc < kPi / 2) : (hd > kPi / 2 && hc > kPi / 2);
+        if (force) {
+            if (out.dRA < 0.0 && In.Axis2DirPositif)
+                out.dRA += kTwoPi;
+            else if (out.dRA > 0.0 && !In.Axis2DirPositif)
+                out.dRA -= kTwoPi;
+        }
+        if (!In.SouthernSite)
+            out.dDec += 2.0 * (kPi / 2 - In.TargetDec);
+        else
+            out.dDec -= 2.0 * (In.TargetDec + kPi / 2);
+    }
+    return out;
+}
+
+double AzimuthTravel(double TargetAzimuth, double CurrentAzimuth) {
+    auto c = AngleCandidates(TargetAzimuth, CurrentAzimuth);
+    const double d = SortByMagnitude(c);
+    const double end = CurrentAzimuth + d;
+    if (end < 0.0 || end > kTwoPi) return c[1];
+    return d;
+}
+
+TAltazLead AltazLeadIteration(double AzimuthCounts, double ElevationCounts, bool AzimuthLeads,
+                              const std::function<double(double Counts)>& MoveTime,
+                              const std::function<THorizontalShift(double Seconds)>& PlaceAfter,
+                              THorizontalShift Start, double AzimuthDegPerCount, double ElevationDegPerCount,
+                              int MaxIterations) {
+    TAltazLead out;
+    out.AzimuthCounts = AzimuthCounts;
+    out.ElevationCounts = ElevationCounts;
+    double prevT = 0.0;
+    THorizontalShift prev = Start;
+    for (int i = 0; i < MaxIterations; ++i) {
+        const double t = MoveTime(AzimuthLeads ? out.AzimuthCounts : out.ElevationCounts);
+        const THorizontalShift now = PlaceAfter(t);
+        const double dAz = AngleDiffPi(now.Azimuth, prev.Azimuth) * kRadToDeg;
+        const double dElv = (now.Elevation - prev.Elevation) * kRadToDeg;
+        out.AzimuthCounts += std::nearbyint(dAz / AzimuthDegPerCount);
+        out.ElevationCounts += std::nearbyint(dElv / ElevationDegPerCount);
+        prev = now;
+        ++out.Iterations;
+        if (std::fabs(t - prevT) < 0.001) {
+            out.Converged = true;
+            break;
+        }
+        prevT = t;
+    }
+    return out;
+}
+
+double FindHomeAxisOffset(std::int32_t Found, std::int32_t Reference, std::uint32_t CountsPerTurn) {
+    const double k = kTwoPi / double(CountsPerTurn);
+    const std::int64_t d = std::int64_t(Found) - std::int64_t(Reference);
+    const std::int64_t n = std::int64_t(CountsPerTurn);
+    const double c[3] = {double(d) * k, double(d - n) * k, double(d + n) * k};
+    double best = c[0];
+    for (double v : c)
+        if (std::fabs(v) < std::fabs(best)) best = v;
+    return best;
+}
+
+TGermanSide OppositeSide(TGermanSide Side) {
+    if (Side == EastSideOfPier) return WestSideOfPier;
+    if (Side == WestSideOfPier) return EastSideOfPier;
+    return Side;
+}
+
+TFoldedHome FoldFindHomeDeclination(double RA, double G, TGermanSide Side) {
+    TFoldedHome f{RA, G, Side, false, 0};
+    auto turnOver = [&](double dec, int tag) {
+        f.Dec = dec;
+        f.RA = RA + kPi;
+        NormalizeAngle2Pi(f.RA);
+        f.Side = OppositeSide(Side);
+        f.Flip = true;
+        f.Tag = tag;
+    };
+    if (G <= -1.5 * kPi) {
+        f.Dec = G + kTwoPi;
+        f.Tag = 1;
+    } else if (G <= -kPi / 2) {
+        turnOver(-kPi - G, 2);
+    } else if (G >= kPi / 2 && G < 1.5 * kPi) {
+        turnOver(kPi - G, 3);
+    } else if (G >= 1.5 * kPi) {
+        f.Dec = G - kTwoPi;
+        f.Tag = 4;
+    }
+    return f;
+}
+
+TRampOffset PrePositionRampOffset(double SpeedArcsec, double AccelerationArcsec, double RampDistanceArcsec) {
+    TRampOffset r;
+    r.Speed = SpeedArcsec;
+    r.Acceleration = AccelerationArcsec;
+    r.RampDistance = RampDistanceArcsec;
+    if (!(std::isfinite(SpeedArcsec) && std::isfinite(AccelerationArcsec)) || SpeedArcsec == 0.0 ||
+        !(std::fabs(AccelerationArcsec) > 0.0))
+        return r;
+    r.RampTime = SpeedArcsec / AccelerationArcsec;
+    r.Offset = SpeedArcsec * r.RampTime - AccelerationArcsec * r.RampTime * r.RampTime / 2.0;
+    if (!std::isfinite(r.Offset)) r.RampTime = r.Offset = 0.0;
+    return r;
+}
+
+std::optional<std::string> ManualMotionRefusal(TGlobalStatus Status, double SpeedArcsec, double MaxSpeedArcsec) {
+    if (Status != Gstat_Tracking && Status != Gstat_Stopped && Status != Gstat_PaddleActive)
+        return std::string("Mouvement manuel refusé : la monture n'est ni en suivi ni à l'arrêt !");
+    if (!std::isfinite(SpeedArcsec) || !(std::fabs(SpeedArcsec) <= MaxSpeedArcsec)) {
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "Mouvement manuel refusé : vitesse non valide (%g\"/sec, maximum %g\"/sec) !",
+                      SpeedArcsec, MaxSpeedArcsec);
+        return std::string(buf);
+    }
+    return std::nullopt;
+}
+
+}  // namespace zarvik

@@ -1,0 +1,84 @@
+// Which of the main window's commands are usable after each of the command
+// thread's motion events.
+#include <QCoreApplication>
+
+#include <cstring>
+#include <mutex>
+
+#include "control_panel/main_window/main_form.h"
+#include "foundations/logs/event_log.h"
+
+namespace zarvik {
+
+void TMainForm::SetMotionControls(bool Enabled) {
+    for (QWidget* w : std::initializer_list<QWidget*>{ButtonSlewto, ButtonOffsetTo, ButtonPark, ButtonStopSideral,
+                                                      ButtonCalibration, ButtonArt_Satellite_tracking,
+                                                      RadioGroupSpeeds_Diffs, SpeedButtonNord, SpeedButtonSud,
+                                                      SpeedButtonEst, SpeedButtonOuest, TrackBarSpeed})
+        w->setEnabled(Enabled);
+}
+
+void TMainForm::SetReadyControls() {
+    SetMotionControls(true);
+    bool absolute = false;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        absolute = GeneralParameters.IsAbsoluteEnc;
+    }
+    ButtonCalibration->setEnabled(absolute);
+    ButtonArt_Satellite_tracking->setEnabled(FHooks.DeveloperUser());
+}
+
+void TMainForm::SetFlipBlocked(bool Blocked) {
+    ButtonFlipImmediate->setProperty("tag", Blocked ? 1 : 0);
+    if (Blocked) ButtonFlipImmediate->setEnabled(false);
+}
+
+bool TMainForm::ApplyEventControls(const char* Name) {
+    auto is = [Name](const char* n) { return std::strcmp(Name, n) == 0; };
+    if (is("OnStartSlew") || is("OnStartPark")) {
+        SetMotionControls(false);
+        BitBtnSTOP->setEnabled(true);
+        SetFlipBlocked(true);
+        AddLogMsg(is("OnStartSlew") ? "Démarrage du mouvement." : "Démarrage du parking.");
+    } else if (is("OnStartSlewError")) {
+        ButtonSlewto->setEnabled(true);
+        BitBtnSTOP->setEnabled(false);
+        AddLog("Erreur lors du démarrage du mouvement !", ErrorMessageLog, NoLevel);
+    } else if (is("OnStopSideralTrack") || is("OnEndFindHome")) {
+        SetMotionControls(false);
+        ButtonSlewto->setEnabled(true);
+        ButtonStopSideral->setText(tr("Suivi sidéral"));
+        ButtonStopSideral->setEnabled(true);
+        SetFlipBlocked(true);
+        AddLog("Mouvement sidéral stoppé", WarningMessageLog, NoLevel);
+    } else if (is("OnStartSideralTrack")) {
+        SetReadyControls();
+        ButtonStopSideral->setText(tr("Stop sidéral"));
+        SetFlipBlocked(false);
+        AddLog("Mouvement sidéral démarré", WarningMessageLog, NoLevel);
+    } else if (is("OnEndSlew") || is("OnEndSlewSatPrepare")) {
+        SetReadyControls();
+        BitBtnSTOP->setEnabled(false);
+        ButtonStopSideral->setText(tr("Stop sidéral"));
+        SetFlipBlocked(false);
+        AddLog("Fin du mouvement !", WarningMessageLog, NoLevel);
+    } else if (is("OnEndPark")) {
+        for (QWidget* w : std::initializer_list<QWidget*>{ButtonSlewto, ButtonOffsetTo, BitBtnSTOP,
+                                                          RadioGroupSpeeds_Diffs})
+            w->setEnabled(false);
+        ButtonPark->setEnabled(true);
+        ButtonPark->setText(tr("Déparker monture"));
+        AddLog("Parking Terminé !", WarningMessageLog, NoLevel);
+    } else if (is("OnUnPark")) {
+        SetReadyControls();
+        BitBtnSTOP->setEnabled(false);
+        ButtonPark->setText(tr("Parker la monture"));
+        AddLog("Déparking effectué", WarningMessageLog, NoLevel);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zarvik

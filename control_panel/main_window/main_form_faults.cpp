@@ -1,0 +1,114 @@
+// The main window's drive-fault path: the check of every tick, the emergency
+// stop, the automatic restart within its budget and the fatal end.
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <mutex>
+
+#include "control_panel/dialogs/dialog_message_front.h"
+#include "control_panel/main_window/main_faults.h"
+#include "control_panel/main_window/main_form.h"
+#include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/event_log.h"
+#include "foundations/settings/general_settings.h"
+
+namespace zarvik {
+
+namespace {
+
+TMountType CurrentMountType() {
+    std::lock_guard g(ProcessRecordsLock());
+    return GeneralParameters.MounType;
+}
+
+std::string RoleName(int Axis) {
+    std::string name;
+    AxisNameText(Axis, CurrentMountType(), name);
+    return name;
+}
+
+}  // namespace
+
+bool DefaultRestartQuestion(const std::string& Text, bool AutoAnswer) {
+    TDialogMessageFront dlg;
+    dlg.LabelMessage->setText(QString::fromStdString(Text));
+    dlg.setAutoTimer(AutoAnswer);
+    return dlg.exec() != mrNo;
+}
+
+void TMainForm::CheckAxisFaults(const TAxisInfosData& Data1, const TAxisInfosData& Data2) {
+    const auto fault = FirstAxisFault(Data1, RoleName(1), Data2, RoleName(2));
+    FatalError_pending = fault.has_value();
+    if (!fault) return;
+    FatalError_message = fault->Text;
+    AddLog(fault->Text, ErrorMessageLog, NoLevel);
+    EmergencyStopAndReport(fault->Axis);
+}
+
+void TMainForm::EmergencyStopAndReport(std::uint8_t Axis) {
+    if (AxisThreadRunner) AxisThreadRunner->EmergencyErrorBreak();
+    bool restart = false;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        restart = AutoRestartAllowed(GeneralParameters, GeneralParameters.AbsAccelePosParams.Enabled,
+                                     FNbreAttemptError);
+    }
+    if (restart) {
+        ++FNbreAttemptError;
+        QMetaObject::invokeMethod(this, [this, Axis] { WMMotionError(Axis); }, Qt::QueuedConnection);
+    } else {
+        ForceRecoveryStartup();
+        QMetaObject::invokeMethod(this, [this, Axis] { WMFatalError(Axis); }, Qt::QueuedConnection);
+    }
+}
+
+void TMainForm::ForceRecoveryStartup() {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.startupMount = RecoveryScheme(GeneralParameters);
+    }
+    SaveGeneralParameters();
+}
+
+void TMainForm::WMMotionError(std::uint8_t Axis) {
+    AddLog("Erreur de mouvement détectée !", ErrorMessageLog, NoLevel);
+    bool autoAnswer = false;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        autoAnswer = GeneralParameters.AutoDisableMessage;
+    }
+    const std::string text = MotionErrorText(RoleName(Axis), FatalError_message, autoAnswer);
+    WriteErrorLog(text);
+    AddLog(text, ErrorMessageLog, NoLevel);
+    const bool yes = FHooks.RestartQuestion ? FHooks.RestartQuestion(text, autoAnswer)
+                                            : DefaultRestartQuestion(text, autoAnswer);
+    if (!yes) return;
+    if (!AxisThreadRunner) return;
+    try {
+        AxisThreadRunner->PerformAutoRestartMountAfterError();
+    } catch (const std::exception& e) {
+        // A restart that cannot be made ends the connection like a fatal fault.
+        FatalError_message = e.what();
+        ForceRecoveryStartup();
+        WMFatalError(Axis);
+        return;
+    }
+    UpdateGlobalStatusLabel();
+    FatalError_pending = false;
+}
+
+void TMainForm::WMFatalError(std::uint8_t Axis) {
+    DisconnectMount();
+    const std::string text = FatalErrorText(RoleName(Axis), FatalError_message);
+    ShowFront(text);
+    WriteErrorLog(text);
+    TstartupMountScheme scheme = Unknow_startup;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        scheme = GeneralParameters.startupMount;
+    }
+    const std::string forced = ForcedSchemeText(scheme);
+    if (!forced.empty()) ShowFront(forced);
+}
+
+}  // namespace zarvik

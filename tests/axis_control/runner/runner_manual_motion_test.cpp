@@ -1,0 +1,141 @@
+// Manual motion of one axis over recording drives: the speed each press and
+// release sends, the states it goes through, and the presses it refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "../axis/fake_axis_drive.h"
+#include "runner_fixture.h"
+
+namespace zarvik::test {
+namespace {
+
+constexpr double kSidereal = 15.041068640261905;
+
+class ManualMotion : public RunnerHarness {
+protected:
+    void connect(double latitude) {
+        param.GenParam.Latitude_Rad = latitude;
+        makeRunner([this](int n) {
+            auto d = std::make_unique<FakeAxisDrive>();
+            d->resetOccured = false;
+            d->phased = true;
+            (n == 1 ? d1 : d2) = d.get();
+            return d;
+        });
+        ASSERT_TRUE(RunnerHarness::connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+    }
+    // Counts per second of the last velocity the axis sent by hand.
+    static double lastSpeed(FakeAxisDrive* d) {
+        const auto c = d->last("Set_Contouring_Velocity");
+        return c ? c->args[1] : std::nan("");
+    }
+    double countsOf(double arcsec) const {
+        return arcsec * param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour / 1296000.0;
+    }
+    FakeAxisDrive* d1 = nullptr;
+    FakeAxisDrive* d2 = nullptr;
+};
+
+TEST_F(ManualMotion, SouthernSiteNegatesAxisOneAndItsSiderealRate) {
+    connect(-0.5);
+    runner->GlobalStatus = Gstat_Tracking;
+    runner->Axis(1)->SetAxisStatus(Axis_Tracking);
+    runner->MoveAxis1_Speed(true, 60.0);
+    EXPECT_NEAR(lastSpeed(d1), countsOf(-(60.0 + kSidereal)), 1e-6);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Racketing);
+    runner->MoveAxis2_Speed(true, 30.0);  // axis 2 is never negated
+    EXPECT_NEAR(lastSpeed(d2), countsOf(30.0), 1e-6);
+    runner->MoveAxis1_Speed(false, 0.0);
+    EXPECT_NEAR(lastSpeed(d1), countsOf(-kSidereal), 1e-6);
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Tracking);
+    // Axis 2 still held: still moving by hand.
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+    runner->MoveAxis2_Speed(false, 0.0);
+    EXPECT_NEAR(lastSpeed(d2), 0.0, 1e-9);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+}
+
+TEST_F(ManualMotion, NorthernOffsetsAddToTheSiderealRate) {
+    connect(0.8);
+    runner->GlobalStatus = Gstat_Tracking;
+    runner->MoveAxis1_Speed(true, -60.0);
+    EXPECT_NEAR(lastSpeed(d1), countsOf(-60.0 + kSidereal), 1e-6);
+    runner->MoveAxis1_Speed(false, 0.0);
+    EXPECT_NEAR(lastSpeed(d1), countsOf(kSidereal), 1e-6);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+}
+
+TEST_F(ManualMotion, ReleaseGivesBackAStoppedMountAtRest) {
+    connect(0.8);
+    runner->StopSideralMvt();
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+    const TAxisStatus before = runner->Axis(1)->AxisStatus();
+    runner->MoveAxis1_Speed(true, 120.0);
+    EXPECT_NEAR(lastSpeed(d1), countsOf(120.0), 1e-6);
+    runner->MoveAxis1_Speed(false, 0.0);
+    EXPECT_NEAR(lastSpeed(d1), 0.0, 1e-9);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), before);
+}
+
+TEST_F(ManualMotion, RefusedPressesSendNothingAndAParkedMountStaysParked) {
+    connect(0.8);
+    runner->GlobalStatus = Gstat_Parked;
+    d1->clear();
+    EXPECT_THROW(runner->MoveAxis1_Speed(true, 60.0), ExceptionASTRO);
+    runner->MoveAxis1_Speed(false, 0.0);
+    EXPECT_FALSE(d1->last("Set_Contouring_Velocity"));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Parked);
+
+    runner->GlobalStatus = Gstat_Tracking;
+    const double max = runner->Axis(1)->MaxSpeedArcsecPerSec();
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), max * 1.01})
+        EXPECT_THROW(runner->MoveAxis1_Speed(true, bad), ExceptionASTRO) << bad;
+    EXPECT_FALSE(d1->last("Set_Contouring_Velocity"));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    // The largest offset is accepted; with the sidereal rate on top the axis
+    // still gets no more than its maximum.
+    runner->MoveAxis1_Speed(true, max);
+    EXPECT_NEAR(lastSpeed(d1), countsOf(max), 1e-6);
+    runner->MoveAxis1_Speed(false, 0.0);
+}
+
+
+// The slew speed set from the window reaches every later slew; a value that
+// is not a speed is ignored.
+TEST_F(ManualMotion, ForcedSlewSpeedReachesTheNextSlew) {
+    connect(0.8);
+    runner->ForceSpeedTo(std::nan(""));
+    runner->ForceSpeedTo(-1.0);
+    runner->ForceSpeedTo(2.0);
+    runner->MoveTo(1.0, 0.5);
+    ASSERT_TRUE(serveUntil([&] { return d1->last("GotoPosition") && d2->last("GotoPosition"); }));
+    const double perDegree = param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour / 360.0;
+    EXPECT_NEAR(d1->last("GotoPosition")->args[1], 2.0 * perDegree, 1e-6);
+    EXPECT_NEAR(d2->last("GotoPosition")->args[1], 2.0 * perDegree, 1e-6);
+}
+
+
+// A pass pre-positioning without a trajectory is refused like a slew: shown,
+// and the connection goes on.
+TEST_F(ManualMotion, PassPrePositioningWithoutATrajectoryIsRefused) {
+    connect(0.8);
+    const TGlobalStatus before = runner->GlobalStatus.load();
+    runner->PrepareForSatelliteTrack();
+    ASSERT_TRUE(serveUntil([&] {
+        const auto ev = eventList();
+        return std::find(ev.begin(), ev.end(), "OnStartSlewError") != ev.end();
+    }));
+    EXPECT_NE(runner->NonFatalMessage().find("aucune trajectoire"), std::string::npos);
+    EXPECT_EQ(runner->GlobalStatus.load(), before);
+    EXPECT_FALSE(d1->last("GotoPosition"));
+    EXPECT_FALSE(runner->Finished());
+}
+
+}  // namespace
+}  // namespace zarvik::test

@@ -1,0 +1,342 @@
+// Slews, parks and their ends over two simulated drives whose clock runs 50
+// times faster than the wall clock, so a half-turn slew lasts under a second.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+
+#include "axis_control/axis/ion_module_drive.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/settings/settings_registry.h"
+#include "axis_control/runner/slew_planning.h"
+#include "foundations/settings/stored_positions.h"
+#include "motion_link/pmd_commands.h"
+#include "motion_link/pmd_ether.h"
+#include "runner_fixture.h"
+#include "simulators/drive/drive_server.h"
+
+namespace zarvik::test {
+namespace {
+
+// How many times faster than the wall clock the drives' clock runs (a test
+// sets it before its drives start).
+std::atomic<double> gClockFactor{50.0};
+
+double FastClock() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count() * gClockFactor.load();
+}
+
+sim::SimulatedDrive::Options FastDrive() {
+    sim::SimulatedDrive::Options o;
+    o.clock = FastClock;
+    return o;
+}
+
+class SlewOnSimulatedDrives : public RunnerHarness {
+protected:
+    void SetUp() override {
+        RunnerHarness::SetUp();
+        PMDEther_SetDefaultTimings({2000, 2000, 0});
+        PMDSetResetCheckPauseMs(0);
+        savedPauses = T_IONModule::GetPauses();
+        T_IONModule::SetPauses({0, 0, 0, 0});
+        sim1.start();
+        sim2.start();
+        param.HWParam_Axe1.IPStr = sim1.endpoint();
+        param.HWParam_Axe2.IPStr = sim2.endpoint();
+        // Last seen on the east side at the counts the drives start from,
+        // with no clearance either side of the meridian.
+        Tinfos_Astro_Positionner last;
+        last.DateUTC = NowUTC();
+        last.GermanSideCurrent = EastSideOfPier;
+        SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.GermanSetup.Degt_Est_Min = 0;
+            GeneralParameters.GermanSetup.Degt_West_Min = 0;
+        }
+        param.GenParam.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
+        // Powered and phased by an earlier connection: the start resumes.
+        for (const THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
+            TIONModuleDrive d;
+            d.SetAxisNum(nAxis1);
+            d.SetAxisSettings(hw->CurrentLoopParam, hw->PositionLoopPID, hw->CommutParameters, hw->ParamsMiscION,
+                              hw->Name);
+            d.InitializeION(Interf_ETH_ION, hw->IPStr, 0, hw->Name, ForceReset, nullptr);
+            d.Module().SetPhasing_as_Established();
+            d.CloseAllComs();
+        }
+    }
+    void TearDown() override {
+        RunnerHarness::TearDown();
+        sim1.stop();
+        sim2.stop();
+        gClockFactor = 50.0;
+        T_IONModule::SetPauses(savedPauses);
+        PMDSetResetCheckPauseMs(100);
+        PMDEther_SetDefaultTimings({});
+    }
+
+    void connectResumed() {
+        makeRunner();
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+    }
+    std::size_t count(const std::string& event) {
+        const auto ev = eventList();
+        return static_cast<std::size_t>(std::count(ev.begin(), ev.end(), event));
+    }
+    bool gotoSent(sim::SimulatedDrive& s) {
+        for (const auto& r : s.history())
+            if (r.opcode == PMDOpcode::SetPosition) return true;
+        return false;
+    }
+    double countsPerRadian() const { return param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour / kTwoPi; }
+
+    T_IONModule::Pauses savedPauses;
+    sim::SimulatedDrive sim1{FastDrive()};
+    sim::SimulatedDrive sim2{FastDrive()};
+};
+
+// A German mount on the east side asked for a place east of the meridian
+// flips to the west side: the declination axis goes over the pole, the slew
+// ends by itself and both axes track.
+TEST_F(SlewOnSimulatedDrives, GermanSlewThatNeedsAFlipEndsTrackingOnTheOtherSide) {
+    connectResumed();
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    ASSERT_EQ(astro.GermanSideCurrent, EastSideOfPier);
+    const double lst = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad});
+    double ra = lst + HoursToRad(2.0);  // two hours east of the meridian
+    NormalizeAngle2Pi(ra);
+    const double dec = 0.3;
+    EXPECT_EQ(runner->DestinationSideOfPier(ra, dec), WestSideOfPier);
+
+    runner->MoveTo(ra, dec);
+    ASSERT_TRUE(serveUntil([&] { return count("OnStartSlew") == 1; }));
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Tracking);
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Tracking);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    runner->RetrieveInfos_ASTRO(astro);
+    EXPECT_EQ(astro.GermanSideCurrent, WestSideOfPier);
+    // The status read finds the mount on the target.
+    TAxisInfosData i1, i2;
+    runner->RetrieveInfosAXIS(i1, i2);
+    const double endRead = i1.DateUTC;
+    ASSERT_TRUE(serveUntil([&] {
+        runner->RetrieveInfosAXIS(i1, i2);
+        return i1.DateUTC > endRead;
+    }));
+    runner->RetrieveInfos_ASTRO(astro);
+    // Declination within one count. The right ascension is off by the lead:
+    // the lead is planned for the drives' 40 s move, which the fast clock
+    // makes last under a second of the sky's time (about 0.003 rad).
+    EXPECT_NEAR(astro.Delta_Apparent, dec, kTwoPi / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
+    EXPECT_NEAR(AngleDiffPi(astro.Alpha_Apparent, ra), 0.0, 0.006);
+    // Over the pole: from declination 0 to the mechanical 180° − 0.3 rad.
+    EXPECT_NEAR(sim2.axisState(0).position, std::nearbyint((kPi - dec) * countsPerRadian()), 1.0);
+    // Axis 2 rests, axis 1 turns at the sidereal rate again.
+    EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
+    EXPECT_NEAR(sim1.axisState(0).velocity, 15.041068640261905 * param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour / 1296000.0,
+                2.0);
+    EXPECT_EQ(count("OnDisConnectError"), 0u);
+    runner->Disconnect();
+}
+
+TEST_F(SlewOnSimulatedDrives, SlewBelowTheElevationLimitIsRefusedWithItsTextAndNothingMoves) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+    }
+    param.GenParam.ELEV_Min_rad = 10.0 * kDegToRad;
+    connectResumed();
+    const TGlobalStatus before = runner->GlobalStatus.load();
+    sim1.clearHistory();
+    sim2.clearHistory();
+    runner->MoveTo(1.0, -1.4);  // 80° south: never above 10° at 46° north
+    ASSERT_TRUE(serveUntil([&] { return count("OnStartSlewError") == 1; }));
+    EXPECT_NE(runner->NonFatalMessage().find("La coordonnée de pointage sollicité est en dessous de la hauteur limite ("),
+              std::string::npos)
+        << runner->NonFatalMessage();
+    EXPECT_NE(runner->NonFatalMessage().find("°<10.0°) !"), std::string::npos);
+    const auto asked = prompt.questions();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), runner->NonFatalMessage());
+    EXPECT_EQ(runner->GlobalStatus.load(), before);
+    EXPECT_EQ(count("OnStartSlew"), 0u);
+    EXPECT_FALSE(gotoSent(sim1));
+    EXPECT_FALSE(gotoSent(sim2));
+    EXPECT_FALSE(runner->Finished());
+    // A place that is not a number is refused the same way.
+    runner->MoveTo(std::nan(""), 0.5);
+    ASSERT_TRUE(serveUntil([&] { return count("OnStartSlewError") == 2; }));
+    EXPECT_FALSE(gotoSent(sim1));
+    runner->Disconnect();
+}
+
+TEST_F(SlewOnSimulatedDrives, ParkStoresItsRecordInOneGoAndTheUnparkStartsFromIt) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.ParkInfos.AHPark = 0.0;
+        GeneralParameters.ParkInfos.DecPark = 1.2;
+        GeneralParameters.ParkInfos.WasParked = false;
+        GeneralParameters.startupMount = Use_Absolute;
+    }
+    connectResumed();
+    runner->ParkTo(0.0, 1.2);
+    ASSERT_TRUE(serveUntil([&] { return count("OnStartPark") == 1; }));
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndPark") == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Parked);
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Parked);
+    // Loops open, brakes on.
+    EXPECT_EQ(sim1.axisState(0).operatingMode, 0x0001);
+    EXPECT_EQ(sim2.axisState(0).operatingMode, 0x0001);
+    const std::int32_t parked1 = static_cast<std::int32_t>(sim1.axisState(0).position);
+    const std::int32_t parked2 = static_cast<std::int32_t>(sim2.axisState(0).position);
+    EXPECT_NEAR(parked2, 1.2 * countsPerRadian(), 1.0);
+
+    // The eleven values of the park record, read back from the store.
+    double ah = -1, decp = -1, az = -1, elv = -1, time = -1, ph1 = -1, ph2 = -1;
+    bool was = false;
+    std::int32_t e1 = -1, e2 = -1, side = -1;
+    ReadRegistryFloat("\\Park\\", "AHpark", ah, -1);
+    ReadRegistryFloat("\\Park\\", "DECpark", decp, -1);
+    ReadRegistryFloat("\\Park\\", "AZpark", az, -1);
+    ReadRegistryFloat("\\Park\\", "ELVpark", elv, -1);
+    ReadRegistryFloat("\\Park\\", "TimePark", time, -1);
+    ReadRegistryBool("\\Park\\", "WasParked", was, false);
+    ReadRegistryInteger("\\Park\\", "Encoder1", e1, -1);
+    ReadRegistryInteger("\\Park\\", "Encoder2", e2, -1);
+    ReadRegistryFloat("\\Park\\", "AnglePhase1", ph1, -1);
+    ReadRegistryFloat("\\Park\\", "AnglePhase2", ph2, -1);
+    ReadRegistryInteger("\\Park\\", "GermanSide", side, -1);
+    EXPECT_EQ(ah, 0.0);
+    EXPECT_EQ(decp, 1.2);
+    EXPECT_NE(az, -1);
+    EXPECT_NE(elv, -1);
+    EXPECT_NEAR(time, NowUTC(), 1.0 / 1440);
+    EXPECT_TRUE(was);
+    EXPECT_EQ(e1, parked1);
+    EXPECT_EQ(e2, parked2);
+    EXPECT_NE(ph1, -1);
+    EXPECT_NE(ph2, -1);
+    EXPECT_EQ(side, int(EastSideOfPier));
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        EXPECT_EQ(GeneralParameters.startupMount, Use_Unpark);
+        EXPECT_TRUE(GeneralParameters.ParkInfos.WasParked);
+    }
+
+    // Unpark: the reference is the park position at the parked counts.
+    runner->DO_UnPark();
+    ASSERT_TRUE(serveUntil([&] { return count("OnUnPark") == 1; }, std::chrono::seconds(20)));
+    bool wasAfter = true;
+    ReadRegistryBool("\\Park\\", "WasParked", wasAfter, true);
+    EXPECT_FALSE(wasAfter);
+    const TReferenceAstro_Pos ref = runner->GetReferenceCal();
+    EXPECT_EQ(ref.Delta_App, 1.2);
+    EXPECT_EQ(ref.Axes2_Encoder, parked2);
+    const double lst = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad});
+    EXPECT_NEAR(AngleDiffPi(ref.Alpha_App, lst), 0.0, 1e-3);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    EXPECT_EQ(count("OnDisConnectError"), 0u);
+    runner->Disconnect();
+}
+
+// A park stopped on the way ends as a slew would: tracking, not parking for ever.
+TEST_F(SlewOnSimulatedDrives, AbortedParkEndsTracking) {
+    connectResumed();
+    runner->ParkTo(0.0, 1.2);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_ParkingTo; }));
+    runner->DoStopSlewing();
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }));
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    EXPECT_EQ(count("OnEndPark"), 0u);
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Tracking);
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Tracking);
+    runner->Disconnect();
+}
+
+// An alt-azimuth slew whose short way would cross north goes the long way
+// round, and both axes come to rest at the end (the tracking update gives
+// them their rates).
+TEST_F(SlewOnSimulatedDrives, AltazSlewNeverCrossesNorthAndEndsAtRest) {
+    param.GenParam.MounType = Altaz_Mount;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Altaz_Mount;
+    }
+    connectResumed();
+    // The sky position says azimuth 0, elevation 0: a target at azimuth 350°
+    // is reached through east and south.
+    const TEquatorialPlace p = AzElvToRADec(350.0 * kDegToRad, 30.0 * kDegToRad, TLatitude{param.GenParam.Latitude_Rad},
+                                            TWestLongitude{param.GenParam.Longitude_Rad}, NowUTC());
+    runner->MoveTo(p.RA, p.Dec);
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }, std::chrono::seconds(30)));
+    const double perDegree = param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour / 360.0;
+    // Axis 1 (direction positive) counts follow the azimuth: 350° of travel
+    // through east, not 10° through north; within the lead.
+    EXPECT_NEAR(sim1.axisState(0).position / perDegree, 350.0, 0.5);
+    EXPECT_NEAR(sim2.axisState(0).position / perDegree, 30.0, 0.5);
+    EXPECT_EQ(sim1.axisState(0).velocity, 0.0);
+    EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
+    runner->Disconnect();
+}
+
+
+// Absolute calibration then find-home over the simulated rings: each ends by
+// itself once both axes have seen two marks, the calibration stores the home
+// reference and the find-home re-synchronises the mount from it.
+class HomingOnSimulatedDrives : public SlewOnSimulatedDrives {
+protected:
+    // Slower drives: no two marks may pass between two checks of the watcher.
+    HomingOnSimulatedDrives() { gClockFactor = 10.0; }
+};
+
+TEST_F(HomingOnSimulatedDrives, CalibrationThenFindHomeEndOnTheMarksAndResynchronise) {
+    for (sim::SimulatedDrive* s : {&sim1, &sim2})
+        s->withCore([](sim::SimDriveCore& core) {
+            // Mark distances of 501, 499 and 502 units of 2000 counts: sectors 0, 1 and 2.
+            core.axis(0).referenceMarks = {400'000, 1'402'000, 2'400'000, 3'404'000};
+        });
+    connectResumed();
+    runner->PerformAbsoluteCalibration();
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndFindHome") == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Homed);
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_FixedPoint);
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_FixedPoint);
+    TAbsRecordInfos home;
+    LoadHomePosition(home);
+    ASSERT_TRUE(home.CodeurCountABS_Axe1.Valid);
+    ASSERT_TRUE(home.CodeurCountABS_Axe2.Valid);
+
+    runner->SetRetSidSpeedHome(true);
+    runner->PerformFindHome();
+    ASSERT_TRUE(serveUntil([&] { return count("OnStartFindHome") == 1; }));
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    TAbsMark_FindHome found;
+    runner->GetFindHomeInfos(found);
+    EXPECT_EQ(found.Ref1, home.CodeurCountABS_Axe1.Value);
+    EXPECT_EQ(found.Ref2, home.CodeurCountABS_Axe2.Value);
+    const std::uint32_t n = param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
+    EXPECT_DOUBLE_EQ(found.Dc1, FindHomeAxisOffset(found.abs1, found.Ref1, n));
+    EXPECT_DOUBLE_EQ(found.Dc2, FindHomeAxisOffset(found.abs2, found.Ref2, n));
+    const TFoldedHome fold = FoldFindHomeDeclination(found.RAo, home.Delta + found.Dc2, home.SideofPier);
+    EXPECT_EQ(found.Tag, fold.Tag);
+    EXPECT_NEAR(found.DEC, fold.Dec, 1e-12);
+    const TReferenceAstro_Pos ref = runner->GetReferenceCal();
+    EXPECT_NEAR(ref.Delta_App, found.DEC, 1e-12);
+    EXPECT_NEAR(ref.Alpha_App, found.RA, 1e-12);
+    EXPECT_EQ(ref.PierSideRef, found.Side);
+    EXPECT_EQ(count("OnDisConnectError"), 0u);
+    runner->Disconnect();
+}
+
+}  // namespace
+}  // namespace zarvik::test

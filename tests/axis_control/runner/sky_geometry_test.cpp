@@ -1,0 +1,151 @@
+// Counts to the sky and the alt-azimuth rates, against ERFA's sidereal time
+// and horizon coordinates.
+#include <gtest/gtest.h>
+
+#include <erfa.h>
+
+#include <cmath>
+
+#include "axis_control/runner/sky_geometry.h"
+#include "foundations/astro/angle_units.h"
+
+namespace zarvik::test {
+namespace {
+
+constexpr double kJD1899 = 2415018.5;  // Julian date of day 0 of the date-times
+
+// Local mean sidereal time by ERFA (the date taken as UT1), longitude west positive.
+double ErfaLST(double date, double westLon) {
+    double lst = eraGmst82(kJD1899, date) - westLon;
+    return eraAnp(lst);
+}
+
+double AngleGap(double a, double b) { return std::fabs(eraAnpm(a - b)); }
+
+TEST(SkyGeometry, CountsGiveThePlaceThatKeepsItsHourAngleAsTheSkyTurns) {
+    const double westLon = -0.1;
+    const double dateRef = 47000.25;
+    for (bool south : {false, true})
+        for (double s1 : {1.0, -1.0})
+            for (double s2 : {1.0, -1.0})
+                for (TMountType mount : {Equatorial_ForkMount, Equatorial_GermanMount})
+                    for (double hours : {0.0, 0.5, 3.0}) {
+                        SCOPED_TRACE(testing::Message() << "south=" << south << " s1=" << s1 << " s2=" << s2
+                                                        << " mount=" << int(mount) << " h=" << hours);
+                        TMountGeometry g;
+                        g.Mount = mount;
+                        g.HemSud = south;
+                        g.SideDefineEncDir = EastSideOfPier;
+                        g.Axis1 = {kTwoPi / 96e6, s1};
+                        g.Axis2 = {kTwoPi / 64e6, s2};
+                        TReferenceAstro_Pos ref;
+                        ref.DateRef = dateRef;
+                        ref.Alpha_App = 1.3;
+                        ref.Delta_App = south ? -0.4 : 0.4;
+                        ref.Axes1_Encoder = 1'000'000;
+                        ref.Axes2_Encoder = -2'000'000;
+                        ref.PierSideRef = EastSideOfPier;
+                        const std::int32_t dC1 = 3'000'000, dC2 = -1'500'000;
+                        const double date1 = dateRef + hours / 24.0;
+                        const TEquatorialReading r = EquatorialFromCounts(
+                            g, ref, EastSideOfPier, ref.Axes1_Encoder + dC1, ref.Axes2_Encoder + dC2, date1);
+                        // The hour-angle axis turned by its counts, the way the
+                        // hemisphere and its direction say; the place is what
+                        // lies at that hour angle now.
+                        const double haRef = ErfaLST(dateRef, westLon) - ref.Alpha_App;
+                        const double ha = haRef + (south ? -s1 : s1) * dC1 * g.Axis1.RadPerCount;
+                        const double expectedRA = eraAnp(ErfaLST(date1, westLon) - ha);
+                        EXPECT_LT(AngleGap(r.Alpha, expectedRA), 1e-8);
+                        EXPECT_NEAR(r.Delta, ref.Delta_App + s2 * dC2 * g.Axis2.RadPerCount, 1e-12);
+                        EXPECT_FALSE(r.PoleCrossed);
+                    }
+}
+
+TEST(SkyGeometry, OtherPierSideAndPoleCrossingFoldThePlace) {
+    TMountGeometry g;
+    g.Mount = Equatorial_GermanMount;
+    g.Axis1 = {kTwoPi / 1e6, 1.0};
+    g.Axis2 = {kTwoPi / 1e6, 1.0};
+    g.SideDefineEncDir = EastSideOfPier;
+    TReferenceAstro_Pos ref;
+    ref.DateRef = 47000.0;
+    ref.Alpha_App = 1.0;
+    ref.Delta_App = 0.5;
+    ref.PierSideRef = EastSideOfPier;
+
+    // After a flip the axes have turned half a turn in hour angle and over the
+    // pole in declination; on the other side that reads as the same place.
+    const std::int32_t halfTurn = 500'000;
+    const std::int32_t overPole = static_cast<std::int32_t>(std::lround((kPi - 1.0) / g.Axis2.RadPerCount));
+    TEquatorialReading r = EquatorialFromCounts(g, ref, WestSideOfPier, halfTurn, overPole, ref.DateRef);
+    EXPECT_NEAR(r.Alpha, 1.0, 1e-9);
+    EXPECT_NEAR(r.Delta, 0.5, 1e-5);
+    EXPECT_FALSE(r.PoleCrossed);
+    EXPECT_EQ(r.Side, WestSideOfPier);
+
+    // 95° of declination from the counts: 85°, right ascension + 12 h, side switched.
+    const std::int32_t toNinetyFive = static_cast<std::int32_t>(std::lround((95.0 * kDegToRad - 0.5) / g.Axis2.RadPerCount));
+    r = EquatorialFromCounts(g, ref, EastSideOfPier, 0, toNinetyFive, ref.DateRef);
+    EXPECT_NEAR(r.Delta * kRadToDeg, 85.0, 1e-3);
+    EXPECT_NEAR(r.Alpha, 1.0 + kPi, 1e-12);
+    EXPECT_EQ(r.Side, WestSideOfPier);
+
+    // Southern site, −95°: folded over the south pole to −85°.
+    g.HemSud = true;
+    ref.Delta_App = -0.5;
+    r = EquatorialFromCounts(g, ref, EastSideOfPier, 0, -toNinetyFive, ref.DateRef);
+    EXPECT_NEAR(r.Delta * kRadToDeg, -85.0, 1e-3);
+}
+
+TEST(SkyGeometry, CountDifferencesWrapLikeTheDriveRegister) {
+    EXPECT_EQ(CountsSince(-2147483647 - 1, 2147483647), 1);
+    EXPECT_EQ(CountsSince(5, 10), -5);
+}
+
+TEST(SkyGeometry, AltazElevationAbove90FoldsOverTheZenith) {
+    TMountGeometry g;
+    g.Mount = Altaz_Mount;
+    g.Axis1 = {kTwoPi / 1e6, 1.0};
+    g.Axis2 = {kTwoPi / 1e6, -1.0};
+    TReferenceAstro_Pos ref;
+    ref.AZ_App = 0.2;
+    ref.ELV_App = 80.0 * kDegToRad;
+    const std::int32_t twelve = static_cast<std::int32_t>(std::lround(12.0 * kDegToRad / g.Axis2.RadPerCount));
+    const TAltazReading r = AltazFromCounts(g, ref, 0, -twelve);
+    EXPECT_NEAR(r.Elevation * kRadToDeg, 88.0, 1e-3);
+    EXPECT_NEAR(r.Azimuth, 0.2 + kPi, 1e-9);
+}
+
+// Rates against ERFA's horizon place differenced over ±1 s of the Earth's turn.
+TEST(SkyGeometry, AltazRatesMatchErfaEverywhereIncludingAHairFromTheMeridian) {
+    const double K = kEarthRotationRadPerSec;
+    int checked = 0;
+    for (double lat : {-0.8, -0.3, 0.2, 0.8})
+        for (double dec : {-1.2, -0.6, 0.0, 0.5, 1.1})
+            for (double ha : {-2.5, -1.0, -1e-9, 0.0, 1e-9, 0.7, 2.9}) {
+                double az0, el0, az1, el1, el;
+                eraHd2ae(ha, dec, lat, &az0, &el);
+                if (el > 85.0 * kDegToRad) continue;  // the finite difference degrades by the zenith
+                eraHd2ae(ha - K, dec, lat, &az0, &el0);
+                eraHd2ae(ha + K, dec, lat, &az1, &el1);
+                const double azRate = RadToArcsec(eraAnpm(az1 - az0) / 2.0);
+                const double elRate = RadToArcsec((el1 - el0) / 2.0);
+                double a, e;
+                AltazRatesOfPlace(ha, dec, lat, a, e);
+                SCOPED_TRACE(testing::Message() << "lat=" << lat << " dec=" << dec << " ha=" << ha);
+                ASSERT_TRUE(std::isfinite(a) && std::isfinite(e));
+                EXPECT_NEAR(a, azRate, 1e-6 * std::fabs(azRate) + 1e-6);
+                EXPECT_NEAR(e, elRate, 1e-6 * std::fabs(elRate) + 1e-6);
+                ++checked;
+            }
+    EXPECT_GT(checked, 100);
+    double a, e;
+    AltazRatesOfPlace(std::nan(""), 0.1, 0.8, a, e);
+    EXPECT_FALSE(std::isfinite(a));
+    AltazRatesOfPlace(0.0, 0.8, 0.8, a, e);  // the zenith: no direction
+    EXPECT_EQ(a, 0.0);
+    EXPECT_EQ(e, 0.0);
+}
+
+}  // namespace
+}  // namespace zarvik::test
