@@ -3,6 +3,7 @@
 #include "foundations/helpers/pap_math.h"
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/settings_table.h"
+#include "platform/settings_store.h"
 
 #include <cmath>
 #include <mutex>
@@ -181,6 +182,28 @@ void SavePositionLoopParameters(const std::string& AxisSection, const TPositionL
     transaction.Commit();
 }
 
+void SaveMissingHardwareParameters(const std::string& AxisSection, const THardware_Parameters& Record) {
+    THardware_Parameters r;
+    double limit1 = 0, limit2 = 0;
+    {
+        std::lock_guard lock(ProcessRecordsLock());
+        r = Record;
+        limit1 = HardwareParametersAxis1.ParamsMiscION.MaxCurrentAllowablePrct;
+        limit2 = HardwareParametersAxis2.ParamsMiscION.MaxCurrentAllowablePrct;
+    }
+    std::shared_ptr<platform::SettingsStore> store = platform::settingsStore();
+    std::vector<SettingRow> missing;
+    for (SettingRow& row : HardwareSettingsTable(AxisSection, r, r, limit1, limit2)) {
+        // A value that could not be read is not known to be missing: left alone.
+        if (store->read(SettingsKeyPath(row.Section()), row.Name()).status == platform::RegistryRead::Status::Missing)
+            missing.push_back(std::move(row));
+    }
+    if (missing.empty()) return;
+    SettingsTransaction transaction;
+    SaveSettingRows(missing);
+    transaction.Commit();
+}
+
 std::vector<SettingDescription> HardwareSettingsLayout(const std::string& AxisSection) {
     THardware_Parameters r;
     double limit1 = 0, limit2 = 0;
@@ -232,6 +255,18 @@ void SaveAxisHardwareSettingsAtExit() {
     try {
         SaveHardwareParameters("Axis1", HardwareParametersAxis1);
         SaveHardwareParameters("Axis2", HardwareParametersAxis2);
+    } catch (...) {
+        // The program is ending: there is no one left to tell.
+    }
+    std::lock_guard lock(ProcessRecordsLock());
+    HardwareParametersAxis1.Name.clear();
+    HardwareParametersAxis2.Name.clear();
+}
+
+void SaveMissingAxisHardwareSettingsAtExit() {
+    try {
+        SaveMissingHardwareParameters("Axis1", HardwareParametersAxis1);
+        SaveMissingHardwareParameters("Axis2", HardwareParametersAxis2);
     } catch (...) {
         // The program is ending: there is no one left to tell.
     }

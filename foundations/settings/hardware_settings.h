@@ -38,5 +38,11 @@ void LoadAxisHardwareSettingsAtStartup();
 // Program end: saves axis 1 then axis 2 and clears both names. A failed save
 // is swallowed (axis 2 is then not saved).
 void SaveAxisHardwareSettingsAtExit();
+// The end of a program that never edits the axes (the registration tool):
+// only the values still missing from the store are written, so what a running
+// control program saved meanwhile is kept. A failed save is swallowed.
+void SaveMissingAxisHardwareSettingsAtExit();
+// One axis section's missing values, in one store transaction.
+void SaveMissingHardwareParameters(const std::string& AxisSection, const THardware_Parameters& Record);
 
 }  // namespace zarvik
