@@ -2,7 +2,7 @@
 # Sets up, builds and starts the control program beside the simulated mount on
 # loopback: one simulated drive per axis (127.0.0.2 and 127.0.0.3, the drives'
 # port 40100) and the accelerometer box (127.0.0.1:50123). The control
-# program's axes are pointed at those addresses in its settings. Closing the
+# program's axes are pointed at those addresses in a settings store of the run. Closing the
 # program's window, or Ctrl-C, stops everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,10 +10,11 @@ build_dir=${ZARVIK_BUILD_DIR:-build}
 sims=$build_dir/simulators
 
 # Only the programs of a run are built here; scripts/test.sh builds the rest.
-export ZARVIK_TARGETS="Zarvik_ASTRO_ASCOM_control control_panel_english_module zarvik_sim_drive zarvik_sim_accelerometer_box zarvik_sim_drive_serial zarvik_drive_probe"
+export ZARVIK_TARGETS="Zarvik_ASTRO_ASCOM_control control_panel_english_module zarvik_sim_demo_settings zarvik_sim_drive zarvik_sim_accelerometer_box zarvik_sim_drive_serial zarvik_drive_probe"
 
 scripts/bootstrap.sh
-if [ -x "$sims/zarvik_sim_drive" ] && [ -x "$sims/zarvik_sim_accelerometer_box" ] && [ -x "$build_dir/control_panel/Zarvik_ASTRO_ASCOM_control" ]; then
+if [ -x "$sims/zarvik_sim_drive" ] && [ -x "$sims/zarvik_sim_accelerometer_box" ] && [ -x "$sims/zarvik_sim_demo_settings" ] &&
+   [ -x "$build_dir/control_panel/Zarvik_ASTRO_ASCOM_control" ]; then
   # Already built once: only a failure is worth showing.
   if ! build_log=$(scripts/build.sh 2>&1); then
     printf '%s\n' "$build_log" >&2
@@ -67,6 +68,15 @@ start "simulated drives" 2 "$sims/zarvik_sim_drive" --model ion500 --listen 127.
 start "accelerometer box" 1 "$sims/zarvik_sim_accelerometer_box" --port 50123
 echo "run: simulated drives on 127.0.0.2:40100 and 127.0.0.3:40100, accelerometer box on 127.0.0.1:50123"
 echo "run: try $build_dir/motion_link/zarvik_drive_probe 127.0.0.2 GetVersion"
+# The simulated mount keeps a settings store of its own, made on the first run
+# with both axes and the box pointed at the simulators, so a person's real
+# settings are never touched (ZARVIK_SETTINGS_DB chooses another store).
+export ZARVIK_SETTINGS_DB=${ZARVIK_SETTINGS_DB:-$PWD/$build_dir/run/settings.sqlite3}
+if [ ! -e "$ZARVIK_SETTINGS_DB" ]; then
+  mkdir -p "$(dirname "$ZARVIK_SETTINGS_DB")"
+  "$sims/zarvik_sim_demo_settings"
+fi
+echo "run: settings of this run in $ZARVIK_SETTINGS_DB"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run: no display; the control program runs on Qt's offscreen platform"
   export QT_QPA_PLATFORM=offscreen
