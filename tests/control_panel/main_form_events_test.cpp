@@ -183,9 +183,10 @@ TEST_F(MainFormTest, ConnectEventsFollowTheMountType) {
         EXPECT_EQ(w.ButtonPID_AltazSettings->isVisible(), c.AltazPid);
         EXPECT_TRUE(w.StatusPanel2->text().endsWith(QString::fromUtf8("-> Lat + 45.0°")));
         EXPECT_TRUE(CopyActivity().Connected);
-        // Ready: the developer-only controls stay hidden outside developer mode.
+        // Ready (its event may follow the end of the start-up): the
+        // developer-only controls stay hidden outside developer mode.
+        EXPECT_TRUE(serveUntil([&] { return w.ButtonSlewto->isEnabled(); }));
         EXPECT_FALSE(w.ButtonTESTPulseGuide->isVisible());
-        EXPECT_TRUE(w.ButtonSlewto->isEnabled());
 
         w.WaitDisconnect();
         EXPECT_EQ(w.LabelStatusAxe1->text(), QString::fromUtf8("Déconnecté"));
@@ -212,7 +213,7 @@ TEST_F(MainFormTest, ReadyEventCreatesTheHandPadWhenAJoystickIsPresent) {
     window = std::make_unique<TMainForm>(std::move(hooks));
     startDrives();
     connectReady(*window);
-    EXPECT_EQ(pads, 1);
+    EXPECT_TRUE(serveUntil([&] { return pads == 1; }));
     EXPECT_FALSE(window->MenuDetecterJoystick->isEnabled());
 }
 
