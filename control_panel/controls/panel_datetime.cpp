@@ -70,6 +70,9 @@ TDateParts DecodePanelDate(double date) {
 TPanelDateTime::TPanelDateTime(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::StyledPanel);
     setFixedSize(200, 100);
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
     Label(this, tr("Jour :"), 5, 5);
     EditJour = DateBox(this, 40, 5, 45, TTypeValue::Int, 1, 31, 2, "EditJour");
     Label(this, tr("Mois :"), 5, 27);
@@ -81,7 +84,7 @@ TPanelDateTime::TPanelDateTime(QWidget* parent) : QFrame(parent) {
     Label(this, tr("Minutes :"), 95, 27);
     EditMinutes = DateBox(this, 155, 27, 40, TTypeValue::Int, 0, 59, 2, "EditMinutes");
     Label(this, tr("Secondes :"), 95, 49);
-    EditSecondes = DateBox(this, 155, 49, 40, TTypeValue::Float, 0, 59.999, 0, "EditSecondes");
+    EditSecondes = DateBox(this, 150, 49, 47, TTypeValue::Float, 0, 59.999, 0, "EditSecondes");
     EditSecondes->installEventFilter(this);
     ButtonActuel = new QPushButton(tr("&Actuel"), this);
     ButtonActuel->setObjectName(QStringLiteral("ButtonActuel"));

@@ -57,6 +57,10 @@ int IntOf(const TNumberEdit* box) {
 TPanelLongLat::TPanelLongLat(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::StyledPanel);
     setFixedSize(219, 125);
+    // Laid out for the dialogs' small font.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
     Label(this, tr("Lieu"), 4, 5);
     EditLieu = new QLineEdit(this);
     EditLieu->setObjectName(QStringLiteral("EditLieu"));
@@ -82,7 +86,7 @@ TPanelLongLat::TPanelLongLat(QWidget* parent) : QFrame(parent) {
     CheckBoxEst->setObjectName(QStringLiteral("CheckBoxEst"));
     CheckBoxEst->move(163, 55);
     Label(this, tr("Altitude (m)"), 4, 79);
-    EditAltitude = IntBox(this, 62, 79, 40, -100, 9999, 4, "EditAltitude");
+    EditAltitude = IntBox(this, 72, 79, 40, -100, 9999, 4, "EditAltitude");
     Label(this, tr("Pays"), 4, 103);
     EditPays = new QLineEdit(this);
     EditPays->setObjectName(QStringLiteral("EditPays"));
