@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
 
@@ -90,6 +91,30 @@ TEST_F(IPChangerTest, OkChecksTheChoicesThroughTheNetworkRules) {
             EXPECT_EQ(prompt.messages().size(), before);
         }
     }
+}
+
+// A valid choice runs the re-addressing; its failure to reach the controller
+// is reported in the error box, not raised out of the command.
+TEST_F(IPChangerTest, ValidChoiceRunsTheReaddressing) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TFormIPchanger*>(w); d && d->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                d->CheckBoxEnableAxis1->setChecked(true);
+                // Nothing listens on this loopback address.
+                d->PanelIPBeforeAxis1->setIPStr("127.0.0.9");
+                d->PanelIPAfterAxis1->setIPStr("192.168.0.11");
+                d->ButtonOK->click();
+                return;
+            }
+    });
+    timer->start();
+    RunIPChanger(nullptr, [] { return std::vector<TIPChangerAdapter>{{"lo", "127.0.0.5", "255.0.0.0"}}; });
+    ASSERT_FALSE(prompt.messages().empty());
+    EXPECT_NE(prompt.messages().back().find("ouverture impossible"), std::string::npos) << prompt.messages().back();
 }
 
 TEST_F(IPChangerTest, MenuCommandsHaveTheirOpeners) {

@@ -192,6 +192,18 @@ TEST_F(SetupDialogsTest, OkWithoutEditsKeepsSouthernAndWesternSitesAsStored) {
         EXPECT_EQ(GeneralParameters.Longitude_Rad, s[1]);
         EXPECT_EQ(ReadFloat("\\Site\\", "Latitude_rad"), s[0]);
     }
+    // An address the panel cannot show (a port after it) is kept when left alone.
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        HardwareParametersAxis1.IPStr = "127.0.0.1:40100";
+    }
+    {
+        TFormSetupGeneral form;
+        form.FillFromRecords();
+        ASSERT_TRUE(form.StoreAndSave());
+        EXPECT_EQ(SnapshotHardwareParameters(1).IPStr, "127.0.0.1:40100");
+        EXPECT_EQ(SnapshotHardwareParameters(2).IPStr, "192.168.0.12");
+    }
     // The southern site is shown on its magnitude, "Nord" clear.
     TFormSetupGeneral form;
     {
