@@ -117,6 +117,13 @@ public:
     // registered under its name (after the password where one is asked);
     // without one it logs that the window is not available yet.
     std::map<std::string, std::function<void()>> WindowOpeners;
+    // ---- Settings dialogs (control_panel/dialogs/setup_*.cpp) ----
+    // The general settings dialog. Internal (the menu, after its password):
+    // modal. Otherwise (a client's SetupDialog): the password is asked, the
+    // dialog stays on top and the main thread is served until it is closed
+    // by OK, Cancel or its frame (Cancel). The panel's windows are hidden
+    // meanwhile and shown again after.
+    void ShowSetupForm(bool Internal);
     void ApplyInterfaceStyle(int Style);
     // The style chosen in the style dialog: applied and stored when it differs.
     void InterfaceStyleChosen(int Style);
@@ -282,6 +289,10 @@ private:
     QWidget* FormPOM_Status = nullptr;
     QWidget* FormRaquetteJoyStick = nullptr;
 };
+
+// Registers the settings dialogs, the read-only table and the controller
+// network dialog in the window's openers (control_panel/dialogs/setup_windows.cpp).
+void RegisterSetupWindows(TMainForm& Form);
 
 // The shell's factory: builds and shows the main window.
 std::unique_ptr<QWidget> CreateMainForm();
