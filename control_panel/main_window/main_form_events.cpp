@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "control_panel/axis_status/axis_status_windows.h"
 #include "control_panel/main_window/main_form.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
@@ -202,6 +203,7 @@ void TMainForm::TimerMainThreadTimer() {
         in.Equinox2000 = CheckBox2000->isChecked();
         in.FlipBusy = ButtonFlipImmediate->property("tag").toInt() == 1;
         ApplyRefresh(ComputeRefresh(in));
+        UpdateAxisStatusWindows(*this);
         CheckAxisFaults(AxisInfosData1, AxisInfosData2);
     } catch (...) {
         TimerMain->stop();
