@@ -222,6 +222,8 @@ TLoopFileRead ParseLoopFile(const std::string& Content, TLoopFile& Out, std::str
     if (lines.empty() || lines[0] != "ACE1054") return TLoopFileRead::NotLoopFile;
     TLoopFile f;
     f.AxisTag = lines.size() > 1 ? Trim(lines[1]) : std::string();
+    // The tag is given even for a file with a bad value: the caller asks about it first.
+    Out.AxisTag = f.AxisTag;
     // Every value is checked before any is used.
     auto value = [&](std::size_t lineNo) -> std::optional<std::string> {
         if (lineNo > lines.size()) {

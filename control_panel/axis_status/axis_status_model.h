@@ -95,7 +95,7 @@ struct TLoopFile {
 };
 enum class TLoopFileRead : std::uint8_t { Ok, NotLoopFile, Invalid };
 // NotLoopFile: the first line is not "ACE1054". Invalid: Error says which line
-// and why; nothing of the file is to be used.
+// and why; only Out.AxisTag is set, nothing else of the file is to be used.
 TLoopFileRead ParseLoopFile(const std::string& Content, TLoopFile& Out, std::string& Error);
 
 // "%1.1f"-style formatting with "." whatever the locale.
