@@ -127,6 +127,9 @@ TTStatusAxisForm::TTStatusAxisForm(QWidget* Owner, std::uint16_t Tag, TAxisStatu
             return f.toStdString();
         };
     setObjectName(QStringLiteral("TTStatusAxisForm"));
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Etat de l'axe"));
     Previous_AxisInfosData.DateUTC = -1;
@@ -237,14 +240,16 @@ void TTStatusAxisForm::BuildControls() {
     // Controller state: 29 flags.
     QGroupBox* ctl = Group(this, tr("Etat controleur"), 366, 4, 355, 398);
     QGroupBox* ev = Group(ctl, tr("Evenements"), 4, 16, 172, 258);
-    QGroupBox* mo = Group(ctl, tr("Moteur"), 180, 16, 171, 136);
-    QGroupBox* ac = Group(ctl, tr("Activité"), 180, 154, 171, 192);
+    QGroupBox* mo = Group(ctl, tr("Moteur"), 180, 16, 171, 141);
+    QGroupBox* ac = Group(ctl, tr("Activité"), 180, 158, 171, 190);
     for (int i = 0; i < kAxisFlags; ++i) {
         QGroupBox* g = i < kEventFlags ? ev : i < kEventFlags + kDriveFlags ? mo : ac;
         const int row = i < kEventFlags ? i : i < kEventFlags + kDriveFlags ? i - kEventFlags
                                                                              : i - kEventFlags - kDriveFlags;
         Caption(g, tr(kAxisFlagCaptions[i]), 4, 16 + row * 17, 130);
         auto* f = new QLabel(tr("Non"), g);
+        f->setStyleSheet(QStringLiteral("color: #000000; background: white;"));
+        f->setAlignment(Qt::AlignCenter);
         f->setObjectName(QStringLiteral("Flag%1").arg(i));
         f->setGeometry(136, 16 + row * 17, 32, 17);
         QFont font = f->font();
@@ -256,22 +261,22 @@ void TTStatusAxisForm::BuildControls() {
     StaticTemperature = Value(mo, 96, 16 + 5 * 17, 70, "StaticTemperature");
     Caption(mo, tr(" Tension Bus"), 4, 16 + 6 * 17 + 2, 90);
     StaticBusVoltage = Value(mo, 96, 16 + 6 * 17 + 2, 70, "StaticBusVoltage");
-    Caption(ctl, tr("Vitesse max. de pointage (°/sec)"), 6, 280, 200);
+    Caption(ctl, tr("Vitesse max. de pointage (°/sec)"), 6, 350, 200);
     NumberEditMaxSpeed = new TNumberEdit(ctl);
     NumberEditMaxSpeed->setObjectName(QStringLiteral("NumberEditMaxSpeed"));
     NumberEditMaxSpeed->setTypeValue(TTypeValue::Float);
     NumberEditMaxSpeed->setMinValue(0.05);
     NumberEditMaxSpeed->setMaxValue(20);
-    NumberEditMaxSpeed->setGeometry(210, 279, 60, 20);
-    Caption(ctl, tr("Accélération maximale (°/sec²)"), 6, 304, 200);
+    NumberEditMaxSpeed->setGeometry(206, 349, 60, 20);
+    Caption(ctl, tr("Accélération maximale (°/sec²)"), 6, 373, 200);
     NumberEditMaxAcc = new TNumberEdit(ctl);
     NumberEditMaxAcc->setObjectName(QStringLiteral("NumberEditMaxAcc"));
     NumberEditMaxAcc->setTypeValue(TTypeValue::Float);
     NumberEditMaxAcc->setMinValue(0.1);
     NumberEditMaxAcc->setMaxValue(5);
-    NumberEditMaxAcc->setGeometry(210, 303, 60, 20);
-    ButtonRecoverSpeed = Button(ctl, tr("Récuperer"), 150, 340, 90, "ButtonRecoverSpeed", tr("Recupère les valeurs courantes"));
-    ButtonApplySpeed = Button(ctl, tr("Appliquer"), 250, 340, 90, "ButtonApplySpeed", tr("Changement permanent et global"));
+    NumberEditMaxAcc->setGeometry(206, 372, 60, 20);
+    ButtonRecoverSpeed = Button(ctl, tr("Récuperer"), 272, 348, 78, "ButtonRecoverSpeed", tr("Recupère les valeurs courantes"));
+    ButtonApplySpeed = Button(ctl, tr("Appliquer"), 272, 371, 78, "ButtonApplySpeed", tr("Changement permanent et global"));
     connect(ButtonRecoverSpeed, &QPushButton::clicked, this, &TTStatusAxisForm::RecoverSpeedAcc);
     connect(ButtonApplySpeed, &QPushButton::clicked, this, &TTStatusAxisForm::ApplySpeedAcc);
 
@@ -716,7 +721,7 @@ void TTStatusAxisForm::UpdateWithDataAxis(const TAxisInfosData& d, const THardwa
         if (Flags[i]->property("colour").isValid() && Flags[i]->property("colour").toInt() == colour) continue;
         Flags[i]->setText(v.Flags[i] ? tr("Oui") : tr("Non"));
         Flags[i]->setProperty("colour", colour);
-        Flags[i]->setStyleSheet(QStringLiteral("color: #%1;").arg(FlagColourRgb(v.FlagColours[i]), 6, 16, QLatin1Char('0')));
+        Flags[i]->setStyleSheet(QStringLiteral("color: #%1; background: white;").arg(FlagColourRgb(v.FlagColours[i]), 6, 16, QLatin1Char('0')));
     }
 
     // Graphs.

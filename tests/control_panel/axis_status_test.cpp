@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 #include <cmath>
@@ -829,6 +830,61 @@ TEST_F(AxisStatusTest, CommutationRefusesWhileTheMountIsConnectedAndReportsFailu
     EXPECT_EQ(dialogMessages[0].rfind("Connectio has failed : ", 0), 0u) << dialogMessages[0];
     EXPECT_EQ(dlg.ButtonConnect->text(), QStringLiteral("Connecter"));
     EXPECT_FALSE(CopyActivity().Commissioning);
+}
+
+
+// ---------------------------------------------------------------- screens
+
+// The windows drawn for a person to look at: saved as PNG files when
+// ZARVIK_AXIS_SCREENS names a folder (scripts/screenshots.sh).
+class AxisStatusScreens : public AxisStatusTest {
+protected:
+    void keep(QWidget& w, const char* name) {
+        const QImage image = w.grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        const char* out = std::getenv("ZARVIK_AXIS_SCREENS");
+        if (!out || !*out) return;
+        QDir().mkpath(out);
+        const QString file = QDir(out).filePath(QString(name) + ".png");
+        EXPECT_TRUE(image.save(file)) << file.toStdString();
+    }
+};
+
+TEST_F(AxisStatusScreens, StatusWindowGraphAndCommutationDialog) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        HardwareParametersAxis1 = FixtureAxis();
+        HardwareParametersAxis1.CurrentLoopParam = FixtureCurrent();
+        HardwareParametersAxis1.PositionLoopPID = FixturePosition();
+        HardwareParametersAxis1.MaxSpeedDegSec = 4;
+        GeneralParameters.MaxAcc_deg_sec2 = 1;
+        GeneralParameters.PlotsRetention_min = 1;
+    }
+    TMainForm& w = makeWindow();
+    TTStatusAxisForm& f = openStatus(w, 1);
+    f.ButtonGraphs->click();
+    const THardware_Parameters hw = FixtureAxis();
+    TAxisInfosData d = FixtureSnapshot();
+    for (int k = 0; k < 120; ++k) {
+        clock = 1000.0 + k * 0.25;
+        d.DateUTC = 1000.0 + k * 0.25 / 86400.0;
+        d.CodeurCount += 400 + (k % 5) * 10;
+        d.ErrorTracking = static_cast<std::int32_t>(12 * std::sin(k * 0.3)) + (k % 3);
+        d.MotorCommand = 8 + 3 * std::sin(k * 0.2);
+        d.Derivative_PID = (k * 17) % 40 - 20;
+        d.EventStatus.Motion_Complete = k % 4 < 2;
+        d.EventStatus.MotionError = k == 119;
+        d.ActivityStatus.InMotion = true;
+        d.DriveStatus.InHolding = k > 100;
+        f.UpdateWithDataAxis(d, hw);
+    }
+    keep(f, "axis_status_window");
+    keep(*f.Graph(0), "axis_status_graph_position_error");
+    keep(*f.Graph(1), "axis_status_graph_power");
+    for (int i = 0; i < TTStatusAxisForm::kGraphs; ++i) f.Graph(i)->close();
+    TDlgCommutation dlg(&w, commutationHooks());
+    keep(dlg, "commutation_dialog");
+    QApplication::processEvents();
 }
 
 }  // namespace
