@@ -694,6 +694,32 @@ TEST_F(AxisStatusTest, RefusedGainsKeepTheOldValueAndReachNoDrive) {
     EXPECT_EQ(warnings[0], "L'axe " + f.NameAxe + " n'a pas été connecté ou a été déconnecté récemment !");
 }
 
+TEST_F(AxisStatusTest, ImportAppliedToTheDriveAndADriveThatRefusesIsReported) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    TTStatusAxisForm& f = openStatus(w, 1);
+    fileName = (folder / "loops.txt").string();
+    std::ofstream(*fileName, std::ios::binary) << kFixtureFile;
+    auto sent = [&](std::uint8_t opcode) {
+        for (const auto& c : sim1->history())
+            if (c.opcode == opcode) return true;
+        return false;
+    };
+    sim1->clearHistory();
+    answers = {true};
+    f.ButtonImport->click();
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(sent(0xF6));  // current loop (field-oriented)
+    EXPECT_TRUE(sent(0x67));  // position loop
+    // The drive drops the link on the current loop's write: the operator is told.
+    sim1->injectFault(sim::SimFault::CloseConnection, 1, std::uint8_t{0xF6});
+    answers = {true};
+    f.ButtonImport->click();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(f.NameAxe), std::string::npos);
+}
+
 // ---------------------------------------------------------------- commutation
 
 TEST_F(AxisStatusTest, CommutationPhasingExerciseAndClosing) {
