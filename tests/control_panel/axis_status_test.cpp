@@ -453,7 +453,7 @@ TEST_F(AxisStatusTest, GraphWindowsTakeOnePointPerRefreshAndReopenEmpty) {
     TTStatusAxisForm& f = openStatus(w, 2);
     {
         std::lock_guard g(ProcessRecordsLock());
-        GeneralParameters.PlotsRetention_min = 1;
+        GeneralParameters.PlotsRetention_min = 0.25;
     }
     f.ButtonGraphs->click();
     for (int i = 0; i < TTStatusAxisForm::kGraphs; ++i) ASSERT_NE(f.Graph(i), nullptr);
@@ -464,7 +464,7 @@ TEST_F(AxisStatusTest, GraphWindowsTakeOnePointPerRefreshAndReopenEmpty) {
     EXPECT_EQ(f.Graph(1)->Graph().Pt_SerieY[1], 3);
     const THardware_Parameters hw = FixtureAxis();
     TAxisInfosData d = FixtureSnapshot();
-    for (int k = 0; k < 250; ++k) {
+    for (int k = 0; k < 80; ++k) {
         clock = 1000.0 + k * 0.25;
         d.DateUTC = 1000.0 + k * 0.25 / 86400.0;
         d.CodeurCount += 100;
@@ -474,11 +474,12 @@ TEST_F(AxisStatusTest, GraphWindowsTakeOnePointPerRefreshAndReopenEmpty) {
             EXPECT_DOUBLE_EQ(f.Graph(0)->Graph().GetValeurSerieX(1), 0.0);
         }
     }
-    // 0 s to 60 s kept, then a slide.
-    EXPECT_EQ(f.Graph(0)->Graph().NSerieAxeX(), 241);
-    EXPECT_DOUBLE_EQ(f.Graph(0)->Graph().GetValeurSerieY(1, 241), -25.0);
-    EXPECT_NEAR(f.Graph(2)->Graph().GetValeurSerieY(1, 241), 400.0, 0.01);
-    EXPECT_DOUBLE_EQ(f.Graph(4)->Graph().GetValeurSerieY(1, 241), d.CodeurCount);
+    // 0 s to 15 s kept, then a slide.
+    EXPECT_EQ(f.Graph(0)->Graph().NSerieAxeX(), 61);
+    EXPECT_DOUBLE_EQ(f.Graph(0)->Graph().GetValeurSerieX(1), 4.75);
+    EXPECT_DOUBLE_EQ(f.Graph(0)->Graph().GetValeurSerieY(1, 61), -25.0);
+    EXPECT_NEAR(f.Graph(2)->Graph().GetValeurSerieY(1, 61), 400.0, 0.01);
+    EXPECT_DOUBLE_EQ(f.Graph(4)->Graph().GetValeurSerieY(1, 61), d.CodeurCount);
     // One window closed and reopened: empty with a new origin; the others keep theirs.
     f.Graph(3)->close();
     QApplication::processEvents();
@@ -492,7 +493,7 @@ TEST_F(AxisStatusTest, GraphWindowsTakeOnePointPerRefreshAndReopenEmpty) {
     d.DateUTC += 0.25 / 86400.0;
     f.UpdateWithDataAxis(d, hw);
     EXPECT_DOUBLE_EQ(f.Graph(3)->Graph().GetValeurSerieX(1), 0.25);
-    EXPECT_DOUBLE_EQ(f.Graph(0)->Graph().GetValeurSerieX(241), 62.5);
+    EXPECT_DOUBLE_EQ(f.Graph(0)->Graph().GetValeurSerieX(61), 20.0);
     for (int i = 0; i < TTStatusAxisForm::kGraphs; ++i) f.Graph(i)->close();
     QApplication::processEvents();
 }
@@ -636,6 +637,49 @@ TEST_F(AxisStatusTest, ImportsThatMustChangeNothing) {
     EXPECT_EQ(questions.back(), "Ce fichier ne correspond pas à l'axe DEC ou ELV, continuer ?");
 }
 
+TEST_F(AxisStatusTest, StoreAndSpeedButtonsWriteTheSettings) {
+    TMainForm& w = makeWindow();
+    TTStatusAxisForm& f = openStatus(w, 2);
+    f.EditCurKp->setText(QStringLiteral("321"));
+    f.RadioCurrentType[2]->click();
+    EXPECT_TRUE(f.GroupCurrentPI->isHidden());
+    f.ButtonStoreCurrent->click();
+    f.EditPosKd->setText(QStringLiteral("444"));
+    f.EditPosKout->setText(QStringLiteral("12.5"));
+    f.ButtonStoreLowSpeed->click();  // the same store as the position loop's
+    EXPECT_TRUE(warnings.empty());
+    THardware_Parameters reloaded;
+    LoadHardwareParameters("Axis2", AxisHardwareDefaults(2), reloaded);
+    EXPECT_EQ(reloaded.CurrentLoopParam.Kp, 321);
+    EXPECT_EQ(reloaded.CurrentLoopParam.TypeCurrentLoop, NoCurrent_Loop);
+    EXPECT_EQ(reloaded.PositionLoopPID.Kd, 444);
+    EXPECT_FLOAT_EQ(reloaded.PositionLoopPID.Kout, 12.5f);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        EXPECT_EQ(HardwareParametersAxis2.PositionLoopPID.Kd, 444);
+    }
+    // Speed and acceleration: both axes and the general record, in memory.
+    f.NumberEditMaxSpeed->setText(QStringLiteral("3.5"));
+    f.NumberEditMaxAcc->setText(QStringLiteral("0.8"));
+    f.ButtonApplySpeed->click();
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        EXPECT_EQ(HardwareParametersAxis1.MaxSpeedDegSec, 3.5);
+        EXPECT_EQ(HardwareParametersAxis2.MaxSpeedDegSec, 3.5);
+        EXPECT_EQ(GeneralParameters.MaxAcc_deg_sec2, 0.8);
+    }
+    f.NumberEditMaxSpeed->setText(QStringLiteral("25"));
+    f.ButtonApplySpeed->click();
+    EXPECT_EQ(warnings.size(), 1u);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        EXPECT_EQ(HardwareParametersAxis1.MaxSpeedDegSec, 3.5);
+    }
+    f.ButtonRecoverSpeed->click();
+    EXPECT_EQ(f.NumberEditMaxSpeed->text(), QStringLiteral("3.5"));
+    EXPECT_EQ(f.NumberEditMaxAcc->text(), QStringLiteral("0.8"));
+}
+
 TEST_F(AxisStatusTest, RefusedGainsKeepTheOldValueAndReachNoDrive) {
     TMainForm& w = makeWindow();
     startDrives();
@@ -676,6 +720,13 @@ TEST_F(AxisStatusTest, RefusedGainsKeepTheOldValueAndReachNoDrive) {
     for (const auto& c : sim1->history()) EXPECT_NE(c.opcode, 0x73);  // no current-loop write
     EXPECT_EQ(Text(f.EditPosKp), oldKp);
 
+    // The phase goes to the drive.
+    sim1->clearHistory();
+    f.EditPhaseAngle->setText(QStringLiteral("90"));
+    f.ButtonApplyPhase->click();
+    bool phaseSent = false;
+    for (const auto& c : sim1->history()) phaseSent = phaseSent || c.opcode == 0x84;
+    EXPECT_TRUE(phaseSent);
     // A valid gain goes to the drive and into the settings in memory.
     sim1->clearHistory();
     warnings.clear();
