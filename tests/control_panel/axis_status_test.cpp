@@ -784,6 +784,7 @@ TEST_F(AxisStatusTest, CommutationPhasingExerciseAndClosing) {
     EXPECT_EQ(dlg.ButtonConnect->text(), QString::fromUtf8("Déconnecter"));
     EXPECT_FALSE(dlg.RadioAxe1->isEnabled());
     EXPECT_TRUE(CopyActivity().Commissioning);
+    EXPECT_TRUE(CopyActivity().Busy());  // another copy of the program leaves this one running
     EXPECT_TRUE(dlg.TimerData->isActive());
     dlg.TimerData->stop();
 
