@@ -16,4 +16,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
 # Sample graphs drawn off screen by the graph engine.
 ZARVIK_GRAPH_SAMPLES="$out/graphs" QT_QPA_PLATFORM=offscreen \
   "$build_dir/tests/tests_control_panel" --gtest_filter='GraphSamples.*' >/dev/null
+# The axis status window, its graphs and the commutation dialog.
+ZARVIK_AXIS_SCREENS="$out/axis_status" QT_QPA_PLATFORM=offscreen \
+  "$build_dir/tests/tests_control_panel" --gtest_filter='AxisStatusScreens.*' >/dev/null
 echo "screenshots: $out"

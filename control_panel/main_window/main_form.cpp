@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "control_panel/axis_status/axis_status_windows.h"
 #include "control_panel/dialogs/dialog_message_front.h"
 #include "control_panel/log_window/log_events_form.h"
 #include "control_panel/main_window/access_password.h"
@@ -116,6 +117,7 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
     BuildMenus();
     RegisterSetupWindows(*this);
     FormCreate();
+    RegisterAxisStatusWindows(*this);
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }

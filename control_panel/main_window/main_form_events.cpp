@@ -14,6 +14,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "control_panel/axis_status/axis_status_windows.h"
 #include "control_panel/main_window/main_form.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
@@ -372,6 +373,7 @@ void TMainForm::TimerMainThreadTimer() {
         in.Equinox2000 = CheckBox2000->isChecked();
         in.FlipBusy = ButtonFlipImmediate->property("tag").toInt() == 1;
         ApplyRefresh(ComputeRefresh(in));
+        UpdateAxisStatusWindows(*this);
         CheckAxisFaults(AxisInfosData1, AxisInfosData2);
     } catch (...) {
         TimerMain->stop();

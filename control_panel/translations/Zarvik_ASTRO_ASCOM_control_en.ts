@@ -806,6 +806,10 @@
         <source>Etat de démarrage inconnu !</source>
         <translation>Unknown start-up mode!</translation>
     </message>
+    <message>
+        <source>La commutation tient une liaison avec un axe : fermez-la avant de connecter la monture !</source>
+        <translation>The commutation dialog holds a link to an axis: close it before connecting the mount!</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TPanelAD</name>
@@ -1960,6 +1964,568 @@
     <message>
         <source>Votre PC n'a aucune interface Ethernet active !</source>
         <translation>Your PC has no active Ethernet interface!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TTStatusAxisForm</name>
+    <message>
+        <source>L'axe %1 n'a pas été connecté ou a été déconnecté récemment !</source>
+        <translation>Axis %1 was not connected or was disconnected recently!</translation>
+    </message>
+    <message>
+        <source>Erreur de position : </source>
+        <translation>Position error: </translation>
+    </message>
+    <message>
+        <source>Pas codeurs</source>
+        <translation>Encoder steps</translation>
+    </message>
+    <message>
+        <source>Puissance </source>
+        <translation>Power </translation>
+    </message>
+    <message>
+        <source>% com</source>
+        <translation>% com</translation>
+    </message>
+    <message>
+        <source>Vitesse</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>pas/sec</source>
+        <translation>steps/sec</translation>
+    </message>
+    <message>
+        <source>Facteur dérivatif</source>
+        <translation>Derivative factor</translation>
+    </message>
+    <message>
+        <source>Derivatif</source>
+        <translation>Derivative</translation>
+    </message>
+    <message>
+        <source>Position absolue</source>
+        <translation>Absolute position</translation>
+    </message>
+    <message>
+        <source>Fichier de configuration PID</source>
+        <translation>PID configuration file</translation>
+    </message>
+    <message>
+        <source>Fichiers de configuration</source>
+        <translation>Configuration files</translation>
+    </message>
+    <message>
+        <source>Etat de l'axe</source>
+        <translation>Axis state</translation>
+    </message>
+    <message>
+        <source>Encodeurs</source>
+        <translation>Encoders</translation>
+    </message>
+    <message>
+        <source> Position réelle encodeur</source>
+        <translation> Actual encoder position</translation>
+    </message>
+    <message>
+        <source> Erreur de position</source>
+        <translation> Position error</translation>
+    </message>
+    <message>
+        <source> Stat. err. pos</source>
+        <translation> Pos. err. stats</translation>
+    </message>
+    <message>
+        <source> Position commandée</source>
+        <translation> Commanded position</translation>
+    </message>
+    <message>
+        <source> Vitesse Commandée</source>
+        <translation> Commanded speed</translation>
+    </message>
+    <message>
+        <source> Accélération Com.</source>
+        <translation> Commanded acc.</translation>
+    </message>
+    <message>
+        <source> Vitesse (Pas/cycles)</source>
+        <translation> Speed (steps/cycle)</translation>
+    </message>
+    <message>
+        <source> Vitesse (Pas/sec)</source>
+        <translation> Speed (steps/sec)</translation>
+    </message>
+    <message>
+        <source> Reférence</source>
+        <translation> Reference</translation>
+    </message>
+    <message>
+        <source> Diff. référence</source>
+        <translation> Reference diff.</translation>
+    </message>
+    <message>
+        <source> Position absolue</source>
+        <translation> Absolute position</translation>
+    </message>
+    <message>
+        <source>Montrer les graphiques d'erreur de position, et de commande</source>
+        <translation>Show the position error and command graphs</translation>
+    </message>
+    <message>
+        <source>Annuler l'erreur RMS à zéro.</source>
+        <translation>Reset the RMS error to zero.</translation>
+    </message>
+    <message>
+        <source>Etat système</source>
+        <translation>System state</translation>
+    </message>
+    <message>
+        <source> Axe Actif</source>
+        <translation> Axis enabled</translation>
+    </message>
+    <message>
+        <source> Moteur Actif</source>
+        <translation> Motor enabled</translation>
+    </message>
+    <message>
+        <source> Bcle de courant active</source>
+        <translation> Current loop on</translation>
+    </message>
+    <message>
+        <source> Bcle de position active</source>
+        <translation> Position loop on</translation>
+    </message>
+    <message>
+        <source> Bcle de trajectoire active</source>
+        <translation> Trajectory loop on</translation>
+    </message>
+    <message>
+        <source>Etat</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source> Phasing</source>
+        <translation> Phasing</translation>
+    </message>
+    <message>
+        <source> Com. Moteur</source>
+        <translation> Motor command</translation>
+    </message>
+    <message>
+        <source> Courant</source>
+        <translation> Current</translation>
+    </message>
+    <message>
+        <source> PID</source>
+        <translation> PID</translation>
+    </message>
+    <message>
+        <source> Bcle curr. Err. (%)</source>
+        <translation> Curr. loop err. (%)</translation>
+    </message>
+    <message>
+        <source> Bcle curr. Icn. (%)</source>
+        <translation> Curr. loop int. (%)</translation>
+    </message>
+    <message>
+        <source> Bcle curr. Out (%)</source>
+        <translation> Curr. loop out (%)</translation>
+    </message>
+    <message>
+        <source>Phasing</source>
+        <translation>Phasing</translation>
+    </message>
+    <message>
+        <source> Angle de phase</source>
+        <translation> Phase angle</translation>
+    </message>
+    <message>
+        <source> Angle de phase (°)</source>
+        <translation> Phase angle (°)</translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Options avancés PID de position</source>
+        <translation>Advanced position PID options</translation>
+    </message>
+    <message>
+        <source>Activer le changement sur "P" avec la vitesse</source>
+        <translation>Change "P" with the speed</translation>
+    </message>
+    <message>
+        <source> P lorsque vitesse inférieur au seuil </source>
+        <translation> P below the speed threshold </translation>
+    </message>
+    <message>
+        <source>0 à 32 767</source>
+        <translation>0 to 32 767</translation>
+    </message>
+    <message>
+        <source> Seuil de vitesse (pas/sec)</source>
+        <translation> Speed threshold (steps/sec)</translation>
+    </message>
+    <message>
+        <source>Mémoriser</source>
+        <translation>Store</translation>
+    </message>
+    <message>
+        <source>Mémorise ces paramètres dans la base de registres</source>
+        <translation>Stores these parameters in the settings</translation>
+    </message>
+    <message>
+        <source>Etat controleur</source>
+        <translation>Controller state</translation>
+    </message>
+    <message>
+        <source>Evenements</source>
+        <translation>Events</translation>
+    </message>
+    <message>
+        <source>Moteur</source>
+        <translation>Motor</translation>
+    </message>
+    <message>
+        <source>Activité</source>
+        <translation>Activity</translation>
+    </message>
+    <message>
+        <source>Non</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Oui</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source> Temperature °C</source>
+        <translation> Temperature °C</translation>
+    </message>
+    <message>
+        <source> Tension Bus</source>
+        <translation> Bus voltage</translation>
+    </message>
+    <message>
+        <source>Vitesse max. de pointage (°/sec)</source>
+        <translation>Max. slew speed (°/sec)</translation>
+    </message>
+    <message>
+        <source>Accélération maximale (°/sec²)</source>
+        <translation>Max. acceleration (°/sec²)</translation>
+    </message>
+    <message>
+        <source>Récuperer</source>
+        <translation>Recover</translation>
+    </message>
+    <message>
+        <source>Recupère les valeurs courantes</source>
+        <translation>Recovers the current values</translation>
+    </message>
+    <message>
+        <source>Changement permanent et global</source>
+        <translation>Permanent and global change</translation>
+    </message>
+    <message>
+        <source>Boucle de courant</source>
+        <translation>Current loop</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Classique</source>
+        <translation>Classic</translation>
+    </message>
+    <message>
+        <source>Orientation du champ de courant</source>
+        <translation>Field-oriented control</translation>
+    </message>
+    <message>
+        <source>Aucune</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Paramètres PI Courant</source>
+        <translation>Current PI parameters</translation>
+    </message>
+    <message>
+        <source> P</source>
+        <translation> P</translation>
+    </message>
+    <message>
+        <source>0 à 32767</source>
+        <translation>0 to 32767</translation>
+    </message>
+    <message>
+        <source> I</source>
+        <translation> I</translation>
+    </message>
+    <message>
+        <source> Limite sur I</source>
+        <translation> I limit</translation>
+    </message>
+    <message>
+        <source>Applique ces paramètres sur le contrôleur, ne mémorise  pas !</source>
+        <translation>Applies these parameters to the controller, does not store them!</translation>
+    </message>
+    <message>
+        <source>Boucle de position</source>
+        <translation>Position loop</translation>
+    </message>
+    <message>
+        <source>Paramètres PID trajectoire</source>
+        <translation>Trajectory PID parameters</translation>
+    </message>
+    <message>
+        <source>0 à 2 147 483 647</source>
+        <translation>0 to 2 147 483 647</translation>
+    </message>
+    <message>
+        <source> D</source>
+        <translation> D</translation>
+    </message>
+    <message>
+        <source> Dt</source>
+        <translation> Dt</translation>
+    </message>
+    <message>
+        <source> Kout (%)</source>
+        <translation> Kout (%)</translation>
+    </message>
+    <message>
+        <source>0 à 100%</source>
+        <translation>0 to 100%</translation>
+    </message>
+    <message>
+        <source> Vitesse (Kvf)</source>
+        <translation> Speed (Kvf)</translation>
+    </message>
+    <message>
+        <source> Accél. (Kaf)</source>
+        <translation> Acc. (Kaf)</translation>
+    </message>
+    <message>
+        <source>Fermer</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Exporter</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Exporte tous les paramètres dans un fichier sur disque</source>
+        <translation>Exports all parameters to a file on disk</translation>
+    </message>
+    <message>
+        <source>Importer</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Importe les paramètres depuis un fichier sur disque</source>
+        <translation>Imports the parameters from a file on disk</translation>
+    </message>
+    <message>
+        <source>Plus &gt;&gt;</source>
+        <translation>More &gt;&gt;</translation>
+    </message>
+    <message>
+        <source>Valeur refusée (%1) : un entier de %2 à %3 est attendu, la valeur précédente est conservée.</source>
+        <translation>Value refused (%1): a whole number from %2 to %3 is expected, the previous value is kept.</translation>
+    </message>
+    <message>
+        <source>Valeur refusée (%1) : Kout va de 0 à 100 %, la valeur précédente est conservée.</source>
+        <translation>Value refused (%1): Kout goes from 0 to 100 %, the previous value is kept.</translation>
+    </message>
+    <message>
+        <source>Angle de phase non valide : %1</source>
+        <translation>Invalid phase angle: %1</translation>
+    </message>
+    <message>
+        <source>Vitesse (0.05 à 20 °/sec) ou accélération (0.1 à 5 °/sec²) non valide.</source>
+        <translation>Invalid speed (0.05 to 20 °/sec) or acceleration (0.1 to 5 °/sec²).</translation>
+    </message>
+    <message>
+        <source>Voulez vous continuer ? Appuyer sur le bouton "appliquer" ensuite pour rendre effectif ces paramètres !</source>
+        <translation>Do you want to continue? Then press the "apply" button to make these parameters effective!</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 n'a pas pu être écrit.</source>
+        <translation>The file %1 could not be written.</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 n'existe pas.</source>
+        <translation>The file %1 does not exist.</translation>
+    </message>
+    <message>
+        <source>Ce fichier ne correspond pas à l'axe RA ou AZ, continuer ?</source>
+        <translation>This file does not match the RA or AZ axis, continue?</translation>
+    </message>
+    <message>
+        <source>Ce fichier ne correspond pas à l'axe DEC ou ELV, continuer ?</source>
+        <translation>This file does not match the DEC or ELV axis, continue?</translation>
+    </message>
+    <message>
+        <source>Fichier de paramètres non valide, rien n'a été changé : %1</source>
+        <translation>Invalid parameter file, nothing was changed: %1</translation>
+    </message>
+    <message>
+        <source>Voulez vous appliquer ces parametres sur le contrôleur ?</source>
+        <translation>Do you want to apply these parameters to the controller?</translation>
+    </message>
+    <message>
+        <source>Pas de bcle courant</source>
+        <translation>No current loop</translation>
+    </message>
+    <message>
+        <source>Temps (sec)</source>
+        <translation>Time (sec)</translation>
+    </message>
+    <message>
+        <source>Effectué !</source>
+        <translation>Done!</translation>
+    </message>
+    <message>
+        <source>En cours !</source>
+        <translation>In progress!</translation>
+    </message>
+    <message>
+        <source>Non Effectué !</source>
+        <translation>Not done!</translation>
+    </message>
+    <message>
+        <source>[Morvane S] Paramètres de monture vide</source>
+        <translation>[Morvane S] Empty mount parameters</translation>
+    </message>
+    <message>
+        <source>[Morvane S] Paramètres de monture moyennement chargée</source>
+        <translation>[Morvane S] Medium-loaded mount parameters</translation>
+    </message>
+    <message>
+        <source>[Morvane S] Paramètres de monture  chargée</source>
+        <translation>[Morvane S] Loaded mount parameters</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TDlgCommutation</name>
+    <message>
+        <source>Commutation / Phasing</source>
+        <translation>Commutation / Phasing</translation>
+    </message>
+    <message>
+        <source>Connecter</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Axes</source>
+        <translation>Axes</translation>
+    </message>
+    <message>
+        <source>Axe 1</source>
+        <translation>Axis 1</translation>
+    </message>
+    <message>
+        <source>Axe 2</source>
+        <translation>Axis 2</translation>
+    </message>
+    <message>
+        <source>Recherche de la bonne phase</source>
+        <translation>Finding the right phase</translation>
+    </message>
+    <message>
+        <source>Puissance Moteur (%)</source>
+        <translation>Motor power (%)</translation>
+    </message>
+    <message>
+        <source>Exécuter</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>Les freins seront ouverts et fermés</source>
+        <translation>The brakes will be released and engaged</translation>
+    </message>
+    <message>
+        <source>Exercer le moteur</source>
+        <translation>Exercise the motor</translation>
+    </message>
+    <message>
+        <source>Démarrer</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Changer la phase</source>
+        <translation>Change the phase</translation>
+    </message>
+    <message>
+        <source>Nouvelle phase (°)</source>
+        <translation>New phase (°)</translation>
+    </message>
+    <message>
+        <source>Apl.</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Etat</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Valeur codeur :</source>
+        <translation>Encoder value:</translation>
+    </message>
+    <message>
+        <source>Commande moteur :</source>
+        <translation>Motor command:</translation>
+    </message>
+    <message>
+        <source>Angle de phase</source>
+        <translation>Phase angle</translation>
+    </message>
+    <message>
+        <source>Déconnecter</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>La monture est connectée : déconnectez-la avant d'utiliser la commutation !</source>
+        <translation>The mount is connected: disconnect it before using the commutation!</translation>
+    </message>
+    <message>
+        <source>En cours...</source>
+        <translation>In progress...</translation>
+    </message>
+    <message>
+        <source>Connectio has failed : </source>
+        <translation>Connection has failed: </translation>
+    </message>
+    <message>
+        <source>%1 sec</source>
+        <translation>%1 sec</translation>
+    </message>
+    <message>
+        <source>Phasing terminé !!</source>
+        <translation>Phasing finished!!</translation>
+    </message>
+    <message>
+        <source>Arrêter</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Valeur codeur</source>
+        <translation>Encoder value</translation>
+    </message>
+    <message>
+        <source>Commande moteur</source>
+        <translation>Motor command</translation>
+    </message>
+    <message>
+        <source>Temps (sec)</source>
+        <translation>Time (sec)</translation>
+    </message>
+    <message>
+        <source>Opération en cours, fermeture impossible !</source>
+        <translation>Operation in progress, cannot close!</translation>
     </message>
 </context>
 </TS>
