@@ -114,6 +114,7 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
     setObjectName(QStringLiteral("MainForm"));
     BuildPanels();
     BuildMenus();
+    RegisterCompanionWindows(*this);
     FormCreate();
 }
 

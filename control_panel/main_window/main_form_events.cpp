@@ -152,7 +152,10 @@ void TMainForm::AxisThreadRunnerConnectError(TAxisThreadRunner& Sender) {
     AddLog(axis1 ? "Erreur de connexion Axe1 !" : "Erreur de connexion Axe2 !", ErrorMessageLog, NoLevel);
 }
 
-void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) { UpdateGlobalStatusLabel(); }
+void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) {
+    UpdateGlobalStatusLabel();
+    CompanionWindowsEvent("OnReadyToSlew");
+}
 
 void TMainForm::AxisThreadRunnerDisConnect(TAxisThreadRunner&) {
     Connected = false;
@@ -167,6 +170,7 @@ void TMainForm::AxisThreadRunnerDisConnect(TAxisThreadRunner&) {
 
 void TMainForm::AxisThreadRunnerOtherEvent(TAxisThreadRunner&, const char* Name) {
     ApplyEventControls(Name);
+    CompanionWindowsEvent(Name);
     AddLogLevel(std::string("Evènement du thread d'axe : ") + Name, Level_3);
     UpdateGlobalStatusLabel();
 }
