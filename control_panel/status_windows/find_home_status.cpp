@@ -71,6 +71,9 @@ TFormFindHome::TFormFindHome(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("\"Trouver la position\"..."));
     auto* grid = new QGridLayout(this);
+    // The window opens on its header alone: the rows are cut off below it.
+    grid->setSizeConstraint(QLayout::SetNoConstraint);
+    grid->setAlignment(Qt::AlignTop);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(2);
     LabelTemp = new QLabel(tr("Mouvement en cours .... "), this);
