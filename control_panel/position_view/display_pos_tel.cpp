@@ -194,23 +194,32 @@ void TFormDisplayPosTel::DrawSky(QImage& T) {
     p.drawText(QRect(Flx - 5 - w, 5, w + 1, QFontMetrics(f).height()), Qt::AlignLeft | Qt::AlignTop, hint);
 }
 
-void TFormDisplayPosTel::DrawEncoderDial(QPainter& p, int Axis, const TAxisInfosData& Data) {
-    double N = 0, z = 0;
+TFormDisplayPosTel::TDialGeometry TFormDisplayPosTel::DialGeometry(int Axis) const {
+    TDialGeometry g;
     {
-        std::lock_guard g(ProcessRecordsLock());
-        N = (Axis == 1 ? HardwareParametersAxis1 : HardwareParametersAxis2).ParamsMiscION.NbStepsPerTour;
-        z = static_cast<double>(Axis == 1 ? GeneralParameters.InitSetupAbsPurPos.ZeroAngleCod1
-                                          : GeneralParameters.InitSetupAbsPurPos.ZeroAngleCod2);
+        std::lock_guard lock(ProcessRecordsLock());
+        g.N = (Axis == 1 ? HardwareParametersAxis1 : HardwareParametersAxis2).ParamsMiscION.NbStepsPerTour;
+        g.z = static_cast<double>(Axis == 1 ? GeneralParameters.InitSetupAbsPurPos.ZeroAngleCod1
+                                            : GeneralParameters.InitSetupAbsPurPos.ZeroAngleCod2);
     }
-    if (N <= 0) return;
-    const double c = Data.CodeurCount;
-    const int s = std::max(FLy / 4, Flx / 4);
-    const int top = FLy - s - 1, left = Axis == 1 ? 1 : Flx - s - 1;
-    const int cx = left + s / 2, cy = top + s / 2;
-    const int r = static_cast<int>(std::lround(s / 2.0 * 0.82)), m = static_cast<int>(std::lround(s / 2.0 * 0.7));
+    g.s = std::max(FLy / 4, Flx / 4);
+    g.top = FLy - g.s - 1;
+    g.left = Axis == 1 ? 1 : Flx - g.s - 1;
+    g.cx = g.left + g.s / 2;
+    g.cy = g.top + g.s / 2;
+    g.r = static_cast<int>(std::lround(g.s / 2.0 * 0.82));
+    g.m = static_cast<int>(std::lround(g.s / 2.0 * 0.7));
+    return g;
+}
+
+// What does not move on a dial: drawn with the sky.
+void TFormDisplayPosTel::DrawDialFace(QPainter& p, int Axis) {
+    const TDialGeometry g = DialGeometry(Axis);
+    if (g.N <= 0) return;
+    const int cx = g.cx, cy = g.cy, r = g.r, m = g.m;
     p.setPen(Qt::white);
     p.setBrush(Qt::black);
-    p.drawRect(left, top, s, s);
+    p.drawRect(g.left, g.top, g.s, g.s);
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPoint(cx, cy), r, r);
     p.drawEllipse(QPoint(cx, cy), m, m);
@@ -220,21 +229,31 @@ void TFormDisplayPosTel::DrawEncoderDial(QPainter& p, int Axis, const TAxisInfos
     p.setFont(f);
     const QFontMetrics fm(f);
     const int w = fm.horizontalAdvance(QStringLiteral("55")), h = fm.height() / 2;
-    auto text = [&p, &fm](int x, int y, const QString& t) {
-        p.drawText(QRect(x, y, fm.horizontalAdvance(t) + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop, t);
-    };
+    auto text = [&p, &fm](int x, int y, const QString& t) { p.drawText(x, y + fm.ascent(), t); };
     text(cx + r + 2, cy - h, QStringLiteral("0"));
-    text(cx - r - 2 * (w / 2) - 2, cy - h, QString::number(std::lround(N * 0.5 / 1e6)));
-    text(cx - w / 2, cy - r - 2 * h, QString::number(std::lround(N * 0.25 / 1e6)));
-    text(cx - w / 2, cy + r + 1, QString::number(std::lround(N * 0.75 / 1e6)));
+    text(cx - r - 2 * (w / 2) - 2, cy - h, QString::number(std::lround(g.N * 0.5 / 1e6)));
+    text(cx - w / 2, cy - r - 2 * h, QString::number(std::lround(g.N * 0.25 / 1e6)));
+    text(cx - w / 2, cy + r + 1, QString::number(std::lround(g.N * 0.75 / 1e6)));
     p.drawLine(cx, cy - r, cx, cy + r);
     for (int a = 0; a <= 360; a += 10) Ray(p, cx, cy, a, m, r);
+}
+
+void TFormDisplayPosTel::DrawEncoderDial(QPainter& p, int Axis, const TAxisInfosData& Data) {
+    const TDialGeometry g = DialGeometry(Axis);
+    if (g.N <= 0) return;
+    const double N = g.N, z = g.z, c = Data.CodeurCount;
+    const int cx = g.cx, cy = g.cy, r = g.r, m = g.m;
     p.setPen(QPen(Qt::red, 3));
     Ray(p, cx, cy, c / N * 360, 0.9 * m, r);
     p.setPen(QPen(Qt::yellow, 3));
     Ray(p, cx, cy, z / N * 360, 0, r);
-    p.setPen(QPen(Qt::white, 1));
-    p.setPen(Qt::red);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(8);
+    p.setFont(f);
+    const QFontMetrics fm(f);
+    const int h = fm.height() / 2;
+    auto text = [&p, &fm](int x, int y, const QString& t) { p.drawText(x, y + fm.ascent(), t); };
+    p.setPen(QPen(Qt::red, 1));
     text(cx + 3, cy - 2 * h - 1, QString::fromStdString(FormatC("Cod.: %1.3f p", c / 1e6)));
     double rel = (c - z) / N * 360;
     if (rel < 0) rel += 360;
@@ -275,20 +294,30 @@ void TFormDisplayPosTel::RefreshView() {
             absolute = GeneralParameters.IsAbsoluteEnc;
         }
         const QSize size(std::max(1, Flx), std::max(1, FLy));
-        if (FSky.size() != size || FSkyLatitude != Latitude || FSkyMount != mount) {
+        if (FSky.size() != size || FSkyLatitude != Latitude || FSkyMount != mount || FSkyDials != absolute) {
             FSky = QImage(size, QImage::Format_RGB32);
             FSkyLatitude = Latitude;
             FSkyMount = mount;
+            FSkyDials = absolute;
             DrawSky(FSky);
+            FSkyNoDials = FSky;
+            if (absolute) {
+                QPainter p(&FSky);
+                DrawDialFace(p, 1);
+                DrawDialFace(p, 2);
+            }
         }
-        FPicture = FSky;
+        // The dials' faces show only with data.
+        FPicture = data ? FSky : FSkyNoDials;
         if (data) {
             QPainter p(&FPicture);
             const QPoint P = AzElvToPixel(astro.AzimuthApp, astro.HauteurApp, FMx, FMy, Frayon);
             p.setPen(QColor(128, 128, 128));
             p.setBrush(Qt::NoBrush);
+            FTrailRects.clear();
             for (int i = 0; i < kTrailLength; ++i)
-                p.drawRect(QRect(QPoint(XposM[i] - 3, YposM[i] - 3), QPoint(XposM[i] + 3, YposM[i] + 3)));
+                if (XposM[i] > -50 || YposM[i] > -50) FTrailRects.emplace_back(XposM[i] - 3, YposM[i] - 3, 6, 6);
+            p.drawRects(FTrailRects.data(), static_cast<int>(FTrailRects.size()));
             if (astro.HauteurApp > 0) {
                 QColor colour = Qt::red;
                 QString side;

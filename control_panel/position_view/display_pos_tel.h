@@ -11,6 +11,7 @@
 // starts from.
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
@@ -72,10 +73,18 @@ protected:
 
 private:
     void DrawSky(QImage& Target);
+    struct TDialGeometry {
+        double N = 0, z = 0;
+        int s = 0, top = 0, left = 0, cx = 0, cy = 0, r = 0, m = 0;
+    };
+    TDialGeometry DialGeometry(int Axis) const;
+    void DrawDialFace(class QPainter& p, int Axis);
     void DrawEncoderDial(class QPainter& p, int Axis, const TAxisInfosData& Data);
     void PointerReadout(int X, int Y);
 
-    QImage FPicture, FSky;
+    QImage FPicture, FSky, FSkyNoDials;
+    bool FSkyDials = false;
+    std::vector<QRect> FTrailRects;
     QSize FSkySize;
     double FSkyLatitude = 0;
     int FSkyMount = -1;
