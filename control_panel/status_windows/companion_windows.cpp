@@ -38,7 +38,7 @@ void RegisterCompanionWindows(TMainForm& W) {
             w->MenuDetecterJoystick->setEnabled(false);
         } else {
             w->ShowFrontMessage(
-                QCoreApplication::translate("zarvik::TMainForm", "Il n'y a pas de joystick détecté !").toStdString());
+                QCoreApplication::translate("zarvik::CompanionWindows", "Il n'y a pas de joystick détecté !").toStdString());
         }
     };
     W.WindowOpeners["FindHome"] = [w] {
