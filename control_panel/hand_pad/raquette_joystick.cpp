@@ -230,6 +230,8 @@ void TFormRaquetteJoyStick::Fire(const TEventAxisMoveStop& e, bool Rotate, doubl
         e(this, Rotate, Speed);
     } catch (const std::exception& ex) {
         AddLog(std::string("Raquette : ") + ex.what(), ErrorMessageLog, NoLevel);
+    } catch (...) {
+        AddLog("Raquette : erreur inconnue", ErrorMessageLog, NoLevel);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/event_log.h"
 #include "platform/user_prompt.h"
 
 namespace zarvik {
@@ -363,6 +364,10 @@ void TFormDisplayPosTel::RefreshView() {
                 DrawEncoderDial(p, 2, a2);
             }
         }
+    } catch (const std::exception& e) {
+        // The view then changes only on a resize or a pointer movement.
+        Timer->stop();
+        AddLog(std::string("TFormDisplayPosTel.RefreshView -> ") + e.what(), ErrorMessageLog, NoLevel);
     } catch (...) {
         Timer->stop();
     }

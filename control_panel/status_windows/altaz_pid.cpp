@@ -11,6 +11,7 @@
 #include "control_panel/status_windows/status_texts.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/event_log.h"
 
 namespace zarvik {
 
@@ -225,8 +226,12 @@ void TFormAltazPIDsettings::TimerTimer() {
         CheckBoxActive->setChecked(a.TargetCpt.ValidTarget);
         LabelSpeedAZ->setText(QString::fromStdString(FormatC("%1.2f \"/s", a.AZspeed_arcsec_sec)));
         LabelSpeedELV->setText(QString::fromStdString(FormatC("%1.2f \"/s", a.ELVspeed_arcsec_sec)));
+    } catch (const std::exception& e) {
+        Timer->stop();
+        AddLog(std::string("TFormAltazPIDsettings.TimerTimer -> ") + e.what(), ErrorMessageLog, NoLevel);
     } catch (...) {
         Timer->stop();
+        AddLog("TFormAltazPIDsettings.TimerTimer -> ?", ErrorMessageLog, NoLevel);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/event_log.h"
 #include "control_panel/status_windows/status_texts.h"
 
 namespace zarvik {
@@ -156,8 +157,15 @@ void TFormFindHome::TimerUpdateTimer() {
             LabelTemp->setText(tr("Terminé !"));
             ProgressBar->hide();
         }
-    } catch (...) {
+    } catch (const ENoCommandThread&) {
         // The command thread is gone: nothing more to show.
+        TimerUpdate->stop();
+        close();
+    } catch (const std::exception& e) {
+        TimerUpdate->stop();
+        AddLog(std::string("TFormFindHome.TimerUpdateTimer -> ") + e.what(), ErrorMessageLog, NoLevel);
+        close();
+    } catch (...) {
         TimerUpdate->stop();
         close();
     }

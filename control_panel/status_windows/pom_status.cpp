@@ -12,6 +12,7 @@
 #include "control_panel/status_windows/status_texts.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
+#include "foundations/logs/event_log.h"
 
 namespace zarvik {
 
@@ -238,6 +239,10 @@ void TFormPOM_Status::TimerTimer() {
             GroupModel->setTitle(tr("Modèle de pointage : hauteur<0 !"));
             for (auto& [name, label] : Fields) label->setText(QStringLiteral("???"));
         }
+    } catch (const std::exception& e) {
+        Timer->stop();
+        AddLog(std::string("TFormPOM_Status.TimerTimer -> ") + e.what(), ErrorMessageLog, NoLevel);
+        close();
     } catch (...) {
         Timer->stop();
         close();

@@ -29,6 +29,27 @@ public:
     }
 };
 
+// A controller of the first family whose state the test sets.
+struct SharedPadState {
+    TJoystickState state;
+};
+class SharedPad final : public TJoystickSource {
+public:
+    explicit SharedPad(std::shared_ptr<SharedPadState> s) : s_(std::move(s)) {}
+    bool Query(TJoystickState& out) override {
+        out = s_->state;
+        return true;
+    }
+    bool Ids(std::uint16_t& m, std::uint16_t& p) override {
+        m = 1133;
+        p = 49690;
+        return true;
+    }
+
+private:
+    std::shared_ptr<SharedPadState> s_;
+};
+
 class CompanionWindowsTest : public MainFormTest {
 protected:
     void SetUp() override {
@@ -138,6 +159,32 @@ TEST_F(CompanionWindowsTest, ConnectedWindowsReadTheMount) {
     w.WaitDisconnect();
     view->RefreshView();  // the command thread is gone: only the sky
     EXPECT_EQ(view->IndexTrail, 1);
+}
+
+TEST_F(CompanionWindowsTest, ThePadMovesTheConnectedMountByHandAndForgetsItWhenItGoes) {
+    startDrives();
+    auto pad = std::make_shared<SharedPadState>();
+    JoystickSourceFactory() = [pad] { return std::make_unique<SharedPad>(pad); };
+    TMainForm& w = makeWindow();
+    connectReady(w);
+    auto* form = qobject_cast<TFormRaquetteJoyStick*>(w.JoystickPad());
+    ASSERT_NE(form, nullptr);  // created when the mount became ready
+    form->TimerRaquette->stop();
+    const TGlobalStatus before = w.AxisThreadRunner->GlobalStatus.load();
+    pad->state.X = 65535;
+    form->TimerRaquetteTimer();
+    EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_PaddleActive);
+    pad->state.X = 32767;
+    form->TimerRaquetteTimer();
+    EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), before);
+    // Held while the mount disconnects: the pad's later polls reach nothing.
+    pad->state.Y = 256;
+    form->TimerRaquetteTimer();
+    w.WaitDisconnect();
+    ASSERT_EQ(w.AxisThreadRunner, nullptr);
+    pad->state.Y = 32767;
+    form->TimerRaquetteTimer();
+    EXPECT_FALSE(form->ShapeTop->IsRed());
 }
 
 }  // namespace
