@@ -11,6 +11,8 @@
 #include "control_panel/hand_pad/raquette_joystick.h"
 #include "control_panel/position_view/display_pos_tel.h"
 #include "control_panel/status_windows/find_home_status.h"
+#include "control_panel/status_windows/interface_style.h"
+#include "foundations/settings/settings_registry.h"
 #include "main_form_fixture.h"
 
 namespace zarvik::testing {
@@ -159,6 +161,24 @@ TEST_F(CompanionWindowsTest, ConnectedWindowsReadTheMount) {
     w.WaitDisconnect();
     view->RefreshView();  // the command thread is gone: only the sky
     EXPECT_EQ(view->IndexTrail, 1);
+}
+
+TEST_F(CompanionWindowsTest, TheStyleChooserAppliesAndStoresTheStyleChosen) {
+    TMainForm& w = makeWindow();
+    const int current = InterfaceSkinStyle;
+    const int chosen = current == 5 ? 6 : 5;
+    QTimer::singleShot(0, [current, chosen] {
+        auto* form = qobject_cast<TFormInterfaceStyle*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->RadioGroupStyles->ItemIndex(), current);
+        form->RadioGroupStyles->setItemIndex(chosen);
+        form->ButtonOk->click();
+    });
+    w.MenuModenuit->trigger();
+    EXPECT_EQ(InterfaceSkinStyle, chosen);
+    std::int32_t stored = -1;
+    ReadRegistryInteger("\\Interface\\", "SkinStyle", stored, -1);
+    EXPECT_EQ(stored, chosen);
 }
 
 TEST_F(CompanionWindowsTest, ThePadMovesTheConnectedMountByHandAndForgetsItWhenItGoes) {
