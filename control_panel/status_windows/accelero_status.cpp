@@ -177,10 +177,18 @@ void TFormDlgPosAbsGravity::Refresh() {
     }
     float phase1 = 0, phase2 = 0;
     TComputeAccelerometer compute;
-    compute.ComputePhase(static_cast<float>(general.InitmarkSetup.Phase_Axe1_deg), poles1,
-                         static_cast<float>(a.AH_Moteur * kRadToDeg),
-                         static_cast<float>(general.InitmarkSetup.Phase_Axe2_deg), poles2,
-                         static_cast<float>(a.Decli_Moteur * kRadToDeg), general.MounType, phase1, phase2);
+    try {
+        compute.ComputePhase(static_cast<float>(general.InitmarkSetup.Phase_Axe1_deg), poles1,
+                             static_cast<float>(a.AH_Moteur * kRadToDeg),
+                             static_cast<float>(general.InitmarkSetup.Phase_Axe2_deg), poles2,
+                             static_cast<float>(a.Decli_Moteur * kRadToDeg), general.MounType, phase1, phase2);
+    } catch (const std::invalid_argument&) {
+        // No pole count set for a motor: the attitude still shows, the phases cannot.
+        for (const char* f : {"Phase1", "Phase2", "Offset1", "Offset2"}) Set(f, "?");
+        Set("DrivePhase1", FormatC("%1.1f", Axis1.PhaseAngle_deg));
+        Set("DrivePhase2", FormatC("%1.1f", Axis2.PhaseAngle_deg));
+        return;
+    }
     Set("Phase1", FormatC("%1.1f", phase1));
     Set("Phase2", FormatC("%1.1f", phase2));
     Set("DrivePhase1", FormatC("%1.1f", Axis1.PhaseAngle_deg));

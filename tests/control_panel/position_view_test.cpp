@@ -83,6 +83,8 @@ protected:
         platform::setUserPrompt(&prompt);
         std::lock_guard g(ProcessRecordsLock());
         saved = GeneralParameters;
+        savedAxis1 = HardwareParametersAxis1;
+        savedAxis2 = HardwareParametersAxis2;
         GeneralParameters.MounType = Equatorial_GermanMount;
         GeneralParameters.IsAbsoluteEnc = false;
     }
@@ -90,6 +92,8 @@ protected:
         platform::setUserPrompt(nullptr);
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters = saved;
+        HardwareParametersAxis1 = savedAxis1;
+        HardwareParametersAxis2 = savedAxis2;
     }
     TMountAccess fakeMount() {
         TMountAccess a;
@@ -121,6 +125,7 @@ protected:
     scratch::SettingsDb db;
     platform::ScriptedPrompt prompt;
     TGeneral_Parameters saved;
+    THardware_Parameters savedAxis1, savedAxis2;
     bool present = true;
     Tinfos_Astro_Positionner astro;
     TAxisInfosData axis1, axis2;

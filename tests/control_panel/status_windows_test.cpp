@@ -36,11 +36,15 @@ protected:
         platform::setUserPrompt(&prompt);
         std::lock_guard g(ProcessRecordsLock());
         savedGeneral = GeneralParameters;
+        savedAxis1 = HardwareParametersAxis1;
+        savedAxis2 = HardwareParametersAxis2;
     }
     void TearDown() override {
         platform::setUserPrompt(nullptr);
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters = savedGeneral;
+        HardwareParametersAxis1 = savedAxis1;
+        HardwareParametersAxis2 = savedAxis2;
     }
     void setMount(TMountType t) {
         std::lock_guard g(ProcessRecordsLock());
@@ -95,6 +99,7 @@ protected:
     std::vector<float> gains;
     std::vector<std::string> switches;
     TGeneral_Parameters savedGeneral;
+    THardware_Parameters savedAxis1, savedAxis2;
 };
 
 // ---- Find home ----
@@ -254,11 +259,19 @@ TEST_F(StatusWindowsTest, ValidAttitudeIsShownAndReReferencesTheMount) {
 
 TEST_F(StatusWindowsTest, ReReferenceReportsAFailureAndIsUndeterminedOffGermanMounts) {
     setMount(Equatorial_ForkMount);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        HardwareParametersAxis1.CommutParameters.NbPoles = 0;  // not set: no phases, the rest shows
+    }
     absPos = {};
     absPos.DataValid = true;
+    absPos.TemperatureO = 5;
     TFormDlgPosAbsGravity w;
     w.AxisThreadRunner = fakeMount();
     w.TimerTimer();
+    EXPECT_TRUE(w.Timer->isActive());
+    EXPECT_EQ(w.Field(QStringLiteral("Temperature")), QStringLiteral("5.0"));
+    EXPECT_EQ(w.Field(QStringLiteral("Phase1")), QStringLiteral("?"));
     w.ButtonCalibrate->click();
     ASSERT_EQ(references.size(), 1u);
     EXPECT_EQ(references[0].PierSideRef, UnknowSideOfPier);

@@ -182,6 +182,11 @@ void SaveCompanionWindows(const QString& suffix) {
         Save(w, "find_home" + suffix);
     }
     {
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            HardwareParametersAxis1.CommutParameters.NbPoles = 8;
+            HardwareParametersAxis2.CommutParameters.NbPoles = 8;
+        }
         TFormDlgPosAbsGravity w;
         w.AxisThreadRunner = mount;
         w.TimerTimer();
