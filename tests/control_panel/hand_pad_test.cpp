@@ -8,6 +8,8 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "control_panel/hand_pad/joystick_source.h"
 #include "control_panel/hand_pad/raquette_joystick.h"
+#include "foundations/logs/log_folder.h"
 #include "foundations/records/mount_records.h"
 #include "foundations/settings/settings_registry.h"
 #include "platform/scratch_settings_db.h"
@@ -65,12 +68,14 @@ protected:
         platform::setUserPrompt(&prompt);
         std::lock_guard g(ProcessRecordsLock());
         savedSpeeds = JoystickSpeeds;
+        savedGeneral = GeneralParameters;
     }
     void TearDown() override {
         pad.reset();
         platform::setUserPrompt(nullptr);
         std::lock_guard g(ProcessRecordsLock());
         JoystickSpeeds = savedSpeeds;
+        GeneralParameters = savedGeneral;
     }
 
     TFormRaquetteJoyStick& makePad(std::uint16_t mid, std::uint16_t pid) {
@@ -115,6 +120,7 @@ protected:
     std::unique_ptr<TFormRaquetteJoyStick> pad;
     std::vector<Move> moves;
     std::array<double, 4> savedSpeeds{};
+    TGeneral_Parameters savedGeneral;
 };
 
 struct Press {
@@ -309,6 +315,45 @@ TEST_F(HandPadTest, ARefusedStartKeepsThePadPolling) {
     hold(stick(65535, 32767));
     centre();
     EXPECT_EQ(moves, (std::vector<Move>{{1, true, 3}, {1, false, 0}}));
+}
+
+TEST_F(HandPadTest, PadLogLinesFromLevelTwo) {
+    for (TLogLevel level : {Level_1, Level_2}) {
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.DoLogFile = true;
+            GeneralParameters.LevelLog = level;
+        }
+        InitLogFolder();
+        auto logText = [] {
+            std::ifstream in(LogDirectory() + EventLogFileName());
+            std::stringstream text;
+            text << in.rdbuf();
+            return text.str();
+        };
+        const std::size_t before = logText().size();
+        makePad(1133, 49690);
+        hold(button(2));
+        centre();
+        hold(stick(256, 32767));
+        centre();
+        const std::string log = logText().substr(before);
+        const char* const lines[] = {"Raquette : raquette crée (Mid=1133,Pid=49690)",
+                                     "Raquette : selection vitesse n°2", "Raquette : Axe n°1 appui sur vitesse moins",
+                                     "Raquette : axe n°1 vitesse moins effectuée",
+                                     "Raquette : axe n°1 retour à la vitesse de \"repos\"",
+                                     "Raquette : axe n°1 vitesse de \"repos\" effectué"};
+        std::size_t at = 0;
+        for (const char* line : lines) {
+            const std::size_t found = log.find(line, at);
+            if (level == Level_2) {
+                ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+                at = found;
+            } else {
+                EXPECT_EQ(found, std::string::npos) << line;
+            }
+        }
+    }
 }
 
 TEST_F(HandPadTest, SpeedTexts) {

@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -23,6 +25,7 @@
 #include "control_panel/status_windows/pom_status.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/log_folder.h"
 #include "foundations/records/mount_records.h"
 #include "platform/scratch_settings_db.h"
 #include "platform/user_prompt.h"
@@ -282,7 +285,19 @@ TEST_F(StatusWindowsTest, ReReferenceReportsAFailureAndIsUndeterminedOffGermanMo
     EXPECT_NE(prompt.messages().back().find("axes absents"), std::string::npos);
 }
 
+std::string EventLogText() {
+    std::ifstream in(LogDirectory() + EventLogFileName());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 TEST_F(StatusWindowsTest, AnExceptionInTheAttitudeTimerStopsItAndIsNotRaisedAgain) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.DoLogFile = true;
+    }
+    InitLogFolder();
     absPosThrows = true;
     TFormDlgPosAbsGravity w;
     w.AxisThreadRunner = fakeMount();
@@ -291,6 +306,21 @@ TEST_F(StatusWindowsTest, AnExceptionInTheAttitudeTimerStopsItAndIsNotRaisedAgai
     EXPECT_FALSE(w.Timer->isActive());
     EXPECT_EQ(w.Field(QStringLiteral("Temperature")), QStringLiteral("???"));
     EXPECT_EQ(w.Field(QStringLiteral("AHHours")), QStringLiteral("??"));
+    EXPECT_NE(EventLogText().find("TFormDlgPosAbsGravity.TimerTimer -> boîte muette"), std::string::npos);
+}
+
+TEST_F(StatusWindowsTest, AnExceptionInTheAltAzTimerStopsItAndIsLogged) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.DoLogFile = true;
+    }
+    InitLogFolder();
+    TFormAltazPIDsettings w;
+    w.AxisThreadRunner = fakeMount();
+    w.AxisThreadRunner.RetrieveInfos_ASTRO = [](Tinfos_Astro_Positionner&) { throw std::runtime_error("copie ratée"); };
+    EXPECT_NO_THROW(w.TimerTimer());
+    EXPECT_FALSE(w.Timer->isActive());
+    EXPECT_NE(EventLogText().find("TFormAltazPIDsettings.TimerTimer -> copie ratée"), std::string::npos);
 }
 
 // ---- Pointing-model status ----
