@@ -1,4 +1,5 @@
 #include "control_panel/main_window/main_form.h"
+#include "control_panel/hand_pad/joystick_source.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -99,6 +100,8 @@ std::optional<double> ParseNumber(const QString& text) {
 TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent), FHooks(std::move(Hooks)) {
     if (!FHooks.DebuggerMode) FHooks.DebuggerMode = &IsDebuggerMode;
     if (!FHooks.DeveloperUser) FHooks.DeveloperUser = &IsDeveloperUser;
+    if (!FHooks.JoystickPresent) FHooks.JoystickPresent = &IsJoystickPresent;
+    if (!FHooks.CreateJoystickPad) FHooks.CreateJoystickPad = [this] { CreateJoystickPad(); };
     if (!FHooks.AscomClientCount) FHooks.AscomClientCount = [] { return std::uint16_t{0}; };
     if (!FHooks.PasswordQuery)
         FHooks.PasswordQuery = [this]() -> std::optional<std::string> {
@@ -116,6 +119,7 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
     BuildPanels();
     BuildMenus();
     RegisterSetupWindows(*this);
+    RegisterCompanionWindows(*this);
     FormCreate();
     RegisterAxisStatusWindows(*this);
 }

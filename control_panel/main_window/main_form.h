@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -234,6 +235,20 @@ public:
         *MenuModenuit, *Menu_Pointagesalatoires, *Menu_Positionnementabsolu, *MenuLectureSetup, *Quitter1, *Apropos1,
         *MenuCommutation;
 
+    // ---- Hand pad and status windows (their own files: status_windows/companion_windows.cpp) ----
+    // Frees any pad (its driven axes stopped), creates the joystick pad docked
+    // at the window's right, its actions on, bound to the manual motions.
+    void CreateJoystickPad();
+    // A command thread's event as the pad and the status windows take it.
+    void CompanionWindowsEvent(const char* Name);
+    // The pointing-model status window closes: forgotten.
+    void ClosePOM(QWidget* FormHolder);
+    QWidget* JoystickPad() const { return FormRaquetteJoyStick; }
+    QWidget* POMStatusWindow() const { return FormPOM_Status; }
+    void SetPOMStatusWindow(QWidget* Form) { FormPOM_Status = Form; }
+    void ShowFrontMessage(const std::string& Text) { ShowFront(Text); }
+    QPointer<QWidget> FormFindHome, FormDisplayPosTel, FormAltazPIDsettings, FormDlgPosAbsGravity;
+
     // ---- Close handling (the window's close runs both) ----
     bool FormCloseQuery();
     // True: the window closes.
@@ -293,6 +308,8 @@ private:
 // Registers the settings dialogs, the read-only table and the controller
 // network dialog in the window's openers (control_panel/dialogs/setup_windows.cpp).
 void RegisterSetupWindows(TMainForm& Form);
+// Registers the openers of the hand pad and the status windows.
+void RegisterCompanionWindows(TMainForm& Window);
 
 // The shell's factory: builds and shows the main window.
 std::unique_ptr<QWidget> CreateMainForm();

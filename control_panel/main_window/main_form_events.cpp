@@ -252,6 +252,7 @@ void TMainForm::AxisThreadRunnerDisConnect(TAxisThreadRunner&) {
 
 void TMainForm::AxisThreadRunnerOtherEvent(TAxisThreadRunner& Sender, const char* Name) {
     ApplyEventControls(Name);
+    CompanionWindowsEvent(Name);
     AddLogLevel(std::string("Evènement du thread d'axe : ") + Name, Level_3);
     UpdateGlobalStatusLabel();
     if (std::strcmp(Name, "OnStopOnlimits") == 0) {

@@ -2528,4 +2528,516 @@
         <translation>Operation in progress, cannot close!</translation>
     </message>
 </context>
+<context>
+    <name>zarvik::CompanionWindows</name>
+    <message>
+        <source>Il n&apos;y a pas de joystick détecté !</source>
+        <translation>No joystick detected!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormAltazPIDsettings</name>
+    <message>
+        <source>Réglage PID suivi Altaz</source>
+        <translation>Altaz tracking PID settings</translation>
+    </message>
+    <message>
+        <source>Gain (P)</source>
+        <translation>Gain (P)</translation>
+    </message>
+    <message>
+        <source>Intégral (I)</source>
+        <translation>Integral (I)</translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Axe Azimut</source>
+        <translation>Azimuth axis</translation>
+    </message>
+    <message>
+        <source>Dérivatif (D)</source>
+        <translation>Derivative (D)</translation>
+    </message>
+    <message>
+        <source>Axe Elevation</source>
+        <translation>Elevation axis</translation>
+    </message>
+    <message>
+        <source>Erreurs</source>
+        <translation>Errors</translation>
+    </message>
+    <message>
+        <source>PID Altaz : </source>
+        <translation>Altaz PID: </translation>
+    </message>
+    <message>
+        <source>Erreur AZ : </source>
+        <translation>AZ error: </translation>
+    </message>
+    <message>
+        <source>Erreur ELV : </source>
+        <translation>ELV error: </translation>
+    </message>
+    <message>
+        <source>Erreur TOTALE : </source>
+        <translation>TOTAL error: </translation>
+    </message>
+    <message>
+        <source>Vitesses</source>
+        <translation>Speeds</translation>
+    </message>
+    <message>
+        <source>Vitesse AZ : </source>
+        <translation>AZ speed: </translation>
+    </message>
+    <message>
+        <source>Vitesse ELV : </source>
+        <translation>ELV speed: </translation>
+    </message>
+    <message>
+        <source>PID avancé</source>
+        <translation>Advanced PID</translation>
+    </message>
+    <message>
+        <source>Activer le PID Altaz de suivi</source>
+        <translation>Enable the Altaz tracking PID</translation>
+    </message>
+    <message>
+        <source>Ne garder que les dernières  </source>
+        <translation>Keep only the last  </translation>
+    </message>
+    <message>
+        <source>Corriger erreur AZ par cos(ELV)</source>
+        <translation>Correct AZ error by cos(ELV)</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>minutes</translation>
+    </message>
+    <message>
+        <source>Effacer Plot AZ</source>
+        <translation>Clear AZ plot</translation>
+    </message>
+    <message>
+        <source>Effacer Plot ELV</source>
+        <translation>Clear ELV plot</translation>
+    </message>
+    <message>
+        <source>Forcer +/-10 arcsec</source>
+        <translation>Force +/-10 arcsec</translation>
+    </message>
+    <message>
+        <source>Forcer +/-5 arcsec</source>
+        <translation>Force +/-5 arcsec</translation>
+    </message>
+    <message>
+        <source>Forcer +/-1 arcsec</source>
+        <translation>Force +/-1 arcsec</translation>
+    </message>
+    <message>
+        <source>Erreur en Azimut</source>
+        <translation>Azimuth error</translation>
+    </message>
+    <message>
+        <source>Secondes</source>
+        <translation>Seconds</translation>
+    </message>
+    <message>
+        <source>Erreur en Arcsec</source>
+        <translation>Error in arcsec</translation>
+    </message>
+    <message>
+        <source>Erreur en Elevation</source>
+        <translation>Elevation error</translation>
+    </message>
+    <message>
+        <source>Erreur dans l&apos;entrée des parametres PID !</source>
+        <translation>Error in the PID parameters entered!</translation>
+    </message>
+    <message>
+        <source>L&apos;application du PID n&apos;est pas possible, axes de connecté ?</source>
+        <translation>The PID cannot be applied, are the axes connected?</translation>
+    </message>
+    <message>
+        <source>Actif</source>
+        <translation>Active</translation>
+    </message>
+    <message>
+        <source>Inactif</source>
+        <translation>Inactive</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormDisplayPosTel</name>
+    <message>
+        <source>Position de telescope</source>
+        <translation>Telescope position</translation>
+    </message>
+    <message>
+        <source>Click souris bouton gauche</source>
+        <translation>Left mouse button click</translation>
+    </message>
+    <message>
+        <source>Tube Est</source>
+        <translation>Tube East</translation>
+    </message>
+    <message>
+        <source>Tube Ouest</source>
+        <translation>Tube West</translation>
+    </message>
+    <message>
+        <source>Position de télescope : Az = %1.1f°  Elv = %1.1f° | AH = %s -&gt; RA = %s DEC = %s</source>
+        <translation>Telescope position: Az = %1.1f°  Elv = %1.1f° | HA = %s -&gt; RA = %s DEC = %s</translation>
+    </message>
+    <message>
+        <source>Déplacer le télescope sur ce point Alpha = %s Delta =%s (AZ = %1.1f °  Elevation = %1.1f °  AH = %s) ?</source>
+        <translation>Move the telescope to this point Alpha = %s Delta =%s (AZ = %1.1f °  Elevation = %1.1f °  HA = %s)?</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormDlgPosAbsGravity</name>
+    <message>
+        <source>Température (°C) :</source>
+        <translation>Temperature (°C):</translation>
+    </message>
+    <message>
+        <source>Pression (hPa) :</source>
+        <translation>Pressure (hPa):</translation>
+    </message>
+    <message>
+        <source>Humidité (%RH) :</source>
+        <translation>Humidity (%RH):</translation>
+    </message>
+    <message>
+        <source>Angle Horaire</source>
+        <translation>Hour angle</translation>
+    </message>
+    <message>
+        <source>Declinaison</source>
+        <translation>Declination</translation>
+    </message>
+    <message>
+        <source>Coté du tube</source>
+        <translation>Tube side</translation>
+    </message>
+    <message>
+        <source>Décalage (RA)</source>
+        <translation>Offset (RA)</translation>
+    </message>
+    <message>
+        <source>Décalage (DEC)</source>
+        <translation>Offset (DEC)</translation>
+    </message>
+    <message>
+        <source>Décalage (total)</source>
+        <translation>Offset (total)</translation>
+    </message>
+    <message>
+        <source>Axe 1 (°)</source>
+        <translation>Axis 1 (°)</translation>
+    </message>
+    <message>
+        <source>Angle Phase 1 (°)</source>
+        <translation>Phase angle 1 (°)</translation>
+    </message>
+    <message>
+        <source>Décalage 1 (°)</source>
+        <translation>Offset 1 (°)</translation>
+    </message>
+    <message>
+        <source>Axe 2 (°)</source>
+        <translation>Axis 2 (°)</translation>
+    </message>
+    <message>
+        <source>Angle Phase 2 (°)</source>
+        <translation>Phase angle 2 (°)</translation>
+    </message>
+    <message>
+        <source>Décalage 2 (°)</source>
+        <translation>Offset 2 (°)</translation>
+    </message>
+    <message>
+        <source>Pos. absolu axes monture</source>
+        <translation>Mount axes absolute pos.</translation>
+    </message>
+    <message>
+        <source>Climat</source>
+        <translation>Weather</translation>
+    </message>
+    <message>
+        <source>Coord. Ciel</source>
+        <translation>Sky coord.</translation>
+    </message>
+    <message>
+        <source>Vecteurs</source>
+        <translation>Vectors</translation>
+    </message>
+    <message>
+        <source>Angle Moteurs</source>
+        <translation>Motor angles</translation>
+    </message>
+    <message>
+        <source>Utiliser cette position pour calibrer la position de la monture</source>
+        <translation>Use this position to calibrate the mount position</translation>
+    </message>
+    <message>
+        <source>Ouest</source>
+        <translation>West</translation>
+    </message>
+    <message>
+        <source>Est</source>
+        <translation>East</translation>
+    </message>
+    <message>
+        <source>Erreur : système pas prêt !</source>
+        <translation>Error: system not ready!</translation>
+    </message>
+    <message>
+        <source>Le recalibrage de la monture a échoué : %1</source>
+        <translation>Re-referencing the mount failed: %1</translation>
+    </message>
+    <message>
+        <source>Position de la monture recalibrée.</source>
+        <translation>Mount position re-referenced.</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormFindHome</name>
+    <message>
+        <source>&quot;Trouver la position&quot;...</source>
+        <translation>&quot;Find the position&quot;...</translation>
+    </message>
+    <message>
+        <source>Mouvement en cours .... </source>
+        <translation>Moving .... </translation>
+    </message>
+    <message>
+        <source>Copier</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Axe ALPHA</source>
+        <translation>ALPHA axis</translation>
+    </message>
+    <message>
+        <source>Axe DELTA</source>
+        <translation>DELTA axis</translation>
+    </message>
+    <message>
+        <source> Position marque 1</source>
+        <translation> Mark 1 position</translation>
+    </message>
+    <message>
+        <source> Position marque 2</source>
+        <translation> Mark 2 position</translation>
+    </message>
+    <message>
+        <source> Ecart de marques</source>
+        <translation> Mark difference</translation>
+    </message>
+    <message>
+        <source> Secteur</source>
+        <translation> Sector</translation>
+    </message>
+    <message>
+        <source> Position courante</source>
+        <translation> Current position</translation>
+    </message>
+    <message>
+        <source> Position courante abs.</source>
+        <translation> Current abs. position</translation>
+    </message>
+    <message>
+        <source> Ecart/reference</source>
+        <translation> Offset/reference</translation>
+    </message>
+    <message>
+        <source> Reference abs. codeur</source>
+        <translation> Encoder abs. reference</translation>
+    </message>
+    <message>
+        <source> Reference AH</source>
+        <translation> HA reference</translation>
+    </message>
+    <message>
+        <source> Nouvelle pos. (Alpha)</source>
+        <translation> New pos. (Alpha)</translation>
+    </message>
+    <message>
+        <source> Coté du pied</source>
+        <translation> Pier side</translation>
+    </message>
+    <message>
+        <source> Reference DEC</source>
+        <translation> DEC reference</translation>
+    </message>
+    <message>
+        <source> Nouvelle pos. (Delta)</source>
+        <translation> New pos. (Delta)</translation>
+    </message>
+    <message>
+        <source> Indice</source>
+        <translation> Index</translation>
+    </message>
+    <message>
+        <source>Terminé !</source>
+        <translation>Done!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormInterfaceStyle</name>
+    <message>
+        <source>Styles d&apos;interfaces</source>
+        <translation>Interface styles</translation>
+    </message>
+    <message>
+        <source>Normal (Windows)</source>
+        <translation>Normal (Windows)</translation>
+    </message>
+    <message>
+        <source>Styles</source>
+        <translation>Styles</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormPOM_Status</name>
+    <message>
+        <source>Etat modèle/vitesse de pointage</source>
+        <translation>Pointing model/speed status</translation>
+    </message>
+    <message>
+        <source>Réfraction</source>
+        <translation>Refraction</translation>
+    </message>
+    <message>
+        <source>Correction de vitesse due à la réfraction</source>
+        <translation>Speed correction from refraction</translation>
+    </message>
+    <message>
+        <source>Vitesse RA (mas/sec) :</source>
+        <translation>RA speed (mas/sec):</translation>
+    </message>
+    <message>
+        <source>(arcsec/h)</source>
+        <translation>(arcsec/h)</translation>
+    </message>
+    <message>
+        <source>Vitesse DEC (mas/sec) :</source>
+        <translation>DEC speed (mas/sec):</translation>
+    </message>
+    <message>
+        <source>Modèle de pointage</source>
+        <translation>Pointing model</translation>
+    </message>
+    <message>
+        <source>Correction de vitesse due à au modèle de pointage</source>
+        <translation>Speed correction from the pointing model</translation>
+    </message>
+    <message>
+        <source>Modèle de pointage en position</source>
+        <translation>Pointing model on position</translation>
+    </message>
+    <message>
+        <source>Alpha avant modèle :</source>
+        <translation>Alpha before model:</translation>
+    </message>
+    <message>
+        <source>Delta avant modèle :</source>
+        <translation>Delta before model:</translation>
+    </message>
+    <message>
+        <source>Alpha aprés modèle :</source>
+        <translation>Alpha after model:</translation>
+    </message>
+    <message>
+        <source>Delta aprés modèle :</source>
+        <translation>Delta after model:</translation>
+    </message>
+    <message>
+        <source>Distance RA :</source>
+        <translation>RA distance:</translation>
+    </message>
+    <message>
+        <source>(angle au pôle)</source>
+        <translation>(angle at the pole)</translation>
+    </message>
+    <message>
+        <source>Distance DEC :</source>
+        <translation>DEC distance:</translation>
+    </message>
+    <message>
+        <source>Distance totale :</source>
+        <translation>Total distance:</translation>
+    </message>
+    <message>
+        <source>(au plus court)</source>
+        <translation>(shortest)</translation>
+    </message>
+    <message>
+        <source>Paramètres (résumé)</source>
+        <translation>Parameters (summary)</translation>
+    </message>
+    <message>
+        <source>Pas de modèle défini !</source>
+        <translation>No model defined!</translation>
+    </message>
+    <message>
+        <source>Distance AZ  :</source>
+        <translation>AZ distance  :</translation>
+    </message>
+    <message>
+        <source>Distance ELV :</source>
+        <translation>ELV distance:</translation>
+    </message>
+    <message>
+        <source>Réfraction : hauteur&lt;0 !</source>
+        <translation>Refraction: elevation&lt;0!</translation>
+    </message>
+    <message>
+        <source>Modèle de pointage : hauteur&lt;0 !</source>
+        <translation>Pointing model: elevation&lt;0!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormRaquetteJoyStick</name>
+    <message>
+        <source>Raquette par joystick</source>
+        <translation>Joystick hand pad</translation>
+    </message>
+    <message>
+        <source>Vit. :</source>
+        <translation>Spd:</translation>
+    </message>
+    <message>
+        <source>Vitesses de raquetage</source>
+        <translation>Hand pad speeds</translation>
+    </message>
+    <message>
+        <source>Vitesse n°%1 :</source>
+        <translation>Speed #%1:</translation>
+    </message>
+    <message>
+        <source>Vitesse n°1 = la plus lente</source>
+        <translation>Speed #1 = the slowest</translation>
+    </message>
+    <message>
+        <source>Vitesse n°4 = la plus rapide</source>
+        <translation>Speed #4 = the fastest</translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; n&apos;est pas une valeur numérique correcte</source>
+        <translation>&apos;%1&apos; is not a valid number</translation>
+    </message>
+</context>
 </TS>

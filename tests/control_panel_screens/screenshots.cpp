@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,6 +35,13 @@
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/settings_registry.h"
 #include "control_panel/graph/graphex_form.h"
+#include "control_panel/hand_pad/raquette_joystick.h"
+#include "control_panel/position_view/display_pos_tel.h"
+#include "control_panel/status_windows/accelero_status.h"
+#include "control_panel/status_windows/altaz_pid.h"
+#include "control_panel/status_windows/find_home_status.h"
+#include "control_panel/status_windows/interface_style.h"
+#include "control_panel/status_windows/pom_status.h"
 #include "control_panel/graph/pass_stats.h"
 #include "control_panel/shell/exception_report.h"
 #include "control_panel/shell/exception_trace.h"
@@ -111,8 +119,133 @@ void SaveGraphWindows(const QString& suffix) {
     }
 }
 
+// The hand pad, the status windows and the position view on made-up mount data.
+void SaveCompanionWindows(const QString& suffix) {
+    using namespace zarvik;
+    static Tinfos_Astro_Positionner astro;
+    astro.TypeMount = Equatorial_GermanMount;
+    astro.AzimuthApp = 2.4;
+    astro.HauteurApp = 0.9;
+    astro.PointingModelLoaded = true;
+    astro.SmallModelEQ.NameModel = "/obs/models/north.pom";
+    astro.SmallModelEQ.IH = 4e-5;
+    astro.SmallModelEQ.NP = -1.2e-5;
+    astro.RA_BeforePOM = 1.2;
+    astro.DEC_BeforePOM = 0.4;
+    astro.Alpha_Apparent = 1.2001;
+    astro.Delta_Apparent = 0.4002;
+    astro.DistPOM = 2e-4;
+    astro.SpeedRefracRA = 0.0021;
+    astro.ErrAZarcsec = 0.8;
+    astro.TargetCpt.ValidTarget = true;
+    astro.TargetCpt.ValueSec = 1;
+    TMountAccess mount;
+    mount.Present = [] { return true; };
+    mount.RetrieveInfos_ASTRO = [](Tinfos_Astro_Positionner& i) { i = astro; };
+    mount.RetrieveInfosAXIS = [](TAxisInfosData& a, TAxisInfosData& b) {
+        a.CodeurCount = 1500000;
+        b.CodeurCount = 2800000;
+        a.PhaseAngle_deg = 120;
+    };
+    mount.GlobalStatus = [] { return Gstat_SlewingTo; };
+    mount.GetDestinations = [](double& ra, double& dec, double& az, double& elv) {
+        ra = dec = 0;
+        az = 1.0;
+        elv = 1.1;
+    };
+    mount.GetFindHomeInfos = [](TAbsMark_FindHome& f) {
+        f.Axe1.FpoPos = {true, 1203456};
+        f.Axe1.SecPos = {true, 1403456};
+        f.Axe2.FpoPos = {true, 803000};
+        f.Axe2.SecPos = {true, 1003000};
+        f.Dc1 = 0.002;
+        f.AHref = 0.3;
+        f.RA = 1.5;
+        f.DEC = 0.6;
+    };
+    mount.RetrieveInfosAbsPos = [](TParamOutAcceleroAbsPos& o) {
+        o.DataValid = true;
+        o.AHCalcul = -0.13f;
+        o.DecliCalcul = 0.7f;
+        o.TemperatureO = 8.5f;
+        o.PressionO = 1012;
+        o.RelHumidityO = 71;
+    };
+    mount.GetPID_Altaz = [](float& a, float& b, float& c, float& d, float& e, float& f) {
+        a = 1.5f, b = 0.2f, c = 0, d = 1.2f, e = 0.1f, f = 0;
+    };
+    {
+        TFormRaquetteJoyStick pad;
+        pad.TimerRaquette->stop();  // no controller here: a poll would put the lamp out
+        pad.ButtonSpeedsClick();
+        pad.ShapeRight->SetRed(true);
+        Save(pad, "hand_pad" + suffix);
+    }
+    {
+        TFormFindHome w;
+        w.AxisThreadRunner = mount;
+        w.TimerUpdateTimer();
+        w.resize(460, 360);
+        Save(w, "find_home" + suffix);
+    }
+    {
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            HardwareParametersAxis1.CommutParameters.NbPoles = 8;
+            HardwareParametersAxis2.CommutParameters.NbPoles = 8;
+        }
+        TFormDlgPosAbsGravity w;
+        w.AxisThreadRunner = mount;
+        w.TimerTimer();
+        w.resize(568, w.height());
+        Save(w, "pos_abs_gravity" + suffix);
+    }
+    {
+        TFormPOM_Status w;
+        w.AxisThreadRunner = mount;
+        w.TimerTimer();
+        Save(w, "pom_status" + suffix);
+    }
+    {
+        TFormAltazPIDsettings w;
+        w.AxisThreadRunner = mount;
+        double now = 45000;
+        w.Now = [&now] { return now; };
+        w.show();
+        for (int i = 0; i < 200; ++i) {
+            now += 0.3 / 86400;
+            astro.ErrAZarcsec = std::sin(i * 0.1) * 2;
+            astro.ErrELVarcsec = std::cos(i * 0.07);
+            w.TimerTimer();
+        }
+        Save(w, "altaz_pid" + suffix);
+    }
+    {
+        TFormInterfaceStyle w;
+        w.RadioGroupStyles->setItemIndex(1);
+        Save(w, "interface_style" + suffix);
+    }
+    {
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MounType = Equatorial_GermanMount;
+        }
+        TFormDisplayPosTel w;
+        w.Latitude = 0.8;
+        w.AxisThreadRunner = mount;
+        w.show();
+        for (int i = 0; i < 60; ++i) {
+            astro.AzimuthApp = 2.0 + i * 0.01;
+            w.RefreshView();
+        }
+        w.ImagePosMouseMove(w.FMx + 100, w.FMy - 120);
+        Save(w, "position_view" + suffix);
+    }
+}
+
 void SaveAll(const QString& suffix) {
     SaveGraphWindows(suffix);
+    SaveCompanionWindows(suffix);
     {
         zarvik::TDialogMessageFront d;
         d.LabelMessage->setText(QString::fromUtf8("Continuer le démarrage sur les marques ?"));
