@@ -232,8 +232,17 @@ TEST_F(SatellitePassOnSimulatedDrives, PassFollowedSampleBySampleWithTheOffsetCl
         "[0-9]{3},AZ_err \\(arcmin\\)=," + num + "[0-9]{2},AZ_err \\(cor\\)=," + num +
         "[0-9]{2},ELV_err\\(arcmin\\)=," + num + "[0-9]{2},TOT_err\\(arcmin/arcsec\\)=," + num + "[0-9]{2}," +
         num + "[0-9]$");
-    for (std::size_t k = 2; k < statusLines.size(); ++k)
-        EXPECT_TRUE(std::regex_match(statusLines[k], statusLine)) << statusLines[k];
+    for (std::size_t k = 2; k < statusLines.size(); ++k) {
+        const std::string& line = statusLines[k];
+        ASSERT_TRUE(std::regex_match(line, statusLine)) << line;
+        // Each axis's date lies between the two samples its target comes from.
+        const double st = ValueAfter(line, "st(sec)=");
+        EXPECT_NEAR(st, 0.25, 0.001) << line;
+        for (const char* dt : {"Dt1(sec)=", "Dt2(sec)="}) {
+            EXPECT_GE(ValueAfter(line, dt), 0.0) << line;
+            EXPECT_LE(ValueAfter(line, dt), st) << line;
+        }
+    }
 
     // One velocity per sample on each drive between the pass start and the
     // end order, as the CSV says, in order and never ahead of its sample.
@@ -283,9 +292,23 @@ TEST_F(SatellitePassOnSimulatedDrives, AbortDuringTheWaitReturnsToTracking) {
 }
 
 // Cancelled during the pass: the loop ends it at its next tick, the command
-// thread resumes tracking, and both logs hold what was done.
+// thread resumes tracking, and both logs hold what was done. A guiding camera
+// is on and trusted meanwhile: its offsets are the errors the loop corrects.
 TEST_F(SatellitePassOnSimulatedDrives, AbortDuringThePassEndsItAndTracks) {
+    // A trusted camera measure: its offsets replace the encoders' errors.
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.SatellitesTrack.UseVideoTrack = true;
+    }
     connectAltaz();
+    {
+        std::lock_guard g(runner->TrackSatCamera.CriticalSec);
+        runner->TrackSatCamera.Valid = true;
+        runner->TrackSatCamera.DX_asArcsec = 30.0;
+        runner->TrackSatCamera.DY_asArcsec = -20.0;
+        runner->TrackSatCamera.Dist_asArcsec = 36.0;
+        runner->TrackSatCamera.DistMxArcsec = 100.0;
+    }
     const int n = 41;  // ten seconds of pass, cut short
     const TASatelliteTrackingStruc pass = passFromHere(3.0, n);
     runner->SetTrackingSatelliteData("ABORT SAT", pass, false, UnknowSideOfPier);
@@ -302,11 +325,59 @@ TEST_F(SatellitePassOnSimulatedDrives, AbortDuringThePassEndsItAndTracks) {
     EXPECT_LT(done, static_cast<std::size_t>(n - 1));
     const auto timerLines = ReadLines(passLog("ONTIMER_SATELLITES_ABORT SAT"));
     EXPECT_EQ(timerLines.size(), done + 2);
-    EXPECT_FALSE(passLog("ONTIMER_GETSTATUS_ABORT SAT").empty());
+    const auto statusLines = ReadLines(passLog("ONTIMER_GETSTATUS_ABORT SAT"));
+    ASSERT_GT(statusLines.size(), 3u);
+    for (std::size_t k = 2; k < statusLines.size(); ++k) {
+        const std::string& line = statusLines[k];
+        EXPECT_NE(line.find(",DistDXcam (\")=,30.0,DistDYcam (\")=,-20.0, Distcam (\")=,36.0, DistOK=, OK"),
+                  std::string::npos)
+            << line;
+        EXPECT_NEAR(ValueAfter(line, "ELV_err(arcmin)="), 20.0 / 60.0, 0.006) << line;
+        EXPECT_NEAR(ValueAfter(line, "AZ_err (cor)="), -30.0 / 60.0, 0.006) << line;
+    }
+    // The loop corrected on the camera's errors (axis 1 is minus the azimuth error).
+    const TALogTracSatellite log = runner->SatellitePassLog();
+    for (std::size_t k = 1; k < log.size(); ++k) {
+        EXPECT_NEAR(log[k].Axe2_Error_arcsec, 20.0, 0.5);
+        EXPECT_GT(log[k].Axe1_Error_arcsec, 30.0);
+    }
     // Nothing more of the pass afterwards.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(runner->SatellitePassLog().size(), done);
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+}
+
+// The hand-over keeps its own copy; the gains are the one process-wide copy.
+TEST_F(RunnerHarness, SatelliteHandOverCopiesTheTrajectoryAndGainsAreShared) {
+    makeRunner();
+    runner->SetTrackingSatelliteData("EMPTY", {}, false, UnknowSideOfPier);
+    EXPECT_TRUE(runner->SatelliteTrackingData().empty());
+
+    zarvik::testing::TSyntheticPass p;
+    p.Start = 46000.0;
+    p.Samples = 5;
+    TASatelliteTrackingStruc mine = zarvik::testing::MakeSyntheticPass(p);
+    runner->SetTrackingSatelliteData("SAT", mine, true, WestSideOfPier);
+    mine[2].Azimuth = 9.0;
+    mine.clear();
+    const TASatelliteTrackingStruc kept = runner->SatelliteTrackingData();
+    ASSERT_EQ(kept.size(), 5u);
+    EXPECT_NE(kept[2].Azimuth, 9.0);
+    EXPECT_EQ(kept[4].DateUTC, 46000.0 + 1.0 / 86400.0);
+
+    TPIDStd saved;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        saved = SatellitePID;
+    }
+    runner->UpdatePIDTrajSatellites(0.5, 0.0, 0.0);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        EXPECT_EQ(SatellitePID.P_val, 0.5);
+        EXPECT_EQ(SatellitePID.I_val, 0.0);
+        EXPECT_EQ(SatellitePID.D_val, 0.0);
+        SatellitePID = saved;
+    }
 }
 
 }  // namespace
