@@ -161,6 +161,7 @@ void TAxisThreadRunner::ProcessSatelliteSample(int Index) {
     in.FirstSample = Index == 0 || FindexPidSat == 0;
     in.ElevationRad = copy.HauteurApp;
     in.NegateAxis2 = IsGermanMount() && copy.GermanSideCurrent == EastSideOfPier;
+    in.NegateAxis1 = !altaz && FHemSud;
     in.Max1 = a1 ? a1->MaxSpeedArcsecPerSec() : 0.0;
     in.Max2 = a2 ? a2->MaxSpeedArcsecPerSec() : 0.0;
     const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, FErr_Axe1_prevs, FErr_Axe2_prevs, gains);

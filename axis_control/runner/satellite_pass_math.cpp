@@ -78,12 +78,16 @@ TSatelliteSampleSpeeds ComputeSatelliteSample(const TSatelliteSampleInput& In, c
         s2 = In.Base2 + L.Correct_Axe2_Asec_Speed;
     else
         L.Correct_Axe2_Asec_Speed = 0.0;
-    double base2 = In.Base2;
+    double base1 = In.Base1, base2 = In.Base2;
     if (In.NegateAxis2) {
         s2 = -s2;
         base2 = -base2;
     }
-    out.Speed1 = SafeSpeed(s1, In.Base1, In.Max1);
+    if (In.NegateAxis1) {
+        s1 = -s1;
+        base1 = -base1;
+    }
+    out.Speed1 = SafeSpeed(s1, base1, In.Max1);
     out.Speed2 = SafeSpeed(s2, base2, In.Max2);
     return out;
 }

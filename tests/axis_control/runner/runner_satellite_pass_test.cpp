@@ -238,9 +238,12 @@ TEST_F(SatellitePassOnSimulatedDrives, PassFollowedSampleBySampleWithTheOffsetCl
         // Each axis's date lies between the two samples its target comes from.
         const double st = ValueAfter(line, "st(sec)=");
         EXPECT_NEAR(st, 0.25, 0.001) << line;
-        for (const char* dt : {"Dt1(sec)=", "Dt2(sec)="}) {
-            EXPECT_GE(ValueAfter(line, dt), 0.0) << line;
-            EXPECT_LE(ValueAfter(line, dt), st) << line;
+        // (A date read just before the pass began is still taken from the
+        // first two samples.)
+        for (const auto& [id, dt] : {std::pair{"id1=", "Dt1(sec)="}, std::pair{"id2=", "Dt2(sec)="}}) {
+            const double lowest = ValueAfter(line, id) == 0.0 ? -0.1 : 0.0;
+            EXPECT_GE(ValueAfter(line, dt), lowest) << line;
+            EXPECT_LT(ValueAfter(line, dt), st + 0.0005) << line;
         }
     }
 

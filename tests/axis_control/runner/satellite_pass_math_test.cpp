@@ -39,6 +39,7 @@ TEST(SatellitePassMath, ThresholdsAndSignRules) {
         double e1, e2;   // arcminutes
         bool east;       // German mount, tube east
         double speed1, speed2;
+        bool south = false;  // equatorial mount, southern site
     };
     // P = 0.1, dt = 0.25 s: a 3' (180") error gives a 72"/s correction.
     const Case cases[] = {
@@ -50,11 +51,13 @@ TEST(SatellitePassMath, ThresholdsAndSignRules) {
         {"119' is corrected", 119.0, 0.0, false, 100.0 - 0.1 * 119.0 * 60.0 / 0.25, -40.0},
         {"tube east: axis 2 negated after the correction", 3.0, 3.0, true, 100.0 - 72.0, -(-40.0 + 72.0)},
         {"tube east, no correction", 0.0, 0.0, true, 100.0, 40.0},
+        {"southern site: axis 1 negated after the correction", 3.0, 3.0, false, -(100.0 - 72.0), -40.0 + 72.0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TSatelliteSampleInput in = Sample(c.e1, c.e2);
         in.NegateAxis2 = c.east;
+        in.NegateAxis1 = c.south;
         const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, {}, {}, DefaultGains());
         EXPECT_NEAR(out.Speed1, c.speed1, 1e-6);
         EXPECT_NEAR(out.Speed2, c.speed2, 1e-6);
