@@ -426,6 +426,9 @@ private:
     void StartSatelliteSequence();
     void ProcessSatelliteSample(int Index);
     void EndSatelliteSequence(THiResTimer& Sender);
+    // Takes both pass CSV logs over (none is appended to afterwards) and
+    // writes them; nothing when no pass has its logs open.
+    void WriteSatelliteLogs();
     std::string PassesFolder() const;
     // Guards the pass log against the window's copy.
     mutable std::mutex FSatLogLock;

@@ -63,6 +63,7 @@ void TAxisThreadRunner::OnTimerSatellites(THiResTimer& Sender) {
 void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
     const TDateTime now = NowUTC();
     int n = 0;
+    bool started = false;
     {
         std::lock_guard g(CAxisInfosData);
         const auto& samples = FSatelliteTrackingData;
@@ -75,10 +76,12 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
                 FindexSpeedTableSat = i + 1;
         } else if (status == Gstat_WaitForSatellite && n > 0 && !(samples.front().DateUTC > now)) {
             StartSatelliteSequence();
+            started = true;
         } else {
             return;  // the pass has not begun
         }
     }
+    if (started) AddLogMode("[Satellites timer] Démarrage séquence", WarningMessageLog);
     // An abort (which also rewinds the indexes) ends the pass at the next tick.
     if (FSatelliteTrackAborted.load()) {
         EndSatelliteSequence(Sender);
@@ -92,9 +95,8 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
         EndSatelliteSequence(Sender);
 }
 
-// Runs under CAxisInfosData.
+// Runs under CAxisInfosData (its log line is written by the caller, outside).
 void TAxisThreadRunner::StartSatelliteSequence() {
-    AddLogMode("[Satellites timer] Démarrage séquence", WarningMessageLog);
     GlobalStatus = Gstat_TrackSatellite;
     FindexSpeedTableSatPrev = -1;
     FindexSpeedTableSat = 0;
@@ -246,6 +248,10 @@ void TAxisThreadRunner::EndSatelliteSequence(THiResTimer& Sender) {
     ResetIndexTrackSat();
     CompletedSatelliteTrack();
     AddLogMsg(RunnerFmt("Satellite sequence completed, with %u timer rentry", FCollideTimerSatos));
+    WriteSatelliteLogs();
+}
+
+void TAxisThreadRunner::WriteSatelliteLogs() {
     std::unique_ptr<TLogRealTime> status, timer;
     {
         std::lock_guard g(CAxisInfosData);

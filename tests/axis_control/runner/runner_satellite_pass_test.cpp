@@ -350,6 +350,19 @@ TEST_F(SatellitePassOnSimulatedDrives, AbortDuringThePassEndsItAndTracks) {
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
 }
 
+// A disconnection in the middle of a pass still writes both pass logs.
+TEST_F(SatellitePassOnSimulatedDrives, DisconnectionDuringThePassKeepsItsLogs) {
+    connectAltaz();
+    const TASatelliteTrackingStruc pass = passFromHere(3.0, 41);
+    runner->SetTrackingSatelliteData("CUT SAT", pass, false, UnknowSideOfPier);
+    runner->PrepareForSatelliteTrack();
+    ASSERT_TRUE(serveUntil([&] { return runner->SatellitePassLog().size() >= 2; }, std::chrono::seconds(15)));
+    runner->Disconnect();
+    const std::size_t done = runner->SatellitePassLog().size();
+    EXPECT_EQ(ReadLines(passLog("ONTIMER_SATELLITES_CUT SAT")).size(), done + 2);
+    EXPECT_FALSE(passLog("ONTIMER_GETSTATUS_CUT SAT").empty());
+}
+
 // The hand-over keeps its own copy; the gains are the one process-wide copy.
 TEST_F(RunnerHarness, SatelliteHandOverCopiesTheTrajectoryAndGainsAreShared) {
     makeRunner();
