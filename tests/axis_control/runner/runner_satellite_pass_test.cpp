@@ -141,6 +141,21 @@ protected:
         return {};
     }
 
+    // The lines of a pass log once it holds at least `count` (the loop
+    // writes its logs after handing the end of the pass over; the status log
+    // is written before the loop's own).
+    std::vector<std::string> waitForLines(const std::string& part, std::size_t count) {
+        std::vector<std::string> lines;
+        serveUntil(
+            [&] {
+                const fs::path p = passLog(part);
+                lines = p.empty() ? std::vector<std::string>{} : ReadLines(p);
+                return lines.size() >= count;
+            },
+            std::chrono::seconds(5));
+        return lines;
+    }
+
     // Velocities a drive received inside [from, to).
     std::vector<sim::SimCommandRecord> velocities(sim::SimulatedDrive& s, Clock::time_point from,
                                                   Clock::time_point to) {
@@ -195,11 +210,9 @@ TEST_F(SatellitePassOnSimulatedDrives, PassFollowedSampleBySampleWithTheOffsetCl
     EXPECT_LT(lastErr, 0.3 * offsetArcsec);
 
     // The timer CSV: the two empty first lines, then one line per sample.
-    const fs::path timerLog = passLog("ONTIMER_SATELLITES_TEST SAT");
+    const auto lines = waitForLines("ONTIMER_SATELLITES_TEST SAT", static_cast<std::size_t>(n - 1 + 2));
     const fs::path statusLog = passLog("ONTIMER_GETSTATUS_TEST SAT");
-    ASSERT_FALSE(timerLog.empty());
     ASSERT_FALSE(statusLog.empty());
-    const auto lines = ReadLines(timerLog);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(n - 1 + 2));
     EXPECT_EQ(lines[0], "sep=,");
     EXPECT_EQ(lines[1], "");
@@ -326,7 +339,7 @@ TEST_F(SatellitePassOnSimulatedDrives, AbortDuringThePassEndsItAndTracks) {
     EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Tracking);
     const std::size_t done = runner->SatellitePassLog().size();
     EXPECT_LT(done, static_cast<std::size_t>(n - 1));
-    const auto timerLines = ReadLines(passLog("ONTIMER_SATELLITES_ABORT SAT"));
+    const auto timerLines = waitForLines("ONTIMER_SATELLITES_ABORT SAT", done + 2);
     EXPECT_EQ(timerLines.size(), done + 2);
     const auto statusLines = ReadLines(passLog("ONTIMER_GETSTATUS_ABORT SAT"));
     ASSERT_GT(statusLines.size(), 3u);
