@@ -95,7 +95,13 @@ protected:
         fs::remove_all(passes, ec);
     }
 
-    void connectAltaz() {
+    void connectAltaz() { connectMount(Altaz_Mount); }
+    void connectMount(TMountType type) {
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MounType = type;
+            param.GenParam = GeneralParameters;
+        }
         markPoweredAndPhased();
         storeLastPosition(2.5, 0.6);
         makeRunner();
@@ -361,6 +367,46 @@ TEST_F(SatellitePassOnSimulatedDrives, AbortDuringThePassEndsItAndTracks) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(runner->SatellitePassLog().size(), done);
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+}
+
+// On a fork equatorial mount the loop drives the hour-angle axis at the
+// sidereal rate less the satellite's and closes a declination offset; its
+// CSV lines carry the equatorial errors.
+TEST_F(SatellitePassOnSimulatedDrives, EquatorialPassClosesADeclinationOffset) {
+    connectMount(Equatorial_ForkMount);
+    runner->UpdatePIDTrajSatellites(0.3, 0.0, 0.0);
+    const int n = 13;
+    const TASatelliteTrackingStruc pass = passFromHere(4.0, n);
+    runner->SetTrackingSatelliteData("EQ SAT", pass, false, UnknowSideOfPier);
+    runner->PrepareForSatelliteTrack();
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }));
+    ASSERT_LT(NowUTC(), pass[0].DateUTC) << "the pre-positioning took too long for this test";
+    const double offsetArcsec = 600.0;
+    const double counts = offsetArcsec * param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour / 1296000.0;
+    sim2.withCore([&](sim::SimDriveCore& c) { c.axis(0).position += counts; });
+    ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+
+    const TALogTracSatellite log = runner->SatellitePassLog();
+    ASSERT_EQ(log.size(), static_cast<std::size_t>(n - 1));
+    EXPECT_LT(log[1].Axe2_Error_arcsec, -0.6 * offsetArcsec);
+    double lastErr = 0.0;
+    for (std::size_t k = log.size() - 3; k < log.size(); ++k)
+        lastErr = std::max(lastErr, std::fabs(log[k].Axe2_Error_arcsec));
+    EXPECT_LT(lastErr, 0.3 * offsetArcsec);
+
+    const auto lines = waitForLines("ONTIMER_SATELLITES_EQ SAT", static_cast<std::size_t>(n - 1 + 2));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(n - 1 + 2));
+    const std::regex tail(",Dist RA \\('\\),-?[0-9]+\\.[0-9]{2},Dist DEC\\('\\),-?[0-9]+\\.[0-9]{2},Dist "
+                          "TOT\\('\\),-?[0-9]+\\.[0-9]{2},Dist RACOR\\('\\),-?[0-9]+\\.[0-9]{2},$");
+    for (int k = 0; k < n - 1; ++k) {
+        const std::string& line = lines[static_cast<std::size_t>(k) + 2];
+        EXPECT_TRUE(std::regex_search(line, tail)) << line;
+        // The hour-angle axis's trajectory rate: sidereal less the satellite's RA rate.
+        EXPECT_NEAR(ValueAfter(line, "Raw_Axe1_Spd (\"/s)"),
+                    15.041068640261905 - RadToArcsec(pass[static_cast<std::size_t>(k)].SpeedRA), 0.006)
+            << line;
+    }
 }
 
 // A disconnection in the middle of a pass still writes both pass logs.
