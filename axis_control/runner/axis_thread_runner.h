@@ -60,6 +60,7 @@
 #include "foundations/astro/radec_tranfos.h"
 #include "foundations/logs/realtime_log.h"
 #include "foundations/records/mount_records.h"
+#include "foundations/records/satellite_pass_log.h"
 
 namespace zarvik {
 
@@ -154,6 +155,22 @@ public:
     void ForceFlipOntheOtherSide();
     void PerformAutoRestartMountAfterError();
     void ResetIndexTrackSat();
+    // ---- Satellite pass hand-over (runner_satellite_orders.cpp) ----
+    // Keeps a copy of the pass trajectory and its start-side options (no
+    // order); the window calls it before PrepareForSatelliteTrack.
+    void SetTrackingSatelliteData(const std::string& SatelliteName, const TASatelliteTrackingStruc& Data,
+                                  bool ForceSidePierDepart, TGermanSide SidePierStartForce);
+    // New gains of the satellite loop (the process-wide SatellitePID), taken
+    // from its next sample.
+    void UpdatePIDTrajSatellites(double P, double I, double D);
+    // Copies of the pass log of the last pass (kept until the next one starts)
+    // and of the trajectory handed over.
+    TALogTracSatellite SatellitePassLog() const;
+    TASatelliteTrackingStruc SatelliteTrackingData() const;
+    // Folder of the pass CSV logs, set before Start; empty: the documents
+    // folder's "Zarvik_ASCOM/satellites_passes/".
+    std::string SatellitePassesPath;
+    // ---- end of the satellite pass hand-over ----
     // What waits in the order slot (for the window's and the tests' eyes).
     std::vector<TOrderExec> PendingOrders() const { return FOrders.Pending(); }
 
@@ -405,6 +422,20 @@ private:
     void EndFindHome();
     void SettleFlip(const char* Text);
     void EndOfMoveTick();
+
+    // ---- Satellite pass loop (runner_satellite_loop.cpp) ----
+    void SatelliteTick(THiResTimer& Sender);
+    void StartSatelliteSequence();
+    void ProcessSatelliteSample(int Index);
+    void EndSatelliteSequence(THiResTimer& Sender);
+    // Takes both pass CSV logs over (none is appended to afterwards) and
+    // writes them; nothing when no pass has its logs open.
+    void WriteSatelliteLogs();
+    std::string PassesFolder() const;
+    // Guards the pass log against the window's copy.
+    mutable std::mutex FSatLogLock;
+    TALogTracSatellite FLogTracSatellite;
+    // ---- end of the satellite pass loop ----
 
     std::string AxisRecordName(int AxisNumber) const;
 

@@ -297,6 +297,8 @@ void TAxisThreadRunner::DestroyTimers() {
     destroy(TimerSlew, "Timer rapide détruit");
     destroy(TimerPeriodic, "Timer d'action détruit");
     destroy(TimerSatellites, nullptr);
+    // A pass cut short by the disconnection keeps its logs.
+    WriteSatelliteLogs();
 }
 
 void TAxisThreadRunner::CloseDown() {
@@ -482,6 +484,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
         case Order_AbortSatellitesWait:
             RunnerLogWarning("Va annuler de la séquence de suivi des satellites !");
             if (TimerSatellites) TimerSatellites->SetEnabled(false);
+            WriteSatelliteLogs();  // a pass that began meanwhile
             DoOnEndSlew();
             StartSiderealTracking();
             Raise(OnStartSideralTrack);

@@ -164,9 +164,13 @@ void TAxisThreadRunner::UnparkActions() {
 }
 
 void TAxisThreadRunner::SlewToSatelliteStart() {
-    if (FSatelliteTrackingData.empty())
-        throw ExceptionASTRO("Préparation au pointage du satellite : aucune trajectoire n'a été transmise !");
-    const TSatelliteTrackingStruc& s0 = FSatelliteTrackingData.front();
+    TSatelliteTrackingStruc s0;
+    {
+        std::lock_guard g(CAxisInfosData);
+        if (FSatelliteTrackingData.empty())
+            throw ExceptionASTRO("Préparation au pointage du satellite : aucune trajectoire n'a été transmise !");
+        s0 = FSatelliteTrackingData.front();
+    }
     TAxisSingle* axes[2] = {Faxis_1.load(), Faxis_2.load()};
     const double speeds[2] = {RadToArcsec(s0.SpeedRA), RadToArcsec(s0.SpeedDEC)};
     TRampOffset ramp[2];

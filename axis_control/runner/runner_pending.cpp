@@ -28,7 +28,4 @@ void TAxisThreadRunner::StartAutoPhasing() { NotAvailable("Démarrage avec Phasi
 void TAxisThreadRunner::StartFromAccelerometers(bool) { NotAvailable("Démarrage avec les accéléromètres"); }
 void TAxisThreadRunner::StartFromAbsoluteEncoders() { NotAvailable("Démarrage avec les codeurs absolus"); }
 
-// ---- timers ----
-void TAxisThreadRunner::OnTimerSatellites(THiResTimer&) { NotAvailableOnce("Timer de suivi des satellites"); }
-
 }  // namespace zarvik

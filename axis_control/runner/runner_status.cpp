@@ -6,6 +6,7 @@
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/satellite_pass_math.h"
 #include "axis_control/runner/sky_geometry.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
@@ -293,24 +294,25 @@ void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
         A.Sat_AZErr_Pos = A.Sat_ELVerr_Pos = A.Sat_err_Pos = A.Sat_AZErrCor_Pos = 0.0;
         return;
     }
-    auto indexFor = [&](double date) {
-        int i = n - 2;
-        while (i > 0 && (!(samples[static_cast<std::size_t>(i)].DateUTC > date) ||
-                         samples[static_cast<std::size_t>(i) - 1].DateUTC > date))
-            --i;
-        return i;
-    };
-    const int i1 = indexFor(date1), i2 = indexFor(date2);
-    if (i1 >= n - 1 || i2 >= n - 1) return;
+    // Each axis's target lies between the two samples that bracket that
+    // axis's date; past the last sample there is no target and no error.
+    const int i1 = SatelliteBracketIndex(samples, date1), i2 = SatelliteBracketIndex(samples, date2);
+    if (i1 < 0 || i2 < 0) {
+        A.Sat_AZErr_Pos = A.Sat_ELVerr_Pos = A.Sat_err_Pos = A.Sat_AZErrCor_Pos = 0.0;
+        return;
+    }
     const auto& a0 = samples[static_cast<std::size_t>(i1)];
     const auto& a1 = samples[static_cast<std::size_t>(i1) + 1];
     const auto& b0 = samples[static_cast<std::size_t>(i2)];
     const auto& b1 = samples[static_cast<std::size_t>(i2) + 1];
-    const double span = a1.DateUTC - a0.DateUTC;
-    if (!(span != 0.0)) return;
-    double az = a0.Azimuth + (a1.Azimuth - a0.Azimuth) * (date1 - a0.DateUTC) / span;
+    const double span = a1.DateUTC - a0.DateUTC, span2 = b1.DateUTC - b0.DateUTC;
+    if (!(span > 0.0) || !(span2 > 0.0)) {
+        A.Sat_AZErr_Pos = A.Sat_ELVerr_Pos = A.Sat_err_Pos = A.Sat_AZErrCor_Pos = 0.0;
+        return;
+    }
+    double az = a0.Azimuth + AngleDiffPi(a1.Azimuth, a0.Azimuth) * (date1 - a0.DateUTC) / span;
     NormalizeAngle2Pi(az);
-    const double elv = b0.Elevation + (b1.Elevation - b0.Elevation) * (date2 - b0.DateUTC) / span;
+    const double elv = b0.Elevation + (b1.Elevation - b0.Elevation) * (date2 - b0.DateUTC) / span2;
     A.UsePOM = a1.POMEnable;
     A.Sat_AZErr_Pos = AngleDiffPi(az, A.AzimuthApp);
     A.Sat_ELVerr_Pos = elv - A.HauteurApp;

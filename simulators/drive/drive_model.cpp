@@ -231,7 +231,7 @@ std::vector<std::uint16_t> SimDriveCore::execute(int axisNumber, std::uint8_t op
                                                  const std::vector<std::uint16_t>& d, double now) {
     advanceTo(now);
     if (history.size() >= HistoryLimit) history.pop_front();
-    history.push_back({axisNumber, opcode, d});
+    history.push_back({axisNumber, opcode, d, std::chrono::system_clock::now()});
 
     std::vector<std::uint16_t> r;
     const auto shape = simCommandShape(opcode);

@@ -4,6 +4,7 @@
 // profile with updates applied at Update, status bits, version words) and
 // the axis motion on a clock. Not thread-safe: the server guards it.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -31,6 +32,9 @@ struct SimCommandRecord {
     int axis;
     std::uint8_t opcode;
     std::vector<std::uint16_t> data;
+    // When the drive took the command, on the system (UTC) clock: what the
+    // timing benchmarks measure commands against.
+    std::chrono::system_clock::time_point received{};
 };
 
 // Ways a simulated drive can differ from a well-behaved one.

@@ -1,0 +1,268 @@
+// The satellite pass loop: every 10 ms it looks at the clock, and when the
+// next 0.25 s sample of the pass trajectory falls due it sets both axes'
+// speeds to the sample's rates plus a PID correction on the error the status
+// read measured, keeps one pass-log entry per sample and one line of its CSV
+// log, and at the last sample (or on an abort) hands the mount back to the
+// command thread.
+//
+// The pass's two CSV logs are created, taken over and freed under
+// CAxisInfosData, which the status read holds while it appends to its log:
+// the status read never appends to a log already closed. They are written to
+// disk outside every lock.
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/satellite_pass_math.h"
+#include "axis_control/runner/sky_geometry.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/logs/event_log.h"
+#include "foundations/logs/log_folder.h"
+
+namespace zarvik {
+
+namespace {
+
+constexpr double kSecPerDay = 86400.0;
+
+}  // namespace
+
+std::string TAxisThreadRunner::PassesFolder() const {
+    if (!SatellitePassesPath.empty()) return SatellitePassesPath;
+    return GetMyDocumentsPath() + "/Zarvik_ASCOM/satellites_passes/";
+}
+
+void TAxisThreadRunner::OnTimerSatellites(THiResTimer& Sender) {
+    if (FSpinlockSatosTimer.load() > 0) {
+        ++FCollideTimerSatos;
+        if (FSatelliteTrackAborted.load()) {
+            EndSatelliteSequence(Sender);
+            FSpinlockSatosTimer = 0;
+        }
+        return;
+    }
+    FSpinlockSatosTimer.fetch_add(1);
+    struct Release {
+        std::atomic<std::int32_t>& c;
+        ~Release() {
+            if (c.fetch_sub(1) <= 0) c = 0;
+        }
+    } release{FSpinlockSatosTimer};
+    try {
+        SatelliteTick(Sender);
+    } catch (const std::exception& e) {
+        AddLogMsg(std::string("Exception inside fast satellite timer -> ") + e.what());
+        throw;
+    }
+}
+
+void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
+    const TDateTime now = NowUTC();
+    int n = 0;
+    bool started = false;
+    {
+        std::lock_guard g(CAxisInfosData);
+        const auto& samples = FSatelliteTrackingData;
+        n = static_cast<int>(samples.size());
+        const TGlobalStatus status = GlobalStatus.load();
+        if (status == Gstat_TrackSatellite) {
+            const int i = FindexSpeedTableSat.load();
+            // At most one sample per tick.
+            if (i >= 0 && i + 1 < n && !(now < samples[static_cast<std::size_t>(i) + 1].DateUTC))
+                FindexSpeedTableSat = i + 1;
+        } else if (status == Gstat_WaitForSatellite && n > 0 && !(samples.front().DateUTC > now)) {
+            StartSatelliteSequence();
+            started = true;
+        } else {
+            return;  // the pass has not begun
+        }
+    }
+    if (started) AddLogMode("[Satellites timer] Démarrage séquence", WarningMessageLog);
+    // An abort (which also rewinds the indexes) ends the pass at the next tick.
+    if (FSatelliteTrackAborted.load()) {
+        EndSatelliteSequence(Sender);
+        return;
+    }
+    const int i = FindexSpeedTableSat.load();
+    if (i == FindexSpeedTableSatPrev.load()) return;  // between two samples
+    if (i >= 0 && i < n - 1)
+        ProcessSatelliteSample(i);
+    else
+        EndSatelliteSequence(Sender);
+}
+
+// Runs under CAxisInfosData (its log line is written by the caller, outside).
+void TAxisThreadRunner::StartSatelliteSequence() {
+    GlobalStatus = Gstat_TrackSatellite;
+    FindexSpeedTableSatPrev = -1;
+    FindexSpeedTableSat = 0;
+    {
+        std::lock_guard g(FSatLogLock);
+        FLogTracSatellite.clear();
+    }
+    FindexPidSat = -1;
+    FDateFirstSpeed = NowUTC();
+    FPreviousDate_UTC = FDateFirstSpeed;
+    FIntegralAxeSat_1 = FIntegralAxeSat_2 = 0.0;
+    FDerivativeAxeSat_1 = FDerivativeAxeSat_2 = 0.0;
+    FiDx1 = FiDx2 = 0;
+    FErr_Axe1_prevs.clear();
+    FErr_Axe2_prevs.clear();
+    const std::string folder = PassesFolder();
+    FLogsat_GetStatus = std::make_unique<TLogRealTime>("OnTimer_GetStatus_" + FSatelliteName, "", folder);
+    FLogsat_TimerExec = std::make_unique<TLogRealTime>("OnTimer_Satellites_" + FSatelliteName, "", folder);
+    FSatelliteTrackAborted = false;
+}
+
+void TAxisThreadRunner::ProcessSatelliteSample(int Index) {
+    const TDateTime now = NowUTC();
+    ++FindexPidSat;
+    FindexSpeedTableSatPrev = Index;
+
+    TSatelliteTrackingStruc sample;
+    {
+        std::lock_guard g(CAxisInfosData);
+        if (Index >= static_cast<int>(FSatelliteTrackingData.size())) return;
+        sample = FSatelliteTrackingData[static_cast<std::size_t>(Index)];
+    }
+    const bool altaz = IsAltAzMount();
+    double base1, base2;
+    if (altaz) {
+        base1 = RadToArcsec(sample.SpeedAZ);
+        base2 = RadToArcsec(sample.SpeedELV);
+    } else {
+        base1 = kSiderealRateAsec - RadToArcsec(sample.SpeedRA);
+        base2 = RadToArcsec(sample.SpeedDEC);
+    }
+
+    Tinfos_Astro_Positionner copy;
+    RetrieveInfos_ASTRO(copy);
+    const double delay = (now - sample.DateUTC) * kSecPerDay;
+    const double dt = (now - FPreviousDate_UTC) * kSecPerDay;
+
+    TSatelliteLoopGains gains;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        gains.PID = SatellitePID;
+        gains.CorrMinArcmin = SatelliteCorrMinArcmin;
+        gains.CorrMaxArcmin = SatelliteCorrMaxArcmin;
+    }
+    TAxisSingle* a1 = Faxis_1.load();
+    TAxisSingle* a2 = Faxis_2.load();
+
+    TSatelliteSampleInput in;
+    in.Base1 = base1;
+    in.Base2 = base2;
+    in.E1 = altaz ? -copy.Sat_AZErr_Pos : copy.Sat_RAErr_Pos;
+    in.E2 = altaz ? copy.Sat_ELVerr_Pos : copy.Sat_DECerr_Pos;
+    in.Dt = dt;
+    in.FirstSample = Index == 0 || FindexPidSat == 0;
+    in.ElevationRad = copy.HauteurApp;
+    in.NegateAxis2 = IsGermanMount() && copy.GermanSideCurrent == EastSideOfPier;
+    in.NegateAxis1 = !altaz && FHemSud;
+    in.Max1 = a1 ? a1->MaxSpeedArcsecPerSec() : 0.0;
+    in.Max2 = a2 ? a2->MaxSpeedArcsecPerSec() : 0.0;
+    const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, FErr_Axe1_prevs, FErr_Axe2_prevs, gains);
+
+    TLogTracSatellite L = out.Log;
+    L.Seconds = (now - FDateFirstSpeed) * kSecPerDay;
+    L.DeltaTs = dt;
+    constexpr double kArcsec = 180.0 / kPi * 3600.0;
+    ConsoleTrace(RunnerFmt("GetError -> Axe1 = %1.0f\" Axe2 = %1.0f\" Dist = %1.0f  Delta= %1.3f sec",
+                           L.Axe1_Error_arcsec, L.Axe2_Error_arcsec, copy.Sat_err_Pos * kArcsec, dt));
+    FIntegralAxeSat_1 = out.RawI1;
+    FIntegralAxeSat_2 = out.RawI2;
+    FDerivativeAxeSat_1 = out.RawD1;
+    FDerivativeAxeSat_2 = out.RawD2;
+    ConsoleTrace(RunnerFmt("Axe 1 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP1, out.RawI1, out.RawD1));
+    ConsoleTrace(RunnerFmt("Axe 2 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP2, out.RawI2, out.RawD2));
+    ConsoleTrace(RunnerFmt("Coefs P= %1.3f I= %1.3f D= %1.3f", gains.PID.P_val, gains.PID.I_val, gains.PID.D_val));
+    {
+        std::lock_guard g(FSatLogLock);
+        FLogTracSatellite.resize(static_cast<std::size_t>(FindexPidSat) + 1);
+        FLogTracSatellite[static_cast<std::size_t>(FindexPidSat)] = L;
+    }
+    FErr_Axe1_prevs.push_back(in.E1);
+    ++FiDx1;
+    FErr_Axe2_prevs.push_back(in.E2);
+    ++FiDx2;
+
+    // Both axes, the first sample switching them to velocity contouring.
+    double v = 0.0, acc = 0.0;
+    for (TAxisSingle* a : {a1, a2}) {
+        if (!a) continue;
+        const double speed = a == a1 ? out.Speed1 : out.Speed2;
+        if (Index == 0)
+            a->SetAxisSpeedAcc_and_Mode(speed, v, acc);
+        else
+            a->SetAxisSpeedAccFast(speed, v, acc);
+        a->SetAxisStatus(Axis_TrackingSat);
+    }
+
+    TSatelliteTimerLine line;
+    line.AltAz = altaz;
+    line.Index = Index;
+    line.Now = now;
+    line.SampleDate = sample.DateUTC;
+    line.Delay = delay;
+    line.Base1 = base1;
+    line.Base2 = base2;
+    line.Speed1 = out.Speed1;
+    line.Speed2 = out.Speed2;
+    line.Log = L;
+    line.ErrAZ = copy.Sat_AZErr_Pos;
+    line.ErrELV = copy.Sat_ELVerr_Pos;
+    line.ErrAZCor = copy.Sat_AZErrCor_Pos;
+    line.ErrRA = copy.Sat_RAErr_Pos;
+    line.ErrDEC = copy.Sat_DECerr_Pos;
+    line.ErrRACor = copy.Sat_RAErrCor_Pos;
+    line.ErrTot = copy.Sat_err_Pos;
+    {
+        std::lock_guard g(CAxisInfosData);
+        if (Index < static_cast<int>(FSatelliteTrackingData.size())) {
+            TSatelliteTrackingStruc& s = FSatelliteTrackingData[static_cast<std::size_t>(Index)];
+            if (FindexPidSat == 0) {
+                FDateStartSat = now;
+                s.SecFrom0Applied = 0.0;
+            } else {
+                s.SecFrom0Applied = (now - FDateStartSat) * kSecPerDay;
+            }
+            line.SecApplied = s.SecFrom0Applied;
+        }
+        if (FLogsat_TimerExec) {
+            std::string text = SatelliteTimerCsvLine(line);
+            if (text.empty()) text = "Formatting error (see source code) -> empty line !";
+            FLogsat_TimerExec->AddLogStr(text);
+        }
+    }
+    FPreviousDate_UTC = now;
+}
+
+void TAxisThreadRunner::EndSatelliteSequence(THiResTimer& Sender) {
+    // From inside its own handler: the timer does not wait for itself.
+    Sender.SetEnabled(false);
+    ResetIndexTrackSat();
+    CompletedSatelliteTrack();
+    AddLogMsg(RunnerFmt("Satellite sequence completed, with %u timer rentry", FCollideTimerSatos));
+    WriteSatelliteLogs();
+}
+
+void TAxisThreadRunner::WriteSatelliteLogs() {
+    std::unique_ptr<TLogRealTime> status, timer;
+    {
+        std::lock_guard g(CAxisInfosData);
+        status = std::move(FLogsat_GetStatus);
+        timer = std::move(FLogsat_TimerExec);
+    }
+    if (!status && !timer) return;
+    std::error_code ec;
+    std::filesystem::create_directories(PassesFolder(), ec);
+    for (const auto* log : {status.get(), timer.get()})
+        if (log) log->DumpToFile();
+}
+
+}  // namespace zarvik

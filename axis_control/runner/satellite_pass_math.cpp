@@ -1,0 +1,131 @@
+#include "axis_control/runner/satellite_pass_math.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "axis_control/runner/runner_log.h"
+#include "foundations/astro/angle_units.h"
+
+namespace zarvik {
+
+namespace {
+
+constexpr std::size_t kIntegralDepth = 11;
+
+double MeanOfLatest(const std::vector<double>& Errors) {
+    if (Errors.empty()) return 0.0;
+    const std::size_t count = std::min(kIntegralDepth, Errors.size());
+    double sum = 0.0;
+    for (std::size_t k = Errors.size() - count; k < Errors.size(); ++k) sum += Errors[k];
+    return sum / double(count);
+}
+
+// Within the axis's maximum, sign kept; not finite gives the fallback.
+double SafeSpeed(double Speed, double Fallback, double Max) {
+    if (!std::isfinite(Speed)) Speed = std::isfinite(Fallback) ? Fallback : 0.0;
+    if (!(std::isfinite(Max) && Max > 0.0)) return 0.0;
+    return std::clamp(Speed, -Max, Max);
+}
+
+bool Correctable(double ErrorArcsec, const TSatelliteLoopGains& G) {
+    const double arcmin = std::fabs(ErrorArcsec) / 60.0;
+    return arcmin > G.CorrMinArcmin && arcmin < G.CorrMaxArcmin;
+}
+
+}  // namespace
+
+TSatelliteSampleSpeeds ComputeSatelliteSample(const TSatelliteSampleInput& In, const std::vector<double>& Prev1,
+                                              const std::vector<double>& Prev2, const TSatelliteLoopGains& Gains) {
+    TSatelliteSampleSpeeds out;
+    TLogTracSatellite& L = out.Log;
+    const double e1 = RadToArcsec(In.E1), e2 = RadToArcsec(In.E2);
+    L.Axe1_Error_arcsec = e1;
+    L.Axe2_Error_arcsec = e2;
+    L.Axe1_ErrorCor_arcsec = std::cos(In.ElevationRad) * e1;
+
+    // A first sample's dt is the few microseconds since the sequence began:
+    // dividing by it would ask for any speed at all.
+    const bool computable = !In.FirstSample && std::isfinite(In.Dt) && In.Dt > 0.0 && std::isfinite(e1) &&
+                            std::isfinite(e2);
+    if (computable) {
+        const double p1 = e1 / In.Dt, p2 = e2 / In.Dt;
+        const double i1 = RadToArcsec(MeanOfLatest(Prev1)) / In.Dt;
+        const double i2 = RadToArcsec(MeanOfLatest(Prev2)) / In.Dt;
+        const double d1 = Prev1.empty() ? 0.0 : (e1 - RadToArcsec(Prev1.back())) / In.Dt;
+        const double d2 = Prev2.empty() ? 0.0 : (e2 - RadToArcsec(Prev2.back())) / In.Dt;
+        out.RawP1 = p1;
+        out.RawI1 = i1;
+        out.RawD1 = d1;
+        out.RawP2 = p2;
+        out.RawI2 = i2;
+        out.RawD2 = d2;
+        L.PropErrorAxe_1_Acss = Gains.PID.P_val * p1;
+        L.PropErrorAxe_2_Acss = Gains.PID.P_val * p2;
+        L.InteErrorAxe_1_Acss = Gains.PID.I_val * i1;
+        L.InteErrorAxe_2_Acss = Gains.PID.I_val * i2;
+        L.DerivErrorAxe_1_Acss = Gains.PID.D_val * d1;
+        L.DerivErrorAxe_2_Acss = Gains.PID.D_val * d2;
+    }
+    L.Correct_Axe1_Asec_Speed = L.PropErrorAxe_1_Acss + L.InteErrorAxe_1_Acss + L.DerivErrorAxe_1_Acss;
+    L.Correct_Axe2_Asec_Speed = L.PropErrorAxe_2_Acss + L.InteErrorAxe_2_Acss + L.DerivErrorAxe_2_Acss;
+
+    double s1 = In.Base1, s2 = In.Base2;
+    if (Correctable(e1, Gains))
+        s1 = In.Base1 - L.Correct_Axe1_Asec_Speed;
+    else
+        L.Correct_Axe1_Asec_Speed = 0.0;
+    if (Correctable(e2, Gains))
+        s2 = In.Base2 + L.Correct_Axe2_Asec_Speed;
+    else
+        L.Correct_Axe2_Asec_Speed = 0.0;
+    double base1 = In.Base1, base2 = In.Base2;
+    if (In.NegateAxis2) {
+        s2 = -s2;
+        base2 = -base2;
+    }
+    if (In.NegateAxis1) {
+        s1 = -s1;
+        base1 = -base1;
+    }
+    out.Speed1 = SafeSpeed(s1, base1, In.Max1);
+    out.Speed2 = SafeSpeed(s2, base2, In.Max2);
+    return out;
+}
+
+int SatelliteBracketIndex(const TASatelliteTrackingStruc& Samples, double Date) {
+    const int n = static_cast<int>(Samples.size());
+    if (n < 2 || !std::isfinite(Date)) return -1;
+    if (!(Date < Samples.back().DateUTC)) return -1;
+    // First sample strictly after Date; the bracket starts one before it.
+    const auto after = std::upper_bound(Samples.begin(), Samples.end(), Date,
+                                        [](double d, const TSatelliteTrackingStruc& s) { return d < s.DateUTC; });
+    const int i = static_cast<int>(after - Samples.begin()) - 1;
+    return std::clamp(i, 0, n - 2);
+}
+
+std::string SatelliteTimerCsvLine(const TSatelliteTimerLine& L) {
+    constexpr double kArcmin = 180.0 / kPi * 60.0;
+    std::string mount;
+    if (L.AltAz)
+        mount = RunnerFmt("%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,", "Dist AZ (')", L.ErrAZ * kArcmin, "Dist ELV(')",
+                          L.ErrELV * kArcmin, "Dist TOT(')", L.ErrTot * kArcmin, "Dist AZCOR(')",
+                          L.ErrAZCor * kArcmin, "");
+    else
+        mount = RunnerFmt("%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,", "Dist RA (')", L.ErrRA * kArcmin, "Dist DEC(')",
+                          L.ErrDEC * kArcmin, "Dist TOT(')", L.ErrTot * kArcmin, "Dist RACOR(')",
+                          L.ErrRACor * kArcmin);
+    const TLogTracSatellite& g = L.Log;
+    return RunnerFmt(
+        "%s,%d,%s,%1.12f,%s,%1.12f,%s,%1.3f,%s,%1.3f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,"
+        "%s,%1.2f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s",
+        "Index=", L.Index, "Date=", L.Now, "DateUTC=", L.SampleDate, "Sec Applied=", L.SecApplied, "Delta (sec)=",
+        L.Delay, "Raw_Axe1_Spd (\"/s)", L.Base1, "Raw_Axe2_Spd (\"/s)", L.Base2, "SpeedCor_Axe1 (\"/s)",
+        g.Correct_Axe1_Asec_Speed, "SpeedCor_Axe2 (\"/s)", g.Correct_Axe2_Asec_Speed, "Axe1_Speed (\"/s)=", L.Speed1,
+        "Axe2_Speed (\"/s)=", L.Speed2, "Axe1_Error PID (\")=", g.Axe1_Error_arcsec, "Axe2_Error PID (\")=",
+        g.Axe2_Error_arcsec, "PropErrorAxe_1 (\"/s)=", g.PropErrorAxe_1_Acss, "PropErrorAxe_2 (\"/s)=",
+        g.PropErrorAxe_2_Acss, "InteErrorAxe_1 (\"/s)=", g.InteErrorAxe_1_Acss, "InteErrorAxe_2 (\"/s)=",
+        g.InteErrorAxe_2_Acss, "DerivErrorAxe_1 (\"/s)=", g.DerivErrorAxe_1_Acss, "DerivErrorAxe_2 (\"/s)=",
+        g.DerivErrorAxe_2_Acss, mount.c_str());
+}
+
+}  // namespace zarvik

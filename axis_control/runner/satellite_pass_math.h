@@ -1,0 +1,71 @@
+#pragma once
+// The arithmetic of the satellite pass loop, apart from the threads and the
+// drives: the PID correction of one trajectory sample with its thresholds and
+// sign rules, the samples that bracket a date, and the loop's CSV line.
+#include <string>
+#include <vector>
+
+#include "foundations/records/mount_records.h"
+#include "foundations/records/satellite_pass_log.h"
+
+namespace zarvik {
+
+// The loop's settings as one copy, read once per sample.
+struct TSatelliteLoopGains {
+    TPIDStd PID;
+    double CorrMinArcmin = 0.1;   // an error at most this large is left alone
+    double CorrMaxArcmin = 120.0;  // an error this large or more is not trusted
+};
+
+// Speeds of one sample for both axes, arcseconds per second.
+struct TSatelliteSampleSpeeds {
+    TLogTracSatellite Log;  // errors, P, I, D terms and corrections (Seconds, DeltaTs left to the caller)
+    double Speed1 = 0.0, Speed2 = 0.0;
+    // Terms before the gains, arcsec/s (0 when none is computed).
+    double RawP1 = 0.0, RawI1 = 0.0, RawD1 = 0.0, RawP2 = 0.0, RawI2 = 0.0, RawD2 = 0.0;
+};
+
+struct TSatelliteSampleInput {
+    double Base1 = 0.0, Base2 = 0.0;  // trajectory rates of the axes, arcsec/s
+    double E1 = 0.0, E2 = 0.0;        // errors of the axes, radians
+    double Dt = 0.0;                  // seconds since the previous processed sample
+    bool FirstSample = false;
+    double ElevationRad = 0.0;        // elevation of the mount (for the corrected axis-1 error)
+    bool NegateAxis2 = false;         // German mount with the tube east of the pier
+    bool NegateAxis1 = false;         // equatorial mount on a southern site
+    double Max1 = 0.0, Max2 = 0.0;    // largest speed each axis takes, arcsec/s
+};
+
+// The PID correction of one sample. Prev1 and Prev2 are the errors (radians)
+// of the samples processed before, oldest first. The integral is the mean of
+// the latest eleven errors, the derivative the change since the latest one,
+// both per second of Dt. At the first sample, or when Dt is not a positive
+// number of seconds, no term is computed and the trajectory alone drives the
+// axes. An axis is corrected only when its error lies above CorrMinArcmin and
+// below CorrMaxArcmin: axis 1 by subtracting its correction, axis 2 by adding
+// it; axis 2 is then negated on the east side of a German mount, and axis 1
+// on an equatorial mount of the southern hemisphere (as every axis-1 speed
+// there, the sidereal rate included). Every speed
+// returned is finite and within its axis's maximum: a corrected speed that is
+// not finite falls back to the trajectory rate, which falls back to 0.
+TSatelliteSampleSpeeds ComputeSatelliteSample(const TSatelliteSampleInput& In, const std::vector<double>& Prev1,
+                                              const std::vector<double>& Prev2, const TSatelliteLoopGains& Gains);
+
+// The index i of the samples that bracket Date (Samples[i].DateUTC <= Date <
+// Samples[i + 1].DateUTC); 0 before the first sample; -1 at or after the last
+// sample, or with fewer than two samples.
+int SatelliteBracketIndex(const TASatelliteTrackingStruc& Samples, double Date);
+
+// What one line of the loop's CSV log shows.
+struct TSatelliteTimerLine {
+    bool AltAz = false;
+    int Index = 0;
+    double Now = 0.0, SampleDate = 0.0, SecApplied = 0.0, Delay = 0.0;
+    double Base1 = 0.0, Base2 = 0.0, Speed1 = 0.0, Speed2 = 0.0;
+    TLogTracSatellite Log;
+    // The mount's errors to the trajectory, from the sky snapshot (radians).
+    double ErrAZ = 0.0, ErrELV = 0.0, ErrAZCor = 0.0, ErrRA = 0.0, ErrDEC = 0.0, ErrRACor = 0.0, ErrTot = 0.0;
+};
+std::string SatelliteTimerCsvLine(const TSatelliteTimerLine& L);
+
+}  // namespace zarvik

@@ -1,0 +1,205 @@
+// Lateness of the satellite loop's speed changes: a 15 s pass on an
+// alt-azimuth mount is followed against two simulated drives, and each speed
+// change is timed where the drive received it, against the date of its
+// trajectory sample. Beside it, in the same run: how late the loop noticed
+// each sample (its 10 ms look at the clock, the "Delta (sec)" of its CSV
+// log), and the bare cost of one speed change on one drive (the floor of the
+// sending part).
+//
+// Rows: BM_SatellitePassLateness (counters late_mean_ms, late_p95_ms,
+// late_max_ms, late_over_15ms, detect_mean_ms, detect_max_ms, changes and
+// expected), BM_SpeedChangeExchange (one speed change, bare). Goal: every
+// speed change within 15 ms of its sample's date.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "axis_control/axis/ion_module_drive.h"
+#include "axis_control/runner/axis_thread_runner.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/records/mount_records.h"
+#include "foundations/settings/stored_positions.h"
+#include "motion_link/pmd_commands.h"
+#include "motion_link/pmd_ether.h"
+#include "platform/dispatcher.h"
+#include "simulators/drive/drive_server.h"
+#include "tests/support/synthetic_satellite_pass.h"
+#include "tests/support/test_axis_settings.h"
+
+namespace zarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::system_clock;
+
+Clock::time_point ToSystem(TDateTime utc) {
+    const double unixSeconds = (utc - 25569.0) * 86400.0;
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(unixSeconds)));
+}
+
+struct PassRig {
+    platform::QueueDispatcher queue;
+    sim::SimulatedDrive sim1{sim::SimulatedDrive::Options{}}, sim2{sim::SimulatedDrive::Options{}};
+    TManualEvent started;
+    std::unique_ptr<TAxisThreadRunner> runner;
+    std::atomic<bool> completed{false};
+    std::atomic<Clock::time_point> completeTakenAt{Clock::time_point{}};
+    fs::path passes = fs::temp_directory_path() / ("zarvik_pass_bench_" + std::to_string(::getpid()));
+
+    PassRig() {
+        platform::setDispatcher(&queue);
+        PMDEther_SetDefaultTimings({2000, 2000, 0});
+        PMDSetResetCheckPauseMs(0);
+        T_IONModule::SetPauses({0, 0, 0, 0});
+        sim1.start();
+        sim2.start();
+        TParamInitRunner param;
+        param.HWParam_Axe1 = testing::TestAxisSettings();
+        param.HWParam_Axe1.Name = "Alpha";
+        param.HWParam_Axe1.IPStr = sim1.endpoint();
+        param.HWParam_Axe2 = testing::TestAxisSettings();
+        param.HWParam_Axe2.Name = "Delta";
+        param.HWParam_Axe2.IPStr = sim2.endpoint();
+        for (const THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
+            TIONModuleDrive d;
+            d.SetAxisNum(nAxis1);
+            d.SetAxisSettings(hw->CurrentLoopParam, hw->PositionLoopPID, hw->CommutParameters, hw->ParamsMiscION,
+                              hw->Name);
+            d.InitializeION(Interf_ETH_ION, hw->IPStr, 0, hw->Name, ForceReset, nullptr);
+            d.Module().SetPhasing_as_Established();
+            d.CloseAllComs();
+        }
+        Tinfos_Astro_Positionner last;
+        last.DateUTC = NowUTC();
+        last.AzimuthAppBeforePOM = 2.5;
+        last.HauteurAppBeforePOM = 0.6;
+        SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MaxAcc_deg_sec2 = 1.0;
+            GeneralParameters.startupMount = Use_Unpark;
+            GeneralParameters.MounType = Altaz_Mount;
+            GeneralParameters.Latitude_Rad = 0.8;
+            GeneralParameters.Longitude_Rad = -0.1;
+            GeneralParameters.SatellitesTrack.UseVideoTrack = false;
+            HardwareParametersAxis1 = param.HWParam_Axe1;
+            HardwareParametersAxis2 = param.HWParam_Axe2;
+            SatellitePID = {0.1, 0.0, 0.0};
+            param.GenParam = GeneralParameters;
+        }
+        runner = std::make_unique<TAxisThreadRunner>(param);
+        runner->EventAllStarted = &started;
+        runner->Sleep = [](int) {};
+        runner->SatellitePassesPath = passes.string() + "/";
+        runner->OnCompleteSatSlew = [this](TAxisThreadRunner&) { completed = true; };
+        runner->OrderTakenHook = [this](const TPostedOrder& o) {
+            if (o.Order == Order_CompleteSatellitesTrack && completeTakenAt.load() == Clock::time_point{})
+                completeTakenAt = Clock::now();
+        };
+        runner->Start();
+        started.WaitServing(std::chrono::seconds(30));
+    }
+    ~PassRig() {
+        runner->Disconnect();
+        runner.reset();
+        sim1.stop();
+        sim2.stop();
+        platform::setDispatcher(nullptr);
+        std::error_code ec;
+        fs::remove_all(passes, ec);
+    }
+};
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * double(v.size() - 1) + 0.5))];
+}
+
+// The "Delta (sec)=" values of the loop's CSV log, in milliseconds.
+std::vector<double> DetectionDelays(const fs::path& folder) {
+    std::vector<double> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename().string().find("ONTIMER_SATELLITES") == std::string::npos) continue;
+        std::ifstream in(e.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            const std::string label = "Delta (sec)=,";
+            const auto at = line.find(label);
+            if (at != std::string::npos) out.push_back(std::stod(line.substr(at + label.size())) * 1000.0);
+        }
+    }
+    return out;
+}
+
+void BM_SatellitePassLateness(benchmark::State& state) {
+    const int n = 61;  // 15 s
+    for (auto _ : state) {
+        PassRig rig;
+        Tinfos_Astro_Positionner astro;
+        rig.runner->RetrieveInfos_ASTRO(astro);
+        testing::TSyntheticPass p;
+        p.Azimuth0 = astro.AzimuthApp + 0.3 * kDegToRad;
+        p.Elevation0 = astro.HauteurApp + 0.2 * kDegToRad;
+        p.Heading = 0.4;
+        p.RateRadPerSec = 0.5 * kDegToRad;
+        p.Start = NowUTC() + 5.0 / 86400.0;
+        p.Samples = n;
+        const TASatelliteTrackingStruc pass = testing::MakeSyntheticPass(p);
+        rig.runner->SetTrackingSatelliteData("BENCH", pass, false, UnknowSideOfPier);
+        rig.runner->PrepareForSatelliteTrack();
+        if (!rig.queue.serveUntil([&] { return rig.completed.load(); }, std::chrono::seconds(40))) {
+            state.SkipWithError("the pass did not complete");
+            return;
+        }
+        std::vector<double> late;
+        std::size_t changes = 0;
+        const Clock::time_point from = ToSystem(pass[0].DateUTC) - std::chrono::milliseconds(5);
+        const Clock::time_point to = rig.completeTakenAt.load();
+        for (sim::SimulatedDrive* s : {&rig.sim1, &rig.sim2}) {
+            std::vector<sim::SimCommandRecord> v;
+            for (const auto& r : s->history())
+                if (r.opcode == PMDOpcode::SetVelocity && r.received >= from && r.received < to) v.push_back(r);
+            changes += v.size();
+            for (std::size_t k = 0; k < v.size() && k < pass.size(); ++k)
+                late.push_back(std::chrono::duration<double, std::milli>(v[k].received - ToSystem(pass[k].DateUTC))
+                                   .count());
+        }
+        const std::vector<double> detect = DetectionDelays(rig.passes);
+        double sum = 0.0;
+        for (double x : late) sum += x;
+        double dsum = 0.0;
+        for (double x : detect) dsum += x;
+        state.counters["changes"] = double(changes);
+        state.counters["expected"] = double(2 * (n - 1));
+        state.counters["late_mean_ms"] = late.empty() ? 0.0 : sum / double(late.size());
+        state.counters["late_p95_ms"] = Percentile(late, 0.95);
+        state.counters["late_max_ms"] = late.empty() ? 0.0 : *std::max_element(late.begin(), late.end());
+        state.counters["late_over_15ms"] = double(std::count_if(late.begin(), late.end(), [](double x) { return x > 15.0; }));
+        state.counters["detect_mean_ms"] = detect.empty() ? 0.0 : dsum / double(detect.size());
+        state.counters["detect_max_ms"] = detect.empty() ? 0.0 : *std::max_element(detect.begin(), detect.end());
+    }
+}
+BENCHMARK(BM_SatellitePassLateness)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// One speed change of one axis (what the loop sends per axis and sample).
+void BM_SpeedChangeExchange(benchmark::State& state) {
+    PassRig rig;
+    TAxisSingle* a = rig.runner->Axis(1);
+    double v = 0.0, acc = 0.0;
+    int k = 0;
+    for (auto _ : state) a->SetAxisSpeedAccFast(100.0 + (k++ % 2), v, acc);
+}
+BENCHMARK(BM_SpeedChangeExchange)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+}  // namespace
+}  // namespace zarvik

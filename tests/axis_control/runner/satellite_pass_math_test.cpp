@@ -1,0 +1,217 @@
+// The satellite loop's arithmetic: the PID correction of one sample with its
+// thresholds, sign rules and guards, the samples that bracket a date, and the
+// exact text of the loop's CSV line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "axis_control/runner/satellite_pass_math.h"
+#include "foundations/astro/angle_units.h"
+
+namespace zarvik::test {
+namespace {
+
+double Arcmin(double m) { return ArcsecToRad(m * 60.0); }
+
+TSatelliteLoopGains DefaultGains() {
+    TSatelliteLoopGains g;
+    g.PID = {0.1, 0.0, 0.0};
+    return g;
+}
+
+TSatelliteSampleInput Sample(double e1Arcmin, double e2Arcmin, double dt = 0.25) {
+    TSatelliteSampleInput in;
+    in.Base1 = 100.0;
+    in.Base2 = -40.0;
+    in.E1 = Arcmin(e1Arcmin);
+    in.E2 = Arcmin(e2Arcmin);
+    in.Dt = dt;
+    in.Max1 = in.Max2 = 18000.0;
+    return in;
+}
+
+TEST(SatellitePassMath, ThresholdsAndSignRules) {
+    struct Case {
+        const char* name;
+        double e1, e2;   // arcminutes
+        bool east;       // German mount, tube east
+        double speed1, speed2;
+        bool south = false;  // equatorial mount, southern site
+    };
+    // P = 0.1, dt = 0.25 s: a 3' (180") error gives a 72"/s correction.
+    const Case cases[] = {
+        {"0.05' is left alone", 0.05, -0.05, false, 100.0, -40.0},
+        {"0.1' (the minimum itself) is left alone", 0.1, 0.1, false, 100.0, -40.0},
+        {"3': axis 1 minus, axis 2 plus", 3.0, 3.0, false, 100.0 - 72.0, -40.0 + 72.0},
+        {"-3' on both axes", -3.0, -3.0, false, 100.0 + 72.0, -40.0 - 72.0},
+        {"120' (the maximum itself) is not trusted", 120.0, -120.0, false, 100.0, -40.0},
+        {"119' is corrected", 119.0, 0.0, false, 100.0 - 0.1 * 119.0 * 60.0 / 0.25, -40.0},
+        {"tube east: axis 2 negated after the correction", 3.0, 3.0, true, 100.0 - 72.0, -(-40.0 + 72.0)},
+        {"tube east, no correction", 0.0, 0.0, true, 100.0, 40.0},
+        {"southern site: axis 1 negated after the correction", 3.0, 3.0, false, -(100.0 - 72.0), -40.0 + 72.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSatelliteSampleInput in = Sample(c.e1, c.e2);
+        in.NegateAxis2 = c.east;
+        in.NegateAxis1 = c.south;
+        const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, {}, {}, DefaultGains());
+        EXPECT_NEAR(out.Speed1, c.speed1, 1e-6);
+        EXPECT_NEAR(out.Speed2, c.speed2, 1e-6);
+        // The log keeps a correction only where one was applied.
+        EXPECT_NEAR(out.Log.Axe1_Error_arcsec, c.e1 * 60.0, 1e-9);
+        EXPECT_NEAR(out.Log.Axe2_Error_arcsec, c.e2 * 60.0, 1e-9);
+        const bool corrected1 = std::fabs(c.e1) > 0.1 && std::fabs(c.e1) < 120.0;
+        if (!corrected1) EXPECT_EQ(out.Log.Correct_Axe1_Asec_Speed, 0.0);
+        else EXPECT_NEAR(out.Log.Correct_Axe1_Asec_Speed, 0.1 * c.e1 * 60.0 / 0.25, 1e-6);
+    }
+}
+
+TEST(SatellitePassMath, IntegralAndDerivativeUseTheLatestErrors) {
+    TSatelliteLoopGains g;
+    g.PID = {0.0, 1.0, 1.0};
+    // Twelve earlier errors: the integral is the mean of the latest eleven.
+    std::vector<double> prev1, prev2;
+    for (int k = 0; k < 12; ++k) {
+        prev1.push_back(ArcsecToRad(k == 0 ? 1000.0 : 60.0));  // the oldest is out of the window
+        prev2.push_back(ArcsecToRad(-30.0));
+    }
+    prev1.back() = ArcsecToRad(170.0);  // latest: (10 x 60 + 170) / 11 = 70
+    TSatelliteSampleInput in = Sample(3.0, -1.0, 0.5);
+    const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, prev1, prev2, g);
+    EXPECT_NEAR(out.RawI1, 70.0 / 0.5, 1e-6);
+    EXPECT_NEAR(out.RawI2, -30.0 / 0.5, 1e-6);
+    EXPECT_NEAR(out.RawD1, (180.0 - 170.0) / 0.5, 1e-6);
+    EXPECT_NEAR(out.RawD2, (-60.0 + 30.0) / 0.5, 1e-6);
+    EXPECT_NEAR(out.Log.InteErrorAxe_1_Acss, 140.0, 1e-6);
+    EXPECT_NEAR(out.Log.Correct_Axe1_Asec_Speed, 140.0 + 20.0, 1e-6);
+    EXPECT_NEAR(out.Speed1, 100.0 - 160.0, 1e-6);
+    // No history: no integral, no derivative.
+    const TSatelliteSampleSpeeds none = ComputeSatelliteSample(in, {}, {}, g);
+    EXPECT_EQ(none.Log.Correct_Axe1_Asec_Speed, 0.0);
+    EXPECT_EQ(none.Speed1, 100.0);
+}
+
+// No correction is computed where dt means nothing, and every speed that
+// comes out is finite and within the axis's maximum.
+TEST(SatellitePassMath, GuardsAgainstDivisionByZeroAndRunawaySpeeds) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        bool first;
+        double dt;
+    };
+    for (const Case& c : {Case{"first sample", true, 0.25}, Case{"dt 0", false, 0.0}, Case{"dt < 0", false, -0.1},
+                          Case{"dt NaN", false, nan}, Case{"dt inf", false, inf}}) {
+        SCOPED_TRACE(c.name);
+        TSatelliteSampleInput in = Sample(3.0, 3.0, c.dt);
+        in.FirstSample = c.first;
+        const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, {Arcmin(1.0)}, {Arcmin(1.0)}, DefaultGains());
+        EXPECT_EQ(out.Speed1, 100.0);
+        EXPECT_EQ(out.Speed2, -40.0);
+        EXPECT_EQ(out.Log.PropErrorAxe_1_Acss, 0.0);
+        EXPECT_EQ(out.Log.Correct_Axe2_Asec_Speed, 0.0);
+    }
+    {
+        SCOPED_TRACE("tiny dt: the correction is clamped to the axis maximum");
+        TSatelliteSampleInput in = Sample(100.0, -100.0, 1e-6);
+        in.Max1 = 500.0;
+        in.Max2 = 600.0;
+        const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, {}, {}, DefaultGains());
+        EXPECT_EQ(out.Speed1, -500.0);
+        EXPECT_EQ(out.Speed2, -600.0);
+    }
+    {
+        SCOPED_TRACE("error not a number: the trajectory rate");
+        TSatelliteSampleInput in = Sample(0.0, 0.0);
+        in.E1 = nan;
+        in.E2 = inf;
+        const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, {}, {}, DefaultGains());
+        EXPECT_EQ(out.Speed1, 100.0);
+        EXPECT_EQ(out.Speed2, -40.0);
+    }
+    {
+        SCOPED_TRACE("trajectory rate not a number: 0");
+        TSatelliteSampleInput in = Sample(0.0, 0.0);
+        in.Base1 = nan;
+        in.Base2 = inf;
+        const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, {}, {}, DefaultGains());
+        EXPECT_EQ(out.Speed1, 0.0);
+        EXPECT_EQ(out.Speed2, 0.0);
+    }
+    {
+        SCOPED_TRACE("an axis without a usable maximum gets 0");
+        TSatelliteSampleInput in = Sample(0.0, 0.0);
+        in.Max1 = 0.0;
+        in.Max2 = nan;
+        const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, {}, {}, DefaultGains());
+        EXPECT_EQ(out.Speed1, 0.0);
+        EXPECT_EQ(out.Speed2, 0.0);
+    }
+}
+
+TEST(SatellitePassMath, BracketIndex) {
+    TASatelliteTrackingStruc s(5);
+    for (int k = 0; k < 5; ++k) s[static_cast<std::size_t>(k)].DateUTC = 100.0 + k;
+    struct Case {
+        double date;
+        int index;
+    };
+    for (const Case& c : {Case{99.0, 0}, Case{100.0, 0}, Case{100.5, 0}, Case{101.0, 1}, Case{102.999, 2},
+                          Case{103.0, 3}, Case{103.9, 3}, Case{104.0, -1}, Case{250.0, -1},
+                          Case{std::numeric_limits<double>::quiet_NaN(), -1}}) {
+        SCOPED_TRACE(c.date);
+        EXPECT_EQ(SatelliteBracketIndex(s, c.date), c.index);
+    }
+    EXPECT_EQ(SatelliteBracketIndex(TASatelliteTrackingStruc(1), 0.0), -1);
+    EXPECT_EQ(SatelliteBracketIndex({}, 0.0), -1);
+}
+
+TEST(SatellitePassMath, TimerCsvLineExactText) {
+    TSatelliteTimerLine L;
+    L.Index = 3;
+    L.Now = 46000.5;
+    L.SampleDate = 46000.25;
+    L.SecApplied = 0.75;
+    L.Delay = 0.012;
+    L.Base1 = 100.5;
+    L.Base2 = -20.25;
+    L.Speed1 = 95.5;
+    L.Speed2 = -15.75;
+    L.Log.Correct_Axe1_Asec_Speed = 5.0;
+    L.Log.Correct_Axe2_Asec_Speed = 4.5;
+    L.Log.Axe1_Error_arcsec = 30.0;
+    L.Log.Axe2_Error_arcsec = -40.0;
+    L.Log.PropErrorAxe_1_Acss = 1.3;
+    L.Log.PropErrorAxe_2_Acss = 2.6;
+    L.Log.InteErrorAxe_1_Acss = 0.0;
+    L.Log.InteErrorAxe_2_Acss = 0.5;
+    L.Log.DerivErrorAxe_1_Acss = -1.0;
+    L.Log.DerivErrorAxe_2_Acss = 0.0;
+    L.ErrAZ = Arcmin(2.0);
+    L.ErrELV = Arcmin(-1.5);
+    L.ErrTot = Arcmin(2.5);
+    L.ErrAZCor = Arcmin(1.0);
+    L.ErrRA = Arcmin(0.25);
+    L.ErrDEC = Arcmin(-0.5);
+    L.ErrRACor = Arcmin(0.2);
+    const std::string main =
+        "Index=,3,Date=,46000.500000000000,DateUTC=,46000.250000000000,Sec Applied=,0.750,Delta (sec)=,0.012,"
+        "Raw_Axe1_Spd (\"/s),100.50,Raw_Axe2_Spd (\"/s),-20.25,SpeedCor_Axe1 (\"/s),5.00,SpeedCor_Axe2 (\"/s),4.50,"
+        "Axe1_Speed (\"/s)=,95.50,Axe2_Speed (\"/s)=,-15.75,Axe1_Error PID (\")=,30.00,Axe2_Error PID (\")=,-40.00,"
+        "PropErrorAxe_1 (\"/s)=,1.3,PropErrorAxe_2 (\"/s)=,2.6,InteErrorAxe_1 (\"/s)=,0.0,InteErrorAxe_2 (\"/s)=,0.5,"
+        "DerivErrorAxe_1 (\"/s)=,-1.0,DerivErrorAxe_2 (\"/s)=,0.0,";
+    L.AltAz = true;
+    EXPECT_EQ(SatelliteTimerCsvLine(L),
+              main + "Dist AZ (')" + ",2.000,Dist ELV(')" + ",-1.500,Dist TOT(')" + ",2.500,Dist AZCOR(')" + ",1.000,,");
+    L.AltAz = false;
+    EXPECT_EQ(SatelliteTimerCsvLine(L),
+              main + "Dist RA (')" + ",0.25,Dist DEC(')" + ",-0.50,Dist TOT(')" + ",2.50,Dist RACOR(')" + ",0.20,");
+}
+
+}  // namespace
+}  // namespace zarvik::test

@@ -1,0 +1,66 @@
+#pragma once
+// The runner against two simulated drives on loopback running on the wall
+// clock: the drives are started and pointed at, the link's pauses shortened;
+// helpers mark the drives powered and phased by an earlier connection and
+// store the last known position the start-up resumes on.
+#include "axis_control/axis/ion_module_drive.h"
+#include "foundations/settings/stored_positions.h"
+#include "motion_link/pmd_commands.h"
+#include "motion_link/pmd_ether.h"
+#include "runner_fixture.h"
+#include "simulators/drive/drive_server.h"
+
+namespace zarvik::test {
+
+class SimulatedDrivesHarness : public RunnerHarness {
+protected:
+    void SetUp() override {
+        RunnerHarness::SetUp();
+        PMDEther_SetDefaultTimings({2000, 2000, 0});
+        PMDSetResetCheckPauseMs(0);
+        savedPauses = T_IONModule::GetPauses();
+        T_IONModule::SetPauses({0, 0, 0, 0});
+        sim1.start();
+        sim2.start();
+        param.HWParam_Axe1.IPStr = sim1.endpoint();
+        param.HWParam_Axe2.IPStr = sim2.endpoint();
+    }
+    void TearDown() override {
+        RunnerHarness::TearDown();
+        sim1.stop();
+        sim2.stop();
+        T_IONModule::SetPauses(savedPauses);
+        PMDSetResetCheckPauseMs(100);
+        PMDEther_SetDefaultTimings({});
+    }
+    void markPoweredAndPhased() {
+        for (int n : {1, 2}) {
+            const THardware_Parameters& hw = n == 1 ? param.HWParam_Axe1 : param.HWParam_Axe2;
+            TIONModuleDrive d;
+            d.SetAxisNum(nAxis1);
+            d.SetAxisSettings(hw.CurrentLoopParam, hw.PositionLoopPID, hw.CommutParameters, hw.ParamsMiscION, hw.Name);
+            d.InitializeION(Interf_ETH_ION, hw.IPStr, 0, hw.Name, ForceReset, nullptr);
+            d.Module().SetPhasing_as_Established();
+            d.CloseAllComs();
+        }
+    }
+    void storeLastPosition(double az, double elv) {
+        TAxisInfosData a1, a2;
+        a1.CodeurCount = static_cast<std::int32_t>(sim1.axisState(0).position);
+        a2.CodeurCount = static_cast<std::int32_t>(sim2.axisState(0).position);
+        Tinfos_Astro_Positionner stored;
+        stored.DateUTC = NowUTC();
+        stored.Alpha_AppNFlip = 1.0;
+        stored.Delta_AppNFlip = 0.4;
+        stored.GermanSideCurrent = EastSideOfPier;
+        stored.AzimuthAppBeforePOM = az;
+        stored.HauteurAppBeforePOM = elv;
+        SaveLastKnownInfos(a1, a2, stored);
+    }
+
+    T_IONModule::Pauses savedPauses;
+    sim::SimulatedDrive sim1{sim::SimulatedDrive::Options{}};
+    sim::SimulatedDrive sim2{sim::SimulatedDrive::Options{}};
+};
+
+}  // namespace zarvik::test

@@ -1,0 +1,78 @@
+#pragma once
+// A synthetic satellite pass for the tests and benchmarks of the satellite
+// loop: the satellite runs along a great circle of the sky at a steady
+// angular rate, from a given azimuth and elevation, one sample every 0.25 s.
+// Apparent right ascension and declination come from the horizon place at
+// each sample's date; the rates are central differences over ±0.05 s.
+#include <algorithm>
+#include <cmath>
+
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/records/mount_records.h"
+
+namespace zarvik::testing {
+
+struct TSyntheticPass {
+    double Azimuth0 = 0.0, Elevation0 = 0.5;  // start, radians
+    double Heading = 0.5;      // direction of motion from the azimuth direction towards the zenith, radians
+    double RateRadPerSec = 0.5 * kDegToRad;
+    TDateTime Start = 0.0;     // date of the first sample
+    int Samples = 13;
+    double Latitude = 0.8, WestLongitude = -0.1;
+};
+
+struct TSyntheticHorizon {
+    double Az, Elv;
+};
+
+inline TSyntheticHorizon SyntheticPlaceAt(const TSyntheticPass& P, double Seconds) {
+    const double ca = std::cos(P.Azimuth0), sa = std::sin(P.Azimuth0);
+    const double ce = std::cos(P.Elevation0), se = std::sin(P.Elevation0);
+    const double p0[3] = {ce * ca, ce * sa, se};
+    const double eAz[3] = {-sa, ca, 0.0};
+    const double eElv[3] = {-se * ca, -se * sa, ce};
+    const double ch = std::cos(P.Heading), sh = std::sin(P.Heading);
+    const double wt = P.RateRadPerSec * Seconds;
+    double v[3];
+    for (int k = 0; k < 3; ++k) v[k] = std::cos(wt) * p0[k] + std::sin(wt) * (ch * eAz[k] + sh * eElv[k]);
+    double az = std::atan2(v[1], v[0]);
+    NormalizeAngle2Pi(az);
+    return {az, std::asin(std::clamp(v[2], -1.0, 1.0))};
+}
+
+inline TASatelliteTrackingStruc MakeSyntheticPass(const TSyntheticPass& P) {
+    const TLatitude lat{P.Latitude};
+    const TWestLongitude lon{P.WestLongitude};
+    auto equatorial = [&](double seconds) {
+        const TSyntheticHorizon h = SyntheticPlaceAt(P, seconds);
+        return AzElvToRADec(h.Az, h.Elv, lat, lon, P.Start + seconds / 86400.0);
+    };
+    constexpr double h = 0.05;
+    TASatelliteTrackingStruc out;
+    for (int k = 0; k < P.Samples; ++k) {
+        const double t = 0.25 * k;
+        TSatelliteTrackingStruc s;
+        s.DateUTC = P.Start + t / 86400.0;
+        s.DateJDD = s.DateUTC + 2415018.5;
+        s.SecFrom0 = t;
+        const TSyntheticHorizon here = SyntheticPlaceAt(P, t);
+        s.Azimuth = here.Az;
+        s.Elevation = here.Elv;
+        const TEquatorialPlace eq = equatorial(t);
+        s.RA_App = eq.RA;
+        s.DEC_App = eq.Dec;
+        const TSyntheticHorizon a = SyntheticPlaceAt(P, t - h), b = SyntheticPlaceAt(P, t + h);
+        s.SpeedAZ = AngleDiffPi(b.Az, a.Az) / (2 * h);
+        s.SpeedELV = (b.Elv - a.Elv) / (2 * h);
+        const TEquatorialPlace ea = equatorial(t - h), eb = equatorial(t + h);
+        s.SpeedRA = AngleDiffPi(eb.RA, ea.RA) / (2 * h);
+        s.SpeedDEC = (eb.Dec - ea.Dec) / (2 * h);
+        s.SpeedTot = P.RateRadPerSec;
+        s.Valid = true;
+        out.push_back(s);
+    }
+    return out;
+}
+
+}  // namespace zarvik::testing
