@@ -31,10 +31,7 @@ function(zarvik_tests folder)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  # Run from the build folder: a compiler cache with a base folder makes
-  # __FILE__ relative to it, and tests find their fixtures through __FILE__.
   gtest_discover_tests(${target}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES LABELS ${folder}
     DISCOVERY_TIMEOUT 60)
 endfunction()
