@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "control_panel/dialogs/dialog_message_front.h"
+#include "control_panel/dialogs/startup_windows.h"
 #include "control_panel/log_window/log_events_form.h"
 #include "control_panel/main_window/access_password.h"
 #include "control_panel/main_window/skin_styles.h"
@@ -114,6 +115,7 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
     setObjectName(QStringLiteral("MainForm"));
     BuildPanels();
     BuildMenus();
+    RegisterStartupAndTestWindows(*this);
     FormCreate();
 }
 

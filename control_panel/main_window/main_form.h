@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/manual_event.h"
@@ -110,6 +111,10 @@ public:
     // registered under its name (after the password where one is asked);
     // without one it logs that the window is not available yet.
     std::map<std::string, std::function<void()>> WindowOpeners;
+    // Called on the main thread just before the command thread is freed (a
+    // disconnection or its own end), and when a motion error is reported.
+    std::vector<std::function<void()>> RunnerReleaseHooks;
+    std::vector<std::function<void()>> MotionErrorHooks;
     void ApplyInterfaceStyle(int Style);
     // The style chosen in the style dialog: applied and stored when it differs.
     void InterfaceStyleChosen(int Style);
