@@ -90,10 +90,6 @@ TFormSetupStartupMount::TFormSetupStartupMount(TMountType TypeScope, QWidget* pa
          tr("Utiliser les codeurs absolus (démarrage normal)")},
         1, this);
     RadioGroupStartup->setObjectName(QStringLiteral("RadioGroupStartup"));
-    for (int i = 0; i < RadioGroupStartup->Count(); ++i) {
-        RadioGroupStartup->Item(i)->setStyleSheet(QStringLiteral("QRadioButton { text-align: left; }"));
-        RadioGroupStartup->Item(i)->setMinimumWidth(520);
-    }
     LabelParked = new QLabel(tr(" Monture parkée"), this);
     LabelParkedValue = new QLabel(FWasParked ? tr("OUI") : tr("NON"), this);
     LabelParkedValue->setObjectName(QStringLiteral("LabelParkedValue"));
