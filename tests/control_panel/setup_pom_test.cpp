@@ -18,7 +18,7 @@ namespace {
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
 
 std::string Fixture(const char* name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
+    return (std::filesystem::path(ZARVIK_SOURCE_DIR) / "tests" / "control_panel" / "fixtures" / name).string();
 }
 
 std::vector<std::string> Report(const std::string& file, TMountType type, bool debugger = false) {

@@ -5,7 +5,9 @@
 // initial shift.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <cmath>
@@ -115,6 +117,27 @@ TEST_F(StartupDialogsTest, ChoosingTheModuleEntryByHandIsRefusedOnAnAltazMount) 
     d.RadioGroupStartup->Item(1)->click();
     d.ButtonParamsClick();
     EXPECT_EQ(messages().back(), "La monture n'a pas été parkée préalablement, pas d'informations disponibles !");
+}
+
+TEST_F(StartupDialogsTest, OkStoresTheChosenSchemeAndCancelKeepsTheStoredOne) {
+    const auto answer = [](int entry, bool ok) {
+        QTimer::singleShot(0, [entry, ok] {
+            auto* d = qobject_cast<TFormSetupStartupMount*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->RadioGroupStartup->Item(entry)->click();
+            ok ? d->ButtonOK->click() : d->ButtonCancel->click();
+        });
+    };
+    answer(0, true);
+    ShowStartupModeDialog(Equatorial_GermanMount);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        EXPECT_EQ(GeneralParameters.startupMount, Do_Perform_Phasing);
+    }
+    answer(2, false);
+    ShowStartupModeDialog(Equatorial_GermanMount);
+    std::lock_guard g(ProcessRecordsLock());
+    EXPECT_EQ(GeneralParameters.startupMount, Do_Perform_Phasing);
 }
 
 TEST_F(StartupDialogsTest, MarkHourAngleAndDeclinationReadSignedAndRefuseOutOfRange) {
@@ -383,8 +406,7 @@ TEST(MountSerialTable, ReadsRowsRefusesMalformedLinesAndShipsEmpty) {
     }
     EXPECT_THROW(ReadMountSerialDefaults(file + ".missing"), std::runtime_error);
     // The file that ships with the program holds no mount yet.
-    const auto shipped = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "control_panel" /
-                         "data" / "mount_serials.txt";
+    const auto shipped = std::filesystem::path(ZARVIK_SOURCE_DIR) / "control_panel" / "data" / "mount_serials.txt";
     EXPECT_TRUE(ReadMountSerialDefaults(shipped.string()).empty());
 }
 
