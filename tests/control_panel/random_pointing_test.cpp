@@ -331,6 +331,11 @@ TEST_F(RandomPointingTest, DisconnectingEndsTheRunAndGivesTheSettingsBack) {
     f->ButtonStart->click();
     ASSERT_EQ(f->StatusTest, test_Running);
     ASSERT_TRUE(serveUntil([&] { return f->Worker() && f->Worker()->Pointings() >= 1; }));
+    // A motion error stops the run as "Stopper" does.
+    for (const auto& hook : w.MotionErrorHooks) hook();
+    EXPECT_EQ(f->StatusTest, Test_Abort);
+    EXPECT_FALSE(f->ButtonStart->isEnabled());
+    EXPECT_TRUE(logText(f).contains(QString::fromUtf8("Arrêt forcé à cause d'une erreur !")));
     const auto started = std::chrono::steady_clock::now();
     w.WaitDisconnect();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
