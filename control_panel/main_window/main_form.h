@@ -73,12 +73,19 @@ struct TMainFormHooks {
     std::chrono::milliseconds FirstSignalLimit{std::chrono::minutes(10)};
     std::chrono::milliseconds StartupLimit{std::chrono::minutes(10)};
     std::chrono::milliseconds DisconnectLimit{std::chrono::seconds(60)};
+    // A joystick is plugged in, and the hand pad for it; default: none.
+    std::function<bool()> JoystickPresent;
+    std::function<void()> CreateJoystickPad;
 };
 
 // The texts of a mount state, an axis state and the configured start-up scheme.
 std::string GlobalStatusToStr(TGlobalStatus GlobalStatus);
 std::string AxisStatusToStr(TAxisStatus AxisStatus);
 std::string StartupModeText(TstartupMountScheme Scheme);
+// The status bar's mount type and latitude ("Monture Allemande -> Lat + 45.0°").
+std::string MountAndLatitudeText(TMountType MountType, double Latitude_Rad);
+// The distance beyond which the accelerometers and the mount disagree.
+inline constexpr double kAcceleroDiscrepancyLimitDeg = 4.0;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -164,6 +171,11 @@ public:
     void ForceRecoveryStartup();
     void WMMotionError(std::uint8_t Axis);
     void WMFatalError(std::uint8_t Axis);
+    // Questions of the command thread's safety timer (posted messages).
+    void WMAskFlip();
+    void WMAcceleroDisagree(std::uint32_t WholeRadians, std::int32_t HundredthsRadian);
+    // After a stop on the elevation limit: offers a slew to the zenith.
+    void AskSafePositionAfterLimit();
 
     // ---- Controls ----
     QWidget *Panel1, *Panel2, *Panel3, *Panel4, *Panel5;

@@ -583,6 +583,46 @@
         <translation>Disconnect</translation>
     </message>
     <message>
+        <source>Connecté !</source>
+        <translation>Connected!</translation>
+    </message>
+    <message>
+        <source>En attente</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>Monture à Fourche</source>
+        <translation>Fork mount</translation>
+    </message>
+    <message>
+        <source>Monture Allemande</source>
+        <translation>German mount</translation>
+    </message>
+    <message>
+        <source>Monture Altaz</source>
+        <translation>Alt-az mount</translation>
+    </message>
+    <message>
+        <source>La hauteur du télescope est trop basse (%1.1f °), arrêt du mouvement sidéral ! Voulez vous deplacer le telescope sur une position sure ?</source>
+        <translation>The telescope is too low (%1.1f °), sidereal tracking stopped! Do you want to move the telescope to a safe position?</translation>
+    </message>
+    <message>
+        <source>Le télescope est arrivé en limite de retournement au méridien, effectuer le retournement maintenant ?</source>
+        <translation>The telescope has reached the meridian flip limit, flip now?</translation>
+    </message>
+    <message>
+        <source>Aucun retournement n'a été effectué, le telescope est en arrêt sidéral !</source>
+        <translation>No flip was made, sidereal tracking is stopped!</translation>
+    </message>
+    <message>
+        <source>Il y a désaccord entre la position de la monture et celle donnée par les accéléromètres (Distance %1.1f° &gt; %1.1f°) ! Corriger ?</source>
+        <translation>The mount's position and the accelerometers' disagree (distance %1.1f° &gt; %1.1f°)! Correct it?</translation>
+    </message>
+    <message>
+        <source>Erreur lors du chargement du fichier de modèle de pointage : %s</source>
+        <translation>Error while loading the pointing model file: %s</translation>
+    </message>
+    <message>
         <source>Connecter</source>
         <translation>Connect</translation>
     </message>
