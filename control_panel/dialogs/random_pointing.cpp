@@ -238,6 +238,13 @@ void TFormPointagesAleatoires::RestoreSettings() {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MaxAcc_deg_sec2 = FSavedAcceleration;
     }
+    // A settings save during the run (the end of each slew saves them) stored
+    // the test's acceleration: the user's own goes back to the store too.
+    try {
+        WriteRegisteryValue("\\General\\", "Max_Accel", FSavedAcceleration);
+    } catch (const std::exception& e) {
+        AddLog(e.what(), ErrorMessageLog, NoLevel);
+    }
     TAxisThreadRunner* runner = FRunner ? FRunner() : nullptr;
     if (runner && runner == FRunnerOfTest) runner->RestoreForcedSpeeds(FSavedSpeeds);
     FRunnerOfTest = nullptr;

@@ -16,6 +16,7 @@
 #include "control_panel/dialogs/random_pointing.h"
 #include "control_panel/dialogs/random_pointing_worker.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/settings/general_settings.h"
 #include "tests/control_panel/main_form_fixture.h"
 
 namespace zarvik::testing {
@@ -293,6 +294,12 @@ TEST_F(RandomPointingTest, FiveRandomSlewsOnSimulatedDrivesEndIdleWithTheSetting
     ASSERT_TRUE(serveUntil([&] { return logText(f).count(QString::fromUtf8("Pointage terminé")) >= 5; },
                            std::chrono::seconds(90)))
         << logText(f).toStdString();
+    // A save of the settings during the run (a park, a settings dialog's OK)
+    // stores the test's acceleration.
+    SaveGeneralParameters();
+    double savedDuringRun = 0;
+    ReadRegistryFloat("\\General\\", "Max_Accel", savedDuringRun, 0);
+    EXPECT_EQ(savedDuringRun, 5.0);
     f->ButtonStart->click();
     EXPECT_EQ(f->StatusTest, Test_Abort);
     ASSERT_TRUE(serveUntil([&] { return f->StatusTest == Test_Idle; }, std::chrono::seconds(30)));
@@ -309,6 +316,9 @@ TEST_F(RandomPointingTest, FiveRandomSlewsOnSimulatedDrivesEndIdleWithTheSetting
         EXPECT_EQ(GeneralParameters.MaxAcc_deg_sec2, 1.0);
     }
     EXPECT_EQ(runner->ForcedSpeeds(), std::make_pair(0.0, 0.0));
+    double storedAccel = 0;
+    ReadRegistryFloat("\\General\\", "Max_Accel", storedAccel, 0);
+    EXPECT_EQ(storedAccel, 1.0);
     // The run's values are kept for the next one.
     double delay = -1;
     ReadRegistryFloat("\\TestMotion", "DelaySec", delay, -1);
