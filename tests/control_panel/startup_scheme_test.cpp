@@ -239,6 +239,8 @@ TEST_F(StartupDialogsTest, ParkInformationRowsFollowTheMountAndTheStoredSide) {
     WriteRegisteryValue("\\Park\\", "DECpark", 30 * kDeg);
     WriteRegisteryValue("\\Park\\", "AnglePhase1", 123.4);
     WriteRegisteryValue("\\Park\\", "Encoder2", std::int32_t{-42});
+    // Stored as a date by the park itself.
+    WriteRegisteryValue("\\Park\\", "TimePark", SettingsVariant::DateTime(46369.5));
     {
         TFormParking_Infos d(nullptr, Equatorial_GermanMount);
         // "GermanSide" missing: west.
@@ -248,6 +250,7 @@ TEST_F(StartupDialogsTest, ParkInformationRowsFollowTheMountAndTheStoredSide) {
         EXPECT_EQ(d.RowValue("Angle phase Axe1"), QString::fromUtf8("123°"));
         EXPECT_EQ(d.RowValue("Codeur Axe2"), "-42");
         EXPECT_EQ(d.RowValue("Codeur Axe1"), "0");
+        EXPECT_TRUE(d.RowValue("Date de parking").startsWith("13/12/2026 12:00:00")) << d.RowValue("Date de parking").toStdString();
     }
     WriteRegisteryValue("\\Park\\", "GermanSide", std::int32_t{0});
     EXPECT_EQ(TFormParking_Infos(nullptr, Equatorial_GermanMount).RowValue("Coté tube"), QString::fromUtf8("Coté Est"));
