@@ -43,6 +43,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -204,6 +205,10 @@ public:
     // Maximum speed of both axes for every later slew and park (degrees per
     // second); the settings are not changed. Not a positive finite number: ignored.
     void ForceSpeedTo(double MaxSpeedDegSec);
+    // The forced slew speeds of both axes (0: the axis settings'), and their
+    // return, e.g. at the end of a test that forced its own.
+    std::pair<double, double> ForcedSpeeds() const;
+    void RestoreForcedSpeeds(const std::pair<double, double>& Speeds);
     void GetFindHomeInfos(TAbsMark_FindHome& AxeAbsInfos) const;
     // The mount's reference (main thread too: the panel re-references the
     // mount on the accelerometers' attitude).

@@ -48,6 +48,19 @@ void TAxisThreadRunner::ForceSpeedTo(double MaxSpeedDegSec) {
     RunnerLog(RunnerFmt("Vitesse de pointage forcée à %1.2f°/sec", MaxSpeedDegSec));
 }
 
+std::pair<double, double> TAxisThreadRunner::ForcedSpeeds() const {
+    return {FForcedSpeedDegSec1.load(), FForcedSpeedDegSec2.load()};
+}
+
+void TAxisThreadRunner::RestoreForcedSpeeds(const std::pair<double, double>& Speeds) {
+    const auto valid = [](double v) { return std::isfinite(v) && v > 0.0; };
+    FForcedSpeedDegSec1 = valid(Speeds.first) ? Speeds.first : 0.0;
+    FForcedSpeedDegSec2 = valid(Speeds.second) ? Speeds.second : 0.0;
+    for (int n : {1, 2})
+        if (TAxisSingle* a = (n == 1 ? Faxis_1 : Faxis_2).load(); a && valid(SlewSpeedDegSec(n)))
+            a->SetMaxSpeedDegSec(SlewSpeedDegSec(n));
+}
+
 void TAxisThreadRunner::DestinationPierSide(const Tinfos_Astro_Positionner& Astro, double RA, TFlipFashion& Flip,
                                             TGermanSide& Side) const {
     if (!IsGermanMount()) return;

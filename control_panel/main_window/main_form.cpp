@@ -22,6 +22,7 @@
 
 #include "control_panel/axis_status/axis_status_windows.h"
 #include "control_panel/dialogs/dialog_message_front.h"
+#include "control_panel/dialogs/startup_windows.h"
 #include "control_panel/log_window/log_events_form.h"
 #include "control_panel/main_window/access_password.h"
 #include "control_panel/main_window/skin_styles.h"
@@ -120,6 +121,7 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
     BuildMenus();
     RegisterSetupWindows(*this);
     RegisterCompanionWindows(*this);
+    RegisterStartupAndTestWindows(*this);
     FormCreate();
     RegisterAxisStatusWindows(*this);
 }

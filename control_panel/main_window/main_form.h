@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/manual_event.h"
@@ -125,6 +126,10 @@ public:
     // by OK, Cancel or its frame (Cancel). The panel's windows are hidden
     // meanwhile and shown again after.
     void ShowSetupForm(bool Internal);
+    // Called on the main thread just before the command thread is freed (a
+    // disconnection or its own end), and when a motion error is reported.
+    std::vector<std::function<void()>> RunnerReleaseHooks;
+    std::vector<std::function<void()>> MotionErrorHooks;
     void ApplyInterfaceStyle(int Style);
     // The style chosen in the style dialog: applied and stored when it differs.
     void InterfaceStyleChosen(int Style);

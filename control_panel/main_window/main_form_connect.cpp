@@ -180,6 +180,7 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
 
 void TMainForm::DisconnectMount() {
     if (!AxisThreadRunner) return;
+    for (const auto& hook : RunnerReleaseHooks) hook();
     FDisconnecting = true;
     try {
         TimerMain->stop();
@@ -215,6 +216,7 @@ void TMainForm::AxisThreadRunnerTerminate(TAxisThreadRunner& Sender) {
         if (FDisconnecting) return;
         // The thread ended by itself: the reference goes before anything can
         // look at it, then the thread is joined and freed.
+        for (const auto& hook : RunnerReleaseHooks) hook();
         std::unique_ptr<TAxisThreadRunner> ended = std::move(AxisThreadRunner);
         ended.reset();
         Connected = false;

@@ -72,6 +72,7 @@ void TMainForm::ForceRecoveryStartup() {
 
 void TMainForm::WMMotionError(std::uint8_t Axis) {
     AddLog("Erreur de mouvement détectée !", ErrorMessageLog, NoLevel);
+    for (const auto& hook : MotionErrorHooks) hook();
     bool autoAnswer = false;
     {
         std::lock_guard g(ProcessRecordsLock());

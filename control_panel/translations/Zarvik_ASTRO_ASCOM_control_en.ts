@@ -1292,6 +1292,10 @@
         <source>Valeur incorrecte pour &quot;%1&quot; : %2</source>
         <translation>Invalid value for &quot;%1&quot;: %2</translation>
     </message>
+    <message>
+        <source>Valeur invalide : %1</source>
+        <translation>Invalid value: %1</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TPanelLongLat</name>
@@ -3038,6 +3042,529 @@
     <message>
         <source>&apos;%1&apos; n&apos;est pas une valeur numérique correcte</source>
         <translation>&apos;%1&apos; is not a valid number</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormSetupStartupMount</name>
+    <message>
+        <source>Connexion et démarrage de la monture</source>
+        <translation>Mount connection and start-up</translation>
+    </message>
+    <message>
+        <source>Configuration de démarrage</source>
+        <translation>Start-up configuration</translation>
+    </message>
+    <message>
+        <source>Executer un &quot;phasing&quot; des axes</source>
+        <translation>Perform a &quot;phasing&quot; of the axes</translation>
+    </message>
+    <message>
+        <source>Déparker la monture (si la monture n&apos;a pas été parkée, et un marche-arrêt a été effectué -&gt; phasing | si la monture n&apos;a pas été parkée, et un marche-arrêt non effectué -&gt; reprise de suivi)</source>
+        <translation>Unpark the mount (if the mount was not parked and was switched off and on -&gt; phasing | if the mount was not parked and not switched off and on -&gt; tracking resumes)</translation>
+    </message>
+    <message>
+        <source>Départ sur les marques de la monture (Cycle ON/OFF obligatoire sur le contrôleur)</source>
+        <translation>Start on the mount&apos;s marks (OFF/ON cycle of the controller required)</translation>
+    </message>
+    <message>
+        <source>Dernière position connue avant ERREUR</source>
+        <translation>Last known position before ERROR</translation>
+    </message>
+    <message>
+        <source>Utiliser le module de positionnement absolu</source>
+        <translation>Use the absolute positioning module</translation>
+    </message>
+    <message>
+        <source>Utiliser les codeurs absolus (démarrage normal)</source>
+        <translation>Use the absolute encoders (normal start)</translation>
+    </message>
+    <message>
+        <source> Monture parkée</source>
+        <translation> Mount parked</translation>
+    </message>
+    <message>
+        <source>OUI</source>
+        <translation>YES</translation>
+    </message>
+    <message>
+        <source>NON</source>
+        <translation>NO</translation>
+    </message>
+    <message>
+        <source>Paramètres</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>La monture n&apos;a pas été parkée préalablement, pas d&apos;informations disponibles !</source>
+        <translation>The mount was not parked before, no information available!</translation>
+    </message>
+    <message>
+        <source>Paramètres de phasing</source>
+        <translation>Phasing parameters</translation>
+    </message>
+    <message>
+        <source>Paramètres de parking</source>
+        <translation>Parking parameters</translation>
+    </message>
+    <message>
+        <source>Paramètres des marques</source>
+        <translation>Mark parameters</translation>
+    </message>
+    <message>
+        <source>Réglage des phases de référence</source>
+        <translation>Reference phase settings</translation>
+    </message>
+    <message>
+        <source>Ce mode de démarrage n&apos;est pas supporté pour une monture ALTAZ !</source>
+        <translation>This start-up mode is not supported on an ALTAZ mount!</translation>
+    </message>
+    <message>
+        <source>Cette option n&apos;est pas valide, activer les capteurs de position !</source>
+        <translation>This option is not valid, enable the position sensors!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormPhasingSetup</name>
+    <message>
+        <source>Configuration phasing</source>
+        <translation>Phasing configuration</translation>
+    </message>
+    <message>
+        <source>0 à 15 W</source>
+        <translation>0 to 15 W</translation>
+    </message>
+    <message>
+        <source>0 à 15W</source>
+        <translation>0 to 15W</translation>
+    </message>
+    <message>
+        <source>Puissance tolérable axe1 (W)</source>
+        <translation>Tolerable power axis1 (W)</translation>
+    </message>
+    <message>
+        <source>Puissance tolérable axe2 (W)</source>
+        <translation>Tolerable power axis2 (W)</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormParking_Infos</name>
+    <message>
+        <source>Configuration de parking</source>
+        <translation>Parking configuration</translation>
+    </message>
+    <message>
+        <source> Azimut (°)</source>
+        <translation> Azimuth (°)</translation>
+    </message>
+    <message>
+        <source> Hauteur (°)</source>
+        <translation> Elevation (°)</translation>
+    </message>
+    <message>
+        <source> Angle Horaire (h)</source>
+        <translation> Hour angle (h)</translation>
+    </message>
+    <message>
+        <source> Delta (°)</source>
+        <translation> Dec (°)</translation>
+    </message>
+    <message>
+        <source> Coté tube</source>
+        <translation> Tube side</translation>
+    </message>
+    <message>
+        <source>Coté Est</source>
+        <translation>East side</translation>
+    </message>
+    <message>
+        <source>Coté Ouest</source>
+        <translation>West side</translation>
+    </message>
+    <message>
+        <source> Date de parking</source>
+        <translation> Parking date</translation>
+    </message>
+    <message>
+        <source> Angle phase Axe1</source>
+        <translation> Phase angle Axis1</translation>
+    </message>
+    <message>
+        <source> Angle phase Axe2</source>
+        <translation> Phase angle Axis2</translation>
+    </message>
+    <message>
+        <source> Codeur Axe1</source>
+        <translation> Encoder Axis1</translation>
+    </message>
+    <message>
+        <source> Codeur Axe2</source>
+        <translation> Encoder Axis2</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TForm_SetupInitPhase</name>
+    <message>
+        <source>Paramètres de démarrage avec les marques</source>
+        <translation>Start-up parameters with the marks</translation>
+    </message>
+    <message>
+        <source>Valeur codeur axe %s</source>
+        <translation>Encoder value axis %s</translation>
+    </message>
+    <message>
+        <source>Angle de Phase axe %s (°)</source>
+        <translation>Phase angle axis %s (°)</translation>
+    </message>
+    <message>
+        <source>Monture équatoriale</source>
+        <translation>Equatorial mount</translation>
+    </message>
+    <message>
+        <source>Angle horaire</source>
+        <translation>Hour angle</translation>
+    </message>
+    <message>
+        <source>h</source>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>m</translation>
+    </message>
+    <message>
+        <source>Déclinaison</source>
+        <translation>Declination</translation>
+    </message>
+    <message>
+        <source>Position du tube / pied lorsque sur les marques</source>
+        <translation>Tube / pier position when on the marks</translation>
+    </message>
+    <message>
+        <source>à l&apos;Est du pied</source>
+        <translation>east of the pier</translation>
+    </message>
+    <message>
+        <source>à l&apos;Ouest du pied</source>
+        <translation>west of the pier</translation>
+    </message>
+    <message>
+        <source>Monture Altaz</source>
+        <translation>Altaz mount</translation>
+    </message>
+    <message>
+        <source>Azimut (°)</source>
+        <translation>Azimuth (°)</translation>
+    </message>
+    <message>
+        <source>Hauteur (°)</source>
+        <translation>Elevation (°)</translation>
+    </message>
+    <message>
+        <source>La valeur de l&apos;angle HORAIRE est incorrecte (doit être entre -12h et +12h) !</source>
+        <translation>The HOUR angle value is wrong (must be between -12h and +12h)!</translation>
+    </message>
+    <message>
+        <source>La valeur de DELTA est incorrecte (doit être entre -89° et +89°) !</source>
+        <translation>The DEC value is wrong (must be between -89° and +89°)!</translation>
+    </message>
+    <message>
+        <source>Valeur invalide !</source>
+        <translation>Invalid value!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TForm_SetupInitPhaseABS</name>
+    <message>
+        <source>Paramètres de phase</source>
+        <translation>Phase parameters</translation>
+    </message>
+    <message>
+        <source>Paramètre de phase avec les angles moteur égaux à zero</source>
+        <translation>Phase parameter with the motor angles equal to zero</translation>
+    </message>
+    <message>
+        <source>Angle de Phase axe %s (°)</source>
+        <translation>Phase angle axis %s (°)</translation>
+    </message>
+    <message>
+        <source>Monture à fourche</source>
+        <translation>Fork mount</translation>
+    </message>
+    <message>
+        <source>Attention, ces valeurs sont les phases moteurs qu&apos;on obtient avec la monture à l&apos;équateur et au méridien sur ses marques.</source>
+        <translation>Caution, these values are the motor phases obtained with the mount at the equator and on the meridian on its marks.</translation>
+    </message>
+    <message>
+        <source>Monture Allemande</source>
+        <translation>German mount</translation>
+    </message>
+    <message>
+        <source>Attention, ces valeurs sont les phases moteurs qu&apos;on obtient avec la monture qui regarde au pôle sur ses marques.</source>
+        <translation>Caution, these values are the motor phases obtained with the mount looking at the pole on its marks.</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormSetup_Shift_Init</name>
+    <message>
+        <source>Calcul de décalage initial</source>
+        <translation>Initial shift computation</translation>
+    </message>
+    <message>
+        <source>Vers l&apos;Ouest</source>
+        <translation>Towards the West</translation>
+    </message>
+    <message>
+        <source>Vers l&apos;Est</source>
+        <translation>Towards the East</translation>
+    </message>
+    <message>
+        <source>Vers le Nord</source>
+        <translation>Towards the North</translation>
+    </message>
+    <message>
+        <source>Vers le Sud</source>
+        <translation>Towards the South</translation>
+    </message>
+    <message>
+        <source>Décalage axe ALPHA (Arcmin)</source>
+        <translation>Shift axis ALPHA (Arcmin)</translation>
+    </message>
+    <message>
+        <source>Décalage axe DELTA (Arcmin)</source>
+        <translation>Shift axis DELTA (Arcmin)</translation>
+    </message>
+    <message>
+        <source>Calcule l&apos;écart codeur au démarrage de la monture constaté sans modèle de pointage après premiere astrometrie.</source>
+        <translation>Computes the encoder offset at mount start-up found without pointing model after the first astrometry.</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormSetupAbsoluteRing</name>
+    <message>
+        <source>Configuration (Enc. Absolus)</source>
+        <translation>Configuration (Abs. Enc.)</translation>
+    </message>
+    <message>
+        <source>Numéro de série</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Entrer le numéro de série de la monture ou du contrôleur (127XXX) </source>
+        <translation>Enter the serial number of the mount or of the controller (127XXX) </translation>
+    </message>
+    <message>
+        <source>Monture à fourche</source>
+        <translation>Fork mount</translation>
+    </message>
+    <message>
+        <source>Positions monture visant au meridien / équateur sur les marques </source>
+        <translation>Mount positions aiming at the meridian / equator on the marks </translation>
+    </message>
+    <message>
+        <source>Angle horaire Meridien (AH = 0)</source>
+        <translation>Meridian hour angle (HA = 0)</translation>
+    </message>
+    <message>
+        <source>Declinaison = 0° </source>
+        <translation>Declination = 0° </translation>
+    </message>
+    <message>
+        <source>Monture équatoriale Allemande</source>
+        <translation>German equatorial mount</translation>
+    </message>
+    <message>
+        <source>Positions monture visant au pôle sur les marques </source>
+        <translation>Mount positions aiming at the pole on the marks </translation>
+    </message>
+    <message>
+        <source>Angle horaire (AH = +/- 6H)</source>
+        <translation>Hour angle (HA = +/- 6H)</translation>
+    </message>
+    <message>
+        <source>|Declinaison| = 90° </source>
+        <translation>|Declination| = 90° </translation>
+    </message>
+    <message>
+        <source>Monture Alt-Az</source>
+        <translation>Alt-Az mount</translation>
+    </message>
+    <message>
+        <source>Positions monture visant au Zenith et Azimut à l&apos;Est (90°) sur les marques</source>
+        <translation>Mount positions aiming at the Zenith and Azimuth East (90°) on the marks</translation>
+    </message>
+    <message>
+        <source>Azimut</source>
+        <translation>Azimuth</translation>
+    </message>
+    <message>
+        <source>Hauteur</source>
+        <translation>Elevation</translation>
+    </message>
+    <message>
+        <source>Pas codeurs</source>
+        <translation>Encoder steps</translation>
+    </message>
+    <message>
+        <source>Phase Moteur (°)</source>
+        <translation>Motor phase (°)</translation>
+    </message>
+    <message>
+        <source>Pas codeurs (décalage)</source>
+        <translation>Encoder steps (shift)</translation>
+    </message>
+    <message>
+        <source>Valeurs par défaut (sur la marque)</source>
+        <translation>Default values (on the mark)</translation>
+    </message>
+    <message>
+        <source>Décalage</source>
+        <translation>Shift</translation>
+    </message>
+    <message>
+        <source>Calcule un décalage initial</source>
+        <translation>Computes an initial shift</translation>
+    </message>
+    <message>
+        <source>Attention : changer ces valeurs sans  bonne connaissance du sujet risque de rendre la monture inopérante ou dégrader ses performances.</source>
+        <translation>Caution: changing these values without good knowledge of the subject may make the mount inoperative or degrade its performance.</translation>
+    </message>
+    <message>
+        <source>Pas encore de valeurs par défaut connues !</source>
+        <translation>No default values known yet!</translation>
+    </message>
+    <message>
+        <source>Numéro de série de monture (ou de contrôleur) invalide !</source>
+        <translation>Invalid mount (or controller) serial number!</translation>
+    </message>
+    <message>
+        <source>Valeur invalide : %1</source>
+        <translation>Invalid value: %1</translation>
+    </message>
+    <message>
+        <source>Phase moteur inconnue ou invalide (%1), entrer sa valeur (0 à 360°) !</source>
+        <translation>Motor phase unknown or invalid (%1), enter its value (0 to 360°)!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormSetupPOM</name>
+    <message>
+        <source>Paramètres modèle de pointage/vitesse</source>
+        <translation>Pointing/speed model parameters</translation>
+    </message>
+    <message>
+        <source>Correction de la position/vitesse du télescope par modèle de pointage</source>
+        <translation>Correction of the telescope position/speed by pointing model</translation>
+    </message>
+    <message>
+        <source>Fichier des éléments de correction</source>
+        <translation>Correction elements file</translation>
+    </message>
+    <message>
+        <source>Désactiver le pilotage des vitesses avec le modèle de pointage</source>
+        <translation>Disable speed control with the pointing model</translation>
+    </message>
+    <message>
+        <source>Fichier des éléments du modèle de pointage</source>
+        <translation>Pointing model elements file</translation>
+    </message>
+    <message>
+        <source>Fichiers éléments (*.cor *.COR)</source>
+        <translation>Element files (*.cor *.COR)</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormPointagesAleatoires</name>
+    <message>
+        <source>Pointages aléatoires (tests)</source>
+        <translation>Random pointings (tests)</translation>
+    </message>
+    <message>
+        <source>Hauteur minimum (°) :</source>
+        <translation>Minimum elevation (°) :</translation>
+    </message>
+    <message>
+        <source>Elevation Maximum (°)</source>
+        <translation>Maximum elevation (°)</translation>
+    </message>
+    <message>
+        <source>| Declinaison max (°)| :</source>
+        <translation>| Declination max (°)| :</translation>
+    </message>
+    <message>
+        <source>Délai entre pointages (sec) :</source>
+        <translation>Delay between pointings (sec) :</translation>
+    </message>
+    <message>
+        <source>Vitesse max (°/sec) :</source>
+        <translation>Max speed (°/sec) :</translation>
+    </message>
+    <message>
+        <source>Acceleration max (°/sec²) :</source>
+        <translation>Max acceleration (°/sec²) :</translation>
+    </message>
+    <message>
+        <source>Axes</source>
+        <translation>Axes</translation>
+    </message>
+    <message>
+        <source>Deux axes</source>
+        <translation>Both axes</translation>
+    </message>
+    <message>
+        <source>Azimut    seul</source>
+        <translation>Azimuth only</translation>
+    </message>
+    <message>
+        <source>Alpha seul</source>
+        <translation>RA only</translation>
+    </message>
+    <message>
+        <source>Elevation seul</source>
+        <translation>Elevation only</translation>
+    </message>
+    <message>
+        <source>Delta seul</source>
+        <translation>Dec only</translation>
+    </message>
+    <message>
+        <source>Retournement méridien</source>
+        <translation>Meridian flip</translation>
+    </message>
+    <message>
+        <source>Autorisé</source>
+        <translation>Allowed</translation>
+    </message>
+    <message>
+        <source>Interdit</source>
+        <translation>Banned</translation>
+    </message>
+    <message>
+        <source>Systématique</source>
+        <translation>Always</translation>
+    </message>
+    <message>
+        <source>Extremums Meridien</source>
+        <translation>Meridian extremes</translation>
+    </message>
+    <message>
+        <source>Rotation autour du pole</source>
+        <translation>Rotation around the pole</translation>
+    </message>
+    <message>
+        <source>Démarrer</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Stopper</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Erreur (processus terminé) : </source>
+        <translation>Error (process ended) : </translation>
+    </message>
+    <message>
+        <source>Arrêt forcé à cause d&apos;une erreur !</source>
+        <translation>Forced stop because of an error!</translation>
     </message>
 </context>
 </TS>

@@ -105,8 +105,10 @@ protected:
         savedPauses = T_IONModule::GetPauses();
         T_IONModule::SetPauses({0, 0, 0, 0});
         pausesChanged = true;
-        sim1 = std::make_unique<sim::SimulatedDrive>(sim::SimulatedDrive::Options{});
-        sim2 = std::make_unique<sim::SimulatedDrive>(sim::SimulatedDrive::Options{});
+        sim::SimulatedDrive::Options options;
+        options.clock = driveClock;
+        sim1 = std::make_unique<sim::SimulatedDrive>(options);
+        sim2 = std::make_unique<sim::SimulatedDrive>(options);
         sim1->start();
         sim2->start();
         const THardware_Parameters a1 = SimulatedAxisSettings(sim1->endpoint());
@@ -170,6 +172,9 @@ protected:
     std::vector<std::string> restartQuestions;
     bool restartAnswer = true;
     std::unique_ptr<sim::SimulatedDrive> sim1, sim2;
+    // The drives' clock (seconds); a steady clock when empty. A faster one
+    // shortens the slews of a test.
+    std::function<double()> driveClock;
 
 private:
     TGeneral_Parameters savedGeneral;

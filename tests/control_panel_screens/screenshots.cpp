@@ -15,6 +15,7 @@
 #include <mutex>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <stdexcept>
 
@@ -29,6 +30,9 @@
 #include "control_panel/dialogs/setup_dialogs.h"
 #include "foundations/settings/general_settings.h"
 #include "foundations/settings/hardware_settings.h"
+#include "control_panel/dialogs/random_pointing.h"
+#include "control_panel/dialogs/setup_pom.h"
+#include "control_panel/dialogs/setup_startup_mount.h"
 #include "control_panel/log_window/log_events_form.h"
 #include "control_panel/main_window/main_form.h"
 #include "control_panel/main_window/skin_styles.h"
@@ -397,6 +401,66 @@ void SaveSettingsWindows(const QString& suffix) {
         layout->addWidget(site);
         layout->addWidget(new zarvik::TPanelDateTime(&w));
         Save(w, "site_date_panels" + suffix);
+// The start-up scheme dialogs, the pointing-model dialog with the report of
+// a small model, and the random-pointing test window.
+void SaveStartupWindows(const QString& suffix) {
+    {
+        std::lock_guard g(zarvik::ProcessRecordsLock());
+        zarvik::GeneralParameters.startupMount = zarvik::Use_Marks;
+        zarvik::GeneralParameters.MounType = zarvik::Equatorial_GermanMount;
+        zarvik::GeneralParameters.Latitude_Rad = 0.785;
+        zarvik::GeneralParameters.InitSetupAbsPurPos.ZeroAngleCod1 = 36182000;
+        zarvik::GeneralParameters.InitSetupAbsPurPos.PasCodeursDC1 = 1234;
+        zarvik::HardwareParametersAxis1.ParamsMiscION.NbStepsPerTour = 96000000;
+        zarvik::HardwareParametersAxis2.ParamsMiscION.NbStepsPerTour = 96000000;
+    }
+    zarvik::WriteRegisteryValue("\\Park\\", "WasParked", true);
+    {
+        zarvik::TFormSetupStartupMount d(zarvik::Equatorial_GermanMount);
+        Save(d, "startup_scheme" + suffix);
+    }
+    {
+        zarvik::TFormPhasingSetup d;
+        Save(d, "startup_phasing_power" + suffix);
+    }
+    {
+        zarvik::TFormParking_Infos d(nullptr, zarvik::Equatorial_GermanMount);
+        Save(d, "startup_park_information" + suffix);
+    }
+    {
+        zarvik::TForm_SetupInitPhase d(nullptr, "ALPHA", "DELTA", zarvik::Equatorial_GermanMount);
+        Save(d, "startup_reference_marks" + suffix);
+    }
+    {
+        zarvik::TForm_SetupInitPhaseABS d(nullptr, "ALPHA", "DELTA", zarvik::Equatorial_GermanMount);
+        Save(d, "startup_reference_phases" + suffix);
+    }
+    {
+        zarvik::TFormSetupAbsoluteRing d(zarvik::Equatorial_GermanMount);
+        Save(d, "startup_absolute_encoders" + suffix);
+    }
+    {
+        zarvik::TFormSetup_Shift_Init d;
+        Save(d, "startup_initial_shift" + suffix);
+    }
+    {
+        const std::string file = QDir(folder).filePath("sample_model.cor").toStdString();
+        std::ofstream(file) << "Version = 789955496\nMountType = 0\nAnalysis = sample\nRMS = 10\n"
+                               "CH = 6e-5\nNP = -4e-5\nME = 2e-4\nMA = -1e-4\nID = -1.5e-4\nIH = 3e-4\n"
+                               "TF = 2e-5\nFO = -2e-5\nDAF = 1e-5\nDAB = -1e-5\nDNP = 7e-6\nHCEC = -5e-6\n"
+                               "HCES = 2e-6\nDCEC = -1e-6\nDCES = 1e-5\n";
+        zarvik::TFormSetupPOM d;
+        zarvik::FillSetupPOM(d);
+        d.CheckBoxEnabled->setChecked(true);
+        d.FileNameCorrectionsElements = file;
+        d.EditFile->setText(QString::fromStdString(file));
+        Save(d, "pointing_model" + suffix);
+        std::remove(file.c_str());
+    }
+    {
+        zarvik::TFormPointagesAleatoires f(zarvik::Equatorial_GermanMount, [] { return nullptr; });
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        Save(f, "random_pointing" + suffix);
     }
 }
 
@@ -418,6 +482,7 @@ int main(int argc, char** argv) {
     SaveAll("");
     SaveMainWindows("");
     SaveSettingsWindows("");
+    SaveStartupWindows("");
     if (argc > 2) {
         static QTranslator english;
         if (english.load(QString::fromLocal8Bit(argv[2]), QString(), QString(), QStringLiteral(""))) {
@@ -425,6 +490,7 @@ int main(int argc, char** argv) {
             SaveAll("_en");
             SaveMainWindows("_en");
             SaveSettingsWindows("_en");
+            SaveStartupWindows("_en");
         } else {
             std::fprintf(stderr, "could not load %s\n", argv[2]);
         }
