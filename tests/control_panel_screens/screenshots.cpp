@@ -401,6 +401,9 @@ void SaveSettingsWindows(const QString& suffix) {
         layout->addWidget(site);
         layout->addWidget(new zarvik::TPanelDateTime(&w));
         Save(w, "site_date_panels" + suffix);
+    }
+}
+
 // The start-up scheme dialogs, the pointing-model dialog with the report of
 // a small model, and the random-pointing test window.
 void SaveStartupWindows(const QString& suffix) {
