@@ -361,6 +361,8 @@ private:
     void RunPulse(TPulseGuide Pulse);
     std::mutex FPhasingRandomLock;
     std::mt19937 FPhasingRandom{std::random_device{}()};
+    // Guide pulses asked for and accepted whose thread has not ended yet.
+    std::atomic<std::int32_t> FPulsesInFlight{0};
     // Restarts ended (done or failed): what PerformAutoRestartMountAfterError waits for.
     std::atomic<std::uint32_t> FRestartsEnded{0};
 

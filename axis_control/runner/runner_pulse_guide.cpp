@@ -24,7 +24,9 @@ void TAxisThreadRunner::DO_PulseGuideAxe2(std::int32_t Msec) { PulseGuideAxis(2,
 bool TAxisThreadRunner::IsPulseGuiding() const {
     const TAxisSingle* a1 = Faxis_1.load();
     const TAxisSingle* a2 = Faxis_2.load();
-    return a1 && a2 && (a1->IsPulseGuide() || a2->IsPulseGuide());
+    // A pulse counts from its acceptance (a client asks right after the call
+    // returns) to the end of its thread, queued behind another one included.
+    return a1 && a2 && (FPulsesInFlight.load() > 0 || a1->IsPulseGuide() || a2->IsPulseGuide());
 }
 
 void TAxisThreadRunner::PulseGuideAxis(int AxisNumber, std::int32_t Msec) {
@@ -39,11 +41,17 @@ void TAxisThreadRunner::PulseGuideAxis(int AxisNumber, std::int32_t Msec) {
     } else {
         RunnerLog(RunnerFmt(AxisNumber == 1 ? "Requis Pulseguide EO (%d)" : "Requis Pulseguide NS (%d)", Msec));
     }
-    a->PulseGuide(AxisNumber == 1 ? FGuiderate_Axis1.load() : FGuiderate_Axis2.load(), Msec, GlobalStatus,
-                  FSpinLockTimerPeriodic);
+    FPulsesInFlight.fetch_add(1);
+    if (!a->PulseGuide(AxisNumber == 1 ? FGuiderate_Axis1.load() : FGuiderate_Axis2.load(), Msec, GlobalStatus,
+                       FSpinLockTimerPeriodic))
+        FPulsesInFlight.fetch_sub(1);
 }
 
 void TAxisThreadRunner::RunPulse(TPulseGuide P) {
+    struct TInFlight {
+        std::atomic<std::int32_t>& count;
+        ~TInFlight() { count.fetch_sub(1); }
+    } inFlight{FPulsesInFlight};
     std::unique_lock pulseLock(*P.CriticalSec);
     std::atomic<TGlobalStatus>& global = *P.PGlobalStatus;
     const auto mountGuided = [&] {

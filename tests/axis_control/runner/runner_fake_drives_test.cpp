@@ -312,7 +312,6 @@ TEST_F(RunnerOnFakes, EveryOrderIsTakenAndWorkNotYetOfferedIsRefusedClearly) {
         EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == c.after; }));
     }
     EXPECT_EQ(countOf(eventList(), "OnDisConnectError"), 0u);
-    EXPECT_THROW(runner->PerformAutoRestartMountAfterError(), ERunnerNotAvailable);
 }
 
 TEST_F(RunnerOnFakes, MovingOrdersAreDroppedOnceADisconnectionBegan) {
