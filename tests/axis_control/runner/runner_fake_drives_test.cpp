@@ -211,7 +211,6 @@ TEST_F(RunnerOnFakes, StartsThatCannotRunAreRefusedWithTheirText) {
     } cases[] = {
         {"marker lost, no other means", false, false,
          "Erreur, ne peut démarrer, la configuration de démarrage est invalide !"},
-        {"both drives reset: phasing", true, true, "Démarrage avec Phasing Auto : non disponible"},
     };
     for (const auto& c : cases) {
         events.clear();

@@ -454,6 +454,80 @@ TEST_F(StartupSchemes, BoxOfAnotherScaleStartsWhenNoScaleIsSet) {
     EXPECT_NEAR(runner->GetReferenceCal().Delta_App, 0.3, 1e-3);
 }
 
+TEST_F(StartupSchemes, ResynchronisationTakesTheBoxPlaceAtTheCurrentCounts) {
+    general([](TGeneral_Parameters& g) {
+        g.startupMount = Use_Acceleros;
+        g.AbsAccelePosParams.Enabled = true;
+    });
+    box.SetSky(0.2, 0.3, false, kLatitude);
+    makeRunnerWithBox();
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(runner->ErrorMessage(), "");
+    // The tube is somewhere else now, as the polled box says.
+    box.SetSky(-0.6, 0.9, true, kLatitude);
+    const int before = box.Connections();
+    ASSERT_TRUE(serveUntil([&] { return box.Connections() > before + 3; }));
+    runner->ForceReSyncAccelerometers();
+    TAxisInfosData i1, i2;
+    runner->RetrieveInfosAXIS(i1, i2);
+    const TReferenceAstro_Pos ref = runner->GetReferenceCal();
+    EXPECT_NEAR(ref.Delta_App, 0.9, 1e-4);
+    EXPECT_NEAR(AngleDiffPi(ref.Alpha_App, lstNow() + 0.6), 0.0, 1e-3);
+    EXPECT_EQ(ref.PierSideRef, WestSideOfPier);
+    EXPECT_EQ(ref.DateRef, i1.DateUTC);
+    EXPECT_EQ(ref.Axes2_Encoder, i2.CodeurCount);
+    EXPECT_TRUE(prompt.messages().empty());
+}
+
+TEST_F(StartupSchemes, ResynchronisationWithoutABoxIsShownAndChangesNothing) {
+    markPoweredAndPhased();
+    makeRunner();
+    ASSERT_TRUE(connect());
+    const TReferenceAstro_Pos before = runner->GetReferenceCal();
+    runner->ForceReSyncAccelerometers();
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_EQ(prompt.messages()[0],
+              "Impossible de calibrer la position de la monture à partir des accéléromètre de gravité !");
+    const TReferenceAstro_Pos after = runner->GetReferenceCal();
+    EXPECT_EQ(after.DateRef, before.DateRef);
+    EXPECT_EQ(after.Delta_App, before.Delta_App);
+}
+
+// The agreement test of the tracking timer: the pier sides count only on a
+// German mount away from the pole; the distance must stay within 4°.
+TEST_F(StartupSchemes, AccelerometerAgreementByMountAndPlace) {
+    constexpr double deg = kPi / 180.0;
+    const struct {
+        TMountType mount;
+        TGermanSide mountSide, boxSide;
+        double dec, boxDec;
+        bool agrees;
+        bool distanceSet;
+    } cases[] = {
+        {Equatorial_GermanMount, EastSideOfPier, WestSideOfPier, 30 * deg, 30 * deg, false, false},
+        {Equatorial_GermanMount, EastSideOfPier, WestSideOfPier, 88 * deg, 88 * deg, true, true},
+        {Equatorial_GermanMount, EastSideOfPier, WestSideOfPier, -88 * deg, -88 * deg, true, true},
+        {Equatorial_ForkMount, EastSideOfPier, WestSideOfPier, 30 * deg, 30 * deg, true, true},
+        {Altaz_Mount, EastSideOfPier, WestSideOfPier, 30 * deg, 30 * deg, true, true},
+        {Equatorial_GermanMount, WestSideOfPier, WestSideOfPier, 10 * deg, 13.99 * deg, true, true},
+        {Equatorial_GermanMount, WestSideOfPier, WestSideOfPier, 10 * deg, 14.01 * deg, false, true},
+        {Equatorial_ForkMount, EastSideOfPier, EastSideOfPier, 10 * deg, 20 * deg, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.mount) << " " << c.dec / deg << " " << c.boxDec / deg);
+        param.GenParam.MounType = c.mount;
+        makeRunner();
+        double distance = -1.0;
+        EXPECT_EQ(runner->CheckAccelerometerConsistency(c.mountSide, c.boxSide, 1.0, 1.0, c.dec, c.boxDec, distance),
+                  c.agrees);
+        if (c.distanceSet)
+            EXPECT_NEAR(distance, std::fabs(c.boxDec - c.dec), 1e-9);
+        else
+            EXPECT_EQ(distance, -1.0);
+        runner.reset();
+    }
+}
+
 // ---------------------------------------------------------------- absolute rings
 
 TEST_F(StartupSchemes, AbsoluteRingsGiveThePhasesAndThePlaceWithoutRewritingTheCounts) {
