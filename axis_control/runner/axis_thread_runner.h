@@ -356,6 +356,8 @@ private:
     void TakeAccelerometerAttitude();
     // The axes pause as the runner does (tests shorten both).
     void UseRunnerPauses();
+    // The restart's steps, up to tracking again.
+    void RestartAxes();
     void InstallPulseGuiding(TAxisSingle& Axis);
     void PulseGuideAxis(int AxisNumber, std::int32_t Msec);
     void RunPulse(TPulseGuide Pulse);
@@ -365,6 +367,9 @@ private:
     std::atomic<std::int32_t> FPulsesInFlight{0};
     // Restarts ended (done or failed): what PerformAutoRestartMountAfterError waits for.
     std::atomic<std::uint32_t> FRestartsEnded{0};
+    std::atomic<bool> FLastRestartDone{false};
+    // Why the last restart failed (under FErrorLock).
+    std::string FLastRestartError;
 
     // ---- Status and reference (runner_reference.cpp) ----
     void GetinfosAxes(bool Save);

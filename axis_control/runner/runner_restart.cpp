@@ -14,6 +14,7 @@ namespace zarvik {
 
 void TAxisThreadRunner::PerformAutoRestartMountAfterError() {
     RunnerLogWarning("Démarrage de l'AUTO-START' aprés erreur");
+    FLastRestartDone = false;
     const std::uint32_t before = FRestartsEnded.load();
     OrderCompleted.ResetEvent();
     if (!PostOrder(Order_AutoRestartErr))
@@ -35,6 +36,16 @@ void TAxisThreadRunner::PerformAutoRestartMountAfterError() {
     if (!done)
         throw std::runtime_error(RunnerFmt("Erreur fatale : pas de redémarrage aprés %d sec",
                                            static_cast<int>(AutoRestartWait.count() / 1000)));
+    // A restart that failed ends the command thread: the caller hears of it
+    // here, at once, not only from the events that follow.
+    if (!FLastRestartDone.load()) {
+        std::string text;
+        {
+            std::lock_guard g(FErrorLock);
+            text = FLastRestartError;
+        }
+        throw std::runtime_error(text.empty() ? "Erreur fatale : le redémarrage automatique a échoué" : text);
+    }
 }
 
 void TAxisThreadRunner::AutoRestartMount() {
@@ -42,6 +53,22 @@ void TAxisThreadRunner::AutoRestartMount() {
         std::atomic<std::uint32_t>& count;
         ~TEnded() { count.fetch_add(1); }
     } ended{FRestartsEnded};
+    {
+        std::lock_guard g(FErrorLock);
+        FLastRestartError.clear();
+    }
+    try {
+        RestartAxes();
+    } catch (const std::exception& e) {
+        std::lock_guard g(FErrorLock);
+        FLastRestartError = e.what();
+        throw;
+    }
+    FLastRestartDone = true;
+    if (EventAllStarted) EventAllStarted->SetEvent();
+}
+
+void TAxisThreadRunner::RestartAxes() {
     RunnerLogWarning("Autorestart, en cours...");
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
@@ -63,7 +90,6 @@ void TAxisThreadRunner::AutoRestartMount() {
         std::lock_guard g(FAccelLock);
         if (FAbsolutePosAccel) FAbsolutePosAccel->StartPooling(general.AbsAccelePosParams.PoolTimeMs);
     }
-    if (EventAllStarted) EventAllStarted->SetEvent();
 }
 
 }  // namespace zarvik

@@ -530,66 +530,89 @@ TEST_F(StartupSchemes, AccelerometerAgreementByMountAndPlace) {
 
 // ---------------------------------------------------------------- absolute rings
 
+// A German mount in the north, whose ring offsets were calibrated on a known
+// place; and a fork mount in the south, whose axes' directions the start sets
+// (axis 1 negative, axis 2 positive south of the equator).
 TEST_F(StartupSchemes, AbsoluteRingsGiveThePhasesAndThePlaceWithoutRewritingTheCounts) {
-    sim::SimulatedDrive::Options o;
-    o.model = sim::SimDriveModel::PRODIGY;
-    sim::SimulatedDrive card(o);
-    card.start();
-    for (THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
-        hw->TypeInterface = Interf_ETH_ABS_Prodigy;
-        hw->IPStr = card.endpoint();
+    const struct {
+        TMountType mount;
+        double latitude;
+    } cases[] = {{Equatorial_GermanMount, kLatitude}, {Equatorial_ForkMount, -0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mount));
+        sim::SimulatedDrive::Options o;
+        o.model = sim::SimDriveModel::PRODIGY;
+        sim::SimulatedDrive card(o);
+        card.start();
+        for (THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
+            hw->TypeInterface = Interf_ETH_ABS_Prodigy;
+            hw->IPStr = card.endpoint();
+            hw->DirPositif = hw == &param.HWParam_Axe1;
+        }
+        const std::uint32_t steps = param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
+        const std::int32_t c1 = 12'345'678, c2 = -3'456'789;
+        const double ha = -0.7, dec = 0.45;
+        TParamPosAbsoluteInit abs;
+        abs.Phase_Axe1_deg = 330.0;
+        abs.Phase_Axe2_deg = 330.0;
+        abs.ZeroAngleCod1 = 36'182'000;
+        abs.ZeroAngleCod2 = 36'182'000;
+        if (c.mount == Equatorial_GermanMount)
+            HADecToAbsEncoderOffsets(c.mount, c1, c2, ha, dec, c.latitude, steps, steps, EastSideOfPier, abs);
+        general([&](TGeneral_Parameters& g) {
+            g.startupMount = Use_Absolute;
+            g.IsAbsoluteEnc = true;
+            g.InitSetupAbsPurPos = abs;
+            g.MounType = c.mount;
+            g.Latitude_Rad = c.latitude;
+        });
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            HardwareParametersAxis1.TypeInterface = HardwareParametersAxis2.TypeInterface = Interf_ETH_ABS_Prodigy;
+        }
+        // The rings keep their counts through the power loss.
+        card.withCore([&](sim::SimDriveCore& core) {
+            core.axis(0).quirks.absoluteCounts = core.axis(1).quirks.absoluteCounts = true;
+            core.axis(0).position = c1;
+            core.axis(1).position = c2;
+            core.powerCycle();
+        });
+        makeRunner();
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+        const TReferenceAstro_Pos ref = runner->GetReferenceCal();
+        EXPECT_EQ(ref.Axes1_Encoder, c1);
+        EXPECT_EQ(ref.Axes2_Encoder, c2);
+        if (c.mount == Equatorial_GermanMount) {
+            EXPECT_NEAR(ref.Delta_App, dec, 1e-6);
+            EXPECT_NEAR(AngleDiffPi(ref.Alpha_App, LocalSiderealTime(NowUTC(), TWestLongitude{kLongitude}) - ha), 0.0,
+                        1e-3);
+            EXPECT_EQ(ref.PierSideRef, EastSideOfPier);
+            EXPECT_TRUE(runner->Axis(1)->DirPositif());
+        } else {
+            double h = 0, d = 0;
+            TGermanSide side = EastSideOfPier;
+            AbsEncodersToHADec(abs, c.mount, c1, steps, c2, steps, c.latitude, h, d, side);
+            EXPECT_NEAR(ref.Delta_App, d, 1e-9);
+            EXPECT_FALSE(runner->Axis(1)->DirPositif());
+            EXPECT_TRUE(runner->Axis(2)->DirPositif());
+        }
+        float p1 = 0, p2 = 0;
+        PhasesFromAbsEncoders(c.mount, 8, 8, 330.0f, abs.ZeroAngleCod1, c1, steps, 330.0f, abs.ZeroAngleCod2, c2, steps,
+                              p1, p2);
+        bool phase1 = false, rewritten = false;
+        for (const auto& r : card.history()) {
+            if (r.opcode == PMDOpcode::SetActualPosition) rewritten = true;
+            if (r.opcode == PMDOpcode::SetPhaseAngle && r.axis == 0)
+                phase1 = std::fabs(r.data.back() - std::fmod(p1 / 360.0 * 4000.0, 4000.0)) <= 1.0;
+        }
+        EXPECT_TRUE(phase1);
+        EXPECT_FALSE(rewritten);
+        runner->Disconnect();
+        runner.reset();
+        card.stop();
     }
-    const std::int32_t c1 = 12'345'678, c2 = -3'456'789;
-    const double ha = -0.7, dec = 0.45;
-    TParamPosAbsoluteInit abs;
-    abs.Phase_Axe1_deg = 330.0;
-    abs.Phase_Axe2_deg = 330.0;
-    abs.ZeroAngleCod1 = 36'182'000;
-    abs.ZeroAngleCod2 = 36'182'000;
-    HADecToAbsEncoderOffsets(Equatorial_GermanMount, c1, c2, ha, dec, kLatitude,
-                             param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour,
-                             param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour, EastSideOfPier, abs);
-    general([&](TGeneral_Parameters& g) {
-        g.startupMount = Use_Absolute;
-        g.IsAbsoluteEnc = true;
-        g.InitSetupAbsPurPos = abs;
-    });
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        HardwareParametersAxis1.TypeInterface = HardwareParametersAxis2.TypeInterface = Interf_ETH_ABS_Prodigy;
-    }
-    // The rings keep their counts through the power loss.
-    card.withCore([&](sim::SimDriveCore& core) {
-        core.axis(0).quirks.absoluteCounts = core.axis(1).quirks.absoluteCounts = true;
-        core.axis(0).position = c1;
-        core.axis(1).position = c2;
-        core.powerCycle();
-    });
-    makeRunner();
-    ASSERT_TRUE(connect());
-    ASSERT_EQ(runner->ErrorMessage(), "");
-    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
-    const TReferenceAstro_Pos ref = runner->GetReferenceCal();
-    EXPECT_EQ(ref.Axes1_Encoder, c1);
-    EXPECT_EQ(ref.Axes2_Encoder, c2);
-    EXPECT_NEAR(ref.Delta_App, dec, 1e-6);
-    EXPECT_NEAR(AngleDiffPi(ref.Alpha_App, lstNow() - ha), 0.0, 1e-3);
-    EXPECT_EQ(ref.PierSideRef, EastSideOfPier);
-    float p1 = 0, p2 = 0;
-    PhasesFromAbsEncoders(Equatorial_GermanMount, 8, 8, 330.0f, abs.ZeroAngleCod1, c1,
-                          param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour, 330.0f, abs.ZeroAngleCod2, c2,
-                          param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour, p1, p2);
-    bool phase1 = false, rewritten = false;
-    for (const auto& r : card.history()) {
-        if (r.opcode == PMDOpcode::SetActualPosition) rewritten = true;
-        if (r.opcode == PMDOpcode::SetPhaseAngle && r.axis == 0)
-            phase1 = std::fabs(r.data.back() - std::fmod(p1 / 360.0 * 4000.0, 4000.0)) <= 1.0;
-    }
-    EXPECT_TRUE(phase1);
-    EXPECT_FALSE(rewritten);
-    runner->Disconnect();
-    runner.reset();
-    card.stop();
 }
 
 // ---------------------------------------------------------------- restart after a fault
@@ -641,6 +664,32 @@ TEST_F(StartupSchemes, RestartAfterAMotionErrorReturnsToTracking) {
     const int before = box.Connections();
     ASSERT_TRUE(serveUntil([&] { return box.Connections() > before + 2; }));
     runner->Disconnect();
+}
+
+// The box is gone when the restart needs it: the caller hears of the failure
+// from the restart itself, and the command thread ends with that text.
+TEST_F(StartupSchemes, RestartThatFailsRaisesItsErrorToTheCaller) {
+    general([](TGeneral_Parameters& g) {
+        g.startupMount = Use_Acceleros;
+        g.AbsAccelePosParams.Enabled = true;
+    });
+    box.SetSky(0.4, -0.2, false, kLatitude);
+    makeRunnerWithBox();
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(runner->ErrorMessage(), "");
+    runner->EmergencyErrorBreak();
+    box.SetFault(sim::BoxFault::Refuse);
+    std::string text;
+    try {
+        runner->PerformAutoRestartMountAfterError();
+    } catch (const std::runtime_error& e) {
+        text = e.what();
+    }
+    EXPECT_NE(text, "");
+    runner->WaitFor();
+    EXPECT_NE(runner->ErrorMessage().find(text), std::string::npos) << runner->ErrorMessage();
+    EXPECT_NE(runner->GlobalStatus.load(), Gstat_Tracking);
+    box.SetFault(sim::BoxFault::None);
 }
 
 TEST_F(StartupSchemes, RestartThatCannotBeMadeFailsAtOnceOrAfterItsWait) {
