@@ -114,8 +114,8 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
                         P.SpeedNormCyc, applied));
     if (send(applied)) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(P.TimeMs > 0 ? P.TimeMs : -std::int64_t(P.TimeMs));
-        // A disconnection cuts the pulse short.
-        while (!Terminated()) {
+        // A disconnection (or the end of the command thread) cuts the pulse short.
+        while (!Terminated() && !Finished()) {
             const auto now = std::chrono::steady_clock::now();
             if (now >= end) break;
             std::this_thread::sleep_until(std::min(end, now + std::chrono::milliseconds(20)));

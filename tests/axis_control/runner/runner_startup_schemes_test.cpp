@@ -334,8 +334,10 @@ TEST_F(AutoPhasing, TrialsInARandomOrderFindBothPhases) {
     EXPECT_FALSE(s1.rotor.highCurrent);
     const double error = std::remainder(s1.phaseAngle / 4000.0 - s1.rotor.trueTurns, 1.0) * 360.0;
     EXPECT_LE(std::fabs(error), 15.0);
-    // The order of axis 1's trials, less the jumps, is the order axis 2 tried.
-    EXPECT_GE(phasesSent(sim1).size(), 1u);
+    // Both axes follow one order: their first trials are the same angle (no
+    // jump is added before the first).
+    ASSERT_GE(phasesSent(sim1).size(), 1u);
+    EXPECT_EQ(phasesSent(sim1)[0], tried2[0]);
     EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Tracking);
     EXPECT_GT(sim1.axisState(0).velocity, 0.0);
 }
