@@ -611,6 +611,17 @@ TEST_F(StartupSchemes, AbsoluteRingsGiveThePhasesAndThePlaceWithoutRewritingTheC
         }
         EXPECT_TRUE(phase1);
         EXPECT_FALSE(rewritten);
+        if (c.mount == Equatorial_GermanMount) {
+            // A restart after a fault takes the rings again, not the box.
+            card.withCore([](sim::SimDriveCore& core) { core.axis(0).eventStatus |= 0x0010; });
+            runner->EmergencyErrorBreak();
+            const int boxConnections = box.Connections();
+            runner->PerformAutoRestartMountAfterError();
+            EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+            EXPECT_EQ(card.axisState(0).eventStatus & 0x0010, 0);
+            EXPECT_EQ(runner->GetReferenceCal().Axes2_Encoder, c2);
+            EXPECT_EQ(box.Connections(), boxConnections);
+        }
         runner->Disconnect();
         runner.reset();
         card.stop();
