@@ -207,7 +207,8 @@ void TComputeAccelerometer::ComputeAllParams(const TAcceleroData& Axe1, const TA
         const auto strays = [&](float norm) {
             return !(std::fabs(double(norm) / double(OneGCounts) - 1.0) <= double(kAcceleroNormTolerance));
         };
-        if (strays(Result.NormeRA) || strays(Result.NormeDEC)) {
+        const bool scaleKnown = OneGCounts > 0.0f && std::isfinite(OneGCounts);
+        if (scaleKnown && (strays(Result.NormeRA) || strays(Result.NormeDEC))) {
             Result.ErrorStr = format("La Norme est hors tolérance ! Axe1=%1.0f Axe2=%1.0f (1 g = %1.0f)",
                                      double(Result.NormeRA), double(Result.NormeDEC), double(OneGCounts));
             Result.ErrorCode = kAcceleroErrorNormOutOfRange;

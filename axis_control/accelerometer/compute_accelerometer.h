@@ -49,8 +49,9 @@ inline constexpr std::uint8_t kAcceleroErrorZeroNorm = 2;
 // knocked, or broken. Its angles would be wrong, so none are given.
 inline constexpr std::uint8_t kAcceleroErrorNormOutOfRange = 3;
 
-// One g in the box's counts, and how far (relative) a reading may stray from it.
-inline constexpr float kAcceleroOneGCounts = 16384.0f;
+// How far (relative) a reading may stray from one g, when the box's count for
+// one g is known (a setting of the accelerometer section; 0 when unset, and
+// then only a reading of length 0 is refused).
 inline constexpr float kAcceleroNormTolerance = 0.2f;
 
 class EComputeAccelerometer : public std::runtime_error {
@@ -71,11 +72,12 @@ TVecteur RotateAboutAxis(const TVecteur& u, const TVecteur& v, double theta);
 class TComputeAccelerometer {
 public:
     // Latitude in radians, positive north. OneGCounts is the box's count for
-    // one g, against which every reading's length is checked.
-    void Init(float Latitude, float OneGCounts = kAcceleroOneGCounts);
+    // one g, against which every reading's length is checked; 0 (or any value
+    // that is not a positive number) leaves the length unchecked.
+    void Init(float Latitude, float OneGCounts = 0.0f);
 
     // Hour angle, declination, side and motor angles from one pair of readings.
-    // A reading of length 0 or far from one g: ErrorCode set, DataValid false,
+    // A reading of length 0, or far from one g when the scale is known: ErrorCode set, DataValid false,
     // no angles and no exception. An arithmetic failure raises
     // EComputeAccelerometer ("failure in TComputeAccelerometer.ComputeAllParams : ...").
     void ComputeAllParams(const TAcceleroData& Axe1, const TAcceleroData& Axe2, TParamOutAcceleroAbsPos& Result);
@@ -109,7 +111,7 @@ public:
     TVecteur Axe_RA, Axe_DEC;
     TVecteur VerticaleTubeTest;
     TVecteur VerticaleAxeTest;
-    float OneGCounts = kAcceleroOneGCounts;
+    float OneGCounts = 0.0f;
 };
 
 }  // namespace zarvik

@@ -723,22 +723,22 @@ void TAxisSingle::ReapPulseThreads(bool All) {
         if (p.thread.joinable()) p.thread.join();
 }
 
-void TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std::atomic<TGlobalStatus>& GlobalStatus,
+bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std::atomic<TGlobalStatus>& GlobalStatus,
                              std::atomic<std::int32_t>& SpinLockTimerPeriodic) {
-    if (!FConnected || FAxisStatus != Axis_Tracking) return;
+    if (!FConnected || FAxisStatus != Axis_Tracking) return false;
     TIntBool current;
     {
         std::lock_guard g(SecCurrentSpeed);
         current = FCurrentSpeed_ctCyc;
     }
-    if (!current.Valid) return;
+    if (!current.Valid) return false;
 
     const double diff = ConvertToRawSpeed(DiffSpeed_Asec_sec);
     const double limit = std::fabs(IONModule->ComputeSpeedION(MaxCountsPerSec()));
     if (!std::isfinite(diff) || std::fabs(double(current.Value)) + std::fabs(std::nearbyint(diff)) > limit) {
         LogError(Fmt("PulseGuide (%s) refusé : vitesse de guidage non valide (%g\"/sec)", Name().c_str(),
                      DiffSpeed_Asec_sec));
-        return;
+        return false;
     }
 
     TPulseGuide pulse;
@@ -760,7 +760,7 @@ void TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std
     std::lock_guard g(FPulseLock);
     if (!FPulseBody) {
         LogError(Fmt("PulseGuide (%s) : aucune procédure d'impulsion installée", pulse.AxisName.c_str()));
-        return;
+        return false;
     }
     PulseThread& slot = FThrdPulseGuide.emplace_back();
     slot.thread = std::thread([&slot, body = FPulseBody, pulse = std::move(pulse)]() mutable {
@@ -771,6 +771,7 @@ void TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std
         }
         slot.done = true;
     });
+    return true;
 }
 
 }  // namespace zarvik

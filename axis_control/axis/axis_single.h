@@ -123,8 +123,9 @@ public:
     // ---- Guide pulses ----
     void SetCurrentSpeedRaw(std::int32_t RawSpeed);
     // Returns at once; the pulse runs on a thread the axis owns. Dropped silently
-    // unless connected, tracking and the tracking velocity is known.
-    void PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std::atomic<TGlobalStatus>& GlobalStatus,
+    // unless connected, tracking and the tracking velocity is known. True when
+    // a pulse thread was started.
+    bool PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std::atomic<TGlobalStatus>& GlobalStatus,
                     std::atomic<std::int32_t>& SpinLockTimerPeriodic);
     bool IsPulseGuide() const { return FCptPulseGuide.load() > 0; }
     // What a pulse thread runs on its copy of the request (the pulse itself

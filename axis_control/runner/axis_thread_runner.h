@@ -22,10 +22,7 @@
 // No caller of a drive operation holds ProcessRecordsLock() (the drive object
 // takes it to log).
 //
-// Later work slots in where runner_pending.cpp now refuses it (slews, parks,
-// tracking, homing, the other start-up schemes, the restart after a fault, the
-// sky position of the status read, the timers' periodic work). Direct
-// operations that reach a drive from another thread hold FLinksLock shared
+// Direct operations that reach a drive from another thread hold FLinksLock shared
 // (it is not re-entrant: take it once per operation).
 //
 // Lifetime: the destructor asks a running thread to end and waits for it
@@ -34,6 +31,7 @@
 // is freed. The axes, the models and the rate objects live until the
 // destructor: callers on other threads never find them freed under them.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -41,6 +39,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -259,6 +258,31 @@ public:
     // Period of the status and tracking timers in ms; 0: by the link (tests shorten it).
     int TimerPeriodOverrideMs = 0;
 
+    // ---- Start-up schemes, restart after a fault, pulse guiding
+    // (runner_startup_schemes.cpp, runner_restart.cpp, runner_pulse_guide.cpp) ----
+    // Main thread, on the user's Yes to WM_ACCELERO_DISAGREE: the reference is
+    // taken again from the accelerometers. Never raises (a failure is shown and
+    // the position left as it was).
+    void ForceReSyncAccelerometers();
+    // Tracking-and-safety timer: True when the accelerometers agree with the
+    // encoders (same pier side on a German mount away from the pole, and within
+    // 4 degrees); Distance in radians (left as it was on a side mismatch).
+    bool CheckAccelerometerConsistency(TGermanSide MountSide, TGermanSide AcceleroSide, double RA, double RAAccelero,
+                                       double Dec, double DecAccelero, double& Distance);
+    // A guide pulse of |Msec| ms on one axis at its guide rate, the sign giving
+    // the direction; returns at once (the pulse runs on a thread of its own).
+    void DO_PulseGuideAxe1(std::int32_t Msec);
+    void DO_PulseGuideAxe2(std::int32_t Msec);
+    // Both axes exist and a pulse runs on either.
+    bool IsPulseGuiding() const;
+    // Order of the automatic phasing's trials (the generator is seeded from the
+    // system otherwise).
+    void SeedPhasing(std::uint32_t Seed);
+    // How long PerformAutoRestartMountAfterError waits for the restart.
+    std::chrono::milliseconds AutoRestartWait{600000};
+    // Link figures of the accelerometer box client the runner creates.
+    TAcceleroLinkSettings AcceleroLinkSettings;
+
     // ---- Errors ----
     std::string ErrorMessage() const;
     // An earlier, different text is kept in front of the new one.
@@ -343,6 +367,34 @@ private:
     void StartFromAbsoluteEncoders();
     void LoadPointingModelForSide(TGermanSide Side);
 
+    // ---- Start-up schemes, restart, pulse guiding (runner_startup_schemes.cpp,
+    // runner_restart.cpp, runner_pulse_guide.cpp) ----
+    bool Perform_Newphasing(int& AxiSError);
+    void StartAccelerometerSystem(float& Phase1, float& Phase2, TGermanSide& Side, double& RA, double& Dec);
+    // Creates the box client when there is none; an address that does not
+    // parse is an error naming it.
+    void EnsureAccelerometerClient();
+    // Takes the box's data into FRawAbsPosAcce and the attitude into
+    // FComputedAcceAbs; raises the start-up texts when there are none or they
+    // are not valid.
+    void TakeAccelerometerAttitude();
+    // The axes pause as the runner does (tests shorten both).
+    void UseRunnerPauses();
+    // The restart's steps, up to tracking again.
+    void RestartAxes();
+    void InstallPulseGuiding(TAxisSingle& Axis);
+    void PulseGuideAxis(int AxisNumber, std::int32_t Msec);
+    void RunPulse(TPulseGuide Pulse);
+    std::mutex FPhasingRandomLock;
+    std::mt19937 FPhasingRandom{std::random_device{}()};
+    // Guide pulses asked for and accepted whose thread has not ended yet.
+    std::atomic<std::int32_t> FPulsesInFlight{0};
+    // Restarts ended (done or failed): what PerformAutoRestartMountAfterError waits for.
+    std::atomic<std::uint32_t> FRestartsEnded{0};
+    std::atomic<bool> FLastRestartDone{false};
+    // Why the last restart failed (under FErrorLock).
+    std::string FLastRestartError;
+
     // ---- Status and reference (runner_reference.cpp) ----
     void GetinfosAxes(bool Save);
     void UpdateSkyPosition(const TGermanInfoSetup& German, bool UseVideoTrack);
@@ -391,7 +443,7 @@ private:
     void ReportAbsoluteMarks();
     bool IsAbsCalibrated();
 
-    // ---- Parts of later stages (runner_pending.cpp) ----
+    // ---- Slews, parks, tracking, homing, restart, satellite pre-positioning ----
     void MoveToExe(bool FlipOtherSide, double RA, double Dec);
     void ParkEquatorial(double AH, double Dec);
     void ParkAltaz(double AZ, double ELV);

@@ -42,7 +42,8 @@ void TAxisThreadRunner::Execute() {
 
         if (!IsAltAzMount()) {
             ComputeAbsPos = std::make_unique<TComputeAccelerometer>();
-            ComputeAbsPos->Init(static_cast<float>(FParamInit.GenParam.Latitude_Rad));
+            ComputeAbsPos->Init(static_cast<float>(FParamInit.GenParam.Latitude_Rad),
+                                static_cast<float>(general.AbsAccelePosParams.OneGCounts));
         }
 
         ConnectAxes(policy);
@@ -109,6 +110,7 @@ void TAxisThreadRunner::Execute() {
 
 void TAxisThreadRunner::ConnectAxes(TResetType Policy) {
     FAxis1Owner = std::make_unique<TAxisSingle>(FParamInit.HWParam_Axe1, 1, FDriveFactory(1));
+    InstallPulseGuiding(*FAxis1Owner);
     Faxis_1 = FAxis1Owner.get();
     try {
         FAxis1Owner->InitAXIS(Policy, nullptr);
@@ -121,6 +123,7 @@ void TAxisThreadRunner::ConnectAxes(TResetType Policy) {
     Raise(OnConnect_Axis1);
 
     FAxis2Owner = std::make_unique<TAxisSingle>(FParamInit.HWParam_Axe2, 2, FDriveFactory(2));
+    InstallPulseGuiding(*FAxis2Owner);
     Faxis_2 = FAxis2Owner.get();
     try {
         // A two-axis card's second axis rides on the first axis's link.
@@ -186,12 +189,8 @@ void TAxisThreadRunner::CompleteStartup(bool UnparkPerformed) {
         bool createdHere = false;
         try {
             if (!FAbsolutePosAccel) {
-                const auto ip = IPStrToU32(general.AbsAccelePosParams.IPStr);
-                if (!ip)
-                    throw std::runtime_error("Adresse du boîtier des accéléromètres non valide : \"" +
-                                             general.AbsAccelePosParams.IPStr + "\"");
                 createdHere = true;
-                FAbsolutePosAccel = std::make_unique<TTalkerTCPAccelero>(*ip);
+                EnsureAccelerometerClient();
             }
             RunnerLog("Démarrage interrogation régulière des positions absolues par gravité");
             FAbsolutePosAccel->GetImmediateDatas();

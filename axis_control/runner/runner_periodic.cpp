@@ -30,24 +30,6 @@ struct TSpinGuard {
     ~TSpinGuard() { c.fetch_sub(1); }
 };
 
-// Agreement of the accelerometers with the encoders: same pier side (away
-// from the pole) and within 4°.
-bool AcceleroAgrees(bool German, TGermanSide MountSide, TGermanSide AcceleroSide, double RA, double RAAccelero,
-                    double Dec, double DecAccelero, double& Distance) {
-    if (German && std::fabs(Dec) < 1.5184364 && MountSide != AcceleroSide) {
-        AddLogMode("Attention, coté du pied ne correspond pas avec celui des acceleromètres !", ErrorMessageLog);
-        return false;
-    }
-    Distance = AngularDistance(RA, Dec, RAAccelero, DecAccelero);
-    if (!(Distance * kRadToDeg <= 4.0)) {
-        AddLogMode("Attention, distance coordonnées acceleromètre et anneau codeur superieur à 5° (en validation à la "
-                   "fin du mouvement)",
-                   WarningMessageLog);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) {
@@ -428,8 +410,8 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
                 double distance = 0.0;
                 const TGermanSide accSide = acc.WestSideOfPier ? WestSideOfPier : EastSideOfPier;
                 const double accRA = HourAngleNow2Pi(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, acc.AHCalcul);
-                if (AcceleroAgrees(IsGermanMount(), Copy.GermanSideCurrent, accSide, Copy.RA_BeforePOM, accRA,
-                                   Copy.DEC_BeforePOM, acc.DecliCalcul, distance)) {
+                if (CheckAccelerometerConsistency(Copy.GermanSideCurrent, accSide, Copy.RA_BeforePOM, accRA,
+                                                  Copy.DEC_BeforePOM, acc.DecliCalcul, distance)) {
                     FValidDiscrepency = 0;
                     FAskForDiscrepency = 0;
                 } else {

@@ -373,6 +373,7 @@ void TMainForm::TimerMainThreadTimer() {
         in.TimerCpt = FTimerCpt;
         in.Equinox2000 = CheckBox2000->isChecked();
         in.FlipBusy = ButtonFlipImmediate->property("tag").toInt() == 1;
+        in.PulseGuiding = AxisThreadRunner->IsPulseGuiding();
         ApplyRefresh(ComputeRefresh(in));
         UpdateAxisStatusWindows(*this);
         CheckAxisFaults(AxisInfosData1, AxisInfosData2);

@@ -128,6 +128,8 @@ struct TAcceleroABSParams {
     std::string IPStr;
     std::uint16_t PoolTimeMs = 0;
     bool DisplayErrorMessage = false;
+    // The box's count for one g; 0 when unknown (no length check of its readings).
+    double OneGCounts = 0.0;
 };
 
 struct TSatellitesTrack {

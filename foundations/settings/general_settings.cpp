@@ -151,6 +151,7 @@ std::vector<SettingRow> GeneralSettingsTable(GeneralSettingsCopy& c) {
         R(kAccelero, "AutoDisableMessage", g.AutoDisableMessage, false),
         R(kAccelero, "PoolTimeMs", box.PoolTimeMs, std::uint16_t{2000}),
         R(kAccelero, "DisplayErrorMessage", box.DisplayErrorMessage, true),
+        R(kAccelero, "OneGCounts", box.OneGCounts, 0.0),
 
         R(kSatellites, "HauteurMin_deg", sat.HauteurMinDeg, 15.0),
         R(kSatellites, "SunMaxElvDeg", sat.SunMaxElvDeg, 90.0),

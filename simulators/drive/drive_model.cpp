@@ -101,6 +101,9 @@ void SimDriveCore::reset() {
         SimAxisState fresh;
         fresh.referenceMarks = a.referenceMarks;  // the ring does not forget its marks
         fresh.quirks = a.quirks;
+        fresh.rotor = a.rotor;  // the motor does not turn when the power goes
+        fresh.rotor.highCurrent = false;
+        if (a.quirks.absoluteCounts) fresh.position = a.position;
         a = fresh;
     }
     instructionError = instructionErrorAfterReset;
@@ -203,6 +206,22 @@ void SimDriveCore::step(SimAxisState& a, double dt) {
     checkMarks(a, before, a.position);
 }
 
+void SimDriveCore::releaseRotor(SimAxisState& a) {
+    SimRotor& r = a.rotor;
+    ++r.releases;
+    double e = a.phaseAngle / r.phaseUnitsPerTurn - r.trueTurns;
+    e -= std::floor(e + 0.5);  // within half a turn either way
+    r.highCurrent = false;
+    if (std::fabs(e) <= r.goodWithinTurns) return;
+    if (std::fabs(e) <= r.jumpBeyondTurns) {
+        r.highCurrent = true;
+        return;
+    }
+    // The rotor follows the field: it turns by the error, and the count with it.
+    a.position += e * r.countsPerTurn;
+    r.trueTurns += e;
+}
+
 std::uint16_t SimDriveCore::activityStatus(const SimAxisState& a) const {
     std::uint16_t s = 0;
     if (a.phaseInitialized) s |= 0x0001;
@@ -231,7 +250,7 @@ std::vector<std::uint16_t> SimDriveCore::execute(int axisNumber, std::uint8_t op
                                                  const std::vector<std::uint16_t>& d, double now) {
     advanceTo(now);
     if (history.size() >= HistoryLimit) history.pop_front();
-    history.push_back({axisNumber, opcode, d, std::chrono::system_clock::now()});
+    history.push_back({axisNumber, opcode, d, std::chrono::system_clock::now(), now});
 
     std::vector<std::uint16_t> r;
     const auto shape = simCommandShape(opcode);
@@ -316,7 +335,12 @@ std::vector<std::uint16_t> SimDriveCore::execute(int axisNumber, std::uint8_t op
             break;
         case 0x53: r.push_back(35 * 256); break;
         case 0x77: a.motorCommand = static_cast<std::int16_t>(d[0]); break;
-        case 0x3A: r.push_back(static_cast<std::uint16_t>(a.motorCommand)); break;
+        case 0x3A:
+            if (a.rotor.modelled)
+                r.push_back(a.rotor.highCurrent ? 16384 : 0);
+            else
+                r.push_back(static_cast<std::uint16_t>(a.motorCommand));
+            break;
         case 0x75: a.phaseCounts = d[0]; break;
         case 0xE6:
             if (!(a.quirks.keepsPrescale3 && d[0] == 4)) a.phasePrescale = d[0];
@@ -336,6 +360,7 @@ std::vector<std::uint16_t> SimDriveCore::execute(int axisNumber, std::uint8_t op
         case 0x45:
             a.axisOutSelection = d[1];
             a.axisOutSense = d[2];
+            if (a.rotor.modelled && (a.axisOutSense & a.axisOutSelection & 0x2000)) releaseRotor(a);
             break;
         case 0x36:
             pushLong(r, a.captureValue);

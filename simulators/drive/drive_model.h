@@ -35,12 +35,31 @@ struct SimCommandRecord {
     // When the drive took the command, on the system (UTC) clock: what the
     // timing benchmarks measure commands against.
     std::chrono::system_clock::time_point received{};
+    double time = 0.0;  // the drive's clock when the command was executed, seconds
 };
 
 // Ways a simulated drive can differ from a well-behaved one.
 struct SimAxisQuirks {
     bool keepsPrescale3 = false;        // ignores a request for phase prescale 4
     bool phasingNeverCompletes = false;  // the phase-initialised bit never rises
+    bool absoluteCounts = false;         // an absolute ring: the count survives a reset
+};
+
+// The motor's rotor, for drives whose commutation phase is to be found by
+// trials. When the brake opens with the loops at rest, the phase angle set in
+// the drive is compared with the rotor's true electrical angle: close enough,
+// the motor holds still at a low current; further off, it holds at a high
+// current; more than a quarter turn off, it jumps towards the field and the
+// count moves by the jump.
+struct SimRotor {
+    bool modelled = false;
+    double trueTurns = 0.0;                 // rotor's electrical angle, turns
+    double phaseUnitsPerTurn = 4000.0;      // phase-angle words per electrical turn
+    double countsPerTurn = 4000.0 * 256.0;  // encoder counts per electrical turn
+    double goodWithinTurns = 15.0 / 360.0;
+    double jumpBeyondTurns = 90.0 / 360.0;
+    bool highCurrent = false;               // the last release found a wrong phase
+    int releases = 0;                       // brake releases seen
 };
 
 struct SimAxisState {
@@ -93,6 +112,7 @@ struct SimAxisState {
     // Last data words of every setting command (opcode -> words).
     std::map<std::uint8_t, std::vector<std::uint16_t>> registers;
     SimAxisQuirks quirks;
+    SimRotor rotor;
 };
 
 class SimDriveCore {
@@ -131,6 +151,7 @@ public:
 private:
     void step(SimAxisState& a, double dt);
     void checkMarks(SimAxisState& a, double from, double to);
+    void releaseRotor(SimAxisState& a);
     std::uint16_t activityStatus(const SimAxisState& a) const;
     std::uint16_t signalStatus(const SimAxisState& a) const;
 

@@ -115,13 +115,18 @@ TEST_F(MainFormTest, ARestartThatFailsTakesTheFatalPath) {
     startDrives();
     connectReady(w);
     SetRestartSettings();
+    {
+        // The restart needs the accelerometer box, whose address is not one.
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.AbsAccelePosParams.IPStr = "pas d'adresse";
+    }
     restartAnswer = true;
     TAxisInfosData calm, faulty;
     faulty.EventStatus.CurrentFoldback = true;
     w.CheckAxisFaults(calm, faulty);
     QCoreApplication::processEvents();
     EXPECT_EQ(restartQuestions.size(), 1u);
-    // This command thread cannot restart yet: its error ends the connection.
+    // The restart's error ends the connection.
     EXPECT_EQ(w.AxisThreadRunner, nullptr);
     ASSERT_GE(frontMessages.size(), 1u);
     EXPECT_NE(frontMessages[0].find("Une erreur fatale est intervenue"), std::string::npos);

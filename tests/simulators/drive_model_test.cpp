@@ -153,3 +153,41 @@ TEST_F(SimDrive, UnknownOpcodeAndAxisAreInstructionErrors) {
     EXPECT_EQ(cmd(0x37, {}, 1).size(), 2u);  // still answers the expected length
     EXPECT_EQ(cmd(0xA5)[0], 3);
 }
+
+// A modelled rotor answers a brake release after the phase it was given:
+// close to its own, a low current; further off, a high current; beyond a
+// quarter turn it jumps by the error, and the count moves with it.
+TEST_F(SimDrive, ModelledRotorAnswersTheReleaseByThePhaseError) {
+    SimRotor& r = core.axis(0).rotor;
+    r.modelled = true;
+    r.trueTurns = 100.0 / 360.0;
+    struct Case {
+        double phaseDeg;
+        bool high;
+        double jumpTurns;
+    };
+    for (const Case& c : {Case{110.0, false, 0.0}, Case{150.0, true, 0.0}, Case{300.0, false, 3333.0 / 4000.0 - 100.0 / 360.0 - 1.0}}) {
+        SCOPED_TRACE(c.phaseDeg);
+        r.trueTurns = 100.0 / 360.0;
+        cmd(0x4D, longWords(0));
+        cmd(0x84, {static_cast<std::uint16_t>(std::lround(c.phaseDeg / 360.0 * 4000.0))});
+        cmd(0x45, {3, 0x2000, 0x2000});  // brake released
+        EXPECT_EQ(cmd(0x3A)[0], c.high ? 16384 : 0);
+        EXPECT_NEAR(readLong(0x37), c.jumpTurns * 4000.0 * 256.0, 1.0);
+        cmd(0x45, {3, 0x2000, 0x0000});  // brake on again: nothing is judged
+    }
+}
+
+TEST_F(SimDrive, AbsoluteCountsSurviveAResetAndCommandsCarryTheirTime) {
+    core.axis(0).quirks.absoluteCounts = true;
+    t = 2.5;
+    cmd(0x4D, longWords(-123456));
+    core.powerCycle();
+    EXPECT_EQ(readLong(0x37), -123456);
+    ASSERT_FALSE(core.history.empty());
+    EXPECT_EQ(core.history.back().time, 2.5);
+    SimDriveCore plain{SimDriveModel::ION500};
+    plain.execute(0, 0x4D, longWords(777), 0.0);
+    plain.powerCycle();
+    EXPECT_EQ(plain.axis(0).position, 0.0);
+}

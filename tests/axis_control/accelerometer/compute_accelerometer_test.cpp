@@ -147,7 +147,7 @@ TEST(ComputeAccelerometer, RefusesReadingsOfZeroLengthOrFarFromOneG) {
                           Case{1.19, 0.81, 0}, Case{1.0, 1.0, 0}}) {
         SCOPED_TRACE(::testing::Message() << c.scale1 << " " << c.scale2);
         TComputeAccelerometer comp;
-        comp.Init(float(45 * kDeg));
+        comp.Init(float(45 * kDeg), 16384.0f);
         TParamOutAcceleroAbsPos r;
         r.DataValid = true;
         r.ErrorStr = "old";
@@ -163,6 +163,30 @@ TEST(ComputeAccelerometer, RefusesReadingsOfZeroLengthOrFarFromOneG) {
             EXPECT_EQ(r.ErrorStr, "");
         }
     }
+}
+
+// A box whose count for one g is not set: only a length of 0 is refused, so a
+// box of another scale still gives its attitude.
+TEST(ComputeAccelerometer, WithoutAScaleOnlyAZeroLengthIsRefused) {
+    const auto motors = sim::MotorAnglesFromSky(0.4, 0.2, false, 45 * kDeg);
+    const auto g = sim::GravityFromMotorAngles(motors, 45 * kDeg);
+    for (double counts1g : {16384.0, 4096.0, 1000.0}) {
+        for (float scale : {0.0f, -1.0f, std::nanf("")}) {
+            TComputeAccelerometer comp;
+            comp.Init(float(45 * kDeg), scale);
+            TParamOutAcceleroAbsPos r;
+            comp.ComputeAllParams(counts(sim::ToCounts(g.Sensor1, counts1g)), counts(sim::ToCounts(g.Sensor2, counts1g)),
+                                  r);
+            EXPECT_TRUE(r.DataValid) << counts1g << " " << r.ErrorStr;
+            EXPECT_NEAR(r.DecliCalcul, 0.2, 0.01);
+        }
+    }
+    TComputeAccelerometer comp;
+    comp.Init(float(45 * kDeg));
+    TParamOutAcceleroAbsPos r;
+    comp.ComputeAllParams(counts(sim::ToCounts(g.Sensor1, 0.0)), counts(sim::ToCounts(g.Sensor2, 16384.0)), r);
+    EXPECT_EQ(r.ErrorCode, kAcceleroErrorZeroNorm);
+    EXPECT_FALSE(r.DataValid);
 }
 
 TEST(ComputeAccelerometer, NormalisationOfExtremeReadings) {

@@ -211,7 +211,6 @@ TEST_F(RunnerOnFakes, StartsThatCannotRunAreRefusedWithTheirText) {
     } cases[] = {
         {"marker lost, no other means", false, false,
          "Erreur, ne peut démarrer, la configuration de démarrage est invalide !"},
-        {"both drives reset: phasing", true, true, "Démarrage avec Phasing Auto : non disponible"},
     };
     for (const auto& c : cases) {
         events.clear();
@@ -312,7 +311,6 @@ TEST_F(RunnerOnFakes, EveryOrderIsTakenAndWorkNotYetOfferedIsRefusedClearly) {
         EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == c.after; }));
     }
     EXPECT_EQ(countOf(eventList(), "OnDisConnectError"), 0u);
-    EXPECT_THROW(runner->PerformAutoRestartMountAfterError(), ERunnerNotAvailable);
 }
 
 TEST_F(RunnerOnFakes, MovingOrdersAreDroppedOnceADisconnectionBegan) {

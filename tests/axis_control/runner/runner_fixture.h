@@ -77,6 +77,7 @@ protected:
     // A runner with every event recorded by name; window messages recorded too.
     void makeRunner(TDriveFactory factory = {}) {
         runner = std::make_unique<TAxisThreadRunner>(param, "Zarvik_Thread_Axis", std::move(factory));
+        allStarted.ResetEvent();  // a new connection waits for its own start
         runner->EventAllStarted = &allStarted;
         runner->EventDie = &die;
         runner->Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 40)); };

@@ -12,7 +12,7 @@
 #include "axis_control/axis/ion_module_drive.h"
 #include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_ether.h"
-#include "runner_fixture.h"
+#include "simulated_mount_fixture.h"
 #include "motion_link/serial/pmd_serial.h"
 #include "simulators/drive/drive_server.h"
 #include "simulators/drive_serial/serial_drive.h"
@@ -30,52 +30,13 @@ int ThreadCount() {
     return n;
 }
 
-class RunnerOnSimulatedDrives : public RunnerHarness {
+class RunnerOnSimulatedDrives : public SimulatedMountHarness {
 protected:
-    void SetUp() override {
-        RunnerHarness::SetUp();
-        // Nothing here waits for a time-out: generous limits keep a loaded
-        // machine from failing an exchange; only the reset pause is cut.
-        PMDEther_SetDefaultTimings({2000, 2000, 0});
-        PMDSetResetCheckPauseMs(0);
-        savedPauses = T_IONModule::GetPauses();
-        T_IONModule::SetPauses({0, 0, 0, 0});
-        sim1.start();
-        sim2.start();
-        param.HWParam_Axe1.IPStr = sim1.endpoint();
-        param.HWParam_Axe2.IPStr = sim2.endpoint();
-    }
-    void TearDown() override {
-        RunnerHarness::TearDown();
-        sim1.stop();
-        sim2.stop();
-        T_IONModule::SetPauses(savedPauses);
-        PMDSetResetCheckPauseMs(100);
-        PMDEther_SetDefaultTimings({});
-    }
-
-    // The drives were set up and phased by an earlier connection and stayed powered.
-    void markPoweredAndPhased() {
-        for (int n : {1, 2}) {
-            const THardware_Parameters& hw = n == 1 ? param.HWParam_Axe1 : param.HWParam_Axe2;
-            TIONModuleDrive d;
-            d.SetAxisNum(nAxis1);
-            d.SetAxisSettings(hw.CurrentLoopParam, hw.PositionLoopPID, hw.CommutParameters, hw.ParamsMiscION, hw.Name);
-            d.InitializeION(Interf_ETH_ION, hw.IPStr, 0, hw.Name, ForceReset, nullptr);
-            d.Module().SetPhasing_as_Established();
-            d.CloseAllComs();
-        }
-    }
-
     static std::vector<std::uint8_t> opcodes(const std::vector<sim::SimCommandRecord>& h) {
         std::vector<std::uint8_t> out;
         for (const auto& r : h) out.push_back(r.opcode);
         return out;
     }
-
-    T_IONModule::Pauses savedPauses;
-    sim::SimulatedDrive sim1{sim::SimulatedDrive::Options{}};
-    sim::SimulatedDrive sim2{sim::SimulatedDrive::Options{}};
 };
 
 TEST_F(RunnerOnSimulatedDrives, PoweredMarkedDrivesResumeAndReachTheOrderLoop) {

@@ -94,6 +94,7 @@ TEST_F(GeneralSettings, AnEmptyStoreGivesEveryDefault) {
         {"AutoDisableMessage", g.AutoDisableMessage, 0},
         {"PoolTimeMs", g.AbsAccelePosParams.PoolTimeMs, 2000},
         {"DisplayErrorMessage", g.AbsAccelePosParams.DisplayErrorMessage, 1},
+        {"OneGCounts", g.AbsAccelePosParams.OneGCounts, 0},
         {"HauteurMinDeg", g.SatellitesTrack.HauteurMinDeg, 15},
         {"SunMaxElvDeg", g.SatellitesTrack.SunMaxElvDeg, 90},
         {"SunMinElvDeg", g.SatellitesTrack.SunMinElvDeg, -90},
@@ -167,7 +168,7 @@ void FillEveryField() {
     g.RASpeed = -1.5;
     g.DESpeed = 2.5;
     g.startupMount = Use_recoveryError;
-    g.AbsAccelePosParams = {false, "10.0.0.9", 1500, false};
+    g.AbsAccelePosParams = {false, "10.0.0.9", 1500, false, 16384.0};
     g.RestartAutoError = true;
     g.NbreAttemptErrorMx = 7;
     g.AutoDisableMessage = true;
@@ -229,7 +230,8 @@ TEST_F(GeneralSettings, TheStoredNamesAndKindsAreTheFormatOthersRead) {
                              {"Encoder1", I}, {"Encoder2", I}, {"SideMnt", I}}},
         {"general\\ascom", {{"AllowFindHome", I}, {"AllowMoveIFNTrack", I}, {"ActionSideralTrack", I}}},
         {"abspositionner", {{"IPaddress", T}, {"Enabled", I}, {"RestartAutoError", I}, {"NbreAttemptError", I},
-                            {"AutoDisableMessage", I}, {"PoolTimeMs", I}, {"DisplayErrorMessage", I}}},
+                            {"AutoDisableMessage", I}, {"PoolTimeMs", I}, {"DisplayErrorMessage", I},
+                            {"OneGCounts", F}}},
         {"satellitetrack", {{"HauteurMin_deg", F}, {"SunMaxElvDeg", F}, {"SunMinElvDeg", F}, {"IndexHourForward", I},
                             {"EnablePOM", I}, {"UseVideoTrack", I}, {"CameraID", T}, {"Xref", I}, {"Yref", I},
                             {"Gain", I}, {"ExpTime", F}, {"Focale", F}, {"DistMaxPix", I}}},

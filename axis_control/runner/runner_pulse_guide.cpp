@@ -1,0 +1,133 @@
+// Pulse guiding: a guide pulse moves one axis slightly faster or slower than
+// its tracking velocity for a number of milliseconds, on a short-lived thread
+// of its own (started by the axis), so the caller returns at once.
+//
+// A pulse guides only a tracking mount and gives back only what is still its
+// own: when a stop, a slew, a park, a limit, an emergency brake or a
+// disconnection takes over the mount or the axis during the pulse, the pulse
+// neither puts the tracking velocity back nor the states it found.
+#include <chrono>
+#include <thread>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_log.h"
+
+namespace zarvik {
+
+void TAxisThreadRunner::InstallPulseGuiding(TAxisSingle& Axis) {
+    Axis.SetPulseGuideThreadBody([this](TPulseGuide Pulse) { RunPulse(std::move(Pulse)); });
+}
+
+void TAxisThreadRunner::DO_PulseGuideAxe1(std::int32_t Msec) { PulseGuideAxis(1, Msec); }
+void TAxisThreadRunner::DO_PulseGuideAxe2(std::int32_t Msec) { PulseGuideAxis(2, Msec); }
+
+bool TAxisThreadRunner::IsPulseGuiding() const {
+    const TAxisSingle* a1 = Faxis_1.load();
+    const TAxisSingle* a2 = Faxis_2.load();
+    // A pulse counts from its acceptance (a client asks right after the call
+    // returns) to the end of its thread, queued behind another one included.
+    return a1 && a2 && (FPulsesInFlight.load() > 0 || a1->IsPulseGuide() || a2->IsPulseGuide());
+}
+
+void TAxisThreadRunner::PulseGuideAxis(int AxisNumber, std::int32_t Msec) {
+    TAxisSingle* a = Axis(AxisNumber);
+    if (!a) return;
+    if (IsAltAzMount()) {
+        // The status read takes the alt-azimuth target again from the place
+        // reached half a second later.
+        std::lock_guard g(CAxisInfosData);
+        FInfosAstro.TargetCpt.ValueSec = -0.5;
+        FInfosAstro.TargetCpt.TypeResetAZ = AZRes_PulseGuide;
+    } else {
+        RunnerLog(RunnerFmt(AxisNumber == 1 ? "Requis Pulseguide EO (%d)" : "Requis Pulseguide NS (%d)", Msec));
+    }
+    FPulsesInFlight.fetch_add(1);
+    if (!a->PulseGuide(AxisNumber == 1 ? FGuiderate_Axis1.load() : FGuiderate_Axis2.load(), Msec, GlobalStatus,
+                       FSpinLockTimerPeriodic))
+        FPulsesInFlight.fetch_sub(1);
+}
+
+void TAxisThreadRunner::RunPulse(TPulseGuide P) {
+    struct TInFlight {
+        std::atomic<std::int32_t>& count;
+        ~TInFlight() { count.fetch_sub(1); }
+    } inFlight{FPulsesInFlight};
+    std::unique_lock pulseLock(*P.CriticalSec);
+    std::atomic<TGlobalStatus>& global = *P.PGlobalStatus;
+    const auto mountGuided = [&] {
+        const TGlobalStatus s = global.load();
+        return s == Gstat_Tracking || s == Gstat_PulseGuide;
+    };
+    // Gstat_PulseGuide only over a tracking mount (or one already guided on
+    // the other axis).
+    const auto enter = [&] {
+        TGlobalStatus s = global.load();
+        while (s == Gstat_Tracking || s == Gstat_PulseGuide)
+            if (global.compare_exchange_weak(s, Gstat_PulseGuide)) return true;
+        return false;
+    };
+    const auto leave = [&] {
+        TGlobalStatus s = Gstat_PulseGuide;
+        global.compare_exchange_strong(s, Gstat_Tracking);
+    };
+    if (!enter()) {
+        RunnerLog(RunnerFmt("PulseGuide (%s) ignoré : la monture ne suit plus", P.AxisName.c_str()));
+        return;
+    }
+    if (P.TimeMs == 0) {
+        leave();
+        return;
+    }
+    // No velocity change while a tracking update runs.
+    int waits = 0;
+    while (P.PSpinLockTimer->load() > 0 && !Terminated()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        ++waits;
+    }
+    TAxisStatus expected = P.PreviousStatus;
+    if (Terminated() || !mountGuided() ||
+        !P.PAxisStatus->compare_exchange_strong(expected, Axis_PulseGuidePending)) {
+        leave();
+        return;
+    }
+    struct TCounted {
+        std::atomic<std::int32_t>& count;
+        explicit TCounted(std::atomic<std::int32_t>& c) : count(c) { count.fetch_add(1); }
+        ~TCounted() { count.fetch_sub(1); }
+    } counted(*P.Cpt);
+    RunnerLog(RunnerFmt("PulseGuide (%s) actif", P.AxisName.c_str()));
+
+    // Each velocity goes out under the links' lock: the links are never closed
+    // under a pulse, and a pulse never reaches a closed link.
+    const auto send = [&](std::int32_t raw) {
+        try {
+            std::shared_lock links(FLinksLock);
+            P.ProcDo(raw);
+            return true;
+        } catch (const std::exception& e) {
+            RunnerLogError(RunnerFmt("PulseGuide (%s) : %s", P.AxisName.c_str(), e.what()));
+            return false;
+        }
+    };
+    const std::int32_t applied = P.TimeMs > 0 ? P.SpeedNormCyc + P.diff_SpeedCyc : P.SpeedNormCyc - P.diff_SpeedCyc;
+    RunnerLog(RunnerFmt("Waits=%d Time_ms=%d Diff=%d NormSpeed=%d SpeedApplied=%d", waits, P.TimeMs, P.diff_SpeedCyc,
+                        P.SpeedNormCyc, applied));
+    if (send(applied)) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(P.TimeMs > 0 ? P.TimeMs : -std::int64_t(P.TimeMs));
+        // A disconnection (or the end of the command thread) cuts the pulse short.
+        while (!Terminated() && !Finished()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= end) break;
+            std::this_thread::sleep_until(std::min(end, now + std::chrono::milliseconds(20)));
+        }
+        // The tracking velocity comes back only while the mount and the axis
+        // are still the pulse's own.
+        if (!Terminated() && mountGuided() && P.PAxisStatus->load() == Axis_PulseGuidePending) send(P.SpeedNormCyc);
+    }
+    expected = Axis_PulseGuidePending;
+    P.PAxisStatus->compare_exchange_strong(expected, P.PreviousStatus);
+    RunnerLog(RunnerFmt("PulseGuide (%s) inactif", P.AxisName.c_str()));
+    leave();
+}
+
+}  // namespace zarvik

@@ -1,0 +1,95 @@
+// The restart after a motion fault: the window, having braked both axes on a
+// controller fault, asks for it; the command thread clears the drives' faults,
+// sets the phases and the reference again from the accelerometers (or the
+// absolute rings) and tracks again, without a new connection.
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_log.h"
+#include "platform/dispatcher.h"
+
+namespace zarvik {
+
+void TAxisThreadRunner::PerformAutoRestartMountAfterError() {
+    RunnerLogWarning("Démarrage de l'AUTO-START' aprés erreur");
+    FLastRestartDone = false;
+    const std::uint32_t before = FRestartsEnded.load();
+    OrderCompleted.ResetEvent();
+    if (!PostOrder(Order_AutoRestartErr))
+        throw std::runtime_error("Erreur fatale : pas de redémarrage possible, le processus de suivi est terminé");
+    // Waits for this restart itself (an order that was running when it was
+    // posted completes first), or for the end of the thread. The main thread
+    // keeps serving the command thread's events meanwhile: an event the
+    // restart raises never holds it until the time-out.
+    const auto ended = [this, before] { return FRestartsEnded.load() != before || Finished(); };
+    bool done;
+    auto& d = platform::dispatcher();
+    if (d.onMainThread()) {
+        done = d.serveUntil(ended, AutoRestartWait);
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + AutoRestartWait;
+        while (!(done = ended()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!done)
+        throw std::runtime_error(RunnerFmt("Erreur fatale : pas de redémarrage aprés %d sec",
+                                           static_cast<int>(AutoRestartWait.count() / 1000)));
+    // A restart that failed ends the command thread: the caller hears of it
+    // here, at once, not only from the events that follow.
+    if (!FLastRestartDone.load()) {
+        std::string text;
+        {
+            std::lock_guard g(FErrorLock);
+            text = FLastRestartError;
+        }
+        throw std::runtime_error(text.empty() ? "Erreur fatale : le redémarrage automatique a échoué" : text);
+    }
+}
+
+void TAxisThreadRunner::AutoRestartMount() {
+    struct TEnded {
+        std::atomic<std::uint32_t>& count;
+        ~TEnded() { count.fetch_add(1); }
+    } ended{FRestartsEnded};
+    {
+        std::lock_guard g(FErrorLock);
+        FLastRestartError.clear();
+    }
+    try {
+        RestartAxes();
+    } catch (const std::exception& e) {
+        std::lock_guard g(FErrorLock);
+        FLastRestartError = e.what();
+        throw;
+    }
+    FLastRestartDone = true;
+    if (EventAllStarted) EventAllStarted->SetEvent();
+}
+
+void TAxisThreadRunner::RestartAxes() {
+    RunnerLogWarning("Autorestart, en cours...");
+    TAxisSingle* a1 = Faxis_1.load();
+    TAxisSingle* a2 = Faxis_2.load();
+    a1->ResetErrorFlags();
+    a2->ResetErrorFlags();
+    a1->ZeroErrPosition();
+    a2->ZeroErrPosition();
+    GetinfosAxes(false);
+    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    if (!general.IsAbsoluteEnc) {
+        StartFromAccelerometers(true);
+    } else {
+        GetinfosAxes(false);
+        StartFromAbsoluteEncoders();
+    }
+    StartSiderealTracking();
+    GlobalStatus = Gstat_Tracking;
+    if (!general.IsAbsoluteEnc) {
+        std::lock_guard g(FAccelLock);
+        if (FAbsolutePosAccel) FAbsolutePosAccel->StartPooling(general.AbsAccelePosParams.PoolTimeMs);
+    }
+}
+
+}  // namespace zarvik

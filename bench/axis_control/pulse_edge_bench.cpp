@@ -1,0 +1,170 @@
+// Edge accuracy of guide pulses, seen from the drive: the command thread
+// tracks against two simulated drives on loopback with its timers at their
+// service periods, and pulses of a given length are asked on axis 1 one after
+// the other. The drive stamps every command on receipt (the same steady clock
+// as the caller), so each pulse gives:
+//   start_ms  the time from the request to the drive's receipt of the pulse velocity,
+//   end_ms    the time from the request's end (request + length) to the receipt
+//             of the tracking velocity,
+//   length_err_ms  |received length - asked length|.
+// Counters give the median, 99th percentile and maximum of each over the
+// pulses of a row. Goal: every edge within 15 ms.
+//
+// ZARVIK_BENCH_PULSES sets the pulses per row (default 40).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "axis_control/axis/ion_module_drive.h"
+#include "axis_control/runner/axis_thread_runner.h"
+#include "foundations/records/mount_records.h"
+#include "motion_link/pmd_commands.h"
+#include "motion_link/pmd_ether.h"
+#include "platform/dispatcher.h"
+#include "simulators/drive/drive_server.h"
+#include "tests/support/test_axis_settings.h"
+
+namespace zarvik {
+namespace {
+
+int pulsesPerRow() {
+    const char* s = std::getenv("ZARVIK_BENCH_PULSES");
+    const int v = s ? std::atoi(s) : 40;
+    return v > 0 ? v : 40;
+}
+
+double steadyNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Rig {
+    platform::QueueDispatcher queue;
+    sim::SimulatedDrive sim1{sim::SimulatedDrive::Options{}}, sim2{sim::SimulatedDrive::Options{}};
+    TManualEvent started;
+    std::unique_ptr<TAxisThreadRunner> runner;
+
+    Rig() {
+        platform::setDispatcher(&queue);
+        PMDEther_SetDefaultTimings({2000, 2000, 0});
+        PMDSetResetCheckPauseMs(0);
+        T_IONModule::SetPauses({0, 0, 0, 0});
+        sim1.start();
+        sim2.start();
+        TParamInitRunner param;
+        param.HWParam_Axe1 = testing::TestAxisSettings();
+        param.HWParam_Axe1.Name = "Alpha";
+        param.HWParam_Axe1.IPStr = sim1.endpoint();
+        param.HWParam_Axe2 = testing::TestAxisSettings();
+        param.HWParam_Axe2.Name = "Delta";
+        param.HWParam_Axe2.IPStr = sim2.endpoint();
+        // Set up and phased by an earlier connection: the start resumes.
+        for (const THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
+            TIONModuleDrive d;
+            d.SetAxisNum(nAxis1);
+            d.SetAxisSettings(hw->CurrentLoopParam, hw->PositionLoopPID, hw->CommutParameters, hw->ParamsMiscION,
+                              hw->Name);
+            d.InitializeION(Interf_ETH_ION, hw->IPStr, 0, hw->Name, ForceReset, nullptr);
+            d.Module().SetPhasing_as_Established();
+            d.CloseAllComs();
+        }
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MaxAcc_deg_sec2 = 1.0;
+            GeneralParameters.startupMount = Use_Unpark;
+            GeneralParameters.ParkInfos.WasParked = false;
+            GeneralParameters.AbsAccelePosParams.Enabled = false;
+            GeneralParameters.MounType = Equatorial_GermanMount;
+            GeneralParameters.Latitude_Rad = 0.8;
+            GeneralParameters.Longitude_Rad = -0.1;
+            HardwareParametersAxis1 = param.HWParam_Axe1;
+            HardwareParametersAxis2 = param.HWParam_Axe2;
+            param.GenParam = GeneralParameters;
+        }
+        runner = std::make_unique<TAxisThreadRunner>(param);
+        runner->EventAllStarted = &started;
+        runner->Sleep = [](int) {};
+        runner->Start();
+        started.WaitServing(std::chrono::seconds(30));
+        // A pulse needs the tracking velocity of a first rate update.
+        queue.serveUntil(
+            [&] {
+                TSpeedVariableInfos v;
+                runner->RetrieveVarSpeed(v);
+                return v.LastDate > 0.0;
+            },
+            std::chrono::seconds(30));
+    }
+    ~Rig() {
+        runner->Disconnect();
+        runner.reset();
+        sim1.stop();
+        sim2.stop();
+        platform::setDispatcher(nullptr);
+    }
+};
+
+struct Summary {
+    double p50 = 0, p99 = 0, max = 0;
+};
+
+Summary summarise(std::vector<double> v) {
+    Summary s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    const auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * double(v.size())))]; };
+    s.p50 = at(0.5);
+    s.p99 = at(0.99);
+    s.max = v.back();
+    return s;
+}
+
+void BM_PulseEdges(benchmark::State& state) {
+    const int lengthMs = static_cast<int>(state.range(0));
+    Rig rig;
+    std::vector<double> startMs, endMs, lengthErrMs;
+    int missed = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < pulsesPerRow(); ++n) {
+            // Half the pulses up, half down.
+            const int signedMs = n % 2 ? -lengthMs : lengthMs;
+            rig.sim1.clearHistory();
+            const double asked = steadyNow();
+            rig.runner->DO_PulseGuideAxe1(signedMs);
+            rig.queue.serveUntil([&] { return !rig.runner->IsPulseGuiding(); }, std::chrono::seconds(30));
+            // The pulse velocity is the first velocity after the request; the
+            // next one puts the tracking velocity back.
+            std::vector<double> times;
+            for (const auto& r : rig.sim1.history())
+                if (r.opcode == PMDOpcode::SetVelocity && r.time >= asked) times.push_back(r.time);
+            if (times.size() < 2) {
+                ++missed;
+                continue;
+            }
+            startMs.push_back((times[0] - asked) * 1000.0);
+            endMs.push_back((times[1] - asked) * 1000.0 - lengthMs);
+            lengthErrMs.push_back(std::fabs((times[1] - times[0]) * 1000.0 - lengthMs));
+            // Tracking takes over between two pulses, as between an autoguider's frames.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    const auto put = [&](const char* name, const std::vector<double>& v) {
+        const Summary s = summarise(v);
+        state.counters[std::string(name) + "_p50"] = s.p50;
+        state.counters[std::string(name) + "_p99"] = s.p99;
+        state.counters[std::string(name) + "_max"] = s.max;
+    };
+    put("start_ms", startMs);
+    put("end_ms", endMs);
+    put("length_err_ms", lengthErrMs);
+    state.counters["missed"] = missed;
+}
+BENCHMARK(BM_PulseEdges)->Arg(100)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace zarvik

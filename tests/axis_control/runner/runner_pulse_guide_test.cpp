@@ -1,0 +1,209 @@
+// Guide pulses against two simulated drives: the velocity each drive receives
+// (with the drive's own receive times) during and after a pulse. The time
+// bounds are generous: a loaded two-core machine must pass; the accuracy of
+// the edges is measured by the benchmark.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "foundations/settings/stored_positions.h"
+#include "motion_link/pmd_commands.h"
+#include "simulated_mount_fixture.h"
+
+namespace zarvik::test {
+namespace {
+
+struct TVelocity {
+    double time;
+    std::int32_t value;
+};
+
+// A pulse as the drive saw it: the velocity it changed to, when, and when
+// the next velocity came.
+struct TSeenPulse {
+    std::int32_t applied = 0, restored = 0;
+    double start = 0.0, end = -1.0;
+};
+
+class PulseGuiding : public SimulatedMountHarness {
+protected:
+    void SetUp() override {
+        SimulatedMountHarness::SetUp();
+        Tinfos_Astro_Positionner last;
+        last.DateUTC = NowUTC();
+        last.Delta_AppNFlip = 0.3;
+        last.GermanSideCurrent = EastSideOfPier;
+        SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
+        markPoweredAndPhased();
+        makeRunner();
+        runner->TimerPeriodOverrideMs = 50;
+        runner->RateUpdatePeriodSec = 0.2;
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        // The tracking velocity is known once a rate update has run.
+        ASSERT_TRUE(serveUntil([&] {
+            TSpeedVariableInfos v;
+            runner->RetrieveVarSpeed(v);
+            return v.LastDate > 0.0;
+        }));
+        pause(100);
+        diff = static_cast<std::int32_t>(std::nearbyint(runner->Axis(1)->ConvertToRawSpeed(7.5)));
+    }
+
+    void pause(int ms) { serveUntil([] { return false; }, std::chrono::milliseconds(ms)); }
+
+    static std::vector<TVelocity> velocities(sim::SimulatedDrive& s) {
+        std::vector<TVelocity> out;
+        for (const auto& r : s.history())
+            if (r.opcode == PMDOpcode::SetVelocity)
+                out.push_back({r.time, static_cast<std::int32_t>((std::uint32_t(r.data[0]) << 16) | r.data[1])});
+        return out;
+    }
+    // Velocities that differ from the one before (Base before the first) by
+    // more than a third of the pulse offset start a pulse; the next velocity
+    // ends it.
+    std::vector<TSeenPulse> pulses(sim::SimulatedDrive& s, std::int32_t Base) {
+        const auto v = velocities(s);
+        std::vector<TSeenPulse> out;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const std::int32_t before = i == 0 ? Base : v[i - 1].value;
+            if (std::abs(v[i].value - before) <= diff / 3) continue;
+            if (!out.empty() && out.back().end < 0.0) {
+                out.back().end = v[i].time;
+                out.back().restored = v[i].value;
+                continue;
+            }
+            out.push_back({v[i].value, 0, v[i].time, -1.0});
+        }
+        return out;
+    }
+    bool waitNoPulse(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        return serveUntil([&] { return !runner->IsPulseGuiding(); }, timeout);
+    }
+    std::int32_t lastVelocity(sim::SimulatedDrive& s) {
+        const auto v = velocities(s);
+        return v.empty() ? 0 : v.back().value;
+    }
+
+    std::int32_t diff = 0;
+};
+
+// Wide bounds: the pulse's own sleep is exact, what comes on top is the load.
+constexpr double kShortBy = 0.03, kLongBy = 0.4;
+
+TEST_F(PulseGuiding, APulseChangesTheVelocityForItsDurationEitherWay) {
+    const struct {
+        int axis;
+        std::int32_t ms;
+    } cases[] = {{1, 300}, {2, -500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ms);
+        sim::SimulatedDrive& s = c.axis == 1 ? sim1 : sim2;
+        const std::int32_t before = lastVelocity(s);
+        s.clearHistory();
+        if (c.axis == 1)
+            runner->DO_PulseGuideAxe1(c.ms);
+        else
+            runner->DO_PulseGuideAxe2(c.ms);
+        // Guiding from the moment the call returns.
+        EXPECT_TRUE(runner->IsPulseGuiding());
+        ASSERT_TRUE(waitNoPulse());
+        const auto seen = pulses(s, before);
+        ASSERT_EQ(seen.size(), 1u);
+        const double length = std::abs(c.ms) / 1000.0;
+        EXPECT_GE(seen[0].end - seen[0].start, length - kShortBy);
+        EXPECT_LE(seen[0].end - seen[0].start, length + kLongBy);
+        const std::int32_t normal = seen[0].restored;
+        EXPECT_EQ(seen[0].applied, c.ms > 0 ? normal + diff : normal - diff);
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+        EXPECT_EQ(runner->Axis(c.axis)->AxisStatus(), Axis_Tracking);
+    }
+}
+
+TEST_F(PulseGuiding, PulsesInARowRunOneAfterTheOtherAndBothAxesAtOnce) {
+    const std::int32_t base1 = lastVelocity(sim1), base2 = lastVelocity(sim2);
+    sim1.clearHistory();
+    sim2.clearHistory();
+    runner->DO_PulseGuideAxe1(200);
+    runner->DO_PulseGuideAxe1(-200);
+    runner->DO_PulseGuideAxe2(300);
+    // IsPulseGuiding stays True until the last pulse has ended.
+    bool seenFalse = false;
+    const auto t0 = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(350)) {
+        if (!runner->IsPulseGuiding()) seenFalse = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(seenFalse);
+    ASSERT_TRUE(waitNoPulse());
+    const auto one = pulses(sim1, base1);
+    const auto two = pulses(sim2, base2);
+    ASSERT_EQ(one.size(), 2u);
+    ASSERT_EQ(two.size(), 1u);
+    // One after the other on axis 1, each for its own duration.
+    EXPECT_GE(one[1].start, one[0].end - 1e-6);
+    for (const auto& p : one) {
+        EXPECT_GE(p.end - p.start, 0.2 - kShortBy);
+        EXPECT_LE(p.end - p.start, 0.2 + kLongBy);
+    }
+    EXPECT_EQ(std::abs(one[0].applied - one[1].applied), 2 * diff);  // one up, one down
+    // Axis 2 at the same time as axis 1's first.
+    EXPECT_LT(two[0].start, one[0].end);
+    EXPECT_GE(two[0].end - two[0].start, 0.3 - kShortBy);
+    EXPECT_LE(two[0].end - two[0].start, 0.3 + kLongBy);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+}
+
+TEST_F(PulseGuiding, ZeroLengthOrZeroRateLeavesTheVelocityAlone) {
+    const std::int32_t base = lastVelocity(sim1);
+    sim1.clearHistory();
+    runner->DO_PulseGuideAxe1(0);
+    ASSERT_TRUE(waitNoPulse());
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    runner->SetGuiderate_Axis1(0.0);
+    runner->DO_PulseGuideAxe1(200);
+    EXPECT_TRUE(runner->IsPulseGuiding());
+    ASSERT_TRUE(waitNoPulse());
+    EXPECT_TRUE(pulses(sim1, base).empty());
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+}
+
+TEST_F(PulseGuiding, APulseAskedWhileNotTrackingIsDropped) {
+    runner->StopSideralMvt();
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+    sim1.clearHistory();
+    runner->DO_PulseGuideAxe1(200);
+    EXPECT_FALSE(runner->IsPulseGuiding());
+    pause(300);
+    EXPECT_TRUE(velocities(sim1).empty());
+}
+
+// An emergency brake during a pulse is not undone by its end: no velocity is
+// sent again and the mount stays braked.
+TEST_F(PulseGuiding, ABrakeDuringAPulseIsNotUndone) {
+    runner->DO_PulseGuideAxe1(400);
+    ASSERT_TRUE(serveUntil([&] { return runner->Axis(1)->AxisStatus() == Axis_PulseGuidePending; }));
+    runner->EmergencyErrorBreak();
+    sim1.clearHistory();
+    ASSERT_TRUE(waitNoPulse());
+    pause(100);
+    EXPECT_TRUE(velocities(sim1).empty());
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Break_Emergency);
+    EXPECT_NE(runner->Axis(1)->AxisStatus(), Axis_PulseGuidePending);
+}
+
+TEST_F(PulseGuiding, DisconnectingDuringALongPulseEndsItAtOnce) {
+    runner->DO_PulseGuideAxe2(-20000);
+    ASSERT_TRUE(serveUntil([&] { return runner->Axis(2)->AxisStatus() == Axis_PulseGuidePending; }));
+    const auto t0 = std::chrono::steady_clock::now();
+    runner->Disconnect();
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_OFFLINE);
+    runner.reset();  // joins the pulse thread
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+}
+
+}  // namespace
+}  // namespace zarvik::test
