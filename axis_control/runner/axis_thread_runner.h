@@ -77,6 +77,8 @@ using TAsterComputerFactory = std::function<std::unique_ptr<TAsterComputer>()>;
 // message table).
 inline constexpr std::uint32_t WM_ASK_FLIP = 1034;
 inline constexpr std::uint32_t WM_ACCELERO_DISAGREE = 1036;
+// Distance accepted between the accelerometers' and the encoders' positions (degrees).
+inline constexpr double kAcceleroAgreementDeg = 4.0;
 inline constexpr std::uint32_t WM_DISPLAY_ERROR_TEXT = 1037;
 // Delivered on the main thread (through the dispatcher's post).
 using TMainFormPost = std::function<void(std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam)>;

@@ -32,8 +32,6 @@ namespace {
 constexpr char kParkSection[] = "\\Park\\";
 // Phase difference accepted between the park record and the accelerometers.
 constexpr double kUnparkPhaseToleranceDeg = 10.0;
-// Distance accepted between the accelerometers' and the encoders' positions.
-constexpr double kAcceleroAgreementDeg = 4.0;
 // Below this declination the pier sides of a German mount are compared.
 constexpr float kPierSideDecLimit = 1.5184364f;
 constexpr int kPhasingTrials = 12;

@@ -85,8 +85,6 @@ std::string AxisStatusToStr(TAxisStatus AxisStatus);
 std::string StartupModeText(TstartupMountScheme Scheme);
 // The status bar's mount type and latitude ("Monture Allemande -> Lat + 45.0°").
 std::string MountAndLatitudeText(TMountType MountType, double Latitude_Rad);
-// The distance beyond which the accelerometers and the mount disagree.
-inline constexpr double kAcceleroDiscrepancyLimitDeg = 4.0;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT

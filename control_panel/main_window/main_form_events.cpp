@@ -334,8 +334,8 @@ void TMainForm::WMAcceleroDisagree(std::uint32_t WholeRadians, std::int32_t Hund
            "%1.1f° > %1.1f°) ! Corriger ?")
             .toStdString()
             .c_str(),
-        distanceDeg, kAcceleroDiscrepancyLimitDeg);
-    if (platform::userPrompt().askYesNo(question) && AxisThreadRunner) { /*XXX ForceReSyncAccelerometers*/ }
+        distanceDeg, kAcceleroAgreementDeg);
+    if (platform::userPrompt().askYesNo(question) && AxisThreadRunner) AxisThreadRunner->ForceReSyncAccelerometers();
     FAskingUserSomething = false;
 }
 
