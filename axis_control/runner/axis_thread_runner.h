@@ -135,6 +135,14 @@ public:
     void SetGuiderate_Axis2(double v) { FGuiderate_Axis2 = v; }
     void SetRetSidSpeedHome(bool v) { FRetSidSpeedHome = v; }
     TReferenceAstro_Pos GetReferenceCal() const;
+    // Makes the given place at the given counts the mount's reference (a
+    // calibration from the window or a client); a German mount keeps its
+    // current pier side unless ForceUpdatePier. Any thread.
+    void SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier);
+    // The satellite pass to follow, copied; no order is given. Called before
+    // PrepareForSatelliteTrack, while the satellite loop is idle.
+    void SetTrackingSatelliteData(const std::string& SatelliteName, const TASatelliteTrackingStruc& Data,
+                                  bool ForceSidePierDepart, TGermanSide SidePierStartForce);
 
     // ---- Order operations (any thread; never wait, never fail) ----
     void MoveTo(double RA_app, double Dec_App);
@@ -321,7 +329,6 @@ private:
     // ---- Status and reference (runner_reference.cpp) ----
     void GetinfosAxes(bool Save);
     void UpdateSkyPosition(const TGermanInfoSetup& German, bool UseVideoTrack);
-    void SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier);
 
     // ---- Status read, tracking update, alt-azimuth target (runner_status.cpp,
     // runner_tracking.cpp, runner_periodic.cpp, runner_sync_reference.cpp) ----
