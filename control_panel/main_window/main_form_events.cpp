@@ -152,7 +152,12 @@ void TMainForm::AxisThreadRunnerConnectError(TAxisThreadRunner& Sender) {
     AddLog(axis1 ? "Erreur de connexion Axe1 !" : "Erreur de connexion Axe2 !", ErrorMessageLog, NoLevel);
 }
 
-void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) { UpdateGlobalStatusLabel(); }
+void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) {
+    // The ready set: the mount's commands become usable.
+    SetReadyControls();
+    SetFlipBlocked(false);
+    UpdateGlobalStatusLabel();
+}
 
 void TMainForm::AxisThreadRunnerDisConnect(TAxisThreadRunner&) {
     Connected = false;

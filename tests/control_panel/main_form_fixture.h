@@ -98,15 +98,18 @@ protected:
     }
 
     // Two simulated drives, set up and phased by an earlier connection; the
-    // axis records point at them.
-    void startDrives(bool withAxis2 = true) {
+    // axis records point at them. A drive clock running faster than the real
+    // one makes slews short.
+    void startDrives(bool withAxis2 = true, std::function<double()> driveClock = {}) {
         PMDEther_SetDefaultTimings({2000, 2000, 0});
         PMDSetResetCheckPauseMs(0);
         savedPauses = T_IONModule::GetPauses();
         T_IONModule::SetPauses({0, 0, 0, 0});
         pausesChanged = true;
-        sim1 = std::make_unique<sim::SimulatedDrive>(sim::SimulatedDrive::Options{});
-        sim2 = std::make_unique<sim::SimulatedDrive>(sim::SimulatedDrive::Options{});
+        sim::SimulatedDrive::Options options;
+        options.clock = driveClock;
+        sim1 = std::make_unique<sim::SimulatedDrive>(options);
+        sim2 = std::make_unique<sim::SimulatedDrive>(options);
         sim1->start();
         sim2->start();
         const THardware_Parameters a1 = SimulatedAxisSettings(sim1->endpoint());
