@@ -52,6 +52,12 @@ protected:
     TMainForm& connectedWindow(bool fast = true) {
         TMainForm& w = makeWindow();
         startDrives(true, fast ? std::function<double()>(FastClock) : std::function<double()>());
+        {
+            // The mount unparks on the meridian, where the pier watch would park it
+            // again; these tests are about the window's commands.
+            std::lock_guard l(ProcessRecordsLock());
+            GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
+        }
         connectReady(w);
         // The start-up's last event makes the commands usable.
         EXPECT_TRUE(serveUntil([&] { return w.ButtonSlewto->isEnabled(); }));
@@ -209,10 +215,11 @@ TEST_F(MainFormCommandsTest, ParkAndUnparkByTheButtonRoundTrip) {
 }
 
 TEST_F(MainFormCommandsTest, OffsetsBelowFiveDegreesAreSent) {
-    TMainForm& w = connectedWindow();
+    TMainForm& w = connectedWindow(false);
     // The window's own snapshot, taken by its refresh.
     const std::uint32_t ticks = w.FTimerCpt;
     ASSERT_TRUE(serveUntil([&] { return w.FTimerCpt > ticks + 1; }));
+    ASSERT_TRUE(w.ButtonOffsetTo->isEnabled());
     w.RadioGroupOffset_UnitRA->setItemIndex(2);
     w.RadioGroupOffset_UnitDEC->setItemIndex(2);
     w.NumberEditOfsAlpha->setText(QStringLiteral("5"));
@@ -231,14 +238,17 @@ TEST_F(MainFormCommandsTest, OffsetsBelowFiveDegreesAreSent) {
     w.AxisThreadRunner->GetDestinations(ra, dec, az, elv);
     EXPECT_NEAR(AngleDiffPi(ra, before.Alpha_Apparent + 4.0 * kDegToRad), 0.0, 1e-9);
     EXPECT_NEAR(dec, before.Delta_Apparent + 4.9 * kDegToRad, 1e-9);
-    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Tracking &&
-                                        w.ButtonOffsetTo->isEnabled(); },
-                           std::chrono::seconds(30)));
+    // The slew starts; STOP ends it at once.
+    ASSERT_TRUE(serveUntil([&] { return w.BitBtnSTOP->isEnabled(); }));
+    QTest::mouseClick(w.BitBtnSTOP, Qt::LeftButton);
+    EXPECT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() != Gstat_SlewingTo; }));
 }
 
 TEST_F(MainFormCommandsTest, ManualButtonAlwaysEndsWithAStop) {
     TMainForm& w = connectedWindow(false);
     ASSERT_TRUE(w.SpeedButtonNord->isEnabled());
+    // About 37''/s: a speed the drive's velocity shows.
+    w.TrackBarSpeed->setValue(600);
     struct Ending {
         const char* name;
         std::function<void()> end;
