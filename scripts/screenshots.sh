@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Saves PNG pictures of the control panel's windows (front-most questions and
-# warnings, exception report, entry controls), in French and in English, and
+# warnings, exception report, entry controls, calibration dialogs), in French
+# and in English, and
 # sample graphs, for a person to look at. The windows are drawn on a virtual X
 # server (Xvfb) so no display is needed. Output folder: the first argument, else build/screenshots.
 set -euo pipefail
