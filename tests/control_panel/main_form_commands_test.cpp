@@ -17,6 +17,7 @@
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
+#include "axis_control/absolute_encoder/abs_encoder_math.h"
 #include "tests/control_panel/main_form_fixture.h"
 
 namespace zarvik::testing {
@@ -508,6 +509,133 @@ TEST_F(MainFormCommandsTest, SatellitePassIsTrimmedCheckedAndPreviewedOffline) {
     std::lock_guard l(ProcessRecordsLock());
     EXPECT_EQ(GeneralParameters.SatellitesTrack.HauteurMinDeg, 15.0);
     EXPECT_EQ(GeneralParameters.SatellitesTrack.CameraID, "cam");
+}
+
+}  // namespace
+}  // namespace zarvik::testing
+
+namespace zarvik::testing {
+namespace {
+
+TEST_F(MainFormCommandsTest, MalformedParkFieldsGiveNoParkOnEveryMount) {
+    for (TMountType mount : {Equatorial_GermanMount, Altaz_Mount}) {
+        SCOPED_TRACE(static_cast<int>(mount));
+        WriteRegisteryValue("\\General\\", "MountType", static_cast<std::int32_t>(mount));
+        TMainForm& w = makeWindow();
+        TParkInfos before;
+        {
+            std::lock_guard l(ProcessRecordsLock());
+            before = GeneralParameters.ParkInfos;
+        }
+        const std::size_t messages = prompt.messages().size();
+        w.NumberEditDeCpark_DD->setText(QStringLiteral("1,5"));
+        w.Dopark();
+        ASSERT_EQ(prompt.messages().size(), messages + 1);
+        EXPECT_EQ(prompt.messages().back(), "Erreur de saisie des coordonnées de parking !");
+        EXPECT_TRUE(w.ButtonPark->isEnabled());
+        std::lock_guard l(ProcessRecordsLock());
+        EXPECT_EQ(GeneralParameters.ParkInfos.AHPark, before.AHPark);
+        EXPECT_EQ(GeneralParameters.ParkInfos.DecPark, before.DecPark);
+        EXPECT_EQ(GeneralParameters.ParkInfos.AZPark, before.AZPark);
+        EXPECT_EQ(GeneralParameters.ParkInfos.ELVPark, before.ELVPark);
+    }
+}
+
+TEST_F(MainFormCommandsTest, TrackingButtonClientParkAndFlip) {
+    TMainForm& w = connectedWindow(false);
+    // Tracking: the button stops it; stopped: it resumes.
+    ASSERT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Tracking);
+    EXPECT_FALSE(w.DoTrackSideral());
+    QTest::mouseClick(w.ButtonStopSideral, Qt::LeftButton);
+    EXPECT_EQ(w.ButtonStopSideral->text(), QString::fromUtf8("Suivi sidéral"));
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Stopped; }));
+    EXPECT_FALSE(w.DoStopSideral());
+    ASSERT_TRUE(serveUntil([&] { return w.ButtonStopSideral->isEnabled(); }));
+    QTest::mouseClick(w.ButtonStopSideral, Qt::LeftButton);
+    EXPECT_EQ(w.ButtonStopSideral->text(), QString::fromUtf8("Stop sidéral"));
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Tracking; }));
+
+    // A client's park: the fields show it (minutes carried) and the order is given.
+    w.ASCOM_PrfPark(2.9999, -45.5);
+    EXPECT_FALSE(w.ButtonPark->isEnabled());
+    EXPECT_EQ(w.ButtonSignParkAH->text(), QStringLiteral("+"));
+    EXPECT_EQ(w.NumberEditAH_Park_HH->text(), QStringLiteral("3"));
+    EXPECT_EQ(w.NumberEditAH_Park_MM->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.ButtonSignParkDeg->text(), QStringLiteral("-"));
+    EXPECT_EQ(w.NumberEditDeCpark_DD->text(), QStringLiteral("45"));
+    EXPECT_EQ(w.NumberEditDeCpark_MM->text(), QStringLiteral("30"));
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        EXPECT_NEAR(GeneralParameters.ParkInfos.AHPark, HoursToRad(2.9999), 1e-12);
+        EXPECT_NEAR(GeneralParameters.ParkInfos.DecPark, -45.5 * kDegToRad, 1e-12);
+    }
+    ASSERT_TRUE(serveUntil([&] { return w.CurrentGlobalStatus() == Gstat_ParkingTo ||
+                                        w.CurrentGlobalStatus() == Gstat_Parked; }));
+    w.BitBtnSTOPClick();
+
+    // The flip button blocks itself until an event frees it.
+    w.ButtonFlipImmediate->setEnabled(true);
+    w.ButtonFlipImmediateClick();
+    EXPECT_FALSE(w.ButtonFlipImmediate->isEnabled());
+    EXPECT_EQ(w.ButtonFlipImmediate->property("tag").toInt(), 1);
+}
+
+TEST_F(MainFormCommandsTest, AbsoluteEncoderCalibrationAsksComputesAndSaves) {
+    TMainForm& w = connectedWindow(false);
+    TParamPosAbsoluteInit before;
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        GeneralParameters.IsAbsoluteEnc = true;
+        before = GeneralParameters.InitSetupAbsPurPos;
+    }
+    // No: nothing.
+    prompt.scriptAnswers({false});
+    w.ButtonCalibrationClick();
+    ASSERT_EQ(prompt.questions().size(), 1u);
+    EXPECT_NE(prompt.questions()[0].find("Etes vous bien sur(e)"), std::string::npos);
+    EXPECT_TRUE(prompt.messages().empty());
+
+    // Yes on a German mount: the offsets that give the current place back.
+    prompt.scriptAnswers({true});
+    w.ButtonCalibrationClick();
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_EQ(prompt.messages()[0].rfind("OK, calibration acceptée, décalage AH= ", 0), 0u);
+    TAxisInfosData a1, a2;
+    Tinfos_Astro_Positionner astro;
+    w.AxisThreadRunner->RetrieveInfosAXIS(a1, a2);
+    w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
+    TGeneral_Parameters g;
+    std::uint32_t steps1, steps2;
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        g = GeneralParameters;
+        steps1 = HardwareParametersAxis1.ParamsMiscION.NbStepsPerTour;
+        steps2 = HardwareParametersAxis2.ParamsMiscION.NbStepsPerTour;
+    }
+    double ha = 0, dec = 0;
+    TGermanSide side;
+    AbsEncodersToHADec(g.InitSetupAbsPurPos, g.MounType, a1.CodeurCount, steps1, a2.CodeurCount, steps2,
+                       g.Latitude_Rad, ha, dec, side);
+    // Within the drift of the tracking axis between the two reads.
+    EXPECT_NEAR(AngleDiffPi(ha, astro.AngleHor), 0.0, 1e-3);
+    EXPECT_NEAR(dec, astro.Delta_Apparent, 1e-5);
+    // Saved.
+    std::int32_t stored = 0;
+    ReadRegistryInteger("\\AbsoluteRing", "PasCodeursDC1", stored, -1);
+    EXPECT_EQ(stored, g.InitSetupAbsPurPos.PasCodeursDC1);
+
+    // A fork mount: "A FAIRE !!" and nothing changes.
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        GeneralParameters.MounType = Equatorial_ForkMount;
+        GeneralParameters.InitSetupAbsPurPos = before;
+    }
+    prompt.scriptAnswers({true});
+    w.ButtonCalibrationClick();
+    EXPECT_EQ(prompt.messages().back(), "A FAIRE !!");
+    std::lock_guard l(ProcessRecordsLock());
+    EXPECT_EQ(GeneralParameters.InitSetupAbsPurPos.PasCodeursDC1, before.PasCodeursDC1);
+    GeneralParameters.MounType = Equatorial_GermanMount;
 }
 
 }  // namespace
