@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Saves PNG pictures of the control panel's windows (front-most questions and
-# warnings, exception report, entry controls, calibration dialogs), in French
-# and in English, and
+# warnings, exception report, entry controls, settings dialogs, read-only table,
+# controller network dialog, site and date panels, calibration dialogs), in
+# French and in English, and
 # sample graphs, for a person to look at. The windows are drawn on a virtual X
 # server (Xvfb) so no display is needed. Output folder: the first argument, else build/screenshots.
 set -euo pipefail

@@ -115,6 +115,7 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
     setObjectName(QStringLiteral("MainForm"));
     BuildPanels();
     BuildMenus();
+    RegisterSetupWindows(*this);
     FormCreate();
     WireCommandPanels();
 }

@@ -72,6 +72,9 @@ struct TMainFormHooks {
     std::chrono::milliseconds FirstSignalLimit{std::chrono::minutes(10)};
     std::chrono::milliseconds StartupLimit{std::chrono::minutes(10)};
     std::chrono::milliseconds DisconnectLimit{std::chrono::seconds(60)};
+    // A joystick is plugged in, and the hand pad for it; default: none.
+    std::function<bool()> JoystickPresent;
+    std::function<void()> CreateJoystickPad;
 };
 
 // What the window's commands need of the moving-target dialogs (minor bodies
@@ -112,6 +115,10 @@ struct TCalibrationDialogs {
 std::string GlobalStatusToStr(TGlobalStatus GlobalStatus);
 std::string AxisStatusToStr(TAxisStatus AxisStatus);
 std::string StartupModeText(TstartupMountScheme Scheme);
+// The status bar's mount type and latitude ("Monture Allemande -> Lat + 45.0°").
+std::string MountAndLatitudeText(TMountType MountType, double Latitude_Rad);
+// The distance beyond which the accelerometers and the mount disagree.
+inline constexpr double kAcceleroDiscrepancyLimitDeg = 4.0;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -192,6 +199,13 @@ public:
     // registered under its name (after the password where one is asked);
     // without one it logs that the window is not available yet.
     std::map<std::string, std::function<void()>> WindowOpeners;
+    // ---- Settings dialogs (control_panel/dialogs/setup_*.cpp) ----
+    // The general settings dialog. Internal (the menu, after its password):
+    // modal. Otherwise (a client's SetupDialog): the password is asked, the
+    // dialog stays on top and the main thread is served until it is closed
+    // by OK, Cancel or its frame (Cancel). The panel's windows are hidden
+    // meanwhile and shown again after.
+    void ShowSetupForm(bool Internal);
     void ApplyInterfaceStyle(int Style);
     // The style chosen in the style dialog: applied and stored when it differs.
     void InterfaceStyleChosen(int Style);
@@ -241,6 +255,11 @@ public:
     void ForceRecoveryStartup();
     void WMMotionError(std::uint8_t Axis);
     void WMFatalError(std::uint8_t Axis);
+    // Questions of the command thread's safety timer (posted messages).
+    void WMAskFlip();
+    void WMAcceleroDisagree(std::uint32_t WholeRadians, std::int32_t HundredthsRadian);
+    // After a stop on the elevation limit: offers a slew to the zenith.
+    void AskSafePositionAfterLimit();
 
     // ---- Controls ----
     QWidget *Panel1, *Panel2, *Panel3, *Panel4, *Panel5;
@@ -358,6 +377,10 @@ private:
     QWidget* FormPOM_Status = nullptr;
     QWidget* FormRaquetteJoyStick = nullptr;
 };
+
+// Registers the settings dialogs, the read-only table and the controller
+// network dialog in the window's openers (control_panel/dialogs/setup_windows.cpp).
+void RegisterSetupWindows(TMainForm& Form);
 
 // The shell's factory: builds and shows the main window.
 std::unique_ptr<QWidget> CreateMainForm();

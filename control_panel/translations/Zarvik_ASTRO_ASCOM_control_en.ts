@@ -583,6 +583,46 @@
         <translation>Disconnect</translation>
     </message>
     <message>
+        <source>Connecté !</source>
+        <translation>Connected!</translation>
+    </message>
+    <message>
+        <source>En attente</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>Monture à Fourche</source>
+        <translation>Fork mount</translation>
+    </message>
+    <message>
+        <source>Monture Allemande</source>
+        <translation>German mount</translation>
+    </message>
+    <message>
+        <source>Monture Altaz</source>
+        <translation>Alt-az mount</translation>
+    </message>
+    <message>
+        <source>La hauteur du télescope est trop basse (%1.1f °), arrêt du mouvement sidéral ! Voulez vous deplacer le telescope sur une position sure ?</source>
+        <translation>The telescope is too low (%1.1f °), sidereal tracking stopped! Do you want to move the telescope to a safe position?</translation>
+    </message>
+    <message>
+        <source>Le télescope est arrivé en limite de retournement au méridien, effectuer le retournement maintenant ?</source>
+        <translation>The telescope has reached the meridian flip limit, flip now?</translation>
+    </message>
+    <message>
+        <source>Aucun retournement n'a été effectué, le telescope est en arrêt sidéral !</source>
+        <translation>No flip was made, sidereal tracking is stopped!</translation>
+    </message>
+    <message>
+        <source>Il y a désaccord entre la position de la monture et celle donnée par les accéléromètres (Distance %1.1f° &gt; %1.1f°) ! Corriger ?</source>
+        <translation>The mount's position and the accelerometers' disagree (distance %1.1f° &gt; %1.1f°)! Correct it?</translation>
+    </message>
+    <message>
+        <source>Erreur lors du chargement du fichier de modèle de pointage : %s</source>
+        <translation>Error while loading the pointing model file: %s</translation>
+    </message>
+    <message>
         <source>Connecter</source>
         <translation>Connect</translation>
     </message>
@@ -1240,6 +1280,686 @@
     <message>
         <source>Maths</source>
         <translation>Maths</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Valeur incorrecte pour &quot;%1&quot; : %2</source>
+        <translation>Invalid value for &quot;%1&quot;: %2</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TPanelLongLat</name>
+    <message>
+        <source>Lieu</source>
+        <translation>Place</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Latitude</translation>
+    </message>
+    <message>
+        <source>Nord</source>
+        <translation>North</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Longitude</translation>
+    </message>
+    <message>
+        <source>Est</source>
+        <translation>East</translation>
+    </message>
+    <message>
+        <source>Altitude (m)</source>
+        <translation>Altitude (m)</translation>
+    </message>
+    <message>
+        <source>Pays</source>
+        <translation>Country</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TPanelDateTime</name>
+    <message>
+        <source>Jour :</source>
+        <translation>Day:</translation>
+    </message>
+    <message>
+        <source>Mois :</source>
+        <translation>Month:</translation>
+    </message>
+    <message>
+        <source>An :</source>
+        <translation>Year:</translation>
+    </message>
+    <message>
+        <source>Heure :</source>
+        <translation>Hour:</translation>
+    </message>
+    <message>
+        <source>Minutes :</source>
+        <translation>Minutes:</translation>
+    </message>
+    <message>
+        <source>Secondes :</source>
+        <translation>Seconds:</translation>
+    </message>
+    <message>
+        <source>&amp;Actuel</source>
+        <translation>&amp;Now</translation>
+    </message>
+    <message>
+        <source>Erreur dans la lecture/conversion de la date !!</source>
+        <translation>Error reading/converting the date!!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormSetupGeneral</name>
+    <message>
+        <source>Configuration du système</source>
+        <translation>System configuration</translation>
+    </message>
+    <message>
+        <source>Contrôleurs ION : interface série, codeurs relatifs</source>
+        <translation>ION controllers: serial interface, relative encoders</translation>
+    </message>
+    <message>
+        <source>Contrôleurs ION : interface Ethernet, codeurs relatifs</source>
+        <translation>ION controllers: Ethernet interface, relative encoders</translation>
+    </message>
+    <message>
+        <source>Contrôleur PRODIGY : interface Ethernet, codeurs absolus</source>
+        <translation>PRODIGY controller: Ethernet interface, absolute encoders</translation>
+    </message>
+    <message>
+        <source>Information géographiques</source>
+        <translation>Geographic information</translation>
+    </message>
+    <message>
+        <source>Conditions météo</source>
+        <translation>Weather conditions</translation>
+    </message>
+    <message>
+        <source>Température (°C)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+    <message>
+        <source>Pression (mb)</source>
+        <translation>Pressure (mb)</translation>
+    </message>
+    <message>
+        <source>Humidité relative (%)</source>
+        <translation>Relative humidity (%)</translation>
+    </message>
+    <message>
+        <source>Ecriture fichier journal, niveau</source>
+        <translation>Write log file, level</translation>
+    </message>
+    <message>
+        <source>1 (basique)</source>
+        <translation>1 (basic)</translation>
+    </message>
+    <message>
+        <source>4 (avancé)</source>
+        <translation>4 (advanced)</translation>
+    </message>
+    <message>
+        <source>Type de telescope</source>
+        <translation>Telescope type</translation>
+    </message>
+    <message>
+        <source>Equatorial Fourche (Axe1=Alpha, Axe2=Delta)</source>
+        <translation>Equatorial fork (Axis1=Alpha, Axis2=Delta)</translation>
+    </message>
+    <message>
+        <source>Equatorial Allemand (Axe1=Alpha, Axe2=Delta)</source>
+        <translation>German equatorial (Axis1=Alpha, Axis2=Delta)</translation>
+    </message>
+    <message>
+        <source>Alt-Azimutal (Axe1=Azimut, Axe2= Elev.)</source>
+        <translation>Alt-azimuth (Axis1=Azimuth, Axis2= Elev.)</translation>
+    </message>
+    <message>
+        <source>Configuration de démarrage de la monture</source>
+        <translation>Mount start-up configuration</translation>
+    </message>
+    <message>
+        <source>Retournement méridien Mount. Allemande</source>
+        <translation>German mount meridian flip</translation>
+    </message>
+    <message>
+        <source>Configuration Avancée</source>
+        <translation>Advanced configuration</translation>
+    </message>
+    <message>
+        <source>Axe n°1</source>
+        <translation>Axis 1</translation>
+    </message>
+    <message>
+        <source>Axe n°2</source>
+        <translation>Axis 2</translation>
+    </message>
+    <message>
+        <source>Vitesse et accélération (deux axes)</source>
+        <translation>Speed and acceleration (both axes)</translation>
+    </message>
+    <message>
+        <source>Vitesse max. de pointage (°/sec)</source>
+        <translation>Max. slew speed (°/sec)</translation>
+    </message>
+    <message>
+        <source>Accélération maximale (°/sec²)</source>
+        <translation>Maximum acceleration (°/sec²)</translation>
+    </message>
+    <message>
+        <source>Cette accélération est utilisée pour le pointage et le raquetage</source>
+        <translation>This acceleration is used for slews and the hand pad</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Interface ethernet</source>
+        <translation>Ethernet interface</translation>
+    </message>
+    <message>
+        <source>Identique à l'axe 1</source>
+        <translation>Same as axis 1</translation>
+    </message>
+    <message>
+        <source>Port de communication</source>
+        <translation>Communication port</translation>
+    </message>
+    <message>
+        <source>Numéro de port serie</source>
+        <translation>Serial port number</translation>
+    </message>
+    <message>
+        <source>NB : pour le MOXA, activer le FastFlush</source>
+        <translation>NB: for the MOXA, enable FastFlush</translation>
+    </message>
+    <message>
+        <source>Codeur et moteur</source>
+        <translation>Encoder and motor</translation>
+    </message>
+    <message>
+        <source>Nombre de pas par tours</source>
+        <translation>Steps per turn</translation>
+    </message>
+    <message>
+        <source>Echelle en arcsec/pas :</source>
+        <translation>Scale in arcsec/step:</translation>
+    </message>
+    <message>
+        <source>Resolution x2 (TI4000)</source>
+        <translation>Resolution x2 (TI4000)</translation>
+    </message>
+    <message>
+        <source>Inversion montage tête lecture codeur</source>
+        <translation>Encoder read head mounted reversed</translation>
+    </message>
+    <message>
+        <source>Cocher la case si le cable codeur sort à droite de la tête de lecture, axe pointant vers le bas.</source>
+        <translation>Check if the encoder cable leaves the read head on the right, axis pointing down.</translation>
+    </message>
+    <message>
+        <source>Sens codeurs</source>
+        <translation>Encoder direction</translation>
+    </message>
+    <message>
+        <source>Nbre de pôles élec. moteur</source>
+        <translation>Motor electrical poles</translation>
+    </message>
+    <message>
+        <source>Résistance moteur (Ohms)</source>
+        <translation>Motor resistance (Ohms)</translation>
+    </message>
+    <message>
+        <source>Pour information seulement, non critique</source>
+        <translation>For information only, not critical</translation>
+    </message>
+    <message>
+        <source>Définir le coté du pied pour lequel le sens codeur est défini ci dessus</source>
+        <translation>Set the pier side for which the encoder direction above is defined</translation>
+    </message>
+    <message>
+        <source>Défini le coté du pied auquel ce sens de codeur s'applique</source>
+        <translation>Sets the pier side this encoder direction applies to</translation>
+    </message>
+    <message>
+        <source>AZIMUT</source>
+        <translation>AZIMUTH</translation>
+    </message>
+    <message>
+        <source>ELEVATION</source>
+        <translation>ELEVATION</translation>
+    </message>
+    <message>
+        <source>Augmente, Azimut augmente</source>
+        <translation>Increases, azimuth increases</translation>
+    </message>
+    <message>
+        <source>Augmente, Azimut diminue</source>
+        <translation>Increases, azimuth decreases</translation>
+    </message>
+    <message>
+        <source>Augmente, Hauteur augmente</source>
+        <translation>Increases, elevation increases</translation>
+    </message>
+    <message>
+        <source>Augmente, Hauteur diminue</source>
+        <translation>Increases, elevation decreases</translation>
+    </message>
+    <message>
+        <source>Sens Codeur (Hemisphère Nord)</source>
+        <translation>Encoder direction (northern hemisphere)</translation>
+    </message>
+    <message>
+        <source>Sens Codeur (Hemisphère Sud)</source>
+        <translation>Encoder direction (southern hemisphere)</translation>
+    </message>
+    <message>
+        <source>ALPHA</source>
+        <translation>ALPHA</translation>
+    </message>
+    <message>
+        <source>DELTA</source>
+        <translation>DELTA</translation>
+    </message>
+    <message>
+        <source>Augmente, Alpha augmente</source>
+        <translation>Increases, alpha increases</translation>
+    </message>
+    <message>
+        <source>Augmente, Alpha diminue</source>
+        <translation>Increases, alpha decreases</translation>
+    </message>
+    <message>
+        <source>Augmente, Delta augmente</source>
+        <translation>Increases, delta increases</translation>
+    </message>
+    <message>
+        <source>Augmente, Delta diminue</source>
+        <translation>Increases, delta decreases</translation>
+    </message>
+    <message>
+        <source>Adresse IP :</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Latitude</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Longitude</translation>
+    </message>
+    <message>
+        <source>Altitude (m)</source>
+        <translation>Altitude (m)</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormAdvancedSetup</name>
+    <message>
+        <source>Paramètres avancés</source>
+        <translation>Advanced settings</translation>
+    </message>
+    <message>
+        <source>Sécurité</source>
+        <translation>Safety</translation>
+    </message>
+    <message>
+        <source>Activer l'arrêt des deux axes en cas de choc</source>
+        <translation>Stop both axes on a shock</translation>
+    </message>
+    <message>
+        <source>Nombre de pas codeurs tolérables</source>
+        <translation>Tolerated encoder steps</translation>
+    </message>
+    <message>
+        <source>Angle (calculé) Axe 1 :</source>
+        <translation>Angle (computed) axis 1:</translation>
+    </message>
+    <message>
+        <source>Angle (calculé) Axe 2 :</source>
+        <translation>Angle (computed) axis 2:</translation>
+    </message>
+    <message>
+        <source>Puissance max du contrôleur</source>
+        <translation>Controller maximum power</translation>
+    </message>
+    <message>
+        <source>En % par rapport au maximum, Axe 1</source>
+        <translation>In % of the maximum, axis 1</translation>
+    </message>
+    <message>
+        <source>Axe 2</source>
+        <translation>Axis 2</translation>
+    </message>
+    <message>
+        <source>Vitesses de guidage</source>
+        <translation>Guide rates</translation>
+    </message>
+    <message>
+        <source>Arrêt suivi sidéral</source>
+        <translation>Sidereal tracking stop</translation>
+    </message>
+    <message>
+        <source>Activer la surveillance au dessus de l'horizon</source>
+        <translation>Watch the elevation above the horizon</translation>
+    </message>
+    <message>
+        <source>Si télescope en dessous de </source>
+        <translation>If the telescope is below </translation>
+    </message>
+    <message>
+        <source>° / à l'horizon</source>
+        <translation>° / horizon</translation>
+    </message>
+    <message>
+        <source>Graphiques</source>
+        <translation>Graphs</translation>
+    </message>
+    <message>
+        <source>Temps de rétention des points (Min)</source>
+        <translation>Point retention time (min)</translation>
+    </message>
+    <message>
+        <source>Informations Optiques (ASCOM)</source>
+        <translation>Optical information (ASCOM)</translation>
+    </message>
+    <message>
+        <source>Diamètre télescope (m)</source>
+        <translation>Telescope diameter (m)</translation>
+    </message>
+    <message>
+        <source>Longueur focale (m)</source>
+        <translation>Focal length (m)</translation>
+    </message>
+    <message>
+        <source>Options ASCOM </source>
+        <translation>ASCOM options </translation>
+    </message>
+    <message>
+        <source>Ne pas executer le </source>
+        <translation>Do not run </translation>
+    </message>
+    <message>
+        <source>Autoriser le pointage, même si la monture n'est pas en mode de suivi sidéral</source>
+        <translation>Allow slews even when the mount is not tracking</translation>
+    </message>
+    <message>
+        <source>Stopper le suivi sidéral</source>
+        <translation>Stop sidereal tracking</translation>
+    </message>
+    <message>
+        <source>Laisser suivre le telescope</source>
+        <translation>Keep the telescope tracking</translation>
+    </message>
+    <message>
+        <source>Action à réaliser en cas de déconnexion d'un logiciel client, si le télescope est en mode de suivi sidéral</source>
+        <translation>Action when a client program disconnects while the telescope is tracking</translation>
+    </message>
+    <message>
+        <source>Securité</source>
+        <translation>Security</translation>
+    </message>
+    <message>
+        <source>Activer l'accés sécurisé à la configuration de la monture</source>
+        <translation>Protect the mount configuration with a password</translation>
+    </message>
+    <message>
+        <source>(inchangé)</source>
+        <translation>(unchanged)</translation>
+    </message>
+    <message>
+        <source>Mot de passe </source>
+        <translation>Password </translation>
+    </message>
+    <message>
+        <source>Options de comportement</source>
+        <translation>Behaviour options</translation>
+    </message>
+    <message>
+        <source>Au démarrage si la monture est parkée, lors du dépark ne pas engager la vitesse sidérale, rester immobile.</source>
+        <translation>At start-up, when the mount is parked, do not start sidereal tracking on unpark; stay still.</translation>
+    </message>
+    <message>
+        <source>Positionnement absolu (par gravimètres)</source>
+        <translation>Absolute positioning (gravity sensors)</translation>
+    </message>
+    <message>
+        <source>Activer le positionnement absolu avec les capteurs de gravité</source>
+        <translation>Enable absolute positioning with the gravity sensors</translation>
+    </message>
+    <message>
+        <source>Afficher les messages d'erreur d'écart de distance</source>
+        <translation>Show distance error messages</translation>
+    </message>
+    <message>
+        <source>Intervalle d'interrogation</source>
+        <translation>Polling interval</translation>
+    </message>
+    <message>
+        <source>Récupération de la monture</source>
+        <translation>Mount recovery</translation>
+    </message>
+    <message>
+        <source>Redemarrer monture sur choc/arrêt apres 10s</source>
+        <translation>Restart the mount after a shock/stop after 10 s</translation>
+    </message>
+    <message>
+        <source>Retirer le message aprés 10s</source>
+        <translation>Remove the message after 10 s</translation>
+    </message>
+    <message>
+        <source>Nombre de redemarrages max.</source>
+        <translation>Maximum restarts</translation>
+    </message>
+    <message>
+        <source>Phasing / initialisation</source>
+        <translation>Phasing / initialisation</translation>
+    </message>
+    <message>
+        <source>Phaser les deux axes séparemment</source>
+        <translation>Phase both axes separately</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Axe Azimut (arcsec/sec)</source>
+        <translation>Azimuth axis (arcsec/sec)</translation>
+    </message>
+    <message>
+        <source>Axe Elevation (arcsec/sec)</source>
+        <translation>Elevation axis (arcsec/sec)</translation>
+    </message>
+    <message>
+        <source>Axe Alpha (arcsec/sec)</source>
+        <translation>Alpha axis (arcsec/sec)</translation>
+    </message>
+    <message>
+        <source>Axe Delta (arcsec/sec)</source>
+        <translation>Delta axis (arcsec/sec)</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormSetupGerman</name>
+    <message>
+        <source>Paramètres de pilotage de monture Allemande</source>
+        <translation>German mount settings</translation>
+    </message>
+    <message>
+        <source>Dégagement du télescope à l'Est du méridien</source>
+        <translation>Telescope clearance east of the meridian</translation>
+    </message>
+    <message>
+        <source>Position maximum tube à l'Est du pied, visant à l'Ouest</source>
+        <translation>Furthest tube position east of the pier, pointing west</translation>
+    </message>
+    <message>
+        <source>en minutes, avant le méridien</source>
+        <translation>in minutes, before the meridian</translation>
+    </message>
+    <message>
+        <source>Dégagement du télescope à l'Ouest du méridien</source>
+        <translation>Telescope clearance west of the meridian</translation>
+    </message>
+    <message>
+        <source>Position maximum tube à l'Ouest du pied, visant vers l'Est</source>
+        <translation>Furthest tube position west of the pier, pointing east</translation>
+    </message>
+    <message>
+        <source>en minutes, aprés le méridien</source>
+        <translation>in minutes, after the meridian</translation>
+    </message>
+    <message>
+        <source>Sécurité de passage au méridien</source>
+        <translation>Meridian safety</translation>
+    </message>
+    <message>
+        <source>Activer la surveillance, et agir si le tube étant à l'ouest du pied dépasse de </source>
+        <translation>Watch, and act when the tube west of the pier goes beyond </translation>
+    </message>
+    <message>
+        <source>Agir si le tube est sur le point de heurter le pied en mode suivi.</source>
+        <translation>Act when the tube is about to hit the pier while tracking.</translation>
+    </message>
+    <message>
+        <source>minutes par rapport au dégagement Ouest aprés le méridien</source>
+        <translation>minutes past the west clearance after the meridian</translation>
+    </message>
+    <message>
+        <source>Actions à réaliser</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>Parker la monture</source>
+        <translation>Park the mount</translation>
+    </message>
+    <message>
+        <source>Rien faire, seulement stopper la vitesse sidérale là où il se trouve.</source>
+        <translation>Do nothing, only stop sidereal tracking where it is.</translation>
+    </message>
+    <message>
+        <source>Faire un retournement sans notification</source>
+        <translation>Flip without notice</translation>
+    </message>
+    <message>
+        <source>Faire un retournement avec notification</source>
+        <translation>Flip with notice</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Le dégagement Ouest doit dépasser le dégagement Est d'au moins 5 minutes (Ouest : %1 min, Est : %2 min) !</source>
+        <translation>The west clearance must exceed the east clearance by at least 5 minutes (west: %1 min, east: %2 min)!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormReadOnlyParams</name>
+    <message>
+        <source>Paramètres (lecture seule)</source>
+        <translation>Parameters (read only)</translation>
+    </message>
+    <message>
+        <source>Paramètres</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>Valeur</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Sauver</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Erreur d'écriture de %1 : %2</source>
+        <translation>Error writing %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormIPchanger</name>
+    <message>
+        <source>Changer adresse IP</source>
+        <translation>Change IP address</translation>
+    </message>
+    <message>
+        <source>Interfaces réseau</source>
+        <translation>Network interfaces</translation>
+    </message>
+    <message>
+        <source>Informations sur ce PC (donné à titre d'information)</source>
+        <translation>This PC (for information)</translation>
+    </message>
+    <message>
+        <source>Adresse actuelle</source>
+        <translation>Present address</translation>
+    </message>
+    <message>
+        <source>Masque actuel</source>
+        <translation>Present mask</translation>
+    </message>
+    <message>
+        <source>Changer l'adresse de cet axe</source>
+        <translation>Change this axis's address</translation>
+    </message>
+    <message>
+        <source>Adresse à établir</source>
+        <translation>New address</translation>
+    </message>
+    <message>
+        <source>Axe 1 (ALPHA ou AZIMUT)</source>
+        <translation>Axis 1 (ALPHA or AZIMUTH)</translation>
+    </message>
+    <message>
+        <source>Axe 2 (DELTA ou ELEVATION)</source>
+        <translation>Axis 2 (DELTA or ELEVATION)</translation>
+    </message>
+    <message>
+        <source>Obtenir addresse </source>
+        <translation>Get address </translation>
+    </message>
+    <message>
+        <source>Obtenir adresse</source>
+        <translation>Get address</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Votre PC n'a aucune interface Ethernet active !</source>
+        <translation>Your PC has no active Ethernet interface!</translation>
     </message>
 </context>
 <context>

@@ -20,8 +20,15 @@
 #include "control_panel/controls/number_edit.h"
 #include "control_panel/controls/panel_ad.h"
 #include "control_panel/controls/panel_ip.h"
+#include "control_panel/controls/panel_datetime.h"
+#include "control_panel/controls/panel_longlat.h"
 #include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/dialogs/dialog_message_front.h"
+#include "control_panel/dialogs/ip_changer.h"
+#include "control_panel/dialogs/read_only_params.h"
+#include "control_panel/dialogs/setup_dialogs.h"
+#include "foundations/settings/general_settings.h"
+#include "foundations/settings/hardware_settings.h"
 #include "control_panel/log_window/log_events_form.h"
 #include "control_panel/main_window/main_form.h"
 #include "control_panel/main_window/skin_styles.h"
@@ -227,6 +234,63 @@ void SaveMainWindows(const QString& suffix) {
     zarvik::ApplySkinStyle(0);
 }
 
+// The settings dialogs, the read-only table, the controller network dialog
+// and the site and date panels.
+void SaveSettingsWindows(const QString& suffix) {
+    {
+        std::lock_guard g(zarvik::ProcessRecordsLock());
+        zarvik::LoadGeneralParameters(0, 719, 560);
+        zarvik::GeneralParameters.Lieu = "Calern";
+        zarvik::GeneralParameters.Pays = "France";
+        zarvik::GeneralParameters.Latitude_Rad = 43.7528 * M_PI / 180;
+        zarvik::GeneralParameters.Longitude_Rad = -6.9214 * M_PI / 180;
+        zarvik::GeneralParameters.MounType = zarvik::Equatorial_GermanMount;
+    }
+    zarvik::LoadAxisHardwareSettingsAtStartup();
+    for (int iface : {0, 1, 2}) {
+        {
+            std::lock_guard g(zarvik::ProcessRecordsLock());
+            zarvik::HardwareParametersAxis1.TypeInterface = static_cast<zarvik::TInterface_COM_PMD>(iface);
+            zarvik::HardwareParametersAxis1.IPStr = "192.168.0.11";
+            zarvik::HardwareParametersAxis2.IPStr = "192.168.0.12";
+        }
+        zarvik::TFormSetupGeneral d;
+        d.FillFromRecords();
+        Save(d, QString("setup_general_interface%1").arg(iface) + suffix);
+    }
+    {
+        zarvik::TFormAdvancedSetup d("48000000", "48000000", zarvik::Equatorial_GermanMount);
+        d.FillFromRecords();
+        Save(d, "setup_advanced" + suffix);
+    }
+    {
+        zarvik::TFormSetupGerman d;
+        d.Fill({zarvik::EastSideOfPier, -15, 30, true, 10, zarvik::DoFlipMountAsk_onHitPillar});
+        Save(d, "setup_german" + suffix);
+    }
+    {
+        zarvik::TFormReadOnlyParams d;
+        d.Fill();
+        Save(d, "read_only_params" + suffix);
+    }
+    {
+        zarvik::TFormIPchanger d(nullptr, [] {
+            return std::vector<zarvik::TIPChangerAdapter>{{"eth0", "192.168.0.5", "255.255.255.0"}};
+        });
+        Save(d, "ip_changer" + suffix);
+    }
+    {
+        QWidget w;
+        auto* layout = new QVBoxLayout(&w);
+        auto* site = new zarvik::TPanelLongLat(&w);
+        site->setSiteGeo({"Calern", "France", 1270, zarvik::HexaFromRadians(43.7528 * M_PI / 180),
+                          zarvik::HexaFromRadians(-6.9214 * M_PI / 180)});
+        layout->addWidget(site);
+        layout->addWidget(new zarvik::TPanelDateTime(&w));
+        Save(w, "site_date_panels" + suffix);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,12 +308,14 @@ int main(int argc, char** argv) {
     }
     SaveAll("");
     SaveMainWindows("");
+    SaveSettingsWindows("");
     if (argc > 2) {
         static QTranslator english;
         if (english.load(QString::fromLocal8Bit(argv[2]), QString(), QString(), QStringLiteral(""))) {
             QCoreApplication::installTranslator(&english);
             SaveAll("_en");
             SaveMainWindows("_en");
+            SaveSettingsWindows("_en");
         } else {
             std::fprintf(stderr, "could not load %s\n", argv[2]);
         }
