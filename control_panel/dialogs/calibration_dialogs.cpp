@@ -11,8 +11,10 @@
 #include <QVBoxLayout>
 
 #include <mutex>
+#include <stdexcept>
 
 #include "axis_control/runner/axis_thread_runner.h"
+#include "control_panel/controls/number_text.h"
 #include "control_panel/controls/panel_ad.h"
 #include "control_panel/main_window/radio_group.h"
 #include "foundations/astro/astro_computations.h"
@@ -23,9 +25,14 @@
 namespace zarvik {
 
 void PasteAstromCoordinates(TPanelAD& Panel, const QString& Text) {
+    const QString alpha = Text.mid(0, 13), delta = Text.mid(16, 30);
     try {
-        Panel.ConvertAlphaFROM_AstromChain(Text.mid(0, 13));
-        Panel.ConvertDeltaFROM_AstromChain(Text.mid(16, 30));
+        // A text that is not a position gives 0, 0 (the panel alone would keep
+        // the pieces before the bad one).
+        if (SplitAlphaChain(alpha.toStdString()).firstBad < 3 || SplitDeltaChain(delta.toStdString()).firstBad < 3)
+            throw std::invalid_argument("not a position");
+        Panel.ConvertAlphaFROM_AstromChain(alpha);
+        Panel.ConvertDeltaFROM_AstromChain(delta);
     } catch (...) {
         Panel.setAlpha(0.0);
         Panel.setDelta(0.0);

@@ -18,7 +18,7 @@ class TAxisThreadRunner;
 
 // A position pasted as text: characters 1 to 13 are read as a right
 // ascension, 17 to 46 as a declination, by the panel's astrometry reading;
-// when either raises, both become 0.
+// when either is not a position (a text too short included), both become 0.
 void PasteAstromCoordinates(TPanelAD& Panel, const QString& Text);
 
 // "Référence": typed, pasted or current coordinates, J2000 or apparent; on

@@ -109,6 +109,17 @@ TEST_F(MainFormCommandsTest, TargetAidsFillTheTargetPanel) {
     EXPECT_NEAR(w.PanelADGoto->Alpha(), HoursToRad(7 + 37 / 60.0 + 53.61 / 3600.0), 1e-6);
     EXPECT_NEAR(w.PanelADGoto->Delta(), -(33 / 60.0 + 24.51 / 3600.0) * kDegToRad, 1e-6);
 
+    // Too short for a declination, or not a position: the target becomes 0, 0.
+    for (const char* text : {"07h37m53.610s", "nothing here at all, really", ""}) {
+        SCOPED_TRACE(text);
+        w.PanelADGoto->setAlpha(1.0);
+        w.PanelADGoto->setDelta(0.5);
+        QApplication::clipboard()->setText(QString::fromUtf8(text));
+        QTest::mouseClick(w.SpeedButtonCopyFrom, Qt::LeftButton);
+        EXPECT_EQ(w.PanelADGoto->Alpha(), 0.0);
+        EXPECT_EQ(w.PanelADGoto->Delta(), 0.0);
+    }
+
     // The label toggles its caption.
     QTest::mouseClick(w.LabelCoordPointSYS, Qt::LeftButton);
     EXPECT_EQ(w.LabelCoordPointSYS->text(), QStringLiteral("Coordonnées de pointage (Coord. App)"));
@@ -305,6 +316,29 @@ TEST_F(MainFormCommandsTest, ManualButtonAlwaysEndsWithAStop) {
 
 TEST_F(MainFormCommandsTest, GermanCalibrationAsksTheSideAndTheReferenceReachesTheCommandThread) {
     TMainForm& w = connectedWindow(false);
+    {
+        // "Coord. courantes" in either system; "Utiliser" gives the apparent place back.
+        TDlgPositionReference d(&w);
+        d.LAxisThreadRunner = w.AxisThreadRunner.get();
+        d.LRADECtranfos = w.RADECtranfos.get();
+        Tinfos_Astro_Positionner astro;
+        w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
+        d.RadioGroupEquinox->setItemIndex(1);
+        QTest::mouseClick(d.ButtonCurrent, Qt::LeftButton);
+        EXPECT_NEAR(AngleDiffPi(d.PanelAD->Alpha(), astro.Alpha_Apparent), 0.0, 1e-3);
+        EXPECT_NEAR(d.PanelAD->Delta(), astro.Delta_Apparent, 1e-5);
+        d.RadioGroupEquinox->setItemIndex(0);
+        QTest::mouseClick(d.ButtonCurrent, Qt::LeftButton);
+        const TEquatorialPlace j2000 =
+            w.RADECtranfos->ConvertRADECobs_to_RADEC2000(NowUTC(), astro.Alpha_Apparent, astro.Delta_Apparent);
+        EXPECT_NEAR(AngleDiffPi(d.PanelAD->Alpha(), j2000.RA), 0.0, 1e-3);
+        EXPECT_NEAR(d.PanelAD->Delta(), j2000.Dec, 1e-5);
+        EXPECT_GT(std::fabs(j2000.Dec - astro.Delta_Apparent), 1e-4);
+        QTest::mouseClick(d.ButtonUse, Qt::LeftButton);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_NEAR(AngleDiffPi(d.RA_app, astro.Alpha_Apparent), 0.0, 1e-3);
+        EXPECT_NEAR(d.DEC_app, astro.Delta_Apparent, 1e-5);
+    }
     const double ra = 1.234, dec = 0.4567;
     bool askedSide = false;
     OnModal([&](QWidget* modal) {
