@@ -674,3 +674,40 @@ TEST_F(MainFormCommandsTest, AbsoluteEncoderCalibrationAsksComputesAndSaves) {
 
 }  // namespace
 }  // namespace zarvik::testing
+
+namespace zarvik::testing {
+namespace {
+
+TEST_F(MainFormCommandsTest, PierSideDialogPicturesAndStoredChoice) {
+    struct Case {
+        double latitude;
+        TGermanSide side;
+        bool tubeEast, north;
+    } cases[] = {
+        {0.8, EastSideOfPier, true, true},
+        {0.8, WestSideOfPier, false, true},
+        {-0.5, EastSideOfPier, false, false},
+        {-0.5, WestSideOfPier, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.latitude << " " << int(c.side));
+        TFormDLGCoteTube d;
+        d.Latitude = c.latitude;
+        d.SetSide(c.side);
+        EXPECT_EQ(d.ShowsTubeEast(), c.tubeEast);
+        EXPECT_EQ(d.ShowsNorthernPier(), c.north);
+        // The settings' use stores the choice however the dialog closes.
+        d.reject();
+        std::int32_t stored = -1;
+        ReadRegistryInteger("\\German_Mount\\", "SideOfPierStarup", stored, -1);
+        EXPECT_EQ(stored, static_cast<std::int32_t>(c.side));
+    }
+    // Unknown and both sides show east.
+    TFormDLGCoteTube d;
+    d.StoreSelectionOnClose = false;
+    d.SetSide(BothSideofPier);
+    EXPECT_EQ(d.SelectedSide(), EastSideOfPier);
+}
+
+}  // namespace
+}  // namespace zarvik::testing
