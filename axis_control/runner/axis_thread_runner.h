@@ -138,6 +138,10 @@ public:
     void SetGuiderate_Axis2(double v) { FGuiderate_Axis2 = v; }
     void SetRetSidSpeedHome(bool v) { FRetSidSpeedHome = v; }
     TReferenceAstro_Pos GetReferenceCal() const;
+    // Makes the given place at the given counts the mount's reference (a
+    // calibration from the window or a client); a German mount keeps its
+    // current pier side unless ForceUpdatePier. Any thread.
+    void SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier);
 
     // ---- Order operations (any thread; never wait, never fail) ----
     void MoveTo(double RA_app, double Dec_App);

@@ -24,6 +24,7 @@
 #include "control_panel/dialogs/dialog_message_front.h"
 #include "control_panel/dialogs/startup_windows.h"
 #include "control_panel/log_window/log_events_form.h"
+#include "control_panel/main_window/main_commands_logic.h"
 #include "control_panel/main_window/access_password.h"
 #include "control_panel/main_window/skin_styles.h"
 #include "control_panel/shell/program_shell.h"
@@ -124,6 +125,7 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
     RegisterStartupAndTestWindows(*this);
     FormCreate();
     RegisterAxisStatusWindows(*this);
+    WireCommandPanels();
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -631,11 +633,10 @@ void TMainForm::UpdateGlobalStatusLabel() {
 
 void TMainForm::ShowParkFields(double First, double Second) {
     auto show = [](double v, QPushButton* sign, TNumberEdit* whole, TNumberEdit* minutes) {
-        sign->setText(v > 0 ? QStringLiteral("+") : QStringLiteral("-"));
-        const double a = std::fabs(v);
-        const double w = std::trunc(a);
-        whole->setText(QString::number(static_cast<long long>(w)));
-        minutes->setText(QString::number(static_cast<long long>(std::lround((a - w) * 60.0))));
+        const TParkFieldParts p = ParkFieldPartsOf(v);
+        sign->setText(p.Plus ? QStringLiteral("+") : QStringLiteral("-"));
+        whole->setText(QString::number(p.Whole));
+        minutes->setText(QString::number(p.Minutes));
     };
     show(First, ButtonSignParkAH, NumberEditAH_Park_HH, NumberEditAH_Park_MM);
     show(Second, ButtonSignParkDeg, NumberEditDeCpark_DD, NumberEditDeCpark_MM);
@@ -695,21 +696,19 @@ std::optional<std::pair<double, double>> TMainForm::TryReadParkFields() const {
 }
 
 void TMainForm::TrackBarSpeedChange() {
-    double maxArcsec = 0;
     {
         std::lock_guard g(ProcessRecordsLock());
-        maxArcsec = std::min(HardwareParametersAxis1.MaxSpeedDegSec, HardwareParametersAxis2.MaxSpeedDegSec) * 3600.0;
-        PaddleSpeedMax = static_cast<std::int32_t>(std::lround(maxArcsec));
-        const double factor = std::pow(10.0, (1001.0 - TrackBarSpeed->value()) / 223.36);
-        PaddleSpeed = factor / 30000.0 * maxArcsec;
+        const double max1 = HardwareParametersAxis1.MaxSpeedDegSec, max2 = HardwareParametersAxis2.MaxSpeedDegSec;
+        PaddleSpeedMax = static_cast<std::int32_t>(std::lround(std::min(max1, max2) * 3600.0));
+        PaddleSpeed = PaddleSpeedForBar(TrackBarSpeed->value(), max1, max2);
     }
-    const double speed = PaddleSpeed;
-    if (speed < 60)
-        LabelSpeedTrackBar->setText(tr("Vitesse : %1 ''/sec").arg(speed, 0, 'f', 1));
-    else if (speed < 3600)
-        LabelSpeedTrackBar->setText(tr("Vitesse : %1 '/sec").arg(speed / 60.0, 0, 'f', 1));
+    const TSpeedCaption c = SpeedCaptionOf(PaddleSpeed);
+    if (c.Unit == 0)
+        LabelSpeedTrackBar->setText(tr("Vitesse : %1 ''/sec").arg(c.Value, 0, 'f', 1));
+    else if (c.Unit == 1)
+        LabelSpeedTrackBar->setText(tr("Vitesse : %1 '/sec").arg(c.Value, 0, 'f', 1));
     else
-        LabelSpeedTrackBar->setText(tr("Vitesse : %1 °/sec").arg(speed / 3600.0, 0, 'f', 1));
+        LabelSpeedTrackBar->setText(tr("Vitesse : %1 °/sec").arg(c.Value, 0, 'f', 1));
 }
 
 // ---------------------------------------------------------------------------

@@ -79,6 +79,40 @@ struct TMainFormHooks {
     std::function<void()> CreateJoystickPad;
 };
 
+// What the window's commands need of the moving-target dialogs (minor bodies
+// and satellite passes). Each entry runs its dialog modally.
+struct TSatellitePassRequest {
+    double Latitude = 0.0, Longitude = 0.0, Altitude_m = 0.0;  // radians, positive west; metres
+    TMountType MountType = Equatorial_ForkMount;
+    std::string PointingModelFile;
+    TSatellitesTrack Settings;
+    std::string SiteCaption;  // appended to the selector's caption
+};
+struct TSatellitePassChoice {
+    bool Accepted = false;
+    std::string OutNameSat;
+    TASatelliteTrackingStruc SatelliteStr;
+    TSatellitesTrack Settings;  // what the selector's controls hold when it closed
+};
+struct TMovingTargetDialogs {
+    // The minor-body search; nothing when cancelled.
+    std::function<std::optional<TObjectSysSolar>(QWidget* Parent)> SelectMinorBody;
+    // A rate computer for the body question (the command thread makes its own).
+    TAsterComputerFactory MakeAsterComputer;
+    // The satellite selector.
+    std::function<TSatellitePassChoice(const TSatellitePassRequest& Request, QWidget* Parent)> SelectSatellitePass;
+    // The pass wait dialog without a command thread (preview).
+    std::function<void(const std::string& Name, const TASatelliteTrackingStruc& Pass, QWidget* Parent)>
+        PreviewSatellitePass;
+};
+
+// The calibration's questions. Reference: the apparent place (radians) the
+// telescope points at, nothing when cancelled. Side: the side the tube is on.
+struct TCalibrationDialogs {
+    std::function<std::optional<std::pair<double, double>>(QWidget* Parent)> ReferencePosition;
+    std::function<TGermanSide(QWidget* Parent, double Latitude)> PierSide;
+};
+
 // The texts of a mount state, an axis state and the configured start-up scheme.
 std::string GlobalStatusToStr(TGlobalStatus GlobalStatus);
 std::string AxisStatusToStr(TAxisStatus AxisStatus);
@@ -110,6 +144,54 @@ public:
     // ---- Mount commands used by clients (wired with the command panels) ----
     bool DoTrackSideral();
     bool DoStopSideral();
+
+    // ---- Mount commands of the right-hand panels (main_form_commands.cpp,
+    //      main_form_manual.cpp, main_form_calibration.cpp) ----
+    void DoUnpark();
+    // Parks on the target typed in the park fields (mount tracking only).
+    void Dopark();
+    void ASCOM_PrfPark(double AHpark_hh, double DecPark_deg);
+    // A user rate imposed by a client, arcseconds per second.
+    void EnableSpeeds(double RA_Speed_assec, double Dec_Speed_assec);
+    // Lock / unlock the user-rate fields.
+    void EnableCustomSpeeds();
+    void DisableCustomSpeeds();
+    void ButtonSlewtoClick();
+    void ComboBoxStarListSelect(int Index);
+    void SpeedButtonZenClick();
+    void SpeedButtonCopyFromClick();
+    void LabelCoordPointSYSClick();
+    void ButtonOffsetToClick();
+    void BitBtnSTOPClick();
+    void ButtonStopSideralClick();
+    void ButtonFlipImmediateClick();
+    void ButtonParkClick();
+    void ButtonCalibrationClick();
+    void ButtonSeelastCal();
+    void RadioGroupSpeeds_DiffsClick();
+    void ButtonArt_Satellite_trackingClick();
+    void ButtonTESTPulseGuideClick();
+    void ButtonTestClick();
+    void EnableManualButtons();
+    void DisableManualButtons();
+    // Hours and degrees; none (after the error box) when a field is not a number.
+    std::optional<std::pair<double, double>> ReadParkHADec();
+    // Degrees and degrees; none (after the error box) when a field is not a number.
+    std::optional<std::pair<double, double>> ReadParkAzElv();
+    // The manual button held now (null when none).
+    QToolButton* ManualButtonHeld() const { return FManualHeld; }
+    // Ends a manual motion under way (release, lost grab, deactivation, a modal
+    // window); a stop that fails is reported.
+    void StopManualMotion(const char* Why);
+    void ManualPress(QToolButton* Button);
+    void ManualRelease(QToolButton* Button);
+    // The dialogs of the moving targets (asteroids, comets, satellites),
+    // supplied by their own part of the program; an empty entry is not available.
+    TMovingTargetDialogs MovingTargetDialogs;
+    // The calibration's dialogs; tests replace them. Default: the real dialogs.
+    TCalibrationDialogs CalibrationDialogs;
+    std::string FNameSatellite2Track;
+    TASatelliteTrackingStruc SatelliteTrackingStrucData;
 
     // ---- Access, menus, companions ----
     bool AskAccessPassword();
@@ -304,6 +386,12 @@ private:
     std::string FEndedRunnerError;
     std::string FSettingsProblem;
     TFormLogEvents* FormLogEvents = nullptr;
+    // Mount commands (main_form_commands.cpp and companions).
+    void WireCommandPanels();
+    void ShowSatellitePassPreview();
+    QToolButton* FManualHeld = nullptr;
+    bool FManualStarted = false;
+    QObject* FManualGuard = nullptr;
     QWidget* FormPOM_Status = nullptr;
     QWidget* FormRaquetteJoyStick = nullptr;
 };

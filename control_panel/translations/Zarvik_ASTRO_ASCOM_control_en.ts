@@ -810,6 +810,62 @@
         <source>La commutation tient une liaison avec un axe : fermez-la avant de connecter la monture !</source>
         <translation>The commutation dialog holds a link to an axis: close it before connecting the mount!</translation>
     </message>
+    <message>
+        <source>Coordonnées de pointage (Coord. App)</source>
+        <translation>Pointing coordinates (App. coord.)</translation>
+    </message>
+    <message>
+        <source>Coordonnées de pointage (Equinoxe 2000.0)</source>
+        <translation>Pointing coordinates (Equinox 2000.0)</translation>
+    </message>
+    <message>
+        <source>Deconnecte le modeur Axe 1</source>
+        <translation>Disconnects the axis 1 motor</translation>
+    </message>
+    <message>
+        <source>Deconnecte le modeur Axe 2</source>
+        <translation>Disconnects the axis 2 motor</translation>
+    </message>
+    <message>
+        <source>Test la fiche pour les asteroides</source>
+        <translation>Tests the asteroid window</translation>
+    </message>
+    <message>
+        <source>Erreur de saisie des coordonnées de parking !</source>
+        <translation>Park coordinates entry error!</translation>
+    </message>
+    <message>
+        <source>Il faut être connecté à la monture poour connaitre la position de calibration !</source>
+        <translation>The mount must be connected to know the calibration position!</translation>
+    </message>
+    <message>
+        <source>La distance d'offset demandée est trop importante !</source>
+        <translation>The requested offset distance is too large!</translation>
+    </message>
+    <message>
+        <source>La trajectoire du satellite est trop courte ou ne convient pas pour ce type de monture !</source>
+        <translation>The satellite trajectory is too short or unsuitable for this mount type!</translation>
+    </message>
+    <message>
+        <source>Le debut de suivi du passage du satellite arrive dans moins de %1 secondes, cet évènement ne pourra pas être suivi !</source>
+        <translation>The satellite pass starts in less than %1 seconds, it cannot be tracked!</translation>
+    </message>
+    <message>
+        <source>Voulez vous pointer sur l'objet %1 (Alpha=%2, Delta=%3) Vitesse (&quot;/h) = %4,  %5</source>
+        <translation>Do you want to point at the object %1 (Alpha=%2, Delta=%3) Rate (&quot;/h) = %4,  %5</translation>
+    </message>
+    <message>
+        <source>Ceci conditionne la précision de démarrage de la monture et le calage des codeurs absolus sur une position, Etes vous bien sur(e) que la monture est sur une position réelle sur le ciel ?</source>
+        <translation>This sets the mount's start-up accuracy and the absolute encoders' alignment on a position. Are you sure the mount points at a real position in the sky?</translation>
+    </message>
+    <message>
+        <source>OK, calibration acceptée, décalage AH= %1 pas, DEC= %2 pas, distance angulaire AH= %3  DELTA= %4</source>
+        <translation>OK, calibration accepted, shift HA= %1 steps, DEC= %2 steps, angular distance HA= %3  DELTA= %4</translation>
+    </message>
+    <message>
+        <source>Indiquez de quel coté se trouve le tube</source>
+        <translation>Tell on which side the tube is</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TPanelAD</name>
@@ -3565,6 +3621,103 @@
     <message>
         <source>Arrêt forcé à cause d&apos;une erreur !</source>
         <translation>Forced stop because of an error!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TDlgPositionReference</name>
+    <message>
+        <source>Référence</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>Coordonnées de référence, la position actuelle de l'axe optique du télescope sera la position ci dessous : </source>
+        <translation>Reference coordinates, the current position of the telescope's optical axis will be the position below: </translation>
+    </message>
+    <message>
+        <source>Equinoxe</source>
+        <translation>Equinox</translation>
+    </message>
+    <message>
+        <source>J2000.0</source>
+        <translation>J2000.0</translation>
+    </message>
+    <message>
+        <source>Apparent</source>
+        <translation>Apparent</translation>
+    </message>
+    <message>
+        <source>Coord. courantes</source>
+        <translation>Current coord.</translation>
+    </message>
+    <message>
+        <source>Utilise les coordonnées courantes</source>
+        <translation>Uses the current coordinates</translation>
+    </message>
+    <message>
+        <source>Recupère les coordonnées du presse papier</source>
+        <translation>Gets the coordinates from the clipboard</translation>
+    </message>
+    <message>
+        <source>Utiliser</source>
+        <translation>Use</translation>
+    </message>
+    <message>
+        <source>Quitter</source>
+        <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormDLGCoteTube</name>
+    <message>
+        <source>Coté du pied du tube</source>
+        <translation>Pier side of the tube</translation>
+    </message>
+    <message>
+        <source>La direction des codeurs définie précédemment doit être par rapport à une orientation de tube connue par rapport au pied </source>
+        <translation>The encoder direction defined before must refer to a known tube orientation relative to the pier </translation>
+    </message>
+    <message>
+        <source>Définition </source>
+        <translation>Definition </translation>
+    </message>
+    <message>
+        <source>à l'Est du pied</source>
+        <translation>East of the pier</translation>
+    </message>
+    <message>
+        <source>à l'Ouest du pied</source>
+        <translation>West of the pier</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormDlgLastCalibration</name>
+    <message>
+        <source>Derniere position de calibration</source>
+        <translation>Last calibration position</translation>
+    </message>
+    <message>
+        <source>Coordonnées apparentes utilisées pour la calibration</source>
+        <translation>Apparent coordinates used for the calibration</translation>
+    </message>
+    <message>
+        <source>Coté du tube : </source>
+        <translation>Tube side: </translation>
+    </message>
+    <message>
+        <source>[Tube Ouest]</source>
+        <translation>[Tube West]</translation>
+    </message>
+    <message>
+        <source>[Tube Est]</source>
+        <translation>[Tube East]</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 </TS>

@@ -98,8 +98,9 @@ protected:
     }
 
     // Two simulated drives, set up and phased by an earlier connection; the
-    // axis records point at them.
-    void startDrives(bool withAxis2 = true) {
+    // axis records point at them. A drive clock running faster than the real
+    // one makes slews short.
+    void startDrives(bool withAxis2 = true, std::function<double()> driveClock = {}) {
         PMDEther_SetDefaultTimings({2000, 2000, 0});
         PMDSetResetCheckPauseMs(0);
         savedPauses = T_IONModule::GetPauses();

@@ -24,6 +24,7 @@
 #include "control_panel/controls/panel_ip.h"
 #include "control_panel/controls/panel_datetime.h"
 #include "control_panel/controls/panel_longlat.h"
+#include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/dialogs/dialog_message_front.h"
 #include "control_panel/dialogs/ip_changer.h"
 #include "control_panel/dialogs/read_only_params.h"
@@ -268,6 +269,29 @@ void SaveAll(const QString& suffix) {
         d.setAutoTimer(true);
         d.LabelMessage->setText(QString::fromUtf8("Redémarrer la monture ? - Reprise automatique dans 10s..."));
         Save(d, "front_autotimer" + suffix);
+    }
+    {
+        zarvik::TDlgPositionReference d;
+        d.PanelAD->setAlpha((5 + 55 / 60.0 + 10.3 / 3600.0) * 15 * M_PI / 180);
+        d.PanelAD->setDelta((7 + 24 / 60.0 + 25.4 / 3600.0) * M_PI / 180);
+        Save(d, "calibration_reference" + suffix);
+    }
+    {
+        zarvik::TFormDLGCoteTube d;
+        d.StoreSelectionOnClose = false;
+        d.Latitude = 0.79;
+        d.LabelNote->setText(QString::fromUtf8("Indiquez de quel coté se trouve le tube"));
+        d.SetSide(zarvik::WestSideOfPier);
+        Save(d, "calibration_pier_side" + suffix);
+    }
+    {
+        zarvik::TFormDlgLastCalibration d;
+        zarvik::TReferenceAstro_Pos ref{};
+        ref.Alpha_App = 1.55;
+        ref.Delta_App = 0.13;
+        ref.PierSideRef = zarvik::WestSideOfPier;
+        d.ShowReference(ref, true);
+        Save(d, "calibration_last" + suffix);
     }
     {
         zarvik::TFormExcept f;

@@ -1,0 +1,474 @@
+// The mount commands of the right-hand panels: target and offsets, STOP,
+// tracking, flip, parking, the differential rate, the satellite pass and the
+// developer buttons. The window only checks and converts; every motion is an
+// order of the command thread.
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMouseEvent>
+
+#include <cmath>
+#include <mutex>
+
+#include "control_panel/dialogs/calibration_dialogs.h"
+#include "control_panel/main_window/main_commands_logic.h"
+#include "control_panel/main_window/main_form.h"
+#include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/event_log.h"
+#include "platform/user_prompt.h"
+
+namespace zarvik {
+namespace {
+
+TGeneral_Parameters GeneralCopy() {
+    std::lock_guard g(ProcessRecordsLock());
+    return GeneralParameters;
+}
+
+std::optional<double> FieldNumber(const QLineEdit* e) {
+    bool ok = false;
+    const double v = e->text().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::string Fmt(const char* format, double a, double b) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, format, a, b);
+    return buf;
+}
+
+// Clicks on the coordinate-system label, and everything that must end a held
+// manual button: its release, a lost grab, the button disabled or hidden, the
+// window deactivated or blocked by a modal window.
+class TCommandEventFilter : public QObject {
+public:
+    explicit TCommandEventFilter(TMainForm& w) : QObject(&w), w_(w) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type t = event->type();
+        if (watched == w_.LabelCoordPointSYS) {
+            if (t == QEvent::MouseButtonPress) {
+                w_.LabelCoordPointSYSClick();
+                return true;
+            }
+            return false;
+        }
+        if (watched == &w_) {
+            if (t == QEvent::WindowDeactivate || t == QEvent::WindowBlocked || t == QEvent::Hide)
+                w_.StopManualMotion("fenêtre inactive");
+            return false;
+        }
+        auto* button = qobject_cast<QToolButton*>(watched);
+        if (!button) return false;
+        if (t == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (!button->isEnabled()) return false;
+            w_.ManualPress(button);
+            return false;
+        }
+        if (w_.ManualButtonHeld() == button) {
+            if (t == QEvent::MouseButtonRelease)
+                w_.ManualRelease(button);
+            else if (t == QEvent::UngrabMouse || t == QEvent::Hide || t == QEvent::FocusOut)
+                w_.StopManualMotion("bouton relâché");
+            else if (t == QEvent::EnabledChange && !button->isEnabled())
+                w_.StopManualMotion("bouton désactivé");
+        }
+        return false;
+    }
+
+private:
+    TMainForm& w_;
+};
+
+}  // namespace
+
+void TMainForm::WireCommandPanels() {
+    auto* filter = new TCommandEventFilter(*this);
+    FManualGuard = filter;
+    LabelCoordPointSYS->installEventFilter(filter);
+    installEventFilter(filter);
+    for (QToolButton* b : {SpeedButtonNord, SpeedButtonSud, SpeedButtonEst, SpeedButtonOuest})
+        b->installEventFilter(filter);
+
+    connect(ButtonSlewto, &QPushButton::clicked, this, &TMainForm::ButtonSlewtoClick);
+    connect(ComboBoxStarList, &QComboBox::activated, this, &TMainForm::ComboBoxStarListSelect);
+    connect(SpeedButtonZen, &QToolButton::clicked, this, &TMainForm::SpeedButtonZenClick);
+    connect(SpeedButtonCopyFrom, &QToolButton::clicked, this, &TMainForm::SpeedButtonCopyFromClick);
+    connect(ButtonOffsetTo, &QPushButton::clicked, this, &TMainForm::ButtonOffsetToClick);
+    connect(BitBtnSTOP, &QPushButton::clicked, this, &TMainForm::BitBtnSTOPClick);
+    connect(ButtonStopSideral, &QPushButton::clicked, this, &TMainForm::ButtonStopSideralClick);
+    connect(ButtonFlipImmediate, &QPushButton::clicked, this, &TMainForm::ButtonFlipImmediateClick);
+    connect(ButtonPark, &QPushButton::clicked, this, &TMainForm::ButtonParkClick);
+    connect(ButtonCalibration, &QPushButton::clicked, this, &TMainForm::ButtonCalibrationClick);
+    connect(ButtonCalibrationAsitis, &QPushButton::clicked, this, &TMainForm::ButtonSeelastCal);
+    connect(ButtonArt_Satellite_tracking, &QPushButton::clicked, this, &TMainForm::ButtonArt_Satellite_trackingClick);
+    connect(ButtonTESTPulseGuide, &QPushButton::clicked, this, &TMainForm::ButtonTESTPulseGuideClick);
+    connect(ButtonTest, &QPushButton::clicked, this, &TMainForm::ButtonTestClick);
+    ButtonTest->setToolTip(tr("Test la fiche pour les asteroides"));
+    ButtonMotor1_OffOn->setToolTip(tr("Deconnecte le modeur Axe 1"));
+    ButtonMotor2_OffOn->setToolTip(tr("Deconnecte le modeur Axe 2"));
+    connect(ButtonMotor1_OffOn, &QPushButton::clicked, this, [this] {
+        if (AxisThreadRunner) AxisThreadRunner->OnOffAxisLoop(1, true);
+    });
+    connect(ButtonMotor2_OffOn, &QPushButton::clicked, this, [this] {
+        if (AxisThreadRunner) AxisThreadRunner->OnOffAxisLoop(2, true);
+    });
+    connect(RadioGroupSpeeds_Diffs, &TRadioGroup::ItemClicked, this, [this] { RadioGroupSpeeds_DiffsClick(); });
+    LabelCoordPointSYS->setProperty("tag", 0);
+}
+
+// ---------------------------------------------------------------------------
+// Target
+
+void TMainForm::ButtonSlewtoClick() {
+    ButtonSlewto->setEnabled(false);
+    double ra = PanelADGoto->Alpha(), dec = PanelADGoto->Delta();
+    if (RadioGroupPtcoord->ItemIndex() == 0 && RADECtranfos) {
+        const TEquatorialPlace p = RADECtranfos->ConvertRADEC2000_to_RADECobs(NowUTC(), ra, dec);
+        ra = p.RA;
+        dec = p.Dec;
+    }
+    if (AxisThreadRunner) AxisThreadRunner->MoveTo(ra, dec);
+}
+
+void TMainForm::ComboBoxStarListSelect(int Index) {
+    if (Index < 0 || Index >= static_cast<int>(TableStar.size())) return;
+    const TNameStarInfo& star = TableStar[static_cast<std::size_t>(Index)];
+    const double ra = HoursToRad(star.RAh + star.RAm / 60.0 + star.RAs / 3600.0);
+    const double dec = (star.DecD + star.DecM / 60.0 + star.DecS / 3600.0) * kDegToRad;
+    PanelADGoto->setAlpha(ra);
+    PanelADGoto->setDelta(dec);
+    const TGeneral_Parameters g = GeneralCopy();
+    const TDateTime now = NowUTC();
+    const double ha = RadToHours(HourAngleOfDate(TWestLongitude{g.Longitude_Rad}, ra, now));
+    const double elv =
+        RADecToAzElv(ra, dec, TLatitude{g.Latitude_Rad}, TWestLongitude{g.Longitude_Rad}, now).Elevation * kRadToDeg;
+    ComboBoxStarList->setToolTip(QString::fromStdString(star.NameOff + Fmt("  %1.1f° %1.1fh", elv, ha)));
+}
+
+void TMainForm::SpeedButtonZenClick() {
+    const TGeneral_Parameters g = GeneralCopy();
+    RadioGroupPtcoord->setItemIndex(1);
+    PanelADGoto->setAlpha(LocalSiderealTime(NowUTC(), TWestLongitude{g.Longitude_Rad}));
+    PanelADGoto->setDelta(g.Latitude_Rad);
+}
+
+void TMainForm::SpeedButtonCopyFromClick() {
+    PasteAstromCoordinates(*PanelADGoto, QApplication::clipboard()->text());
+}
+
+void TMainForm::LabelCoordPointSYSClick() {
+    if (LabelCoordPointSYS->property("tag").toInt() == 0) {
+        LabelCoordPointSYS->setText(tr("Coordonnées de pointage (Coord. App)"));
+        LabelCoordPointSYS->setProperty("tag", 1);
+    } else {
+        LabelCoordPointSYS->setText(tr("Coordonnées de pointage (Equinoxe 2000.0)"));
+        LabelCoordPointSYS->setProperty("tag", 0);
+    }
+}
+
+void TMainForm::ButtonOffsetToClick() {
+    const double ra = FieldNumber(NumberEditOfsAlpha).value_or(std::nan(""));
+    const double dec = FieldNumber(NumberEditOfsDelta).value_or(std::nan(""));
+    const TOffsetDecision d =
+        DecideOffset(ra, RadioGroupOffset_UnitRA->ItemIndex(), dec, RadioGroupOffset_UnitDEC->ItemIndex());
+    switch (d.Action) {
+        case TOffsetAction::Nothing:
+            return;
+        case TOffsetAction::TooFar:
+            ShowFront(tr("La distance d'offset demandée est trop importante !").toStdString());
+            return;
+        case TOffsetAction::Move:
+            ButtonOffsetTo->setEnabled(false);
+            if (AxisThreadRunner)
+                AxisThreadRunner->MoveTo(Infos_Astro.Alpha_Apparent + d.RA, Infos_Astro.Delta_Apparent + d.Dec);
+            return;
+    }
+}
+
+void TMainForm::BitBtnSTOPClick() {
+    if (AxisThreadRunner) AxisThreadRunner->DoStopSlewing();
+}
+
+// ---------------------------------------------------------------------------
+// Tracking, flip
+
+void TMainForm::ButtonStopSideralClick() {
+    if (!DoTrackSideral()) DoStopSideral();
+}
+
+void TMainForm::ButtonFlipImmediateClick() {
+    ButtonFlipImmediate->setEnabled(false);
+    SetFlipBlocked(true);
+    if (AxisThreadRunner) AxisThreadRunner->ForceFlipOntheOtherSide();
+}
+
+// ---------------------------------------------------------------------------
+// Parking
+
+void TMainForm::ButtonParkClick() {
+    AddLogMsg("Parking par utilisateur requis");
+    if (CurrentGlobalStatus() == Gstat_Parked)
+        DoUnpark();
+    else
+        Dopark();
+}
+
+void TMainForm::DoUnpark() {
+    ButtonPark->setEnabled(false);
+    if (AxisThreadRunner) AxisThreadRunner->DO_UnPark();
+}
+
+std::optional<std::pair<double, double>> TMainForm::ReadParkHADec() {
+    const auto v = TryReadParkFields();
+    if (!v) ErrorMessageBox(tr("Erreur de saisie des coordonnées de parking !").toStdString());
+    return v;
+}
+
+std::optional<std::pair<double, double>> TMainForm::ReadParkAzElv() {
+    // The sign buttons are hidden on an alt-azimuth mount: the signs are not read.
+    const auto v = TryReadParkFields();
+    if (!v) ErrorMessageBox(tr("Erreur de saisie des coordonnées de parking !").toStdString());
+    return v;
+}
+
+void TMainForm::Dopark() {
+    ButtonPark->setEnabled(false);
+    const bool altaz = GeneralCopy().MounType == Altaz_Mount;
+    const auto fields = altaz ? ReadParkAzElv() : ReadParkHADec();
+    if (!fields) {
+        // No target, no order: the button is given back for a corrected entry.
+        ButtonPark->setEnabled(true);
+        return;
+    }
+    TParkInfos park;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        if (altaz) {
+            GeneralParameters.ParkInfos.AZPark = fields->first * kDegToRad;
+            GeneralParameters.ParkInfos.ELVPark = fields->second * kDegToRad;
+        } else {
+            GeneralParameters.ParkInfos.AHPark = HoursToRad(fields->first);
+            GeneralParameters.ParkInfos.DecPark = fields->second * kDegToRad;
+        }
+        park = GeneralParameters.ParkInfos;
+    }
+    if (!AxisThreadRunner || AxisThreadRunner->GlobalStatus.load() != Gstat_Tracking) return;
+    if (altaz)
+        AxisThreadRunner->ParkToAz(park.AZPark, park.ELVPark);
+    else
+        AxisThreadRunner->ParkTo(park.AHPark, park.DecPark);
+}
+
+void TMainForm::ASCOM_PrfPark(double AHpark_hh, double DecPark_deg) {
+    ButtonPark->setEnabled(false);
+    if (!std::isfinite(AHpark_hh) || !std::isfinite(DecPark_deg)) {
+        AddLog("Position de parking invalide refusée", ErrorMessageLog, NoLevel);
+        return;
+    }
+    TParkInfos park;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.ParkInfos.AHPark = HoursToRad(AHpark_hh);
+        GeneralParameters.ParkInfos.DecPark = DecPark_deg * kDegToRad;
+        park = GeneralParameters.ParkInfos;
+    }
+    ShowParkFields(AHpark_hh, DecPark_deg);
+    if (AxisThreadRunner) AxisThreadRunner->ParkTo(park.AHPark, park.DecPark);
+}
+
+// ---------------------------------------------------------------------------
+// Differential rate
+
+void TMainForm::EnableCustomSpeeds() {
+    for (QWidget* w : std::initializer_list<QWidget*>{NumberEditRAappSpeed, NumberEditDECappSpeed, StaticText16,
+                                                      StaticText17})
+        w->setEnabled(false);
+}
+
+void TMainForm::DisableCustomSpeeds() {
+    for (QWidget* w : std::initializer_list<QWidget*>{NumberEditRAappSpeed, NumberEditDECappSpeed, StaticText16,
+                                                      StaticText17})
+        w->setEnabled(true);
+}
+
+void TMainForm::EnableSpeeds(double RA_Speed_assec, double Dec_Speed_assec) {
+    EnableCustomSpeeds();
+    NumberEditRAappSpeed->setText(QString::number(RA_Speed_assec * 3600.0, 'g', 10));
+    NumberEditDECappSpeed->setText(QString::number(Dec_Speed_assec * 3600.0, 'g', 10));
+    // The handler runs only when the choice changes.
+    RadioGroupSpeeds_Diffs->setItemIndex(3);
+}
+
+void TMainForm::RadioGroupSpeeds_DiffsClick() {
+    DisableCustomSpeeds();
+    double raRate = 0.0, decRate = 0.0;
+    TSpeedvariable type = Sidereal_Speed;
+    std::optional<TObjectSysSolar> body;
+    switch (RadioGroupSpeeds_Diffs->ItemIndex()) {
+        case 1:
+            type = Moon_Speed;
+            break;
+        case 2:
+            type = Sun_Speed;
+            break;
+        case 3: {
+            EnableCustomSpeeds();
+            type = Custom_speed;
+            const TRatePair r =
+                CustomRates(RadioGroupFormatSpeed->ItemIndex(), FieldNumber(NumberEditRAappSpeed).value_or(0.0),
+                            FieldNumber(NumberEditDECappSpeed).value_or(0.0), Infos_Astro.Delta_Apparent);
+            raRate = r.RA;
+            decRate = r.Dec;
+            break;
+        }
+        case 4: {
+            type = AsterCom_Speed;
+            if (MovingTargetDialogs.SelectMinorBody) body = MovingTargetDialogs.SelectMinorBody(this);
+            else AddLogMsg("Fenêtre non disponible dans cette version : SelectAster");
+            if (!body) {
+                RadioGroupSpeeds_Diffs->setItemIndex(0);
+                return;
+            }
+            std::unique_ptr<TAsterComputer> computer =
+                MovingTargetDialogs.MakeAsterComputer ? MovingTargetDialogs.MakeAsterComputer() : nullptr;
+            const TGeneral_Parameters g = GeneralCopy();
+            if (computer && computer->Init(g.Latitude_Rad, g.Longitude_Rad, g.Altitude_m, *body)) {
+                const TAsterPlaceRates p = computer->Compute_Aster_Comet_Speed(NowUTC());
+                const QString question =
+                    tr("Voulez vous pointer sur l'objet %1 (Alpha=%2, Delta=%3) Vitesse (\"/h) = %4,  %5")
+                        .arg(QString::fromStdString(p.Name), QString::fromStdString(RadToHMSText(p.RA2000)),
+                             QString::fromStdString(RadToDMSText(p.DEC2000)))
+                        .arg(p.RA_speed * 3600.0, 0, 'f', 1)
+                        .arg(p.DEC_speed * 3600.0, 0, 'f', 1);
+                if (platform::askYesNoOnMainThread(question.toStdString())) {
+                    RadioGroupPtcoord->setItemIndex(0);
+                    PanelADGoto->setAlpha(p.RA2000);
+                    PanelADGoto->setDelta(p.DEC2000);
+                    ButtonSlewtoClick();
+                }
+            }
+            break;
+        }
+        default:
+            ShowObjectReadouts(false);
+            break;
+    }
+    if (!AxisThreadRunner) return;
+    try {
+        AxisThreadRunner->SetSpeedType(body ? &*body : nullptr, type, raRate, decRate);
+    } catch (const std::exception& e) {
+        AddLog(std::string("Choix de vitesse refusé : ") + e.what(), WarningMessageLog, NoLevel);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Satellite pass
+
+void TMainForm::ButtonArt_Satellite_trackingClick() {
+    if (!MovingTargetDialogs.SelectSatellitePass) {
+        AddLogMsg("Fenêtre non disponible dans cette version : SatelliteSelector");
+        return;
+    }
+    TSatellitePassRequest request;
+    TGermanInfoSetup germanSetup;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        request.Latitude = GeneralParameters.Latitude_Rad;
+        request.Longitude = GeneralParameters.Longitude_Rad;
+        request.Altitude_m = GeneralParameters.Altitude_m;
+        request.MountType = GeneralParameters.MounType;
+        request.PointingModelFile = PointingModelSettingsEQ.FileParams;
+        request.Settings = GeneralParameters.SatellitesTrack;
+        germanSetup = GeneralParameters.GermanSetup;
+    }
+    request.SiteCaption = "              Lat=" + RadToDMSTextInt(request.Latitude) +
+                          "  Long=" + RadToDMSTextInt(request.Longitude);
+    const TSatellitePassChoice choice = MovingTargetDialogs.SelectSatellitePass(request, this);
+    if (choice.Accepted) {
+        if (AxisThreadRunner) {
+            std::lock_guard g(AxisThreadRunner->TrackSatCamera.CriticalSec);
+            AxisThreadRunner->TrackSatCamera.Valid = false;
+        }
+        FNameSatellite2Track = choice.OutNameSat;
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            TSatellitesTrack& s = GeneralParameters.SatellitesTrack;
+            s.UseVideoTrack = choice.Settings.UseVideoTrack;
+            s.CameraID = choice.Settings.CameraID;
+            s.Xref = choice.Settings.Xref;
+            s.Yref = choice.Settings.Yref;
+            s.Gain = choice.Settings.Gain;
+            s.ExpTimeMs = choice.Settings.ExpTimeMs;
+        }
+        SatelliteTrackingStrucData = choice.SatelliteStr;
+        TSatelliteTrim trim;
+        if (request.MountType == Equatorial_GermanMount)
+            trim = TrimGermanSatellitePass(SatelliteTrackingStrucData, germanSetup.Degt_Est_Min,
+                                           germanSetup.Degt_West_Min);
+        const TDateTime firstStart = choice.SatelliteStr.empty() ? 0.0 : choice.SatelliteStr.front().DateUTC;
+        switch (CheckSatellitePass(SatelliteTrackingStrucData, firstStart, NowUTC())) {
+            case TSatellitePassRefusal::TooShort:
+                ErrorMessageBox(
+                    tr("La trajectoire du satellite est trop courte ou ne convient pas pour ce type de monture !")
+                        .toStdString());
+                break;
+            case TSatellitePassRefusal::TooSoon:
+                ErrorMessageBox(tr("Le debut de suivi du passage du satellite arrive dans moins de %1 secondes, cet "
+                                   "évènement ne pourra pas être suivi !")
+                                    .arg(kSatelliteStartMarginSec)
+                                    .toStdString());
+                break;
+            case TSatellitePassRefusal::None:
+                if (AxisThreadRunner) {
+                    AxisThreadRunner->SetTrackingSatelliteData(FNameSatellite2Track, SatelliteTrackingStrucData,
+                                                               trim.ForceSidePierDepart, trim.SidePierStartForce);
+                    AxisThreadRunner->PrepareForSatelliteTrack();
+                } else {
+                    ShowSatellitePassPreview();
+                }
+                break;
+        }
+    }
+    std::lock_guard g(ProcessRecordsLock());
+    TSatellitesTrack& s = GeneralParameters.SatellitesTrack;
+    s.HauteurMinDeg = choice.Settings.HauteurMinDeg;
+    s.SunMinElvDeg = choice.Settings.SunMinElvDeg;
+    s.SunMaxElvDeg = choice.Settings.SunMaxElvDeg;
+    s.IndexHourForward = choice.Settings.IndexHourForward;
+    s.EnablePOM = choice.Settings.EnablePOM;
+    s.Focale_mm = choice.Settings.Focale_mm;
+    s.DistMaxPix = choice.Settings.DistMaxPix;
+}
+
+void TMainForm::ShowSatellitePassPreview() {
+    if (MovingTargetDialogs.PreviewSatellitePass)
+        MovingTargetDialogs.PreviewSatellitePass(FNameSatellite2Track, SatelliteTrackingStrucData, this);
+    else
+        AddLogMsg("Fenêtre non disponible dans cette version : SatellitePassWait");
+}
+
+// ---------------------------------------------------------------------------
+// Developer buttons
+
+void TMainForm::ButtonTESTPulseGuideClick() {
+    // The guide pulse belongs to the command thread's guiding; until it is
+    // there the button only says so.
+    if (!AxisThreadRunner) return;
+    AddLogMsg("Impulsion de guidage de test non disponible dans cette version");
+}
+
+void TMainForm::ButtonTestClick() {
+    if (MovingTargetDialogs.SelectMinorBody)
+        (void)MovingTargetDialogs.SelectMinorBody(this);
+    else
+        AddLogMsg("Fenêtre non disponible dans cette version : SelectAster");
+}
+
+}  // namespace zarvik

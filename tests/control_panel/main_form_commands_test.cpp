@@ -1,0 +1,713 @@
+// The main window's mount commands: target aids, offsets, parking, the manual
+// buttons, calibration, the rate choice and the satellite pass hand-over,
+// against two simulated drives where a command reaches the mount.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "control_panel/dialogs/calibration_dialogs.h"
+#include "control_panel/main_window/main_commands_logic.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/shared_helpers.h"
+#include "axis_control/absolute_encoder/abs_encoder_math.h"
+#include "tests/control_panel/main_form_fixture.h"
+
+namespace zarvik::testing {
+namespace {
+
+bool Has(const std::vector<std::string>& texts, const std::string& part) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+// The drives' clock fifty times faster than the real one: slews take a second.
+double FastClock() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count() * 50.0;
+}
+
+// Runs Step on the active modal window each time one is shown, until it answers true.
+void OnModal(std::function<bool(QWidget*)> Step) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, Step] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && Step(modal)) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+class MainFormCommandsTest : public MainFormTest {
+protected:
+    TMainForm& connectedWindow(bool fast = true) {
+        TMainForm& w = makeWindow();
+        startDrives(true, fast ? std::function<double()>(FastClock) : std::function<double()>());
+        {
+            // The mount unparks on the meridian, where the pier watch would park it
+            // again; these tests are about the window's commands.
+            std::lock_guard l(ProcessRecordsLock());
+            GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
+        }
+        connectReady(w);
+        // The start-up's last event makes the commands usable.
+        EXPECT_TRUE(serveUntil([&] { return w.ButtonSlewto->isEnabled(); }));
+        return w;
+    }
+    // Waits for a fresh status read of the command thread.
+    void freshStatus(TMainForm& w) {
+        TAxisInfosData i1, i2;
+        w.AxisThreadRunner->RetrieveInfosAXIS(i1, i2);
+        const double before = i1.DateUTC;
+        ASSERT_TRUE(serveUntil([&] {
+            w.AxisThreadRunner->RetrieveInfosAXIS(i1, i2);
+            return i1.DateUTC > before;
+        }));
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Offline: target aids and park fields
+
+TEST_F(MainFormCommandsTest, TargetAidsFillTheTargetPanel) {
+    TMainForm& w = makeWindow();
+    TGeneral_Parameters g;
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        g = GeneralParameters;
+    }
+    // Zenith: apparent place, the local sidereal time and the latitude.
+    w.RadioGroupPtcoord->setItemIndex(0);
+    QTest::mouseClick(w.SpeedButtonZen, Qt::LeftButton);
+    EXPECT_EQ(w.RadioGroupPtcoord->ItemIndex(), 1);
+    EXPECT_NEAR(w.PanelADGoto->Delta(), g.Latitude_Rad, 1e-4);
+    EXPECT_NEAR(AngleDiffPi(w.PanelADGoto->Alpha(), LocalSiderealTime(NowUTC(), TWestLongitude{g.Longitude_Rad})), 0.0,
+                1e-3);
+
+    // A star of the list, with its hour angle and elevation in the hint.
+    ASSERT_GT(w.TableStar.size(), 1u);
+    const TNameStarInfo& star = w.TableStar[1];
+    w.ComboBoxStarListSelect(1);
+    EXPECT_NEAR(w.PanelADGoto->Alpha(), HoursToRad(star.RAh + star.RAm / 60.0 + star.RAs / 3600.0), 1e-6);
+    EXPECT_NEAR(w.PanelADGoto->Delta(), (star.DecD + star.DecM / 60.0 + star.DecS / 3600.0) * kDegToRad, 1e-6);
+    EXPECT_TRUE(w.ComboBoxStarList->toolTip().startsWith(QString::fromStdString(star.NameOff + "  ")));
+    EXPECT_TRUE(w.ComboBoxStarList->toolTip().endsWith(QStringLiteral("h")));
+
+    // Clipboard: characters 1-13 and 17-46.
+    QApplication::clipboard()->setText(QString::fromUtf8("07h37m53.610s   -00°33'24.51''  rest"));
+    QTest::mouseClick(w.SpeedButtonCopyFrom, Qt::LeftButton);
+    EXPECT_NEAR(w.PanelADGoto->Alpha(), HoursToRad(7 + 37 / 60.0 + 53.61 / 3600.0), 1e-6);
+    EXPECT_NEAR(w.PanelADGoto->Delta(), -(33 / 60.0 + 24.51 / 3600.0) * kDegToRad, 1e-6);
+
+    // Too short for a declination, or not a position: the target becomes 0, 0.
+    for (const char* text : {"07h37m53.610s", "nothing here at all, really", ""}) {
+        SCOPED_TRACE(text);
+        w.PanelADGoto->setAlpha(1.0);
+        w.PanelADGoto->setDelta(0.5);
+        QApplication::clipboard()->setText(QString::fromUtf8(text));
+        QTest::mouseClick(w.SpeedButtonCopyFrom, Qt::LeftButton);
+        EXPECT_EQ(w.PanelADGoto->Alpha(), 0.0);
+        EXPECT_EQ(w.PanelADGoto->Delta(), 0.0);
+    }
+
+    // The label toggles its caption.
+    QTest::mouseClick(w.LabelCoordPointSYS, Qt::LeftButton);
+    EXPECT_EQ(w.LabelCoordPointSYS->text(), QStringLiteral("Coordonnées de pointage (Coord. App)"));
+    QTest::mouseClick(w.LabelCoordPointSYS, Qt::LeftButton);
+    EXPECT_EQ(w.LabelCoordPointSYS->text(), QStringLiteral("Coordonnées de pointage (Equinoxe 2000.0)"));
+}
+
+TEST_F(MainFormCommandsTest, ParkFieldsShowAndReadSignedValues) {
+    TMainForm& w = makeWindow();
+    w.ShowParkFields(2.9999, 0.0);
+    EXPECT_EQ(w.ButtonSignParkAH->text(), QStringLiteral("+"));
+    EXPECT_EQ(w.NumberEditAH_Park_HH->text(), QStringLiteral("3"));
+    EXPECT_EQ(w.NumberEditAH_Park_MM->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.ButtonSignParkDeg->text(), QStringLiteral("-"));
+    EXPECT_EQ(w.NumberEditDeCpark_DD->text(), QStringLiteral("0"));
+    // The sign buttons switch, and the read values follow them.
+    w.ShowParkFields(1.5, 10.25);
+    QTest::mouseClick(w.ButtonSignParkAH, Qt::LeftButton);
+    EXPECT_EQ(w.ButtonSignParkAH->text(), QStringLiteral("-"));
+    const auto v = w.ReadParkHADec();
+    ASSERT_TRUE(v);
+    EXPECT_NEAR(v->first, -1.5, 1e-12);
+    EXPECT_NEAR(v->second, 10.25, 1e-12);
+    // Developer buttons without a connection do nothing; "Cal." asks for one.
+    QTest::mouseClick(w.ButtonCalibrationAsitis, Qt::LeftButton);
+    EXPECT_TRUE(Has(frontMessages, "Il faut être connecté à la monture"));
+}
+
+// ---------------------------------------------------------------------------
+// Against the simulated drives
+
+TEST_F(MainFormCommandsTest, J2000SlewToABrightStarEndsOnTheTarget) {
+    TMainForm& w = connectedWindow();
+    TGeneral_Parameters g;
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        g = GeneralParameters;
+    }
+    // A star west of the meridian, well above the horizon: no flip on the way.
+    int chosen = -1;
+    const TDateTime now = NowUTC();
+    for (std::size_t i = 0; i < w.TableStar.size() && chosen < 0; ++i) {
+        const TNameStarInfo& s = w.TableStar[i];
+        const double ra = HoursToRad(s.RAh + s.RAm / 60.0 + s.RAs / 3600.0);
+        const double dec = (s.DecD + s.DecM / 60.0 + s.DecS / 3600.0) * kDegToRad;
+        const double ha = RadToHours(HourAngleOfDate(TWestLongitude{g.Longitude_Rad}, ra, now));
+        const double elv = RADecToAzElv(ra, dec, TLatitude{g.Latitude_Rad}, TWestLongitude{g.Longitude_Rad}, now)
+                               .Elevation * kRadToDeg;
+        if (ha > 1.0 && ha < 4.0 && elv > 25.0 && std::fabs(dec) < 60.0 * kDegToRad) chosen = static_cast<int>(i);
+    }
+    if (chosen < 0) GTEST_SKIP() << "no bright star west of the meridian at this hour";
+    w.ComboBoxStarList->setCurrentIndex(chosen);
+    w.ComboBoxStarListSelect(chosen);
+    ASSERT_EQ(w.RadioGroupPtcoord->ItemIndex(), 0);
+    ASSERT_TRUE(w.ButtonSlewto->isEnabled());
+    const double ra2000 = w.PanelADGoto->Alpha(), dec2000 = w.PanelADGoto->Delta();
+    QTest::mouseClick(w.ButtonSlewto, Qt::LeftButton);
+    ASSERT_TRUE(serveUntil([&] { return w.BitBtnSTOP->isEnabled(); }));
+    ASSERT_TRUE(serveUntil([&] {
+        return w.ButtonSlewto->isEnabled() && w.AxisThreadRunner->GlobalStatus.load() == Gstat_Tracking;
+    }, std::chrono::seconds(30)));
+    freshStatus(w);
+    Tinfos_Astro_Positionner astro;
+    w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
+    const TEquatorialPlace target = w.RADECtranfos->ConvertRADEC2000_to_RADECobs(NowUTC(), ra2000, dec2000);
+    // The apparent place, not the J2000 one: they differ by far more than the tolerance.
+    EXPECT_GT(std::fabs(target.Dec - dec2000) + std::fabs(AngleDiffPi(target.RA, ra2000)), 1e-3);
+    EXPECT_NEAR(astro.Delta_Apparent, target.Dec, 1e-4);
+    // Right ascension within the lead a fast drive clock leaves.
+    EXPECT_NEAR(AngleDiffPi(astro.Alpha_Apparent, target.RA), 0.0, 0.006);
+}
+
+TEST_F(MainFormCommandsTest, ParkAndUnparkByTheButtonRoundTrip) {
+    TMainForm& w = connectedWindow();
+    // A malformed field: the error box and no park order.
+    w.NumberEditAH_Park_MM->setText(QStringLiteral("x"));
+    QTest::mouseClick(w.ButtonPark, Qt::LeftButton);
+    EXPECT_TRUE(Has(prompt.messages(), "Erreur de saisie des coordonnées de parking !"));
+    EXPECT_TRUE(w.AxisThreadRunner->PendingOrders().empty());
+    EXPECT_TRUE(w.ButtonPark->isEnabled());
+    EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Tracking);
+
+    // Park at -1 h 30, +10°.
+    w.ShowParkFields(-1.5, 10.0);
+    QTest::mouseClick(w.ButtonPark, Qt::LeftButton);
+    EXPECT_FALSE(w.ButtonPark->isEnabled());
+    ASSERT_TRUE(serveUntil([&] { return w.CurrentGlobalStatus() == Gstat_Parked && w.ButtonPark->isEnabled(); },
+                           std::chrono::seconds(30)));
+    EXPECT_EQ(w.ButtonPark->text(), QString::fromUtf8("Déparker monture"));
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        EXPECT_NEAR(GeneralParameters.ParkInfos.AHPark, HoursToRad(-1.5), 1e-12);
+        EXPECT_NEAR(GeneralParameters.ParkInfos.DecPark, 10.0 * kDegToRad, 1e-12);
+    }
+    freshStatus(w);
+    Tinfos_Astro_Positionner astro;
+    w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
+    EXPECT_NEAR(astro.Delta_Apparent, 10.0 * kDegToRad, 1e-3);
+
+    QTest::mouseClick(w.ButtonPark, Qt::LeftButton);
+    ASSERT_TRUE(serveUntil([&] { return w.CurrentGlobalStatus() == Gstat_Tracking && w.ButtonPark->isEnabled(); },
+                           std::chrono::seconds(30)));
+    EXPECT_EQ(w.ButtonPark->text(), QStringLiteral("Parker la monture"));
+    EXPECT_TRUE(w.ButtonSlewto->isEnabled());
+}
+
+TEST_F(MainFormCommandsTest, OffsetsBelowFiveDegreesAreSent) {
+    TMainForm& w = connectedWindow(false);
+    // The window's own snapshot, taken by its refresh.
+    const std::uint32_t ticks = w.FTimerCpt;
+    ASSERT_TRUE(serveUntil([&] { return w.FTimerCpt > ticks + 1; }));
+    ASSERT_TRUE(w.ButtonOffsetTo->isEnabled());
+    w.RadioGroupOffset_UnitRA->setItemIndex(2);
+    w.RadioGroupOffset_UnitDEC->setItemIndex(2);
+    w.NumberEditOfsAlpha->setText(QStringLiteral("5"));
+    w.NumberEditOfsDelta->setText(QStringLiteral("0"));
+    QTest::mouseClick(w.ButtonOffsetTo, Qt::LeftButton);
+    EXPECT_TRUE(Has(frontMessages, "La distance d'offset demandée est trop importante !"));
+    EXPECT_TRUE(w.AxisThreadRunner->PendingOrders().empty());
+    EXPECT_TRUE(w.ButtonOffsetTo->isEnabled());
+
+    w.NumberEditOfsAlpha->setText(QStringLiteral("4"));
+    w.NumberEditOfsDelta->setText(QStringLiteral("4.9"));
+    const Tinfos_Astro_Positionner before = w.Infos_Astro;
+    QTest::mouseClick(w.ButtonOffsetTo, Qt::LeftButton);
+    EXPECT_FALSE(w.ButtonOffsetTo->isEnabled());
+    double ra = 0, dec = 0, az = 0, elv = 0;
+    w.AxisThreadRunner->GetDestinations(ra, dec, az, elv);
+    EXPECT_NEAR(AngleDiffPi(ra, before.Alpha_Apparent + 4.0 * kDegToRad), 0.0, 1e-9);
+    EXPECT_NEAR(dec, before.Delta_Apparent + 4.9 * kDegToRad, 1e-9);
+    // The slew starts; STOP ends it at once.
+    ASSERT_TRUE(serveUntil([&] { return w.BitBtnSTOP->isEnabled(); }));
+    QTest::mouseClick(w.BitBtnSTOP, Qt::LeftButton);
+    EXPECT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() != Gstat_SlewingTo; }));
+}
+
+TEST_F(MainFormCommandsTest, ManualButtonAlwaysEndsWithAStop) {
+    TMainForm& w = connectedWindow(false);
+    ASSERT_TRUE(w.SpeedButtonNord->isEnabled());
+    // About 37''/s: a speed the drive's velocity shows.
+    w.TrackBarSpeed->setValue(600);
+    struct Ending {
+        const char* name;
+        std::function<void()> end;
+        std::function<void()> after;
+    };
+    std::unique_ptr<QDialog> modal;
+    const Ending endings[] = {
+        {"release", [&] { QTest::mouseRelease(w.SpeedButtonNord, Qt::LeftButton); }, [] {}},
+        {"window deactivated",
+         [&] {
+             QEvent e(QEvent::WindowDeactivate);
+             QCoreApplication::sendEvent(&w, &e);
+         },
+         [&] { QTest::mouseRelease(w.SpeedButtonNord, Qt::LeftButton); }},
+        {"modal window",
+         [&] {
+             modal = std::make_unique<QDialog>(&w);
+             modal->setModal(true);
+             modal->show();
+             QCoreApplication::processEvents();
+         },
+         [&] {
+             modal.reset();
+             QTest::mouseRelease(w.SpeedButtonNord, Qt::LeftButton);
+         }},
+        {"button disabled", [&] { w.DisableManualButtons(); }, [&] { w.EnableManualButtons(); }},
+    };
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        QTest::mousePress(w.SpeedButtonNord, Qt::LeftButton);
+        EXPECT_EQ(w.ManualButtonHeld(), w.SpeedButtonNord);
+        EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_PaddleActive);
+        EXPECT_TRUE(w.SpeedButtonNord->styleSheet().contains(QStringLiteral("red")));
+        ASSERT_TRUE(serveUntil([&] { return std::fabs(sim2->axisState(0).velocity) > 0.0; }));
+        e.end();
+        EXPECT_EQ(w.ManualButtonHeld(), nullptr);
+        EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Tracking);
+        EXPECT_TRUE(w.SpeedButtonNord->styleSheet().contains(QStringLiteral("lime")));
+        ASSERT_TRUE(serveUntil([&] { return sim2->axisState(0).velocity == 0.0; }));
+        e.after();
+        EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Tracking);
+    }
+    EXPECT_FALSE(Has(prompt.messages(), "Echec de l'arrêt du mouvement manuel"));
+
+    // West moves axis 1; a stop that fails is reported, not swallowed.
+    QTest::mousePress(w.SpeedButtonOuest, Qt::LeftButton);
+    ASSERT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_PaddleActive);
+    sim1->stop();
+    QTest::mouseRelease(w.SpeedButtonOuest, Qt::LeftButton);
+    EXPECT_EQ(w.ManualButtonHeld(), nullptr);
+    EXPECT_TRUE(Has(prompt.messages(), "Echec de l'arrêt du mouvement manuel"));
+}
+
+TEST_F(MainFormCommandsTest, GermanCalibrationAsksTheSideAndTheReferenceReachesTheCommandThread) {
+    TMainForm& w = connectedWindow(false);
+    {
+        // "Coord. courantes" in either system; "Utiliser" gives the apparent place back.
+        TDlgPositionReference d(&w);
+        d.LAxisThreadRunner = w.AxisThreadRunner.get();
+        d.LRADECtranfos = w.RADECtranfos.get();
+        Tinfos_Astro_Positionner astro;
+        w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
+        d.RadioGroupEquinox->setItemIndex(1);
+        QTest::mouseClick(d.ButtonCurrent, Qt::LeftButton);
+        EXPECT_NEAR(AngleDiffPi(d.PanelAD->Alpha(), astro.Alpha_Apparent), 0.0, 1e-3);
+        EXPECT_NEAR(d.PanelAD->Delta(), astro.Delta_Apparent, 1e-5);
+        d.RadioGroupEquinox->setItemIndex(0);
+        QTest::mouseClick(d.ButtonCurrent, Qt::LeftButton);
+        const TEquatorialPlace j2000 =
+            w.RADECtranfos->ConvertRADECobs_to_RADEC2000(NowUTC(), astro.Alpha_Apparent, astro.Delta_Apparent);
+        EXPECT_NEAR(AngleDiffPi(d.PanelAD->Alpha(), j2000.RA), 0.0, 1e-3);
+        EXPECT_NEAR(d.PanelAD->Delta(), j2000.Dec, 1e-5);
+        EXPECT_GT(std::fabs(j2000.Dec - astro.Delta_Apparent), 1e-4);
+        QTest::mouseClick(d.ButtonUse, Qt::LeftButton);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_NEAR(AngleDiffPi(d.RA_app, astro.Alpha_Apparent), 0.0, 1e-3);
+        EXPECT_NEAR(d.DEC_app, astro.Delta_Apparent, 1e-5);
+    }
+    const double ra = 1.234, dec = 0.4567;
+    bool askedSide = false;
+    OnModal([&](QWidget* modal) {
+        if (auto* ref = qobject_cast<TDlgPositionReference*>(modal)) {
+            ref->RadioGroupEquinox->setItemIndex(1);  // apparent
+            ref->PanelAD->setAlpha(ra);
+            ref->PanelAD->setDelta(dec);
+            QTest::mouseClick(ref->ButtonUse, Qt::LeftButton);
+            return false;
+        }
+        if (auto* side = qobject_cast<TFormDLGCoteTube*>(modal)) {
+            askedSide = true;
+            EXPECT_EQ(side->LabelNote->text(), QStringLiteral("Indiquez de quel coté se trouve le tube"));
+            side->RadioGroupSide->setItemIndex(1);  // west
+            QTest::mouseClick(side->ButtonOK, Qt::LeftButton);
+            return true;
+        }
+        return false;
+    });
+    TGermanSide storedEncDir;
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        storedEncDir = GeneralParameters.GermanSetup.GermanSideDefineEncDir;
+    }
+    w.ButtonCalibrationClick();
+    EXPECT_TRUE(askedSide);
+    const TReferenceAstro_Pos ref = w.AxisThreadRunner->GetReferenceCal();
+    EXPECT_NEAR(ref.Alpha_App, ra, 1e-5);
+    EXPECT_NEAR(ref.Delta_App, dec, 1e-5);
+    EXPECT_EQ(ref.PierSideRef, WestSideOfPier);
+    {
+        // The calibration's side is not the encoders' definition side.
+        std::lock_guard l(ProcessRecordsLock());
+        EXPECT_EQ(GeneralParameters.GermanSetup.GermanSideDefineEncDir, storedEncDir);
+    }
+
+    // "Cal." shows it back.
+    QString sideText;
+    double shownDec = 0;
+    OnModal([&](QWidget* modal) {
+        auto* last = qobject_cast<TFormDlgLastCalibration*>(modal);
+        if (!last) return false;
+        sideText = last->Label_TubeMountCal->text();
+        shownDec = last->PanelAD->Delta();
+        last->accept();
+        return true;
+    });
+    QTest::mouseClick(w.ButtonCalibrationAsitis, Qt::LeftButton);
+    EXPECT_EQ(sideText, QStringLiteral("[Tube Ouest]"));
+    EXPECT_NEAR(shownDec, dec, 1e-5);
+
+    // Cancelled: nothing changes.
+    OnModal([&](QWidget* modal) {
+        auto* d = qobject_cast<TDlgPositionReference*>(modal);
+        if (!d) return false;
+        d->PanelAD->setAlpha(2.0);
+        QTest::mouseClick(d->ButtonQuit, Qt::LeftButton);
+        return true;
+    });
+    w.ButtonCalibrationClick();
+    EXPECT_NEAR(w.AxisThreadRunner->GetReferenceCal().Alpha_App, ra, 1e-5);
+}
+
+TEST_F(MainFormCommandsTest, RateChoiceReachesTheCommandThread) {
+    TMainForm& w = connectedWindow(false);
+    ASSERT_TRUE(w.RadioGroupSpeeds_Diffs->isEnabled());
+    TSpeedvariable type{};
+    double raRate = -1, decRate = -1;
+    struct Case {
+        int item, format;
+        const char* first;
+        const char* second;
+        TSpeedvariable type;
+        double ra, dec;
+        bool locked;
+    } cases[] = {
+        {1, 0, "0", "0", Moon_Speed, 0.0, 0.0, false},
+        {2, 0, "0", "0", Sun_Speed, 0.0, 0.0, false},
+        {3, 0, "3600", "-7200", Custom_speed, 1.0, -2.0, true},
+        {0, 0, "0", "0", Sidereal_Speed, 0.0, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        w.RadioGroupFormatSpeed->setItemIndex(c.format);
+        w.NumberEditRAappSpeed->setText(QString::fromLatin1(c.first));
+        w.NumberEditDECappSpeed->setText(QString::fromLatin1(c.second));
+        w.RadioGroupSpeeds_Diffs->setItemIndex(c.item);
+        ASSERT_TRUE(w.AxisThreadRunner->GetSpeedType(type, raRate, decRate));
+        EXPECT_EQ(type, c.type);
+        EXPECT_NEAR(raRate, c.ra, 1e-12);
+        EXPECT_NEAR(decRate, c.dec, 1e-12);
+        EXPECT_EQ(w.NumberEditRAappSpeed->isEnabled(), !c.locked);
+        EXPECT_EQ(w.StaticText17->isEnabled(), !c.locked);
+    }
+    // A client's rate is shown per hour and handed over once more.
+    w.EnableSpeeds(0.5, -0.25);
+    EXPECT_EQ(w.RadioGroupSpeeds_Diffs->ItemIndex(), 3);
+    EXPECT_EQ(w.NumberEditRAappSpeed->text(), QStringLiteral("1800"));
+    EXPECT_EQ(w.NumberEditDECappSpeed->text(), QStringLiteral("-900"));
+    EXPECT_FALSE(w.NumberEditRAappSpeed->isEnabled());
+    ASSERT_TRUE(w.AxisThreadRunner->GetSpeedType(type, raRate, decRate));
+    EXPECT_EQ(type, Custom_speed);
+    EXPECT_NEAR(raRate, 0.5, 1e-12);
+    w.DisableCustomSpeeds();
+    EXPECT_TRUE(w.NumberEditRAappSpeed->isEnabled());
+
+    // A minor body: cancelled goes back to "Aucune"; chosen asks whether to point at it.
+    int searches = 0;
+    std::optional<TObjectSysSolar> answer;
+    w.MovingTargetDialogs.SelectMinorBody = [&](QWidget*) {
+        ++searches;
+        return answer;
+    };
+    w.RadioGroupSpeeds_Diffs->setItemIndex(4);
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(w.RadioGroupSpeeds_Diffs->ItemIndex(), 0);
+    ASSERT_TRUE(w.AxisThreadRunner->GetSpeedType(type, raRate, decRate));
+    EXPECT_EQ(type, Sidereal_Speed);
+
+    struct FakeComputer : TAsterComputer {
+        bool Init(double, double, double, const TObjectSysSolar&) override { return true; }
+        TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime) override { return {"Ceres", 1.0, 0.2, 0.01, -0.02}; }
+    };
+    w.MovingTargetDialogs.MakeAsterComputer = [] { return std::make_unique<FakeComputer>(); };
+    answer = TObjectSysSolar{};
+    prompt.scriptAnswers({false});
+    w.RadioGroupSpeeds_Diffs->setItemIndex(4);
+    ASSERT_EQ(prompt.questions().size(), 1u);
+    EXPECT_NE(prompt.questions()[0].find("Voulez vous pointer sur l'objet Ceres"), std::string::npos);
+    EXPECT_NE(prompt.questions()[0].find("Vitesse (\"/h) = 36.0,  -72.0"), std::string::npos);
+    EXPECT_EQ(w.RadioGroupSpeeds_Diffs->ItemIndex(), 4);
+}
+
+// ---------------------------------------------------------------------------
+// Satellite pass (developer access; previewed without a mount)
+
+TEST_F(MainFormCommandsTest, SatellitePassIsTrimmedCheckedAndPreviewedOffline) {
+    TMainForm& w = makeWindow(true);
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        GeneralParameters.GermanSetup.Degt_Est_Min = -30;
+        GeneralParameters.GermanSetup.Degt_West_Min = 30;
+    }
+    ASSERT_TRUE(w.ButtonArt_Satellite_tracking->isEnabled());
+    auto pass = [](double startInSec, double ha0) {
+        TASatelliteTrackingStruc p;
+        const TDateTime start = NowUTC() + SecondsToDays(startInSec);
+        for (int i = 0; i < 200; ++i) {
+            TSatelliteTrackingStruc s;
+            s.AH = HoursToRad(ha0 - 0.02 * i);
+            s.DEC_App = 0.3;
+            s.DateUTC = start + SecondsToDays(0.25 * i);
+            p.push_back(s);
+        }
+        return p;
+    };
+    TSatellitePassRequest seen;
+    TSatellitePassChoice choice;
+    choice.Accepted = true;
+    choice.OutNameSat = "ISS";
+    choice.Settings.HauteurMinDeg = 15.0;
+    choice.Settings.CameraID = "cam";
+    w.MovingTargetDialogs.SelectSatellitePass = [&](const TSatellitePassRequest& r, QWidget*) {
+        seen = r;
+        return choice;
+    };
+    std::vector<std::size_t> previews;
+    w.MovingTargetDialogs.PreviewSatellitePass = [&](const std::string& name, const TASatelliteTrackingStruc& p,
+                                                     QWidget*) {
+        EXPECT_EQ(name, "ISS");
+        previews.push_back(p.size());
+    };
+    struct Case {
+        const char* name;
+        double startInSec, ha0;
+        const char* message;  // nullptr: previewed
+        std::size_t kept;
+    } cases[] = {
+        {"starts in 60 s, crosses to the west side", 60.0, 2.0, nullptr, 126},
+        {"starts in 20 s", 20.0, 2.0, "arrive dans moins de 20 secondes", 0},
+        {"starts at 11 h", 60.0, 11.0, "trop courte ou ne convient pas", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        previews.clear();
+        const std::size_t before = prompt.messages().size();
+        choice.SatelliteStr = pass(c.startInSec, c.ha0);
+        QTest::mouseClick(w.ButtonArt_Satellite_tracking, Qt::LeftButton);
+        if (c.message) {
+            EXPECT_TRUE(previews.empty());
+            ASSERT_EQ(prompt.messages().size(), before + 1);
+            EXPECT_NE(prompt.messages().back().find(c.message), std::string::npos);
+        } else {
+            ASSERT_EQ(previews.size(), 1u);
+            EXPECT_EQ(previews[0], c.kept);
+            EXPECT_EQ(prompt.messages().size(), before);
+        }
+    }
+    EXPECT_EQ(seen.MountType, Equatorial_GermanMount);
+    EXPECT_EQ(seen.SiteCaption.rfind("              Lat=", 0), 0u);
+    EXPECT_NE(seen.SiteCaption.find("  Long="), std::string::npos);
+    std::lock_guard l(ProcessRecordsLock());
+    EXPECT_EQ(GeneralParameters.SatellitesTrack.HauteurMinDeg, 15.0);
+    EXPECT_EQ(GeneralParameters.SatellitesTrack.CameraID, "cam");
+}
+
+}  // namespace
+}  // namespace zarvik::testing
+
+namespace zarvik::testing {
+namespace {
+
+TEST_F(MainFormCommandsTest, MalformedParkFieldsGiveNoParkOnEveryMount) {
+    for (TMountType mount : {Equatorial_GermanMount, Altaz_Mount}) {
+        SCOPED_TRACE(static_cast<int>(mount));
+        WriteRegisteryValue("\\General\\", "MountType", static_cast<std::int32_t>(mount));
+        TMainForm& w = makeWindow();
+        TParkInfos before;
+        {
+            std::lock_guard l(ProcessRecordsLock());
+            before = GeneralParameters.ParkInfos;
+        }
+        const std::size_t messages = prompt.messages().size();
+        w.NumberEditDeCpark_DD->setText(QStringLiteral("1,5"));
+        w.Dopark();
+        ASSERT_EQ(prompt.messages().size(), messages + 1);
+        EXPECT_EQ(prompt.messages().back(), "Erreur de saisie des coordonnées de parking !");
+        EXPECT_TRUE(w.ButtonPark->isEnabled());
+        std::lock_guard l(ProcessRecordsLock());
+        EXPECT_EQ(GeneralParameters.ParkInfos.AHPark, before.AHPark);
+        EXPECT_EQ(GeneralParameters.ParkInfos.DecPark, before.DecPark);
+        EXPECT_EQ(GeneralParameters.ParkInfos.AZPark, before.AZPark);
+        EXPECT_EQ(GeneralParameters.ParkInfos.ELVPark, before.ELVPark);
+    }
+}
+
+TEST_F(MainFormCommandsTest, TrackingButtonClientParkAndFlip) {
+    TMainForm& w = connectedWindow(false);
+    // Tracking: the button stops it; stopped: it resumes.
+    ASSERT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Tracking);
+    EXPECT_FALSE(w.DoTrackSideral());
+    QTest::mouseClick(w.ButtonStopSideral, Qt::LeftButton);
+    EXPECT_EQ(w.ButtonStopSideral->text(), QString::fromUtf8("Suivi sidéral"));
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Stopped; }));
+    EXPECT_FALSE(w.DoStopSideral());
+    ASSERT_TRUE(serveUntil([&] { return w.ButtonStopSideral->isEnabled(); }));
+    QTest::mouseClick(w.ButtonStopSideral, Qt::LeftButton);
+    EXPECT_EQ(w.ButtonStopSideral->text(), QString::fromUtf8("Stop sidéral"));
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Tracking; }));
+
+    // A client's park: the fields show it (minutes carried) and the order is given.
+    w.ASCOM_PrfPark(2.9999, -45.5);
+    EXPECT_FALSE(w.ButtonPark->isEnabled());
+    EXPECT_EQ(w.ButtonSignParkAH->text(), QStringLiteral("+"));
+    EXPECT_EQ(w.NumberEditAH_Park_HH->text(), QStringLiteral("3"));
+    EXPECT_EQ(w.NumberEditAH_Park_MM->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.ButtonSignParkDeg->text(), QStringLiteral("-"));
+    EXPECT_EQ(w.NumberEditDeCpark_DD->text(), QStringLiteral("45"));
+    EXPECT_EQ(w.NumberEditDeCpark_MM->text(), QStringLiteral("30"));
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        EXPECT_NEAR(GeneralParameters.ParkInfos.AHPark, HoursToRad(2.9999), 1e-12);
+        EXPECT_NEAR(GeneralParameters.ParkInfos.DecPark, -45.5 * kDegToRad, 1e-12);
+    }
+    ASSERT_TRUE(serveUntil([&] { return w.CurrentGlobalStatus() == Gstat_ParkingTo ||
+                                        w.CurrentGlobalStatus() == Gstat_Parked; }));
+    w.BitBtnSTOPClick();
+
+    // The flip button blocks itself until an event frees it.
+    w.ButtonFlipImmediate->setEnabled(true);
+    w.ButtonFlipImmediateClick();
+    EXPECT_FALSE(w.ButtonFlipImmediate->isEnabled());
+    EXPECT_EQ(w.ButtonFlipImmediate->property("tag").toInt(), 1);
+}
+
+TEST_F(MainFormCommandsTest, AbsoluteEncoderCalibrationAsksComputesAndSaves) {
+    TMainForm& w = connectedWindow(false);
+    TParamPosAbsoluteInit before;
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        GeneralParameters.IsAbsoluteEnc = true;
+        before = GeneralParameters.InitSetupAbsPurPos;
+    }
+    // No: nothing.
+    prompt.scriptAnswers({false});
+    w.ButtonCalibrationClick();
+    ASSERT_EQ(prompt.questions().size(), 1u);
+    EXPECT_NE(prompt.questions()[0].find("Etes vous bien sur(e)"), std::string::npos);
+    EXPECT_TRUE(prompt.messages().empty());
+
+    // Yes on a German mount: the offsets that give the current place back.
+    prompt.scriptAnswers({true});
+    w.ButtonCalibrationClick();
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_EQ(prompt.messages()[0].rfind("OK, calibration acceptée, décalage AH= ", 0), 0u);
+    TAxisInfosData a1, a2;
+    Tinfos_Astro_Positionner astro;
+    w.AxisThreadRunner->RetrieveInfosAXIS(a1, a2);
+    w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
+    TGeneral_Parameters g;
+    std::uint32_t steps1, steps2;
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        g = GeneralParameters;
+        steps1 = HardwareParametersAxis1.ParamsMiscION.NbStepsPerTour;
+        steps2 = HardwareParametersAxis2.ParamsMiscION.NbStepsPerTour;
+    }
+    double ha = 0, dec = 0;
+    TGermanSide side;
+    AbsEncodersToHADec(g.InitSetupAbsPurPos, g.MounType, a1.CodeurCount, steps1, a2.CodeurCount, steps2,
+                       g.Latitude_Rad, ha, dec, side);
+    // Within the drift of the tracking axis between the two reads.
+    EXPECT_NEAR(AngleDiffPi(ha, astro.AngleHor), 0.0, 1e-3);
+    EXPECT_NEAR(dec, astro.Delta_Apparent, 1e-5);
+    // Saved.
+    std::int32_t stored = 0;
+    ReadRegistryInteger("\\AbsoluteRing", "PasCodeursDC1", stored, -1);
+    EXPECT_EQ(stored, g.InitSetupAbsPurPos.PasCodeursDC1);
+
+    // A fork mount: "A FAIRE !!" and nothing changes.
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        GeneralParameters.MounType = Equatorial_ForkMount;
+        GeneralParameters.InitSetupAbsPurPos = before;
+    }
+    prompt.scriptAnswers({true});
+    w.ButtonCalibrationClick();
+    EXPECT_EQ(prompt.messages().back(), "A FAIRE !!");
+    std::lock_guard l(ProcessRecordsLock());
+    EXPECT_EQ(GeneralParameters.InitSetupAbsPurPos.PasCodeursDC1, before.PasCodeursDC1);
+    GeneralParameters.MounType = Equatorial_GermanMount;
+}
+
+}  // namespace
+}  // namespace zarvik::testing
+
+namespace zarvik::testing {
+namespace {
+
+TEST_F(MainFormCommandsTest, PierSideDialogPicturesAndStoredChoice) {
+    struct Case {
+        double latitude;
+        TGermanSide side;
+        bool tubeEast, north;
+    } cases[] = {
+        {0.8, EastSideOfPier, true, true},
+        {0.8, WestSideOfPier, false, true},
+        {-0.5, EastSideOfPier, false, false},
+        {-0.5, WestSideOfPier, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.latitude << " " << int(c.side));
+        TFormDLGCoteTube d;
+        d.Latitude = c.latitude;
+        d.SetSide(c.side);
+        EXPECT_EQ(d.ShowsTubeEast(), c.tubeEast);
+        EXPECT_EQ(d.ShowsNorthernPier(), c.north);
+        // The settings' use stores the choice however the dialog closes.
+        d.reject();
+        std::int32_t stored = -1;
+        ReadRegistryInteger("\\German_Mount\\", "SideOfPierStarup", stored, -1);
+        EXPECT_EQ(stored, static_cast<std::int32_t>(c.side));
+    }
+    // Unknown and both sides show east.
+    TFormDLGCoteTube d;
+    d.StoreSelectionOnClose = false;
+    d.SetSide(BothSideofPier);
+    EXPECT_EQ(d.SelectedSide(), EastSideOfPier);
+}
+
+}  // namespace
+}  // namespace zarvik::testing
