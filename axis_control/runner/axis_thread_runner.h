@@ -139,8 +139,9 @@ public:
     void SetRetSidSpeedHome(bool v) { FRetSidSpeedHome = v; }
     TReferenceAstro_Pos GetReferenceCal() const;
     // Makes the given place at the given counts the mount's reference (a
-    // calibration from the window or a client); a German mount keeps its
-    // current pier side unless ForceUpdatePier. Any thread.
+    // calibration from the window or a client, or the panel's re-reference on
+    // the accelerometers' attitude); a German mount keeps its current pier
+    // side unless ForceUpdatePier. Any thread.
     void SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier);
 
     // ---- Order operations (any thread; never wait, never fail) ----
@@ -215,9 +216,6 @@ public:
     std::pair<double, double> ForcedSpeeds() const;
     void RestoreForcedSpeeds(const std::pair<double, double>& Speeds);
     void GetFindHomeInfos(TAbsMark_FindHome& AxeAbsInfos) const;
-    // The mount's reference (main thread too: the panel re-references the
-    // mount on the accelerometers' attitude).
-    void SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier);
 
     // ---- Live tuning, rate selection (caller's thread) ----
     // Axis number 1 or 2; any other does nothing. Drive errors pass to the caller.
