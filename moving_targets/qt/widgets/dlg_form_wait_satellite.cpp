@@ -33,8 +33,10 @@ QString Fmt(const char* format, double v) {
     return QString::fromUtf8(buf);
 }
 
+// The dialog's texts follow the interface language; the callers' literals
+// are the French source texts.
 QString FmtName(const char* format, const std::string& name) {
-    return QString::fromUtf8(format).arg(QString::fromStdString(name));
+    return TDLGFormWaitSatellite::tr(format).arg(QString::fromStdString(name));
 }
 
 // A sunken value box with its caption to the left.
@@ -48,7 +50,7 @@ QLabel* ValueBox(QWidget* parent, const char* objectName, int x, int y, int w = 
 }
 
 QLabel* CaptionBox(QWidget* parent, const char* objectName, const char* text, int x, int y, int w) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    auto* l = new QLabel(TDLGFormWaitSatellite::tr(text), parent);
     l->setObjectName(QString::fromUtf8(objectName));
     l->setFrameStyle(QFrame::Panel | QFrame::Raised);
     l->setGeometry(x, y, w, 21);
@@ -64,7 +66,7 @@ TPIDStd CurrentSatellitePID() {
 
 TDLGFormWaitSatellite::TDLGFormWaitSatellite(QWidget* parent, const std::string& cameraLibraryPath)
     : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Attente passage satellite"));
+    setWindowTitle(tr("Attente passage satellite"));
     setProperty("cameraLibraryPath", QString::fromStdString(cameraLibraryPath));
 
     panelStatus_ = new QWidget(this);
@@ -104,11 +106,11 @@ TDLGFormWaitSatellite::TDLGFormWaitSatellite(QWidget* parent, const std::string&
     labelPOMe_ = new QLabel(s);
     labelPOMe_->setGeometry(678, 148, 140, 21);
 
-    groupPID_ = new QGroupBox(QStringLiteral("Contrôle de PID"), s);
+    groupPID_ = new QGroupBox(tr("Contrôle de PID"), s);
     groupPID_->setGeometry(830, 4, 250, 170);
-    auto* actual = new QLabel(QStringLiteral("Actuelles"), groupPID_);
+    auto* actual = new QLabel(tr("Actuelles"), groupPID_);
     actual->move(30, 22);
-    auto* fresh = new QLabel(QStringLiteral("Nouvelles"), groupPID_);
+    auto* fresh = new QLabel(tr("Nouvelles"), groupPID_);
     fresh->move(130, 22);
     const char* names[] = {"P", "I", "D"};
     const char* valueNames[] = {"StaticTextPval", "StaticTextIval", "StaticTextDval"};
@@ -124,10 +126,10 @@ TDLGFormWaitSatellite::TDLGFormWaitSatellite(QWidget* parent, const std::string&
         e->setGeometry(130, y, 80, 22);
         *edits[k] = e;
     }
-    buttonMAJ_ = new QPushButton(QStringLiteral("MAJ"), groupPID_);
+    buttonMAJ_ = new QPushButton(tr("MAJ"), groupPID_);
     buttonMAJ_->setGeometry(130, 130, 80, 26);
 
-    labelGEM_ = new QLabel(QStringLiteral("Monture EQ. Allemande"), s);
+    labelGEM_ = new QLabel(tr("Monture EQ. Allemande"), s);
     QFont bold = labelGEM_->font();
     bold.setBold(true);
     labelGEM_->setFont(bold);
@@ -138,13 +140,13 @@ TDLGFormWaitSatellite::TDLGFormWaitSatellite(QWidget* parent, const std::string&
     memoGEM_->setGeometry(1090, 26, 190, 148);
     for (const char* line : {"Dans le cas de ce type de ", "monture, le suivi s'arrête au ", "dépassement autorisé du ",
                              "méridien. ", "Le suivi intégral sur tout le ", "ciel n'est parfois pas ", "possible."})
-        memoGEM_->appendPlainText(QString::fromUtf8(line));
+        memoGEM_->appendPlainText(tr(line));
 
     panelCancel_ = new QWidget(this);
     panelCancel_->setFixedHeight(72);
-    buttonCancel_ = new QPushButton(QStringLiteral("ANNULER"), panelCancel_);
+    buttonCancel_ = new QPushButton(tr("ANNULER"), panelCancel_);
     buttonCancel_->setGeometry(10, 20, 150, 32);
-    checkCamera_ = new QCheckBox(QStringLiteral("Suivi camera"), panelCancel_);
+    checkCamera_ = new QCheckBox(tr("Suivi camera"), panelCancel_);
     checkCamera_->setFont(bold);
     checkCamera_->setGeometry(10, 26, 150, 22);
 
@@ -189,8 +191,8 @@ void TDLGFormWaitSatellite::Init(const TSatellitesTrack& SatellitesTrack) {
     if (TypeMount == Altaz_Mount) {
         Caption("CaptionSidePier")->hide();
         Value("StaticTextSidePier")->hide();
-        Caption("CaptionAxe1_err")->setText(QStringLiteral(" Erreur AZ"));
-        Caption("CaptionAxe2_err")->setText(QStringLiteral(" Erreur ELV"));
+        Caption("CaptionAxe1_err")->setText(tr(" Erreur AZ"));
+        Caption("CaptionAxe2_err")->setText(tr(" Erreur ELV"));
     }
     FSatellitesTrack = SatellitesTrack;
     if (FSatellitesTrack.UseVideoTrack) {
@@ -263,7 +265,7 @@ void TDLGFormWaitSatellite::FormShow() {
             if (camera_->Tab(index)) camera_->StartModeFromInterface(index);
         } else {
             platform::userPrompt().showMessage(
-                QStringLiteral("Ne peut selectionner la camera avec l'ID %1 ! Vérifier la liste des caméras !")
+                tr("Ne peut selectionner la camera avec l'ID %1 ! Vérifier la liste des caméras !")
                     .arg(id)
                     .toStdString());
         }
@@ -319,16 +321,16 @@ void TDLGFormWaitSatellite::Tick() {
     Value("StaticTextAxe2_err")
         ->setText(QString::fromStdString(FormatSmallAngle(altaz ? infos.Sat_ELVerr_Pos : infos.Sat_DECerr_Pos)));
     Value("StaticTextDist")->setText(QString::fromStdString(FormatSmallAngle(infos.Sat_err_Pos)));
-    labelErrRA_->setText(infos.Sat_RAErr_Pos > 0 ? QStringLiteral("Télescope à l'Ouest")
-                                                 : QStringLiteral("Télescope à l'Est"));
-    labelErrDEC_->setText(infos.Sat_DECerr_Pos > 0 ? QStringLiteral("Télescope au Sud")
-                                                   : QStringLiteral("Télescope au Nord"));
-    labelPOMe_->setText(infos.UsePOM ? QStringLiteral("Modèle actif") : QStringLiteral("Modèle inactif"));
+    labelErrRA_->setText(infos.Sat_RAErr_Pos > 0 ? tr("Télescope à l'Ouest")
+                                                 : tr("Télescope à l'Est"));
+    labelErrDEC_->setText(infos.Sat_DECerr_Pos > 0 ? tr("Télescope au Sud")
+                                                   : tr("Télescope au Nord"));
+    labelPOMe_->setText(infos.UsePOM ? tr("Modèle actif") : tr("Modèle inactif"));
 
     if (progress_->value() > 99) {
         timer_->stop();
         completed_ = true;
-        buttonCancel_->setText(QStringLiteral("OK"));
+        buttonCancel_->setText(tr("OK"));
         labelStatus_->setText(FmtName("Séquence de suivi du satellite (%1) terminée !", NameSatellite));
     }
 }
