@@ -2575,6 +2575,14 @@
         <translation>All passes over</translation>
     </message>
     <message>
+        <source>6 h</source>
+        <translation>6 h</translation>
+    </message>
+    <message>
+        <source>12 h</source>
+        <translation>12 h</translation>
+    </message>
+    <message>
         <source>1 J</source>
         <translation>1 day</translation>
     </message>
@@ -2679,6 +2687,10 @@
         <translation>Eclipsed</translation>
     </message>
     <message>
+        <source>Altitude (km)</source>
+        <translation>Altitude (km)</translation>
+    </message>
+    <message>
         <source>Date disparition (TU)</source>
         <translation>Disappearance (UT)</translation>
     </message>
@@ -2723,6 +2735,14 @@
         <translation>Kp Proportional</translation>
     </message>
     <message>
+        <source>Ki Integral</source>
+        <translation>Ki Integral</translation>
+    </message>
+    <message>
+        <source>Kd Derivative</source>
+        <translation>Kd Derivative</translation>
+    </message>
+    <message>
         <source>Correction max (arcmin)</source>
         <translation>Max correction (arcmin)</translation>
     </message>
@@ -2737,6 +2757,26 @@
     <message>
         <source>Utiliser camera de guidage pour finaliser le suivi</source>
         <translation>Use the guide camera to refine the tracking</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>Camera ID</source>
+        <translation>Camera ID</translation>
+    </message>
+    <message>
+        <source>X ref (pix)</source>
+        <translation>X ref (pix)</translation>
+    </message>
+    <message>
+        <source>Y ref (pix)</source>
+        <translation>Y ref (pix)</translation>
+    </message>
+    <message>
+        <source>Gain</source>
+        <translation>Gain</translation>
     </message>
     <message>
         <source>Exposition (ms)</source>
@@ -2794,6 +2834,10 @@
         <translation>Deselect all</translation>
     </message>
     <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
         <source>Annuler</source>
         <translation>Cancel</translation>
     </message>
@@ -2827,6 +2871,10 @@
         <source>Téléchargement</source>
         <translation>Download</translation>
     </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TFormSelectAster</name>
@@ -2837,6 +2885,10 @@
     <message>
         <source>Chercher</source>
         <translation>Search</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Annuler</source>
@@ -2946,6 +2998,10 @@
         <translation>sky is sometimes not </translation>
     </message>
     <message>
+        <source>possible.</source>
+        <translation>possible.</translation>
+    </message>
+    <message>
         <source>ANNULER</source>
         <translation>CANCEL</translation>
     </message>
@@ -2996,6 +3052,10 @@
     <message>
         <source>Modèle inactif</source>
         <translation>Model inactive</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Séquence de suivi du satellite (%1) terminée !</source>

@@ -51,7 +51,8 @@ protected:
 
 TEST_F(EnglishDialogs, SatelliteSelectorTextsAndMessages) {
     TElemSat iss;
-    ConvertTLEToElemSat(Three_line{"ISS (ZARYA)", "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
+    ConvertTLEToElemSat(Three_line{"ISS (ZARYA)",
+                                   "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
                                    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537"},
                         iss, 0.0);
     WriteCompiledStore(CompiledStorePath(), {iss});

@@ -18,9 +18,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "control_panel/controls/number_edit.h"
 #include "foundations/astro/angle_units.h"
@@ -65,6 +67,47 @@ TNumberEdit* NumberBox(QWidget* parent, const char* name, double minValue, doubl
 }
 
 double Value(const TNumberEdit* e) { return e->text().trimmed().toDouble(); }
+
+// The search-window items and the pass-list headers, marked for translation;
+// the French texts are the ones the search code names.
+constexpr std::array<const char*, 15> kSearchWindowTexts = {
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "6 h"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "12 h"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "1 J"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "2 J"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "3 J"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "5 J"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "7 J"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "15 J"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "1 Mois"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "2 Mois"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "3 Mois"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "4 Mois"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "5 Mois"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "6 Mois"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "1 An")};
+constexpr std::array<const char*, 13> kPassListTexts = {
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "N°"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Durée du passage (min)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Haut. Soleil (°)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Date 1er visibilité (TU)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Azimut (°)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Date hauteur max (TU)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Hauteur max (°)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Azimut max (°)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Vitesse (h. max)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Eclipsé"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Altitude (km)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Date disparition (TU)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Azimut (°)")};
+template <std::size_t N>
+constexpr bool SameTexts(const std::array<const char*, N>& a, const std::array<const char*, N>& b) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (std::string_view(a[i]) != std::string_view(b[i])) return false;
+    return true;
+}
+static_assert(SameTexts(kSearchWindowTexts, kSearchWindowItems));
+static_assert(SameTexts(kPassListTexts, selector::kPassListHeaders));
 
 // Column widths of the pass list.
 constexpr int kPassColumnWidths[13] = {44, 111, 94, 129, 95, 123, 97, 95, 93, 46, 72, 128, 70};
@@ -171,7 +214,7 @@ void TFormSatelliteSelector::BuildControls() {
     settings->addLayout(sunRow, 1, 0, 1, 4);
     ComboBoxTime = new QComboBox(this);
     ComboBoxTime->setObjectName(QStringLiteral("ComboBoxTime"));
-    for (const char* item : kSearchWindowItems) ComboBoxTime->addItem(tr(item));
+    for (const char* item : kSearchWindowTexts) ComboBoxTime->addItem(tr(item));
     settings->addWidget(new QLabel(tr("Tous les passages sur"), this), 0, 2);
     settings->addWidget(ComboBoxTime, 0, 3);
     ButtonComputePassages = new QPushButton(tr("Effectuer les calculs"), this);
@@ -199,7 +242,7 @@ void TFormSatelliteSelector::BuildControls() {
     ListView->setRootIsDecorated(false);
     ListView->setColumnCount(13);
     QStringList headers;
-    for (const char* h : selector::kPassListHeaders) headers << tr(h);
+    for (const char* h : kPassListTexts) headers << tr(h);
     ListView->setHeaderLabels(headers);
     ListView->header()->setStretchLastSection(false);
     for (int c = 0; c < 13; ++c) ListView->setColumnWidth(c, kPassColumnWidths[c]);
@@ -230,10 +273,10 @@ void TFormSatelliteSelector::BuildControls() {
         l->addWidget(elv);
         ends->addWidget(box);
     };
-    endBox("Début de passage", "GroupBox1", LabelAHdeb, LabelAZdeb, LabelELVdeb, "LabelAHdeb", "LabelAZdeb",
-           "LabelELVdeb");
-    endBox("Fin de passage", "GroupBox2", LabelAHFin, LabelAZFin, LabelELVFin, "LabelAHFin", "LabelAZFin",
-           "LabelELVFin");
+    endBox(QT_TR_NOOP("Début de passage"), "GroupBox1", LabelAHdeb, LabelAZdeb, LabelELVdeb, "LabelAHdeb",
+           "LabelAZdeb", "LabelELVdeb");
+    endBox(QT_TR_NOOP("Fin de passage"), "GroupBox2", LabelAHFin, LabelAZFin, LabelELVFin, "LabelAHFin",
+           "LabelAZFin", "LabelELVFin");
     QFont mono(QStringLiteral("Monospace"));
     mono.setStyleHint(QFont::TypeWriter);
     MemoLegend = new QPlainTextEdit(this);
@@ -312,10 +355,10 @@ void TFormSatelliteSelector::BuildControls() {
     NumberEditFocale = NumberBox(GroupBoxCamera, "NumberEditFocale", 1, 10000);
     NumberEditDistMax = NumberBox(GroupBoxCamera, "NumberEditDistMax", 1, 1000, TTypeValue::Int);
     const std::pair<const char*, QWidget*> camRows[] = {
-        {"Camera ID", EditCameraID},          {"X ref (pix)", NumberEditXRef},
-        {"Y ref (pix)", NumberEditYRef},      {"Gain", NumberEditGain},
-        {"Exposition (ms)", NumberEditExpMs}, {"Focale (mm)", NumberEditFocale},
-        {"Dist. max (pix)", NumberEditDistMax}};
+        {QT_TR_NOOP("Camera ID"), EditCameraID},          {QT_TR_NOOP("X ref (pix)"), NumberEditXRef},
+        {QT_TR_NOOP("Y ref (pix)"), NumberEditYRef},      {QT_TR_NOOP("Gain"), NumberEditGain},
+        {QT_TR_NOOP("Exposition (ms)"), NumberEditExpMs}, {QT_TR_NOOP("Focale (mm)"), NumberEditFocale},
+        {QT_TR_NOOP("Dist. max (pix)"), NumberEditDistMax}};
     int r = 0;
     for (const auto& [label, w] : camRows) {
         cam->addWidget(new QLabel(tr(label), GroupBoxCamera), r / 2, (r % 2) * 2);
@@ -653,7 +696,8 @@ void PrepareSatelliteSelector(TFormSatelliteSelector& form, const TSatelliteSele
         form.ComboBoxTime->setCurrentIndex(s.IndexHourForward < form.ComboBoxTime->count() ? s.IndexHourForward
                                                                                              : -1);
     }
-    form.LabelPassages->setText(TFormSatelliteSelector::tr("Passages visibles sur %1").arg(form.ComboBoxTime->currentText()));
+    form.LabelPassages->setText(
+        TFormSatelliteSelector::tr("Passages visibles sur %1").arg(form.ComboBoxTime->currentText()));
     form.CheckBoxPOM_Enable->setChecked(s.EnablePOM);
     form.CheckBoxUseVideoCamera->setChecked(s.UseVideoTrack);
     form.CheckBoxUseVideoCameraClick();

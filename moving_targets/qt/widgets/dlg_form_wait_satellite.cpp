@@ -84,20 +84,20 @@ TDLGFormWaitSatellite::TDLGFormWaitSatellite(QWidget* parent, const std::string&
     progress_->setRange(0, 100);
     progress_->setGeometry(10, 72, 660, 20);
 
-    CaptionBox(s, "CaptionAHdep", " AH départ", 10, 100, 110);
+    CaptionBox(s, "CaptionAHdep", QT_TR_NOOP(" AH départ"), 10, 100, 110);
     ValueBox(s, "StaticTextAHdep", 122, 100);
-    CaptionBox(s, "CaptionAHfin", " AH Arrivé", 10, 124, 110);
+    CaptionBox(s, "CaptionAHfin", QT_TR_NOOP(" AH Arrivé"), 10, 124, 110);
     ValueBox(s, "StaticTextAHfin", 122, 124);
-    CaptionBox(s, "CaptionSidePier", " Coté Pied", 10, 148, 110);
+    CaptionBox(s, "CaptionSidePier", QT_TR_NOOP(" Coté Pied"), 10, 148, 110);
     ValueBox(s, "StaticTextSidePier", 122, 148);
-    CaptionBox(s, "CaptionTpPass", " Tp passage (s)", 240, 100, 110);
+    CaptionBox(s, "CaptionTpPass", QT_TR_NOOP(" Tp passage (s)"), 240, 100, 110);
     ValueBox(s, "StaticTextTpPass", 352, 100, 90);
 
-    CaptionBox(s, "CaptionAxe1_err", " Erreur ALPHA", 450, 100, 120);
+    CaptionBox(s, "CaptionAxe1_err", QT_TR_NOOP(" Erreur ALPHA"), 450, 100, 120);
     ValueBox(s, "StaticTextAxe1_err", 572, 100, 100);
-    CaptionBox(s, "CaptionAxe2_err", " Erreur DELTA", 450, 124, 120);
+    CaptionBox(s, "CaptionAxe2_err", QT_TR_NOOP(" Erreur DELTA"), 450, 124, 120);
     ValueBox(s, "StaticTextAxe2_err", 572, 124, 100);
-    CaptionBox(s, "CaptionDist", " Erreur DISTANCE", 450, 148, 120);
+    CaptionBox(s, "CaptionDist", QT_TR_NOOP(" Erreur DISTANCE"), 450, 148, 120);
     ValueBox(s, "StaticTextDist", 572, 148, 100);
     labelErrRA_ = new QLabel(s);
     labelErrRA_->setGeometry(678, 100, 140, 21);
@@ -138,8 +138,10 @@ TDLGFormWaitSatellite::TDLGFormWaitSatellite(QWidget* parent, const std::string&
     memoGEM_->setReadOnly(true);
     memoGEM_->setLineWrapMode(QPlainTextEdit::NoWrap);
     memoGEM_->setGeometry(1090, 26, 190, 148);
-    for (const char* line : {"Dans le cas de ce type de ", "monture, le suivi s'arrête au ", "dépassement autorisé du ",
-                             "méridien. ", "Le suivi intégral sur tout le ", "ciel n'est parfois pas ", "possible."})
+    for (const char* line : {QT_TR_NOOP("Dans le cas de ce type de "), QT_TR_NOOP("monture, le suivi s'arrête au "),
+                             QT_TR_NOOP("dépassement autorisé du "), QT_TR_NOOP("méridien. "),
+                             QT_TR_NOOP("Le suivi intégral sur tout le "), QT_TR_NOOP("ciel n'est parfois pas "),
+                             QT_TR_NOOP("possible.")})
         memoGEM_->appendPlainText(tr(line));
 
     panelCancel_ = new QWidget(this);
@@ -235,7 +237,7 @@ void TDLGFormWaitSatellite::showEvent(QShowEvent* event) {
 void TDLGFormWaitSatellite::FormShow() {
     timer_->start();
     progress_->hide();
-    labelStatus_->setText(FmtName("Debut de la séquence de suivi de %1 dans", NameSatellite));
+    labelStatus_->setText(FmtName(QT_TR_NOOP("Debut de la séquence de suivi de %1 dans"), NameSatellite));
     Value("StaticTextAHdep")->setText(Fmt("%1.1f", AHStart * 12.0 / M_PI));
     Value("StaticTextAHfin")->setText(Fmt("%1.1f", AHEnd * 12.0 / M_PI));
     std::string side;
@@ -308,7 +310,7 @@ void TDLGFormWaitSatellite::Tick() {
     }
     labelDate_->setText(QStringLiteral("00:00:00"));
     labelDate_->hide();
-    labelStatus_->setText(FmtName("Suivi de satellite (%1) en cours...", NameSatellite));
+    labelStatus_->setText(FmtName(QT_TR_NOOP("Suivi de satellite (%1) en cours..."), NameSatellite));
     progress_->show();
     progress_->setValue(std::clamp(PassProgressPercent(now, DateStart, DateEnd), 0, 100));
     progress_->repaint();
@@ -331,7 +333,7 @@ void TDLGFormWaitSatellite::Tick() {
         timer_->stop();
         completed_ = true;
         buttonCancel_->setText(tr("OK"));
-        labelStatus_->setText(FmtName("Séquence de suivi du satellite (%1) terminée !", NameSatellite));
+        labelStatus_->setText(FmtName(QT_TR_NOOP("Séquence de suivi du satellite (%1) terminée !"), NameSatellite));
     }
 }
 
