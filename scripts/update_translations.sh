@@ -6,4 +6,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 lupdate=$(command -v lupdate || echo /usr/lib/qt6/bin/lupdate)
 "$lupdate" -no-obsolete -locations none -I "$PWD" -source-language fr_FR -target-language en_US \
-  control_panel -ts control_panel/translations/Zarvik_ASTRO_ASCOM_control_en.ts
+  control_panel moving_targets/qt -ts control_panel/translations/Zarvik_ASTRO_ASCOM_control_en.ts

@@ -3720,4 +3720,545 @@
         <translation>OK</translation>
     </message>
 </context>
+<context>
+    <name>zarvik::TFormSatelliteSelector</name>
+    <message>
+        <source>Selection d'un satellite à suivre</source>
+        <translation>Selection of a satellite to track</translation>
+    </message>
+    <message>
+        <source>Coller</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Satellite non trouvé !</source>
+        <translation>Satellite not found!</translation>
+    </message>
+    <message>
+        <source>Double click pour selectionner</source>
+        <translation>Double click to select</translation>
+    </message>
+    <message>
+        <source>MAJ  base TLE depuis internet</source>
+        <translation>Update TLE database from the internet</translation>
+    </message>
+    <message>
+        <source>TLE depuis un fichier</source>
+        <translation>TLE from a file</translation>
+    </message>
+    <message>
+        <source>Hauteur Min. Satellite passage (°)</source>
+        <translation>Min. satellite pass elevation (°)</translation>
+    </message>
+    <message>
+        <source>Le soleil doit être entre</source>
+        <translation>The Sun must be between</translation>
+    </message>
+    <message>
+        <source>(°) et</source>
+        <translation>(°) and</translation>
+    </message>
+    <message>
+        <source>de hauteur durant les passages</source>
+        <translation>in elevation during the passes</translation>
+    </message>
+    <message>
+        <source>Tous les passages sur</source>
+        <translation>All passes over</translation>
+    </message>
+    <message>
+        <source>6 h</source>
+        <translation>6 h</translation>
+    </message>
+    <message>
+        <source>12 h</source>
+        <translation>12 h</translation>
+    </message>
+    <message>
+        <source>1 J</source>
+        <translation>1 day</translation>
+    </message>
+    <message>
+        <source>2 J</source>
+        <translation>2 days</translation>
+    </message>
+    <message>
+        <source>3 J</source>
+        <translation>3 days</translation>
+    </message>
+    <message>
+        <source>5 J</source>
+        <translation>5 days</translation>
+    </message>
+    <message>
+        <source>7 J</source>
+        <translation>7 days</translation>
+    </message>
+    <message>
+        <source>15 J</source>
+        <translation>15 days</translation>
+    </message>
+    <message>
+        <source>1 Mois</source>
+        <translation>1 month</translation>
+    </message>
+    <message>
+        <source>2 Mois</source>
+        <translation>2 months</translation>
+    </message>
+    <message>
+        <source>3 Mois</source>
+        <translation>3 months</translation>
+    </message>
+    <message>
+        <source>4 Mois</source>
+        <translation>4 months</translation>
+    </message>
+    <message>
+        <source>5 Mois</source>
+        <translation>5 months</translation>
+    </message>
+    <message>
+        <source>6 Mois</source>
+        <translation>6 months</translation>
+    </message>
+    <message>
+        <source>1 An</source>
+        <translation>1 year</translation>
+    </message>
+    <message>
+        <source>Effectuer les calculs</source>
+        <translation>Compute</translation>
+    </message>
+    <message>
+        <source>Tenir compte du modèle de pointage</source>
+        <translation>Apply the pointing model</translation>
+    </message>
+    <message>
+        <source>Forcer une date différente</source>
+        <translation>Force another date</translation>
+    </message>
+    <message>
+        <source>N°</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>Durée du passage (min)</source>
+        <translation>Pass duration (min)</translation>
+    </message>
+    <message>
+        <source>Haut. Soleil (°)</source>
+        <translation>Sun elev. (°)</translation>
+    </message>
+    <message>
+        <source>Date 1er visibilité (TU)</source>
+        <translation>First visible (UT)</translation>
+    </message>
+    <message>
+        <source>Azimut (°)</source>
+        <translation>Azimuth (°)</translation>
+    </message>
+    <message>
+        <source>Date hauteur max (TU)</source>
+        <translation>Max elevation time (UT)</translation>
+    </message>
+    <message>
+        <source>Hauteur max (°)</source>
+        <translation>Max elevation (°)</translation>
+    </message>
+    <message>
+        <source>Azimut max (°)</source>
+        <translation>Azimuth at max (°)</translation>
+    </message>
+    <message>
+        <source>Vitesse (h. max)</source>
+        <translation>Speed (at max)</translation>
+    </message>
+    <message>
+        <source>Eclipsé</source>
+        <translation>Eclipsed</translation>
+    </message>
+    <message>
+        <source>Altitude (km)</source>
+        <translation>Altitude (km)</translation>
+    </message>
+    <message>
+        <source>Date disparition (TU)</source>
+        <translation>Disappearance (UT)</translation>
+    </message>
+    <message>
+        <source>Début de passage</source>
+        <translation>Pass start</translation>
+    </message>
+    <message>
+        <source>Fin de passage</source>
+        <translation>Pass end</translation>
+    </message>
+    <message>
+        <source>AH :</source>
+        <translation>HA:</translation>
+    </message>
+    <message>
+        <source>AZ :</source>
+        <translation>AZ:</translation>
+    </message>
+    <message>
+        <source>ELV :</source>
+        <translation>ELV:</translation>
+    </message>
+    <message>
+        <source>Copier</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Utiliser profil horizon</source>
+        <translation>Use horizon profile</translation>
+    </message>
+    <message>
+        <source>Définir fichier</source>
+        <translation>Choose file</translation>
+    </message>
+    <message>
+        <source>PID Suivi satellite</source>
+        <translation>Satellite tracking PID</translation>
+    </message>
+    <message>
+        <source>Kp Proportionnel</source>
+        <translation>Kp Proportional</translation>
+    </message>
+    <message>
+        <source>Ki Integral</source>
+        <translation>Ki Integral</translation>
+    </message>
+    <message>
+        <source>Kd Derivative</source>
+        <translation>Kd Derivative</translation>
+    </message>
+    <message>
+        <source>Correction max (arcmin)</source>
+        <translation>Max correction (arcmin)</translation>
+    </message>
+    <message>
+        <source>Correction min (arcmin)</source>
+        <translation>Min correction (arcmin)</translation>
+    </message>
+    <message>
+        <source>Afficher graphiques</source>
+        <translation>Show graphs</translation>
+    </message>
+    <message>
+        <source>Utiliser camera de guidage pour finaliser le suivi</source>
+        <translation>Use the guide camera to refine the tracking</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>Camera ID</source>
+        <translation>Camera ID</translation>
+    </message>
+    <message>
+        <source>X ref (pix)</source>
+        <translation>X ref (pix)</translation>
+    </message>
+    <message>
+        <source>Y ref (pix)</source>
+        <translation>Y ref (pix)</translation>
+    </message>
+    <message>
+        <source>Gain</source>
+        <translation>Gain</translation>
+    </message>
+    <message>
+        <source>Exposition (ms)</source>
+        <translation>Exposure (ms)</translation>
+    </message>
+    <message>
+        <source>Focale (mm)</source>
+        <translation>Focal length (mm)</translation>
+    </message>
+    <message>
+        <source>Dist. max (pix)</source>
+        <translation>Max dist. (pix)</translation>
+    </message>
+    <message>
+        <source>Démarrer la séquence de suivi dans les 60s (test/essais)</source>
+        <translation>Start the tracking sequence within 60 s (test/trial)</translation>
+    </message>
+    <message>
+        <source>Construire la trajectoire et préparer le télescope...</source>
+        <translation>Build the trajectory and prepare the telescope...</translation>
+    </message>
+    <message>
+        <source>Fermer</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Passages visibles sur %1</source>
+        <translation>Visible passes over %1</translation>
+    </message>
+    <message>
+        <source>Nbre de satellites : %1</source>
+        <translation>Number of satellites: %1</translation>
+    </message>
+    <message>
+        <source>Aucun satellite n'est selectionné !</source>
+        <translation>No satellite is selected!</translation>
+    </message>
+    <message>
+        <source>Erreur de construction de trajectoire : </source>
+        <translation>Trajectory build error: </translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormSelectCompileTLE</name>
+    <message>
+        <source>Base des orbites (Internet)</source>
+        <translation>Orbit database (Internet)</translation>
+    </message>
+    <message>
+        <source>Tout selectionner</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>Tout déselectionner</source>
+        <translation>Deselect all</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Au moins un catalogue doit être selectionné !</source>
+        <translation>At least one catalogue must be selected!</translation>
+    </message>
+    <message>
+        <source>Erreur de recupération de la base : </source>
+        <translation>Error retrieving the database: </translation>
+    </message>
+    <message>
+        <source>Ok, terminé, la base des orbites (TLE) a été mise à jour !</source>
+        <translation>OK, done: the orbit database (TLE) has been updated!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormProgressCompute</name>
+    <message>
+        <source>Calcul en cours ....</source>
+        <translation>Computing ....</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormDlgLoader</name>
+    <message>
+        <source>Téléchargement</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormSelectAster</name>
+    <message>
+        <source>Selection astéroïde ou comète </source>
+        <translation>Asteroid or comet selection </translation>
+    </message>
+    <message>
+        <source>Chercher</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Mettre à jour</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Nom de l'objet </source>
+        <translation>Object name </translation>
+    </message>
+    <message>
+        <source>Exemples : 2012 DV12, 2012DV12, Ceres, 1, 433, C/2005 L1, P/2010 A2</source>
+        <translation>Examples: 2012 DV12, 2012DV12, Ceres, 1, 433, C/2005 L1, P/2010 A2</translation>
+    </message>
+    <message>
+        <source>Nombre de comètes :</source>
+        <translation>Number of comets:</translation>
+    </message>
+    <message>
+        <source>Nombre d'asteroides :</source>
+        <translation>Number of asteroids:</translation>
+    </message>
+    <message>
+        <source>Recherche....</source>
+        <translation>Searching....</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TDLGFormWaitSatellite</name>
+    <message>
+        <source>Attente passage satellite</source>
+        <translation>Waiting for the satellite pass</translation>
+    </message>
+    <message>
+        <source> AH départ</source>
+        <translation> Start HA</translation>
+    </message>
+    <message>
+        <source> AH Arrivé</source>
+        <translation> End HA</translation>
+    </message>
+    <message>
+        <source> Coté Pied</source>
+        <translation> Pier side</translation>
+    </message>
+    <message>
+        <source> Tp passage (s)</source>
+        <translation> Pass time (s)</translation>
+    </message>
+    <message>
+        <source> Erreur ALPHA</source>
+        <translation> ALPHA error</translation>
+    </message>
+    <message>
+        <source> Erreur DELTA</source>
+        <translation> DELTA error</translation>
+    </message>
+    <message>
+        <source> Erreur DISTANCE</source>
+        <translation> DISTANCE error</translation>
+    </message>
+    <message>
+        <source>Contrôle de PID</source>
+        <translation>PID control</translation>
+    </message>
+    <message>
+        <source>Actuelles</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>Nouvelles</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>MAJ</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Monture EQ. Allemande</source>
+        <translation>German EQ. mount</translation>
+    </message>
+    <message>
+        <source>Dans le cas de ce type de </source>
+        <translation>With this type of </translation>
+    </message>
+    <message>
+        <source>monture, le suivi s'arrête au </source>
+        <translation>mount, tracking stops at </translation>
+    </message>
+    <message>
+        <source>dépassement autorisé du </source>
+        <translation>the allowed overrun past the </translation>
+    </message>
+    <message>
+        <source>méridien. </source>
+        <translation>meridian. </translation>
+    </message>
+    <message>
+        <source>Le suivi intégral sur tout le </source>
+        <translation>Tracking over the whole </translation>
+    </message>
+    <message>
+        <source>ciel n'est parfois pas </source>
+        <translation>sky is sometimes not </translation>
+    </message>
+    <message>
+        <source>possible.</source>
+        <translation>possible.</translation>
+    </message>
+    <message>
+        <source>ANNULER</source>
+        <translation>CANCEL</translation>
+    </message>
+    <message>
+        <source>Suivi camera</source>
+        <translation>Camera tracking</translation>
+    </message>
+    <message>
+        <source> Erreur AZ</source>
+        <translation> AZ error</translation>
+    </message>
+    <message>
+        <source> Erreur ELV</source>
+        <translation> ELV error</translation>
+    </message>
+    <message>
+        <source>Ne peut selectionner la camera avec l'ID %1 ! Vérifier la liste des caméras !</source>
+        <translation>Cannot select the camera with ID %1! Check the camera list!</translation>
+    </message>
+    <message>
+        <source>Debut de la séquence de suivi de %1 dans</source>
+        <translation>Tracking sequence of %1 starts in</translation>
+    </message>
+    <message>
+        <source>Suivi de satellite (%1) en cours...</source>
+        <translation>Tracking satellite (%1)...</translation>
+    </message>
+    <message>
+        <source>Télescope à l'Ouest</source>
+        <translation>Telescope to the West</translation>
+    </message>
+    <message>
+        <source>Télescope à l'Est</source>
+        <translation>Telescope to the East</translation>
+    </message>
+    <message>
+        <source>Télescope au Sud</source>
+        <translation>Telescope to the South</translation>
+    </message>
+    <message>
+        <source>Télescope au Nord</source>
+        <translation>Telescope to the North</translation>
+    </message>
+    <message>
+        <source>Modèle actif</source>
+        <translation>Model active</translation>
+    </message>
+    <message>
+        <source>Modèle inactif</source>
+        <translation>Model inactive</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Séquence de suivi du satellite (%1) terminée !</source>
+        <translation>Tracking sequence of satellite (%1) finished!</translation>
+    </message>
+</context>
+<context>
+    <name>TSkyChart</name>
+    <message>
+        <source>O</source>
+        <translation>W</translation>
+    </message>
+</context>
 </TS>

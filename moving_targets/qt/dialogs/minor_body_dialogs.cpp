@@ -22,7 +22,7 @@ TFormDlgLoader::TFormDlgLoader(QWidget* parent, const MinorBodyDownloadSettings&
                                const std::string& FileDest)
     : QDialog(parent), settings_(settings), origin_(FileOrig), destination_(FileDest) {
     setObjectName(QStringLiteral("FormDlgLoader"));
-    setWindowTitle(QStringLiteral("Téléchargement"));
+    setWindowTitle(tr("Téléchargement"));
     LabelOrigine = new QLabel(FileOrig, this);
     LabelOrigine->setObjectName(QStringLiteral("LabelOrigine"));
     LabelDestination = new QLabel(QString::fromStdString(FileDest), this);
@@ -31,7 +31,7 @@ TFormDlgLoader::TFormDlgLoader(QWidget* parent, const MinorBodyDownloadSettings&
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
-    ButtonStop = new QPushButton(QStringLiteral("Stop"), this);
+    ButtonStop = new QPushButton(tr("Stop"), this);
     ButtonStop->setObjectName(QStringLiteral("ButtonStop"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(LabelOrigine);
@@ -96,22 +96,22 @@ TFormSelectAster::TFormSelectAster(QWidget* parent, MinorBodyCatalogues& catalog
                                    MinorBodyDownloadSettings settings)
     : QDialog(parent), catalogues_(catalogues), settings_(std::move(settings)) {
     setObjectName(QStringLiteral("FormSelectAster"));
-    setWindowTitle(QStringLiteral("Selection astéroïde ou comète "));
+    setWindowTitle(tr("Selection astéroïde ou comète "));
     EditObjectName = new QLineEdit(QStringLiteral("2012 DV12"), this);
     EditObjectName->setObjectName(QStringLiteral("EditObjectName"));
     LabelnbComets = new QLabel(QStringLiteral("?"), this);
     LabelnbComets->setObjectName(QStringLiteral("LabelnbComets"));
     LabelnbAstr = new QLabel(QStringLiteral("?"), this);
     LabelnbAstr->setObjectName(QStringLiteral("LabelnbAstr"));
-    ButtonFind = new QPushButton(QStringLiteral("Chercher"), this);
+    ButtonFind = new QPushButton(tr("Chercher"), this);
     ButtonFind->setObjectName(QStringLiteral("ButtonFind"));
     ButtonFind->setEnabled(false);
-    ButtonOK = new QPushButton(QStringLiteral("OK"), this);
+    ButtonOK = new QPushButton(tr("OK"), this);
     ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
     ButtonOK->setEnabled(false);
-    ButtonCancel = new QPushButton(QStringLiteral("Annuler"), this);
+    ButtonCancel = new QPushButton(tr("Annuler"), this);
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    ButtonUpdate = new QPushButton(QStringLiteral("Mettre à jour"), this);
+    ButtonUpdate = new QPushButton(tr("Mettre à jour"), this);
     ButtonUpdate->setObjectName(QStringLiteral("ButtonUpdate"));
     for (QPushButton* b : {ButtonFind, ButtonOK, ButtonCancel, ButtonUpdate}) b->setAutoDefault(false);
     LabelOK_Found = new QLabel(this);
@@ -125,16 +125,16 @@ TFormSelectAster::TFormSelectAster(QWidget* parent, MinorBodyCatalogues& catalog
     ProgressBarSearch->setValue(0);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("Nom de l'objet "), this), 0, 0);
+    grid->addWidget(new QLabel(tr("Nom de l'objet "), this), 0, 0);
     grid->addWidget(EditObjectName, 0, 1, 1, 2);
     grid->addWidget(ButtonFind, 0, 3);
-    auto* examples = new QLabel(QStringLiteral("Exemples : 2012 DV12, 2012DV12, Ceres, 1, 433, C/2005 L1, P/2010 A2"),
+    auto* examples = new QLabel(tr("Exemples : 2012 DV12, 2012DV12, Ceres, 1, 433, C/2005 L1, P/2010 A2"),
                                 this);
     examples->setWordWrap(true);
     grid->addWidget(examples, 1, 0, 1, 4);
-    grid->addWidget(new QLabel(QStringLiteral("Nombre de comètes :"), this), 2, 0);
+    grid->addWidget(new QLabel(tr("Nombre de comètes :"), this), 2, 0);
     grid->addWidget(LabelnbComets, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Nombre d'asteroides :"), this), 3, 0);
+    grid->addWidget(new QLabel(tr("Nombre d'asteroides :"), this), 3, 0);
     grid->addWidget(LabelnbAstr, 3, 1);
     grid->addWidget(ButtonUpdate, 2, 3);
     auto* panel = new QVBoxLayout;
@@ -166,7 +166,7 @@ void TFormSelectAster::IndexCatalogues() {
 }
 
 void TFormSelectAster::ButtonFindClick() {
-    LabelOK_Found->setText(QStringLiteral("Recherche...."));
+    LabelOK_Found->setText(tr("Recherche...."));
     ProgressBarSearch->setValue(0);
     ButtonFind->setEnabled(false);
     ButtonUpdate->setEnabled(false);

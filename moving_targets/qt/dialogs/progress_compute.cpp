@@ -18,7 +18,7 @@ int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 TFormProgressCompute::TFormProgressCompute(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormProgressCompute"));
-    setWindowTitle(QStringLiteral("Calcul en cours ...."));
+    setWindowTitle(tr("Calcul en cours ...."));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -26,7 +26,7 @@ TFormProgressCompute::TFormProgressCompute(QWidget* parent) : QDialog(parent) {
     ProgressBar->setTextVisible(false);
     LabelInfos = new QLabel(this);
     LabelInfos->setObjectName(QStringLiteral("LabelInfos"));
-    ButtonCancel = new QPushButton(QStringLiteral("Annuler"), this);
+    ButtonCancel = new QPushButton(tr("Annuler"), this);
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ProgressBar);

@@ -18,9 +18,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "control_panel/controls/number_edit.h"
 #include "foundations/astro/angle_units.h"
@@ -66,6 +68,47 @@ TNumberEdit* NumberBox(QWidget* parent, const char* name, double minValue, doubl
 
 double Value(const TNumberEdit* e) { return e->text().trimmed().toDouble(); }
 
+// The search-window items and the pass-list headers, marked for translation;
+// the French texts are the ones the search code names.
+constexpr std::array<const char*, 15> kSearchWindowTexts = {
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "6 h"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "12 h"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "1 J"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "2 J"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "3 J"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "5 J"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "7 J"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "15 J"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "1 Mois"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "2 Mois"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "3 Mois"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "4 Mois"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "5 Mois"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "6 Mois"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "1 An")};
+constexpr std::array<const char*, 13> kPassListTexts = {
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "N°"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Durée du passage (min)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Haut. Soleil (°)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Date 1er visibilité (TU)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Azimut (°)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Date hauteur max (TU)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Hauteur max (°)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Azimut max (°)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Vitesse (h. max)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Eclipsé"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Altitude (km)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Date disparition (TU)"),
+    QT_TRANSLATE_NOOP("zarvik::TFormSatelliteSelector", "Azimut (°)")};
+template <std::size_t N>
+constexpr bool SameTexts(const std::array<const char*, N>& a, const std::array<const char*, N>& b) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (std::string_view(a[i]) != std::string_view(b[i])) return false;
+    return true;
+}
+static_assert(SameTexts(kSearchWindowTexts, kSearchWindowItems));
+static_assert(SameTexts(kPassListTexts, selector::kPassListHeaders));
+
 // Column widths of the pass list.
 constexpr int kPassColumnWidths[13] = {44, 111, 94, 129, 95, 123, 97, 95, 93, 46, 72, 128, 70};
 
@@ -79,7 +122,7 @@ TDateTime DateTimeOfQt(const QDateTime& t) { return Day0().msecsTo(t.toUTC()) / 
 
 TFormSatelliteSelector::TFormSatelliteSelector(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormSatelliteSelector"));
-    setWindowTitle(QStringLiteral("Selection d'un satellite à suivre"));
+    setWindowTitle(tr("Selection d'un satellite à suivre"));
     progress_ = new TFormProgressCompute(this);
     ChooseFile = [this](const QString& folder) {
         return QFileDialog::getOpenFileName(this, QString(), folder, QStringLiteral("*.*"));
@@ -115,28 +158,28 @@ void TFormSatelliteSelector::BuildControls() {
     EditSearchSatos->setObjectName(QStringLiteral("EditSearchSatos"));
     EditSearchSatos->setEnabled(false);
     EditSearchSatos->setValidator(nullptr);
-    ButtonPaste = new QPushButton(QStringLiteral("Coller"), this);
+    ButtonPaste = new QPushButton(tr("Coller"), this);
     ButtonPaste->setObjectName(QStringLiteral("ButtonPaste"));
     searchRow->addWidget(EditSearchSatos);
     searchRow->addWidget(ButtonPaste);
     left->addLayout(searchRow);
-    PanelNotFound = new QLabel(QStringLiteral("Satellite non trouvé !"), this);
+    PanelNotFound = new QLabel(tr("Satellite non trouvé !"), this);
     PanelNotFound->setObjectName(QStringLiteral("PanelNotFound"));
     PanelNotFound->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     PanelNotFound->hide();
     left->addWidget(PanelNotFound);
     ListBoxTLE = new QListWidget(this);
     ListBoxTLE->setObjectName(QStringLiteral("ListBoxTLE"));
-    ListBoxTLE->setToolTip(QStringLiteral("Double click pour selectionner"));
+    ListBoxTLE->setToolTip(tr("Double click pour selectionner"));
     ListBoxTLE->setMinimumWidth(220);
     left->addWidget(ListBoxTLE, 1);
     LabelnbSat = new QLabel(this);
     LabelnbSat->setObjectName(QStringLiteral("LabelnbSat"));
     left->addWidget(LabelnbSat);
-    ButtonCompileTLE = new QPushButton(QStringLiteral("MAJ  base TLE depuis internet"), this);
+    ButtonCompileTLE = new QPushButton(tr("MAJ  base TLE depuis internet"), this);
     ButtonCompileTLE->setObjectName(QStringLiteral("ButtonCompileTLE"));
     left->addWidget(ButtonCompileTLE);
-    ButtonTLEFile = new QPushButton(QStringLiteral("TLE depuis un fichier"), this);
+    ButtonTLEFile = new QPushButton(tr("TLE depuis un fichier"), this);
     ButtonTLEFile->setObjectName(QStringLiteral("ButtonTLEFile"));
     left->addWidget(ButtonTLEFile);
     LabelFile = new QLabel(this);
@@ -156,31 +199,31 @@ void TFormSatelliteSelector::BuildControls() {
     auto* settings = new QGridLayout;
     middle->addLayout(settings);
     NumberEditELVMin = NumberBox(this, "NumberEditELVMin", 5, 60);
-    settings->addWidget(new QLabel(QStringLiteral("Hauteur Min. Satellite passage (°)"), this), 0, 0);
+    settings->addWidget(new QLabel(tr("Hauteur Min. Satellite passage (°)"), this), 0, 0);
     settings->addWidget(NumberEditELVMin, 0, 1);
     NumberEditSunMin = NumberBox(this, "NumberEditSunMin", -90, 90);
     NumberEditSunMax = NumberBox(this, "NumberEditSunMax", -90, 90);
     auto* sunRow = new QHBoxLayout;
-    sunRow->addWidget(new QLabel(QStringLiteral("Le soleil doit être entre"), this));
+    sunRow->addWidget(new QLabel(tr("Le soleil doit être entre"), this));
     sunRow->addWidget(NumberEditSunMin);
-    sunRow->addWidget(new QLabel(QStringLiteral("(°) et"), this));
+    sunRow->addWidget(new QLabel(tr("(°) et"), this));
     sunRow->addWidget(NumberEditSunMax);
     sunRow->addWidget(new QLabel(QStringLiteral("(°)"), this));
-    sunRow->addWidget(new QLabel(QStringLiteral("de hauteur durant les passages"), this));
+    sunRow->addWidget(new QLabel(tr("de hauteur durant les passages"), this));
     sunRow->addStretch();
     settings->addLayout(sunRow, 1, 0, 1, 4);
     ComboBoxTime = new QComboBox(this);
     ComboBoxTime->setObjectName(QStringLiteral("ComboBoxTime"));
-    for (const char* item : kSearchWindowItems) ComboBoxTime->addItem(QString::fromUtf8(item));
-    settings->addWidget(new QLabel(QStringLiteral("Tous les passages sur"), this), 0, 2);
+    for (const char* item : kSearchWindowTexts) ComboBoxTime->addItem(tr(item));
+    settings->addWidget(new QLabel(tr("Tous les passages sur"), this), 0, 2);
     settings->addWidget(ComboBoxTime, 0, 3);
-    ButtonComputePassages = new QPushButton(QStringLiteral("Effectuer les calculs"), this);
+    ButtonComputePassages = new QPushButton(tr("Effectuer les calculs"), this);
     ButtonComputePassages->setObjectName(QStringLiteral("ButtonComputePassages"));
     settings->addWidget(ButtonComputePassages, 2, 3);
-    CheckBoxPOM_Enable = new QCheckBox(QStringLiteral("Tenir compte du modèle de pointage"), this);
+    CheckBoxPOM_Enable = new QCheckBox(tr("Tenir compte du modèle de pointage"), this);
     CheckBoxPOM_Enable->setObjectName(QStringLiteral("CheckBoxPOM_Enable"));
     settings->addWidget(CheckBoxPOM_Enable, 2, 0);
-    CheckBoxDateForce = new QCheckBox(QStringLiteral("Forcer une date différente"), this);
+    CheckBoxDateForce = new QCheckBox(tr("Forcer une date différente"), this);
     CheckBoxDateForce->setObjectName(QStringLiteral("CheckBoxDateForce"));
     settings->addWidget(CheckBoxDateForce, 3, 0);
     PanelDateTimeStart = new TPanelDateTime(this);
@@ -199,7 +242,7 @@ void TFormSatelliteSelector::BuildControls() {
     ListView->setRootIsDecorated(false);
     ListView->setColumnCount(13);
     QStringList headers;
-    for (const char* h : selector::kPassListHeaders) headers << QString::fromUtf8(h);
+    for (const char* h : kPassListTexts) headers << tr(h);
     ListView->setHeaderLabels(headers);
     ListView->header()->setStretchLastSection(false);
     for (int c = 0; c < 13; ++c) ListView->setColumnWidth(c, kPassColumnWidths[c]);
@@ -213,7 +256,7 @@ void TFormSatelliteSelector::BuildControls() {
     middle->addLayout(ends);
     auto endBox = [this, ends](const char* title, const char* name, QLabel*& ah, QLabel*& az, QLabel*& elv,
                                const char* ahName, const char* azName, const char* elvName) {
-        auto* box = new QGroupBox(QString::fromUtf8(title), this);
+        auto* box = new QGroupBox(tr(title), this);
         box->setObjectName(QString::fromLatin1(name));
         auto* l = new QHBoxLayout(box);
         ah = new QLabel(QStringLiteral("?"), box);
@@ -222,18 +265,18 @@ void TFormSatelliteSelector::BuildControls() {
         az->setObjectName(QString::fromLatin1(azName));
         elv = new QLabel(QStringLiteral("?"), box);
         elv->setObjectName(QString::fromLatin1(elvName));
-        l->addWidget(new QLabel(QStringLiteral("AH :"), box));
+        l->addWidget(new QLabel(tr("AH :"), box));
         l->addWidget(ah);
-        l->addWidget(new QLabel(QStringLiteral("AZ :"), box));
+        l->addWidget(new QLabel(tr("AZ :"), box));
         l->addWidget(az);
-        l->addWidget(new QLabel(QStringLiteral("ELV :"), box));
+        l->addWidget(new QLabel(tr("ELV :"), box));
         l->addWidget(elv);
         ends->addWidget(box);
     };
-    endBox("Début de passage", "GroupBox1", LabelAHdeb, LabelAZdeb, LabelELVdeb, "LabelAHdeb", "LabelAZdeb",
-           "LabelELVdeb");
-    endBox("Fin de passage", "GroupBox2", LabelAHFin, LabelAZFin, LabelELVFin, "LabelAHFin", "LabelAZFin",
-           "LabelELVFin");
+    endBox(QT_TR_NOOP("Début de passage"), "GroupBox1", LabelAHdeb, LabelAZdeb, LabelELVdeb, "LabelAHdeb",
+           "LabelAZdeb", "LabelELVdeb");
+    endBox(QT_TR_NOOP("Fin de passage"), "GroupBox2", LabelAHFin, LabelAZFin, LabelELVFin, "LabelAHFin",
+           "LabelAZFin", "LabelELVFin");
     QFont mono(QStringLiteral("Monospace"));
     mono.setStyleHint(QFont::TypeWriter);
     MemoLegend = new QPlainTextEdit(this);
@@ -249,7 +292,7 @@ void TFormSatelliteSelector::BuildControls() {
     MemoSatPos->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoSatPos->setFont(mono);
     middle->addWidget(MemoSatPos, 1);
-    ButtonCopy = new QPushButton(QStringLiteral("Copier"), this);
+    ButtonCopy = new QPushButton(tr("Copier"), this);
     ButtonCopy->setObjectName(QStringLiteral("ButtonCopy"));
     middle->addWidget(ButtonCopy, 0, Qt::AlignLeft);
 
@@ -262,9 +305,9 @@ void TFormSatelliteSelector::BuildControls() {
     chart_ = QImage(kSkyChartSize, kSkyChartSize, QImage::Format_RGB32);
     right->addWidget(ImagePos);
     auto* profileRow = new QHBoxLayout;
-    CheckBoxUseProfile = new QCheckBox(QStringLiteral("Utiliser profil horizon"), this);
+    CheckBoxUseProfile = new QCheckBox(tr("Utiliser profil horizon"), this);
     CheckBoxUseProfile->setObjectName(QStringLiteral("CheckBoxUseProfile"));
-    ButtonProfileDefine = new QPushButton(QStringLiteral("Définir fichier"), this);
+    ButtonProfileDefine = new QPushButton(tr("Définir fichier"), this);
     ButtonProfileDefine->setObjectName(QStringLiteral("ButtonProfileDefine"));
     profileRow->addWidget(CheckBoxUseProfile);
     profileRow->addWidget(ButtonProfileDefine);
@@ -273,7 +316,7 @@ void TFormSatelliteSelector::BuildControls() {
     LabelFileProfile->setObjectName(QStringLiteral("LabelFileProfile"));
     right->addWidget(LabelFileProfile);
 
-    auto* pid = new QGroupBox(QStringLiteral("PID Suivi satellite"), this);
+    auto* pid = new QGroupBox(tr("PID Suivi satellite"), this);
     pid->setObjectName(QStringLiteral("GroupBox4"));
     auto* pidGrid = new QGridLayout(pid);
     NumberEdit_KpSat = NumberBox(pid, "NumberEdit_KpSat", 0, 10);
@@ -281,26 +324,26 @@ void TFormSatelliteSelector::BuildControls() {
     NumberEditKd = NumberBox(pid, "NumberEditKd", 0, 5000);
     NumberEditCorMax = NumberBox(pid, "NumberEditCorMax", 5, 250);
     NumberEditCorMin = NumberBox(pid, "NumberEditCorMin", 0, 60);
-    pidGrid->addWidget(new QLabel(QStringLiteral("Kp Proportionnel"), pid), 0, 0);
+    pidGrid->addWidget(new QLabel(tr("Kp Proportionnel"), pid), 0, 0);
     pidGrid->addWidget(NumberEdit_KpSat, 0, 1);
-    pidGrid->addWidget(new QLabel(QStringLiteral("Ki Integral"), pid), 1, 0);
+    pidGrid->addWidget(new QLabel(tr("Ki Integral"), pid), 1, 0);
     pidGrid->addWidget(NumberEditKi, 1, 1);
-    pidGrid->addWidget(new QLabel(QStringLiteral("Kd Derivative"), pid), 2, 0);
+    pidGrid->addWidget(new QLabel(tr("Kd Derivative"), pid), 2, 0);
     pidGrid->addWidget(NumberEditKd, 2, 1);
-    pidGrid->addWidget(new QLabel(QStringLiteral("Correction max (arcmin)"), pid), 0, 2);
+    pidGrid->addWidget(new QLabel(tr("Correction max (arcmin)"), pid), 0, 2);
     pidGrid->addWidget(NumberEditCorMax, 0, 3);
-    pidGrid->addWidget(new QLabel(QStringLiteral("Correction min (arcmin)"), pid), 1, 2);
+    pidGrid->addWidget(new QLabel(tr("Correction min (arcmin)"), pid), 1, 2);
     pidGrid->addWidget(NumberEditCorMin, 1, 3);
-    CheckBoxDisplayPlotOnEnd = new QCheckBox(QStringLiteral("Afficher graphiques"), pid);
+    CheckBoxDisplayPlotOnEnd = new QCheckBox(tr("Afficher graphiques"), pid);
     CheckBoxDisplayPlotOnEnd->setObjectName(QStringLiteral("CheckBoxDisplayPlotOnEnd"));
     pidGrid->addWidget(CheckBoxDisplayPlotOnEnd, 2, 2, 1, 2);
     right->addWidget(pid);
 
     CheckBoxUseVideoCamera =
-        new QCheckBox(QStringLiteral("Utiliser camera de guidage pour finaliser le suivi"), this);
+        new QCheckBox(tr("Utiliser camera de guidage pour finaliser le suivi"), this);
     CheckBoxUseVideoCamera->setObjectName(QStringLiteral("CheckBoxUseVideoCamera"));
     right->addWidget(CheckBoxUseVideoCamera);
-    GroupBoxCamera = new QGroupBox(QStringLiteral("Camera"), this);
+    GroupBoxCamera = new QGroupBox(tr("Camera"), this);
     GroupBoxCamera->setObjectName(QStringLiteral("GroupBoxCamera"));
     auto* cam = new QGridLayout(GroupBoxCamera);
     EditCameraID = new QLineEdit(GroupBoxCamera);
@@ -312,27 +355,27 @@ void TFormSatelliteSelector::BuildControls() {
     NumberEditFocale = NumberBox(GroupBoxCamera, "NumberEditFocale", 1, 10000);
     NumberEditDistMax = NumberBox(GroupBoxCamera, "NumberEditDistMax", 1, 1000, TTypeValue::Int);
     const std::pair<const char*, QWidget*> camRows[] = {
-        {"Camera ID", EditCameraID},          {"X ref (pix)", NumberEditXRef},
-        {"Y ref (pix)", NumberEditYRef},      {"Gain", NumberEditGain},
-        {"Exposition (ms)", NumberEditExpMs}, {"Focale (mm)", NumberEditFocale},
-        {"Dist. max (pix)", NumberEditDistMax}};
+        {QT_TR_NOOP("Camera ID"), EditCameraID},          {QT_TR_NOOP("X ref (pix)"), NumberEditXRef},
+        {QT_TR_NOOP("Y ref (pix)"), NumberEditYRef},      {QT_TR_NOOP("Gain"), NumberEditGain},
+        {QT_TR_NOOP("Exposition (ms)"), NumberEditExpMs}, {QT_TR_NOOP("Focale (mm)"), NumberEditFocale},
+        {QT_TR_NOOP("Dist. max (pix)"), NumberEditDistMax}};
     int r = 0;
     for (const auto& [label, w] : camRows) {
-        cam->addWidget(new QLabel(QString::fromUtf8(label), GroupBoxCamera), r / 2, (r % 2) * 2);
+        cam->addWidget(new QLabel(tr(label), GroupBoxCamera), r / 2, (r % 2) * 2);
         cam->addWidget(w, r / 2, (r % 2) * 2 + 1);
         ++r;
     }
     right->addWidget(GroupBoxCamera);
     CheckBoxDOsequenceImme =
-        new QCheckBox(QStringLiteral("Démarrer la séquence de suivi dans les 60s (test/essais)"), this);
+        new QCheckBox(tr("Démarrer la séquence de suivi dans les 60s (test/essais)"), this);
     CheckBoxDOsequenceImme->setObjectName(QStringLiteral("CheckBoxDOsequenceImme"));
     right->addWidget(CheckBoxDOsequenceImme);
-    ButtonDOGo = new QPushButton(QStringLiteral("Construire la trajectoire et préparer le télescope..."), this);
+    ButtonDOGo = new QPushButton(tr("Construire la trajectoire et préparer le télescope..."), this);
     ButtonDOGo->setObjectName(QStringLiteral("ButtonDOGo"));
     ButtonDOGo->setEnabled(false);
     ButtonDOGo->setAutoDefault(false);
     right->addWidget(ButtonDOGo);
-    ButtonOk = new QPushButton(QStringLiteral("Fermer"), this);
+    ButtonOk = new QPushButton(tr("Fermer"), this);
     ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
     ButtonOk->setAutoDefault(false);
     right->addWidget(ButtonOk);
@@ -376,7 +419,7 @@ void TFormSatelliteSelector::BuildControls() {
 void TFormSatelliteSelector::SetParamsForm(double Latitude, double Longitude, double Altitude, TMountType MountType) {
     site_ = TSatelliteSite{Latitude, Longitude, Altitude};
     FMountType = MountType;
-    LabelPassages->setText(QStringLiteral("Passages visibles sur %1").arg(ComboBoxTime->currentText()));
+    LabelPassages->setText(tr("Passages visibles sur %1").arg(ComboBoxTime->currentText()));
 }
 
 void TFormSatelliteSelector::LoadSatelliteList() {
@@ -385,7 +428,7 @@ void TFormSatelliteSelector::LoadSatelliteList() {
     FElemSatos = std::move(records);
     ListBoxTLE->clear();
     for (const auto& e : FElemSatos) ListBoxTLE->addItem(Q(e.NameSat.str() + " (" + e.catnr.str() + ")"));
-    LabelnbSat->setText(QStringLiteral("Nbre de satellites : %1").arg(FElemSatos.size()));
+    LabelnbSat->setText(tr("Nbre de satellites : %1").arg(FElemSatos.size()));
     EditSearchSatos->setEnabled(true);
 }
 
@@ -430,7 +473,7 @@ void TFormSatelliteSelector::ListBoxTLEClick() {
 void TFormSatelliteSelector::ButtonComputePassagesClick() {
     const int row = ListBoxTLE->currentRow();
     if (row < 0 || row >= static_cast<int>(FElemSatos.size())) {
-        ErrorMessageBox("Aucun satellite n'est selectionné !");
+        ErrorMessageBox(tr("Aucun satellite n'est selectionné !").toStdString());
         return;
     }
     ChooseListLine(row);
@@ -550,7 +593,7 @@ void TFormSatelliteSelector::ButtonDOGoClick() {
     try {
         progress_->RunBehind([&](const std::atomic<bool>&) { result = RunTrajectoryBuild(req); });
     } catch (const std::exception& e) {
-        ErrorMessageBox(std::string("Erreur de construction de trajectoire : ") + e.what());
+        ErrorMessageBox(tr("Erreur de construction de trajectoire : ").toStdString() + e.what());
         return;
     }
     SatelliteStr = std::move(result.Samples);
@@ -653,7 +696,8 @@ void PrepareSatelliteSelector(TFormSatelliteSelector& form, const TSatelliteSele
         form.ComboBoxTime->setCurrentIndex(s.IndexHourForward < form.ComboBoxTime->count() ? s.IndexHourForward
                                                                                              : -1);
     }
-    form.LabelPassages->setText(QStringLiteral("Passages visibles sur %1").arg(form.ComboBoxTime->currentText()));
+    form.LabelPassages->setText(
+        TFormSatelliteSelector::tr("Passages visibles sur %1").arg(form.ComboBoxTime->currentText()));
     form.CheckBoxPOM_Enable->setChecked(s.EnablePOM);
     form.CheckBoxUseVideoCamera->setChecked(s.UseVideoTrack);
     form.CheckBoxUseVideoCameraClick();

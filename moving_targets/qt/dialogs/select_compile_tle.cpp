@@ -18,7 +18,7 @@ namespace zarvik {
 TFormSelectCompileTLE::TFormSelectCompileTLE(QWidget* parent, CatalogueFetcher fetch)
     : QDialog(parent), fetch_(std::move(fetch)) {
     setObjectName(QStringLiteral("FormSelectCompileTLE"));
-    setWindowTitle(QStringLiteral("Base des orbites (Internet)"));
+    setWindowTitle(tr("Base des orbites (Internet)"));
     if (!fetch_) fetch_ = MakeCatalogueFetcher(CatalogueClientSettingsFromStore());
     CheckList = new QListWidget(this);
     CheckList->setObjectName(QStringLiteral("CheckList"));
@@ -27,13 +27,13 @@ TFormSelectCompileTLE::TFormSelectCompileTLE(QWidget* parent, CatalogueFetcher f
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(row.DefaultEnable ? Qt::Checked : Qt::Unchecked);
     }
-    ButtonDeselectAll = new QPushButton(QStringLiteral("Tout selectionner"), this);
+    ButtonDeselectAll = new QPushButton(tr("Tout selectionner"), this);
     ButtonDeselectAll->setObjectName(QStringLiteral("ButtonDeselectAll"));
-    ButtonUnselect = new QPushButton(QStringLiteral("Tout déselectionner"), this);
+    ButtonUnselect = new QPushButton(tr("Tout déselectionner"), this);
     ButtonUnselect->setObjectName(QStringLiteral("ButtonUnselect"));
-    ButtonOK = new QPushButton(QStringLiteral("OK"), this);
+    ButtonOK = new QPushButton(tr("OK"), this);
     ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    ButtonCancel = new QPushButton(QStringLiteral("Annuler"), this);
+    ButtonCancel = new QPushButton(tr("Annuler"), this);
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     for (QPushButton* b : {ButtonDeselectAll, ButtonUnselect, ButtonOK, ButtonCancel}) b->setAutoDefault(false);
     ProgressBar = new QProgressBar(this);
@@ -78,7 +78,7 @@ void TFormSelectCompileTLE::ButtonOKClick() {
         ticked += rows[static_cast<std::size_t>(i)].DefaultEnable;
     }
     if (ticked == 0) {
-        ErrorMessageBox("Au moins un catalogue doit être selectionné !");
+        ErrorMessageBox(tr("Au moins un catalogue doit être selectionné !").toStdString());
         Success = false;
         done(QDialog::Rejected);
         return;
@@ -98,9 +98,10 @@ void TFormSelectCompileTLE::PickerDone() {
     const std::string error = LEPicker->ErrorMessage();
     LEPicker.reset();
     if (!error.empty()) {
-        ErrorMessageBox("Erreur de recupération de la base : " + error);
+        ErrorMessageBox(tr("Erreur de recupération de la base : ").toStdString() + error);
     } else {
-        platform::userPrompt().showMessage("Ok, terminé, la base des orbites (TLE) a été mise à jour !");
+        platform::userPrompt().showMessage(
+            tr("Ok, terminé, la base des orbites (TLE) a été mise à jour !").toStdString());
         Success = true;
     }
     if (cancelWait_) cancelWait_->quit();

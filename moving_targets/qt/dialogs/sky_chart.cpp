@@ -1,5 +1,6 @@
 #include "moving_targets/qt/dialogs/sky_chart.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -55,7 +56,8 @@ void DrawSkyChart(QImage& image, const TThorizonData* profile) {
     DrawChartLabel(p, g.Mx, g.My - g.Radius, QStringLiteral("N"));
     DrawChartLabel(p, g.Mx, g.My + g.Radius, QStringLiteral("S"));
     DrawChartLabel(p, g.Mx - g.Radius, g.My, QStringLiteral("E"));
-    DrawChartLabel(p, g.Mx + g.Radius, g.My, QStringLiteral("O"));
+    // West is "O" in French; the chart follows the interface language.
+    DrawChartLabel(p, g.Mx + g.Radius, g.My, QCoreApplication::translate("TSkyChart", "O"));
     DrawChartLabel(p, g.Mx, g.My - r60, QStringLiteral("60°"));
     DrawChartLabel(p, g.Mx, g.My - r45, QStringLiteral("45°"));
     if (profile && !profile->empty()) {

@@ -33,8 +33,10 @@ QString Fmt(const char* format, double v) {
     return QString::fromUtf8(buf);
 }
 
+// The dialog's texts follow the interface language; the callers' literals
+// are the French source texts.
 QString FmtName(const char* format, const std::string& name) {
-    return QString::fromUtf8(format).arg(QString::fromStdString(name));
+    return TDLGFormWaitSatellite::tr(format).arg(QString::fromStdString(name));
 }
 
 // A sunken value box with its caption to the left.
@@ -48,7 +50,7 @@ QLabel* ValueBox(QWidget* parent, const char* objectName, int x, int y, int w = 
 }
 
 QLabel* CaptionBox(QWidget* parent, const char* objectName, const char* text, int x, int y, int w) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    auto* l = new QLabel(TDLGFormWaitSatellite::tr(text), parent);
     l->setObjectName(QString::fromUtf8(objectName));
     l->setFrameStyle(QFrame::Panel | QFrame::Raised);
     l->setGeometry(x, y, w, 21);
@@ -64,7 +66,7 @@ TPIDStd CurrentSatellitePID() {
 
 TDLGFormWaitSatellite::TDLGFormWaitSatellite(QWidget* parent, const std::string& cameraLibraryPath)
     : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Attente passage satellite"));
+    setWindowTitle(tr("Attente passage satellite"));
     setProperty("cameraLibraryPath", QString::fromStdString(cameraLibraryPath));
 
     panelStatus_ = new QWidget(this);
@@ -82,20 +84,20 @@ TDLGFormWaitSatellite::TDLGFormWaitSatellite(QWidget* parent, const std::string&
     progress_->setRange(0, 100);
     progress_->setGeometry(10, 72, 660, 20);
 
-    CaptionBox(s, "CaptionAHdep", " AH départ", 10, 100, 110);
+    CaptionBox(s, "CaptionAHdep", QT_TR_NOOP(" AH départ"), 10, 100, 110);
     ValueBox(s, "StaticTextAHdep", 122, 100);
-    CaptionBox(s, "CaptionAHfin", " AH Arrivé", 10, 124, 110);
+    CaptionBox(s, "CaptionAHfin", QT_TR_NOOP(" AH Arrivé"), 10, 124, 110);
     ValueBox(s, "StaticTextAHfin", 122, 124);
-    CaptionBox(s, "CaptionSidePier", " Coté Pied", 10, 148, 110);
+    CaptionBox(s, "CaptionSidePier", QT_TR_NOOP(" Coté Pied"), 10, 148, 110);
     ValueBox(s, "StaticTextSidePier", 122, 148);
-    CaptionBox(s, "CaptionTpPass", " Tp passage (s)", 240, 100, 110);
+    CaptionBox(s, "CaptionTpPass", QT_TR_NOOP(" Tp passage (s)"), 240, 100, 110);
     ValueBox(s, "StaticTextTpPass", 352, 100, 90);
 
-    CaptionBox(s, "CaptionAxe1_err", " Erreur ALPHA", 450, 100, 120);
+    CaptionBox(s, "CaptionAxe1_err", QT_TR_NOOP(" Erreur ALPHA"), 450, 100, 120);
     ValueBox(s, "StaticTextAxe1_err", 572, 100, 100);
-    CaptionBox(s, "CaptionAxe2_err", " Erreur DELTA", 450, 124, 120);
+    CaptionBox(s, "CaptionAxe2_err", QT_TR_NOOP(" Erreur DELTA"), 450, 124, 120);
     ValueBox(s, "StaticTextAxe2_err", 572, 124, 100);
-    CaptionBox(s, "CaptionDist", " Erreur DISTANCE", 450, 148, 120);
+    CaptionBox(s, "CaptionDist", QT_TR_NOOP(" Erreur DISTANCE"), 450, 148, 120);
     ValueBox(s, "StaticTextDist", 572, 148, 100);
     labelErrRA_ = new QLabel(s);
     labelErrRA_->setGeometry(678, 100, 140, 21);
@@ -104,11 +106,11 @@ TDLGFormWaitSatellite::TDLGFormWaitSatellite(QWidget* parent, const std::string&
     labelPOMe_ = new QLabel(s);
     labelPOMe_->setGeometry(678, 148, 140, 21);
 
-    groupPID_ = new QGroupBox(QStringLiteral("Contrôle de PID"), s);
+    groupPID_ = new QGroupBox(tr("Contrôle de PID"), s);
     groupPID_->setGeometry(830, 4, 250, 170);
-    auto* actual = new QLabel(QStringLiteral("Actuelles"), groupPID_);
+    auto* actual = new QLabel(tr("Actuelles"), groupPID_);
     actual->move(30, 22);
-    auto* fresh = new QLabel(QStringLiteral("Nouvelles"), groupPID_);
+    auto* fresh = new QLabel(tr("Nouvelles"), groupPID_);
     fresh->move(130, 22);
     const char* names[] = {"P", "I", "D"};
     const char* valueNames[] = {"StaticTextPval", "StaticTextIval", "StaticTextDval"};
@@ -124,10 +126,10 @@ TDLGFormWaitSatellite::TDLGFormWaitSatellite(QWidget* parent, const std::string&
         e->setGeometry(130, y, 80, 22);
         *edits[k] = e;
     }
-    buttonMAJ_ = new QPushButton(QStringLiteral("MAJ"), groupPID_);
+    buttonMAJ_ = new QPushButton(tr("MAJ"), groupPID_);
     buttonMAJ_->setGeometry(130, 130, 80, 26);
 
-    labelGEM_ = new QLabel(QStringLiteral("Monture EQ. Allemande"), s);
+    labelGEM_ = new QLabel(tr("Monture EQ. Allemande"), s);
     QFont bold = labelGEM_->font();
     bold.setBold(true);
     labelGEM_->setFont(bold);
@@ -136,15 +138,17 @@ TDLGFormWaitSatellite::TDLGFormWaitSatellite(QWidget* parent, const std::string&
     memoGEM_->setReadOnly(true);
     memoGEM_->setLineWrapMode(QPlainTextEdit::NoWrap);
     memoGEM_->setGeometry(1090, 26, 190, 148);
-    for (const char* line : {"Dans le cas de ce type de ", "monture, le suivi s'arrête au ", "dépassement autorisé du ",
-                             "méridien. ", "Le suivi intégral sur tout le ", "ciel n'est parfois pas ", "possible."})
-        memoGEM_->appendPlainText(QString::fromUtf8(line));
+    for (const char* line : {QT_TR_NOOP("Dans le cas de ce type de "), QT_TR_NOOP("monture, le suivi s'arrête au "),
+                             QT_TR_NOOP("dépassement autorisé du "), QT_TR_NOOP("méridien. "),
+                             QT_TR_NOOP("Le suivi intégral sur tout le "), QT_TR_NOOP("ciel n'est parfois pas "),
+                             QT_TR_NOOP("possible.")})
+        memoGEM_->appendPlainText(tr(line));
 
     panelCancel_ = new QWidget(this);
     panelCancel_->setFixedHeight(72);
-    buttonCancel_ = new QPushButton(QStringLiteral("ANNULER"), panelCancel_);
+    buttonCancel_ = new QPushButton(tr("ANNULER"), panelCancel_);
     buttonCancel_->setGeometry(10, 20, 150, 32);
-    checkCamera_ = new QCheckBox(QStringLiteral("Suivi camera"), panelCancel_);
+    checkCamera_ = new QCheckBox(tr("Suivi camera"), panelCancel_);
     checkCamera_->setFont(bold);
     checkCamera_->setGeometry(10, 26, 150, 22);
 
@@ -189,8 +193,8 @@ void TDLGFormWaitSatellite::Init(const TSatellitesTrack& SatellitesTrack) {
     if (TypeMount == Altaz_Mount) {
         Caption("CaptionSidePier")->hide();
         Value("StaticTextSidePier")->hide();
-        Caption("CaptionAxe1_err")->setText(QStringLiteral(" Erreur AZ"));
-        Caption("CaptionAxe2_err")->setText(QStringLiteral(" Erreur ELV"));
+        Caption("CaptionAxe1_err")->setText(tr(" Erreur AZ"));
+        Caption("CaptionAxe2_err")->setText(tr(" Erreur ELV"));
     }
     FSatellitesTrack = SatellitesTrack;
     if (FSatellitesTrack.UseVideoTrack) {
@@ -233,7 +237,7 @@ void TDLGFormWaitSatellite::showEvent(QShowEvent* event) {
 void TDLGFormWaitSatellite::FormShow() {
     timer_->start();
     progress_->hide();
-    labelStatus_->setText(FmtName("Debut de la séquence de suivi de %1 dans", NameSatellite));
+    labelStatus_->setText(FmtName(QT_TR_NOOP("Debut de la séquence de suivi de %1 dans"), NameSatellite));
     Value("StaticTextAHdep")->setText(Fmt("%1.1f", AHStart * 12.0 / M_PI));
     Value("StaticTextAHfin")->setText(Fmt("%1.1f", AHEnd * 12.0 / M_PI));
     std::string side;
@@ -263,7 +267,7 @@ void TDLGFormWaitSatellite::FormShow() {
             if (camera_->Tab(index)) camera_->StartModeFromInterface(index);
         } else {
             platform::userPrompt().showMessage(
-                QStringLiteral("Ne peut selectionner la camera avec l'ID %1 ! Vérifier la liste des caméras !")
+                tr("Ne peut selectionner la camera avec l'ID %1 ! Vérifier la liste des caméras !")
                     .arg(id)
                     .toStdString());
         }
@@ -306,7 +310,7 @@ void TDLGFormWaitSatellite::Tick() {
     }
     labelDate_->setText(QStringLiteral("00:00:00"));
     labelDate_->hide();
-    labelStatus_->setText(FmtName("Suivi de satellite (%1) en cours...", NameSatellite));
+    labelStatus_->setText(FmtName(QT_TR_NOOP("Suivi de satellite (%1) en cours..."), NameSatellite));
     progress_->show();
     progress_->setValue(std::clamp(PassProgressPercent(now, DateStart, DateEnd), 0, 100));
     progress_->repaint();
@@ -319,17 +323,17 @@ void TDLGFormWaitSatellite::Tick() {
     Value("StaticTextAxe2_err")
         ->setText(QString::fromStdString(FormatSmallAngle(altaz ? infos.Sat_ELVerr_Pos : infos.Sat_DECerr_Pos)));
     Value("StaticTextDist")->setText(QString::fromStdString(FormatSmallAngle(infos.Sat_err_Pos)));
-    labelErrRA_->setText(infos.Sat_RAErr_Pos > 0 ? QStringLiteral("Télescope à l'Ouest")
-                                                 : QStringLiteral("Télescope à l'Est"));
-    labelErrDEC_->setText(infos.Sat_DECerr_Pos > 0 ? QStringLiteral("Télescope au Sud")
-                                                   : QStringLiteral("Télescope au Nord"));
-    labelPOMe_->setText(infos.UsePOM ? QStringLiteral("Modèle actif") : QStringLiteral("Modèle inactif"));
+    labelErrRA_->setText(infos.Sat_RAErr_Pos > 0 ? tr("Télescope à l'Ouest")
+                                                 : tr("Télescope à l'Est"));
+    labelErrDEC_->setText(infos.Sat_DECerr_Pos > 0 ? tr("Télescope au Sud")
+                                                   : tr("Télescope au Nord"));
+    labelPOMe_->setText(infos.UsePOM ? tr("Modèle actif") : tr("Modèle inactif"));
 
     if (progress_->value() > 99) {
         timer_->stop();
         completed_ = true;
-        buttonCancel_->setText(QStringLiteral("OK"));
-        labelStatus_->setText(FmtName("Séquence de suivi du satellite (%1) terminée !", NameSatellite));
+        buttonCancel_->setText(tr("OK"));
+        labelStatus_->setText(FmtName(QT_TR_NOOP("Séquence de suivi du satellite (%1) terminée !"), NameSatellite));
     }
 }
 

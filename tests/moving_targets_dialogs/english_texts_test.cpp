@@ -1,0 +1,100 @@
+// With the English module loaded, as the program loads it in English mode,
+// the moving-target dialogs show English texts and messages.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTranslator>
+#include <QTreeWidget>
+
+#include <chrono>
+#include <memory>
+
+#include "moving_targets/minor_bodies/minor_body_catalogues.h"
+#include "moving_targets/qt/dialogs/minor_body_dialogs.h"
+#include "moving_targets/qt/dialogs/progress_compute.h"
+#include "moving_targets/qt/dialogs/satellite_selector.h"
+#include "moving_targets/qt/dialogs/select_compile_tle.h"
+#include "moving_targets/satellites/satellite_folders.h"
+#include "moving_targets/satellites/tle_store.h"
+#include "platform/clock.h"
+#include "platform/user_prompt.h"
+#include "dialog_test_support.h"
+
+namespace zarvik {
+namespace {
+
+using namespace std::chrono;
+
+class EnglishDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialog_test::EnsureApplication();
+        InitSatelliteFolders();
+        ASSERT_TRUE(english_.load(QStringLiteral(ZARVIK_ENGLISH_MODULE), QString(), QString(), QStringLiteral("")));
+        QCoreApplication::installTranslator(&english_);
+        platform::setUserPrompt(&prompt_);
+    }
+    void TearDown() override {
+        platform::setUserPrompt(nullptr);
+        QCoreApplication::removeTranslator(&english_);
+    }
+
+    QTranslator english_;
+    platform::ScriptedPrompt prompt_;
+    platform::ScopedUtcSource clock_{[] { return platform::UtcTimePoint(seconds(1221912000)); }};
+};
+
+TEST_F(EnglishDialogs, SatelliteSelectorTextsAndMessages) {
+    TElemSat iss;
+    ConvertTLEToElemSat(Three_line{"ISS (ZARYA)",
+                                   "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
+                                   "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537"},
+                        iss, 0.0);
+    WriteCompiledStore(CompiledStorePath(), {iss});
+    TSatelliteSelectorRequest request;
+    request.Settings.IndexHourForward = 2;
+    TFormSatelliteSelector form;
+    PrepareSatelliteSelector(form, request);
+    form.show();
+
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Selection of a satellite to track"));
+    EXPECT_EQ(form.LabelnbSat->text(), QStringLiteral("Number of satellites: 1"));
+    EXPECT_EQ(form.LabelPassages->text(), QStringLiteral("Visible passes over 1 day"));
+    EXPECT_EQ(form.ButtonOk->text(), QStringLiteral("Close"));
+    EXPECT_EQ(form.ListView->headerItem()->text(1), QStringLiteral("Pass duration (min)"));
+    QTest::keyClicks(form.EditSearchSatos, QStringLiteral("XQ"));
+    EXPECT_FALSE(form.PanelNotFound->isHidden());
+    EXPECT_EQ(form.PanelNotFound->text(), QStringLiteral("Satellite not found!"));
+
+    form.EditSearchSatos->clear();
+    QTest::mouseClick(form.ButtonComputePassages, Qt::LeftButton);
+    ASSERT_EQ(prompt_.messages().size(), 1u);
+    EXPECT_EQ(prompt_.messages()[0], "No satellite is selected!");
+}
+
+TEST_F(EnglishDialogs, CatalogueProgressAndMinorBodyWindows) {
+    TFormSelectCompileTLE catalogue;
+    EXPECT_EQ(catalogue.windowTitle(), QStringLiteral("Orbit database (Internet)"));
+    EXPECT_EQ(catalogue.ButtonUnselect->text(), QStringLiteral("Deselect all"));
+    QTest::mouseClick(catalogue.ButtonUnselect, Qt::LeftButton);
+    QTest::mouseClick(catalogue.ButtonOK, Qt::LeftButton);
+    ASSERT_EQ(prompt_.messages().size(), 1u);
+    EXPECT_EQ(prompt_.messages()[0], "At least one catalogue must be selected!");
+
+    TFormProgressCompute progress;
+    EXPECT_EQ(progress.windowTitle(), QStringLiteral("Computing ...."));
+
+    MinorBodyCatalogues catalogues("/nonexistent_minor_bodies/", [] { return false; });
+    TFormSelectAster aster(nullptr, catalogues, {});
+    EXPECT_EQ(aster.windowTitle(), QStringLiteral("Asteroid or comet selection "));
+    EXPECT_EQ(aster.ButtonFind->text(), QStringLiteral("Search"));
+    EXPECT_EQ(aster.ButtonCancel->text(), QStringLiteral("Cancel"));
+}
+
+}  // namespace
+}  // namespace zarvik

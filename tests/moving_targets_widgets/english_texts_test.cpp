@@ -1,0 +1,63 @@
+// With the English module loaded, as the program loads it in English mode,
+// the pass wait dialog shows English captions and states.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTranslator>
+
+#include "moving_targets/qt/widgets/dlg_form_wait_satellite.h"
+#include "widgets_fixture.h"
+
+namespace zarvik {
+namespace {
+
+constexpr TDateTime kStart = 46000.5;
+
+TEST(EnglishPassWaitDialog, CaptionsAndStatesAreEnglish) {
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(ZARVIK_ENGLISH_MODULE), QString(), QString(), QStringLiteral("")));
+    QCoreApplication::installTranslator(&english);
+    TGeneral_Parameters saved;
+    {
+        std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+        saved = GeneralParameters;
+        GeneralParameters.MounType = Altaz_Mount;
+        GeneralParameters.SatellitesTrack.UseVideoTrack = false;
+    }
+    {
+        test::FixedClock clock(kStart - 90.0 / 86400);
+        test::FakePassRunner runner;
+        TDLGFormWaitSatellite d;
+        d.DateStart = kStart;
+        d.DateEnd = kStart + 600.0 / 86400;
+        d.NameSatellite = "ISS (ZARYA)";
+        d.TypeMount = Altaz_Mount;
+        d.AxisThreadRunner = &runner;
+        d.Init(TSatellitesTrack{});
+        d.show();
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Waiting for the satellite pass"));
+        EXPECT_EQ(d.Caption("CaptionAHdep")->text(), QStringLiteral(" Start HA"));
+        EXPECT_EQ(d.Caption("CaptionAxe1_err")->text(), QStringLiteral(" AZ error"));
+        EXPECT_EQ(d.LabelStatus()->text(), QStringLiteral("Tracking sequence of ISS (ZARYA) starts in"));
+        EXPECT_EQ(d.ButtonCancel()->text(), QStringLiteral("CANCEL"));
+        runner.snapshot.Sat_RAErr_Pos = 1.0;
+        runner.snapshot.Sat_DECerr_Pos = -1.0;
+        clock.Set(kStart);
+        d.TimerTick();
+        EXPECT_EQ(d.LabelStatus()->text(), QStringLiteral("Tracking satellite (ISS (ZARYA))..."));
+        EXPECT_EQ(d.LabelErrRA()->text(), QStringLiteral("Telescope to the West"));
+        EXPECT_EQ(d.LabelErrDEC()->text(), QStringLiteral("Telescope to the North"));
+        EXPECT_EQ(d.LabelPOMe()->text(), QStringLiteral("Model inactive"));
+        d.reject();
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+        GeneralParameters = saved;
+    }
+    QCoreApplication::removeTranslator(&english);
+}
+
+}  // namespace
+}  // namespace zarvik
