@@ -188,6 +188,9 @@ public:
     // second); the settings are not changed. Not a positive finite number: ignored.
     void ForceSpeedTo(double MaxSpeedDegSec);
     void GetFindHomeInfos(TAbsMark_FindHome& AxeAbsInfos) const;
+    // Synchronisation: the given place at the given counts becomes the
+    // mount's reference (a client's sync calls it from its own thread).
+    void SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier);
 
     // ---- Live tuning, rate selection (caller's thread) ----
     // Axis number 1 or 2; any other does nothing. Drive errors pass to the caller.
@@ -321,7 +324,6 @@ private:
     // ---- Status and reference (runner_reference.cpp) ----
     void GetinfosAxes(bool Save);
     void UpdateSkyPosition(const TGermanInfoSetup& German, bool UseVideoTrack);
-    void SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier);
 
     // ---- Status read, tracking update, alt-azimuth target (runner_status.cpp,
     // runner_tracking.cpp, runner_periodic.cpp, runner_sync_reference.cpp) ----
