@@ -184,7 +184,9 @@ void TTelescope::CheckNotParked() {
 }
 
 void TTelescope::CheckTracking(const std::string& text) {
-    if (IsTrackingState() || Setting(AllowMoveIFNTrack)) return;
+    // The mount's state counts as well as the axes' last reading, which may
+    // lag behind the end of a manual motion.
+    if (IsTrackingState() || Status() == Gstat_Tracking || Setting(AllowMoveIFNTrack)) return;
     Refuse(AlpacaError::InvalidOperation, text);
 }
 
@@ -702,7 +704,18 @@ void TTelescope::SyncToCoordinates(double RightAscension, double Declination) {
         fTargetDeclination = Declination;
         LogAscom("{SyncToCoordinates} Calibration sur la coordonnée (apparent) : " + RadToHMSText(ref.Alpha_App) +
                  ", " + RadToDMSText(ref.Delta_App));
+        const TDateTime before = NowUTC();
         runner.SetReferenceAstro_Infos(ref, false);
+        // The next reading shows the new place: wait for it (briefly).
+        WaitUntil(
+            [&] {
+                TAxisThreadRunner* r = host_.AxisThreadRunner();
+                if (!r) return true;
+                Tinfos_Astro_Positionner astro;
+                r->RetrieveInfos_ASTRO(astro);
+                return astro.DateUTC > before;
+            },
+            std::chrono::milliseconds(3000));
     } catch (const std::exception& e) {
         LogAscom(std::string("{SyncToCoordinates} : ") + e.what());
         throw;
@@ -713,7 +726,7 @@ void TTelescope::SyncToTarget() {
     LogAscom("{SyncToTarger}");
     Runner("SyncToTarget");
     CheckNotParked();
-    if (!IsTrackingState() && !Setting(AllowMoveIFNTrack))
+    if (!IsTrackingState() && Status() != Gstat_Tracking && !Setting(AllowMoveIFNTrack))
         Refuse(AlpacaError::InvalidOperation,
                "ERREUR FATALE ->> Le telescope doit être en suivi sidéral pour executer cette commande");
     if (fTargetRightAscension == -100.0 || fTargetDeclination == -100.0)
