@@ -169,6 +169,11 @@ Tinfos_Astro_Positionner TTelescope::FreshAstro(const char* member, const std::s
 bool TTelescope::IsTrackingState() {
     TAxisThreadRunner* runner = host_.AxisThreadRunner();
     if (!runner) return false;
+    // The axes' own state where they exist: their last reading lags behind
+    // an order by up to a status period.
+    TAxisSingle* axis1 = runner->Axis(1);
+    TAxisSingle* axis2 = runner->Axis(2);
+    if (axis1 && axis2) return axis1->AxisStatus() == Axis_Tracking && axis2->AxisStatus() == Axis_Tracking;
     TAxisInfosData a1, a2;
     runner->RetrieveInfosAXIS(a1, a2);
     return a1.AxisStatus == Axis_Tracking && a2.AxisStatus == Axis_Tracking;
@@ -842,7 +847,7 @@ void TTelescope::Set_Tracking(bool Value) {
             LogAscom("{Get_Tracking} : suivi sidéral déjà en cours");
         } else if (stopped && host_.DoTrackSideral()) {
             LogAscom("{Set_Tracking} : TRUE - Vitesse siderale active -");
-            if (WaitUntil([this] { return IsTrackingState(); }, limits_.Tracking)) {
+            if (WaitUntil([this] { return IsTrackingState() && Status() == Gstat_Tracking; }, limits_.Tracking)) {
                 LogAscom("{Set_Tracking} : Tracking ON OK !");
             } else {
                 LogAscom("{Set_Tracking} : ERREUR status timeout!");
@@ -861,7 +866,7 @@ void TTelescope::Set_Tracking(bool Value) {
             LogAscom("{Get_Tracking} : suivi déja stoppé");
         } else if (tracking && host_.DoStopSideral()) {
             LogAscom("{Set_Tracking} : FALSE - Vitesse inactive -");
-            if (WaitUntil([this] { return !IsTrackingState(); }, limits_.Tracking)) {
+            if (WaitUntil([this] { return !IsTrackingState() && Status() != Gstat_Tracking; }, limits_.Tracking)) {
                 LogAscom("{Set_Tracking} : Tracking STOPPE OK !");
             } else {
                 LogAscom("{Set_Tracking} : ERREUR état temps depassé!");
