@@ -524,5 +524,148 @@ TEST_F(TelescopeOnSimulatedMount, OtherCallsAreServedWhileASynchronousSlewWaitsA
     server.Stop();
 }
 
+
+// ---- A command thread that never started: its state set by the test ----
+
+class TelescopeOnIdleCommandThread : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AscomSlewing = false;
+        host.connected = true;
+        host.runner = &idle;
+    }
+    void TearDown() override {
+        AscomSlewing = false;
+        host.runner = nullptr;
+    }
+    static TTelescope::TWaitLimits Short() {
+        TTelescope::TWaitLimits l;
+        l.Slew = l.Park = l.Tracking = std::chrono::milliseconds(200);
+        return l;
+    }
+    // Sets the state from another thread after a while, as the command thread would.
+    std::thread Later(std::function<void()> change) {
+        return std::thread([change] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            change();
+        });
+    }
+    SettingsScope settings;
+    FakeHost host;
+    TAxisThreadRunner idle{TParamInitRunner{}};
+    TTelescope scope{host, Short()};
+};
+
+TEST_F(TelescopeOnIdleCommandThread, PositionsWithoutAReadingAreRefusedNeverZero) {
+    for (const char* member : {"RightAscension", "Declination", "Azimuth", "Altitude", "SideOfPier", "SiderealTime"}) {
+        const Outcome o = Get(scope, member);
+        EXPECT_FALSE(o.ok) << member;
+        EXPECT_EQ(o.alpaca, 0x4FF) << member << " " << o.text;
+    }
+    EXPECT_EQ(Method(scope, "SetPark").alpaca, 0x4FF);
+}
+
+TEST_F(TelescopeOnIdleCommandThread, ParkedRefusalsAndSlewingByMountState) {
+    idle.GlobalStatus = Gstat_Parked;
+    EXPECT_TRUE(Get(scope, "AtPark").value.ToBool());
+    const struct {
+        const char* name;
+        InvokeKind kind;
+        std::vector<Variant> args;
+    } parked[] = {
+        {"SlewToCoordinatesAsync", M, {Variant(1.0), Variant(10.0)}},
+        {"SlewToCoordinates", M, {Variant(1.0), Variant(10.0)}},
+        {"SyncToCoordinates", M, {Variant(1.0), Variant(10.0)}},
+        {"MoveAxis", M, {Variant(std::int32_t{0}), Variant(0.5)}},
+        {"PulseGuide", M, {Variant(std::int32_t{3}), Variant(std::int32_t{300})}},
+        {"Tracking", P, {Variant(true)}},
+    };
+    for (const auto& c : parked) {
+        const Outcome o = Call(scope, c.name, c.kind, c.args);
+        EXPECT_EQ(o.alpaca, 0x408) << c.name << " " << o.text;
+    }
+    EXPECT_EQ(Method(scope, "SlewToCoordinatesAsync", {Variant(1.0), Variant(10.0)}).text,
+              "La commande ne peut être executée car le telescope est parké");
+    EXPECT_FALSE(AscomSlewing.load());
+
+    const std::pair<TGlobalStatus, bool> slewing[] = {
+        {Gstat_SlewingTo, true}, {Gstat_ParkingTo, true}, {Gstat_Homing, true}, {Gstat_FindHome, true},
+        {Gstat_PaddleActive, true}, {Gstat_Tracking, false}, {Gstat_Stopped, false}, {Gstat_Parked, false},
+    };
+    for (const auto& [status, expected] : slewing) {
+        idle.GlobalStatus = status;
+        EXPECT_EQ(Get(scope, "Slewing").value.ToBool(), expected) << int(status);
+    }
+}
+
+TEST_F(TelescopeOnIdleCommandThread, TrackingPutReportsRefusalsAndTimeOuts) {
+    idle.GlobalStatus = Gstat_SlewingTo;
+    EXPECT_EQ(Put(scope, "Tracking", Variant(true)).alpaca, 0x40B);
+    EXPECT_EQ(Put(scope, "Tracking", Variant(false)).alpaca, 0x40B);
+    idle.GlobalStatus = Gstat_Stopped;
+    host.trackAccepted = false;
+    EXPECT_EQ(Put(scope, "Tracking", Variant(true)).alpaca, 0x4FF);
+    // Accepted, but the axes never track: the time limit ends the wait.
+    host.trackAccepted = true;
+    EXPECT_EQ(Put(scope, "Tracking", Variant(true)).alpaca, 0x4FF);
+    EXPECT_EQ(host.count("DoTrackSideral"), 2);
+    // Stopped already: nothing to do.
+    EXPECT_TRUE(Put(scope, "Tracking", Variant(false)).ok);
+    EXPECT_EQ(host.count("DoStopSideral"), 0);
+}
+
+TEST_F(TelescopeOnIdleCommandThread, UnparkAndFindHomeEndOnTheMountsChangeOrTheirLimit) {
+    idle.GlobalStatus = Gstat_Parked;
+    std::thread unparks = Later([&] {
+        idle.GlobalStatus = Gstat_Tracking;
+        AscomMountChanged();
+    });
+    TTelescope patient(host);
+    EXPECT_TRUE(Method(patient, "Unpark").ok);
+    unparks.join();
+    EXPECT_EQ(host.count("DoUnpark"), 1);
+    // An unpark that never happens is bounded.
+    idle.GlobalStatus = Gstat_Parked;
+    EXPECT_EQ(Method(scope, "Unpark").alpaca, 0x4FF);
+
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        AllowFindHome = true;
+    }
+    idle.GlobalStatus = Gstat_Tracking;
+    EXPECT_TRUE(Get(scope, "CanFindHome").value.ToBool());
+    std::thread homes = Later([] { AscomHomingEnded(); });
+    EXPECT_TRUE(Method(patient, "FindHome").ok);
+    homes.join();
+    EXPECT_EQ(Method(scope, "FindHome").alpaca, 0x4FF);  // no end of homing within the limit
+    idle.GlobalStatus = Gstat_Parked;
+    EXPECT_EQ(Method(scope, "FindHome").alpaca, 0x408);
+}
+
+TEST_F(TelescopeOnIdleCommandThread, ParkWaitsForTheSlewToEndThenOrdersThePark) {
+    idle.GlobalStatus = Gstat_Tracking;
+    AscomSlewing = true;
+    std::thread ends = Later([] { AscomSlewEnded(); });
+    TTelescope patient(host);
+    EXPECT_TRUE(Method(patient, "Park").ok);
+    ends.join();
+    EXPECT_EQ(host.count("ASCOM_PrfPark"), 1);
+    EXPECT_EQ(host.parkAH, 0.0);  // the general settings' park position
+}
+
+TEST_F(TelescopeOnIdleCommandThread, RateOffsetsGoToTheCommandThreadAndThePanel) {
+    idle.GlobalStatus = Gstat_Tracking;
+    EXPECT_TRUE(Put(scope, "RightAscensionRate", Variant(2.0)).ok);
+    EXPECT_EQ(Get(scope, "RightAscensionRate").value, Variant(2.0));
+    EXPECT_EQ(host.count("EnableSpeeds"), 1);
+    EXPECT_EQ(host.enabledRA, 2.0);
+    EXPECT_EQ(host.enabledDec, 0.0);
+    // Both back at 0: sidereal tracking and the panel's fields unlocked.
+    EXPECT_TRUE(Put(scope, "RightAscensionRate", Variant(0.0)).ok);
+    EXPECT_EQ(host.count("DisableCustomSpeeds"), 1);
+    EXPECT_EQ(Put(scope, "DeclinationRate", Variant(std::nan(""))).alpaca, 0x401);
+    EXPECT_EQ(Get(scope, "DeclinationRate").value, Variant(0.0));
+}
+
 }  // namespace
 }  // namespace zarvik::ascom
