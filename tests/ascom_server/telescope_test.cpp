@@ -667,5 +667,20 @@ TEST_F(TelescopeOnIdleCommandThread, RateOffsetsGoToTheCommandThreadAndThePanel)
     EXPECT_EQ(Get(scope, "DeclinationRate").value, Variant(0.0));
 }
 
+TEST_F(TelescopeOnIdleCommandThread, AWaitOnTheMainThreadKeepsServingItsQueue) {
+    platform::QueueDispatcher queue;
+    platform::setDispatcher(&queue);
+    idle.GlobalStatus = Gstat_Parked;
+    // The unpark's effect arrives as a call queued for the main thread.
+    queue.post([this] { idle.GlobalStatus = Gstat_Tracking; });
+    TTelescope::TWaitLimits limits;
+    limits.Slew = std::chrono::seconds(5);
+    TTelescope patient(host, limits);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Method(patient, "Unpark").ok);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    platform::setDispatcher(nullptr);
+}
+
 }  // namespace
 }  // namespace zarvik::ascom
