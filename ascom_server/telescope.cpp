@@ -773,6 +773,8 @@ void TTelescope::Park() {
     LogAscom(Format2("{Park} REQUIS, début sur AH=%1.2f H DEC=%1.2f °", fParkAH_hh, fParkDelta_deg));
     if (IsParkedState()) return;  // parked already: nothing to do
     CheckNotParked();
+    // Other calls of this client may run during the wait: the position is the one asked now.
+    const double ah = fParkAH_hh, dec = fParkDelta_deg;
     if (!WaitUntil([this] { return !Get_Slewing(); }, limits_.Park)) {
         LogAscom("{Park} n'a pas le bon status, déplacement encore en cours");
         Refuse(AlpacaError::InvalidOperation, "{Park} n'a pas le bon status, déplacement encore en cours");
@@ -780,7 +782,7 @@ void TTelescope::Park() {
     LogAscom("{Park} peut être executé");
     {
         WaitingMember open;
-        host_.ASCOM_PrfPark(fParkAH_hh, fParkDelta_deg);
+        host_.ASCOM_PrfPark(ah, dec);
     }
     LogAscom("{Park} a été lancé");
 }
