@@ -24,6 +24,15 @@ std::mutex wakeLock;
 std::condition_variable wakeSignal;
 std::uint64_t wakeCount = 0;
 std::atomic<std::uint64_t> homingEnds{0};
+// Slews refused at their start, and the last reason given.
+std::mutex refusalLock;
+std::uint64_t slewRefusals = 0;
+std::string slewRefusalText;
+
+std::uint64_t SlewRefusalCount() {
+    std::lock_guard g(refusalLock);
+    return slewRefusals;
+}
 std::atomic<int> connectedClients{0};
 
 void WakeWaits() {
@@ -106,6 +115,15 @@ bool RunnerPulseGuiding(R& runner) {
 void AscomSlewEnded() {
     AscomSlewing = false;
     WakeWaits();
+}
+
+void AscomSlewRefused(const std::string& reason) {
+    {
+        std::lock_guard g(refusalLock);
+        ++slewRefusals;
+        slewRefusalText = reason;
+    }
+    AscomSlewEnded();
 }
 
 void AscomHomingEnded() {
@@ -647,9 +665,9 @@ void TTelescope::SlewToCoordinates(double RightAscension, double Declination) {
     CheckNotParked();
     CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
     LogAscom("Initie le déplacement (procedure synchrone)");
+    const std::uint64_t refusals = SlewRefusalCount();
     SlewToCoordinatesAsync(RightAscension, Declination);
-    if (!WaitUntil([this] { return !Get_Slewing(); }, limits_.Slew))
-        Refuse(AlpacaError::Unspecified, "{SlewToCoordinates} Le déplacement n'est pas terminé dans le temps imparti");
+    WaitEndOfSlew("SlewToCoordinates", refusals);
 }
 
 void TTelescope::SlewToTarget() {
@@ -657,9 +675,23 @@ void TTelescope::SlewToTarget() {
     Runner("SlewToTarget");
     CheckNotParked();
     CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
+    const std::uint64_t refusals = SlewRefusalCount();
     SlewToTargetAsync();
+    WaitEndOfSlew("SlewToTarget", refusals);
+}
+
+void TTelescope::WaitEndOfSlew(const char* member, std::uint64_t refusalsBefore) {
     if (!WaitUntil([this] { return !Get_Slewing(); }, limits_.Slew))
-        Refuse(AlpacaError::Unspecified, "{SlewToTarget} Le déplacement n'est pas terminé dans le temps imparti");
+        Refuse(AlpacaError::Unspecified,
+               std::string("{") + member + "} Le déplacement n'est pas terminé dans le temps imparti");
+    std::string reason;
+    {
+        std::lock_guard g(refusalLock);
+        if (slewRefusals == refusalsBefore) return;
+        reason = slewRefusalText;
+    }
+    LogAscom(std::string("{") + member + "} déplacement refusé : " + reason);
+    Refuse(AlpacaError::Unspecified, "Le déplacement a été refusé" + (reason.empty() ? std::string() : " : " + reason));
 }
 
 void TTelescope::SlewToAltAz() {

@@ -195,6 +195,8 @@ private:
     Tinfos_Astro_Positionner FreshAstro(const char* member, const std::string& notConnectedText);
     void CheckTracking(const std::string& text);
     void StartAscomSlew();
+    // The wait of a synchronous slew; refuses when the slew was refused at its start.
+    void WaitEndOfSlew(const char* member, std::uint64_t refusalsBefore);
     void ApplyOffsetRates();
     // Waits, gate open, until `done` holds; false at the limit.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);

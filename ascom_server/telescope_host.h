@@ -57,10 +57,14 @@ public:
 
 // Notices from the host's handlers of the command thread's events (main
 // thread or any other): each wakes the waits of every Telescope object.
-// End of a slew (OnEndSlew), refused start (OnStartSlewError), end of a park
+// End of a slew (OnEndSlew), end of a park
 // (OnEndPark) and disconnection (OnDisConnect, OnDisConnectError) also end a
 // slew started by a client (AscomSlewing := false).
 void AscomSlewEnded();
+// A slew the command thread refused to start (OnStartSlewError), with the
+// reason when the host has one: ends a client's slew as AscomSlewEnded does,
+// and a synchronous slew waiting for it reports the refusal.
+void AscomSlewRefused(const std::string& reason = {});
 // End of homing (OnEndFindHome).
 void AscomHomingEnded();
 // Any other change worth looking at again (OnUnPark, OnStartSideralTrack,

@@ -241,7 +241,8 @@ public:
         r.Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 40)); };
         const TRunnerEvent ended = [](TAxisThreadRunner&) { AscomSlewEnded(); };
         const TRunnerEvent changed = [](TAxisThreadRunner&) { AscomMountChanged(); };
-        r.OnEndSlew = r.OnStartSlewError = r.OnEndPark = r.OnDisConnect = r.OnDisConnectError = ended;
+        r.OnEndSlew = r.OnEndPark = r.OnDisConnect = r.OnDisConnectError = ended;
+        r.OnStartSlewError = [](TAxisThreadRunner& runner) { AscomSlewRefused(runner.NonFatalMessage()); };
         r.OnEndFindHome = [](TAxisThreadRunner&) { AscomHomingEnded(); };
         r.OnUnPark = r.OnStartSideralTrack = r.OnStopSideralTrack = r.OnStopOnlimits = r.OnStartSlew =
             r.OnStartPark = r.OnStartFindHome = r.OnReadyToSlew = changed;

@@ -682,5 +682,22 @@ TEST_F(TelescopeOnIdleCommandThread, AWaitOnTheMainThreadKeepsServingItsQueue) {
     platform::setDispatcher(nullptr);
 }
 
+TEST_F(TelescopeOnIdleCommandThread, ASynchronousSlewRefusedAtItsStartReportsTheRefusal) {
+    idle.GlobalStatus = Gstat_Tracking;
+    TTelescope::TWaitLimits limits;
+    limits.Slew = std::chrono::seconds(5);
+    TTelescope patient(host, limits);
+    std::thread refuses = Later([] { AscomSlewRefused("cible sous l'horizon"); });
+    const Outcome o = Method(patient, "SlewToCoordinates", {Variant(3.0), Variant(-80.0)});
+    refuses.join();
+    EXPECT_EQ(o.alpaca, 0x4FF);
+    EXPECT_EQ(o.text, "Le déplacement a été refusé : cible sous l'horizon");
+    EXPECT_FALSE(AscomSlewing.load());
+    // A slew that ends normally is no refusal.
+    std::thread ends = Later([] { AscomSlewEnded(); });
+    EXPECT_TRUE(Method(patient, "SlewToTarget").ok);
+    ends.join();
+}
+
 }  // namespace
 }  // namespace zarvik::ascom
