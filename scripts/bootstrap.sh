@@ -12,6 +12,7 @@ packages=(
   iputils-ping iproute2
   qt6-base-dev qt6-tools-dev qt6-l10n-tools
   libjpeg-dev libgif-dev
+  libsdl2-dev
   xvfb xauth locales-all fonts-dejavu
 )
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Saves PNG pictures of the control panel's windows (front-most questions and
-# warnings, exception report, entry controls), in French and in English, and
+# warnings, exception report, entry controls, settings dialogs, read-only table,
+# controller network dialog, site and date panels, hand pad, status windows and
+# telescope position view), in French and in English, and
 # sample graphs, for a person to look at. The windows are drawn on a virtual X
 # server (Xvfb) so no display is needed. Output folder: the first argument, else build/screenshots.
 set -euo pipefail
@@ -15,4 +17,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
 # Sample graphs drawn off screen by the graph engine.
 ZARVIK_GRAPH_SAMPLES="$out/graphs" QT_QPA_PLATFORM=offscreen \
   "$build_dir/tests/tests_control_panel" --gtest_filter='GraphSamples.*' >/dev/null
+# The axis status window, its graphs and the commutation dialog.
+ZARVIK_AXIS_SCREENS="$out/axis_status" QT_QPA_PLATFORM=offscreen \
+  "$build_dir/tests/tests_control_panel" --gtest_filter='AxisStatusScreens.*' >/dev/null
 echo "screenshots: $out"

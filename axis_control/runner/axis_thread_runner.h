@@ -188,8 +188,8 @@ public:
     // second); the settings are not changed. Not a positive finite number: ignored.
     void ForceSpeedTo(double MaxSpeedDegSec);
     void GetFindHomeInfos(TAbsMark_FindHome& AxeAbsInfos) const;
-    // Synchronisation: the given place at the given counts becomes the
-    // mount's reference (a client's sync calls it from its own thread).
+    // The mount's reference (main thread too: the panel re-references the
+    // mount on the accelerometers' attitude).
     void SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier);
 
     // ---- Live tuning, rate selection (caller's thread) ----

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/control_panel/bench_application.h"
 #include "control_panel/graph/graphex.h"
 #include "control_panel/graph/painter_canvas.h"
 
@@ -22,13 +23,7 @@ namespace {
 
 using namespace zarvik;
 
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "bench_control_panel";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QGuiApplication app(argc, argv);
-}
+using zarvik::bench::EnsureApplication;
 
 struct Scene {
     Tgraphex graph;

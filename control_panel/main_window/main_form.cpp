@@ -1,4 +1,5 @@
 #include "control_panel/main_window/main_form.h"
+#include "control_panel/hand_pad/joystick_source.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "control_panel/axis_status/axis_status_windows.h"
 #include "control_panel/dialogs/dialog_message_front.h"
 #include "control_panel/log_window/log_events_form.h"
 #include "control_panel/main_window/access_password.h"
@@ -98,6 +100,8 @@ std::optional<double> ParseNumber(const QString& text) {
 TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent), FHooks(std::move(Hooks)) {
     if (!FHooks.DebuggerMode) FHooks.DebuggerMode = &IsDebuggerMode;
     if (!FHooks.DeveloperUser) FHooks.DeveloperUser = &IsDeveloperUser;
+    if (!FHooks.JoystickPresent) FHooks.JoystickPresent = &IsJoystickPresent;
+    if (!FHooks.CreateJoystickPad) FHooks.CreateJoystickPad = [this] { CreateJoystickPad(); };
     if (!FHooks.AscomClientCount) FHooks.AscomClientCount = [] { return std::uint16_t{0}; };
     if (!FHooks.PasswordQuery)
         FHooks.PasswordQuery = [this]() -> std::optional<std::string> {
@@ -114,7 +118,10 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
     setObjectName(QStringLiteral("MainForm"));
     BuildPanels();
     BuildMenus();
+    RegisterSetupWindows(*this);
+    RegisterCompanionWindows(*this);
     FormCreate();
+    RegisterAxisStatusWindows(*this);
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }

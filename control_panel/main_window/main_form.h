@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -72,12 +73,19 @@ struct TMainFormHooks {
     std::chrono::milliseconds FirstSignalLimit{std::chrono::minutes(10)};
     std::chrono::milliseconds StartupLimit{std::chrono::minutes(10)};
     std::chrono::milliseconds DisconnectLimit{std::chrono::seconds(60)};
+    // A joystick is plugged in, and the hand pad for it; default: none.
+    std::function<bool()> JoystickPresent;
+    std::function<void()> CreateJoystickPad;
 };
 
 // The texts of a mount state, an axis state and the configured start-up scheme.
 std::string GlobalStatusToStr(TGlobalStatus GlobalStatus);
 std::string AxisStatusToStr(TAxisStatus AxisStatus);
 std::string StartupModeText(TstartupMountScheme Scheme);
+// The status bar's mount type and latitude ("Monture Allemande -> Lat + 45.0°").
+std::string MountAndLatitudeText(TMountType MountType, double Latitude_Rad);
+// The distance beyond which the accelerometers and the mount disagree.
+inline constexpr double kAcceleroDiscrepancyLimitDeg = 4.0;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -110,6 +118,13 @@ public:
     // registered under its name (after the password where one is asked);
     // without one it logs that the window is not available yet.
     std::map<std::string, std::function<void()>> WindowOpeners;
+    // ---- Settings dialogs (control_panel/dialogs/setup_*.cpp) ----
+    // The general settings dialog. Internal (the menu, after its password):
+    // modal. Otherwise (a client's SetupDialog): the password is asked, the
+    // dialog stays on top and the main thread is served until it is closed
+    // by OK, Cancel or its frame (Cancel). The panel's windows are hidden
+    // meanwhile and shown again after.
+    void ShowSetupForm(bool Internal);
     void ApplyInterfaceStyle(int Style);
     // The style chosen in the style dialog: applied and stored when it differs.
     void InterfaceStyleChosen(int Style);
@@ -159,6 +174,11 @@ public:
     void ForceRecoveryStartup();
     void WMMotionError(std::uint8_t Axis);
     void WMFatalError(std::uint8_t Axis);
+    // Questions of the command thread's safety timer (posted messages).
+    void WMAskFlip();
+    void WMAcceleroDisagree(std::uint32_t WholeRadians, std::int32_t HundredthsRadian);
+    // After a stop on the elevation limit: offers a slew to the zenith.
+    void AskSafePositionAfterLimit();
 
     // ---- Controls ----
     QWidget *Panel1, *Panel2, *Panel3, *Panel4, *Panel5;
@@ -215,6 +235,20 @@ public:
         *MenuModenuit, *Menu_Pointagesalatoires, *Menu_Positionnementabsolu, *MenuLectureSetup, *Quitter1, *Apropos1,
         *MenuCommutation;
 
+    // ---- Hand pad and status windows (their own files: status_windows/companion_windows.cpp) ----
+    // Frees any pad (its driven axes stopped), creates the joystick pad docked
+    // at the window's right, its actions on, bound to the manual motions.
+    void CreateJoystickPad();
+    // A command thread's event as the pad and the status windows take it.
+    void CompanionWindowsEvent(const char* Name);
+    // The pointing-model status window closes: forgotten.
+    void ClosePOM(QWidget* FormHolder);
+    QWidget* JoystickPad() const { return FormRaquetteJoyStick; }
+    QWidget* POMStatusWindow() const { return FormPOM_Status; }
+    void SetPOMStatusWindow(QWidget* Form) { FormPOM_Status = Form; }
+    void ShowFrontMessage(const std::string& Text) { ShowFront(Text); }
+    QPointer<QWidget> FormFindHome, FormDisplayPosTel, FormAltazPIDsettings, FormDlgPosAbsGravity;
+
     // ---- Close handling (the window's close runs both) ----
     bool FormCloseQuery();
     // True: the window closes.
@@ -270,6 +304,12 @@ private:
     QWidget* FormPOM_Status = nullptr;
     QWidget* FormRaquetteJoyStick = nullptr;
 };
+
+// Registers the settings dialogs, the read-only table and the controller
+// network dialog in the window's openers (control_panel/dialogs/setup_windows.cpp).
+void RegisterSetupWindows(TMainForm& Form);
+// Registers the openers of the hand pad and the status windows.
+void RegisterCompanionWindows(TMainForm& Window);
 
 // The shell's factory: builds and shows the main window.
 std::unique_ptr<QWidget> CreateMainForm();

@@ -48,6 +48,13 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
 
     // A command thread that exists already is the connection: a panel connect
     // leaves it be, a client's connect waits for its start-up as its own would.
+    if (!AxisThreadRunner && CopyActivity().Commissioning) {
+        // The commutation dialog holds a link to a drive: the mount must not drive it too.
+        const std::string text = tr("La commutation tient une liaison avec un axe : fermez-la avant de connecter la monture !").toStdString();
+        AddLogMode(text, ErrorMessageLog);
+        if (!WaitInitComplete) ShowFront(text);
+        return WaitInitComplete ? text : std::string();
+    }
     if (!AxisThreadRunner) {
         // 2.
         Connecter1->setEnabled(false);

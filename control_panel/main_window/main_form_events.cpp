@@ -5,11 +5,22 @@
 // each event's controls and the refresh's read-outs come with the refresh.
 #include <QCoreApplication>
 
+#include <QMetaObject>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
+#include "control_panel/axis_status/axis_status_windows.h"
 #include "control_panel/main_window/main_form.h"
+#include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
+#include "foundations/settings/general_settings.h"
+#include "foundations/settings/settings_registry.h"
+#include "platform/user_prompt.h"
 #include "foundations/logs/event_log.h"
 #include "platform/dispatcher.h"
 
@@ -112,22 +123,64 @@ void TMainForm::AssignRunnerEvents(TAxisThreadRunner& Runner) {
     };
 }
 
+namespace {
+
+std::string FormatText(const char* Format, ...) {
+    va_list args;
+    va_start(args, Format);
+    char buf[1024];
+    std::vsnprintf(buf, sizeof buf, Format, args);
+    va_end(args);
+    return buf;
+}
+
+}  // namespace
+
 void TMainForm::AxisThreadRunnerConnectAxis1(TAxisThreadRunner&) {
-    LabelStatusAxe1->setText(tr("Connecté"));
+    AddLogMsg("Axe 1 connecté !");
+    LabelStatusAxe1->setText(tr("Connecté !"));
+    LabelAxis1State->setText(tr("En attente"));
+    ButtonFlipImmediate->setEnabled(false);
+}
+
+std::string MountAndLatitudeText(TMountType MountType, double Latitude_Rad) {
+    const char* mount = MountType == Equatorial_ForkMount ? QT_TRANSLATE_NOOP("zarvik::TMainForm", "Monture à Fourche")
+                        : MountType == Equatorial_GermanMount
+                            ? QT_TRANSLATE_NOOP("zarvik::TMainForm", "Monture Allemande")
+                            : QT_TRANSLATE_NOOP("zarvik::TMainForm", "Monture Altaz");
+    const double latitude = Latitude_Rad * 180.0 / M_PI;
+    return FormatText("%s -> Lat %s %1.1f°", QCoreApplication::translate("zarvik::TMainForm", mount).toStdString().c_str(),
+                      latitude > 0 ? "+" : "", latitude);
 }
 
 void TMainForm::AxisThreadRunnerConnectAxis2(TAxisThreadRunner&) {
-    LabelStatusAxe2->setText(tr("Connecté"));
-    Connected = true;
-    PublishActivity(false);
+    LabelStatusAxe2->setText(tr("Connecté !"));
+    LabelAxis2State->setText(tr("En attente"));
     Connecter1->setText(tr("Déconnecter"));
     Connecter1->setEnabled(true);
+    Connected = true;
+    TGeneral_Parameters general;
     TInterface_COM_PMD link = Interf_ETH_ION;
     {
         std::lock_guard g(ProcessRecordsLock());
+        general = GeneralParameters;
         link = HardwareParametersAxis1.TypeInterface;
     }
     TimerMain->start(link == Interf_Serie_ION ? 1000 : 250);
+    UpdateGlobalStatusLabel();
+    AddLogMsg("Axe 2 connecté !");
+    Menu_Pointagesalatoires->setEnabled(true);
+    Menu_Positionnementabsolu->setVisible(link != Interf_ETH_ABS_Prodigy && general.AbsAccelePosParams.Enabled);
+    ButtonFlipImmediate->setVisible(general.MounType == Equatorial_GermanMount);
+    const bool altaz = general.MounType == Altaz_Mount;
+    SpeedButtonNord->setText(altaz ? QStringLiteral("E+") : QStringLiteral("N"));
+    SpeedButtonSud->setText(altaz ? QStringLiteral("E-") : QStringLiteral("S"));
+    SpeedButtonOuest->setText(altaz ? QStringLiteral("A+") : QStringLiteral("O"));
+    SpeedButtonEst->setText(altaz ? QStringLiteral("A-") : QStringLiteral("E"));
+    StatusPanel2->setText(QString::fromStdString(MountAndLatitudeText(general.MounType, general.Latitude_Rad)));
+    ButtonPID_AltazSettings->setVisible(altaz);
+    // The connected byte of the single-copy record.
+    PublishActivity(false);
 }
 
 void TMainForm::AxisThreadRunnerConnectError(TAxisThreadRunner& Sender) {
@@ -152,28 +205,147 @@ void TMainForm::AxisThreadRunnerConnectError(TAxisThreadRunner& Sender) {
     AddLog(axis1 ? "Erreur de connexion Axe1 !" : "Erreur de connexion Axe2 !", ErrorMessageLog, NoLevel);
 }
 
-void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) { UpdateGlobalStatusLabel(); }
+void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) {
+    SetReadyControls();
+    SetFlipBlocked(false);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.ParkInfos.WasParked = false;
+    }
+    try {
+        SaveGeneralParameters();
+    } catch (const ESettingsWrite& e) {
+        NoteSettingsProblem(e.what());
+    }
+    UpdateGlobalStatusLabel();
+    if (FHooks.JoystickPresent && FHooks.JoystickPresent()) {
+        if (FHooks.CreateJoystickPad) FHooks.CreateJoystickPad();
+        MenuDetecterJoystick->setEnabled(false);
+        AddLogMsg("Joystick détecté !");
+    } else {
+        AddLogMsg("Pas de joystick détecté !");
+    }
+    ButtonTESTPulseGuide->setVisible(FDEVmode);
+    ButtonMotor1_OffOn->setVisible(FDEVmode);
+    ButtonMotor2_OffOn->setVisible(FDEVmode);
+    AddLogMsg("Prêt à se deplacer !");
+}
 
 void TMainForm::AxisThreadRunnerDisConnect(TAxisThreadRunner&) {
     Connected = false;
     TimerMain->stop();
     LabelStatusAxe1->setText(tr("Déconnecté"));
     LabelStatusAxe2->setText(tr("Déconnecté"));
+    LabelAxis1State->setText(QStringLiteral("-"));
+    LabelAxis2State->setText(QStringLiteral("-"));
     Connecter1->setText(tr("Connecter"));
     Connecter1->setEnabled(true);
+    SetMotionControls(false);
+    SetFlipBlocked(true);
     SetConfigurationEnabled(true);
+    ButtonTESTPulseGuide->setVisible(false);
+    Menu_Pointagesalatoires->setEnabled(false);
     LabelGlobalStatus->setText(QCoreApplication::translate("zarvik::TMainForm", GlobalStatusToStr(Gstat_OFFLINE).c_str()));
+    AddLog("Déconnecté", WarningMessageLog, NoLevel);
+    PublishActivity(false);
 }
 
-void TMainForm::AxisThreadRunnerOtherEvent(TAxisThreadRunner&, const char* Name) {
+void TMainForm::AxisThreadRunnerOtherEvent(TAxisThreadRunner& Sender, const char* Name) {
     ApplyEventControls(Name);
+    CompanionWindowsEvent(Name);
     AddLogLevel(std::string("Evènement du thread d'axe : ") + Name, Level_3);
     UpdateGlobalStatusLabel();
+    if (std::strcmp(Name, "OnStopOnlimits") == 0) {
+        Sender.StopSideralMvt();
+        // The question waits until the event has returned: the command thread
+        // is not held while the operator decides.
+        QMetaObject::invokeMethod(this, [this] { AskSafePositionAfterLimit(); }, Qt::QueuedConnection);
+    } else if (std::strcmp(Name, "ONPOMLoadError") == 0) {
+        std::string file;
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            file = PointingModelSettingsEQ.FileParams;
+        }
+        ErrorMessageBox(FormatText(
+            QCoreApplication::translate("zarvik::TMainForm",
+                                        "Erreur lors du chargement du fichier de modèle de pointage : %s")
+                .toStdString()
+                .c_str(),
+            file.c_str()));
+    }
 }
 
-void TMainForm::OnRunnerMessage(std::uint32_t Msg, std::uintptr_t, std::intptr_t) {
+void TMainForm::AskSafePositionAfterLimit() {
+    double limitDeg = 0, latitude = 0, longitude = 0;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        limitDeg = GeneralParameters.ELEV_Min_rad * 180.0 / M_PI;
+        latitude = GeneralParameters.Latitude_Rad;
+        longitude = GeneralParameters.Longitude_Rad;
+    }
+    const std::string question = FormatText(
+        tr("La hauteur du télescope est trop basse (%1.1f °), arrêt du mouvement sidéral ! Voulez vous deplacer "
+           "le telescope sur une position sure ?")
+            .toStdString()
+            .c_str(),
+        limitDeg);
+    if (!platform::userPrompt().askYesNo(question)) return;
+    // The runner may have ended while the question was open.
+    if (!AxisThreadRunner) return;
+    AxisThreadRunner->MoveTo(LocalSiderealTime(AxisNowUTC(), TWestLongitude{longitude}), latitude);
+}
+
+void TMainForm::WMAskFlip() {
+    if (FAskingUserSomething) return;
+    FAskingUserSomething = true;
+    const bool yes = platform::userPrompt().askYesNo(
+        tr("Le télescope est arrivé en limite de retournement au méridien, effectuer le retournement maintenant ?")
+            .toStdString());
+    if (AxisThreadRunner) {
+        if (yes) {
+            try {
+                double ra = 0, dec = 0;
+                AxisThreadRunner->GetRADECAppFlip(ra, dec);
+                AxisThreadRunner->MoveTo(ra, dec);
+            } catch (const std::exception& e) {
+                AddLog(std::string("Retournement impossible : ") + e.what(), ErrorMessageLog, NoLevel);
+            }
+        } else {
+            platform::userPrompt().showMessage(
+                tr("Aucun retournement n'a été effectué, le telescope est en arrêt sidéral !").toStdString());
+            AxisThreadRunner->DisableAnyFurtherAskForFlip();
+        }
+    }
+    FAskingUserSomething = false;
+}
+
+void TMainForm::WMAcceleroDisagree(std::uint32_t WholeRadians, std::int32_t HundredthsRadian) {
+    if (FAskingUserSomething) return;
+    bool ask = false;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        ask = GeneralParameters.AbsAccelePosParams.DisplayErrorMessage;
+    }
+    if (!ask) return;
+    FAskingUserSomething = true;
+    const double distanceDeg = (WholeRadians + HundredthsRadian / 100.0) * 180.0 / M_PI;
+    const std::string question = FormatText(
+        tr("Il y a désaccord entre la position de la monture et celle donnée par les accéléromètres (Distance "
+           "%1.1f° > %1.1f°) ! Corriger ?")
+            .toStdString()
+            .c_str(),
+        distanceDeg, kAcceleroDiscrepancyLimitDeg);
+    if (platform::userPrompt().askYesNo(question) && AxisThreadRunner) { /*XXX ForceReSyncAccelerometers*/ }
+    FAskingUserSomething = false;
+}
+
+void TMainForm::OnRunnerMessage(std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam) {
     if (Msg == WM_DISPLAY_ERROR_TEXT) {
         while (auto text = TakePendingErrorText()) ErrorMessageBox(*text);
+    } else if (Msg == WM_ASK_FLIP) {
+        WMAskFlip();
+    } else if (Msg == WM_ACCELERO_DISAGREE) {
+        WMAcceleroDisagree(static_cast<std::uint32_t>(WParam), static_cast<std::int32_t>(LParam));
     }
 }
 
@@ -202,6 +374,7 @@ void TMainForm::TimerMainThreadTimer() {
         in.Equinox2000 = CheckBox2000->isChecked();
         in.FlipBusy = ButtonFlipImmediate->property("tag").toInt() == 1;
         ApplyRefresh(ComputeRefresh(in));
+        UpdateAxisStatusWindows(*this);
         CheckAxisFaults(AxisInfosData1, AxisInfosData2);
     } catch (...) {
         TimerMain->stop();
@@ -215,10 +388,13 @@ QString Tr(const std::string& Text) { return QCoreApplication::translate("zarvik
 void SetColour(QLabel* Label, TReadoutColour Colour) {
     static const char* const names[] = {"", "black", "red", "lime", "blue"};
     const char* n = names[static_cast<int>(Colour)];
-    Label->setStyleSheet(*n ? QStringLiteral("color: %1;").arg(QLatin1String(n)) : QString());
+    const QString sheet = *n ? QStringLiteral("color: %1;").arg(QLatin1String(n)) : QString();
+    // A style sheet set again re-polishes the label: only a change is applied.
+    if (Label->styleSheet() != sheet) Label->setStyleSheet(sheet);
 }
 
 void SetBold(QLabel* Label, bool Bold) {
+    if (Label->font().bold() == Bold) return;
     QFont f = Label->font();
     f.setBold(Bold);
     Label->setFont(f);

@@ -583,6 +583,46 @@
         <translation>Disconnect</translation>
     </message>
     <message>
+        <source>Connecté !</source>
+        <translation>Connected!</translation>
+    </message>
+    <message>
+        <source>En attente</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>Monture à Fourche</source>
+        <translation>Fork mount</translation>
+    </message>
+    <message>
+        <source>Monture Allemande</source>
+        <translation>German mount</translation>
+    </message>
+    <message>
+        <source>Monture Altaz</source>
+        <translation>Alt-az mount</translation>
+    </message>
+    <message>
+        <source>La hauteur du télescope est trop basse (%1.1f °), arrêt du mouvement sidéral ! Voulez vous deplacer le telescope sur une position sure ?</source>
+        <translation>The telescope is too low (%1.1f °), sidereal tracking stopped! Do you want to move the telescope to a safe position?</translation>
+    </message>
+    <message>
+        <source>Le télescope est arrivé en limite de retournement au méridien, effectuer le retournement maintenant ?</source>
+        <translation>The telescope has reached the meridian flip limit, flip now?</translation>
+    </message>
+    <message>
+        <source>Aucun retournement n'a été effectué, le telescope est en arrêt sidéral !</source>
+        <translation>No flip was made, sidereal tracking is stopped!</translation>
+    </message>
+    <message>
+        <source>Il y a désaccord entre la position de la monture et celle donnée par les accéléromètres (Distance %1.1f° &gt; %1.1f°) ! Corriger ?</source>
+        <translation>The mount's position and the accelerometers' disagree (distance %1.1f° &gt; %1.1f°)! Correct it?</translation>
+    </message>
+    <message>
+        <source>Erreur lors du chargement du fichier de modèle de pointage : %s</source>
+        <translation>Error while loading the pointing model file: %s</translation>
+    </message>
+    <message>
         <source>Connecter</source>
         <translation>Connect</translation>
     </message>
@@ -765,6 +805,10 @@
     <message>
         <source>Etat de démarrage inconnu !</source>
         <translation>Unknown start-up mode!</translation>
+    </message>
+    <message>
+        <source>La commutation tient une liaison avec un axe : fermez-la avant de connecter la monture !</source>
+        <translation>The commutation dialog holds a link to an axis: close it before connecting the mount!</translation>
     </message>
 </context>
 <context>
@@ -1240,6 +1284,1760 @@
     <message>
         <source>Maths</source>
         <translation>Maths</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Valeur incorrecte pour &quot;%1&quot; : %2</source>
+        <translation>Invalid value for &quot;%1&quot;: %2</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TPanelLongLat</name>
+    <message>
+        <source>Lieu</source>
+        <translation>Place</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Latitude</translation>
+    </message>
+    <message>
+        <source>Nord</source>
+        <translation>North</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Longitude</translation>
+    </message>
+    <message>
+        <source>Est</source>
+        <translation>East</translation>
+    </message>
+    <message>
+        <source>Altitude (m)</source>
+        <translation>Altitude (m)</translation>
+    </message>
+    <message>
+        <source>Pays</source>
+        <translation>Country</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TPanelDateTime</name>
+    <message>
+        <source>Jour :</source>
+        <translation>Day:</translation>
+    </message>
+    <message>
+        <source>Mois :</source>
+        <translation>Month:</translation>
+    </message>
+    <message>
+        <source>An :</source>
+        <translation>Year:</translation>
+    </message>
+    <message>
+        <source>Heure :</source>
+        <translation>Hour:</translation>
+    </message>
+    <message>
+        <source>Minutes :</source>
+        <translation>Minutes:</translation>
+    </message>
+    <message>
+        <source>Secondes :</source>
+        <translation>Seconds:</translation>
+    </message>
+    <message>
+        <source>&amp;Actuel</source>
+        <translation>&amp;Now</translation>
+    </message>
+    <message>
+        <source>Erreur dans la lecture/conversion de la date !!</source>
+        <translation>Error reading/converting the date!!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormSetupGeneral</name>
+    <message>
+        <source>Configuration du système</source>
+        <translation>System configuration</translation>
+    </message>
+    <message>
+        <source>Contrôleurs ION : interface série, codeurs relatifs</source>
+        <translation>ION controllers: serial interface, relative encoders</translation>
+    </message>
+    <message>
+        <source>Contrôleurs ION : interface Ethernet, codeurs relatifs</source>
+        <translation>ION controllers: Ethernet interface, relative encoders</translation>
+    </message>
+    <message>
+        <source>Contrôleur PRODIGY : interface Ethernet, codeurs absolus</source>
+        <translation>PRODIGY controller: Ethernet interface, absolute encoders</translation>
+    </message>
+    <message>
+        <source>Information géographiques</source>
+        <translation>Geographic information</translation>
+    </message>
+    <message>
+        <source>Conditions météo</source>
+        <translation>Weather conditions</translation>
+    </message>
+    <message>
+        <source>Température (°C)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+    <message>
+        <source>Pression (mb)</source>
+        <translation>Pressure (mb)</translation>
+    </message>
+    <message>
+        <source>Humidité relative (%)</source>
+        <translation>Relative humidity (%)</translation>
+    </message>
+    <message>
+        <source>Ecriture fichier journal, niveau</source>
+        <translation>Write log file, level</translation>
+    </message>
+    <message>
+        <source>1 (basique)</source>
+        <translation>1 (basic)</translation>
+    </message>
+    <message>
+        <source>4 (avancé)</source>
+        <translation>4 (advanced)</translation>
+    </message>
+    <message>
+        <source>Type de telescope</source>
+        <translation>Telescope type</translation>
+    </message>
+    <message>
+        <source>Equatorial Fourche (Axe1=Alpha, Axe2=Delta)</source>
+        <translation>Equatorial fork (Axis1=Alpha, Axis2=Delta)</translation>
+    </message>
+    <message>
+        <source>Equatorial Allemand (Axe1=Alpha, Axe2=Delta)</source>
+        <translation>German equatorial (Axis1=Alpha, Axis2=Delta)</translation>
+    </message>
+    <message>
+        <source>Alt-Azimutal (Axe1=Azimut, Axe2= Elev.)</source>
+        <translation>Alt-azimuth (Axis1=Azimuth, Axis2= Elev.)</translation>
+    </message>
+    <message>
+        <source>Configuration de démarrage de la monture</source>
+        <translation>Mount start-up configuration</translation>
+    </message>
+    <message>
+        <source>Retournement méridien Mount. Allemande</source>
+        <translation>German mount meridian flip</translation>
+    </message>
+    <message>
+        <source>Configuration Avancée</source>
+        <translation>Advanced configuration</translation>
+    </message>
+    <message>
+        <source>Axe n°1</source>
+        <translation>Axis 1</translation>
+    </message>
+    <message>
+        <source>Axe n°2</source>
+        <translation>Axis 2</translation>
+    </message>
+    <message>
+        <source>Vitesse et accélération (deux axes)</source>
+        <translation>Speed and acceleration (both axes)</translation>
+    </message>
+    <message>
+        <source>Vitesse max. de pointage (°/sec)</source>
+        <translation>Max. slew speed (°/sec)</translation>
+    </message>
+    <message>
+        <source>Accélération maximale (°/sec²)</source>
+        <translation>Maximum acceleration (°/sec²)</translation>
+    </message>
+    <message>
+        <source>Cette accélération est utilisée pour le pointage et le raquetage</source>
+        <translation>This acceleration is used for slews and the hand pad</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Interface ethernet</source>
+        <translation>Ethernet interface</translation>
+    </message>
+    <message>
+        <source>Identique à l'axe 1</source>
+        <translation>Same as axis 1</translation>
+    </message>
+    <message>
+        <source>Port de communication</source>
+        <translation>Communication port</translation>
+    </message>
+    <message>
+        <source>Numéro de port serie</source>
+        <translation>Serial port number</translation>
+    </message>
+    <message>
+        <source>NB : pour le MOXA, activer le FastFlush</source>
+        <translation>NB: for the MOXA, enable FastFlush</translation>
+    </message>
+    <message>
+        <source>Codeur et moteur</source>
+        <translation>Encoder and motor</translation>
+    </message>
+    <message>
+        <source>Nombre de pas par tours</source>
+        <translation>Steps per turn</translation>
+    </message>
+    <message>
+        <source>Echelle en arcsec/pas :</source>
+        <translation>Scale in arcsec/step:</translation>
+    </message>
+    <message>
+        <source>Resolution x2 (TI4000)</source>
+        <translation>Resolution x2 (TI4000)</translation>
+    </message>
+    <message>
+        <source>Inversion montage tête lecture codeur</source>
+        <translation>Encoder read head mounted reversed</translation>
+    </message>
+    <message>
+        <source>Cocher la case si le cable codeur sort à droite de la tête de lecture, axe pointant vers le bas.</source>
+        <translation>Check if the encoder cable leaves the read head on the right, axis pointing down.</translation>
+    </message>
+    <message>
+        <source>Sens codeurs</source>
+        <translation>Encoder direction</translation>
+    </message>
+    <message>
+        <source>Nbre de pôles élec. moteur</source>
+        <translation>Motor electrical poles</translation>
+    </message>
+    <message>
+        <source>Résistance moteur (Ohms)</source>
+        <translation>Motor resistance (Ohms)</translation>
+    </message>
+    <message>
+        <source>Pour information seulement, non critique</source>
+        <translation>For information only, not critical</translation>
+    </message>
+    <message>
+        <source>Définir le coté du pied pour lequel le sens codeur est défini ci dessus</source>
+        <translation>Set the pier side for which the encoder direction above is defined</translation>
+    </message>
+    <message>
+        <source>Défini le coté du pied auquel ce sens de codeur s'applique</source>
+        <translation>Sets the pier side this encoder direction applies to</translation>
+    </message>
+    <message>
+        <source>AZIMUT</source>
+        <translation>AZIMUTH</translation>
+    </message>
+    <message>
+        <source>ELEVATION</source>
+        <translation>ELEVATION</translation>
+    </message>
+    <message>
+        <source>Augmente, Azimut augmente</source>
+        <translation>Increases, azimuth increases</translation>
+    </message>
+    <message>
+        <source>Augmente, Azimut diminue</source>
+        <translation>Increases, azimuth decreases</translation>
+    </message>
+    <message>
+        <source>Augmente, Hauteur augmente</source>
+        <translation>Increases, elevation increases</translation>
+    </message>
+    <message>
+        <source>Augmente, Hauteur diminue</source>
+        <translation>Increases, elevation decreases</translation>
+    </message>
+    <message>
+        <source>Sens Codeur (Hemisphère Nord)</source>
+        <translation>Encoder direction (northern hemisphere)</translation>
+    </message>
+    <message>
+        <source>Sens Codeur (Hemisphère Sud)</source>
+        <translation>Encoder direction (southern hemisphere)</translation>
+    </message>
+    <message>
+        <source>ALPHA</source>
+        <translation>ALPHA</translation>
+    </message>
+    <message>
+        <source>DELTA</source>
+        <translation>DELTA</translation>
+    </message>
+    <message>
+        <source>Augmente, Alpha augmente</source>
+        <translation>Increases, alpha increases</translation>
+    </message>
+    <message>
+        <source>Augmente, Alpha diminue</source>
+        <translation>Increases, alpha decreases</translation>
+    </message>
+    <message>
+        <source>Augmente, Delta augmente</source>
+        <translation>Increases, delta increases</translation>
+    </message>
+    <message>
+        <source>Augmente, Delta diminue</source>
+        <translation>Increases, delta decreases</translation>
+    </message>
+    <message>
+        <source>Adresse IP :</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Latitude</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Longitude</translation>
+    </message>
+    <message>
+        <source>Altitude (m)</source>
+        <translation>Altitude (m)</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormAdvancedSetup</name>
+    <message>
+        <source>Paramètres avancés</source>
+        <translation>Advanced settings</translation>
+    </message>
+    <message>
+        <source>Sécurité</source>
+        <translation>Safety</translation>
+    </message>
+    <message>
+        <source>Activer l'arrêt des deux axes en cas de choc</source>
+        <translation>Stop both axes on a shock</translation>
+    </message>
+    <message>
+        <source>Nombre de pas codeurs tolérables</source>
+        <translation>Tolerated encoder steps</translation>
+    </message>
+    <message>
+        <source>Angle (calculé) Axe 1 :</source>
+        <translation>Angle (computed) axis 1:</translation>
+    </message>
+    <message>
+        <source>Angle (calculé) Axe 2 :</source>
+        <translation>Angle (computed) axis 2:</translation>
+    </message>
+    <message>
+        <source>Puissance max du contrôleur</source>
+        <translation>Controller maximum power</translation>
+    </message>
+    <message>
+        <source>En % par rapport au maximum, Axe 1</source>
+        <translation>In % of the maximum, axis 1</translation>
+    </message>
+    <message>
+        <source>Axe 2</source>
+        <translation>Axis 2</translation>
+    </message>
+    <message>
+        <source>Vitesses de guidage</source>
+        <translation>Guide rates</translation>
+    </message>
+    <message>
+        <source>Arrêt suivi sidéral</source>
+        <translation>Sidereal tracking stop</translation>
+    </message>
+    <message>
+        <source>Activer la surveillance au dessus de l'horizon</source>
+        <translation>Watch the elevation above the horizon</translation>
+    </message>
+    <message>
+        <source>Si télescope en dessous de </source>
+        <translation>If the telescope is below </translation>
+    </message>
+    <message>
+        <source>° / à l'horizon</source>
+        <translation>° / horizon</translation>
+    </message>
+    <message>
+        <source>Graphiques</source>
+        <translation>Graphs</translation>
+    </message>
+    <message>
+        <source>Temps de rétention des points (Min)</source>
+        <translation>Point retention time (min)</translation>
+    </message>
+    <message>
+        <source>Informations Optiques (ASCOM)</source>
+        <translation>Optical information (ASCOM)</translation>
+    </message>
+    <message>
+        <source>Diamètre télescope (m)</source>
+        <translation>Telescope diameter (m)</translation>
+    </message>
+    <message>
+        <source>Longueur focale (m)</source>
+        <translation>Focal length (m)</translation>
+    </message>
+    <message>
+        <source>Options ASCOM </source>
+        <translation>ASCOM options </translation>
+    </message>
+    <message>
+        <source>Ne pas executer le </source>
+        <translation>Do not run </translation>
+    </message>
+    <message>
+        <source>Autoriser le pointage, même si la monture n'est pas en mode de suivi sidéral</source>
+        <translation>Allow slews even when the mount is not tracking</translation>
+    </message>
+    <message>
+        <source>Stopper le suivi sidéral</source>
+        <translation>Stop sidereal tracking</translation>
+    </message>
+    <message>
+        <source>Laisser suivre le telescope</source>
+        <translation>Keep the telescope tracking</translation>
+    </message>
+    <message>
+        <source>Action à réaliser en cas de déconnexion d'un logiciel client, si le télescope est en mode de suivi sidéral</source>
+        <translation>Action when a client program disconnects while the telescope is tracking</translation>
+    </message>
+    <message>
+        <source>Securité</source>
+        <translation>Security</translation>
+    </message>
+    <message>
+        <source>Activer l'accés sécurisé à la configuration de la monture</source>
+        <translation>Protect the mount configuration with a password</translation>
+    </message>
+    <message>
+        <source>(inchangé)</source>
+        <translation>(unchanged)</translation>
+    </message>
+    <message>
+        <source>Mot de passe </source>
+        <translation>Password </translation>
+    </message>
+    <message>
+        <source>Options de comportement</source>
+        <translation>Behaviour options</translation>
+    </message>
+    <message>
+        <source>Au démarrage si la monture est parkée, lors du dépark ne pas engager la vitesse sidérale, rester immobile.</source>
+        <translation>At start-up, when the mount is parked, do not start sidereal tracking on unpark; stay still.</translation>
+    </message>
+    <message>
+        <source>Positionnement absolu (par gravimètres)</source>
+        <translation>Absolute positioning (gravity sensors)</translation>
+    </message>
+    <message>
+        <source>Activer le positionnement absolu avec les capteurs de gravité</source>
+        <translation>Enable absolute positioning with the gravity sensors</translation>
+    </message>
+    <message>
+        <source>Afficher les messages d'erreur d'écart de distance</source>
+        <translation>Show distance error messages</translation>
+    </message>
+    <message>
+        <source>Intervalle d'interrogation</source>
+        <translation>Polling interval</translation>
+    </message>
+    <message>
+        <source>Récupération de la monture</source>
+        <translation>Mount recovery</translation>
+    </message>
+    <message>
+        <source>Redemarrer monture sur choc/arrêt apres 10s</source>
+        <translation>Restart the mount after a shock/stop after 10 s</translation>
+    </message>
+    <message>
+        <source>Retirer le message aprés 10s</source>
+        <translation>Remove the message after 10 s</translation>
+    </message>
+    <message>
+        <source>Nombre de redemarrages max.</source>
+        <translation>Maximum restarts</translation>
+    </message>
+    <message>
+        <source>Phasing / initialisation</source>
+        <translation>Phasing / initialisation</translation>
+    </message>
+    <message>
+        <source>Phaser les deux axes séparemment</source>
+        <translation>Phase both axes separately</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Axe Azimut (arcsec/sec)</source>
+        <translation>Azimuth axis (arcsec/sec)</translation>
+    </message>
+    <message>
+        <source>Axe Elevation (arcsec/sec)</source>
+        <translation>Elevation axis (arcsec/sec)</translation>
+    </message>
+    <message>
+        <source>Axe Alpha (arcsec/sec)</source>
+        <translation>Alpha axis (arcsec/sec)</translation>
+    </message>
+    <message>
+        <source>Axe Delta (arcsec/sec)</source>
+        <translation>Delta axis (arcsec/sec)</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormSetupGerman</name>
+    <message>
+        <source>Paramètres de pilotage de monture Allemande</source>
+        <translation>German mount settings</translation>
+    </message>
+    <message>
+        <source>Dégagement du télescope à l'Est du méridien</source>
+        <translation>Telescope clearance east of the meridian</translation>
+    </message>
+    <message>
+        <source>Position maximum tube à l'Est du pied, visant à l'Ouest</source>
+        <translation>Furthest tube position east of the pier, pointing west</translation>
+    </message>
+    <message>
+        <source>en minutes, avant le méridien</source>
+        <translation>in minutes, before the meridian</translation>
+    </message>
+    <message>
+        <source>Dégagement du télescope à l'Ouest du méridien</source>
+        <translation>Telescope clearance west of the meridian</translation>
+    </message>
+    <message>
+        <source>Position maximum tube à l'Ouest du pied, visant vers l'Est</source>
+        <translation>Furthest tube position west of the pier, pointing east</translation>
+    </message>
+    <message>
+        <source>en minutes, aprés le méridien</source>
+        <translation>in minutes, after the meridian</translation>
+    </message>
+    <message>
+        <source>Sécurité de passage au méridien</source>
+        <translation>Meridian safety</translation>
+    </message>
+    <message>
+        <source>Activer la surveillance, et agir si le tube étant à l'ouest du pied dépasse de </source>
+        <translation>Watch, and act when the tube west of the pier goes beyond </translation>
+    </message>
+    <message>
+        <source>Agir si le tube est sur le point de heurter le pied en mode suivi.</source>
+        <translation>Act when the tube is about to hit the pier while tracking.</translation>
+    </message>
+    <message>
+        <source>minutes par rapport au dégagement Ouest aprés le méridien</source>
+        <translation>minutes past the west clearance after the meridian</translation>
+    </message>
+    <message>
+        <source>Actions à réaliser</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>Parker la monture</source>
+        <translation>Park the mount</translation>
+    </message>
+    <message>
+        <source>Rien faire, seulement stopper la vitesse sidérale là où il se trouve.</source>
+        <translation>Do nothing, only stop sidereal tracking where it is.</translation>
+    </message>
+    <message>
+        <source>Faire un retournement sans notification</source>
+        <translation>Flip without notice</translation>
+    </message>
+    <message>
+        <source>Faire un retournement avec notification</source>
+        <translation>Flip with notice</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Le dégagement Ouest doit dépasser le dégagement Est d'au moins 5 minutes (Ouest : %1 min, Est : %2 min) !</source>
+        <translation>The west clearance must exceed the east clearance by at least 5 minutes (west: %1 min, east: %2 min)!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormReadOnlyParams</name>
+    <message>
+        <source>Paramètres (lecture seule)</source>
+        <translation>Parameters (read only)</translation>
+    </message>
+    <message>
+        <source>Paramètres</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>Valeur</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Sauver</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Erreur d'écriture de %1 : %2</source>
+        <translation>Error writing %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormIPchanger</name>
+    <message>
+        <source>Changer adresse IP</source>
+        <translation>Change IP address</translation>
+    </message>
+    <message>
+        <source>Interfaces réseau</source>
+        <translation>Network interfaces</translation>
+    </message>
+    <message>
+        <source>Informations sur ce PC (donné à titre d'information)</source>
+        <translation>This PC (for information)</translation>
+    </message>
+    <message>
+        <source>Adresse actuelle</source>
+        <translation>Present address</translation>
+    </message>
+    <message>
+        <source>Masque actuel</source>
+        <translation>Present mask</translation>
+    </message>
+    <message>
+        <source>Changer l'adresse de cet axe</source>
+        <translation>Change this axis's address</translation>
+    </message>
+    <message>
+        <source>Adresse à établir</source>
+        <translation>New address</translation>
+    </message>
+    <message>
+        <source>Axe 1 (ALPHA ou AZIMUT)</source>
+        <translation>Axis 1 (ALPHA or AZIMUTH)</translation>
+    </message>
+    <message>
+        <source>Axe 2 (DELTA ou ELEVATION)</source>
+        <translation>Axis 2 (DELTA or ELEVATION)</translation>
+    </message>
+    <message>
+        <source>Obtenir addresse </source>
+        <translation>Get address </translation>
+    </message>
+    <message>
+        <source>Obtenir adresse</source>
+        <translation>Get address</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Votre PC n'a aucune interface Ethernet active !</source>
+        <translation>Your PC has no active Ethernet interface!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TTStatusAxisForm</name>
+    <message>
+        <source>L'axe %1 n'a pas été connecté ou a été déconnecté récemment !</source>
+        <translation>Axis %1 was not connected or was disconnected recently!</translation>
+    </message>
+    <message>
+        <source>Erreur de position : </source>
+        <translation>Position error: </translation>
+    </message>
+    <message>
+        <source>Pas codeurs</source>
+        <translation>Encoder steps</translation>
+    </message>
+    <message>
+        <source>Puissance </source>
+        <translation>Power </translation>
+    </message>
+    <message>
+        <source>% com</source>
+        <translation>% com</translation>
+    </message>
+    <message>
+        <source>Vitesse</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>pas/sec</source>
+        <translation>steps/sec</translation>
+    </message>
+    <message>
+        <source>Facteur dérivatif</source>
+        <translation>Derivative factor</translation>
+    </message>
+    <message>
+        <source>Derivatif</source>
+        <translation>Derivative</translation>
+    </message>
+    <message>
+        <source>Position absolue</source>
+        <translation>Absolute position</translation>
+    </message>
+    <message>
+        <source>Fichier de configuration PID</source>
+        <translation>PID configuration file</translation>
+    </message>
+    <message>
+        <source>Fichiers de configuration</source>
+        <translation>Configuration files</translation>
+    </message>
+    <message>
+        <source>Etat de l'axe</source>
+        <translation>Axis state</translation>
+    </message>
+    <message>
+        <source>Encodeurs</source>
+        <translation>Encoders</translation>
+    </message>
+    <message>
+        <source> Position réelle encodeur</source>
+        <translation> Actual encoder position</translation>
+    </message>
+    <message>
+        <source> Erreur de position</source>
+        <translation> Position error</translation>
+    </message>
+    <message>
+        <source> Stat. err. pos</source>
+        <translation> Pos. err. stats</translation>
+    </message>
+    <message>
+        <source> Position commandée</source>
+        <translation> Commanded position</translation>
+    </message>
+    <message>
+        <source> Vitesse Commandée</source>
+        <translation> Commanded speed</translation>
+    </message>
+    <message>
+        <source> Accélération Com.</source>
+        <translation> Commanded acc.</translation>
+    </message>
+    <message>
+        <source> Vitesse (Pas/cycles)</source>
+        <translation> Speed (steps/cycle)</translation>
+    </message>
+    <message>
+        <source> Vitesse (Pas/sec)</source>
+        <translation> Speed (steps/sec)</translation>
+    </message>
+    <message>
+        <source> Reférence</source>
+        <translation> Reference</translation>
+    </message>
+    <message>
+        <source> Diff. référence</source>
+        <translation> Reference diff.</translation>
+    </message>
+    <message>
+        <source> Position absolue</source>
+        <translation> Absolute position</translation>
+    </message>
+    <message>
+        <source>Montrer les graphiques d'erreur de position, et de commande</source>
+        <translation>Show the position error and command graphs</translation>
+    </message>
+    <message>
+        <source>Annuler l'erreur RMS à zéro.</source>
+        <translation>Reset the RMS error to zero.</translation>
+    </message>
+    <message>
+        <source>Etat système</source>
+        <translation>System state</translation>
+    </message>
+    <message>
+        <source> Axe Actif</source>
+        <translation> Axis enabled</translation>
+    </message>
+    <message>
+        <source> Moteur Actif</source>
+        <translation> Motor enabled</translation>
+    </message>
+    <message>
+        <source> Bcle de courant active</source>
+        <translation> Current loop on</translation>
+    </message>
+    <message>
+        <source> Bcle de position active</source>
+        <translation> Position loop on</translation>
+    </message>
+    <message>
+        <source> Bcle de trajectoire active</source>
+        <translation> Trajectory loop on</translation>
+    </message>
+    <message>
+        <source>Etat</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source> Phasing</source>
+        <translation> Phasing</translation>
+    </message>
+    <message>
+        <source> Com. Moteur</source>
+        <translation> Motor command</translation>
+    </message>
+    <message>
+        <source> Courant</source>
+        <translation> Current</translation>
+    </message>
+    <message>
+        <source> PID</source>
+        <translation> PID</translation>
+    </message>
+    <message>
+        <source> Bcle curr. Err. (%)</source>
+        <translation> Curr. loop err. (%)</translation>
+    </message>
+    <message>
+        <source> Bcle curr. Icn. (%)</source>
+        <translation> Curr. loop int. (%)</translation>
+    </message>
+    <message>
+        <source> Bcle curr. Out (%)</source>
+        <translation> Curr. loop out (%)</translation>
+    </message>
+    <message>
+        <source>Phasing</source>
+        <translation>Phasing</translation>
+    </message>
+    <message>
+        <source> Angle de phase</source>
+        <translation> Phase angle</translation>
+    </message>
+    <message>
+        <source> Angle de phase (°)</source>
+        <translation> Phase angle (°)</translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Options avancés PID de position</source>
+        <translation>Advanced position PID options</translation>
+    </message>
+    <message>
+        <source>Activer le changement sur "P" avec la vitesse</source>
+        <translation>Change "P" with the speed</translation>
+    </message>
+    <message>
+        <source> P lorsque vitesse inférieur au seuil </source>
+        <translation> P below the speed threshold </translation>
+    </message>
+    <message>
+        <source>0 à 32 767</source>
+        <translation>0 to 32 767</translation>
+    </message>
+    <message>
+        <source> Seuil de vitesse (pas/sec)</source>
+        <translation> Speed threshold (steps/sec)</translation>
+    </message>
+    <message>
+        <source>Mémoriser</source>
+        <translation>Store</translation>
+    </message>
+    <message>
+        <source>Mémorise ces paramètres dans la base de registres</source>
+        <translation>Stores these parameters in the settings</translation>
+    </message>
+    <message>
+        <source>Etat controleur</source>
+        <translation>Controller state</translation>
+    </message>
+    <message>
+        <source>Evenements</source>
+        <translation>Events</translation>
+    </message>
+    <message>
+        <source>Moteur</source>
+        <translation>Motor</translation>
+    </message>
+    <message>
+        <source>Activité</source>
+        <translation>Activity</translation>
+    </message>
+    <message>
+        <source>Non</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Oui</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source> Temperature °C</source>
+        <translation> Temperature °C</translation>
+    </message>
+    <message>
+        <source> Tension Bus</source>
+        <translation> Bus voltage</translation>
+    </message>
+    <message>
+        <source>Vitesse max. de pointage (°/sec)</source>
+        <translation>Max. slew speed (°/sec)</translation>
+    </message>
+    <message>
+        <source>Accélération maximale (°/sec²)</source>
+        <translation>Max. acceleration (°/sec²)</translation>
+    </message>
+    <message>
+        <source>Récuperer</source>
+        <translation>Recover</translation>
+    </message>
+    <message>
+        <source>Recupère les valeurs courantes</source>
+        <translation>Recovers the current values</translation>
+    </message>
+    <message>
+        <source>Changement permanent et global</source>
+        <translation>Permanent and global change</translation>
+    </message>
+    <message>
+        <source>Boucle de courant</source>
+        <translation>Current loop</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Classique</source>
+        <translation>Classic</translation>
+    </message>
+    <message>
+        <source>Orientation du champ de courant</source>
+        <translation>Field-oriented control</translation>
+    </message>
+    <message>
+        <source>Aucune</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Paramètres PI Courant</source>
+        <translation>Current PI parameters</translation>
+    </message>
+    <message>
+        <source> P</source>
+        <translation> P</translation>
+    </message>
+    <message>
+        <source>0 à 32767</source>
+        <translation>0 to 32767</translation>
+    </message>
+    <message>
+        <source> I</source>
+        <translation> I</translation>
+    </message>
+    <message>
+        <source> Limite sur I</source>
+        <translation> I limit</translation>
+    </message>
+    <message>
+        <source>Applique ces paramètres sur le contrôleur, ne mémorise  pas !</source>
+        <translation>Applies these parameters to the controller, does not store them!</translation>
+    </message>
+    <message>
+        <source>Boucle de position</source>
+        <translation>Position loop</translation>
+    </message>
+    <message>
+        <source>Paramètres PID trajectoire</source>
+        <translation>Trajectory PID parameters</translation>
+    </message>
+    <message>
+        <source>0 à 2 147 483 647</source>
+        <translation>0 to 2 147 483 647</translation>
+    </message>
+    <message>
+        <source> D</source>
+        <translation> D</translation>
+    </message>
+    <message>
+        <source> Dt</source>
+        <translation> Dt</translation>
+    </message>
+    <message>
+        <source> Kout (%)</source>
+        <translation> Kout (%)</translation>
+    </message>
+    <message>
+        <source>0 à 100%</source>
+        <translation>0 to 100%</translation>
+    </message>
+    <message>
+        <source> Vitesse (Kvf)</source>
+        <translation> Speed (Kvf)</translation>
+    </message>
+    <message>
+        <source> Accél. (Kaf)</source>
+        <translation> Acc. (Kaf)</translation>
+    </message>
+    <message>
+        <source>Fermer</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Exporter</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Exporte tous les paramètres dans un fichier sur disque</source>
+        <translation>Exports all parameters to a file on disk</translation>
+    </message>
+    <message>
+        <source>Importer</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Importe les paramètres depuis un fichier sur disque</source>
+        <translation>Imports the parameters from a file on disk</translation>
+    </message>
+    <message>
+        <source>Plus &gt;&gt;</source>
+        <translation>More &gt;&gt;</translation>
+    </message>
+    <message>
+        <source>Valeur refusée (%1) : un entier de %2 à %3 est attendu, la valeur précédente est conservée.</source>
+        <translation>Value refused (%1): a whole number from %2 to %3 is expected, the previous value is kept.</translation>
+    </message>
+    <message>
+        <source>Valeur refusée (%1) : Kout va de 0 à 100 %, la valeur précédente est conservée.</source>
+        <translation>Value refused (%1): Kout goes from 0 to 100 %, the previous value is kept.</translation>
+    </message>
+    <message>
+        <source>Angle de phase non valide : %1</source>
+        <translation>Invalid phase angle: %1</translation>
+    </message>
+    <message>
+        <source>Vitesse (0.05 à 20 °/sec) ou accélération (0.1 à 5 °/sec²) non valide.</source>
+        <translation>Invalid speed (0.05 to 20 °/sec) or acceleration (0.1 to 5 °/sec²).</translation>
+    </message>
+    <message>
+        <source>Voulez vous continuer ? Appuyer sur le bouton "appliquer" ensuite pour rendre effectif ces paramètres !</source>
+        <translation>Do you want to continue? Then press the "apply" button to make these parameters effective!</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 n'a pas pu être écrit.</source>
+        <translation>The file %1 could not be written.</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 n'existe pas.</source>
+        <translation>The file %1 does not exist.</translation>
+    </message>
+    <message>
+        <source>Ce fichier ne correspond pas à l'axe RA ou AZ, continuer ?</source>
+        <translation>This file does not match the RA or AZ axis, continue?</translation>
+    </message>
+    <message>
+        <source>Ce fichier ne correspond pas à l'axe DEC ou ELV, continuer ?</source>
+        <translation>This file does not match the DEC or ELV axis, continue?</translation>
+    </message>
+    <message>
+        <source>Fichier de paramètres non valide, rien n'a été changé : %1</source>
+        <translation>Invalid parameter file, nothing was changed: %1</translation>
+    </message>
+    <message>
+        <source>Voulez vous appliquer ces parametres sur le contrôleur ?</source>
+        <translation>Do you want to apply these parameters to the controller?</translation>
+    </message>
+    <message>
+        <source>Pas de bcle courant</source>
+        <translation>No current loop</translation>
+    </message>
+    <message>
+        <source>Temps (sec)</source>
+        <translation>Time (sec)</translation>
+    </message>
+    <message>
+        <source>Effectué !</source>
+        <translation>Done!</translation>
+    </message>
+    <message>
+        <source>En cours !</source>
+        <translation>In progress!</translation>
+    </message>
+    <message>
+        <source>Non Effectué !</source>
+        <translation>Not done!</translation>
+    </message>
+    <message>
+        <source>[Morvane S] Paramètres de monture vide</source>
+        <translation>[Morvane S] Empty mount parameters</translation>
+    </message>
+    <message>
+        <source>[Morvane S] Paramètres de monture moyennement chargée</source>
+        <translation>[Morvane S] Medium-loaded mount parameters</translation>
+    </message>
+    <message>
+        <source>[Morvane S] Paramètres de monture  chargée</source>
+        <translation>[Morvane S] Loaded mount parameters</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TDlgCommutation</name>
+    <message>
+        <source>Commutation / Phasing</source>
+        <translation>Commutation / Phasing</translation>
+    </message>
+    <message>
+        <source>Connecter</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Axes</source>
+        <translation>Axes</translation>
+    </message>
+    <message>
+        <source>Axe 1</source>
+        <translation>Axis 1</translation>
+    </message>
+    <message>
+        <source>Axe 2</source>
+        <translation>Axis 2</translation>
+    </message>
+    <message>
+        <source>Recherche de la bonne phase</source>
+        <translation>Finding the right phase</translation>
+    </message>
+    <message>
+        <source>Puissance Moteur (%)</source>
+        <translation>Motor power (%)</translation>
+    </message>
+    <message>
+        <source>Exécuter</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>Les freins seront ouverts et fermés</source>
+        <translation>The brakes will be released and engaged</translation>
+    </message>
+    <message>
+        <source>Exercer le moteur</source>
+        <translation>Exercise the motor</translation>
+    </message>
+    <message>
+        <source>Démarrer</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Changer la phase</source>
+        <translation>Change the phase</translation>
+    </message>
+    <message>
+        <source>Nouvelle phase (°)</source>
+        <translation>New phase (°)</translation>
+    </message>
+    <message>
+        <source>Apl.</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Etat</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Valeur codeur :</source>
+        <translation>Encoder value:</translation>
+    </message>
+    <message>
+        <source>Commande moteur :</source>
+        <translation>Motor command:</translation>
+    </message>
+    <message>
+        <source>Angle de phase</source>
+        <translation>Phase angle</translation>
+    </message>
+    <message>
+        <source>Déconnecter</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>La monture est connectée : déconnectez-la avant d'utiliser la commutation !</source>
+        <translation>The mount is connected: disconnect it before using the commutation!</translation>
+    </message>
+    <message>
+        <source>En cours...</source>
+        <translation>In progress...</translation>
+    </message>
+    <message>
+        <source>Connectio has failed : </source>
+        <translation>Connection has failed: </translation>
+    </message>
+    <message>
+        <source>%1 sec</source>
+        <translation>%1 sec</translation>
+    </message>
+    <message>
+        <source>Phasing terminé !!</source>
+        <translation>Phasing finished!!</translation>
+    </message>
+    <message>
+        <source>Arrêter</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Valeur codeur</source>
+        <translation>Encoder value</translation>
+    </message>
+    <message>
+        <source>Commande moteur</source>
+        <translation>Motor command</translation>
+    </message>
+    <message>
+        <source>Temps (sec)</source>
+        <translation>Time (sec)</translation>
+    </message>
+    <message>
+        <source>Opération en cours, fermeture impossible !</source>
+        <translation>Operation in progress, cannot close!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::CompanionWindows</name>
+    <message>
+        <source>Il n&apos;y a pas de joystick détecté !</source>
+        <translation>No joystick detected!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormAltazPIDsettings</name>
+    <message>
+        <source>Réglage PID suivi Altaz</source>
+        <translation>Altaz tracking PID settings</translation>
+    </message>
+    <message>
+        <source>Gain (P)</source>
+        <translation>Gain (P)</translation>
+    </message>
+    <message>
+        <source>Intégral (I)</source>
+        <translation>Integral (I)</translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Axe Azimut</source>
+        <translation>Azimuth axis</translation>
+    </message>
+    <message>
+        <source>Dérivatif (D)</source>
+        <translation>Derivative (D)</translation>
+    </message>
+    <message>
+        <source>Axe Elevation</source>
+        <translation>Elevation axis</translation>
+    </message>
+    <message>
+        <source>Erreurs</source>
+        <translation>Errors</translation>
+    </message>
+    <message>
+        <source>PID Altaz : </source>
+        <translation>Altaz PID: </translation>
+    </message>
+    <message>
+        <source>Erreur AZ : </source>
+        <translation>AZ error: </translation>
+    </message>
+    <message>
+        <source>Erreur ELV : </source>
+        <translation>ELV error: </translation>
+    </message>
+    <message>
+        <source>Erreur TOTALE : </source>
+        <translation>TOTAL error: </translation>
+    </message>
+    <message>
+        <source>Vitesses</source>
+        <translation>Speeds</translation>
+    </message>
+    <message>
+        <source>Vitesse AZ : </source>
+        <translation>AZ speed: </translation>
+    </message>
+    <message>
+        <source>Vitesse ELV : </source>
+        <translation>ELV speed: </translation>
+    </message>
+    <message>
+        <source>PID avancé</source>
+        <translation>Advanced PID</translation>
+    </message>
+    <message>
+        <source>Activer le PID Altaz de suivi</source>
+        <translation>Enable the Altaz tracking PID</translation>
+    </message>
+    <message>
+        <source>Ne garder que les dernières  </source>
+        <translation>Keep only the last  </translation>
+    </message>
+    <message>
+        <source>Corriger erreur AZ par cos(ELV)</source>
+        <translation>Correct AZ error by cos(ELV)</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>minutes</translation>
+    </message>
+    <message>
+        <source>Effacer Plot AZ</source>
+        <translation>Clear AZ plot</translation>
+    </message>
+    <message>
+        <source>Effacer Plot ELV</source>
+        <translation>Clear ELV plot</translation>
+    </message>
+    <message>
+        <source>Forcer +/-10 arcsec</source>
+        <translation>Force +/-10 arcsec</translation>
+    </message>
+    <message>
+        <source>Forcer +/-5 arcsec</source>
+        <translation>Force +/-5 arcsec</translation>
+    </message>
+    <message>
+        <source>Forcer +/-1 arcsec</source>
+        <translation>Force +/-1 arcsec</translation>
+    </message>
+    <message>
+        <source>Erreur en Azimut</source>
+        <translation>Azimuth error</translation>
+    </message>
+    <message>
+        <source>Secondes</source>
+        <translation>Seconds</translation>
+    </message>
+    <message>
+        <source>Erreur en Arcsec</source>
+        <translation>Error in arcsec</translation>
+    </message>
+    <message>
+        <source>Erreur en Elevation</source>
+        <translation>Elevation error</translation>
+    </message>
+    <message>
+        <source>Erreur dans l&apos;entrée des parametres PID !</source>
+        <translation>Error in the PID parameters entered!</translation>
+    </message>
+    <message>
+        <source>L&apos;application du PID n&apos;est pas possible, axes de connecté ?</source>
+        <translation>The PID cannot be applied, are the axes connected?</translation>
+    </message>
+    <message>
+        <source>Actif</source>
+        <translation>Active</translation>
+    </message>
+    <message>
+        <source>Inactif</source>
+        <translation>Inactive</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormDisplayPosTel</name>
+    <message>
+        <source>Position de telescope</source>
+        <translation>Telescope position</translation>
+    </message>
+    <message>
+        <source>Click souris bouton gauche</source>
+        <translation>Left mouse button click</translation>
+    </message>
+    <message>
+        <source>Tube Est</source>
+        <translation>Tube East</translation>
+    </message>
+    <message>
+        <source>Tube Ouest</source>
+        <translation>Tube West</translation>
+    </message>
+    <message>
+        <source>Position de télescope : Az = %1.1f°  Elv = %1.1f° | AH = %s -&gt; RA = %s DEC = %s</source>
+        <translation>Telescope position: Az = %1.1f°  Elv = %1.1f° | HA = %s -&gt; RA = %s DEC = %s</translation>
+    </message>
+    <message>
+        <source>Déplacer le télescope sur ce point Alpha = %s Delta =%s (AZ = %1.1f °  Elevation = %1.1f °  AH = %s) ?</source>
+        <translation>Move the telescope to this point Alpha = %s Delta =%s (AZ = %1.1f °  Elevation = %1.1f °  HA = %s)?</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormDlgPosAbsGravity</name>
+    <message>
+        <source>Température (°C) :</source>
+        <translation>Temperature (°C):</translation>
+    </message>
+    <message>
+        <source>Pression (hPa) :</source>
+        <translation>Pressure (hPa):</translation>
+    </message>
+    <message>
+        <source>Humidité (%RH) :</source>
+        <translation>Humidity (%RH):</translation>
+    </message>
+    <message>
+        <source>Angle Horaire</source>
+        <translation>Hour angle</translation>
+    </message>
+    <message>
+        <source>Declinaison</source>
+        <translation>Declination</translation>
+    </message>
+    <message>
+        <source>Coté du tube</source>
+        <translation>Tube side</translation>
+    </message>
+    <message>
+        <source>Décalage (RA)</source>
+        <translation>Offset (RA)</translation>
+    </message>
+    <message>
+        <source>Décalage (DEC)</source>
+        <translation>Offset (DEC)</translation>
+    </message>
+    <message>
+        <source>Décalage (total)</source>
+        <translation>Offset (total)</translation>
+    </message>
+    <message>
+        <source>Axe 1 (°)</source>
+        <translation>Axis 1 (°)</translation>
+    </message>
+    <message>
+        <source>Angle Phase 1 (°)</source>
+        <translation>Phase angle 1 (°)</translation>
+    </message>
+    <message>
+        <source>Décalage 1 (°)</source>
+        <translation>Offset 1 (°)</translation>
+    </message>
+    <message>
+        <source>Axe 2 (°)</source>
+        <translation>Axis 2 (°)</translation>
+    </message>
+    <message>
+        <source>Angle Phase 2 (°)</source>
+        <translation>Phase angle 2 (°)</translation>
+    </message>
+    <message>
+        <source>Décalage 2 (°)</source>
+        <translation>Offset 2 (°)</translation>
+    </message>
+    <message>
+        <source>Pos. absolu axes monture</source>
+        <translation>Mount axes absolute pos.</translation>
+    </message>
+    <message>
+        <source>Climat</source>
+        <translation>Weather</translation>
+    </message>
+    <message>
+        <source>Coord. Ciel</source>
+        <translation>Sky coord.</translation>
+    </message>
+    <message>
+        <source>Vecteurs</source>
+        <translation>Vectors</translation>
+    </message>
+    <message>
+        <source>Angle Moteurs</source>
+        <translation>Motor angles</translation>
+    </message>
+    <message>
+        <source>Utiliser cette position pour calibrer la position de la monture</source>
+        <translation>Use this position to calibrate the mount position</translation>
+    </message>
+    <message>
+        <source>Ouest</source>
+        <translation>West</translation>
+    </message>
+    <message>
+        <source>Est</source>
+        <translation>East</translation>
+    </message>
+    <message>
+        <source>Erreur : système pas prêt !</source>
+        <translation>Error: system not ready!</translation>
+    </message>
+    <message>
+        <source>Le recalibrage de la monture a échoué : %1</source>
+        <translation>Re-referencing the mount failed: %1</translation>
+    </message>
+    <message>
+        <source>Position de la monture recalibrée.</source>
+        <translation>Mount position re-referenced.</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormFindHome</name>
+    <message>
+        <source>&quot;Trouver la position&quot;...</source>
+        <translation>&quot;Find the position&quot;...</translation>
+    </message>
+    <message>
+        <source>Mouvement en cours .... </source>
+        <translation>Moving .... </translation>
+    </message>
+    <message>
+        <source>Copier</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Axe ALPHA</source>
+        <translation>ALPHA axis</translation>
+    </message>
+    <message>
+        <source>Axe DELTA</source>
+        <translation>DELTA axis</translation>
+    </message>
+    <message>
+        <source> Position marque 1</source>
+        <translation> Mark 1 position</translation>
+    </message>
+    <message>
+        <source> Position marque 2</source>
+        <translation> Mark 2 position</translation>
+    </message>
+    <message>
+        <source> Ecart de marques</source>
+        <translation> Mark difference</translation>
+    </message>
+    <message>
+        <source> Secteur</source>
+        <translation> Sector</translation>
+    </message>
+    <message>
+        <source> Position courante</source>
+        <translation> Current position</translation>
+    </message>
+    <message>
+        <source> Position courante abs.</source>
+        <translation> Current abs. position</translation>
+    </message>
+    <message>
+        <source> Ecart/reference</source>
+        <translation> Offset/reference</translation>
+    </message>
+    <message>
+        <source> Reference abs. codeur</source>
+        <translation> Encoder abs. reference</translation>
+    </message>
+    <message>
+        <source> Reference AH</source>
+        <translation> HA reference</translation>
+    </message>
+    <message>
+        <source> Nouvelle pos. (Alpha)</source>
+        <translation> New pos. (Alpha)</translation>
+    </message>
+    <message>
+        <source> Coté du pied</source>
+        <translation> Pier side</translation>
+    </message>
+    <message>
+        <source> Reference DEC</source>
+        <translation> DEC reference</translation>
+    </message>
+    <message>
+        <source> Nouvelle pos. (Delta)</source>
+        <translation> New pos. (Delta)</translation>
+    </message>
+    <message>
+        <source> Indice</source>
+        <translation> Index</translation>
+    </message>
+    <message>
+        <source>Terminé !</source>
+        <translation>Done!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormInterfaceStyle</name>
+    <message>
+        <source>Styles d&apos;interfaces</source>
+        <translation>Interface styles</translation>
+    </message>
+    <message>
+        <source>Normal (Windows)</source>
+        <translation>Normal (Windows)</translation>
+    </message>
+    <message>
+        <source>Styles</source>
+        <translation>Styles</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormPOM_Status</name>
+    <message>
+        <source>Etat modèle/vitesse de pointage</source>
+        <translation>Pointing model/speed status</translation>
+    </message>
+    <message>
+        <source>Réfraction</source>
+        <translation>Refraction</translation>
+    </message>
+    <message>
+        <source>Correction de vitesse due à la réfraction</source>
+        <translation>Speed correction from refraction</translation>
+    </message>
+    <message>
+        <source>Vitesse RA (mas/sec) :</source>
+        <translation>RA speed (mas/sec):</translation>
+    </message>
+    <message>
+        <source>(arcsec/h)</source>
+        <translation>(arcsec/h)</translation>
+    </message>
+    <message>
+        <source>Vitesse DEC (mas/sec) :</source>
+        <translation>DEC speed (mas/sec):</translation>
+    </message>
+    <message>
+        <source>Modèle de pointage</source>
+        <translation>Pointing model</translation>
+    </message>
+    <message>
+        <source>Correction de vitesse due à au modèle de pointage</source>
+        <translation>Speed correction from the pointing model</translation>
+    </message>
+    <message>
+        <source>Modèle de pointage en position</source>
+        <translation>Pointing model on position</translation>
+    </message>
+    <message>
+        <source>Alpha avant modèle :</source>
+        <translation>Alpha before model:</translation>
+    </message>
+    <message>
+        <source>Delta avant modèle :</source>
+        <translation>Delta before model:</translation>
+    </message>
+    <message>
+        <source>Alpha aprés modèle :</source>
+        <translation>Alpha after model:</translation>
+    </message>
+    <message>
+        <source>Delta aprés modèle :</source>
+        <translation>Delta after model:</translation>
+    </message>
+    <message>
+        <source>Distance RA :</source>
+        <translation>RA distance:</translation>
+    </message>
+    <message>
+        <source>(angle au pôle)</source>
+        <translation>(angle at the pole)</translation>
+    </message>
+    <message>
+        <source>Distance DEC :</source>
+        <translation>DEC distance:</translation>
+    </message>
+    <message>
+        <source>Distance totale :</source>
+        <translation>Total distance:</translation>
+    </message>
+    <message>
+        <source>(au plus court)</source>
+        <translation>(shortest)</translation>
+    </message>
+    <message>
+        <source>Paramètres (résumé)</source>
+        <translation>Parameters (summary)</translation>
+    </message>
+    <message>
+        <source>Pas de modèle défini !</source>
+        <translation>No model defined!</translation>
+    </message>
+    <message>
+        <source>Distance AZ  :</source>
+        <translation>AZ distance  :</translation>
+    </message>
+    <message>
+        <source>Distance ELV :</source>
+        <translation>ELV distance:</translation>
+    </message>
+    <message>
+        <source>Réfraction : hauteur&lt;0 !</source>
+        <translation>Refraction: elevation&lt;0!</translation>
+    </message>
+    <message>
+        <source>Modèle de pointage : hauteur&lt;0 !</source>
+        <translation>Pointing model: elevation&lt;0!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormRaquetteJoyStick</name>
+    <message>
+        <source>Raquette par joystick</source>
+        <translation>Joystick hand pad</translation>
+    </message>
+    <message>
+        <source>Vit. :</source>
+        <translation>Spd:</translation>
+    </message>
+    <message>
+        <source>Vitesses de raquetage</source>
+        <translation>Hand pad speeds</translation>
+    </message>
+    <message>
+        <source>Vitesse n°%1 :</source>
+        <translation>Speed #%1:</translation>
+    </message>
+    <message>
+        <source>Vitesse n°1 = la plus lente</source>
+        <translation>Speed #1 = the slowest</translation>
+    </message>
+    <message>
+        <source>Vitesse n°4 = la plus rapide</source>
+        <translation>Speed #4 = the fastest</translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; n&apos;est pas une valeur numérique correcte</source>
+        <translation>&apos;%1&apos; is not a valid number</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,10 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
+#include "control_panel/shell/single_copy.h"
+
 #include "tests/control_panel/main_form_fixture.h"
 
 namespace zarvik::testing {
@@ -121,6 +125,166 @@ TEST_F(MainFormTest, ARestartThatFailsTakesTheFatalPath) {
     EXPECT_EQ(w.AxisThreadRunner, nullptr);
     ASSERT_GE(frontMessages.size(), 1u);
     EXPECT_NE(frontMessages[0].find("Une erreur fatale est intervenue"), std::string::npos);
+}
+
+TEST(MainFormTexts, MountAndLatitudeInTheStatusBar) {
+    struct Case {
+        TMountType Mount;
+        double LatitudeDeg;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {Equatorial_GermanMount, 45.0, "Monture Allemande -> Lat + 45.0°"},
+        {Equatorial_ForkMount, -33.86, "Monture à Fourche -> Lat  -33.9°"},
+        {Altaz_Mount, 0.0, "Monture Altaz -> Lat  0.0°"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(MountAndLatitudeText(c.Mount, c.LatitudeDeg * M_PI / 180.0), c.Text);
+    }
+}
+
+TEST_F(MainFormTest, ConnectEventsFollowTheMountType) {
+    struct Case {
+        TMountType Mount;
+        const char* North;
+        const char* South;
+        const char* West;
+        const char* East;
+        bool Flip, AltazPid;
+    };
+    const Case cases[] = {
+        {Equatorial_GermanMount, "N", "S", "O", "E", true, false},
+        {Equatorial_ForkMount, "N", "S", "O", "E", false, false},
+        {Altaz_Mount, "E+", "E-", "A+", "A-", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Mount));
+        WriteRegisteryValue("\\General\\", "MountType", std::int32_t{c.Mount});
+        TMainForm& w = makeWindow();
+        w.show();
+        startDrives();
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.Latitude_Rad = 45.0 * M_PI / 180.0;
+        }
+        connectReady(w);
+        EXPECT_EQ(w.LabelStatusAxe1->text(), QString::fromUtf8("Connecté !"));
+        EXPECT_EQ(w.LabelStatusAxe2->text(), QString::fromUtf8("Connecté !"));
+        EXPECT_EQ(w.Connecter1->text(), QString::fromUtf8("Déconnecter"));
+        EXPECT_TRUE(w.Menu_Pointagesalatoires->isEnabled());
+        EXPECT_EQ(w.TimerMain->interval(), 250);
+        EXPECT_TRUE(w.TimerMain->isActive());
+        EXPECT_EQ(w.SpeedButtonNord->text(), QString::fromUtf8(c.North));
+        EXPECT_EQ(w.SpeedButtonSud->text(), QString::fromUtf8(c.South));
+        EXPECT_EQ(w.SpeedButtonOuest->text(), QString::fromUtf8(c.West));
+        EXPECT_EQ(w.SpeedButtonEst->text(), QString::fromUtf8(c.East));
+        EXPECT_EQ(w.ButtonFlipImmediate->isVisible(), c.Flip);
+        EXPECT_EQ(w.ButtonPID_AltazSettings->isVisible(), c.AltazPid);
+        EXPECT_TRUE(w.StatusPanel2->text().endsWith(QString::fromUtf8("-> Lat + 45.0°")));
+        EXPECT_TRUE(CopyActivity().Connected);
+        // Ready (its event may follow the end of the start-up): the
+        // developer-only controls stay hidden outside developer mode.
+        EXPECT_TRUE(serveUntil([&] { return w.ButtonSlewto->isEnabled(); }));
+        EXPECT_FALSE(w.ButtonTESTPulseGuide->isVisible());
+
+        w.WaitDisconnect();
+        EXPECT_EQ(w.LabelStatusAxe1->text(), QString::fromUtf8("Déconnecté"));
+        EXPECT_EQ(w.LabelAxis2State->text(), QStringLiteral("-"));
+        EXPECT_EQ(w.Connecter1->text(), QString::fromUtf8("Connecter"));
+        EXPECT_FALSE(w.ButtonSlewto->isEnabled());
+        EXPECT_FALSE(w.Menu_Pointagesalatoires->isEnabled());
+        EXPECT_FALSE(CopyActivity().Connected);
+        window.reset();
+        stopDrives();
+    }
+}
+
+TEST_F(MainFormTest, ReadyEventCreatesTheHandPadWhenAJoystickIsPresent) {
+    int pads = 0;
+    TMainFormHooks hooks;
+    hooks.DebuggerMode = [] { return false; };
+    hooks.DeveloperUser = [] { return false; };
+    hooks.AscomClientCount = [] { return std::uint16_t{0}; };
+    hooks.MessageFront = [this](const std::string& text) { frontMessages.push_back(text); };
+    hooks.RunnerSleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 40)); };
+    hooks.JoystickPresent = [] { return true; };
+    hooks.CreateJoystickPad = [&pads] { ++pads; };
+    window = std::make_unique<TMainForm>(std::move(hooks));
+    startDrives();
+    connectReady(*window);
+    EXPECT_TRUE(serveUntil([&] { return pads == 1; }));
+    EXPECT_FALSE(window->MenuDetecterJoystick->isEnabled());
+}
+
+TEST_F(MainFormTest, TheLimitQuestionComesAfterTheEventHasReturned) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    prompt.scriptAnswers({false});
+    Fire(w, &TAxisThreadRunner::OnStopOnlimits);
+    // Tracking is stopped at once; the operator is asked only once the
+    // command thread has been let go.
+    EXPECT_TRUE(prompt.questions().empty());
+    ASSERT_TRUE(serveUntil([&] { return !prompt.questions().empty(); }));
+    EXPECT_NE(prompt.questions()[0].find("La hauteur du télescope est trop basse (-5.0 °)"), std::string::npos);
+    ASSERT_TRUE(serveUntil([&] { return w.CurrentGlobalStatus() == Gstat_Stopped; }));
+}
+
+TEST_F(MainFormTest, AccelerometerQuestionIsAskedOnlyWhenNothingElseIs) {
+    TMainForm& w = makeWindow();
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.AbsAccelePosParams.DisplayErrorMessage = true;
+    }
+    // An open flip question: the accelerometer message is dropped.
+    w.FAskingUserSomething = true;
+    w.WMAcceleroDisagree(0, 7);
+    EXPECT_TRUE(prompt.questions().empty());
+    w.FAskingUserSomething = false;
+    w.WMAcceleroDisagree(0, 7);
+    ASSERT_EQ(prompt.questions().size(), 1u);
+    EXPECT_NE(prompt.questions()[0].find("(Distance 4.0° > 4.0°)"), std::string::npos);
+    EXPECT_FALSE(w.FAskingUserSomething);
+    // With the setting off the message is dropped.
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.AbsAccelePosParams.DisplayErrorMessage = false;
+    }
+    w.WMAcceleroDisagree(1, 0);
+    EXPECT_EQ(prompt.questions().size(), 1u);
+}
+
+TEST_F(MainFormTest, FlipQuestionRefusedStopsFurtherQuestions) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    prompt.scriptAnswers({false});
+    w.WMAskFlip();
+    ASSERT_EQ(prompt.questions().size(), 1u);
+    EXPECT_NE(prompt.questions()[0].find("limite de retournement"), std::string::npos);
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_NE(prompt.messages()[0].find("Aucun retournement"), std::string::npos);
+    EXPECT_FALSE(w.FAskingUserSomething);
+    // A question already open: the flip question is not asked again.
+    w.FAskingUserSomething = true;
+    w.WMAskFlip();
+    EXPECT_EQ(prompt.questions().size(), 1u);
+    w.FAskingUserSomething = false;
+}
+
+TEST_F(MainFormTest, PointingModelLoadErrorNamesTheFile) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        PointingModelSettingsEQ.FileParams = "/data/modele.cor";
+    }
+    Fire(w, &TAxisThreadRunner::ONPOMLoadError);
+    ASSERT_TRUE(serveUntil([&] { return !prompt.messages().empty(); }));
+    EXPECT_EQ(prompt.messages().back(),
+              "Erreur lors du chargement du fichier de modèle de pointage : /data/modele.cor");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,13 +21,27 @@
 #include "control_panel/controls/number_edit.h"
 #include "control_panel/controls/panel_ad.h"
 #include "control_panel/controls/panel_ip.h"
+#include "control_panel/controls/panel_datetime.h"
+#include "control_panel/controls/panel_longlat.h"
 #include "control_panel/dialogs/dialog_message_front.h"
+#include "control_panel/dialogs/ip_changer.h"
+#include "control_panel/dialogs/read_only_params.h"
+#include "control_panel/dialogs/setup_dialogs.h"
+#include "foundations/settings/general_settings.h"
+#include "foundations/settings/hardware_settings.h"
 #include "control_panel/log_window/log_events_form.h"
 #include "control_panel/main_window/main_form.h"
 #include "control_panel/main_window/skin_styles.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/settings_registry.h"
 #include "control_panel/graph/graphex_form.h"
+#include "control_panel/hand_pad/raquette_joystick.h"
+#include "control_panel/position_view/display_pos_tel.h"
+#include "control_panel/status_windows/accelero_status.h"
+#include "control_panel/status_windows/altaz_pid.h"
+#include "control_panel/status_windows/find_home_status.h"
+#include "control_panel/status_windows/interface_style.h"
+#include "control_panel/status_windows/pom_status.h"
 #include "control_panel/graph/pass_stats.h"
 #include "control_panel/shell/exception_report.h"
 #include "control_panel/shell/exception_trace.h"
@@ -104,8 +119,133 @@ void SaveGraphWindows(const QString& suffix) {
     }
 }
 
+// The hand pad, the status windows and the position view on made-up mount data.
+void SaveCompanionWindows(const QString& suffix) {
+    using namespace zarvik;
+    static Tinfos_Astro_Positionner astro;
+    astro.TypeMount = Equatorial_GermanMount;
+    astro.AzimuthApp = 2.4;
+    astro.HauteurApp = 0.9;
+    astro.PointingModelLoaded = true;
+    astro.SmallModelEQ.NameModel = "/obs/models/north.pom";
+    astro.SmallModelEQ.IH = 4e-5;
+    astro.SmallModelEQ.NP = -1.2e-5;
+    astro.RA_BeforePOM = 1.2;
+    astro.DEC_BeforePOM = 0.4;
+    astro.Alpha_Apparent = 1.2001;
+    astro.Delta_Apparent = 0.4002;
+    astro.DistPOM = 2e-4;
+    astro.SpeedRefracRA = 0.0021;
+    astro.ErrAZarcsec = 0.8;
+    astro.TargetCpt.ValidTarget = true;
+    astro.TargetCpt.ValueSec = 1;
+    TMountAccess mount;
+    mount.Present = [] { return true; };
+    mount.RetrieveInfos_ASTRO = [](Tinfos_Astro_Positionner& i) { i = astro; };
+    mount.RetrieveInfosAXIS = [](TAxisInfosData& a, TAxisInfosData& b) {
+        a.CodeurCount = 1500000;
+        b.CodeurCount = 2800000;
+        a.PhaseAngle_deg = 120;
+    };
+    mount.GlobalStatus = [] { return Gstat_SlewingTo; };
+    mount.GetDestinations = [](double& ra, double& dec, double& az, double& elv) {
+        ra = dec = 0;
+        az = 1.0;
+        elv = 1.1;
+    };
+    mount.GetFindHomeInfos = [](TAbsMark_FindHome& f) {
+        f.Axe1.FpoPos = {true, 1203456};
+        f.Axe1.SecPos = {true, 1403456};
+        f.Axe2.FpoPos = {true, 803000};
+        f.Axe2.SecPos = {true, 1003000};
+        f.Dc1 = 0.002;
+        f.AHref = 0.3;
+        f.RA = 1.5;
+        f.DEC = 0.6;
+    };
+    mount.RetrieveInfosAbsPos = [](TParamOutAcceleroAbsPos& o) {
+        o.DataValid = true;
+        o.AHCalcul = -0.13f;
+        o.DecliCalcul = 0.7f;
+        o.TemperatureO = 8.5f;
+        o.PressionO = 1012;
+        o.RelHumidityO = 71;
+    };
+    mount.GetPID_Altaz = [](float& a, float& b, float& c, float& d, float& e, float& f) {
+        a = 1.5f, b = 0.2f, c = 0, d = 1.2f, e = 0.1f, f = 0;
+    };
+    {
+        TFormRaquetteJoyStick pad;
+        pad.TimerRaquette->stop();  // no controller here: a poll would put the lamp out
+        pad.ButtonSpeedsClick();
+        pad.ShapeRight->SetRed(true);
+        Save(pad, "hand_pad" + suffix);
+    }
+    {
+        TFormFindHome w;
+        w.AxisThreadRunner = mount;
+        w.TimerUpdateTimer();
+        w.resize(460, 360);
+        Save(w, "find_home" + suffix);
+    }
+    {
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            HardwareParametersAxis1.CommutParameters.NbPoles = 8;
+            HardwareParametersAxis2.CommutParameters.NbPoles = 8;
+        }
+        TFormDlgPosAbsGravity w;
+        w.AxisThreadRunner = mount;
+        w.TimerTimer();
+        w.resize(568, w.height());
+        Save(w, "pos_abs_gravity" + suffix);
+    }
+    {
+        TFormPOM_Status w;
+        w.AxisThreadRunner = mount;
+        w.TimerTimer();
+        Save(w, "pom_status" + suffix);
+    }
+    {
+        TFormAltazPIDsettings w;
+        w.AxisThreadRunner = mount;
+        double now = 45000;
+        w.Now = [&now] { return now; };
+        w.show();
+        for (int i = 0; i < 200; ++i) {
+            now += 0.3 / 86400;
+            astro.ErrAZarcsec = std::sin(i * 0.1) * 2;
+            astro.ErrELVarcsec = std::cos(i * 0.07);
+            w.TimerTimer();
+        }
+        Save(w, "altaz_pid" + suffix);
+    }
+    {
+        TFormInterfaceStyle w;
+        w.RadioGroupStyles->setItemIndex(1);
+        Save(w, "interface_style" + suffix);
+    }
+    {
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MounType = Equatorial_GermanMount;
+        }
+        TFormDisplayPosTel w;
+        w.Latitude = 0.8;
+        w.AxisThreadRunner = mount;
+        w.show();
+        for (int i = 0; i < 60; ++i) {
+            astro.AzimuthApp = 2.0 + i * 0.01;
+            w.RefreshView();
+        }
+        w.ImagePosMouseMove(w.FMx + 100, w.FMy - 120);
+        Save(w, "position_view" + suffix);
+    }
+}
+
 void SaveAll(const QString& suffix) {
     SaveGraphWindows(suffix);
+    SaveCompanionWindows(suffix);
     {
         zarvik::TDialogMessageFront d;
         d.LabelMessage->setText(QString::fromUtf8("Continuer le démarrage sur les marques ?"));
@@ -203,6 +343,63 @@ void SaveMainWindows(const QString& suffix) {
     zarvik::ApplySkinStyle(0);
 }
 
+// The settings dialogs, the read-only table, the controller network dialog
+// and the site and date panels.
+void SaveSettingsWindows(const QString& suffix) {
+    {
+        std::lock_guard g(zarvik::ProcessRecordsLock());
+        zarvik::LoadGeneralParameters(0, 719, 560);
+        zarvik::GeneralParameters.Lieu = "Calern";
+        zarvik::GeneralParameters.Pays = "France";
+        zarvik::GeneralParameters.Latitude_Rad = 43.7528 * M_PI / 180;
+        zarvik::GeneralParameters.Longitude_Rad = -6.9214 * M_PI / 180;
+        zarvik::GeneralParameters.MounType = zarvik::Equatorial_GermanMount;
+    }
+    zarvik::LoadAxisHardwareSettingsAtStartup();
+    for (int iface : {0, 1, 2}) {
+        {
+            std::lock_guard g(zarvik::ProcessRecordsLock());
+            zarvik::HardwareParametersAxis1.TypeInterface = static_cast<zarvik::TInterface_COM_PMD>(iface);
+            zarvik::HardwareParametersAxis1.IPStr = "192.168.0.11";
+            zarvik::HardwareParametersAxis2.IPStr = "192.168.0.12";
+        }
+        zarvik::TFormSetupGeneral d;
+        d.FillFromRecords();
+        Save(d, QString("setup_general_interface%1").arg(iface) + suffix);
+    }
+    {
+        zarvik::TFormAdvancedSetup d("48000000", "48000000", zarvik::Equatorial_GermanMount);
+        d.FillFromRecords();
+        Save(d, "setup_advanced" + suffix);
+    }
+    {
+        zarvik::TFormSetupGerman d;
+        d.Fill({zarvik::EastSideOfPier, -15, 30, true, 10, zarvik::DoFlipMountAsk_onHitPillar});
+        Save(d, "setup_german" + suffix);
+    }
+    {
+        zarvik::TFormReadOnlyParams d;
+        d.Fill();
+        Save(d, "read_only_params" + suffix);
+    }
+    {
+        zarvik::TFormIPchanger d(nullptr, [] {
+            return std::vector<zarvik::TIPChangerAdapter>{{"eth0", "192.168.0.5", "255.255.255.0"}};
+        });
+        Save(d, "ip_changer" + suffix);
+    }
+    {
+        QWidget w;
+        auto* layout = new QVBoxLayout(&w);
+        auto* site = new zarvik::TPanelLongLat(&w);
+        site->setSiteGeo({"Calern", "France", 1270, zarvik::HexaFromRadians(43.7528 * M_PI / 180),
+                          zarvik::HexaFromRadians(-6.9214 * M_PI / 180)});
+        layout->addWidget(site);
+        layout->addWidget(new zarvik::TPanelDateTime(&w));
+        Save(w, "site_date_panels" + suffix);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,12 +417,14 @@ int main(int argc, char** argv) {
     }
     SaveAll("");
     SaveMainWindows("");
+    SaveSettingsWindows("");
     if (argc > 2) {
         static QTranslator english;
         if (english.load(QString::fromLocal8Bit(argv[2]), QString(), QString(), QStringLiteral(""))) {
             QCoreApplication::installTranslator(&english);
             SaveAll("_en");
             SaveMainWindows("_en");
+            SaveSettingsWindows("_en");
         } else {
             std::fprintf(stderr, "could not load %s\n", argv[2]);
         }

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -221,10 +220,39 @@ TEST_F(SelectorDialog, ForcedDateStartsTheSearch) {
     ClickListLine(QStringLiteral("ISS"));
     const double firstUp = form_->Passages().at(0).DateUp;
     QTest::mouseClick(form_->CheckBoxDateForce, Qt::LeftButton);
-    form_->PanelDateTimeStart->setDateTime(QtDateTimeOf(firstUp + 1.0));
+    form_->PanelDateTimeStart->setDate(firstUp + 1.0);
     QTest::mouseClick(form_->ButtonComputePassages, Qt::LeftButton);
     ASSERT_FALSE(form_->Passages().empty());
     EXPECT_GT(form_->Passages()[0].DateUp, firstUp + 1.0);
+}
+
+// The forced date typed in the date panel's boxes, as an operator does; its
+// "&Actuel" goes back to the dialog's clock.
+TEST_F(SelectorDialog, ForcedDateTypedInThePanel) {
+    QTest::mouseClick(form_->CheckBoxDateForce, Qt::LeftButton);
+    TPanelDateTime& panel = *form_->PanelDateTimeStart;
+    ASSERT_TRUE(panel.EditJour->isEnabled());
+    EXPECT_EQ(panel.EditJour->text(), "20");
+    EXPECT_EQ(panel.EditMois->text(), "09");
+    EXPECT_EQ(panel.EditAn->text(), "2008");
+    EXPECT_EQ(panel.EditHeure->text(), "12");
+    const double now = panel.Date();
+    panel.EditJour->setText(QStringLiteral("21"));
+    EXPECT_EQ(panel.Date(), now);  // not before the seconds box is left
+    ASSERT_TRUE(panel.Recompute());
+    EXPECT_NEAR(panel.Date(), now + 1.0, 1e-9);
+    ClickListLine(QStringLiteral("ISS"));
+    QTest::mouseClick(form_->ButtonComputePassages, Qt::LeftButton);
+    ASSERT_FALSE(form_->Passages().empty());
+    EXPECT_GT(form_->Passages()[0].DateUp, now + 1.0);
+
+    QTest::mouseClick(panel.ButtonActuel, Qt::LeftButton);
+    EXPECT_NEAR(panel.Date(), now, 1e-9);
+    // Unforced: the panel is disabled and back on the clock.
+    panel.setDate(now + 5);
+    QTest::mouseClick(form_->CheckBoxDateForce, Qt::LeftButton);
+    EXPECT_FALSE(panel.EditJour->isEnabled());
+    EXPECT_NEAR(panel.Date(), now, 1e-9);
 }
 
 TEST_F(SelectorDialog, ErrorsOfTheCommands) {

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -184,11 +183,11 @@ void TFormSatelliteSelector::BuildControls() {
     CheckBoxDateForce = new QCheckBox(QStringLiteral("Forcer une date différente"), this);
     CheckBoxDateForce->setObjectName(QStringLiteral("CheckBoxDateForce"));
     settings->addWidget(CheckBoxDateForce, 3, 0);
-    PanelDateTimeStart = new QDateTimeEdit(this);
+    PanelDateTimeStart = new TPanelDateTime(this);
     PanelDateTimeStart->setObjectName(QStringLiteral("PanelDateTimeStart"));
-    PanelDateTimeStart->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    PanelDateTimeStart->setTimeSpec(Qt::UTC);
-    PanelDateTimeStart->setDateTime(QtDateTimeOf(NowUTC()));
+    // "&Actuel" reads the dialog's clock.
+    PanelDateTimeStart->NowUTC = [] { return QtDateTimeOf(NowUTC()); };
+    PanelDateTimeStart->setDate(NowUTC());
     PanelDateTimeStart->setEnabled(false);
     settings->addWidget(PanelDateTimeStart, 3, 1, 1, 2);
 
@@ -445,7 +444,7 @@ void TFormSatelliteSelector::SearchPasses() {
     s.SunMinDeg = Value(NumberEditSunMin);
     s.SunMaxDeg = Value(NumberEditSunMax);
     s.WindowHours = WindowHours(ComboBoxTime->currentIndex());
-    s.Start = CheckBoxDateForce->isChecked() ? DateTimeOfQt(PanelDateTimeStart->dateTime()) : NowUTC();
+    s.Start = CheckBoxDateForce->isChecked() ? PanelDateTimeStart->Date() : NowUTC();
     ListView->clear();
     MemoSatPos->clear();
     FPassages.clear();
@@ -570,7 +569,7 @@ void TFormSatelliteSelector::CheckBoxDateForceClick() {
     const bool forced = CheckBoxDateForce->isChecked();
     ButtonDOGo->setEnabled(!forced);
     PanelDateTimeStart->setEnabled(forced);
-    if (!forced) PanelDateTimeStart->setDateTime(QtDateTimeOf(NowUTC()));
+    if (!forced) PanelDateTimeStart->setDate(NowUTC());
 }
 
 void TFormSatelliteSelector::CheckBoxUseVideoCameraClick() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "control_panel/controls/panel_datetime.h"
 #include "foundations/records/mount_records.h"
 #include "moving_targets/satellites/pass_details.h"
 #include "moving_targets/satellites/pass_search.h"
@@ -17,7 +18,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -74,7 +74,7 @@ public:
     QPushButton* ButtonComputePassages;
     QCheckBox* CheckBoxPOM_Enable;
     QCheckBox* CheckBoxDateForce;
-    QDateTimeEdit* PanelDateTimeStart;
+    TPanelDateTime* PanelDateTimeStart;
     QLabel* LabelPassages;
     QTreeWidget* ListView;
     QLabel* StaticTextPass;

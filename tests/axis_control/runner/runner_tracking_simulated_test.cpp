@@ -3,6 +3,7 @@
 // whichever way its azimuth encoder counts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "axis_control/axis/ion_module_drive.h"
@@ -127,6 +128,91 @@ TEST_F(TrackingOnSimulatedDrives, AltazAzimuthFollowsTheTargetForBothDirections)
         EXPECT_LT(std::fabs(RadToArcsec(now.HauteurApp - elv)), 6.0);
         runner->Disconnect();
         EXPECT_EQ(runner->ErrorMessage(), "");
+        runner.reset();
+    }
+}
+
+// The limits on real drive exchanges: tracking stops on both drives first,
+// then the configured action is taken (its orders are posted here; the park
+// and the flip are slews of their own). A mount left stopped stays stopped.
+TEST_F(TrackingOnSimulatedDrives, LimitActionsStopTheDrivesThenAct) {
+    const struct {
+        const char* what;
+        bool elevation;
+        TActionPillarHit action;
+        TOrderExec order;
+        TGlobalStatus after;
+    } cases[] = {
+        {"low elevation", true, DoSimpleStopSidereal_onHitPillar, Order_StopLimits, Gstat_LowElevationSidTrack},
+        {"pier: stop", false, DoSimpleStopSidereal_onHitPillar, Order_StopSideralStrack, Gstat_Stopped},
+        {"pier: ask", false, DoFlipMountAsk_onHitPillar, Order_StopSideralStrack, Gstat_Stopped},
+        {"pier: park", false, DoParkTelescope_onHitPillar, Order_Park, Gstat_ParkingTo},
+        {"pier: flip", false, DoFlipMountNoAsk_onHitPillar, Order_Slew, Gstat_SlewingTo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MounType = Equatorial_GermanMount;
+            GeneralParameters.Latitude_Rad = 0.8;
+            GeneralParameters.Enable_ElvChk = c.elevation;
+            GeneralParameters.ELEV_Min_rad = 1.5;
+            GeneralParameters.GermanSetup.Enable_Safety_TubeW = !c.elevation;
+            GeneralParameters.GermanSetup.Degt_West_Min = 30;
+            GeneralParameters.GermanSetup.Min_AfterTubeWest = 10;
+            GeneralParameters.GermanSetup.Degt_Est_Min = -30;
+            GeneralParameters.GermanSetup.Action_OnPillarHit = c.action;
+            GeneralParameters.ParkInfos.AHPark = 0.25;
+            GeneralParameters.ParkInfos.DecPark = 0.75;
+            param.GenParam = GeneralParameters;
+        }
+        markPoweredAndPhased();
+        // Tube west, one radian west of the meridian: past the west limit.
+        TAxisInfosData a1, a2;
+        a1.CodeurCount = static_cast<std::int32_t>(sim1.axisState(0).position);
+        a2.CodeurCount = static_cast<std::int32_t>(sim2.axisState(0).position);
+        Tinfos_Astro_Positionner stored;
+        stored.DateUTC = NowUTC();
+        stored.Alpha_AppNFlip = LocalSiderealTime(stored.DateUTC, TWestLongitude{param.GenParam.Longitude_Rad}) - 1.0;
+        stored.Delta_AppNFlip = 0.3;
+        stored.GermanSideCurrent = WestSideOfPier;
+        SaveLastKnownInfos(a1, a2, stored);
+        events.clear();
+        {
+            std::lock_guard g(lock);
+            taken.clear();
+        }
+        std::atomic<int> askFlip{0};
+        allStarted.ResetEvent();
+        makeRunner();
+        runner->TimerPeriodOverrideMs = 20;
+        runner->RateUpdatePeriodSec = 0.05;
+        runner->PostToMainForm = [&askFlip](std::uint32_t msg, std::uintptr_t, std::intptr_t) {
+            if (msg == WM_ASK_FLIP) ++askFlip;
+        };
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        ASSERT_TRUE(serveUntil([&] {
+            const auto t = takenOrders();
+            return std::find(t.begin(), t.end(), c.order) != t.end();
+        }));
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == c.after; }));
+        if (c.order == Order_Park || c.order == Order_Slew) {
+            // The action's own slew drives the axes.
+            EXPECT_TRUE(serveUntil([&] { return sim1.axisState(0).velocity != 0.0; }));
+        } else {
+            // Both drives stopped, and they stay stopped: no tracking towards the limit.
+            ASSERT_TRUE(serveUntil(
+                [&] { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }));
+            serveUntil([] { return false; }, std::chrono::milliseconds(300));
+            EXPECT_EQ(sim1.axisState(0).velocity, 0.0);
+            EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
+            EXPECT_EQ(runner->GlobalStatus.load(), c.after);
+        }
+        if (c.elevation) EXPECT_TRUE(serveUntil([&] { return eventList().back() == "OnStopOnlimits"; }));
+        if (c.action == DoFlipMountAsk_onHitPillar && !c.elevation) EXPECT_TRUE(serveUntil([&] { return askFlip == 1; }));
+        EXPECT_EQ(runner->ErrorMessage(), "");
+        runner->Disconnect();
         runner.reset();
     }
 }

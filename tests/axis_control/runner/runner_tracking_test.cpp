@@ -7,6 +7,7 @@
 #include <erfa.h>
 
 #include <atomic>
+#include <filesystem>
 #include <cmath>
 #include <numeric>
 
@@ -513,6 +514,95 @@ TEST_F(TrackingOnFakes, AltazTargetDriftsAndIsReanchoredAfterARelease) {
     EXPECT_GT(std::fabs(RadToArcsec(AngleDiffPi(anchored.TargetCpt.TargetRA_app, locked.TargetCpt.TargetRA_app))),
               1.0);
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+}
+
+// A minor body whose place and rates are fixed: what the runner does with them.
+class FixedRatesAster : public TAsterComputer {
+public:
+    bool Init(double, double, double, const TObjectSysSolar&) override { return true; }
+    TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime) override { return {"(1) Ceres", 1.2, -0.4, 0.75, -0.3}; }
+};
+
+// Each rate term reaches both axes on top of the sidereal base: the Sun's from
+// the ephemeris, a minor body's from its computer, a user rate as typed, and
+// the pointing model's own rate.
+TEST_F(TrackingOnFakes, RateTermsReachTheAxes) {
+    enum class Term { Sun, MinorBody, User, PointingModel };
+    for (Term term : {Term::Sun, Term::MinorBody, Term::User, Term::PointingModel}) {
+        SCOPED_TRACE(static_cast<int>(term));
+        allStarted.ResetEvent();
+        const std::string modelFile = (std::filesystem::path(__FILE__).parent_path().parent_path() /
+                                       "pointing_model" / "fixtures" / "eq_versioned_german_crlf.cor")
+                                          .string();
+        if (term == Term::PointingModel) {
+            std::lock_guard g(ProcessRecordsLock());
+            PointingModelSettingsEQ.Enabled = true;
+            PointingModelSettingsEQ.FileParams = modelFile;
+        }
+        makeRunner(factory());
+        runner->TimerPeriodOverrideMs = 20;
+        runner->RateUpdatePeriodSec = 0.05;
+        runner->AsterComputerFactory = [] { return std::make_unique<FixedRatesAster>(); };
+        if (term == Term::PointingModel) {
+            TpointingModelSetup setup;
+            setup.Latitude = param.GenParam.Latitude_Rad;
+            setup.Longitude = param.GenParam.Longitude_Rad;
+            setup.Enabled = true;
+            setup.GermanMount = true;
+            setup.FileParams = modelFile;
+            runner->SetPointingModelSetupEQ(setup);
+        }
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        runner->SetRefracSpeed(false);
+        TObjectSysSolar body;
+        body.IsAster = true;
+        switch (term) {
+            case Term::Sun: runner->SetSpeedType(nullptr, Sun_Speed, 0.0, 0.0); break;
+            case Term::MinorBody: runner->SetSpeedType(&body, AsterCom_Speed, 0.0, 0.0); break;
+            case Term::User: runner->SetSpeedType(nullptr, Custom_speed, 1.5, -2.5); break;
+            case Term::PointingModel: runner->SetSpeedType(nullptr, Sidereal_Speed, 0.0, 0.0); break;
+        }
+        // Two updates after the choice: the last one used it.
+        const std::size_t from = direct(d1.load()).size();
+        ASSERT_TRUE(serveUntil([&] { return direct(d1.load()).size() >= from + 20; }));
+        TSpeedVariableInfos infos;
+        runner->RetrieveVarSpeed(infos);
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        double raRate = 0, decRate = 0;
+        switch (term) {
+            case Term::Sun: {
+                double ra, dec;
+                ASSERT_TRUE(bool(ComputeSunTrackingRates(infos.LastDate, param.GenParam.Latitude_Rad,
+                                                         param.GenParam.Longitude_Rad, ra, dec, raRate, decRate)));
+                EXPECT_TRUE(infos.HasCoord);
+                EXPECT_NEAR(infos.RA2000, ra, 1e-12);
+                break;
+            }
+            case Term::MinorBody:
+                raRate = 0.75, decRate = -0.3;
+                EXPECT_EQ(infos.ObjectName, "(1) Ceres");
+                EXPECT_NEAR(infos.RA2000, 1.2, 1e-12);
+                EXPECT_NEAR(infos.DEC2000, -0.4, 1e-12);
+                break;
+            case Term::User: raRate = 1.5, decRate = -2.5; break;
+            case Term::PointingModel:
+                ASSERT_TRUE(astro.PointingModelEnabledSpeed);
+                // The model's rate is subtracted: it is the mount's own drift.
+                raRate = -astro.Speed_POM_RA, decRate = -astro.Speed_POM_DEC;
+                EXPECT_GT(std::fabs(raRate) + std::fabs(decRate), 1e-4) << "the fixture model must have a rate";
+                break;
+        }
+        EXPECT_NEAR(infos.VectAxe1_Arcsec_sec, term == Term::PointingModel ? -raRate : raRate, 1e-3);
+        EXPECT_NEAR(direct(d1.load()).back(), RawOf(kSiderealRateAsec - raRate), 1.5);
+        EXPECT_NEAR(direct(d2.load()).back(), RawOf(decRate), 1.5);
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+        runner->Disconnect();
+        runner.reset();
+        std::lock_guard g(ProcessRecordsLock());
+        PointingModelSettingsEQ.Enabled = false;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+// One refresh tick of the main window against two simulated drives on
+// loopback (the three snapshots copied, the J2000 conversion, every read-out
+// computed and shown, the drive-fault check), beside the part of it that
+// cannot be avoided: the two snapshot copies plus one J2000 conversion, in
+// the same run. BM_MainTick reports its ratio to that floor (goal ≤ 1.5) and
+// its share of the 250 ms period of an Ethernet mount.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "axis_control/axis/ion_module_drive.h"
+#include "bench/control_panel/bench_application.h"
+#include "control_panel/main_window/main_form.h"
+#include "control_panel/shell/qt_dispatcher.h"
+#include "foundations/helpers/command_line.h"
+#include "foundations/records/mount_records.h"
+#include "foundations/settings/settings_registry.h"
+#include "motion_link/pmd_commands.h"
+#include "motion_link/pmd_ether.h"
+#include "platform/dispatcher.h"
+#include "platform/user_prompt.h"
+#include "simulators/drive/drive_server.h"
+#include "tests/platform/scratch_settings_db.h"
+#include "tests/support/test_axis_settings.h"
+
+namespace {
+
+using namespace zarvik;
+
+struct Rig {
+    scratch::SettingsDb db;
+    QtDispatcher dispatcher;
+    platform::ScriptedPrompt prompt;
+    sim::SimulatedDrive sim1{sim::SimulatedDrive::Options{}}, sim2{sim::SimulatedDrive::Options{}};
+    std::unique_ptr<TMainForm> window;
+
+    Rig() {
+        bench::EnsureApplication();
+        platform::setDispatcher(&dispatcher);
+        platform::setUserPrompt(&prompt);
+        SetProgramArguments({"Zarvik_ASTRO_ASCOM_control"});
+        WriteRegisteryValue("\\General\\", "LogFile", false);
+        WriteRegisteryValue("\\General\\", "MountType", std::int32_t{Equatorial_GermanMount});
+        PMDEther_SetDefaultTimings({2000, 2000, 0});
+        PMDSetResetCheckPauseMs(0);
+        T_IONModule::SetPauses({0, 0, 0, 0});
+        sim1.start();
+        sim2.start();
+        THardware_Parameters a1 = testing::TestAxisSettings(), a2 = testing::TestAxisSettings();
+        a1.IPStr = sim1.endpoint();
+        a2.IPStr = sim2.endpoint();
+        for (const THardware_Parameters* hw : {&a1, &a2}) {
+            TIONModuleDrive d;
+            d.SetAxisNum(nAxis1);
+            d.SetAxisSettings(hw->CurrentLoopParam, hw->PositionLoopPID, hw->CommutParameters, hw->ParamsMiscION,
+                              "x");
+            d.InitializeION(Interf_ETH_ION, hw->IPStr, 0, "x", ForceReset, nullptr);
+            d.Module().SetPhasing_as_Established();
+            d.CloseAllComs();
+        }
+        TMainFormHooks hooks;
+        hooks.DebuggerMode = [] { return false; };
+        hooks.DeveloperUser = [] { return false; };
+        hooks.AscomClientCount = [] { return std::uint16_t{0}; };
+        hooks.MessageFront = [](const std::string&) {};
+        window = std::make_unique<TMainForm>(std::move(hooks));
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            HardwareParametersAxis1 = a1;
+            HardwareParametersAxis2 = a2;
+            GeneralParameters.MaxAcc_deg_sec2 = 1.0;
+            GeneralParameters.IsAbsoluteEnc = false;
+            GeneralParameters.AbsAccelePosParams.Enabled = false;
+            GeneralParameters.startupMount = Use_Unpark;
+            PointingModelSettingsEQ.Enabled = false;
+        }
+        window->DoConnect(false);
+        dispatcher.serveUntil([&] { return window->EventAllStarted.IsSet() && window->m_Connected(); },
+                              std::chrono::seconds(30));
+        // The window's own timer stays out of the way: ticks are made here.
+        window->TimerMain->stop();
+    }
+    ~Rig() {
+        window->WaitDisconnect();
+        window.reset();
+        sim1.stop();
+        sim2.stop();
+        platform::setUserPrompt(nullptr);
+        platform::setDispatcher(nullptr);
+    }
+};
+
+double gFloorUs = 0;
+
+void BM_SnapshotsAndJ2000(benchmark::State& state) {
+    Rig rig;
+    TMainForm& w = *rig.window;
+    for (auto _ : state) {
+        w.AxisThreadRunner->RetrieveInfosAXIS(w.AxisInfosData1, w.AxisInfosData2);
+        w.AxisThreadRunner->RetrieveInfos_ASTRO(w.Infos_Astro);
+        benchmark::DoNotOptimize(w.RADECtranfos->ConvertRADECobs_to_RADEC2000(
+            AxisNowUTC(), w.Infos_Astro.Alpha_Apparent, w.Infos_Astro.Delta_Apparent));
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) {
+        w.AxisThreadRunner->RetrieveInfosAXIS(w.AxisInfosData1, w.AxisInfosData2);
+        w.AxisThreadRunner->RetrieveInfos_ASTRO(w.Infos_Astro);
+        benchmark::DoNotOptimize(w.RADECtranfos->ConvertRADECobs_to_RADEC2000(
+            AxisNowUTC(), w.Infos_Astro.Alpha_Apparent, w.Infos_Astro.Delta_Apparent));
+    }
+    gFloorUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / 200;
+}
+BENCHMARK(BM_SnapshotsAndJ2000)->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+void BM_MainTick(benchmark::State& state) {
+    Rig rig;
+    TMainForm& w = *rig.window;
+    int n = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        w.TimerMainThreadTimer();
+        ++n;
+    }
+    const double tickUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / n;
+    if (gFloorUs > 0) state.counters["ratio_to_floor"] = tickUs / gFloorUs;
+    state.counters["share_of_250ms_pct"] = tickUs / 2500.0;
+}
+BENCHMARK(BM_MainTick)->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+}  // namespace
