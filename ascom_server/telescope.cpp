@@ -1,0 +1,963 @@
+#include "ascom_server/telescope.h"
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+
+#include "ascom_server/rate_objects.h"
+#include "axis_control/runner/axis_thread_runner.h"
+#include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/pap_math.h"
+#include "foundations/logs/event_log.h"
+#include "platform/dispatcher.h"
+
+namespace zarvik::ascom {
+
+std::atomic<bool> AscomSlewing{false};
+
+namespace {
+
+// Wakes the members' waits: a count that moves at each notice.
+std::mutex wakeLock;
+std::condition_variable wakeSignal;
+std::uint64_t wakeCount = 0;
+std::atomic<std::uint64_t> homingEnds{0};
+// Slews refused at their start, and the last reason given.
+std::mutex refusalLock;
+std::uint64_t slewRefusals = 0;
+std::string slewRefusalText;
+
+std::uint64_t SlewRefusalCount() {
+    std::lock_guard g(refusalLock);
+    return slewRefusals;
+}
+std::atomic<int> connectedClients{0};
+
+void WakeWaits() {
+    {
+        std::lock_guard g(wakeLock);
+        ++wakeCount;
+    }
+    wakeSignal.notify_all();
+}
+
+[[noreturn]] void Refuse(int alpacaNumber, const std::string& text) {
+    ComError e(AscomRefusal, text);
+    e.SetAlpacaErrorNumber(alpacaNumber);
+    throw e;
+}
+
+[[noreturn]] void NotImplemented(const std::string& text) {
+    ComError e(AscomNotImplemented, text);
+    e.SetAlpacaErrorNumber(AlpacaError::NotImplemented);
+    throw e;
+}
+
+std::string Format(const char* format, double value) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, format, value);
+    return buf;
+}
+
+std::string Format2(const char* format, double a, double b) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, format, a, b);
+    return buf;
+}
+
+template <class T>
+T General(T TGeneral_Parameters::*field) {
+    std::lock_guard g(ProcessRecordsLock());
+    return GeneralParameters.*field;
+}
+
+bool Setting(const bool& flag) {
+    std::lock_guard g(ProcessRecordsLock());
+    return flag;
+}
+
+std::int32_t SpeedTypeToDriveRate(TSpeedvariable kind) {
+    switch (kind) {
+    case Sidereal_Speed: return 0;
+    case Moon_Speed: return 1;
+    case Sun_Speed: return 2;
+    default: return -1;
+    }
+}
+
+// Pulse guiding reaches the command thread where it offers it.
+template <class R>
+void PulseAxis(R& runner, int axis, std::int32_t ms) {
+    if constexpr (requires { runner.DO_PulseGuideAxe1(ms); }) {
+        if (axis == 1)
+            runner.DO_PulseGuideAxe1(ms);
+        else
+            runner.DO_PulseGuideAxe2(ms);
+    } else {
+        (void)runner;
+        (void)axis;
+        throw ERunnerNotAvailable("Le guidage par impulsions n'est pas disponible");
+    }
+}
+
+template <class R>
+bool RunnerPulseGuiding(R& runner) {
+    if constexpr (requires { runner.IsPulseGuiding(); })
+        return runner.IsPulseGuiding();
+    else
+        return false;
+}
+
+}  // namespace
+
+void AscomSlewEnded() {
+    AscomSlewing = false;
+    WakeWaits();
+}
+
+void AscomSlewRefused(const std::string& reason) {
+    {
+        std::lock_guard g(refusalLock);
+        ++slewRefusals;
+        slewRefusalText = reason;
+    }
+    AscomSlewEnded();
+}
+
+void AscomHomingEnded() {
+    ++homingEnds;
+    WakeWaits();
+}
+
+void AscomMountChanged() { WakeWaits(); }
+
+void LogAscom(const std::string& text) { AddLog("#ASCOM " + text, ASCOMpureMessageLog, Level_3); }
+void LogAscomDetail(const std::string& text) { AddLog("#ASCOM " + text, ASCOMpureMessageLog, Level_4); }
+
+double ParkHourAngle(double SiderealTime_hh, double RightAscension_hh) {
+    double ah = SiderealTime_hh - RightAscension_hh;
+    if (ah < -12.0) ah += 24.0;
+    if (ah > 12.0) ah -= 24.0;
+    return ah;
+}
+
+TTelescope::TTelescope(ITelescopeHost& host) : TTelescope(host, TWaitLimits{}) {}
+
+TTelescope::TTelescope(ITelescopeHost& host, TWaitLimits limits) : host_(host), limits_(limits) {
+    // A new client leaves the shared slewing flag alone: another client's
+    // slew goes on.
+}
+
+TTelescope::~TTelescope() {
+    if (fClientConnected) --connectedClients;
+}
+
+int TTelescope::ConnectedClients() { return connectedClients.load(); }
+
+// ---- Shared routines ----
+
+TAxisThreadRunner& TTelescope::Runner(const char* member) {
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (!runner)
+        Refuse(AlpacaError::NotConnected,
+               std::string("{") + member + "} Pas de monture connectée, commande impossible !");
+    return *runner;
+}
+
+TGlobalStatus TTelescope::Status() {
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    return runner ? runner->GlobalStatus.load() : Gstat_OFFLINE;
+}
+
+Tinfos_Astro_Positionner TTelescope::FreshAstro(const char* member, const std::string& notConnectedText) {
+    if (!host_.m_Connected()) Refuse(AlpacaError::NotConnected, notConnectedText);
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (!runner) Refuse(AlpacaError::NotConnected, notConnectedText);
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    const double age = (NowUTC() - astro.DateUTC) * 86400.0;
+    if (!astro.InfoValid || astro.DateUTC <= 0.0 || !(age < SnapshotMaxAgeSec))
+        Refuse(AlpacaError::Unspecified,
+               std::string("{") + member + "} La position de la monture n'est pas disponible (lecture trop ancienne) !");
+    return astro;
+}
+
+bool TTelescope::IsTrackingState() {
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (!runner) return false;
+    // The axes' own state where they exist: their last reading lags behind
+    // an order by up to a status period.
+    TAxisSingle* axis1 = runner->Axis(1);
+    TAxisSingle* axis2 = runner->Axis(2);
+    if (axis1 && axis2) return axis1->AxisStatus() == Axis_Tracking && axis2->AxisStatus() == Axis_Tracking;
+    TAxisInfosData a1, a2;
+    runner->RetrieveInfosAXIS(a1, a2);
+    return a1.AxisStatus == Axis_Tracking && a2.AxisStatus == Axis_Tracking;
+}
+
+bool TTelescope::IsParkedState() { return Status() == Gstat_Parked; }
+
+void TTelescope::CheckNotParked() {
+    if (IsParkedState()) {
+        LogAscom("Telescope parké, commande interdite !");
+        Refuse(AlpacaError::Parked, "La commande ne peut être executée car le telescope est parké");
+    }
+}
+
+void TTelescope::CheckTracking(const std::string& text) {
+    // The mount's state counts as well as the axes' last reading, which may
+    // lag behind the end of a manual motion.
+    if (IsTrackingState() || Status() == Gstat_Tracking || Setting(AllowMoveIFNTrack)) return;
+    Refuse(AlpacaError::InvalidOperation, text);
+}
+
+void TTelescope::StartAscomSlew() {
+    TAxisThreadRunner& runner = Runner("SlewToTargetAsync");
+    AscomSlewing = true;
+    LogAscom("Initie le déplacement");
+    try {
+        runner.MoveTo(HoursToRad(fTargetRightAscension), DegToRad(fTargetDeclination));
+    } catch (...) {
+        AscomSlewing = false;
+        throw;
+    }
+}
+
+bool TTelescope::MountMoving() {
+    switch (Status()) {
+    case Gstat_SlewingTo:
+    case Gstat_AboutSlewingTo:
+    case Gstat_ParkingTo:
+    case Gstat_Homing:
+    case Gstat_FindHome:
+    case Gstat_CalibrateHOME:
+    case Gstat_PaddleActive:
+    case Gstat_SlewToSatellite: return true;
+    default: return false;
+    }
+}
+
+bool TTelescope::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    if (done()) return true;
+    WaitingMember open;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (done()) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        const auto slice = std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(50));
+        platform::MainThreadDispatcher& d = platform::dispatcher();
+        if (d.onMainThread()) {
+            d.serveUntil(done, std::chrono::duration_cast<std::chrono::milliseconds>(slice) +
+                                   std::chrono::milliseconds(1));
+        } else {
+            std::unique_lock l(wakeLock);
+            const std::uint64_t seen = wakeCount;
+            wakeSignal.wait_for(l, slice, [&] { return wakeCount != seen; });
+        }
+    }
+}
+
+// ---- Connection ----
+
+bool TTelescope::Get_Connected() {
+    const bool connected = host_.m_Connected();
+    LogAscom(connected ? "Renvoie l'état de la connexion : connecté"
+                       : "Renvoie l'état de la connexion : non connecté");
+    return connected;
+}
+
+void TTelescope::Set_Connected(bool Value) {
+    const bool connected = host_.m_Connected();
+    if (Value && !connected) {
+        IsParkCoordinatesSet = false;
+        fParkAH_hh = 0;
+        fParkDelta_deg = 0;
+        LogAscom("Initie une connexion au matériel...");
+        fRA_OffsetRate = fDEC_OffsetRate = 0;
+        fTypeSpeed = 0;
+        std::string error;
+        {
+            WaitingMember open;
+            error = host_.DoConnect(true);
+        }
+        if (!error.empty()) Refuse(AlpacaError::Unspecified, "Erreur à l'initialisation du système : " + error);
+        if (!fClientConnected) ++connectedClients;
+        fClientConnected = true;
+    } else if (!Value && connected) {
+        if (fClientConnected) --connectedClients;
+        fClientConnected = false;
+        if (connectedClients.load() > 0) {
+            LogAscom("Déconnexion demandée, mais d'autres clients restent connectés : la monture reste connectée");
+            return;
+        }
+        LogAscom("Initie une déconnexion du matériel !");
+        {
+            WaitingMember open;
+            host_.DoDisConnect_ASCOM_Client();
+        }
+        LogAscom("Déconnexion terminée..");
+    } else if (Value) {
+        LogAscom("Initie une connexion au matériel mais est déjà connecté !");
+        if (Status() == Gstat_Stopped) host_.DoTrackSideral();
+        if (TAxisThreadRunner* runner = host_.AxisThreadRunner()) {
+            TSpeedvariable kind = Sidereal_Speed;
+            double ra = 0, dec = 0;
+            if (runner->GetSpeedType(kind, ra, dec)) {
+                fRA_OffsetRate = ra;
+                fDEC_OffsetRate = dec;
+                fTypeSpeed = SpeedTypeToDriveRate(kind);
+            }
+        }
+        if (!fClientConnected) ++connectedClients;
+        fClientConnected = true;
+    } else {
+        if (fClientConnected) --connectedClients;
+        fClientConnected = false;
+        LogAscom("Initie une déconnexion au matériel mais est déjà déconnecté !");
+    }
+}
+
+// ---- Capabilities, site, time, optics ----
+
+bool TTelescope::Get_CanFindHome() { return Setting(AllowFindHome); }
+
+Variant TTelescope::CanMoveAxis(std::int32_t Axe) {
+    if (Axe == 0 || Axe == 1) return Variant(true);
+    if (Axe == 2) return Variant(false);
+    Refuse(AlpacaError::InvalidValue, "Numéro d'axe invalide : " + std::to_string(Axe));
+}
+
+double TTelescope::Get_SiteLatitude() {
+    fLatitude = RadToDeg(General(&TGeneral_Parameters::Latitude_Rad));
+    LogAscom(Format("{Get_SiteLatitude} %1.5f °", fLatitude));
+    return fLatitude;
+}
+
+double TTelescope::Get_SiteLongitude() {
+    fLongitude = -RadToDeg(General(&TGeneral_Parameters::Longitude_Rad));
+    LogAscom(Format("{Get_SiteLongitude} %1.5f °", fLongitude));
+    return fLongitude;
+}
+
+double TTelescope::Get_SiteElevation() {
+    const double m = General(&TGeneral_Parameters::Altitude_m);
+    LogAscom(Format("{Get_SiteElevation} %1.1f m", m));
+    return m;
+}
+
+void TTelescope::Set_SiteLatitude(double Value) {
+    LogAscom("{Set_SiteLatitude} : non utilisé");
+    if (!(Value >= -90.0 && Value <= 90.0)) Refuse(AlpacaError::InvalidValue, "La latitude du site n'est pas valide");
+    NotImplemented("La latitude du site se règle dans la configuration de la monture");
+}
+
+void TTelescope::Set_SiteLongitude(double Value) {
+    LogAscom("{Set_SiteLongitude} : non utilisé");
+    if (!(Value >= -180.0 && Value <= 180.0))
+        Refuse(AlpacaError::InvalidValue, "La longitude du site n'est pas valide");
+    NotImplemented("La longitude du site se règle dans la configuration de la monture");
+}
+
+void TTelescope::Set_SiteElevation(double Value) {
+    LogAscom("{Set_SiteElevation} : non utilisé");
+    if (!(Value >= -300.0 && Value <= 10000.0)) Refuse(AlpacaError::InvalidValue, "L'altitude n'est pas valide !");
+    NotImplemented("L'altitude du site se règle dans la configuration de la monture");
+}
+
+double TTelescope::Get_SiderealTime() {
+    double tsl = 0;
+    if (host_.m_Connected() && host_.AxisThreadRunner()) {
+        tsl = FreshAstro("Get_SiderealTime", "Pas de connexion active !").TSL;
+    } else {
+        tsl = LocalSiderealTime(NowUTC(), TWestLongitude{General(&TGeneral_Parameters::Longitude_Rad)});
+    }
+    NormalizeAngle2Pi(tsl);
+    const double hours = RadToHours(tsl);
+    LogAscom(Format("{Get_SiderealTime} %1.6f h", hours));
+    return hours;
+}
+
+double TTelescope::Get_UTCDate() { return NowUTC(); }
+
+void TTelescope::Set_UTCDate(double) {
+    LogAscom("{Set_UTCDate} procédure vide:non implementé");
+    NotImplemented("UTCDate ne peut être changé : l'heure est celle de l'ordinateur");
+}
+
+std::int32_t TTelescope::Get_AlignmentMode() {
+    switch (General(&TGeneral_Parameters::MounType)) {
+    case Equatorial_ForkMount: return 1;    // algPolar
+    case Equatorial_GermanMount: return 2;  // algGermanPolar
+    default: return 0;                      // algAltAz
+    }
+}
+
+double TTelescope::Get_ApertureDiameter() { return General(&TGeneral_Parameters::Diameter); }
+
+double TTelescope::Get_ApertureArea() {
+    const double d = General(&TGeneral_Parameters::Diameter);
+    return kPi * d * d / 4.0;
+}
+
+double TTelescope::Get_FocalLength() { return General(&TGeneral_Parameters::Focal_length); }
+
+void TTelescope::Set_DoesRefraction(bool Value) {
+    LogAscom(std::string("{Set_DoesRefraction} valeur -> ") + (Value ? "-1" : "0") + ", mais non supporté !");
+    NotImplemented("\"Set_DoesRefraction\" not supported !");
+}
+
+void TTelescope::Set_SlewSettleTime(std::int32_t Value) {
+    LogAscom("{Set_SlewSettleTime} procedure vide:non implementé");
+    if (Value < 0) Refuse(AlpacaError::InvalidValue, "SlewSettleTime n'est pas valide");
+    NotImplemented("SlewSettleTime ne peut être changé");
+}
+
+bool TTelescope::Get_AtHome() {
+    LogAscom("{AtHome} appel");
+    return false;
+}
+
+Variant TTelescope::Get_SupportedActions() { return Variant(std::vector<Variant>{}); }
+
+void TTelescope::CommandBlind() { NotImplemented("CommandBlind n'est pas implémenté"); }
+void TTelescope::CommandBool() { NotImplemented("CommandBool n'est pas implémenté"); }
+void TTelescope::CommandString() { NotImplemented("CommandString n'est pas implémenté"); }
+
+void TTelescope::SetupDialog() {
+    WaitingMember open;
+    host_.ShowSetupForm(false);
+}
+
+// ---- Positions and pier side ----
+
+double TTelescope::Get_RightAscension() {
+    const Tinfos_Astro_Positionner astro =
+        FreshAstro("Get_RightAscension", "Ne peut fournir l'ascension droite car il n'y a pas de connexion active !");
+    fStatusTelescope.RightAscension = astro.Alpha_Apparent;
+    fStatusTelescope.Declination = astro.Delta_Apparent;
+    fStatusTelescope.SideOfPier = astro.GermanSideCurrent;
+    fStatusTelescope.IsParked = Status() == Gstat_Parked;
+    double ra = astro.Alpha_Apparent;
+    NormalizeAngle2Pi(ra);
+    return RadToHours(ra);
+}
+
+double TTelescope::Get_Declination() {
+    return RadToDeg(
+        FreshAstro("Get_Declination", "Ne peut fournir la declinaison, car il n'y a pas de connexion active !")
+            .Delta_Apparent);
+}
+
+double TTelescope::Get_Azimuth() {
+    fAzimuth = RadToDeg(
+        FreshAstro("Get_Azimuth", "Ne peut fournir la declinaison, car il n'y a pas de connexion active !").AzimuthApp);
+    return fAzimuth;
+}
+
+double TTelescope::Get_Altitude() {
+    fElevation = RadToDeg(
+        FreshAstro("Get_Altitude", "Ne peut fournir la declinaison, car il n'y a pas de connexion active !").HauteurApp);
+    return fElevation;
+}
+
+std::int32_t TTelescope::Get_SideOfPier() {
+    if (!host_.m_Connected()) Refuse(AlpacaError::NotConnected, "Ne peut fournir le coté du tube, pas de connexion !");
+    if (General(&TGeneral_Parameters::MounType) != Equatorial_GermanMount)
+        NotImplemented("\"GetSideOfPier\" invalide avec ce type de monture !");
+    const Tinfos_Astro_Positionner astro = FreshAstro("GetSideOfPier", "Ne peut fournir le coté du tube, pas de connexion !");
+    fStatusTelescope.SideOfPier = astro.GermanSideCurrent;
+    if (astro.GermanSideCurrent == EastSideOfPier) return 0;
+    if (astro.GermanSideCurrent == WestSideOfPier) return 1;
+    Refuse(AlpacaError::Unspecified, "Le coté du tube n'est pas connu");
+}
+
+void TTelescope::Set_SideOfPier(std::int32_t Value) {
+    LogAscom("{Set_SideOfPier} pas autorisé !");
+    LogAscom(Value == 0 ? "{Set_SideOfPier} à l'est du pied !" : "{Set_SideOfPier} à l'ouest du pied !");
+    NotImplemented("SideOfPier ne peut être imposé");
+}
+
+std::int32_t TTelescope::DestinationSideOfPier(double AD, double DEC) {
+    TAxisThreadRunner& runner = Runner("DestinationSideOfPier");
+    if (!(AD >= 0.0 && AD <= 24.0) || !(DEC >= -90.0 && DEC <= 90.0))
+        Refuse(AlpacaError::InvalidValue, "{DestinationSideOfPier} coordonnées invalides");
+    TGermanSide side;
+    try {
+        side = runner.DestinationSideOfPier(HoursToRad(AD), DegToRad(DEC));
+    } catch (const std::exception& e) {
+        LogAscom("{DestinationSideOfPier} FAILED");
+        throw;
+    }
+    if (side == EastSideOfPier) {
+        LogAscom("{DestinationSideOfPier} : PierEast");
+        return 0;
+    }
+    LogAscom("{DestinationSideOfPier} : PierWest");
+    return 1;
+}
+
+// ---- Rates ----
+
+void TTelescope::ApplyOffsetRates() {
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (!runner) return;
+    try {
+        if (fRA_OffsetRate == 0.0 && fDEC_OffsetRate == 0.0) {
+            runner->SetSpeedType(nullptr, Sidereal_Speed, 0, 0);
+            host_.DisableCustomSpeeds();
+        } else {
+            runner->SetSpeedType(nullptr, Custom_speed, fRA_OffsetRate, fDEC_OffsetRate);
+            host_.EnableSpeeds(fRA_OffsetRate, fDEC_OffsetRate);
+        }
+    } catch (const std::exception& e) {
+        LogAscom(std::string("{Set_OffsetRates} ") + e.what());
+    }
+}
+
+void TTelescope::Set_RightAscensionRate(double Value) {
+    if (!std::isfinite(Value)) Refuse(AlpacaError::InvalidValue, "RightAscensionRate n'est pas un nombre");
+    LogAscom(Format("{Set_RightAscensionRate} valeur %1.3f arcsec/sec ", Value));
+    fRA_OffsetRate = Value;
+    ApplyOffsetRates();
+}
+
+void TTelescope::Set_DeclinationRate(double Value) {
+    if (!std::isfinite(Value)) Refuse(AlpacaError::InvalidValue, "DeclinationRate n'est pas un nombre");
+    LogAscom(Format("{Set_DeclinationRate} valeur %1.3f arcsec/sec ", Value));
+    fDEC_OffsetRate = Value;
+    ApplyOffsetRates();
+}
+
+double TTelescope::Get_RightAscensionRate() {
+    LogAscomDetail(Format("{Get_RightAscensionRate} %1.3f arcsec/sec", fRA_OffsetRate));
+    return fRA_OffsetRate;
+}
+
+double TTelescope::Get_DeclinationRate() {
+    LogAscomDetail(Format("{Get_DeclinationRate} %1.3f arcsec/sec", fDEC_OffsetRate));
+    return fDEC_OffsetRate;
+}
+
+double TTelescope::Get_GuideRateRightAscension() {
+    const double v = Runner("Get_GuideRateRightAscension").Guiderate_Axis1() / 3600.0;
+    LogAscom(Format("{Get_GuideRateRightAscension} valeur %1.5f °/sec ", v));
+    return v;
+}
+
+double TTelescope::Get_GuideRateDeclination() {
+    const double v = Runner("Get_GuideRateDeclination").Guiderate_Axis2() / 3600.0;
+    LogAscom(Format("{Get_GuideRateDeclination} valeur %1.5f °/sec ", v));
+    return v;
+}
+
+void TTelescope::Set_GuideRateRightAscension(double Value) {
+    TAxisThreadRunner& runner = Runner("Set_GuideRateRightAscension");
+    if (!std::isfinite(Value) || Value < 0)
+        Refuse(AlpacaError::InvalidValue, "La vitesse de guidage n'est pas valide");
+    runner.SetGuiderate_Axis1(Value * 3600.0);
+    LogAscom(Format("{Set_GuideRateRightAscension} valeur %1.5f °/sec ", Value));
+}
+
+void TTelescope::Set_GuideRateDeclination(double Value) {
+    TAxisThreadRunner& runner = Runner("Set_GuideRateDeclination");
+    if (!std::isfinite(Value) || Value < 0)
+        Refuse(AlpacaError::InvalidValue, "La vitesse de guidage n'est pas valide");
+    runner.SetGuiderate_Axis2(Value * 3600.0);
+    LogAscom(Format("{Set_GuideRateDeclination} valeur %1.5f °/sec ", Value));
+}
+
+std::int32_t TTelescope::Get_TrackingRate() {
+    LogAscom("{Get_TrackingRate} : " + std::to_string(fTypeSpeed));
+    return fTypeSpeed;
+}
+
+void TTelescope::Set_TrackingRate(std::int32_t Value) {
+    LogAscom("{Set_TrackingRate} valeur=" + std::to_string(Value));
+    if (Value < 0 || Value > 3) Refuse(AlpacaError::InvalidValue, "TrackingRate invalide : " + std::to_string(Value));
+    const TSpeedvariable kind = Value == 1 ? Moon_Speed : Value == 2 ? Sun_Speed : Sidereal_Speed;
+    if (TAxisThreadRunner* runner = host_.AxisThreadRunner()) {
+        try {
+            runner->SetSpeedType(nullptr, kind, 0, 0);
+            fTypeSpeed = SpeedTypeToDriveRate(kind);
+        } catch (const std::exception& e) {
+            LogAscom(std::string("{Set_TrackingRate} ") + e.what());
+        }
+    }
+}
+
+std::shared_ptr<DispatchObject> TTelescope::Get_TrackingRates() {
+    LogAscom("{Get_TrackingRates}");
+    return std::make_shared<TTrackingRatesCol>();
+}
+
+std::shared_ptr<DispatchObject> TTelescope::AxisRates(std::int32_t) {
+    return std::make_shared<TRates>(0.01, 0.1, 2.0);
+}
+
+// ---- Slewing ----
+
+bool TTelescope::Get_Slewing() {
+    const bool value = AscomSlewing.load() || MountMoving();
+    if (value != fPrvState_GetSlewing.exchange(value))
+        LogAscom(value ? "{Slewing} Début déplacement" : "{Slewing} Fin du déplacement");
+    return value;
+}
+
+void TTelescope::Set_TargetRightAscension(double Value) {
+    if (!(Value >= 0.0 && Value <= 24.0)) Refuse(AlpacaError::InvalidValue, "Right ascension out of [0,24]");
+    LogAscom("Ascension droite cible : " + Format("%1.3f h", Value) + " (" + RadToDMSTextInt(DegToRad(Value)) + ")");
+    fTargetRightAscension = Value;
+}
+
+void TTelescope::Set_TargetDeclination(double Value) {
+    if (!(Value >= -90.0 && Value <= 90.0)) Refuse(AlpacaError::InvalidValue, "Declination out of [-90,90]");
+    LogAscom("Declinaison cible : " + Format("%1.3f °", Value) + "  (" + RadToDMSTextInt(DegToRad(Value)) + ")");
+    fTargetDeclination = Value;
+}
+
+double TTelescope::Get_TargetRightAscension() {
+    if (fTargetRightAscension == -100.0)
+        Refuse(AlpacaError::ValueNotSet, "\"fTargetRightAscension\" not initialized !");
+    return fTargetRightAscension;
+}
+
+double TTelescope::Get_TargetDeclination() {
+    if (fTargetDeclination == -100.0) Refuse(AlpacaError::ValueNotSet, "\"fTargetDeclination\" not initialized !");
+    return fTargetDeclination;
+}
+
+void TTelescope::SlewToTargetAsync() {
+    LogAscom("{SlewToTargetAsync}");
+    try {
+        if (fTargetRightAscension == -100.0 || fTargetDeclination == -100.0)
+            Refuse(AlpacaError::ValueNotSet, "La cible n'est pas définie");
+        Runner("SlewToTargetAsync");
+        CheckNotParked();
+        CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
+        StartAscomSlew();
+    } catch (const std::exception& e) {
+        LogAscom(std::string("{SlewToTargetAsync} : ") + e.what());
+        throw;
+    }
+    LogAscom("Sortie de SlewToTargetAsync");
+}
+
+void TTelescope::SlewToCoordinatesAsync(double RightAscension, double Declination) {
+    LogAscom("{SlewToCoordinatesAsync}");
+    Runner("SlewToCoordinatesAsync");
+    CheckNotParked();
+    CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
+    if (!(RightAscension >= 0.0 && RightAscension <= 24.0))
+        Refuse(AlpacaError::InvalidValue, "L'ascension droite n'est pas dans l'intervalle de 0 à 24h !");
+    fTargetRightAscension = RightAscension;
+    if (!(Declination >= -90.0 && Declination <= 90.0))
+        Refuse(AlpacaError::InvalidValue, "La déclinaison n'est pas dans l'intervalle de -90° à 90° !");
+    fTargetDeclination = Declination;
+    SlewToTargetAsync();
+}
+
+void TTelescope::SlewToCoordinates(double RightAscension, double Declination) {
+    LogAscom("{SlewToCoordinates}");
+    Runner("SlewToCoordinates");
+    CheckNotParked();
+    CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
+    LogAscom("Initie le déplacement (procedure synchrone)");
+    const std::uint64_t refusals = SlewRefusalCount();
+    SlewToCoordinatesAsync(RightAscension, Declination);
+    WaitEndOfSlew("SlewToCoordinates", refusals);
+}
+
+void TTelescope::SlewToTarget() {
+    LogAscom("{SlewToTarget} Synchrone");
+    Runner("SlewToTarget");
+    CheckNotParked();
+    CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
+    const std::uint64_t refusals = SlewRefusalCount();
+    SlewToTargetAsync();
+    WaitEndOfSlew("SlewToTarget", refusals);
+}
+
+void TTelescope::WaitEndOfSlew(const char* member, std::uint64_t refusalsBefore) {
+    if (!WaitUntil([this] { return !Get_Slewing(); }, limits_.Slew))
+        Refuse(AlpacaError::Unspecified,
+               std::string("{") + member + "} Le déplacement n'est pas terminé dans le temps imparti");
+    std::string reason;
+    {
+        std::lock_guard g(refusalLock);
+        if (slewRefusals == refusalsBefore) return;
+        reason = slewRefusalText;
+    }
+    LogAscom(std::string("{") + member + "} déplacement refusé : " + reason);
+    Refuse(AlpacaError::Unspecified, "Le déplacement a été refusé" + (reason.empty() ? std::string() : " : " + reason));
+}
+
+void TTelescope::SlewToAltAz() {
+    LogAscom("{SlewToAltAz} procédure vide:non implementé");
+    NotImplemented("SlewToAltAz n'est pas implémenté");
+}
+
+void TTelescope::SlewToAltAzAsync() {
+    LogAscom("{SlewToAltAzAsync} procédure vide:non implementé");
+    NotImplemented("SlewToAltAzAsync n'est pas implémenté");
+}
+
+void TTelescope::AbortSlew() {
+    LogAscom("{AbortSlew} Stoppe le pointage");
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (!runner) return;
+    try {
+        runner->DoStopSlewing();
+        // A motion by MoveAxis stops too.
+        if (runner->GlobalStatus.load() == Gstat_PaddleActive) {
+            runner->MoveAxis1_Speed(false, 0);
+            runner->MoveAxis2_Speed(false, 0);
+        }
+    } catch (const std::exception& e) {
+        LogAscom(std::string("{AbortSlew} ") + e.what());
+    }
+}
+
+// ---- Syncs ----
+
+void TTelescope::SyncToCoordinates(double RightAscension, double Declination) {
+    try {
+        TAxisThreadRunner& runner = Runner("SyncToCoordinates");
+        TAxisInfosData a1, a2;
+        runner.RetrieveInfosAXIS(a1, a2);
+        CheckNotParked();
+        CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
+        if (!(Declination >= -90.0 && Declination <= 90.0 && RightAscension >= 0.0 && RightAscension <= 24.0))
+            Refuse(AlpacaError::InvalidValue, "Erreur lors de la calibration, les coordonnées ne sont pas valides !");
+        TReferenceAstro_Pos ref;
+        ref.DateRef = a1.DateUTC;
+        ref.Alpha_App = HoursToRad(RightAscension);
+        ref.Delta_App = DegToRad(Declination);
+        ref.Axes1_Encoder = a1.CodeurCount;
+        ref.Axes2_Encoder = a2.CodeurCount;
+        fTargetRightAscension = RightAscension;
+        fTargetDeclination = Declination;
+        LogAscom("{SyncToCoordinates} Calibration sur la coordonnée (apparent) : " + RadToHMSText(ref.Alpha_App) +
+                 ", " + RadToDMSText(ref.Delta_App));
+        const TDateTime before = NowUTC();
+        runner.SetReferenceAstro_Infos(ref, false);
+        // The next reading shows the new place: wait for it (briefly).
+        WaitUntil(
+            [&] {
+                TAxisThreadRunner* r = host_.AxisThreadRunner();
+                if (!r) return true;
+                Tinfos_Astro_Positionner astro;
+                r->RetrieveInfos_ASTRO(astro);
+                return astro.DateUTC > before;
+            },
+            std::chrono::milliseconds(3000));
+    } catch (const std::exception& e) {
+        LogAscom(std::string("{SyncToCoordinates} : ") + e.what());
+        throw;
+    }
+}
+
+void TTelescope::SyncToTarget() {
+    LogAscom("{SyncToTarger}");
+    Runner("SyncToTarget");
+    CheckNotParked();
+    if (!IsTrackingState() && Status() != Gstat_Tracking && !Setting(AllowMoveIFNTrack))
+        Refuse(AlpacaError::InvalidOperation,
+               "ERREUR FATALE ->> Le telescope doit être en suivi sidéral pour executer cette commande");
+    if (fTargetRightAscension == -100.0 || fTargetDeclination == -100.0)
+        Refuse(AlpacaError::ValueNotSet, "La cible n'est pas définie");
+    SyncToCoordinates(fTargetRightAscension, fTargetDeclination);
+}
+
+void TTelescope::SyncToAltAz() {
+    LogAscom("{SyncToAltAz} (proc vide: non implementé)");
+    NotImplemented("SyncToAltAz n'est pas implémenté");
+}
+
+// ---- Park ----
+
+void TTelescope::SetPark() {
+    if (!host_.m_Connected()) return;
+    LogAscom("{Setpark} requis !");
+    const double ra = Get_RightAscension();
+    const double st = Get_SiderealTime();
+    const double dec = RadToDeg(fStatusTelescope.Declination);
+    fParkAH_hh = ParkHourAngle(st, ra);
+    fParkDelta_deg = dec;
+    IsParkCoordinatesSet = true;
+    LogAscom(Format2("{SetPark} AHPark=%1.2f H  DecPark=%1.2f °", fParkAH_hh, fParkDelta_deg));
+}
+
+void TTelescope::Park() {
+    Runner("Park");
+    if (!IsParkCoordinatesSet) {
+        LogAscom("Pas de coordonnées de Parking definie, prend les valeurs générales");
+        TParkInfos park;
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            park = GeneralParameters.ParkInfos;
+        }
+        fParkAH_hh = RadToHours(park.AHPark);
+        fParkDelta_deg = RadToDeg(park.DecPark);
+    }
+    LogAscom(Format2("{Park} REQUIS, début sur AH=%1.2f H DEC=%1.2f °", fParkAH_hh, fParkDelta_deg));
+    if (IsParkedState()) return;  // parked already: nothing to do
+    CheckNotParked();
+    // Other calls of this client may run during the wait: the position is the one asked now.
+    const double ah = fParkAH_hh, dec = fParkDelta_deg;
+    if (!WaitUntil([this] { return !Get_Slewing(); }, limits_.Park)) {
+        LogAscom("{Park} n'a pas le bon status, déplacement encore en cours");
+        Refuse(AlpacaError::InvalidOperation, "{Park} n'a pas le bon status, déplacement encore en cours");
+    }
+    LogAscom("{Park} peut être executé");
+    {
+        WaitingMember open;
+        host_.ASCOM_PrfPark(ah, dec);
+    }
+    LogAscom("{Park} a été lancé");
+}
+
+bool TTelescope::Get_AtPark() { return IsParkedState(); }
+
+void TTelescope::Unpark() {
+    Runner("Unpark");
+    if (!IsParkedState()) {
+        LogAscom("{Unpark} le telescope n'est pas parqué, commande ignorée !");
+        return;
+    }
+    LogAscom("{Unpark} requis !");
+    {
+        WaitingMember open;
+        host_.DoUnpark();
+    }
+    if (!WaitUntil([this] { return !IsParkedState(); }, limits_.Slew))
+        Refuse(AlpacaError::Unspecified, "{Unpark} Le télescope est toujours parqué");
+    LogAscom("{Unpark} effectué !");
+}
+
+void TTelescope::FindHome() {
+    if (!Setting(AllowFindHome)) {
+        LogAscom("{FindHome} Annulé");
+        NotImplemented("FindHome n'est pas autorisé dans la configuration");
+    }
+    LogAscom("{FindHome} APPEL");
+    TAxisThreadRunner& runner = Runner("FindHome");
+    CheckNotParked();
+    try {
+        const std::uint64_t ends = homingEnds.load();
+        runner.SetRetSidSpeedHome(true);
+        runner.PerformFindHome();
+        if (!WaitUntil([&] { return homingEnds.load() != ends || !host_.AxisThreadRunner(); }, limits_.Slew))
+            Refuse(AlpacaError::Unspecified, "{FindHome} La recherche d'origine n'est pas terminée dans le temps imparti");
+        if (homingEnds.load() == ends) Refuse(AlpacaError::NotConnected, "{FindHome} La monture a été déconnectée");
+    } catch (const std::exception&) {
+        LogAscom("{FindHome} ECHEC");
+        throw;
+    }
+    LogAscom("{FindHome} FIN");
+}
+
+// ---- Tracking ----
+
+bool TTelescope::Get_Tracking() {
+    const bool tracking = Runner("Get_Tracking").GlobalStatus.load() == Gstat_Tracking;
+    LogAscomDetail(tracking ? "{Get_Tracking} : suivi sidéral"
+                            : "{Get_Tracking} : pas de suivi sidéral (arrêté ou en déplacement)");
+    return tracking;
+}
+
+void TTelescope::Set_Tracking(bool Value) {
+    TAxisThreadRunner& runner = Runner("Set_Tracking");
+    const TGlobalStatus status = runner.GlobalStatus.load();
+    LogAscom("{Get_Tracking} : " + host_.GlobalStatusToStr(status));
+    const bool tracking = status == Gstat_Tracking, stopped = status == Gstat_Stopped;
+    std::string failure;
+    int number = AlpacaError::Unspecified;
+    if (Value) {
+        LogAscom("{Set_Tracking} : Track sidereal requis");
+        if (tracking) {
+            LogAscom("{Get_Tracking} : suivi sidéral déjà en cours");
+        } else if (stopped && host_.DoTrackSideral()) {
+            LogAscom("{Set_Tracking} : TRUE - Vitesse siderale active -");
+            if (WaitUntil([this] { return IsTrackingState() && Status() == Gstat_Tracking; }, limits_.Tracking)) {
+                LogAscom("{Set_Tracking} : Tracking ON OK !");
+            } else {
+                LogAscom("{Set_Tracking} : ERREUR status timeout!");
+                failure = "Le suivi sidéral n'a pas démarré dans le temps imparti";
+            }
+        } else {
+            LogAscom("{Set_Tracking} : suivi sideral requis ECHEC");
+            failure = "Le suivi sidéral ne peut être démarré : " + host_.GlobalStatusToStr(status);
+            number = status == Gstat_Parked ? AlpacaError::Parked
+                     : stopped              ? AlpacaError::Unspecified
+                                            : AlpacaError::InvalidOperation;
+        }
+    } else {
+        LogAscom("{Set_Tracking} : Stop sidereal requis");
+        if (stopped || status == Gstat_Parked) {
+            LogAscom("{Get_Tracking} : suivi déja stoppé");
+        } else if (tracking && host_.DoStopSideral()) {
+            LogAscom("{Set_Tracking} : FALSE - Vitesse inactive -");
+            if (WaitUntil([this] { return !IsTrackingState() && Status() != Gstat_Tracking; }, limits_.Tracking)) {
+                LogAscom("{Set_Tracking} : Tracking STOPPE OK !");
+            } else {
+                LogAscom("{Set_Tracking} : ERREUR état temps depassé!");
+                failure = "Le suivi sidéral ne s'est pas arrêté dans le temps imparti";
+            }
+        } else {
+            LogAscom("{Set_Tracking} : Stop sidereal requis, ECHEC");
+            failure = "Le suivi sidéral ne peut être arrêté : " + host_.GlobalStatusToStr(status);
+            number = tracking ? AlpacaError::Unspecified : AlpacaError::InvalidOperation;
+        }
+    }
+    LogAscom("{Get_Tracking} : " + host_.GlobalStatusToStr(Status()) + " -> fin");
+    if (!failure.empty()) Refuse(number, failure);
+}
+
+// ---- Guiding and manual motion ----
+
+void TTelescope::PulseGuide(std::int32_t Direction, std::int32_t Duration) {
+    TAxisThreadRunner& runner = Runner("PulseGuide");
+    CheckNotParked();
+    if (Duration < 0) Refuse(AlpacaError::InvalidValue, "La durée de l'impulsion n'est pas valide");
+    switch (Direction) {
+    case 0: PulseAxis(runner, 2, Duration); break;   // guideNorth
+    case 1: PulseAxis(runner, 2, -Duration); break;  // guideSouth
+    case 2: PulseAxis(runner, 1, Duration); break;   // guideEast
+    case 3: PulseAxis(runner, 1, -Duration); break;  // guideWest
+    default: break;
+    }
+}
+
+bool TTelescope::Get_IsPulseGuiding() {
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (!runner) return false;
+    try {
+        return RunnerPulseGuiding(*runner);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TTelescope::MoveAxis(std::int32_t Axe, double Rate) {
+    if (Axe == 2) NotImplemented("MoveAxis : l'axe tertiaire n'existe pas");
+    if (Axe != 0 && Axe != 1) Refuse(AlpacaError::InvalidValue, "MoveAxis : numéro d'axe invalide");
+    const double magnitude = std::fabs(Rate);
+    if (!std::isfinite(Rate) || (Rate != 0.0 && !(magnitude >= 0.01 && magnitude <= 2.0)))
+        Refuse(AlpacaError::InvalidValue, "MoveAxis : la vitesse doit être 0 ou entre 0.01 et 2.0 °/s");
+    TAxisThreadRunner& runner = Runner("MoveAxis");
+    CheckNotParked();
+    const bool rotate = Rate != 0.0;
+    try {
+        if (Axe == 0)
+            runner.MoveAxis1_Speed(rotate, rotate ? Rate * 3600.0 : 0.0);
+        else
+            runner.MoveAxis2_Speed(rotate, rotate ? Rate * 3600.0 : 0.0);
+    } catch (const std::exception& e) {
+        LogAscom(std::string("{MoveAxis} ") + e.what());
+    }
+}
+
+}  // namespace zarvik::ascom

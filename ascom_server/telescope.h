@@ -1,0 +1,228 @@
+#pragma once
+// TTelescope: the object behind the Telescope class. Every client gets its
+// own; all of them share the main window (through its host interface) and its
+// command thread.
+//
+// Units at the interface: right ascension and hour angle in hours;
+// declination, altitude, azimuth and site in degrees (longitude east
+// positive); offset rates in arcseconds per second; guide rates in degrees per
+// second. The command thread works in radians (west-positive longitude) and
+// arcseconds per second.
+//
+// Refusals are 0x80040401 with a French text and, for the network form, the
+// error number of their reason (AlpacaError below). Members that wait for the
+// mount open the device gate while they wait (WaitingMember), serve the main
+// thread's queue when they run on it, and end on the command thread's events
+// (the host's Ascom* notices) or their time limit.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "ascom_server/telescope_host.h"
+#include "ascom_server/telescope_interface.h"
+#include "foundations/records/mount_records.h"
+
+namespace zarvik {
+class TAxisThreadRunner;
+}
+
+namespace zarvik::ascom {
+
+// True while a slew started through this server has not ended; shared by all
+// Telescope objects, cleared by the host's AscomSlewEnded.
+extern std::atomic<bool> AscomSlewing;
+
+// Error numbers of the network form, by reason of refusal.
+namespace AlpacaError {
+inline constexpr int NotImplemented = 0x400;
+inline constexpr int InvalidValue = 0x401;
+inline constexpr int ValueNotSet = 0x402;
+inline constexpr int NotConnected = 0x407;
+inline constexpr int Parked = 0x408;
+inline constexpr int InvalidOperation = 0x40B;
+inline constexpr int Unspecified = 0x4FF;
+}  // namespace AlpacaError
+
+// The platform's "not implemented" error of a driver.
+inline constexpr HResult AscomNotImplemented = 0x80040400;
+
+// Unit's own axis state of the status record.
+enum TAscomAxisState : std::uint8_t { AxisFree, AxisStop, AxisSlewing, AxisTracking };
+
+struct TStatusTelescope {
+    double RightAscension = 0.0;  // radians
+    double Declination = 0.0;     // radians
+    bool IsParked = false;
+    TGermanSide SideOfPier = EastSideOfPier;
+    std::int32_t AscomDriveSpeed = 0;
+    TAscomAxisState AxeRA_AzStatus = AxisFree, AxeDEC_ElvStatus = AxisFree;
+    double AxeRA_AzSpeed = 0.0, AxeDEC_ElvSpeed = 0.0;
+};
+
+// "#ASCOM " lines of the event log at levels 3 and 4.
+void LogAscom(const std::string& text);
+void LogAscomDetail(const std::string& text);
+
+// Hour angle of a park position from sidereal time and right ascension
+// (hours), brought within [-12, 12].
+double ParkHourAngle(double SiderealTime_hh, double RightAscension_hh);
+
+class TTelescope final : public ITelescope {
+public:
+    // Time limits of the waits (tests shorten them).
+    struct TWaitLimits {
+        std::chrono::milliseconds Slew{600'000};    // synchronous slews, unpark, find home
+        std::chrono::milliseconds Park{300'000};    // a slew under way before a park
+        std::chrono::milliseconds Tracking{5'000};  // Tracking put
+        std::chrono::milliseconds Connect{600'000};
+    };
+    // A snapshot older than this is not a position.
+    static constexpr double SnapshotMaxAgeSec = 30.0;
+
+    explicit TTelescope(ITelescopeHost& host);
+    TTelescope(ITelescopeHost& host, TWaitLimits limits);
+    ~TTelescope() override;
+
+    bool IsTrackingState();
+    bool IsParkedState();
+    void CheckNotParked();
+
+    // Whether this object has set Connected to True and not yet to False.
+    bool ClientConnected() const { return fClientConnected; }
+    // How many Telescope objects are connected that way.
+    static int ConnectedClients();
+
+    void AbortSlew() override;
+    std::shared_ptr<DispatchObject> AxisRates(std::int32_t Axis) override;
+    Variant CanMoveAxis(std::int32_t Axe) override;
+    void CommandBlind() override;
+    void CommandBool() override;
+    void CommandString() override;
+    std::int32_t DestinationSideOfPier(double AD, double DEC) override;
+    void FindHome() override;
+    void MoveAxis(std::int32_t Axe, double Rate) override;
+    void Park() override;
+    void PulseGuide(std::int32_t Direction, std::int32_t Duration) override;
+    void SetPark() override;
+    void SetupDialog() override;
+    void SlewToAltAz() override;
+    void SlewToAltAzAsync() override;
+    void SlewToCoordinates(double RightAscension, double Declination) override;
+    void SlewToCoordinatesAsync(double RightAscension, double Declination) override;
+    void SlewToTarget() override;
+    void SlewToTargetAsync() override;
+    void SyncToAltAz() override;
+    void SyncToCoordinates(double RightAscension, double Declination) override;
+    void SyncToTarget() override;
+    void Unpark() override;
+    std::int32_t Get_AlignmentMode() override;
+    double Get_Altitude() override;
+    double Get_ApertureArea() override;
+    double Get_ApertureDiameter() override;
+    bool Get_AtHome() override;
+    bool Get_AtPark() override;
+    double Get_Azimuth() override;
+    bool Get_CanFindHome() override;
+    bool Get_CanPark() override { return true; }
+    bool Get_CanPulseGuide() override { return true; }
+    bool Get_CanSetDeclinationRate() override { return true; }
+    bool Get_CanSetGuideRates() override { return true; }
+    bool Get_CanSetPark() override { return true; }
+    bool Get_CanSetPierSide() override { return false; }
+    bool Get_CanSetRightAscensionRate() override { return true; }
+    bool Get_CanSetTracking() override { return true; }
+    bool Get_CanSlew() override { return true; }
+    bool Get_CanSlewAltAz() override { return false; }
+    bool Get_CanSlewAltAzAsync() override { return false; }
+    bool Get_CanSlewAsync() override { return true; }
+    bool Get_CanSync() override { return true; }
+    bool Get_CanSyncAltAz() override { return false; }
+    bool Get_CanUnpark() override { return true; }
+    double Get_Declination() override;
+    double Get_DeclinationRate() override;
+    void Set_DeclinationRate(double Value) override;
+    std::string Get_Description() override { return "This is the Zarvik Ascom driver"; }
+    bool Get_DoesRefraction() override { return true; }
+    void Set_DoesRefraction(bool Value) override;
+    std::string Get_DriverInfo() override { return "Zarvik Ascom driver"; }
+    std::string Get_DriverVersion() override { return "1.0"; }
+    std::int32_t Get_EquatorialSystem() override { return 1; }
+    double Get_FocalLength() override;
+    double Get_GuideRateDeclination() override;
+    void Set_GuideRateDeclination(double Value) override;
+    double Get_GuideRateRightAscension() override;
+    void Set_GuideRateRightAscension(double Value) override;
+    std::int32_t Get_InterfaceVersion() override { return 2; }
+    bool Get_IsPulseGuiding() override;
+    std::string Get_Name() override { return "Zarvik_ASTRO"; }
+    double Get_RightAscension() override;
+    double Get_RightAscensionRate() override;
+    void Set_RightAscensionRate(double Value) override;
+    std::int32_t Get_SideOfPier() override;
+    void Set_SideOfPier(std::int32_t Value) override;
+    double Get_SiderealTime() override;
+    double Get_SiteElevation() override;
+    void Set_SiteElevation(double Value) override;
+    double Get_SiteLatitude() override;
+    void Set_SiteLatitude(double Value) override;
+    double Get_SiteLongitude() override;
+    void Set_SiteLongitude(double Value) override;
+    bool Get_Slewing() override;
+    std::int32_t Get_SlewSettleTime() override { return 1; }
+    void Set_SlewSettleTime(std::int32_t Value) override;
+    double Get_TargetDeclination() override;
+    void Set_TargetDeclination(double Value) override;
+    double Get_TargetRightAscension() override;
+    void Set_TargetRightAscension(double Value) override;
+    bool Get_Tracking() override;
+    void Set_Tracking(bool Value) override;
+    std::int32_t Get_TrackingRate() override;
+    void Set_TrackingRate(std::int32_t Value) override;
+    std::shared_ptr<DispatchObject> Get_TrackingRates() override;
+    double Get_UTCDate() override;
+    void Set_UTCDate(double Value) override;
+    bool Get_Connected() override;
+    void Set_Connected(bool Value) override;
+    Variant Get_SupportedActions() override;
+
+private:
+    // The command thread, or a refusal (no mount) when there is none.
+    TAxisThreadRunner& Runner(const char* member);
+    // A fresh sky snapshot of the command thread, or a refusal.
+    Tinfos_Astro_Positionner FreshAstro(const char* member, const std::string& notConnectedText);
+    void CheckTracking(const std::string& text);
+    void StartAscomSlew();
+    // The wait of a synchronous slew; refuses when the slew was refused at its start.
+    void WaitEndOfSlew(const char* member, std::uint64_t refusalsBefore);
+    void ApplyOffsetRates();
+    // Waits, gate open, until `done` holds; false at the limit.
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+    // Mount states that count as moving for Slewing.
+    bool MountMoving();
+    TGlobalStatus Status();
+
+    ITelescopeHost& host_;
+    const TWaitLimits limits_;
+
+    // Fields of one object; the waits read none of them.
+    double fTargetDeclination = -100.0;
+    double fTargetRightAscension = -100.0;
+    double fLongitude = 0.0;
+    double fLatitude = 0.0;
+    double fElevation = 0.0;
+    bool IsParkCoordinatesSet = false;
+    double fParkAH_hh = 0.0;
+    double fParkDelta_deg = 0.0;
+    double fAzimuth = 0.0;
+    TStatusTelescope fStatusTelescope;
+    std::atomic<bool> fPrvState_GetSlewing{false};
+    double fRA_OffsetRate = 0.0;
+    double fDEC_OffsetRate = 0.0;
+    std::int32_t fTypeSpeed = 0;
+    bool fClientConnected = false;
+};
+
+}  // namespace zarvik::ascom

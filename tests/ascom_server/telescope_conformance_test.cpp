@@ -1,0 +1,45 @@
+// The conformance checker's telescope checks over loopback HTTP against the
+// Telescope object, its host's command thread driving two in-process
+// simulated drives.
+#include <gtest/gtest.h>
+
+#include "ascom_server/alpaca_server.h"
+#include "ascom_server/telescope.h"
+#include "tests/ascom_server/telescope_conformance.h"
+#include "tests/ascom_server/telescope_hosts.h"
+
+namespace zarvik::ascom {
+namespace {
+
+using testing::MainThreadStandIn;
+using testing::SimulatedMount;
+
+// The checks need pulse guiding of the command thread where it offers it.
+template <class R>
+constexpr bool RunnerPulseGuides() {
+    return requires(R& r) { r.DO_PulseGuideAxe1(1); };
+}
+
+TEST(TelescopeConformance, AGermanMountOnSimulatedDrivesPassesTheTelescopeChecks) {
+    MainThreadStandIn mainThread;
+    auto mount = std::make_unique<SimulatedMount>();
+    AlpacaSettings settings;
+    settings.Port = 0;
+    settings.DiscoveryPort = -1;
+    AlpacaServer server(settings, [&] { return std::make_shared<TTelescope>(*mount); });
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+
+    const auto failures = testing::RunTelescopeConformance("127.0.0.1", server.Port());
+    std::string report;
+    for (const auto& f : failures) {
+        if (!RunnerPulseGuides<TAxisThreadRunner>() && f.starts_with("[pulse-guiding]")) continue;
+        report += f + "\n";
+    }
+    EXPECT_EQ(report, "");
+    server.Stop();
+    mainThread.run([&] { mount.reset(); });
+}
+
+}  // namespace
+}  // namespace zarvik::ascom

@@ -1,0 +1,703 @@
+// The Telescope object through the dispatch layer (members by name, as a
+// client calls them): values, units, refusals with their error numbers, the
+// connection cases, the shared slewing flag, and the members that move a
+// mount, against a host with no mount and against two simulated drives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <optional>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "ascom_server/alpaca_server.h"
+#include "ascom_server/telescope.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/pap_math.h"
+#include "tests/ascom_server/telescope_hosts.h"
+
+namespace zarvik::ascom {
+namespace {
+
+using testing::FakeHost;
+using testing::MainThreadStandIn;
+using testing::SimulatedMount;
+
+struct Outcome {
+    bool ok = false;
+    Variant value;
+    HResult code = 0;
+    int alpaca = 0;
+    std::string text;
+};
+
+Outcome Call(DispatchObject& object, std::string_view name, InvokeKind kind, std::vector<Variant> args = {}) {
+    Outcome out;
+    const MemberInfo* member = FindMemberByName(ITelescopeInfo, name, kind);
+    if (!member) {
+        out.text = "no member " + std::string(name);
+        return out;
+    }
+    try {
+        out.value = object.Invoke(member->DispId, kind, args);
+        out.ok = true;
+    } catch (const ComError& e) {
+        out.code = e.Code();
+        out.alpaca = e.AlpacaErrorNumber();
+        out.text = e.what();
+    }
+    return out;
+}
+
+Outcome Get(DispatchObject& o, std::string_view name, std::vector<Variant> args = {}) {
+    return Call(o, name, InvokeKind::PropertyGet, std::move(args));
+}
+Outcome Put(DispatchObject& o, std::string_view name, Variant v) {
+    return Call(o, name, InvokeKind::PropertyPut, {std::move(v)});
+}
+Outcome Method(DispatchObject& o, std::string_view name, std::vector<Variant> args = {}) {
+    return Call(o, name, InvokeKind::Method, std::move(args));
+}
+
+// The process-wide settings the members read, set for a test and put back.
+class SettingsScope {
+public:
+    SettingsScope() {
+        std::lock_guard g(ProcessRecordsLock());
+        saved_ = GeneralParameters;
+        savedMove_ = AllowMoveIFNTrack;
+        savedHome_ = AllowFindHome;
+        GeneralParameters.Longitude_Rad = 0.0349066;  // 2° west
+        GeneralParameters.Latitude_Rad = DegToRad(45.0);
+        GeneralParameters.Altitude_m = 150.0;
+        GeneralParameters.Diameter = 0.4;
+        GeneralParameters.Focal_length = 2.0;
+        GeneralParameters.MounType = Equatorial_GermanMount;
+        AllowMoveIFNTrack = false;
+        AllowFindHome = false;
+    }
+    ~SettingsScope() {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters = saved_;
+        AllowMoveIFNTrack = savedMove_;
+        AllowFindHome = savedHome_;
+    }
+
+private:
+    TGeneral_Parameters saved_;
+    bool savedMove_ = false, savedHome_ = false;
+};
+
+class TelescopeWithoutMount : public ::testing::Test {
+protected:
+    void SetUp() override { AscomSlewing = false; }
+    void TearDown() override { AscomSlewing = false; }
+    SettingsScope settings;
+    FakeHost host;
+    TTelescope scope{host};
+};
+
+// One row: a call and what it must give.
+struct Row {
+    const char* name;
+    InvokeKind kind;
+    std::vector<Variant> args;
+    std::optional<Variant> value;  // success with this value (nullopt with code 0: success, value unchecked)
+    HResult code = 0;
+    int alpaca = 0;
+    const char* text = "";
+};
+
+constexpr auto G = InvokeKind::PropertyGet;
+constexpr auto P = InvokeKind::PropertyPut;
+constexpr auto M = InvokeKind::Method;
+constexpr HResult R = AscomRefusal;
+constexpr HResult NI = AscomNotImplemented;
+
+TEST_F(TelescopeWithoutMount, MembersAnswerOrRefuseByReason) {
+    const Row rows[] = {
+        // identification and capabilities
+        {"Name", G, {}, Variant("Zarvik_ASTRO")},
+        {"Description", G, {}, Variant("This is the Zarvik Ascom driver")},
+        {"DriverInfo", G, {}, Variant("Zarvik Ascom driver")},
+        {"DriverVersion", G, {}, Variant("1.0")},
+        {"InterfaceVersion", G, {}, Variant(std::int32_t{2})},
+        {"EquatorialSystem", G, {}, Variant(std::int32_t{1})},
+        {"AlignmentMode", G, {}, Variant(std::int32_t{2})},
+        {"DoesRefraction", G, {}, Variant(true)},
+        {"SlewSettleTime", G, {}, Variant(std::int32_t{1})},
+        {"CanPark", G, {}, Variant(true)},
+        {"CanSlewAsync", G, {}, Variant(true)},
+        {"CanSetGuideRates", G, {}, Variant(true)},
+        {"CanFindHome", G, {}, Variant(false)},  // follows AllowFindHome (off)
+        {"CanSetPierSide", G, {}, Variant(false)},
+        {"CanSlewAltAz", G, {}, Variant(false)},
+        {"CanSyncAltAz", G, {}, Variant(false)},
+        {"CanMoveAxis", M, {Variant(std::int32_t{0})}, Variant(true)},
+        {"CanMoveAxis", M, {Variant(std::int32_t{1})}, Variant(true)},
+        {"CanMoveAxis", M, {Variant(std::int32_t{2})}, Variant(false)},
+        {"CanMoveAxis", M, {Variant(std::int32_t{3})}, std::nullopt, R, 0x401},
+        {"AtHome", G, {}, Variant(false)},
+        {"AtPark", G, {}, Variant(false)},
+        {"IsPulseGuiding", G, {}, Variant(false)},
+        {"Slewing", G, {}, Variant(false)},
+        {"Connected", G, {}, Variant(false)},
+        {"SupportedActions", G, {}, Variant(std::vector<Variant>{})},
+        // site and optics: 2° west is -2.0 east; 0.4 m aperture
+        {"SiteElevation", G, {}, Variant(150.0)},
+        {"ApertureDiameter", G, {}, Variant(0.4)},
+        {"FocalLength", G, {}, Variant(2.0)},
+        // site writes: out of range refused, in range not implemented
+        {"SiteLatitude", P, {Variant(91.0)}, std::nullopt, R, 0x401, "La latitude du site n'est pas valide"},
+        {"SiteLatitude", P, {Variant(90.0)}, std::nullopt, NI, 0x400},
+        {"SiteLongitude", P, {Variant(-180.5)}, std::nullopt, R, 0x401, "La longitude du site n'est pas valide"},
+        {"SiteLongitude", P, {Variant(180.0)}, std::nullopt, NI, 0x400},
+        {"SiteElevation", P, {Variant(10001.0)}, std::nullopt, R, 0x401, "L'altitude n'est pas valide !"},
+        {"SiteElevation", P, {Variant(-300.0)}, std::nullopt, NI, 0x400},
+        {"SlewSettleTime", P, {Variant(std::int32_t{-1})}, std::nullopt, R, 0x401, "SlewSettleTime n'est pas valide"},
+        {"SlewSettleTime", P, {Variant(std::int32_t{2})}, std::nullopt, NI, 0x400},
+        {"UTCDate", P, {Variant::Date(45000.0)}, std::nullopt, NI, 0x400},
+        {"DoesRefraction", P, {Variant(false)}, std::nullopt, NI, 0x400, "\"Set_DoesRefraction\" not supported !"},
+        {"SideOfPier", P, {Variant(std::int32_t{0})}, std::nullopt, NI, 0x400},
+        // members that did nothing yet answered success
+        {"CommandBlind", M, {}, std::nullopt, NI, 0x400},
+        {"CommandBool", M, {}, std::nullopt, NI, 0x400},
+        {"CommandString", M, {}, std::nullopt, NI, 0x400},
+        {"SlewToAltAz", M, {}, std::nullopt, NI, 0x400},
+        {"SlewToAltAzAsync", M, {}, std::nullopt, NI, 0x400},
+        {"SyncToAltAz", M, {}, std::nullopt, NI, 0x400},
+        {"FindHome", M, {}, std::nullopt, NI, 0x400},
+        // targets: unset, out of range
+        {"TargetRightAscension", G, {}, std::nullopt, R, 0x402, "\"fTargetRightAscension\" not initialized !"},
+        {"TargetDeclination", G, {}, std::nullopt, R, 0x402, "\"fTargetDeclination\" not initialized !"},
+        {"TargetRightAscension", P, {Variant(24.5)}, std::nullopt, R, 0x401, "Right ascension out of [0,24]"},
+        {"TargetDeclination", P, {Variant(-90.5)}, std::nullopt, R, 0x401, "Declination out of [-90,90]"},
+        {"SlewToTargetAsync", M, {}, std::nullopt, R, 0x402},
+        // no connection, no command thread
+        {"RightAscension", G, {}, std::nullopt, R, 0x407,
+         "Ne peut fournir l'ascension droite car il n'y a pas de connexion active !"},
+        {"Declination", G, {}, std::nullopt, R, 0x407,
+         "Ne peut fournir la declinaison, car il n'y a pas de connexion active !"},
+        {"Azimuth", G, {}, std::nullopt, R, 0x407},
+        {"Altitude", G, {}, std::nullopt, R, 0x407},
+        {"SideOfPier", G, {}, std::nullopt, R, 0x407, "Ne peut fournir le coté du tube, pas de connexion !"},
+        {"Tracking", G, {}, std::nullopt, R, 0x407},
+        {"Tracking", P, {Variant(true)}, std::nullopt, R, 0x407},
+        {"GuideRateRightAscension", G, {}, std::nullopt, R, 0x407},
+        {"GuideRateDeclination", P, {Variant(0.004)}, std::nullopt, R, 0x407},
+        {"DestinationSideOfPier", M, {Variant(1.0), Variant(10.0)}, std::nullopt, R, 0x407},
+        {"SlewToCoordinates", M, {Variant(1.0), Variant(10.0)}, std::nullopt, R, 0x407},
+        {"SlewToCoordinatesAsync", M, {Variant(1.0), Variant(10.0)}, std::nullopt, R, 0x407},
+        {"SyncToCoordinates", M, {Variant(1.0), Variant(10.0)}, std::nullopt, R, 0x407},
+        {"Park", M, {}, std::nullopt, R, 0x407},
+        {"Unpark", M, {}, std::nullopt, R, 0x407},
+        {"PulseGuide", M, {Variant(std::int32_t{0}), Variant(std::int32_t{100})}, std::nullopt, R, 0x407},
+        {"MoveAxis", M, {Variant(std::int32_t{0}), Variant(0.5)}, std::nullopt, R, 0x407},
+        {"AbortSlew", M, {}, std::nullopt},
+        // rates out of range, whatever the mount
+        {"MoveAxis", M, {Variant(std::int32_t{1}), Variant(2.5)}, std::nullopt, R, 0x401},
+        {"MoveAxis", M, {Variant(std::int32_t{1}), Variant(-0.005)}, std::nullopt, R, 0x401},
+        {"MoveAxis", M, {Variant(std::int32_t{2}), Variant(0.5)}, std::nullopt, NI, 0x400},
+        {"MoveAxis", M, {Variant(std::int32_t{7}), Variant(0.0)}, std::nullopt, R, 0x401},
+        {"TrackingRate", P, {Variant(std::int32_t{4})}, std::nullopt, R, 0x401},
+        {"TrackingRate", P, {Variant(std::int32_t{-1})}, std::nullopt, R, 0x401},
+        {"RightAscensionRate", P, {Variant(std::nan(""))}, std::nullopt, R, 0x401},
+        {"DeclinationRate", P, {Variant(double(INFINITY))}, std::nullopt, R, 0x401},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + (row.kind == P ? " put" : row.kind == G ? " get" : "()"));
+        const Outcome o = Call(scope, row.name, row.kind, row.args);
+        if (row.code == 0) {
+            ASSERT_TRUE(o.ok) << o.text;
+            if (row.value) EXPECT_EQ(o.value, *row.value);
+        } else {
+            ASSERT_FALSE(o.ok);
+            EXPECT_EQ(o.code, row.code) << o.text;
+            EXPECT_EQ(o.alpaca, row.alpaca) << o.text;
+            if (*row.text) EXPECT_EQ(o.text, row.text);
+        }
+    }
+    EXPECT_NEAR(Get(scope, "ApertureArea").value.ToDouble(), 0.1256637, 1e-7);
+    EXPECT_NEAR(Get(scope, "SiteLatitude").value.ToDouble(), 45.0, 1e-12);
+    EXPECT_NEAR(Get(scope, "SiteLongitude").value.ToDouble(), -2.0, 1e-5);
+    EXPECT_NEAR(Get(scope, "UTCDate").value.ToDate(), NowUTC(), 2.0 / 86400);
+    // Nothing was written by the refused or unimplemented site writes.
+    std::lock_guard g(ProcessRecordsLock());
+    EXPECT_EQ(GeneralParameters.Latitude_Rad, DegToRad(45.0));
+    EXPECT_EQ(GeneralParameters.Altitude_m, 150.0);
+}
+
+TEST_F(TelescopeWithoutMount, OffsetRatesAreKeptAndRatesRoundTripWithoutTouchingAMissingCommandThread) {
+    EXPECT_TRUE(Put(scope, "RightAscensionRate", Variant(1.5)).ok);
+    EXPECT_TRUE(Put(scope, "DeclinationRate", Variant(-0.25)).ok);
+    EXPECT_EQ(Get(scope, "RightAscensionRate").value, Variant(1.5));
+    EXPECT_EQ(Get(scope, "DeclinationRate").value, Variant(-0.25));
+    EXPECT_EQ(host.count("EnableSpeeds"), 0);
+    // Without a command thread the rate kind stays as it was.
+    EXPECT_TRUE(Put(scope, "TrackingRate", Variant(std::int32_t{1})).ok);
+    EXPECT_EQ(Get(scope, "TrackingRate").value, Variant(std::int32_t{0}));
+}
+
+TEST_F(TelescopeWithoutMount, SetupDialogOpensTheSettingsFrontMost) {
+    EXPECT_TRUE(Method(scope, "SetupDialog").ok);
+    EXPECT_EQ(host.callList(), std::vector<std::string>{"ShowSetupForm(false)"});
+}
+
+TEST_F(TelescopeWithoutMount, SetParkWhileNotConnectedDoesNothing) {
+    EXPECT_TRUE(Method(scope, "SetPark").ok);
+    EXPECT_TRUE(host.callList().empty());
+}
+
+TEST(TelescopeParkHourAngle, SiderealTimeMinusRightAscensionWithinTwelveHours) {
+    const struct {
+        double st, ra, ah;
+    } cases[] = {{1, 23, 2}, {23, 1, -2}, {5, 5, 0}, {0, 12, -12}, {12, 0, 12}, {6.5, 18.25, -11.75}, {18.25, 6.5, 11.75}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(ParkHourAngle(c.st, c.ra), c.ah) << c.st << " " << c.ra;
+}
+
+TEST(TelescopeConnection, TheFourCasesAndOtherClientsKeepTheMountConnected) {
+    SettingsScope settings;
+    FakeHost host;
+    auto a = std::make_shared<TTelescope>(host);
+    auto b = std::make_shared<TTelescope>(host);
+
+    // A failing connection reaches the client with the connection's text.
+    host.connectError = "axe 1 absent";
+    Outcome o = Put(*a, "Connected", Variant(true));
+    EXPECT_EQ(o.code, AscomRefusal);
+    EXPECT_EQ(o.alpaca, 0x4FF);
+    EXPECT_EQ(o.text, "Erreur à l'initialisation du système : axe 1 absent");
+    EXPECT_FALSE(a->ClientConnected());
+
+    host.connectError.clear();
+    EXPECT_TRUE(Put(*a, "Connected", Variant(true)).ok);
+    EXPECT_EQ(host.count("DoConnect(wait)"), 2);
+    EXPECT_TRUE(Get(*a, "Connected").value.ToBool());
+    // Already connected: no second connection.
+    EXPECT_TRUE(Put(*b, "Connected", Variant(true)).ok);
+    EXPECT_EQ(host.count("DoConnect(wait)"), 2);
+    EXPECT_EQ(TTelescope::ConnectedClients(), 2);
+
+    // The first client leaving leaves the other's mount connected.
+    EXPECT_TRUE(Put(*a, "Connected", Variant(false)).ok);
+    EXPECT_EQ(host.count("DoDisConnect_ASCOM_Client"), 0);
+    EXPECT_TRUE(host.connected);
+    // The last one disconnects.
+    EXPECT_TRUE(Put(*b, "Connected", Variant(false)).ok);
+    EXPECT_EQ(host.count("DoDisConnect_ASCOM_Client"), 1);
+    EXPECT_FALSE(host.connected);
+    // Not connected: nothing happens.
+    EXPECT_TRUE(Put(*b, "Connected", Variant(false)).ok);
+    EXPECT_EQ(host.count("DoDisConnect_ASCOM_Client"), 1);
+    EXPECT_EQ(TTelescope::ConnectedClients(), 0);
+
+    // A client that goes away without disconnecting no longer counts.
+    EXPECT_TRUE(Put(*a, "Connected", Variant(true)).ok);
+    EXPECT_EQ(TTelescope::ConnectedClients(), 1);
+    a.reset();
+    EXPECT_EQ(TTelescope::ConnectedClients(), 0);
+}
+
+TEST(TelescopeSlewingFlag, ANewClientDoesNotClearAnotherClientsSlewButItsEndDoes) {
+    FakeHost host;
+    TTelescope a(host);
+    AscomSlewing = true;
+    EXPECT_TRUE(a.Get_Slewing());
+    TTelescope b(host);
+    EXPECT_TRUE(b.Get_Slewing());
+    AscomSlewEnded();
+    EXPECT_FALSE(a.Get_Slewing());
+    EXPECT_FALSE(b.Get_Slewing());
+}
+
+// ---- On a mount: two simulated drives ----
+
+class TelescopeOnSimulatedMount : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AscomSlewing = false;
+        mount = std::make_unique<SimulatedMount>();
+        scope = std::make_shared<TTelescope>(*mount);
+        ASSERT_TRUE(Put(*scope, "Connected", Variant(true)).ok);
+        ASSERT_NE(mount->runner.load(), nullptr);
+        ASSERT_TRUE(WaitFor([&] { return mount->runner.load()->GlobalStatus.load() == Gstat_Tracking; }));
+    }
+    void TearDown() override {
+        scope.reset();
+        mainThread.run([&] { mount.reset(); });
+        AscomSlewing = false;
+    }
+    static bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    TAxisThreadRunner& runner() { return *mount->runner.load(); }
+
+    MainThreadStandIn mainThread;
+    std::unique_ptr<SimulatedMount> mount;
+    std::shared_ptr<TTelescope> scope;
+};
+
+TEST_F(TelescopeOnSimulatedMount, GuideRatesRoundTripThroughTheCommandThreadInArcsecondsPerSecond) {
+    ASSERT_TRUE(Put(*scope, "GuideRateDeclination", Variant(0.0041780746)).ok);
+    ASSERT_TRUE(Put(*scope, "GuideRateRightAscension", Variant(0.0041780746)).ok);
+    EXPECT_NEAR(runner().Guiderate_Axis2(), 15.041069, 1e-6);
+    EXPECT_NEAR(runner().Guiderate_Axis1(), 15.041069, 1e-6);
+    EXPECT_NEAR(Get(*scope, "GuideRateDeclination").value.ToDouble(), 0.0041780746, 1e-12);
+    EXPECT_NEAR(Get(*scope, "GuideRateRightAscension").value.ToDouble(), 0.0041780746, 1e-12);
+    for (double bad : {-0.001, std::nan(""), double(INFINITY)}) {
+        const Outcome o = Put(*scope, "GuideRateDeclination", Variant(bad));
+        EXPECT_EQ(o.alpaca, 0x401) << bad;
+    }
+    EXPECT_NEAR(runner().Guiderate_Axis2(), 15.041069, 1e-6);
+}
+
+TEST_F(TelescopeOnSimulatedMount, MoveAxisSecondaryAtHalfADegreeIs1800ArcsecondsPerSecondAndZeroResumesTracking) {
+    ASSERT_TRUE(Method(*scope, "MoveAxis", {Variant(std::int32_t{1}), Variant(0.5)}).ok);
+    EXPECT_TRUE(Get(*scope, "Slewing").value.ToBool());
+    // Once at speed, the declination changes by 1800" a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Tinfos_Astro_Positionner p1, p2;
+    runner().RetrieveInfos_ASTRO(p1);
+    ASSERT_TRUE(WaitFor([&] {
+        runner().RetrieveInfos_ASTRO(p2);
+        return (p2.DateUTC - p1.DateUTC) * 86400 > 0.8;
+    }));
+    const double rate = std::fabs(RadToDeg(p2.Delta_Apparent - p1.Delta_Apparent) * 3600) /
+                        ((p2.DateUTC - p1.DateUTC) * 86400);
+    EXPECT_NEAR(rate, 1800.0, 40.0);
+    ASSERT_TRUE(Method(*scope, "MoveAxis", {Variant(std::int32_t{1}), Variant(0.0)}).ok);
+    EXPECT_TRUE(WaitFor([&] { return !Get(*scope, "Slewing").value.ToBool(); }));
+    EXPECT_TRUE(Get(*scope, "Tracking").value.ToBool());
+}
+
+TEST_F(TelescopeOnSimulatedMount, TrackingRateKingIsSiderealAndTrackingPutWaitsForTheAxes) {
+    EXPECT_TRUE(Put(*scope, "TrackingRate", Variant(std::int32_t{1})).ok);
+    EXPECT_EQ(Get(*scope, "TrackingRate").value, Variant(std::int32_t{1}));
+    EXPECT_TRUE(Put(*scope, "TrackingRate", Variant(std::int32_t{3})).ok);
+    EXPECT_EQ(Get(*scope, "TrackingRate").value, Variant(std::int32_t{0}));
+
+    ASSERT_TRUE(Put(*scope, "Tracking", Variant(false)).ok);
+    EXPECT_FALSE(Get(*scope, "Tracking").value.ToBool());
+    EXPECT_FALSE(scope->IsTrackingState());
+    // Stopped: refused slews and syncs give their reason.
+    EXPECT_EQ(Method(*scope, "SlewToCoordinatesAsync", {Variant(1.0), Variant(10.0)}).alpaca, 0x40B);
+    EXPECT_EQ(Method(*scope, "SyncToCoordinates", {Variant(1.0), Variant(10.0)}).alpaca, 0x40B);
+    ASSERT_TRUE(Put(*scope, "Tracking", Variant(true)).ok);
+    EXPECT_TRUE(Get(*scope, "Tracking").value.ToBool());
+    EXPECT_TRUE(scope->IsTrackingState());
+    // Connected := True on a connected, stopped mount resumes tracking.
+    ASSERT_TRUE(Put(*scope, "Tracking", Variant(false)).ok);
+    ASSERT_TRUE(Put(*scope, "Connected", Variant(true)).ok);
+    EXPECT_EQ(mount->count("DoTrackSideral"), 2);
+    EXPECT_TRUE(WaitFor([&] { return Get(*scope, "Tracking").value.ToBool(); }));
+}
+
+TEST_F(TelescopeOnSimulatedMount, SetParkTakesTheHourAngleOfTheMountAndParkDefaultsToTheGeneralPosition) {
+    // Without SetPark: the general settings' park position (0 h, 1.2 rad).
+    auto other = std::make_shared<TTelescope>(*mount);
+    ASSERT_TRUE(Method(*other, "Park").ok);
+    EXPECT_EQ(mount->parkAH, 0.0);
+    EXPECT_NEAR(mount->parkDec, RadToDeg(1.2), 1e-9);
+    ASSERT_TRUE(WaitFor([&] { return Get(*scope, "AtPark").value.ToBool(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(Get(*scope, "Slewing").value.ToBool());
+    // Parked: refusals by reason; Tracking False is no refusal.
+    EXPECT_EQ(Method(*scope, "SyncToTarget").alpaca, 0x408);
+    EXPECT_EQ(Method(*scope, "MoveAxis", {Variant(std::int32_t{0}), Variant(0.5)}).alpaca, 0x408);
+    EXPECT_EQ(Put(*scope, "Tracking", Variant(true)).alpaca, 0x408);
+    EXPECT_TRUE(Put(*scope, "Tracking", Variant(false)).ok);
+    EXPECT_TRUE(Method(*scope, "Park").ok);  // parked already
+    ASSERT_TRUE(Method(*scope, "Unpark").ok);
+    EXPECT_FALSE(Get(*scope, "AtPark").value.ToBool());
+
+    // SetPark: the hour angle the mount points at now.
+    ASSERT_TRUE(WaitFor([&] { return runner().GlobalStatus.load() == Gstat_Tracking; }));
+    const double ra = Get(*scope, "RightAscension").value.ToDouble();
+    const double st = Get(*scope, "SiderealTime").value.ToDouble();
+    const double dec = Get(*scope, "Declination").value.ToDouble();
+    ASSERT_TRUE(Method(*scope, "SetPark").ok);
+    // Away from it, then back by Park.
+    ASSERT_TRUE(Method(*scope, "SlewToCoordinates", {Variant(std::fmod(st + 2.0, 24.0)), Variant(30.0)}).ok);
+    ASSERT_TRUE(Method(*scope, "Park").ok);
+    EXPECT_NEAR(mount->parkAH, ParkHourAngle(st, ra), 0.01);
+    EXPECT_NEAR(mount->parkDec, dec, 0.01);
+    ASSERT_TRUE(WaitFor([&] { return Get(*scope, "AtPark").value.ToBool(); }, std::chrono::seconds(30)));
+}
+
+TEST_F(TelescopeOnSimulatedMount, ParkBehindASlewThatNeverEndsGivesUpAtItsLimitWithoutParking) {
+    TTelescope::TWaitLimits limits;
+    limits.Park = std::chrono::milliseconds(300);
+    limits.Slew = std::chrono::milliseconds(300);
+    TTelescope quick(*mount, limits);
+    AscomSlewing = true;  // a client's slew whose end is never reported
+    const Outcome park = Method(quick, "Park");
+    EXPECT_EQ(park.alpaca, 0x40B);
+    EXPECT_EQ(park.text, "{Park} n'a pas le bon status, déplacement encore en cours");
+    EXPECT_EQ(mount->count("ASCOM_PrfPark"), 0);
+    // A synchronous slew whose end never comes is bounded too.
+    ASSERT_TRUE(Put(quick, "TargetRightAscension", Variant(Get(quick, "RightAscension").value.ToDouble())).ok);
+    ASSERT_TRUE(Put(quick, "TargetDeclination", Variant(Get(quick, "Declination").value.ToDouble())).ok);
+    AscomSlewing = true;
+    std::thread stuck([] {
+        // Each end of a slew clears the flag: keep it set as a lost end would.
+        for (int i = 0; i < 40; ++i) {
+            AscomSlewing = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const Outcome slew = Method(quick, "SlewToTarget");
+    stuck.join();
+    EXPECT_EQ(slew.alpaca, 0x4FF) << slew.text;
+    // A disconnection ends a client's slew.
+    AscomSlewing = true;
+    ASSERT_TRUE(Put(*scope, "Connected", Variant(false)).ok);
+    EXPECT_FALSE(AscomSlewing.load());
+    EXPECT_EQ(Get(*scope, "RightAscension").alpaca, 0x407);
+}
+
+TEST_F(TelescopeOnSimulatedMount, SyncsAndSlewsKeepTheirTargetsAndAnUnsetTargetIsRefused) {
+    // SlewToCoordinatesAsync(25, 10) leaves the targets unset; (5, 95) sets the RA only.
+    EXPECT_EQ(Method(*scope, "SlewToCoordinatesAsync", {Variant(25.0), Variant(10.0)}).alpaca, 0x401);
+    EXPECT_EQ(Get(*scope, "TargetRightAscension").alpaca, 0x402);
+    EXPECT_EQ(Method(*scope, "SlewToCoordinatesAsync", {Variant(5.0), Variant(95.0)}).alpaca, 0x401);
+    EXPECT_EQ(Get(*scope, "TargetRightAscension").value, Variant(5.0));
+    EXPECT_EQ(Get(*scope, "TargetDeclination").alpaca, 0x402);
+    EXPECT_EQ(Method(*scope, "SlewToTarget").alpaca, 0x402);
+    EXPECT_EQ(Method(*scope, "SyncToTarget").alpaca, 0x402);
+    EXPECT_FALSE(AscomSlewing.load());
+
+    const double ra = Get(*scope, "RightAscension").value.ToDouble();
+    const double dec = Get(*scope, "Declination").value.ToDouble();
+    ASSERT_TRUE(Method(*scope, "SyncToCoordinates", {Variant(ra), Variant(dec + 0.5)}).ok);
+    EXPECT_EQ(Get(*scope, "TargetRightAscension").value, Variant(ra));
+    EXPECT_EQ(Get(*scope, "TargetDeclination").value, Variant(dec + 0.5));
+    EXPECT_NEAR(Get(*scope, "Declination").value.ToDouble(), dec + 0.5, 5.0 / 3600);
+    ASSERT_TRUE(Method(*scope, "SyncToTarget").ok);
+    EXPECT_NEAR(Get(*scope, "Declination").value.ToDouble(), dec + 0.5, 5.0 / 3600);
+    // The pier side comes from a fresh reading; a fork mount has none.
+    EXPECT_TRUE(Get(*scope, "SideOfPier").ok);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Equatorial_ForkMount;
+    }
+    EXPECT_EQ(Get(*scope, "SideOfPier").alpaca, 0x400);
+}
+
+// ---- Waits over the network form ----
+
+TEST_F(TelescopeOnSimulatedMount, OtherCallsAreServedWhileASynchronousSlewWaitsAndAbortEndsIt) {
+    AlpacaSettings settings;
+    settings.Port = 0;
+    settings.DiscoveryPort = -1;
+    AlpacaServer server(settings, [&] { return std::make_shared<TTelescope>(*mount); });
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    const double lst = Get(*scope, "SiderealTime").value.ToDouble();
+    const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);  // a long slew across the meridian
+    auto slew = std::async(std::launch::async, [&] {
+        httplib::Client c("127.0.0.1", server.Port());
+        c.set_read_timeout(120, 0);
+        auto r = c.Put("/api/v1/telescope/0/slewtocoordinates",
+                       "ClientID=1&RightAscension=" + std::to_string(ra) + "&Declination=-10",
+                       "application/x-www-form-urlencoded");
+        return r ? nlohmann::json::parse(r->body) : nlohmann::json();
+    });
+    httplib::Client other("127.0.0.1", server.Port());
+    auto slewing = [&] {
+        auto r = other.Get("/api/v1/telescope/0/slewing?ClientID=2");
+        return r && nlohmann::json::parse(r->body)["Value"] == true;
+    };
+    ASSERT_TRUE(WaitFor(slewing, std::chrono::seconds(10)));
+    auto abort = other.Put("/api/v1/telescope/0/abortslew", "ClientID=2", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(abort);
+    EXPECT_EQ(nlohmann::json::parse(abort->body)["ErrorNumber"], 0);
+    // The abort came back while the slew's call was still waiting, and ends it.
+    EXPECT_EQ(slew.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    ASSERT_EQ(slew.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(slew.get()["ErrorNumber"], 0);
+    EXPECT_FALSE(AscomSlewing.load());
+    server.Stop();
+}
+
+
+// ---- A command thread that never started: its state set by the test ----
+
+class TelescopeOnIdleCommandThread : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AscomSlewing = false;
+        host.connected = true;
+        host.runner = &idle;
+    }
+    void TearDown() override {
+        AscomSlewing = false;
+        host.runner = nullptr;
+    }
+    static TTelescope::TWaitLimits Short() {
+        TTelescope::TWaitLimits l;
+        l.Slew = l.Park = l.Tracking = std::chrono::milliseconds(200);
+        return l;
+    }
+    // Sets the state from another thread after a while, as the command thread would.
+    std::thread Later(std::function<void()> change) {
+        return std::thread([change] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            change();
+        });
+    }
+    SettingsScope settings;
+    FakeHost host;
+    TAxisThreadRunner idle{TParamInitRunner{}};
+    TTelescope scope{host, Short()};
+};
+
+TEST_F(TelescopeOnIdleCommandThread, PositionsWithoutAReadingAreRefusedNeverZero) {
+    for (const char* member : {"RightAscension", "Declination", "Azimuth", "Altitude", "SideOfPier", "SiderealTime"}) {
+        const Outcome o = Get(scope, member);
+        EXPECT_FALSE(o.ok) << member;
+        EXPECT_EQ(o.alpaca, 0x4FF) << member << " " << o.text;
+    }
+    EXPECT_EQ(Method(scope, "SetPark").alpaca, 0x4FF);
+}
+
+TEST_F(TelescopeOnIdleCommandThread, ParkedRefusalsAndSlewingByMountState) {
+    idle.GlobalStatus = Gstat_Parked;
+    EXPECT_TRUE(Get(scope, "AtPark").value.ToBool());
+    const struct {
+        const char* name;
+        InvokeKind kind;
+        std::vector<Variant> args;
+    } parked[] = {
+        {"SlewToCoordinatesAsync", M, {Variant(1.0), Variant(10.0)}},
+        {"SlewToCoordinates", M, {Variant(1.0), Variant(10.0)}},
+        {"SyncToCoordinates", M, {Variant(1.0), Variant(10.0)}},
+        {"MoveAxis", M, {Variant(std::int32_t{0}), Variant(0.5)}},
+        {"PulseGuide", M, {Variant(std::int32_t{3}), Variant(std::int32_t{300})}},
+        {"Tracking", P, {Variant(true)}},
+    };
+    for (const auto& c : parked) {
+        const Outcome o = Call(scope, c.name, c.kind, c.args);
+        EXPECT_EQ(o.alpaca, 0x408) << c.name << " " << o.text;
+    }
+    EXPECT_EQ(Method(scope, "SlewToCoordinatesAsync", {Variant(1.0), Variant(10.0)}).text,
+              "La commande ne peut être executée car le telescope est parké");
+    EXPECT_FALSE(AscomSlewing.load());
+
+    const std::pair<TGlobalStatus, bool> slewing[] = {
+        {Gstat_SlewingTo, true}, {Gstat_ParkingTo, true}, {Gstat_Homing, true}, {Gstat_FindHome, true},
+        {Gstat_PaddleActive, true}, {Gstat_Tracking, false}, {Gstat_Stopped, false}, {Gstat_Parked, false},
+    };
+    for (const auto& [status, expected] : slewing) {
+        idle.GlobalStatus = status;
+        EXPECT_EQ(Get(scope, "Slewing").value.ToBool(), expected) << int(status);
+    }
+}
+
+TEST_F(TelescopeOnIdleCommandThread, TrackingPutReportsRefusalsAndTimeOuts) {
+    idle.GlobalStatus = Gstat_SlewingTo;
+    EXPECT_EQ(Put(scope, "Tracking", Variant(true)).alpaca, 0x40B);
+    EXPECT_EQ(Put(scope, "Tracking", Variant(false)).alpaca, 0x40B);
+    idle.GlobalStatus = Gstat_Stopped;
+    host.trackAccepted = false;
+    EXPECT_EQ(Put(scope, "Tracking", Variant(true)).alpaca, 0x4FF);
+    // Accepted, but the axes never track: the time limit ends the wait.
+    host.trackAccepted = true;
+    EXPECT_EQ(Put(scope, "Tracking", Variant(true)).alpaca, 0x4FF);
+    EXPECT_EQ(host.count("DoTrackSideral"), 2);
+    // Stopped already: nothing to do.
+    EXPECT_TRUE(Put(scope, "Tracking", Variant(false)).ok);
+    EXPECT_EQ(host.count("DoStopSideral"), 0);
+}
+
+TEST_F(TelescopeOnIdleCommandThread, UnparkAndFindHomeEndOnTheMountsChangeOrTheirLimit) {
+    idle.GlobalStatus = Gstat_Parked;
+    std::thread unparks = Later([&] {
+        idle.GlobalStatus = Gstat_Tracking;
+        AscomMountChanged();
+    });
+    TTelescope patient(host);
+    EXPECT_TRUE(Method(patient, "Unpark").ok);
+    unparks.join();
+    EXPECT_EQ(host.count("DoUnpark"), 1);
+    // An unpark that never happens is bounded.
+    idle.GlobalStatus = Gstat_Parked;
+    EXPECT_EQ(Method(scope, "Unpark").alpaca, 0x4FF);
+
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        AllowFindHome = true;
+    }
+    idle.GlobalStatus = Gstat_Tracking;
+    EXPECT_TRUE(Get(scope, "CanFindHome").value.ToBool());
+    std::thread homes = Later([] { AscomHomingEnded(); });
+    EXPECT_TRUE(Method(patient, "FindHome").ok);
+    homes.join();
+    EXPECT_EQ(Method(scope, "FindHome").alpaca, 0x4FF);  // no end of homing within the limit
+    idle.GlobalStatus = Gstat_Parked;
+    EXPECT_EQ(Method(scope, "FindHome").alpaca, 0x408);
+}
+
+TEST_F(TelescopeOnIdleCommandThread, ParkWaitsForTheSlewToEndThenOrdersThePark) {
+    idle.GlobalStatus = Gstat_Tracking;
+    AscomSlewing = true;
+    std::thread ends = Later([] { AscomSlewEnded(); });
+    TTelescope patient(host);
+    EXPECT_TRUE(Method(patient, "Park").ok);
+    ends.join();
+    EXPECT_EQ(host.count("ASCOM_PrfPark"), 1);
+    EXPECT_EQ(host.parkAH, 0.0);  // the general settings' park position
+}
+
+TEST_F(TelescopeOnIdleCommandThread, RateOffsetsGoToTheCommandThreadAndThePanel) {
+    idle.GlobalStatus = Gstat_Tracking;
+    EXPECT_TRUE(Put(scope, "RightAscensionRate", Variant(2.0)).ok);
+    EXPECT_EQ(Get(scope, "RightAscensionRate").value, Variant(2.0));
+    EXPECT_EQ(host.count("EnableSpeeds"), 1);
+    EXPECT_EQ(host.enabledRA, 2.0);
+    EXPECT_EQ(host.enabledDec, 0.0);
+    // Both back at 0: sidereal tracking and the panel's fields unlocked.
+    EXPECT_TRUE(Put(scope, "RightAscensionRate", Variant(0.0)).ok);
+    EXPECT_EQ(host.count("DisableCustomSpeeds"), 1);
+    EXPECT_EQ(Put(scope, "DeclinationRate", Variant(std::nan(""))).alpaca, 0x401);
+    EXPECT_EQ(Get(scope, "DeclinationRate").value, Variant(0.0));
+}
+
+TEST_F(TelescopeOnIdleCommandThread, AWaitOnTheMainThreadKeepsServingItsQueue) {
+    platform::QueueDispatcher queue;
+    platform::setDispatcher(&queue);
+    idle.GlobalStatus = Gstat_Parked;
+    // The unpark's effect arrives as a call queued for the main thread.
+    queue.post([this] { idle.GlobalStatus = Gstat_Tracking; });
+    TTelescope::TWaitLimits limits;
+    limits.Slew = std::chrono::seconds(5);
+    TTelescope patient(host, limits);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Method(patient, "Unpark").ok);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    platform::setDispatcher(nullptr);
+}
+
+TEST_F(TelescopeOnIdleCommandThread, ASynchronousSlewRefusedAtItsStartReportsTheRefusal) {
+    idle.GlobalStatus = Gstat_Tracking;
+    TTelescope::TWaitLimits limits;
+    limits.Slew = std::chrono::seconds(5);
+    TTelescope patient(host, limits);
+    std::thread refuses = Later([] { AscomSlewRefused("cible sous l'horizon"); });
+    const Outcome o = Method(patient, "SlewToCoordinates", {Variant(3.0), Variant(-80.0)});
+    refuses.join();
+    EXPECT_EQ(o.alpaca, 0x4FF);
+    EXPECT_EQ(o.text, "Le déplacement a été refusé : cible sous l'horizon");
+    EXPECT_FALSE(AscomSlewing.load());
+    // A slew that ends normally is no refusal.
+    std::thread ends = Later([] { AscomSlewEnded(); });
+    EXPECT_TRUE(Method(patient, "SlewToTarget").ok);
+    ends.join();
+}
+
+}  // namespace
+}  // namespace zarvik::ascom
