@@ -23,7 +23,10 @@
 #include "control_panel/axis_status/axis_status_windows.h"
 #include "control_panel/dialogs/dialog_message_front.h"
 #include "control_panel/dialogs/startup_windows.h"
+#include "ascom_server/class_factories.h"
+#include "ascom_server/telescope.h"
 #include "control_panel/log_window/log_events_form.h"
+#include "control_panel/main_window/main_ascom_host.h"
 #include "control_panel/main_window/main_commands_logic.h"
 #include "control_panel/main_window/access_password.h"
 #include "control_panel/main_window/skin_styles.h"
@@ -125,10 +128,19 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
     RegisterStartupAndTestWindows(*this);
     FormCreate();
     RegisterAxisStatusWindows(*this);
+    // Clients' Telescope objects reach the mount through this window.
+    FTelescopeHost = MakeMainFormTelescopeHost(*this);
+    ascom::SetTelescopeMaker(
+        [host = FTelescopeHost.get()] { return std::make_shared<ascom::TTelescope>(*host); });
     WireCommandPanels();
 }
 
-TMainForm::~TMainForm() { FormDestroy(); }
+TMainForm::~TMainForm() {
+    // No new Telescope object on a window that goes.
+    ascom::SetTelescopeMaker(nullptr);
+    FormDestroy();
+    FRetiredRunner.reset();
+}
 
 void TMainForm::BuildPanels() {
     auto* central = new QWidget(this);

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "ascom_server/telescope_host.h"
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/manual_event.h"
 #include "control_panel/controls/number_edit.h"
@@ -386,6 +387,10 @@ private:
     std::string FEndedRunnerError;
     std::string FSettingsProblem;
     TFormLogEvents* FormLogEvents = nullptr;
+    // The ended command thread, kept until the next connection (a client's
+    // request may still be inside it), and the window as the clients' host.
+    std::unique_ptr<TAxisThreadRunner> FRetiredRunner;
+    std::unique_ptr<ascom::ITelescopeHost> FTelescopeHost;
     // Mount commands (main_form_commands.cpp and companions).
     void WireCommandPanels();
     void ShowSatellitePassPreview();

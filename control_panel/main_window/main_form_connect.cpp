@@ -104,6 +104,7 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
         EventThrAxis.ResetEvent();
         EventAllStarted.ResetEvent();
         // 6., 7.
+        FRetiredRunner.reset();
         AxisThreadRunner =
             std::make_unique<TAxisThreadRunner>(ParamInitRunner, "Zarvik_Thread_Axis", FHooks.DriveFactory);
         TAxisThreadRunner& runner = *AxisThreadRunner;
@@ -191,8 +192,9 @@ void TMainForm::DisconnectMount() {
     } catch (...) {
     }
     try {
-        std::unique_ptr<TAxisThreadRunner> ended = std::move(AxisThreadRunner);
-        ended.reset();
+        // A client's request on another thread may still hold the ended
+        // thread's object: it stays until the next connection.
+        FRetiredRunner = std::move(AxisThreadRunner);
     } catch (...) {
     }
     FDisconnecting = false;
@@ -217,8 +219,7 @@ void TMainForm::AxisThreadRunnerTerminate(TAxisThreadRunner& Sender) {
         // The thread ended by itself: the reference goes before anything can
         // look at it, then the thread is joined and freed.
         for (const auto& hook : RunnerReleaseHooks) hook();
-        std::unique_ptr<TAxisThreadRunner> ended = std::move(AxisThreadRunner);
-        ended.reset();
+        FRetiredRunner = std::move(AxisThreadRunner);
         Connected = false;
         TimerMain->stop();
         PublishActivity(false);

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "control_panel/axis_status/axis_status_windows.h"
+#include "control_panel/main_window/main_ascom_host.h"
 #include "control_panel/main_window/main_form.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
@@ -229,6 +230,7 @@ void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) {
     ButtonMotor1_OffOn->setVisible(FDEVmode);
     ButtonMotor2_OffOn->setVisible(FDEVmode);
     AddLogMsg("Prêt à se deplacer !");
+    NotifyAscomOfRunnerEvent("OnReadyToSlew");
 }
 
 void TMainForm::AxisThreadRunnerDisConnect(TAxisThreadRunner&) {
@@ -248,10 +250,15 @@ void TMainForm::AxisThreadRunnerDisConnect(TAxisThreadRunner&) {
     LabelGlobalStatus->setText(QCoreApplication::translate("zarvik::TMainForm", GlobalStatusToStr(Gstat_OFFLINE).c_str()));
     AddLog("Déconnecté", WarningMessageLog, NoLevel);
     PublishActivity(false);
+    NotifyAscomOfRunnerEvent("OnDisConnect");
 }
 
 void TMainForm::AxisThreadRunnerOtherEvent(TAxisThreadRunner& Sender, const char* Name) {
     ApplyEventControls(Name);
+    if (std::strcmp(Name, "OnStartSlewError") == 0)
+        ascom::AscomSlewRefused(Sender.NonFatalMessage());
+    else
+        NotifyAscomOfRunnerEvent(Name);
     CompanionWindowsEvent(Name);
     AddLogLevel(std::string("Evènement du thread d'axe : ") + Name, Level_3);
     UpdateGlobalStatusLabel();

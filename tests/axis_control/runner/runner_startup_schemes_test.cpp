@@ -153,7 +153,8 @@ TEST_F(StartupSchemes, UnparkThatKeepsTheMountParkedSetsNoPhaseButStillTheRefere
     ASSERT_TRUE(connect());
     ASSERT_EQ(runner->ErrorMessage(), "");
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Parked);
-    EXPECT_TRUE(has("OnEndPark"));
+    // The event reaches this (the main) thread after the end of the start-up.
+    EXPECT_TRUE(serveUntil([&] { return has("OnEndPark"); }));
     EXPECT_TRUE(phasesSent(sim1).empty());
     EXPECT_TRUE(phasesSent(sim2).empty());
     EXPECT_EQ(runner->GetReferenceCal().Delta_App, 1.0);

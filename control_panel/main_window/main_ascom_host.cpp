@@ -1,0 +1,84 @@
+// The main window seen by the Telescope objects.
+#include "control_panel/main_window/main_ascom_host.h"
+
+#include <cstring>
+
+#include "control_panel/main_window/main_form.h"
+#include "platform/dispatcher.h"
+
+namespace zarvik {
+
+namespace {
+
+class TMainFormTelescopeHost final : public ascom::ITelescopeHost {
+public:
+    explicit TMainFormTelescopeHost(TMainForm& Form) : form_(Form) {}
+
+    bool m_Connected() override {
+        bool connected = false;
+        onMain([&] { connected = form_.m_Connected(); });
+        return connected;
+    }
+    TAxisThreadRunner* AxisThreadRunner() override {
+        TAxisThreadRunner* runner = nullptr;
+        onMain([&] { runner = form_.AxisThreadRunner.get(); });
+        return runner;
+    }
+    std::string DoConnect(bool WaitInitComplete) override {
+        std::string result;
+        onMain([&] { result = form_.DoConnect(WaitInitComplete); });
+        return result;
+    }
+    void DoDisConnect_ASCOM_Client() override {
+        onMain([&] { form_.DoDisConnect_ASCOM_Client(); });
+    }
+    bool DoTrackSideral() override {
+        bool done = false;
+        onMain([&] { done = form_.DoTrackSideral(); });
+        return done;
+    }
+    bool DoStopSideral() override {
+        bool done = false;
+        onMain([&] { done = form_.DoStopSideral(); });
+        return done;
+    }
+    void DoUnpark() override {
+        onMain([&] { form_.DoUnpark(); });
+    }
+    void ASCOM_PrfPark(double AHpark_hh, double DecPark_deg) override {
+        onMain([&] { form_.ASCOM_PrfPark(AHpark_hh, DecPark_deg); });
+    }
+    void EnableSpeeds(double RA_Speed_assec, double Dec_Speed_assec) override {
+        onMain([&] { form_.EnableSpeeds(RA_Speed_assec, Dec_Speed_assec); });
+    }
+    void DisableCustomSpeeds() override {
+        onMain([&] { form_.DisableCustomSpeeds(); });
+    }
+    std::string GlobalStatusToStr(TGlobalStatus Status) override { return zarvik::GlobalStatusToStr(Status); }
+    void ShowSetupForm(bool Internal) override {
+        onMain([&] { form_.ShowSetupForm(Internal); });
+    }
+
+private:
+    static void onMain(const std::function<void()>& call) { platform::dispatcher().invoke(call); }
+    TMainForm& form_;
+};
+
+}  // namespace
+
+std::unique_ptr<ascom::ITelescopeHost> MakeMainFormTelescopeHost(TMainForm& Form) {
+    return std::make_unique<TMainFormTelescopeHost>(Form);
+}
+
+void NotifyAscomOfRunnerEvent(const char* Name) {
+    auto is = [Name](const char* n) { return std::strcmp(Name, n) == 0; };
+    if (is("OnEndSlew") || is("OnEndSlewSatPrepare") || is("OnEndPark") || is("OnDisConnect") ||
+        is("OnDisConnectError"))
+        ascom::AscomSlewEnded();
+    else if (is("OnEndFindHome"))
+        ascom::AscomHomingEnded();
+    else if (!is("OnStartSlewError"))
+        ascom::AscomMountChanged();
+}
+
+}  // namespace zarvik
