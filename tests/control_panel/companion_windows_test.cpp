@@ -187,8 +187,10 @@ TEST_F(CompanionWindowsTest, ThePadMovesTheConnectedMountByHandAndForgetsItWhenI
     JoystickSourceFactory() = [pad] { return std::make_unique<SharedPad>(pad); };
     TMainForm& w = makeWindow();
     connectReady(w);
+    // Created when the mount became ready (that event may follow the end of the start-up).
+    ASSERT_TRUE(serveUntil([&] { return w.JoystickPad() != nullptr; }));
     auto* form = qobject_cast<TFormRaquetteJoyStick*>(w.JoystickPad());
-    ASSERT_NE(form, nullptr);  // created when the mount became ready
+    ASSERT_NE(form, nullptr);
     form->TimerRaquette->stop();
     const TGlobalStatus before = w.AxisThreadRunner->GlobalStatus.load();
     pad->state.X = 65535;

@@ -5,8 +5,16 @@
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <httplib.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -73,6 +81,62 @@ std::string Discover(int port, int waitMs) {
     ::close(fd);
     return answer;
 }
+
+#ifdef ZARVIK_CONTROL_PROGRAM
+int FreeLoopbackPort(int type) {
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// The control program running on the scratch store with no display, until
+// it is asked to end (as a service manager would, with SIGTERM).
+class RunningControlProgram {
+public:
+    explicit RunningControlProgram(const fs::path& runtimeDir) {
+        fs::create_directories(runtimeDir);
+        ::chmod(runtimeDir.c_str(), 0700);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+            ::execl(ZARVIK_CONTROL_PROGRAM, ZARVIK_CONTROL_PROGRAM, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~RunningControlProgram() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 200; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    // Its network server answers (it starts once the main window is up).
+    bool Serving(int port) const {
+        httplib::Client client("127.0.0.1", port);
+        client.set_connection_timeout(0, 200000);
+        for (int i = 0; i < 300; ++i) {
+            if (auto r = client.Get("/management/apiversions"); r && r->status == 200) return true;
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+#endif
 
 class RegistrationTool : public ::testing::Test {
 protected:
@@ -261,6 +325,30 @@ TEST(RegistrationToolEnd, NewerValuesSavedSinceTheStartAreNotOverwritten) {
     EXPECT_EQ(steps, 12345u);
     EXPECT_EQ(stepsAxis1, AxisHardwareDefaults(1).ParamsMiscION.NbStepsPerTour);
 }
+
+#ifdef ZARVIK_CONTROL_PROGRAM
+// The control program itself answers discovery once the tool has written the
+// driver's profile row, and keeps quiet on a store without it.
+TEST_F(RegistrationTool, TheControlProgramAnswersDiscoveryOnceTheToolHasRun) {
+    const int port = FreeLoopbackPort(SOCK_STREAM);
+    const int discoveryPort = FreeLoopbackPort(SOCK_DGRAM);
+    WriteRegisteryValue("\\General\\ASCOM", "AlpacaPort", std::int32_t{port});
+    WriteRegisteryValue("\\General\\ASCOM", "AlpacaDiscoveryPort", std::int32_t{discoveryPort});
+    WriteRegisteryValue("\\General\\", "LogFile", false);
+    {
+        RunningControlProgram program(db_.dir() / "runtime");
+        ASSERT_TRUE(program.Serving(port));
+        EXPECT_EQ(Discover(discoveryPort, 1500), "");
+    }
+    ASSERT_EQ(Run("tool").exitCode, 0);
+    {
+        RunningControlProgram program(db_.dir() / "runtime");
+        ASSERT_TRUE(program.Serving(port));
+        const std::string answer = Discover(discoveryPort, 5000);
+        EXPECT_NE(answer.find("\"AlpacaPort\":" + std::to_string(port)), std::string::npos) << answer;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace zarvik
