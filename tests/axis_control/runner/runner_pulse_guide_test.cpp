@@ -11,7 +11,7 @@
 
 #include "foundations/settings/stored_positions.h"
 #include "motion_link/pmd_commands.h"
-#include "simulated_mount_fixture.h"
+#include "simulated_drives_fixture.h"
 
 namespace zarvik::test {
 namespace {
@@ -28,10 +28,10 @@ struct TSeenPulse {
     double start = 0.0, end = -1.0;
 };
 
-class PulseGuiding : public SimulatedMountHarness {
+class PulseGuiding : public SimulatedDrivesHarness {
 protected:
     void SetUp() override {
-        SimulatedMountHarness::SetUp();
+        SimulatedDrivesHarness::SetUp();
         Tinfos_Astro_Positionner last;
         last.DateUTC = NowUTC();
         last.Delta_AppNFlip = 0.3;

@@ -12,7 +12,7 @@
 #include "axis_control/axis/ion_module_drive.h"
 #include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_ether.h"
-#include "simulated_mount_fixture.h"
+#include "simulated_drives_fixture.h"
 #include "motion_link/serial/pmd_serial.h"
 #include "simulators/drive/drive_server.h"
 #include "simulators/drive_serial/serial_drive.h"
@@ -30,7 +30,7 @@ int ThreadCount() {
     return n;
 }
 
-class RunnerOnSimulatedDrives : public SimulatedMountHarness {
+class RunnerOnSimulatedDrives : public SimulatedDrivesHarness {
 protected:
     static std::vector<std::uint8_t> opcodes(const std::vector<sim::SimCommandRecord>& h) {
         std::vector<std::uint8_t> out;

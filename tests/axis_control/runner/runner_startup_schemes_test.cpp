@@ -16,7 +16,7 @@
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/stored_positions.h"
 #include "motion_link/pmd_commands.h"
-#include "simulated_mount_fixture.h"
+#include "simulated_drives_fixture.h"
 #include "simulators/accelerometer_box/accelerometer_box.h"
 
 namespace zarvik::test {
@@ -29,10 +29,10 @@ std::int32_t LongOf(const std::vector<std::uint16_t>& d) {
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(d[0]) << 16) | d[1]);
 }
 
-class StartupSchemes : public SimulatedMountHarness {
+class StartupSchemes : public SimulatedDrivesHarness {
 protected:
     void SetUp() override {
-        SimulatedMountHarness::SetUp();
+        SimulatedDrivesHarness::SetUp();
         general([](TGeneral_Parameters& g) {
             g.Latitude_Rad = kLatitude;
             g.Longitude_Rad = kLongitude;
@@ -750,9 +750,9 @@ sim::SimulatedDrive::Options FastDrive() {
     return o;
 }
 
-class ParkAndReconnect : public SimulatedMountHarness {
+class ParkAndReconnect : public SimulatedDrivesHarness {
 protected:
-    ParkAndReconnect() : SimulatedMountHarness(FastDrive(), FastDrive()) {}
+    ParkAndReconnect() : SimulatedDrivesHarness(FastDrive(), FastDrive()) {}
 };
 
 TEST_F(ParkAndReconnect, AParkedMountReconnectsUnparksAndTracks) {

@@ -1,8 +1,12 @@
 #pragma once
-// The runner against two simulated drives on loopback running on the wall
-// clock: the drives are started and pointed at, the link's pauses shortened;
-// helpers mark the drives powered and phased by an earlier connection and
-// store the last known position the start-up resumes on.
+// The runner against two simulated drives on loopback (wall clock unless a
+// drive's options say otherwise): the drives are started and pointed at, the
+// link's pauses shortened and its limits generous enough for a loaded machine
+// (nothing here waits for a time-out); helpers mark the drives powered and
+// phased by an earlier connection and store the last known position the
+// start-up resumes on.
+#include <gtest/gtest.h>
+
 #include "axis_control/axis/ion_module_drive.h"
 #include "foundations/settings/stored_positions.h"
 #include "motion_link/pmd_commands.h"
@@ -14,6 +18,9 @@ namespace zarvik::test {
 
 class SimulatedDrivesHarness : public RunnerHarness {
 protected:
+    explicit SimulatedDrivesHarness(sim::SimulatedDrive::Options Drive1 = {}, sim::SimulatedDrive::Options Drive2 = {})
+        : sim1(std::move(Drive1)), sim2(std::move(Drive2)) {}
+
     void SetUp() override {
         RunnerHarness::SetUp();
         PMDEther_SetDefaultTimings({2000, 2000, 0});
@@ -33,6 +40,7 @@ protected:
         PMDSetResetCheckPauseMs(100);
         PMDEther_SetDefaultTimings({});
     }
+    // The drives were set up and phased by an earlier connection and stayed powered.
     void markPoweredAndPhased() {
         for (int n : {1, 2}) {
             const THardware_Parameters& hw = n == 1 ? param.HWParam_Axe1 : param.HWParam_Axe2;
@@ -59,8 +67,8 @@ protected:
     }
 
     T_IONModule::Pauses savedPauses;
-    sim::SimulatedDrive sim1{sim::SimulatedDrive::Options{}};
-    sim::SimulatedDrive sim2{sim::SimulatedDrive::Options{}};
+    sim::SimulatedDrive sim1;
+    sim::SimulatedDrive sim2;
 };
 
 }  // namespace zarvik::test
