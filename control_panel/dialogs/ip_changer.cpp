@@ -1,3 +1,4 @@
+#include "control_panel/dialogs/dialog_parts.h"
 #include "control_panel/dialogs/ip_changer.h"
 
 #include <QGridLayout>
@@ -64,19 +65,9 @@ TFormIPchanger::TFormIPchanger(QWidget* parent, TIPChangerAdapterSource Adapters
     axisGroup(tr("Axe 2 (DELTA ou ELEVATION)"), CheckBoxEnableAxis2, PanelIPBeforeAxis2, PanelIPAfterAxis2,
               ButtonGetDEC_IP, tr("Obtenir adresse"), 2, "192.168.2.1", "192.168.0.12");
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ButtonOK = new QPushButton(tr("OK"), this);
-    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    ButtonCancel = new QPushButton(tr("Annuler"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
-    main->addLayout(buttons);
-    main->setSizeConstraint(QLayout::SetFixedSize);
+    AddOkCancelRow(this, main, tr("OK"), tr("Annuler"), ButtonOK, ButtonCancel);
 
     connect(ButtonOK, &QPushButton::clicked, this, &TFormIPchanger::ButtonOKClick);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ButtonGetRA_IP, &QPushButton::clicked, this, [this] {
         PanelIPBeforeAxis1->setIPStr(QString::fromStdString(SnapshotHardwareParameters(1).IPStr));
     });

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "control_panel/dialogs/dialog_parts.h"
 #include "control_panel/dialogs/setup_dialogs.h"
 #include "control_panel/main_window/access_password.h"
 #include "foundations/helpers/shared_helpers.h"
@@ -16,17 +17,7 @@ namespace {
 
 const std::uint16_t kPollingMs[6] = {2000, 2500, 3000, 3500, 4000, 5000};
 
-QString F(const char* format, double v) { return QString::asprintf(format, v); }
-
-TNumberEdit* NumberBox(QWidget* parent, TTypeValue kind, double lo, double hi, const char* name) {
-    auto* box = new TNumberEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setTypeValue(kind);
-    box->setMinValue(lo);
-    box->setMaxValue(hi);
-    box->setFixedWidth(80);
-    return box;
-}
+QString F(const char* format, double v) { return FormatNumber(format, v); }
 
 QCheckBox* Check(QWidget* parent, const QString& text, const char* name) {
     auto* c = new QCheckBox(text, parent);
@@ -221,19 +212,9 @@ TFormAdvancedSetup::TFormAdvancedSetup(const QString& Steps1, const QString& Ste
     right->addWidget(GroupPhasing);
     right->addStretch();
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ButtonOK = new QPushButton(tr("OK"), this);
-    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    ButtonCancel = new QPushButton(tr("Annuler"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
-    main->addLayout(buttons);
-    main->setSizeConstraint(QLayout::SetFixedSize);
+    AddOkCancelRow(this, main, tr("OK"), tr("Annuler"), ButtonOK, ButtonCancel);
 
     connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(CheckShockStop, &QCheckBox::clicked, this, &TFormAdvancedSetup::UpdateShockStop);
     connect(CheckPhasing, &QCheckBox::clicked, this, &TFormAdvancedSetup::UpdateShockStop);
     connect(EditTolerated, &QLineEdit::textChanged, this, &TFormAdvancedSetup::UpdateAngleLabels);

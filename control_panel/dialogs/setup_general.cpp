@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "control_panel/dialogs/dialog_parts.h"
 #include "control_panel/dialogs/setup_dialogs.h"
 #include "control_panel/main_window/main_form.h"
 #include "foundations/helpers/shared_helpers.h"
@@ -22,17 +23,7 @@ namespace zarvik {
 
 namespace {
 
-QString F(const char* format, double v) { return QString::asprintf(format, v); }
-
-TNumberEdit* NumberBox(QWidget* parent, TTypeValue kind, double lo, double hi, const char* name) {
-    auto* box = new TNumberEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setTypeValue(kind);
-    box->setMinValue(lo);
-    box->setMaxValue(hi);
-    box->setFixedWidth(80);
-    return box;
-}
+QString F(const char* format, double v) { return FormatNumber(format, v); }
 
 QSpinBox* Spin(QWidget* parent, int lo, int hi, const char* name) {
     auto* s = new QSpinBox(parent);
@@ -143,16 +134,7 @@ TFormSetupGeneral::TFormSetupGeneral(QWidget* parent) : QDialog(parent) {
     speedLayout->addWidget(new QLabel(tr("Cette accélération est utilisée pour le pointage et le raquetage"), speed),
                            2, 0, 1, 2);
     main->addWidget(speed);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ButtonOK = new QPushButton(tr("OK"), this);
-    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    ButtonCancel = new QPushButton(tr("Annuler"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
-    main->addLayout(buttons);
-    main->setSizeConstraint(QLayout::SetFixedSize);
+    AddOkCancelRow(this, main, tr("OK"), tr("Annuler"), ButtonOK, ButtonCancel);
 
     connect(ComboBoxInterface, &QComboBox::currentIndexChanged, this, [this](int i) {
         ApplyInterfaceLayout(i);
@@ -164,7 +146,6 @@ TFormSetupGeneral::TFormSetupGeneral(QWidget* parent) : QDialog(parent) {
         connect(box, &QLineEdit::editingFinished, this, [this] { UpdateMountType(); });
     for (auto& a : Axis) connect(a.EditSteps, &QLineEdit::editingFinished, this, [this] { UpdateScaleLabels(); });
     connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ButtonGerman, &QPushButton::clicked, this, [this] { ShowGermanMountSetup(this); });
     connect(ButtonAdvanced, &QPushButton::clicked, this, [this] {
         TFormAdvancedSetup advanced(Axis[0].EditSteps->text(), Axis[1].EditSteps->text(),

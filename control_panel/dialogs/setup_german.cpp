@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "control_panel/dialogs/dialog_parts.h"
 #include "control_panel/dialogs/setup_dialogs.h"
 #include "foundations/helpers/shared_helpers.h"
 
@@ -112,18 +113,8 @@ TFormSetupGerman::TFormSetupGerman(QWidget* parent) : QDialog(parent) {
     sl->addWidget(PictureMargin, 2, 0, 1, 2);
     sl->addWidget(RadioAction, 3, 0, 1, 2);
     main->addWidget(safety);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ButtonOK = new QPushButton(tr("OK"), this);
-    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    ButtonCancel = new QPushButton(tr("Annuler"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
-    main->addLayout(buttons);
-    main->setSizeConstraint(QLayout::SetFixedSize);
+    AddOkCancelRow(this, main, tr("OK"), tr("Annuler"), ButtonOK, ButtonCancel);
     connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(SpinEast, &QSpinBox::valueChanged, this, &TFormSetupGerman::RedrawEast);
     connect(SpinWest, &QSpinBox::valueChanged, this, &TFormSetupGerman::RedrawWest);
     connect(SpinSafety, &QSpinBox::valueChanged, this, &TFormSetupGerman::RedrawWest);

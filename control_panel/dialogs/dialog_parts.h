@@ -1,0 +1,25 @@
+#pragma once
+// Pieces the settings dialogs build the same way: a bounded number box, a
+// number formatted for a label, and the OK / Cancel row at the bottom right.
+#include <QBoxLayout>
+#include <QDialog>
+#include <QPushButton>
+#include <QString>
+
+#include "control_panel/controls/number_edit.h"
+
+namespace zarvik {
+
+// printf-style formatting of one number ("%1.1f°").
+QString FormatNumber(const char* format, double v);
+
+// A number box of the given kind and bounds, 80 pixels wide, named for tests.
+TNumberEdit* NumberBox(QWidget* parent, TTypeValue kind, double lo, double hi, const char* name);
+
+// The OK and Cancel buttons (their captions translated by the caller), right
+// aligned below the dialog's contents; the dialog keeps the size of its
+// contents. OK is not connected: each dialog checks its fields first.
+void AddOkCancelRow(QDialog* dialog, QBoxLayout* main, const QString& okText, const QString& cancelText,
+                    QPushButton*& buttonOK, QPushButton*& buttonCancel);
+
+}  // namespace zarvik
