@@ -458,10 +458,10 @@ void TMainForm::ShowSatellitePassPreview() {
 // Developer buttons
 
 void TMainForm::ButtonTESTPulseGuideClick() {
-    // The guide pulse belongs to the command thread's guiding; until it is
-    // there the button only says so.
-    if (!AxisThreadRunner) return;
-    AddLogMsg("Impulsion de guidage de test non disponible dans cette version");
+    if (!AxisThreadRunner || !Connected) return;
+    // The refresh enables the button again once no pulse runs.
+    ButtonTESTPulseGuide->setEnabled(false);
+    AxisThreadRunner->DO_PulseGuideAxe1(-10000);
 }
 
 void TMainForm::ButtonTestClick() {

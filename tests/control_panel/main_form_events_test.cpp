@@ -292,5 +292,28 @@ TEST_F(MainFormTest, PointingModelLoadErrorNamesTheFile) {
               "Erreur lors du chargement du fichier de modèle de pointage : /data/modele.cor");
 }
 
+// The developer's test pulse: ten seconds on axis 1; the button comes back
+// only once no pulse runs.
+TEST_F(MainFormTest, TestPulseButtonGuidesAxisOneAndWaitsForTheEnd) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    {
+        // The test mount starts on the meridian: no pier watch to park it.
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
+    }
+    connectReady(w);
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Tracking; }));
+    // A pulse is taken once the tracking rates are known (the first update).
+    ASSERT_TRUE(serveUntil([&] {
+        w.ButtonTESTPulseGuide->setEnabled(true);
+        w.ButtonTESTPulseGuide->click();
+        EXPECT_FALSE(w.ButtonTESTPulseGuide->isEnabled());
+        return w.AxisThreadRunner->IsPulseGuiding();
+    }));
+    w.TimerMainThreadTimer();
+    EXPECT_FALSE(w.ButtonTESTPulseGuide->isEnabled());
+}
+
 }  // namespace
 }  // namespace zarvik::testing
