@@ -3,6 +3,8 @@
 // or refuses with its text; and the restart after a motion fault.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -480,6 +482,50 @@ TEST_F(StartupSchemes, ResynchronisationTakesTheBoxPlaceAtTheCurrentCounts) {
     EXPECT_EQ(ref.DateRef, i1.DateUTC);
     EXPECT_EQ(ref.Axes2_Encoder, i2.CodeurCount);
     EXPECT_TRUE(prompt.messages().empty());
+}
+
+// While tracking, a box that keeps disagreeing with the mount by more than
+// 4° is reported to the window after its third reading, with the distance
+// in whole radians and hundredths, and at most three times.
+TEST_F(StartupSchemes, TrackingTellsTheWindowWhenTheBoxDisagrees) {
+    general([](TGeneral_Parameters& g) {
+        g.startupMount = Use_Acceleros;
+        g.AbsAccelePosParams.Enabled = true;
+    });
+    box.SetSky(0.2, 0.3, false, kLatitude);
+    makeRunnerWithBox();
+    runner->TimerPeriodOverrideMs = 20;
+    runner->RateUpdatePeriodSec = 0.05;
+    std::mutex postedLock;
+    std::vector<std::pair<std::uintptr_t, std::intptr_t>> posted;
+    runner->PostToMainForm = [&](std::uint32_t msg, std::uintptr_t w, std::intptr_t l) {
+        if (msg != WM_ACCELERO_DISAGREE) return;
+        std::lock_guard g(postedLock);
+        posted.emplace_back(w, l);
+    };
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(runner->ErrorMessage(), "");
+    // Agreeing: nothing is said.
+    const int before = box.Connections();
+    ASSERT_TRUE(serveUntil([&] { return box.Connections() > before + 4; }));
+    {
+        std::lock_guard g(postedLock);
+        EXPECT_TRUE(posted.empty());
+    }
+    // The box now reads 0.1 rad (5.7°) further north.
+    box.SetSky(0.2, 0.4, false, kLatitude);
+    ASSERT_TRUE(serveUntil([&] {
+        std::lock_guard g(postedLock);
+        return posted.size() >= 3;
+    }));
+    const int later = box.Connections();
+    serveUntil([&] { return box.Connections() > later + 4; });
+    std::lock_guard g(postedLock);
+    EXPECT_EQ(posted.size(), 3u);
+    for (const auto& [whole, hundredths] : posted) {
+        EXPECT_EQ(whole, 0u);
+        EXPECT_NEAR(static_cast<double>(hundredths), 10.0, 1.0);
+    }
 }
 
 TEST_F(StartupSchemes, ResynchronisationWithoutABoxIsShownAndChangesNothing) {
