@@ -12,6 +12,7 @@
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/settings/stored_positions.h"
+#include "motion_link/pmd_commands.h"
 #include "simulated_mount_fixture.h"
 
 namespace zarvik::test {
@@ -93,7 +94,14 @@ TEST_F(MountScenarios, ANightFromConnectionToParkAndBack) {
     // Tracking reaches the right-ascension drive.
     ASSERT_TRUE(serveUntil([&] { return sim1.axisState(0).velocity > 0.0; }));
 
-    // Guide pulses on both axes at once, while the status and tracking timers run.
+    // Guide pulses on both axes at once, while the status and tracking timers
+    // run, once a rate update gave the tracking velocity back.
+    const TDateTime tracked = NowUTC();
+    ASSERT_TRUE(serveUntil([&] {
+        TSpeedVariableInfos v;
+        runner->RetrieveVarSpeed(v);
+        return v.LastDate > tracked;
+    }));
     runner->DO_PulseGuideAxe1(200);
     runner->DO_PulseGuideAxe2(-150);
     EXPECT_TRUE(runner->IsPulseGuiding());
@@ -165,6 +173,7 @@ TEST_F(MountScenarios, ADriveThatFallsSilentMidSlewStopsTheMount) {
         return runner->GlobalStatus.load() == Gstat_SlewingTo && sim1.axisState(0).velocity != 0.0 &&
                sim2.axisState(0).velocity != 0.0;
     }));
+    sim1.clearHistory();
     sim2.injectFault(sim::SimFault::Silent, 1'000'000);
     ASSERT_TRUE(serveUntil([&] { return runner->Finished(); }, std::chrono::seconds(30)));
     const std::string e = runner->ErrorMessage();
@@ -173,7 +182,13 @@ TEST_F(MountScenarios, ADriveThatFallsSilentMidSlewStopsTheMount) {
     EXPECT_EQ(count("OnEndSlew"), 0u);
     EXPECT_TRUE(serveUntil([&] { return count("OnDisConnectError") == 1; }));
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_OFFLINE);
-    // Neither axis the program could reach, nor the silent one, keeps moving.
+    // The program stopped the axis it could still reach (a zero velocity sent
+    // before its link closed); neither that axis nor the silent one keeps moving.
+    bool stopSent = false;
+    for (const auto& r : sim1.history())
+        if (r.opcode == PMDOpcode::SetVelocity && r.data.size() == 2 && r.data[0] == 0 && r.data[1] == 0)
+            stopSent = true;
+    EXPECT_TRUE(stopSent);
     EXPECT_TRUE(serveUntil([&] { return bothAtRest(); }));
     EXPECT_FALSE(sim1.axisState(0).inMotion);
     EXPECT_FALSE(sim2.axisState(0).inMotion);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "axis_control/axis/ion_module_drive.h"
+#include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_ether.h"
 #include "runner_fixture.h"
 #include "simulators/drive/drive_server.h"
