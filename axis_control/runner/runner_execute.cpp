@@ -325,6 +325,17 @@ void TAxisThreadRunner::StopReachableAxes() {
                                                          {Faxis_2.load(), FParamInit.HWParam_Axe2.Name}};
     for (const auto& [a, name] : axes) {
         if (!a) continue;
+        // Only an axis under way: one at rest on its brake, open-loop or not
+        // yet set up is left as it is (a stop would close its loops).
+        switch (a->AxisStatus()) {
+            case Axis_initializing:
+            case Axis_Off:
+            case Axis_Phasing:
+            case Axis_Parked:
+            case Axis_FixedPoint:
+            case Axis_MoveOpenLoop: continue;
+            default: break;
+        }
         try {
             double countPerCyc = 0.0;
             a->SetAxisSpeed_and_Mode(0.0, countPerCyc);
