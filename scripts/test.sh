@@ -11,3 +11,15 @@ trap 'rm -rf "$scratch"' EXIT
 export XDG_CONFIG_HOME="$scratch/config" XDG_DOCUMENTS_DIR="$scratch/documents" XDG_STATE_HOME="$scratch/state"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DOCUMENTS_DIR" "$XDG_STATE_HOME"
 ctest --test-dir "$build_dir" --output-on-failure -j "${ZARVIK_JOBS:-$(nproc)}" --timeout 300
+
+# The threaded whole-mount tests again under ThreadSanitizer, in a build folder
+# of their own that builds only their test program (ZARVIK_SKIP_TSAN=1 leaves
+# this out). A reported race fails its test.
+if [[ "${ZARVIK_SKIP_TSAN:-0}" != 1 ]]; then
+  tsan_dir=${ZARVIK_TSAN_BUILD_DIR:-build-tsan}
+  ZARVIK_BUILD_DIR=$tsan_dir ZARVIK_TARGETS=tests_axis_control \
+    scripts/build.sh -DZARVIK_TSAN=ON -DZARVIK_SANITIZE=OFF -DZARVIK_BENCH=OFF
+  threaded='^(MountScenarios|SlewOnSimulatedDrives|PulseGuiding|TrackingOnSimulatedDrives|SatellitePassOnSimulatedDrives|ParkAndReconnect|RunnerOnSimulatedDrives)\.|^StartupSchemes\.Restart'
+  TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+    ctest --test-dir "$tsan_dir" --output-on-failure -j "${ZARVIK_JOBS:-$(nproc)}" --timeout 600 -R "$threaded"
+fi

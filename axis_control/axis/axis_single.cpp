@@ -725,7 +725,10 @@ void TAxisSingle::ReapPulseThreads(bool All) {
 
 bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std::atomic<TGlobalStatus>& GlobalStatus,
                              std::atomic<std::int32_t>& SpinLockTimerPeriodic) {
-    if (!FConnected || FAxisStatus != Axis_Tracking) return false;
+    // A pulse asked while another one runs on this axis queues behind it (its
+    // thread waits for the axis's pulse lock); it is not dropped.
+    const TAxisStatus status = FAxisStatus;
+    if (!FConnected || (status != Axis_Tracking && status != Axis_PulseGuidePending)) return false;
     TIntBool current;
     {
         std::lock_guard g(SecCurrentSpeed);
@@ -749,7 +752,7 @@ bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std
     pulse.Cpt = &FCptPulseGuide;
     pulse.CriticalSec = &SecPulsG;
     pulse.AxisName = IONModule->AxisName();
-    pulse.PreviousStatus = FAxisStatus;
+    pulse.PreviousStatus = Axis_Tracking;
     pulse.PAxisStatus = &FAxisStatus;
     pulse.PGlobalStatus = &GlobalStatus;
     pulse.PSpinLockTimer = &SpinLockTimerPeriodic;

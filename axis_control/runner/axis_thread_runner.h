@@ -342,7 +342,10 @@ private:
     void CompleteStartup(bool UnparkPerformed);
     void OrderLoop();
     void HandleOrder(const TPostedOrder& Order);
-    void CloseDown();
+    // StopAxes: after a failure, every axis still reachable is stopped before
+    // its link closes.
+    void CloseDown(bool StopAxes = false);
+    void StopReachableAxes();
     void InitAXISes_Timers();
     void DestroyTimers();
     void Check_Axis_are_OK();

@@ -83,7 +83,7 @@ void TAxisThreadRunner::Execute() {
             if (!closed) {
                 closed = true;
                 try {
-                    CloseDown();
+                    CloseDown(true);
                 } catch (...) {
                     // An event handler failing now cannot stop the end.
                 }
@@ -300,11 +300,12 @@ void TAxisThreadRunner::DestroyTimers() {
     WriteSatelliteLogs();
 }
 
-void TAxisThreadRunner::CloseDown() {
+void TAxisThreadRunner::CloseDown(bool StopAxes) {
     // Timers first: no tick may run while the links close.
     DestroyTimers();
     StopPositionWriter();
     RunnerLog("Timers détruits.");
+    if (StopAxes) StopReachableAxes();
     std::exception_ptr failure;
     try {
         CloseLinks();
@@ -315,6 +316,34 @@ void TAxisThreadRunner::CloseDown() {
     Raise(OnDisConnect);
     RunnerLogWarning("Axes deconnectés !");
     if (failure) std::rethrow_exception(failure);
+}
+
+void TAxisThreadRunner::StopReachableAxes() {
+    // Each axis on its own: one that does not answer does not keep the other moving.
+    std::shared_lock links(FLinksLock);
+    const std::pair<TAxisSingle*, std::string> axes[] = {{Faxis_1.load(), FParamInit.HWParam_Axe1.Name},
+                                                         {Faxis_2.load(), FParamInit.HWParam_Axe2.Name}};
+    for (const auto& [a, name] : axes) {
+        if (!a) continue;
+        // Only an axis under way: one at rest on its brake, open-loop or not
+        // yet set up is left as it is (a stop would close its loops).
+        switch (a->AxisStatus()) {
+            case Axis_initializing:
+            case Axis_Off:
+            case Axis_Phasing:
+            case Axis_Parked:
+            case Axis_FixedPoint:
+            case Axis_MoveOpenLoop: continue;
+            default: break;
+        }
+        try {
+            double countPerCyc = 0.0;
+            a->SetAxisSpeed_and_Mode(0.0, countPerCyc);
+            RunnerLogWarning("Axe arrêté : " + name);
+        } catch (const std::exception& e) {
+            RunnerLogError(RunnerFmt("Arrêt impossible de l'axe %s : %s", name.c_str(), e.what()));
+        }
+    }
 }
 
 void TAxisThreadRunner::CloseLinks() {

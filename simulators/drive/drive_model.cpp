@@ -109,6 +109,17 @@ void SimDriveCore::reset() {
     instructionError = instructionErrorAfterReset;
 }
 
+void SimDriveCore::hostLost(double now) {
+    advanceTo(now);
+    for (auto& a : axes_) {
+        a.active.velocity = 0;
+        a.active.position = static_cast<std::int32_t>(std::lround(a.position));
+        a.velocity = 0.0;
+        a.acceleration = 0.0;
+        a.inMotion = false;
+    }
+}
+
 void SimDriveCore::advanceTo(double now) {
     if (!started_) {
         started_ = true;

@@ -138,6 +138,9 @@ public:
     void reset();
     // Power lost and back: as a reset; the drive reports it like one.
     void powerCycle() { reset(); }
+    // The host's link closed: as a servo drive whose host falls silent, every
+    // axis in motion stops where it is at `now` (the loops stay as they are).
+    void hostLost(double now);
 
     SimAxisState& axis(int i) { return axes_.at(static_cast<std::size_t>(i)); }
     const SimAxisState& axis(int i) const { return axes_.at(static_cast<std::size_t>(i)); }

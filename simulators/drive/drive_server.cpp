@@ -209,6 +209,7 @@ bool SimulatedDrive::serve(Client& client, double wallNow) {
             {
                 std::lock_guard<std::mutex> g(lock_);
                 fault = takeFault(opcode);
+                if (fault && fault->fault == SimFault::Silent) continue;
                 reply = core_.execute(axis, opcode, data, now());
             }
             std::vector<std::uint8_t> bytes = {0x62, 0x40, opcode,
@@ -231,6 +232,7 @@ bool SimulatedDrive::serve(Client& client, double wallNow) {
                     sendTo(client, bytes);
                     break;
                 case SimFault::CloseConnection: return false;
+                case SimFault::Silent: break;
             }
         } else if (kind == 0x67) {
             if (in.size() < kPRPSetupFrame) return true;
@@ -325,6 +327,11 @@ void SimulatedDrive::run() {
                 ::close((*it)->fd);
                 std::erase_if(pending_, [id](const PendingReply& p) { return p.clientId == id; });
                 it = clients_.erase(it);
+                // The last host gone: the drive ends its own motion.
+                if (clients_.empty()) {
+                    std::lock_guard<std::mutex> g(lock_);
+                    core_.hostLost(now());
+                }
             } else {
                 ++it;
             }

@@ -22,6 +22,7 @@ enum class SimFault {
     LateReply,        // the reply is sent after delayMs
     ShortReply,       // only part of the reply is sent
     CloseConnection,  // the connection is closed instead of replying
+    Silent,           // the command is neither executed nor answered (a drive that fell silent)
 };
 
 class SimulatedDrive {

@@ -77,6 +77,33 @@ TEST_F(SimDrive, TrapezoidalMoveStopsOnTargetAndReportsCompletion) {
     EXPECT_FALSE(cmd(0x31)[0] & 0x0001);
 }
 
+// A host that falls silent ends the motion of either profile where it is,
+// and nothing moves afterwards until the host commands again.
+TEST_F(SimDrive, LostHostEndsEveryMotionWhereItIs) {
+    for (std::uint16_t profile : {0, 1}) {
+        SCOPED_TRACE(profile);
+        SimDriveCore fresh{SimDriveModel::ION500};
+        core = std::move(fresh);
+        t = 0.0;
+        closeLoops();
+        cmd(0x90, longWords(rawAccel(20000.0)));
+        cmd(0x91, longWords(rawAccel(20000.0)));
+        cmd(0x11, longWords(rawVelocity(5000.0)));
+        cmd(0x10, longWords(1'000'000));
+        cmd(0xA0, {profile});
+        cmd(0x1A);
+        t = 1.0;
+        const auto before = readLong(0x37);
+        ASSERT_GT(before, 0);
+        ASSERT_TRUE(cmd(0xA6)[0] & 0x0400);
+        core.hostLost(t);
+        t = 5.0;
+        EXPECT_EQ(readLong(0x37), before);
+        EXPECT_FALSE(cmd(0xA6)[0] & 0x0400);  // no longer in motion
+        EXPECT_EQ(readLong(0xAD), 0);         // actual velocity
+    }
+}
+
 TEST_F(SimDrive, OpenLoopsDoNotMove) {
     cmd(0x11, longWords(rawVelocity(1000.0)));
     cmd(0x90, longWords(rawAccel(10000.0)));

@@ -1,0 +1,85 @@
+#pragma once
+// The command thread tracking against two simulated drives on loopback, with
+// its timers at their service periods: drives set up and phased by an earlier
+// connection, so the start resumes; a first rate update done.
+#include <chrono>
+#include <memory>
+
+#include "axis_control/axis/ion_module_drive.h"
+#include "axis_control/runner/axis_thread_runner.h"
+#include "foundations/records/mount_records.h"
+#include "motion_link/pmd_commands.h"
+#include "motion_link/pmd_ether.h"
+#include "platform/dispatcher.h"
+#include "simulators/drive/drive_server.h"
+#include "tests/support/test_axis_settings.h"
+
+namespace zarvik::bench {
+
+struct Rig {
+    platform::QueueDispatcher queue;
+    sim::SimulatedDrive sim1{sim::SimulatedDrive::Options{}}, sim2{sim::SimulatedDrive::Options{}};
+    TManualEvent started;
+    std::unique_ptr<TAxisThreadRunner> runner;
+
+    Rig() {
+        platform::setDispatcher(&queue);
+        PMDEther_SetDefaultTimings({2000, 2000, 0});
+        PMDSetResetCheckPauseMs(0);
+        T_IONModule::SetPauses({0, 0, 0, 0});
+        sim1.start();
+        sim2.start();
+        TParamInitRunner param;
+        param.HWParam_Axe1 = testing::TestAxisSettings();
+        param.HWParam_Axe1.Name = "Alpha";
+        param.HWParam_Axe1.IPStr = sim1.endpoint();
+        param.HWParam_Axe2 = testing::TestAxisSettings();
+        param.HWParam_Axe2.Name = "Delta";
+        param.HWParam_Axe2.IPStr = sim2.endpoint();
+        // Set up and phased by an earlier connection: the start resumes.
+        for (const THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
+            TIONModuleDrive d;
+            d.SetAxisNum(nAxis1);
+            d.SetAxisSettings(hw->CurrentLoopParam, hw->PositionLoopPID, hw->CommutParameters, hw->ParamsMiscION,
+                              hw->Name);
+            d.InitializeION(Interf_ETH_ION, hw->IPStr, 0, hw->Name, ForceReset, nullptr);
+            d.Module().SetPhasing_as_Established();
+            d.CloseAllComs();
+        }
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MaxAcc_deg_sec2 = 1.0;
+            GeneralParameters.startupMount = Use_Unpark;
+            GeneralParameters.ParkInfos.WasParked = false;
+            GeneralParameters.AbsAccelePosParams.Enabled = false;
+            GeneralParameters.MounType = Equatorial_GermanMount;
+            GeneralParameters.Latitude_Rad = 0.8;
+            GeneralParameters.Longitude_Rad = -0.1;
+            HardwareParametersAxis1 = param.HWParam_Axe1;
+            HardwareParametersAxis2 = param.HWParam_Axe2;
+            param.GenParam = GeneralParameters;
+        }
+        runner = std::make_unique<TAxisThreadRunner>(param);
+        runner->EventAllStarted = &started;
+        runner->Sleep = [](int) {};
+        runner->Start();
+        started.WaitServing(std::chrono::seconds(30));
+        // A pulse needs the tracking velocity of a first rate update.
+        queue.serveUntil(
+            [&] {
+                TSpeedVariableInfos v;
+                runner->RetrieveVarSpeed(v);
+                return v.LastDate > 0.0;
+            },
+            std::chrono::seconds(30));
+    }
+    ~Rig() {
+        runner->Disconnect();
+        runner.reset();
+        sim1.stop();
+        sim2.stop();
+        platform::setDispatcher(nullptr);
+    }
+};
+
+}  // namespace zarvik::bench

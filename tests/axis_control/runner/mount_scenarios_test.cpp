@@ -1,0 +1,201 @@
+// Whole-mount scenarios: the real command thread, its timers and guide
+// threads against two simulated drives on loopback whose clock runs 50 times
+// faster than the wall clock. These are the threaded tests also run in the
+// ThreadSanitizer build (see scripts/test.sh).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/settings/stored_positions.h"
+#include "motion_link/pmd_commands.h"
+#include "simulated_drives_fixture.h"
+
+namespace zarvik::test {
+namespace {
+
+double FastClock() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count() * 50.0;
+}
+
+sim::SimulatedDrive::Options FastDrive() {
+    sim::SimulatedDrive::Options o;
+    o.clock = FastClock;
+    return o;
+}
+
+class MountScenarios : public SimulatedDrivesHarness {
+protected:
+    MountScenarios() : SimulatedDrivesHarness(FastDrive(), FastDrive()) {}
+
+    void SetUp() override {
+        SimulatedDrivesHarness::SetUp();
+        // Last seen on the east side at the counts the drives start from, no
+        // clearance either side of the meridian, a park position of its own.
+        Tinfos_Astro_Positionner last;
+        last.DateUTC = NowUTC();
+        last.GermanSideCurrent = EastSideOfPier;
+        SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.GermanSetup.Degt_Est_Min = 0;
+            GeneralParameters.GermanSetup.Degt_West_Min = 0;
+            GeneralParameters.ParkInfos.AHPark = 0.0;
+            GeneralParameters.ParkInfos.DecPark = 1.2;
+            GeneralParameters.ParkInfos.WasParked = false;
+            GeneralParameters.Enable_ElvChk = false;
+            param.GenParam = GeneralParameters;
+        }
+        param.GenParam.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
+        markPoweredAndPhased();
+    }
+
+    void start() {
+        allStarted.ResetEvent();
+        makeRunner();
+        runner->TimerPeriodOverrideMs = 50;
+        runner->RateUpdatePeriodSec = 0.1;
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+    }
+    std::size_t count(const std::string& event) {
+        const auto ev = eventList();
+        return static_cast<std::size_t>(std::count(ev.begin(), ev.end(), event));
+    }
+    bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
+    // A place two hours east of the meridian: the east side must flip west.
+    void eastTarget(double& ra, double& dec) {
+        ra = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad}) + HoursToRad(2.0);
+        NormalizeAngle2Pi(ra);
+        dec = 0.3;
+    }
+};
+
+// One night: slew with a flip, track, guide, stop at a limit, park,
+// disconnect, reconnect and unpark; no error on the way and both drives at
+// rest at the end.
+TEST_F(MountScenarios, ANightFromConnectionToParkAndBack) {
+    start();
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+
+    double ra, dec;
+    eastTarget(ra, dec);
+    runner->MoveTo(ra, dec);
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    EXPECT_EQ(astro.GermanSideCurrent, WestSideOfPier);
+    // Tracking reaches the right-ascension drive.
+    ASSERT_TRUE(serveUntil([&] { return sim1.axisState(0).velocity > 0.0; }));
+
+    // Guide pulses on both axes at once, while the status and tracking timers
+    // run, once a rate update gave the tracking velocity back.
+    const TDateTime tracked = NowUTC();
+    ASSERT_TRUE(serveUntil([&] {
+        TSpeedVariableInfos v;
+        runner->RetrieveVarSpeed(v);
+        return v.LastDate > tracked;
+    }));
+    runner->DO_PulseGuideAxe1(200);
+    runner->DO_PulseGuideAxe2(-150);
+    EXPECT_TRUE(runner->IsPulseGuiding());
+    ASSERT_TRUE(serveUntil([&] { return !runner->IsPulseGuiding(); }));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+
+    // The settings changed in place by the window: an elevation limit above the
+    // place stops tracking on both drives.
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+        GeneralParameters.ELEV_Min_rad = 1.5;
+    }
+    ASSERT_TRUE(serveUntil([&] { return count("OnStopOnlimits") == 1; }));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_LowElevationSidTrack);
+    ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }));
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = false;
+    }
+
+    runner->ParkTo(0.0, 1.2);
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndPark") == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Parked);
+    EXPECT_TRUE(bothAtRest());
+    const std::int32_t parked2 = static_cast<std::int32_t>(sim2.axisState(0).position);
+    runner->Disconnect();
+    EXPECT_EQ(runner->ErrorMessage(), "");
+    EXPECT_EQ(count("OnDisConnectError"), 0u);
+    runner.reset();
+
+    // The window hands the stored park record to the next connection, which unparks.
+    TParkInfos park;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        park = GeneralParameters.ParkInfos;
+        param.GenParam = GeneralParameters;
+    }
+    ASSERT_TRUE(park.WasParked);
+    events.clear();
+    makeRunner();
+    runner->SetParkInfos(park);
+    runner->TimerPeriodOverrideMs = 50;
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(runner->ErrorMessage(), "");
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    EXPECT_EQ(runner->GetReferenceCal().Axes2_Encoder, parked2);
+    ASSERT_TRUE(serveUntil([&] { return sim1.axisState(0).velocity > 0.0; }));
+    runner->Disconnect();
+    EXPECT_EQ(runner->ErrorMessage(), "");
+    // The drives end their own motion once the links close.
+    EXPECT_TRUE(serveUntil([&] { return bothAtRest(); }));
+}
+
+// The declination drive falls silent half-way through a slew: the right
+// ascension drive is stopped, the fault names the silent axis, the connection
+// ends cleanly, and the silent drive ends its own motion when its link closes.
+TEST_F(MountScenarios, ADriveThatFallsSilentMidSlewStopsTheMount) {
+    start();
+    double ra, dec;
+    eastTarget(ra, dec);
+    TParkInfos parkBefore;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        parkBefore = GeneralParameters.ParkInfos;
+    }
+    runner->MoveTo(ra, dec);
+    ASSERT_TRUE(serveUntil([&] {
+        return runner->GlobalStatus.load() == Gstat_SlewingTo && sim1.axisState(0).velocity != 0.0 &&
+               sim2.axisState(0).velocity != 0.0;
+    }));
+    sim1.clearHistory();
+    sim2.injectFault(sim::SimFault::Silent, 1'000'000);
+    ASSERT_TRUE(serveUntil([&] { return runner->Finished(); }, std::chrono::seconds(30)));
+    const std::string e = runner->ErrorMessage();
+    EXPECT_NE(e.find("Delta"), std::string::npos) << e;
+    EXPECT_EQ(e.find("Alpha"), std::string::npos) << e;
+    EXPECT_EQ(count("OnEndSlew"), 0u);
+    EXPECT_TRUE(serveUntil([&] { return count("OnDisConnectError") == 1; }));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_OFFLINE);
+    // The program stopped the axis it could still reach (a zero velocity sent
+    // before its link closed); neither that axis nor the silent one keeps moving.
+    bool stopSent = false;
+    for (const auto& r : sim1.history())
+        if (r.opcode == PMDOpcode::SetVelocity && r.data.size() == 2 && r.data[0] == 0 && r.data[1] == 0)
+            stopSent = true;
+    EXPECT_TRUE(stopSent);
+    EXPECT_TRUE(serveUntil([&] { return bothAtRest(); }));
+    EXPECT_FALSE(sim1.axisState(0).inMotion);
+    EXPECT_FALSE(sim2.axisState(0).inMotion);
+    // Nothing claims the mount parked.
+    std::lock_guard g(ProcessRecordsLock());
+    EXPECT_EQ(GeneralParameters.ParkInfos.WasParked, parkBefore.WasParked);
+}
+
+}  // namespace
+}  // namespace zarvik::test
