@@ -127,14 +127,18 @@ TEST_F(PulseGuiding, PulsesInARowRunOneAfterTheOtherAndBothAxesAtOnce) {
     const std::int32_t base1 = lastVelocity(sim1), base2 = lastVelocity(sim2);
     sim1.clearHistory();
     sim2.clearHistory();
+    const auto t0 = std::chrono::steady_clock::now();
     runner->DO_PulseGuideAxe1(200);
     runner->DO_PulseGuideAxe1(-200);
     runner->DO_PulseGuideAxe2(300);
-    // IsPulseGuiding stays True until the last pulse has ended.
+    // IsPulseGuiding stays True until the last pulse has ended: axis 1's two
+    // pulses last 400 ms from after t0, so a reading finished within 350 ms of
+    // t0 must say True (a reading a loaded machine delays past that proves nothing).
     bool seenFalse = false;
-    const auto t0 = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(350)) {
-        if (!runner->IsPulseGuiding()) seenFalse = true;
+    for (;;) {
+        const bool guiding = runner->IsPulseGuiding();
+        if (std::chrono::steady_clock::now() - t0 >= std::chrono::milliseconds(350)) break;
+        if (!guiding) seenFalse = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_FALSE(seenFalse);
