@@ -128,6 +128,7 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
     RegisterStartupAndTestWindows(*this);
     FormCreate();
     RegisterAxisStatusWindows(*this);
+    InstallMovingTargetDefaults();
     // Clients' Telescope objects reach the mount through this window.
     FTelescopeHost = MakeMainFormTelescopeHost(*this);
     ascom::SetTelescopeMaker(

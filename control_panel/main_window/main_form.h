@@ -49,6 +49,7 @@
 namespace zarvik {
 
 class TFormLogEvents;
+struct TSatelliteWaitRequest;
 
 // What the window asks of its surroundings; tests replace them.
 struct TMainFormHooks {
@@ -78,6 +79,9 @@ struct TMainFormHooks {
     // A joystick is plugged in, and the hand pad for it; default: none.
     std::function<bool()> JoystickPresent;
     std::function<void()> CreateJoystickPad;
+    // The command thread's minor-body rate computer; default: the orbit
+    // library's.
+    TAsterComputerFactory AsterComputerFactory;
 };
 
 // What the window's commands need of the moving-target dialogs (minor bodies
@@ -105,6 +109,11 @@ struct TMovingTargetDialogs {
     // The pass wait dialog without a command thread (preview).
     std::function<void(const std::string& Name, const TASatelliteTrackingStruc& Pass, QWidget* Parent)>
         PreviewSatellitePass;
+    // The pass wait dialog over the command thread, once the mount waits at
+    // the start of the pass; true when the pass completed and was
+    // acknowledged, false when the operator cancelled.
+    std::function<bool(const TSatelliteWaitRequest& Request, TAxisThreadRunner* Runner, QWidget* Parent)>
+        WaitSatellitePass;
 };
 
 // The calibration's questions. Reference: the apparent place (radians) the
@@ -262,6 +271,8 @@ public:
     void WMFatalError(std::uint8_t Axis);
     // Questions of the command thread's safety timer (posted messages).
     void WMAskFlip();
+    // The wait for a satellite pass once the mount is at its start.
+    void WMSatelliteWait();
     void WMAcceleroDisagree(std::uint32_t WholeRadians, std::int32_t HundredthsRadian);
     // After a stop on the elevation limit: offers a slew to the zenith.
     void AskSafePositionAfterLimit();
@@ -375,6 +386,10 @@ private:
     void AxisThreadRunnerReadyToSlew(TAxisThreadRunner& Sender);
     void AxisThreadRunnerDisConnect(TAxisThreadRunner& Sender);
     void AxisThreadRunnerOtherEvent(TAxisThreadRunner& Sender, const char* Name);
+    // The moving-target dialogs and the minor-body computer, where nothing
+    // else was given (main_form_moving_targets.cpp).
+    void InstallMovingTargetDefaults();
+    void AxisThreadRunnerCompleteSatSlew(TAxisThreadRunner& Sender);
 
     TMainFormHooks FHooks;
     bool Connected = false;

@@ -109,6 +109,7 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
             std::make_unique<TAxisThreadRunner>(ParamInitRunner, "Zarvik_Thread_Axis", FHooks.DriveFactory);
         TAxisThreadRunner& runner = *AxisThreadRunner;
         if (FHooks.RunnerSleep) runner.Sleep = FHooks.RunnerSleep;
+        if (!runner.AsterComputerFactory) runner.AsterComputerFactory = FHooks.AsterComputerFactory;
         if (!WaitInitComplete) runner.OnTerminate = [this](TAxisThreadRunner& r) { AxisThreadRunnerTerminate(r); };
         // 8.
         runner.SetParkInfos(general.ParkInfos);

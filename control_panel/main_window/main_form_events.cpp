@@ -16,6 +16,7 @@
 
 #include "control_panel/axis_status/axis_status_windows.h"
 #include "control_panel/main_window/main_ascom_host.h"
+#include "control_panel/main_window/main_faults.h"
 #include "control_panel/main_window/main_form.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
@@ -279,6 +280,11 @@ void TMainForm::AxisThreadRunnerOtherEvent(TAxisThreadRunner& Sender, const char
                 .toStdString()
                 .c_str(),
             file.c_str()));
+    } else if (std::strcmp(Name, "OnEndSlewSatPrepare") == 0) {
+        // The wait opens once the event has returned.
+        QMetaObject::invokeMethod(this, [this] { OnRunnerMessage(WM_SATELLITE_WAIT, 0, 0); }, Qt::QueuedConnection);
+    } else if (std::strcmp(Name, "OnCompleteSatSlew") == 0) {
+        AxisThreadRunnerCompleteSatSlew(Sender);
     }
 }
 
@@ -353,6 +359,8 @@ void TMainForm::OnRunnerMessage(std::uint32_t Msg, std::uintptr_t WParam, std::i
         WMAskFlip();
     } else if (Msg == WM_ACCELERO_DISAGREE) {
         WMAcceleroDisagree(static_cast<std::uint32_t>(WParam), static_cast<std::int32_t>(LParam));
+    } else if (Msg == WM_SATELLITE_WAIT) {
+        WMSatelliteWait();
     }
 }
 

@@ -14,7 +14,7 @@
 
 namespace zarvik {
 
-int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+int RoundHalfEvenInt(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 TFormProgressCompute::TFormProgressCompute(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormProgressCompute"));
@@ -45,7 +45,7 @@ void TFormProgressCompute::ResetBar() {
 }
 
 void TFormProgressCompute::ShowProgress(double percent) {
-    ProgressBar->setValue(RoundHalfEven(kBarMaximum * percent / 100.0));
+    ProgressBar->setValue(RoundHalfEvenInt(kBarMaximum * percent / 100.0));
     ProgressBar->repaint();
 }
 

@@ -56,6 +56,6 @@ private:
 };
 
 // Rounds to the nearest integer, halves to even.
-int RoundHalfEven(double v);
+int RoundHalfEvenInt(double v);
 
 }  // namespace zarvik
