@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/axis_control/simulated_mount_rig.h"
 #include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/runner/axis_thread_runner.h"
 #include "foundations/astro/angle_units.h"
@@ -57,27 +58,12 @@ struct PassRig {
 
     PassRig() {
         platform::setDispatcher(&queue);
-        PMDEther_SetDefaultTimings({2000, 2000, 0});
-        PMDSetResetCheckPauseMs(0);
-        T_IONModule::SetPauses({0, 0, 0, 0});
-        sim1.start();
-        sim2.start();
         TParamInitRunner param;
         param.HWParam_Axe1 = testing::TestAxisSettings();
         param.HWParam_Axe1.Name = "Alpha";
-        param.HWParam_Axe1.IPStr = sim1.endpoint();
         param.HWParam_Axe2 = testing::TestAxisSettings();
         param.HWParam_Axe2.Name = "Delta";
-        param.HWParam_Axe2.IPStr = sim2.endpoint();
-        for (const THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
-            TIONModuleDrive d;
-            d.SetAxisNum(nAxis1);
-            d.SetAxisSettings(hw->CurrentLoopParam, hw->PositionLoopPID, hw->CommutParameters, hw->ParamsMiscION,
-                              hw->Name);
-            d.InitializeION(Interf_ETH_ION, hw->IPStr, 0, hw->Name, ForceReset, nullptr);
-            d.Module().SetPhasing_as_Established();
-            d.CloseAllComs();
-        }
+        bench::StartPhasedDrives(sim1, sim2, param);
         Tinfos_Astro_Positionner last;
         last.DateUTC = NowUTC();
         last.AzimuthAppBeforePOM = 2.5;

@@ -16,6 +16,28 @@
 
 namespace zarvik::bench {
 
+// The link's pauses shortened, both simulated drives started and set up and
+// phased by an earlier connection (a start resumes), the axes' settings of
+// `param` pointed at them.
+inline void StartPhasedDrives(sim::SimulatedDrive& sim1, sim::SimulatedDrive& sim2, TParamInitRunner& param) {
+    PMDEther_SetDefaultTimings({2000, 2000, 0});
+    PMDSetResetCheckPauseMs(0);
+    T_IONModule::SetPauses({0, 0, 0, 0});
+    sim1.start();
+    sim2.start();
+    param.HWParam_Axe1.IPStr = sim1.endpoint();
+    param.HWParam_Axe2.IPStr = sim2.endpoint();
+    for (const THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
+        TIONModuleDrive d;
+        d.SetAxisNum(nAxis1);
+        d.SetAxisSettings(hw->CurrentLoopParam, hw->PositionLoopPID, hw->CommutParameters, hw->ParamsMiscION,
+                          hw->Name);
+        d.InitializeION(Interf_ETH_ION, hw->IPStr, 0, hw->Name, ForceReset, nullptr);
+        d.Module().SetPhasing_as_Established();
+        d.CloseAllComs();
+    }
+}
+
 struct Rig {
     platform::QueueDispatcher queue;
     sim::SimulatedDrive sim1{sim::SimulatedDrive::Options{}}, sim2{sim::SimulatedDrive::Options{}};
@@ -24,28 +46,12 @@ struct Rig {
 
     Rig() {
         platform::setDispatcher(&queue);
-        PMDEther_SetDefaultTimings({2000, 2000, 0});
-        PMDSetResetCheckPauseMs(0);
-        T_IONModule::SetPauses({0, 0, 0, 0});
-        sim1.start();
-        sim2.start();
         TParamInitRunner param;
         param.HWParam_Axe1 = testing::TestAxisSettings();
         param.HWParam_Axe1.Name = "Alpha";
-        param.HWParam_Axe1.IPStr = sim1.endpoint();
         param.HWParam_Axe2 = testing::TestAxisSettings();
         param.HWParam_Axe2.Name = "Delta";
-        param.HWParam_Axe2.IPStr = sim2.endpoint();
-        // Set up and phased by an earlier connection: the start resumes.
-        for (const THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
-            TIONModuleDrive d;
-            d.SetAxisNum(nAxis1);
-            d.SetAxisSettings(hw->CurrentLoopParam, hw->PositionLoopPID, hw->CommutParameters, hw->ParamsMiscION,
-                              hw->Name);
-            d.InitializeION(Interf_ETH_ION, hw->IPStr, 0, hw->Name, ForceReset, nullptr);
-            d.Module().SetPhasing_as_Established();
-            d.CloseAllComs();
-        }
+        StartPhasedDrives(sim1, sim2, param);
         {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.MaxAcc_deg_sec2 = 1.0;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <memory>
 
+#include "bench/axis_control/simulated_mount_rig.h"
 #include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/runner/axis_thread_runner.h"
 #include "foundations/records/mount_records.h"
@@ -57,23 +58,10 @@ struct Rig {
 
     Rig() {
         platform::setDispatcher(&queue);
-        PMDEther_SetDefaultTimings({2000, 2000, 0});
-        PMDSetResetCheckPauseMs(0);
-        T_IONModule::SetPauses({0, 0, 0, 0});
-        sim1.start();
-        sim2.start();
         TParamInitRunner param;
-        param.HWParam_Axe1 = AxisSettings("Alpha", sim1.endpoint());
-        param.HWParam_Axe2 = AxisSettings("Delta", sim2.endpoint());
-        for (const THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
-            TIONModuleDrive d;
-            d.SetAxisNum(nAxis1);
-            d.SetAxisSettings(hw->CurrentLoopParam, hw->PositionLoopPID, hw->CommutParameters, hw->ParamsMiscION,
-                              hw->Name);
-            d.InitializeION(Interf_ETH_ION, hw->IPStr, 0, hw->Name, ForceReset, nullptr);
-            d.Module().SetPhasing_as_Established();
-            d.CloseAllComs();
-        }
+        param.HWParam_Axe1 = AxisSettings("Alpha", "");
+        param.HWParam_Axe2 = AxisSettings("Delta", "");
+        bench::StartPhasedDrives(sim1, sim2, param);
         {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.MaxAcc_deg_sec2 = 1.0;
