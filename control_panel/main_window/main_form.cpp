@@ -1,6 +1,7 @@
 #include "control_panel/main_window/main_form.h"
 #include "control_panel/hand_pad/joystick_source.h"
 
+#include <QFontMetrics>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -44,6 +45,16 @@ namespace zarvik {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The panels have fixed places: a caption wider than its place in the
+// system's font is drawn in a smaller one rather than cut.
+void ShrinkToFit(QWidget* w, const QString& text, int width) {
+    QFont f = w->font();
+    if (f.pointSizeF() <= 0) return;
+    while (QFontMetrics(f).horizontalAdvance(text) > width && f.pointSizeF() > 6.0)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    w->setFont(f);
+}
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w, int h, const char* name) {
     auto* l = new QLabel(text, parent);
@@ -328,6 +339,8 @@ void TMainForm::BuildPanels() {
                                              1, Panel5);
     RadioGroupSpeeds_Diffs->setObjectName(QStringLiteral("RadioGroupSpeeds_Diffs"));
     RadioGroupSpeeds_Diffs->setGeometry(4, 18, 178, 102);
+    // Room for an item's text: the group's width less its frame and the button's mark.
+    ShrinkToFit(RadioGroupSpeeds_Diffs, tr("Vitesse comète/astéroïde"), 178 - 40);
     RadioGroupSpeeds_Diffs->setItemIndex(0);
     RadioGroupSpeeds_Diffs->setEnabled(false);
     auto* rates = new QGroupBox(tr("Vitesse différentielle (arcsec/h)"), Panel5);
@@ -339,7 +352,8 @@ void TMainForm::BuildPanels() {
         MakeNumberEdit(rates, QString(), 110, 20, 74, 20, "NumberEditRAappSpeed", TTypeValue::Float, -1e9, 1e9);
     NumberEditDECappSpeed =
         MakeNumberEdit(rates, QString(), 110, 44, 74, 20, "NumberEditDECappSpeed", TTypeValue::Float, -1e9, 1e9);
-    MakeLabel(rates, tr("Par rapport à la vitesse sidérale"), 4, 68, 182, 16, "LabelParRapport");
+    QLabel* relative = MakeLabel(rates, tr("Par rapport à la vitesse sidérale"), 4, 68, 182, 16, "LabelParRapport");
+    ShrinkToFit(relative, relative->text(), 182 - 4);
     RadioGroupFormatSpeed = new TRadioGroup(QString(), {tr("RA/DEC"), tr("Speed/P.A")}, 2, rates);
     RadioGroupFormatSpeed->setObjectName(QStringLiteral("RadioGroupFormatSpeed"));
     RadioGroupFormatSpeed->setGeometry(4, 86, 182, 28);
