@@ -447,6 +447,8 @@ private:
     void CreateSpeedObjects();
     void LoadPointingModelEQ(TGermanSide Side);
     void LoadPointingModelAltaz();
+    // The model of the mount's kind, for its current pier side.
+    void LoadPointingModelNow();
     void ReportAbsoluteMarks();
     bool IsAbsCalibrated();
 

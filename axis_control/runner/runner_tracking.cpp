@@ -233,8 +233,11 @@ void TAxisThreadRunner::SetPOMSpeed(bool Enable) {
         FInfosAstro.PointingModelEnabledSpeed = Enable;
         load = Enable && !(IsAltAzMount() ? FModelAltazExists.load() : FModelEQExists.load());
     }
+    if (load) LoadPointingModelNow();
+}
+
+void TAxisThreadRunner::LoadPointingModelNow() {
     // The model's file is read without holding up the status read.
-    if (!load) return;
     if (IsAltAzMount()) {
         LoadPointingModelAltaz();
     } else {
@@ -251,14 +254,7 @@ void TAxisThreadRunner::SetPOMposition(bool Enable) {
         FInfosAstro.PointingModelEnabled = Enable;
         load = Enable && !(IsAltAzMount() ? FModelAltazExists.load() : FModelEQExists.load());
     }
-    if (!load) return;
-    if (IsAltAzMount()) {
-        LoadPointingModelAltaz();
-    } else {
-        Tinfos_Astro_Positionner astro;
-        RetrieveInfos_ASTRO(astro);
-        LoadPointingModelEQ(astro.GermanSideCurrent);
-    }
+    if (load) LoadPointingModelNow();
 }
 
 double TAxisThreadRunner::IsRevsMount() const {

@@ -41,24 +41,9 @@ int pulsesPerRow() {
     return v > 0 ? v : 40;
 }
 
-double steadyNow() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-struct Summary {
-    double p50 = 0, p99 = 0, max = 0;
-};
-
-Summary summarise(std::vector<double> v) {
-    Summary s;
-    if (v.empty()) return s;
-    std::sort(v.begin(), v.end());
-    const auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * double(v.size())))]; };
-    s.p50 = at(0.5);
-    s.p99 = at(0.99);
-    s.max = v.back();
-    return s;
-}
+double steadyNow() { return bench::SteadyNowSec(); }
+using Summary = bench::Percentiles;
+Summary summarise(std::vector<double> v) { return bench::Summarise(std::move(v)); }
 
 void BM_PulseEdges(benchmark::State& state) {
     const int lengthMs = static_cast<int>(state.range(0));

@@ -2,7 +2,9 @@
 // The command thread tracking against two simulated drives on loopback, with
 // its timers at their service periods: drives set up and phased by an earlier
 // connection, so the start resumes; a first rate update done.
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <memory>
 
 #include "axis_control/axis/ion_module_drive.h"
@@ -15,6 +17,25 @@
 #include "tests/support/test_axis_settings.h"
 
 namespace zarvik::bench {
+
+inline double SteadyNowSec() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Median, 99th percentile and maximum of a set of figures.
+struct Percentiles {
+    double p50 = 0, p99 = 0, max = 0;
+};
+inline Percentiles Summarise(std::vector<double> v) {
+    Percentiles s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    const auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * double(v.size())))]; };
+    s.p50 = at(0.5);
+    s.p99 = at(0.99);
+    s.max = v.back();
+    return s;
+}
 
 // The link's pauses shortened, both simulated drives started and set up and
 // phased by an earlier connection (a start resumes), the axes' settings of
