@@ -104,6 +104,8 @@ void TAxisThreadRunner::Start() {
         SetCurrentThreadPriority(TThreadPriority::tpHighest);
         Execute();
         FFinished = true;
+        // Nothing moves the mount any more: a move still under way has lost it.
+        FMoveEnds.EndAll(TMoveEndReason::MountLost, "connexion terminée");
         if (OnTerminate) {
             TRunnerEvent handler = OnTerminate;
             platform::dispatcher().post([this, handler, alive = FAlive] {
@@ -160,51 +162,69 @@ TReferenceAstro_Pos TAxisThreadRunner::GetReferenceCal() const {
 
 // ---------------------------------------------------------------- orders
 
-bool TAxisThreadRunner::PostOrder(TOrderExec Order, TOrderArgs Args) {
+bool TAxisThreadRunner::PostOrder(TOrderExec Order, TOrderArgs Args, std::uint64_t MoveId) {
     if (FFinished.load()) {
         RunnerLogWarning(RunnerFmt("Ordre %s ignoré : le processus de suivi est terminé", OrderName(Order).c_str()));
+        FMoveEnds.End(MoveId, TMoveEndReason::Refused, "le processus de suivi est terminé");
         return false;
     }
     if (OrderMovesMount(Order) && (FTerminated.load() || GlobalStatus.load() == Gstat_DisConnecting)) {
         RunnerLogWarning(RunnerFmt("Ordre %s ignoré : déconnexion en cours", OrderName(Order).c_str()));
+        FMoveEnds.End(MoveId, TMoveEndReason::Refused, "déconnexion en cours");
         return false;
     }
-    FOrders.Post(Order, Args);
+    if (const auto replaced = FOrders.Post(Order, Args, MoveId))
+        FMoveEnds.End(replaced->MoveId, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
     EventOrder.SetEvent();
     return true;
 }
 
-void TAxisThreadRunner::MoveTo(double RA_app, double Dec_App) {
+std::uint64_t TAxisThreadRunner::PostMove(TOrderExec Order, TOrderArgs Args) {
+    const std::uint64_t id = FMoveEnds.Begin(Order);
+    PostOrder(Order, Args, id);
+    return id;
+}
+
+TMoveEnd TAxisThreadRunner::MoveEndOf(std::uint64_t MoveId) const {
+    return FMoveEnds.Find(MoveId).value_or(TMoveEnd{});
+}
+
+std::uint64_t TAxisThreadRunner::MoveTo(double RA_app, double Dec_App) {
     {
         std::lock_guard g(FDestLock);
         F_RA_app_DEST = RA_app;
         F_DEC_app_DEST = Dec_App;
     }
-    PostOrder(Order_Slew, {RA_app, Dec_App});
+    return PostMove(Order_Slew, {RA_app, Dec_App});
 }
 
-void TAxisThreadRunner::ParkTo(double AH_Park, double Dec_Park) {
+std::uint64_t TAxisThreadRunner::ParkTo(double AH_Park, double Dec_Park) {
     {
         std::lock_guard g(FDestLock);
         F_AH_Park = AH_Park;
         F_DEC_Park = Dec_Park;
     }
     RunnerLog(RunnerFmt("parking vers AH=%1.2fH, DEC=%1.2f°", RadToHours(AH_Park), Dec_Park * kRadToDeg));
-    PostOrder(Order_Park, {AH_Park, Dec_Park});
+    return PostMove(Order_Park, {AH_Park, Dec_Park});
 }
 
-void TAxisThreadRunner::ParkToAz(double AZ_Park, double ELV_Park) {
+std::uint64_t TAxisThreadRunner::ParkToAz(double AZ_Park, double ELV_Park) {
     {
         std::lock_guard g(FDestLock);
         F_AZ_Park = AZ_Park;
         F_ELV_Park = ELV_Park;
     }
     RunnerLog(RunnerFmt("parking vers Azimut= %1.2f°, Hauteur=%1.2f°", AZ_Park * kRadToDeg, ELV_Park * kRadToDeg));
-    PostOrder(Order_ParkAZ, {AZ_Park, ELV_Park});
+    return PostMove(Order_ParkAZ, {AZ_Park, ELV_Park});
 }
 
-void TAxisThreadRunner::DO_UnPark() {
-    if (GlobalStatus.load() == Gstat_Parked) PostOrder(Order_UnPark);
+std::uint64_t TAxisThreadRunner::DO_UnPark() {
+    const std::uint64_t id = FMoveEnds.Begin(Order_UnPark);
+    if (GlobalStatus.load() == Gstat_Parked)
+        PostOrder(Order_UnPark, {}, id);
+    else
+        FMoveEnds.End(id, TMoveEndReason::Refused, "la monture n'est pas parquée");
+    return id;
 }
 
 void TAxisThreadRunner::StopSideralMvt() {
@@ -222,14 +242,14 @@ void TAxisThreadRunner::StopMountSafety() {
     PostOrder(Order_StopLimits);
 }
 
-void TAxisThreadRunner::PerformAbsoluteCalibration() {
+std::uint64_t TAxisThreadRunner::PerformAbsoluteCalibration() {
     RunnerLogWarning("Calibration absolue va démarrer");
-    PostOrder(Order_CalibAbs);
+    return PostMove(Order_CalibAbs);
 }
 
-void TAxisThreadRunner::PerformFindHome() {
+std::uint64_t TAxisThreadRunner::PerformFindHome() {
     RunnerLogWarning("\"Findhome\" va démarrer");
-    PostOrder(Order_FindHome);
+    return PostMove(Order_FindHome);
 }
 
 void TAxisThreadRunner::DoDisconnectONError() { PostOrder(Order_TerminateError); }

@@ -54,6 +54,7 @@
 #include "axis_control/pointing_model/pointing_model_altaz.h"
 #include "axis_control/runner/aster_computer.h"
 #include "axis_control/runner/manual_event.h"
+#include "axis_control/runner/move_end.h"
 #include "axis_control/runner/runner_orders.h"
 #include "axis_control/runner/startup_choice.h"
 #include "axis_control/timer/hires_timer.h"
@@ -145,15 +146,17 @@ public:
     void SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier);
 
     // ---- Order operations (any thread; never wait, never fail) ----
-    void MoveTo(double RA_app, double Dec_App);
-    void ParkTo(double AH_Park, double Dec_Park);
-    void ParkToAz(double AZ_Park, double ELV_Park);
-    void DO_UnPark();
+    // The moving ones return the move's id in the record of move ends (an
+    // order that cannot be posted gets an id already ended as refused).
+    std::uint64_t MoveTo(double RA_app, double Dec_App);
+    std::uint64_t ParkTo(double AH_Park, double Dec_Park);
+    std::uint64_t ParkToAz(double AZ_Park, double ELV_Park);
+    std::uint64_t DO_UnPark();
     void StopSideralMvt();
     void ReturnSideralMvt();
     void StopMountSafety();
-    void PerformAbsoluteCalibration();
-    void PerformFindHome();
+    std::uint64_t PerformAbsoluteCalibration();
+    std::uint64_t PerformFindHome();
     void DoDisconnectONError();
     void PrepareForSatelliteTrack();
     void AbortPrepareForSatelliteTrack();
@@ -178,6 +181,16 @@ public:
     // folder's "Zarvik_ASCOM/satellites_passes/".
     std::string SatellitePassesPath;
     // ---- end of the satellite pass hand-over ----
+    // ---- Move ends (any thread) ----
+    // That move as it stands (MoveId 0 when the id is unknown or forgotten).
+    TMoveEnd MoveEndOf(std::uint64_t MoveId) const;
+    // The last move begun.
+    TMoveEnd LastMoveEnd() const { return FMoveEnds.Last(); }
+    // Waits for the end of that move, at most Timeout; the move as it stands
+    // then (nullopt for an unknown id).
+    std::optional<TMoveEnd> WaitMoveEnd(std::uint64_t MoveId, std::chrono::milliseconds Timeout) const {
+        return FMoveEnds.WaitEnd(MoveId, Timeout);
+    }
     // What waits in the order slot (for the window's and the tests' eyes).
     std::vector<TOrderExec> PendingOrders() const { return FOrders.Pending(); }
 
@@ -349,7 +362,10 @@ private:
     void InitAXISes_Timers();
     void DestroyTimers();
     void Check_Axis_are_OK();
-    bool PostOrder(TOrderExec Order, TOrderArgs Args = {});
+    bool PostOrder(TOrderExec Order, TOrderArgs Args = {}, std::uint64_t MoveId = 0);
+    // Posts a moving order under a new move id; an order that cannot be
+    // posted ends at once as refused.
+    std::uint64_t PostMove(TOrderExec Order, TOrderArgs Args = {});
 
     // WM_ASK_FLIP, WM_ACCELERO_DISAGREE, WM_DISPLAY_ERROR_TEXT to the window (posted).
     void PostMainFormMessage(std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam);
@@ -517,6 +533,9 @@ private:
     std::atomic<bool> FStarted{false}, FTerminated{false}, FFinished{false};
 
     TOrderSlot FOrders;
+    TMoveEnds FMoveEnds;
+    // The move the command thread is executing (0 when none), from its order.
+    std::atomic<std::uint64_t> FCurrentMoveId{0};
 
     mutable std::recursive_mutex CAxisInfosData;
     Tinfos_Astro_Positionner FInfosAstro;

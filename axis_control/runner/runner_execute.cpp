@@ -367,6 +367,7 @@ void TAxisThreadRunner::OrderLoop() {
         if (FOrders.Empty()) EventOrder.Wait();
         EventOrder.ResetEvent();
         const TPostedOrder order = FOrders.Take();
+        if (order.MoveId != 0) FCurrentMoveId = order.MoveId;
         try {
             if (OrderTakenHook) OrderTakenHook(order);
             if (OrderMovesMount(order.Order) && (Terminated() || GlobalStatus.load() == Gstat_DisConnecting))

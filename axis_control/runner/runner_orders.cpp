@@ -74,16 +74,18 @@ bool OrderMovesMount(TOrderExec Order) {
     }
 }
 
-void TOrderSlot::Post(TOrderExec Order, TOrderArgs Args) {
-    if (Order == Order_None) return;
+std::optional<TPostedOrder> TOrderSlot::Post(TOrderExec Order, TOrderArgs Args, std::uint64_t MoveId) {
+    if (Order == Order_None) return std::nullopt;
     std::lock_guard g(lock_);
     if (IsInternalOrder(Order)) {
         const bool waiting =
             std::any_of(internal_.begin(), internal_.end(), [&](const TPostedOrder& o) { return o.Order == Order; });
-        if (!waiting) internal_.push_back({Order, Args});
-        return;
+        if (!waiting) internal_.push_back({Order, Args, MoveId});
+        return std::nullopt;
     }
-    user_ = TPostedOrder{Order, Args};
+    std::optional<TPostedOrder> replaced = user_;
+    user_ = TPostedOrder{Order, Args, MoveId};
+    return replaced;
 }
 
 TPostedOrder TOrderSlot::Take() {

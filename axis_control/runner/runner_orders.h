@@ -64,13 +64,17 @@ struct TOrderArgs {
 struct TPostedOrder {
     TOrderExec Order = Order_None;
     TOrderArgs Args;
+    // The move's id in the runner's record of move ends (0: not a tracked move).
+    std::uint64_t MoveId = 0;
 };
 
 class TOrderSlot {
 public:
     // Order_None is ignored. An internal order already waiting is not queued a
     // second time (a timer repeating its request does not pile them up).
-    void Post(TOrderExec Order, TOrderArgs Args = {});
+    // Returns the user order that the new one replaced, if any (its move has
+    // then ended without being taken).
+    std::optional<TPostedOrder> Post(TOrderExec Order, TOrderArgs Args = {}, std::uint64_t MoveId = 0);
     // The oldest internal order, else the user order; Order_None when empty.
     TPostedOrder Take();
     bool Empty() const;
