@@ -60,11 +60,15 @@ void TLEPicker::Execute() {
         for (std::size_t i = 0; i < rows_.size(); ++i) {
             current_.store(static_cast<int>(i));
             if (rows_[i].DefaultEnable) {
-                downloads += fetch_(rows_[i].RemoteFileName.str());
-                // Catalogues follow each other in one text: a last line
+                const std::string file = rows_[i].RemoteFileName.str();
+                const std::string body = fetch_(file);
+                CheckDownloadWhole(file, body);
+                downloads += body;
+                // Catalogues follow each other in one text: a whole last line
                 // without its line end would run into the next file's first.
-                if (!downloads.empty() && downloads.back() != '\n') downloads += "\r\n";
-                if (!downloads.empty()) DoProgressBar(static_cast<int>(i));
+                if (downloads.back() == '\r') downloads += '\n';
+                if (downloads.back() != '\n') downloads += "\r\n";
+                DoProgressBar(static_cast<int>(i));
             }
             if (terminated_.load()) throw std::runtime_error("Annulé par l'utilisateur");
         }
@@ -82,6 +86,22 @@ void TLEPicker::Execute() {
     }
     completedChanged_.notify_all();
     if (finished_) finished_();
+}
+
+void TLEPicker::CheckDownloadWhole(const std::string& file, std::string_view body) {
+    // A ticked catalogue is never empty: an empty answer is a server fault,
+    // and compiling it would empty the store.
+    if (body.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        throw std::runtime_error("Erreur de compilation : catalogue vide reçu pour " + file);
+    if (body.back() == '\n') return;
+    // A body that stops without its line end may have been cut by a
+    // connection closed early (no length to check it against). An element
+    // line has a fixed width, so only a full line 2 can end a whole file.
+    std::string_view last = body.substr(body.rfind('\n') == std::string_view::npos ? 0 : body.rfind('\n') + 1);
+    if (!last.empty() && last.back() == '\r') last.remove_suffix(1);
+    if (last.size() == kTleLineWidth && last.substr(0, 2) == "2 ") return;
+    throw std::runtime_error("Erreur de compilation : catalogue " + file + " coupé au milieu d'une ligne (octet " +
+                             std::to_string(body.size() - last.size()) + ")");
 }
 
 void TLEPicker::CompileTLEFile(std::string_view downloads) {

@@ -60,6 +60,12 @@ public:
     // std::runtime_error("Erreur de compilation : " + reason); the old store
     // is then untouched.
     static void CompileTLEFile(std::string_view downloads);
+    // Refuses a downloaded catalogue that is empty (only blanks) or whose
+    // last line is not whole: it must end with a line end, or be a full
+    // element line 2. Throws std::runtime_error("Erreur de compilation : …"
+    // naming the file).
+    static void CheckDownloadWhole(const std::string& file, std::string_view body);
+    static constexpr std::size_t kTleLineWidth = 69;
 
 private:
     void Execute();

@@ -209,6 +209,13 @@ void CatalogueServer::install() {
                     return sink.write(body->data() + offset, body->size() - offset);
                 });
                 break;
+            case Delivery::Unsized:
+                response.set_content_provider(entry.contentType, [body](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset < body->size() && !sink.write(body->data() + offset, body->size() - offset)) return false;
+                    sink.done();
+                    return true;
+                });
+                break;
         }
     });
 }

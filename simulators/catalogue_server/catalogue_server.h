@@ -27,6 +27,7 @@ enum class Delivery {
     CutMidBody,    // Content-Length of the whole body, half of it, then the connection is closed
     Slow,          // sized, in small pieces with a pause between them
     HeldMidBody,   // sized, half of it, then waits for releaseHeld() before the rest
+    Unsized,       // no Content-Length: the body ends where the connection is closed
 };
 
 struct CatalogueServerOptions {

@@ -159,6 +159,38 @@ TEST_F(CatalogueDownload, HtmlPageIsACompileError) {
     EXPECT_EQ(Bytes(CompiledStorePath()), oldStore_);
 }
 
+// No transport error to see: a body without a length that stops inside a
+// line, and an empty answer, are refused by the compile and keep the store.
+TEST_F(CatalogueDownload, CutOrEmptyBodyWithoutTransportErrorKeepsTheOldStore) {
+    const std::string body = Entry("ARGOS", "00003") + Entry("ARGOS 2", "00004");
+    struct Case {
+        const char* what;
+        std::string body;
+        Delivery delivery;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"unsized body cut in the mean motion", body.substr(0, body.size() - 10), Delivery::Unsized,
+         "Erreur de compilation : catalogue argos.txt coupé au milieu d'une ligne (octet 229)"},
+        {"empty sized body", "", Delivery::Sized, "Erreur de compilation : catalogue vide reçu pour argos.txt"},
+        {"empty unsized body", "", Delivery::Unsized, "Erreur de compilation : catalogue vide reçu pour argos.txt"},
+    };
+    for (const Case& c : cases) {
+        CatalogueServer server;
+        server.addFile(Path("amateur.txt"), Entry("AMSAT A", "00001"));
+        server.addFile(Path("argos.txt"), c.body, c.delivery);
+        server.start();
+        EXPECT_EQ(Run(Ticked({0, 1}), SettingsFor(server)), c.expected) << c.what;
+        EXPECT_EQ(Bytes(CompiledStorePath()), oldStore_) << c.what;
+    }
+    // The same body whole, without a length, is a catalogue like any other.
+    CatalogueServer server;
+    server.addFile(Path("argos.txt"), body, Delivery::Unsized);
+    server.start();
+    EXPECT_EQ(Run(Ticked({1}), SettingsFor(server)), "");
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"ARGOS", "ARGOS 2"}));
+}
+
 TEST_F(CatalogueDownload, LineFeedOnlyTextAndRedirectsAreAccepted) {
     CatalogueServer server;
     server.addRedirect(Path("amateur.txt"), Path("moved/amateur.txt"));

@@ -103,6 +103,45 @@ TEST_F(TlePickerTest, UnreadableDownloadKeepsTheOldStore) {
     EXPECT_EQ(Bytes(CompiledStorePath()), oldStore_);
 }
 
+// A download that stops inside a line, or comes back empty, for a ticked
+// catalogue is refused before anything is compiled: the store stays whole.
+TEST_F(TlePickerTest, CutOrEmptyDownloadKeepsTheOldStore) {
+    const std::string whole = Entry("ARGOS", "00003") + Entry("ARGOS 2", "00004");
+    const std::string withoutLastEnd = whole.substr(0, whole.size() - 2);
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        // The mean motion's last digits lost: read whole, it would be km off.
+        {"cut in line 2", whole.substr(0, whole.size() - 10),
+         "Erreur de compilation : catalogue argos.txt coupé au milieu d'une ligne (octet 229)"},
+        {"cut in line 1", whole.substr(0, 180),
+         "Erreur de compilation : catalogue argos.txt coupé au milieu d'une ligne (octet 158)"},
+        {"cut in a name", whole.substr(0, 153),
+         "Erreur de compilation : catalogue argos.txt coupé au milieu d'une ligne (octet 149)"},
+        {"cut in the line end", whole.substr(0, whole.size() - 1), ""},
+        {"whole line 2 without its end", withoutLastEnd, ""},
+        {"empty", "", "Erreur de compilation : catalogue vide reçu pour argos.txt"},
+        {"blanks only", "\r\n \r\n", "Erreur de compilation : catalogue vide reçu pour argos.txt"},
+    };
+    for (const Case& c : cases) {
+        WriteCompiledStore(CompiledStorePath(), {});
+        TLEPicker picker(Ticked({0, 1}), [&](const std::string& name) -> std::string {
+            return name == "argos.txt" ? c.body : Entry("AMSAT", "00001");
+        });
+        picker.Start();
+        ASSERT_TRUE(picker.WaitCompleted(10s)) << c.what;
+        EXPECT_EQ(picker.ErrorMessage(), c.error) << c.what;
+        if (c.error.empty()) {
+            EXPECT_EQ(StoredNames(), (std::vector<std::string>{"AMSAT", "ARGOS", "ARGOS 2"})) << c.what;
+        } else {
+            EXPECT_EQ(Bytes(CompiledStorePath()), oldStore_) << c.what;
+        }
+    }
+}
+
 // The cancel arrives while a transfer runs: that transfer ends, the next row
 // is never asked for, and the store stays as it was.
 TEST_F(TlePickerTest, CancelDuringATransferStopsBeforeTheNextRow) {
