@@ -1,23 +1,21 @@
 #pragma once
-// Satellite positions from TLE mean elements with the SGP4 (near-earth) and
-// SDP4 (deep-space) models of Spacetrack Report #3, WGS-72 constants, and the
-// geometry seen from a ground site: sub-satellite point, azimuth, elevation,
-// range and range rate, topocentric right ascension and declination, the Sun
-// and the Earth's shadow.
+// Satellite positions from TLE mean elements with SGP4 as element sets are
+// fitted today (the revised model, near-earth and deep-space, WGS-72
+// constants; see sgp4_model.h), and the geometry seen from a ground site:
+// sub-satellite point, azimuth, elevation, range and range rate, topocentric
+// right ascension and declination, the Sun and the Earth's shadow.
 //
-// Each evaluation initialises the model from the elements again, so a result
-// depends only on the record and the instant. The model's working storage
-// belongs to the object: one object must not be used by two threads at once,
-// but separate objects run in parallel.
+// A result depends only on the record and the instant. The model's working
+// storage belongs to the object (it keeps the set-up of the last elements and
+// their resonance states, which change no result): one object must not be
+// used by two threads at once, but separate objects run in parallel.
 #include <string>
 
+#include "moving_targets/satellites/sgp4_model.h"
 #include "moving_targets/satellites/sgp_math.h"
 #include "moving_targets/satellites/tle_elements.h"
 
 namespace zarvik {
-
-// Which part of the deep-space lunar-solar model to run.
-enum class TDeepSpaceEntry { Initialisation, Secular, Periodic };
 
 class TSatComputer {
 public:
@@ -41,11 +39,17 @@ public:
     // for these elements at this time; pos and vel are then left as they were.
     bool SGP_Compute(TElemSat ElemSat, double time, Tvector4& pos, Tvector4& vel);
 
-    // The two models at tsince minutes from the epoch. They initialise their
-    // terms when ElemSat.iflag is set, and clear it. False on a model failure
-    // (pos and vel untouched).
+    // The two models at tsince minutes from the epoch (SGP4: near-earth terms
+    // only; SDP4: with the deep-space terms). They set their terms up for
+    // elements other than the last ones (whatever ElemSat.iflag says) and
+    // clear iflag. False on a model failure, LastError() then says which
+    // (pos and vel untouched): elements out of range, a time since the epoch
+    // that is not finite or beyond 50 years, or one of the revised model's
+    // errors, a decayed satellite included.
     bool PropagateSGP4(TElemSat& ElemSat, double tsince, Tvector4& pos, Tvector4& vel);
     bool PropagateSDP4(TElemSat& ElemSat, double tsince, Tvector4& pos, Tvector4& vel);
+    // Why the last evaluation failed (None after a success).
+    Sgp4Error LastError() const { return last_error_; }
 
     // Earth radii and earth radii per minute to km and km/s, with lengths.
     static void Convert_Sat_State(Tvector4& pos, Tvector4& vel);
@@ -82,54 +86,12 @@ public:
     static void Calculate_User_PosVel(double time, Tvector4& geodetic, Tvector4& obs_pos, Tvector4& obs_vel);
 
 private:
-    void DeepSpace(TDeepSpaceEntry ientry, const TElemSat& ElemSat);
-    void DeepInitialisation(const TElemSat& ElemSat);
-    void DeepSecular(const TElemSat& ElemSat);
-    void DeepPeriodic();
-    void ResonanceDotTerms();
+    bool Propagate(TElemSat& ElemSat, bool deep, double tsince, Tvector4& pos, Tvector4& vel);
 
-    // Arguments shared by the three deep-space entries.
-    double f_eqsq = 0, f_siniq = 0, f_cosiq = 0, f_rtf_eqsq = 0, f_ao = 0, f_cosq2 = 0, f_sinomo = 0, f_cosomo = 0;
-    double f_bsq = 0, f_f_xlldot = 0, f_omgdt = 0, f_xnodot = 0, f_xnodp = 0;
-    double f_xll = 0, f_omgasm = 0, f_xnodes = 0, f_em = 0, f_xinc = 0, f_xn = 0, f_t = 0;
-    double f_qoms2t = 0;
-    double f_Xke = 0;
     Tvector4 f_geodetic{0, 0, 0, 0};
     std::string f_ObsPlace;
-
-    // Near-earth terms set by the initialisation of PropagateSGP4.
-    struct NearEarthTerms {
-        double aodp, aycof, c1, c4, c5, cosio, d2, d3, d4, delmo, omgcof, eta, omgdot, sinio, xnodp, sinmo;
-        double t2cof, t3cof, t4cof, t5cof, x1mth2, x3thm1, x7thm1, xmcof, xmdot, xnodcf, xnodot, xlcof;
-        bool isimp;
-    } sgp4_{};
-
-    // Deep-space terms set by the initialisation of PropagateSDP4.
-    struct DeepSpaceTerms {
-        double x3thm1, c1, x1mth2, c4, xnodcf, t2cof, xlcof, aycof, x7thm1;
-        double cosiq, siniq, xmdot, omgdot, xnodot, xnodp, aodp;
-    } sdp4_{};
-
-    // Lunar-solar and resonance terms of the deep-space model.
-    struct LunarSolarTerms {
-        double thgr, xnq, xqncl, omegaq, zmol, zmos, savtsn, ee2, e3, xi2, xl2, xl3, xl4;
-        double xgh2, xgh3, xgh4, xh2, xh3, sse, ssi, ssg, xi3, se2, si2, sl2, sgh2, sh2;
-        double se3, si3, sl3, sgh3, sh3, sl4, sgh4, ssl, ssh;
-        double d3210, d3222, d4410, d4422, d5220, d5232, d5421, d5433, del1, del2, del3;
-        double fasx2, fasx4, fasx6, xlamo, xfact, xni, atime, stepp, stepn, step2;
-        double d2201, d2211, xli;
-        // periodic terms kept between two calls less than 30 minutes apart
-        double pe, pinc, pl, sghs, sghl, shs, shl;
-        // dot terms of the resonance integrator
-        double xndot, xnddt, xldot;
-        bool iresfl, isynfl;
-    } deep_{};
-
-    // Lunar node and orientation of the day last initialised.
-    struct LunarDayCache {
-        double preep = -1e300;  // no day yet
-        double zcosil = 0, zsinil = 0, zsinhl = 0, zcoshl = 0, zcosgl = 0, zsingl = 0, zmol = 0, zmos = 0;
-    } lunar_day_;
+    Sgp4Model model_;
+    Sgp4Error last_error_ = Sgp4Error::None;
 };
 
 }  // namespace zarvik

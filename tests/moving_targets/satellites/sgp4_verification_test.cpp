@@ -1,10 +1,11 @@
 // The propagator against the published verification cases of the revised
-// SGP4 report (WGS-72, improved mode). The two models are the same except
-// where the revision departs on purpose from the 1980 report; those cases
-// are listed below with the size of the departure as measured here.
+// SGP4 report (WGS-72, improved mode) and against python3-sgp4's propagator
+// at other times; each agreement test prints its worst figures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -87,65 +88,35 @@ std::optional<std::pair<Tvector4, Tvector4>> Propagate(const TElemSat& stored, d
     return std::make_pair(pos, vel);
 }
 
-// Agreement where neither model departs from the other: the near-earth
-// cases agree to a few metres (7.9 m at most), the deep-space ones to a few
-// tens of metres (26 m at most).
-constexpr double kNearEarthKm = 0.010, kNearEarthKmS = 1e-5;
-constexpr double kDeepSpaceKm = 0.050, kDeepSpaceKmS = 2e-5;
+// Agreement with the revised model: 1 m and 1 mm/s at every listed time of
+// every case, near-earth and deep-space alike (measured: well below a
+// millimetre; what remains is rounding).
+constexpr double kToleranceKm = 0.001, kToleranceKmS = 1e-6;
 
-// Cases where the revision departs from the 1980 report, from the first
-// time concerned, with the largest position difference measured (km).
-struct KnownDeparture {
-    int satnum;
-    double from_tsince;
-    double bound_km;
-    const char* why;
+struct Worst {
+    double dr = 0, dv = 0;
+    std::string where;
+    void Take(double r, double v, const std::string& at) {
+        if (r > dr) where = at;
+        dr = std::max(dr, r);
+        dv = std::max(dv, v);
+    }
 };
 
-// Measured: the inclination terms account for the Lyddane and low-inclination
-// cases (taking them as the revision does brings 4632, 9998, 14128, 20413
-// within a year, 23177 and 24208 down to tens of metres).
-const KnownDeparture kDepartures[] = {
-    {22312, 474.2, 0.29, "revision holds the eccentricity at 1e-6 or more; drag takes it below"},
-    {28350, 1080.0, 7.9, "revision holds the eccentricity at 1e-6 or more; drag takes it below"},
-    {4632, -1e9, 7.8, "revision applies the lunar-solar periodics with the inclination they perturb"},
-    {9998, -1e9, 8.3, "revision applies the lunar-solar periodics with the inclination they perturb"},
-    {14128, -1e9, 1.7, "revision applies the lunar-solar periodics with the inclination they perturb"},
-    {20413, 1.8e6, 26300.0, "3.5 years from the epoch: the differences grow along the track"},
-    {20413, -1e9, 1900.0, "revision applies the lunar-solar periodics with the inclination they perturb"},
-    {23177, -1e9, 6.2, "revision applies the lunar-solar periodics with the inclination they perturb"},
-    {24208, -1e9, 0.93, "revision applies the lunar-solar periodics with the inclination they perturb"},
-    {25954, -1e9, 26.2, "near-equatorial: the periodics take the inclination through 0"},
-    {26900, -1e9, 20.0, "near-equatorial: the periodics take the inclination through 0"},
-    {28626, -1e9, 5.8, "near-equatorial: the periodics take the inclination through 0"},
-    {33335, -1e9, 6.4, "near-equatorial: the periodics take the inclination through 0"},
-    {23333, -1e9, 335200.0, "e = 0.97: the report's Newton steps for Kepler's equation fail past about 200 min"},
-    {33333, -1e9, 3470.0, "e = 0.995: Kepler's equation as above"},
-};
+void PrintWorst(const char* what, const Worst& nearEarth, const Worst& deepSpace, int compared) {
+    std::printf("%s, %d states: near-earth worst %.3g m, %.3g mm/s (%s); deep-space worst %.3g m, %.3g mm/s (%s)\n",
+                what, compared, nearEarth.dr * 1000.0, nearEarth.dv * 1e6, nearEarth.where.c_str(),
+                deepSpace.dr * 1000.0, deepSpace.dv * 1e6, deepSpace.where.c_str());
+}
 
-// Times the revision flags as errors (decay below the surface, e ≥ 1, a
-// non-positive mean motion) and stops the case: how many of them the report's
-// model still evaluates here, and how many it refuses.
-struct ErrorTail {
-    int satnum;
-    int evaluated;
-    int refused;
-};
-
-const ErrorTail kErrorTails[] = {
-    {22312, 48, 0},  // decayed: positions under the surface, not checked by the model
-    {28350, 12, 0},  // decayed
-    {28872, 2, 0},   // sub-orbital, decayed
-    {29141, 1, 0},   // decayed
-    {33333, 13, 13},  // e beyond 1 at some times: a failed square root
-    {33334, 0, 1441},  // mean motion 1e-5 rev/day: refused at every time
-};
-
-// Index in kDepartures of the first entry for this case and time, or -1.
-int DepartureFor(int satnum, double tsince) {
-    for (int i = 0; i < static_cast<int>(std::size(kDepartures)); ++i)
-        if (kDepartures[i].satnum == satnum && tsince >= kDepartures[i].from_tsince) return i;
-    return -1;
+std::pair<double, double> Differences(const std::pair<Tvector4, Tvector4>& state, const double (&r)[3],
+                                      const double (&v)[3]) {
+    double dr = 0, dv = 0;
+    for (int k = 0; k < 3; ++k) {
+        dr += std::pow(state.first[k] - r[k], 2);
+        dv += std::pow(state.second[k] - v[k], 2);
+    }
+    return {std::sqrt(dr), std::sqrt(dv)};
 }
 
 TEST(Sgp4Verification, EveryCaseAtItsListedTimes) {
@@ -153,7 +124,7 @@ TEST(Sgp4Verification, EveryCaseAtItsListedTimes) {
     const std::vector<ExpectedRun> runs = ReadExpected();
     ASSERT_EQ(cases.size(), 33u);
     ASSERT_EQ(runs.size(), cases.size());
-    std::map<int, double> largest_departure;  // by entry of kDepartures
+    Worst nearEarth, deepSpace;
     int compared = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const VerificationCase& c = cases[i];
@@ -161,64 +132,109 @@ TEST(Sgp4Verification, EveryCaseAtItsListedTimes) {
         // The revision writes the state it had before an error at the first
         // time it cannot evaluate (33334 fails at once): no reference there.
         if (c.satnum == 33334) continue;
-        const double tol_r = c.elements.ideep ? kDeepSpaceKm : kNearEarthKm;
-        const double tol_v = c.elements.ideep ? kDeepSpaceKmS : kNearEarthKmS;
         for (const ExpectedState& s : runs[i].states) {
-            SCOPED_TRACE("case " + std::to_string(c.satnum) + " at " + std::to_string(s.tsince) + " min");
+            const std::string at = "case " + std::to_string(c.satnum) + " at " + std::to_string(s.tsince) + " min";
+            SCOPED_TRACE(at);
             const auto state = Propagate(c.elements, s.tsince);
             ASSERT_TRUE(state.has_value());
-            double dr = 0, dv = 0;
-            for (int k = 0; k < 3; ++k) {
-                dr += std::pow(state->first[k] - s.r[k], 2);
-                dv += std::pow(state->second[k] - s.v[k], 2);
-            }
-            dr = std::sqrt(dr);
-            dv = std::sqrt(dv);
-            if (const int d = DepartureFor(c.satnum, s.tsince); d >= 0) {
-                EXPECT_LE(dr, kDepartures[d].bound_km) << kDepartures[d].why;
-                largest_departure[d] = std::max(largest_departure[d], dr);
-            } else {
-                EXPECT_LE(dr, tol_r);
-                EXPECT_LE(dv, tol_v);
-            }
+            const auto [dr, dv] = Differences(*state, s.r, s.v);
+            EXPECT_LE(dr, kToleranceKm);
+            EXPECT_LE(dv, kToleranceKmS);
+            (c.elements.ideep ? deepSpace : nearEarth).Take(dr, dv, at);
             ++compared;
         }
     }
     EXPECT_GT(compared, 650);
-    // Every listed departure still shows: a bound that no longer applies is
-    // to be struck from the list, not kept as slack.
-    for (int d = 0; d < static_cast<int>(std::size(kDepartures)); ++d) {
-        EXPECT_GT(largest_departure[d], 0.5 * kDepartures[d].bound_km) << kDepartures[d].satnum;
-    }
+    PrintWorst("listed times", nearEarth, deepSpace, compared);
 }
 
+// Where the revision stops a case (the listed states end before the case's
+// last time), the next time is refused with the revision's own error.
 TEST(Sgp4Verification, TimesTheRevisionRefuses) {
+    struct Refusal {
+        int satnum;
+        double from;  // 20413 is listed twice: the later run
+        Sgp4Error error;
+    };
+    const Refusal refusals[] = {
+        {22312, 0, Sgp4Error::MeanEccentricity},  // drag takes e below −0.001
+        {28350, 0, Sgp4Error::MeanEccentricity},
+        {28872, 0, Sgp4Error::Decayed},  // sub-orbital
+        {29141, 0, Sgp4Error::Decayed},
+        {33333, 0, Sgp4Error::SemiLatusRectum},  // e = 0.995 perturbed beyond 1
+        {33334, 0, Sgp4Error::PerturbedEccentricity},  // at once
+        {20413, 1e6, Sgp4Error::Decayed},  // 3.5 years on, perigee under the surface
+    };
     const std::vector<VerificationCase> cases = ReadCases();
     const std::vector<ExpectedRun> runs = ReadExpected();
     ASSERT_EQ(runs.size(), cases.size());
-    for (const ErrorTail& tail : kErrorTails) {
-        std::size_t i = 0;
-        while (i < cases.size() && cases[i].satnum != tail.satnum) ++i;
-        ASSERT_LT(i, cases.size());
+    std::map<int, Sgp4Error> refused;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
         const VerificationCase& c = cases[i];
         // 33334's single listed line is not an evaluation (see above).
-        const double last_listed = c.satnum == 33334 ? c.start - 1.0 : runs[i].states.back().tsince;
-        int evaluated = 0, refused = 0;
-        const int steps = static_cast<int>(std::floor((c.stop - c.start) / c.step + 1e-9));
-        for (int k = 0; k <= steps; ++k) {
-            const double t = c.start + k * c.step;
-            if (t <= last_listed + 1e-9) continue;
-            const auto state = Propagate(c.elements, t);
-            if (state) {
-                ++evaluated;
-                for (int j = 0; j < 3; ++j) EXPECT_TRUE(std::isfinite(state->first[j]) && std::isfinite(state->second[j]));
-            } else {
-                ++refused;
-            }
-        }
-        EXPECT_EQ(evaluated, tail.evaluated) << tail.satnum;
-        EXPECT_EQ(refused, tail.refused) << tail.satnum;
+        const double next = c.satnum == 33334 ? c.start : runs[i].states.back().tsince + c.step;
+        if (next > c.stop + 1e-9) continue;  // the case ran to its end
+        TSatComputer computer;
+        TElemSat el = c.elements;
+        Tvector4 pos{}, vel{};
+        EXPECT_FALSE(c.elements.ideep ? computer.PropagateSDP4(el, next, pos, vel)
+                                      : computer.PropagateSGP4(el, next, pos, vel))
+            << c.satnum;
+        refused[c.satnum * 10 + (c.start > 1e6 ? 1 : 0)] = computer.LastError();
     }
+    ASSERT_EQ(refused.size(), std::size(refusals));
+    for (const Refusal& r : refusals) {
+        const int key = r.satnum * 10 + (r.from > 0 ? 1 : 0);
+        ASSERT_TRUE(refused.count(key)) << r.satnum;
+        EXPECT_EQ(refused[key], r.error) << r.satnum << ": " << Sgp4ErrorText(refused[key]);
+    }
+}
+
+// More times than the listed ones, from python3-sgp4's own propagator
+// (scripts/gen_sgp4_reference.py): between the listed steps, and deep-space
+// cases out to a year, the refused times included.
+TEST(Sgp4Verification, AgreesWithTheReferencePropagatorBetweenTheListedTimes) {
+    std::ifstream in(Fixture("sgp4_ver_python.csv"));
+    ASSERT_TRUE(in.good());
+    std::string line;
+    std::getline(in, line);  // header
+    Worst nearEarth, deepSpace;
+    int compared = 0, refusals = 0;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream fields(line);
+        for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+        if (f.size() == 9) f.push_back("");
+        ASSERT_EQ(f.size(), 10u) << line;
+        const TElemSat elements = ElementsOf(f[0].substr(2, 5), f[0], f[1]);
+        const double tsince = std::stod(f[2]);
+        const int error = std::stoi(f[3]);
+        const std::string at = "case " + f[0].substr(2, 5) + " at " + f[2] + " min";
+        SCOPED_TRACE(at);
+        TSatComputer computer;
+        TElemSat el = elements;
+        Tvector4 pos{}, vel{};
+        const bool ok = el.ideep ? computer.PropagateSDP4(el, tsince, pos, vel)
+                                 : computer.PropagateSGP4(el, tsince, pos, vel);
+        if (error != 0) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(static_cast<int>(computer.LastError()), error);
+            ++refusals;
+            continue;
+        }
+        ASSERT_TRUE(ok) << Sgp4ErrorText(computer.LastError());
+        TSatComputer::Convert_Sat_State(pos, vel);
+        const double r[3] = {std::stod(f[4]), std::stod(f[5]), std::stod(f[6])};
+        const double v[3] = {std::stod(f[7]), std::stod(f[8]), std::stod(f[9])};
+        const auto [dr, dv] = Differences({pos, vel}, r, v);
+        EXPECT_LE(dr, kToleranceKm);
+        EXPECT_LE(dv, kToleranceKmS);
+        (elements.ideep ? deepSpace : nearEarth).Take(dr, dv, at);
+        ++compared;
+    }
+    EXPECT_GT(compared, 1200);
+    EXPECT_GT(refusals, 100);
+    PrintWorst("python3-sgp4 times", nearEarth, deepSpace, compared);
 }
 
 // The evaluation entry takes UTC Julian dates: the same states, to the
