@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "moving_targets/satellites/sgp_math.h"
@@ -24,6 +25,9 @@ double SiderealAngle(double jd0, double ut) {
     return kTwoPi * gmst / 86400.0;
 }
 
+// Only a number yyddd.ddd… has a year that converts to an int.
+bool IsTleEpochNumber(double epoch) { return epoch >= 0.0 && epoch < 100000.0; }
+
 int FullYear(int two_digit_year) { return two_digit_year < 57 ? two_digit_year + 2000 : two_digit_year + 1900; }
 
 }  // namespace
@@ -36,6 +40,7 @@ double JulianDateOfYearStart(int year) {
 }
 
 double JulianDateOfTleEpoch(double epoch) {
+    if (!IsTleEpochNumber(epoch)) return std::numeric_limits<double>::quiet_NaN();
     const int year = FullYear(static_cast<int>(std::trunc(epoch / 1000.0)));
     const double day = Frac(epoch / 1000.0) * 1000.0;
     return JulianDateOfYearStart(year) + day;
@@ -84,6 +89,10 @@ double JulianDateOfDateRecord(const TDateRecord& r) {
 double JulianDateOfDateTime(TDateTime t) { return JulianDateOfDateRecord(DateRecordOfDateTime(t)); }
 
 double SiderealAngleOfTleEpoch(double epoch, double& ds50) {
+    if (!IsTleEpochNumber(epoch)) {
+        ds50 = std::numeric_limits<double>::quiet_NaN();
+        return ds50;
+    }
     const int year = FullYear(static_cast<int>(std::trunc(epoch * 0.001)));
     double day = Frac(epoch * 0.001) * 1000.0;
     const double ut = Frac(day);

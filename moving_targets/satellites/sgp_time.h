@@ -16,7 +16,7 @@ struct TDateRecord {
 // Julian date of January 0.0 of the year (Gregorian calendar).
 double JulianDateOfYearStart(int year);
 // Julian date of a TLE epoch yyddd.dddddddd; two-digit years below 57 are
-// 20yy, the others 19yy.
+// 20yy, the others 19yy. NaN for a number outside [0, 100000) or NaN.
 double JulianDateOfTleEpoch(double epoch);
 // Day of the year, 1 for January 1st.
 int DayOfYearNumber(int year, int month, int day);
@@ -29,7 +29,8 @@ double JulianDateOfDateRecord(const TDateRecord& r);
 // The two above in one: the Julian date every satellite computation takes.
 double JulianDateOfDateTime(TDateTime t);
 // Greenwich mean sidereal angle (IAU 1982, rad in [0, 2π)) at a TLE epoch;
-// ds50 receives the days since 1950 January 0.0 UT.
+// ds50 receives the days since 1950 January 0.0 UT. Both NaN for an epoch
+// number outside [0, 100000) or NaN.
 double SiderealAngleOfTleEpoch(double epoch, double& ds50);
 // Greenwich mean sidereal angle (IAU 1982, rad in [0, 2π)) of a Julian date.
 double SiderealAngleOfJulianDate(double jd);

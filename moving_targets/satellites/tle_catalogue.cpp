@@ -33,6 +33,12 @@ void SkipBlankLines(TleTextStream& stream) {
     }
 }
 
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    return text;
+}
+
 std::string At(std::size_t position) { return " (octet " + std::to_string(position) + ")"; }
 
 }  // namespace
@@ -123,8 +129,14 @@ TElemSatA CompileTleText(std::string_view text, const std::function<TDateTime()>
         }
         if (lines[1].view().substr(0, 1) != "1" || lines[2].view().substr(0, 1) != "2")
             throw std::runtime_error("lignes 1 et 2 attendues après le nom" + At(entryStart));
+        const auto refuse = [&](const std::string& why) {
+            throw std::runtime_error("entrée TLE « " + std::string(Trimmed(lines[0].view())) + " »" + At(entryStart) +
+                                     " : " + why);
+        };
+        if (const std::string why = TleEpochFieldProblem(lines[1].view()); !why.empty()) refuse(why);
         TElemSat record;
         ConvertTLEToElemSat(lines, record, now());
+        if (const std::string why = ElementsOutOfRange(record); !why.empty()) refuse(why);
         records.push_back(record);
     }
     return records;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <type_traits>
@@ -115,6 +116,9 @@ double JulianDateOfYearStart(int year) {
 }
 
 double JulianDateOfEpochNumber(double epoch) {
+    // A field read without its decimal point (or not a number) is no epoch:
+    // refused by the range check, never converted to an int.
+    if (!(epoch >= 0.0 && epoch < 100000.0)) return std::numeric_limits<double>::quiet_NaN();
     const double thousands = epoch / 1000.0;
     int yy = static_cast<int>(std::trunc(thousands));
     const double day = (thousands - std::trunc(thousands)) * 1000.0;
@@ -231,6 +235,44 @@ void ConvertTLEToElemSat(const Three_line& lines, TElemSat& elem, TDateTime date
     elem.ideep = kTwoPi / xnodp >= 225.0 ? 1 : 0;
 
     elem.iflag = 1;
+}
+
+std::string TleEpochFieldProblem(std::string_view line1) {
+    // yyddd.dddddddd in columns 19-32: digits (or blanks, read as zeros)
+    // around a point in column 24.
+    if (line1.size() < 32) return "époque incomplète";
+    for (int column = 19; column <= 32; ++column) {
+        const char c = line1[static_cast<std::size_t>(column - 1)];
+        if (column == 24) {
+            if (c != '.') return "époque illisible (point décimal absent en colonne 24)";
+        } else if (c != ' ' && (c < '0' || c > '9')) {
+            return "époque illisible (colonne " + std::to_string(column) + ")";
+        }
+    }
+    return {};
+}
+
+std::string ElementsOutOfRange(const TElemSat& e) {
+    constexpr double kPi = std::numbers::pi;
+    const double day = e.epoch - 1000.0 * std::trunc(e.epoch / 1000.0);
+    // Julian dates of 1957 January 0.0 and 2057 January 0.0: the two-digit
+    // years' span.
+    if (!(e.epoch >= 0.0 && e.epoch < 100000.0) || !(day >= 1.0 && day < 367.0) ||
+        !(e.julian_epoch >= 2435838.5 && e.julian_epoch < 2472363.5))
+        return "époque hors limites (année 00-99, jour 1 à 366,99)";
+    if (!(e.f_xincl >= 0.0 && e.f_xincl <= kPi)) return "inclinaison hors de 0-180°";
+    if (!(e.xnodeo >= 0.0 && e.xnodeo <= kTwoPi)) return "ascension droite du nœud hors de 0-360°";
+    if (!(e.omegao >= 0.0 && e.omegao <= kTwoPi)) return "argument du périgée hors de 0-360°";
+    if (!(e.xmo >= 0.0 && e.xmo <= kTwoPi)) return "anomalie moyenne hors de 0-360°";
+    if (!(e.eo >= 0.0 && e.eo < 1.0)) return "excentricité hors de [0, 1)";
+    // Nothing orbits faster than about 17 turns a day.
+    if (!(e.xno > 0.0 && e.xno <= kMaxRevolutionsPerDay * kTwoPi / kMinutesPerDay))
+        return "mouvement moyen hors de ]0, 20] tours par jour";
+    if (!std::isfinite(e.xndt2o) || !std::isfinite(e.xndd6o) || !std::isfinite(e.bstar))
+        return "dérivées du mouvement moyen ou terme de freinage illisibles";
+    if (e.ideep != 0 && e.ideep != 1) return "indicateur d'espace lointain invalide";
+    if (!std::isfinite(e.DateTLE)) return "date de compilation invalide";
+    return {};
 }
 
 }  // namespace zarvik

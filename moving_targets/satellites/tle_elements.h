@@ -108,4 +108,16 @@ std::int32_t TleIntegerField(std::string_view line, int firstColumn, int lastCol
 // negative mean motion).
 void ConvertTLEToElemSat(const Three_line& lines, TElemSat& elem, TDateTime dateTLE);
 
+// Largest mean motion an element set may hold, revolutions per day.
+inline constexpr double kMaxRevolutionsPerDay = 20.0;
+
+// Why line 1's epoch field (columns 19-32) can't be an epoch yyddd.dddddddd
+// (a point in column 24, digits or blanks elsewhere); empty when it can.
+std::string TleEpochFieldProblem(std::string_view line1);
+// Why a decoded record can't be propagated: its epoch (two-digit year, day
+// 1 to 366.99, and its Julian date within 1957-2056), an angle out of its
+// range, e outside [0, 1), a mean motion outside ]0, 20] turns a day, a value
+// that is not a number. Empty when every element is in range.
+std::string ElementsOutOfRange(const TElemSat& elem);
+
 }  // namespace zarvik

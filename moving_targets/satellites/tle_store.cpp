@@ -135,6 +135,11 @@ TElemSatA ReadCompiledStore(const std::string& path) {
     for (std::int32_t i = 0; i < count; ++i) {
         readExactly(one.data(), one.size());
         records.push_back(DecodeElemSat(one));
+        // A damaged record would reach the propagator with an epoch or an
+        // element no element set holds.
+        if (const std::string why = ElementsOutOfRange(records.back()); !why.empty())
+            throw std::runtime_error("Erreur sur le fichier, enregistrement " + std::to_string(i + 1) + " « " +
+                                     records.back().NameSat.str() + " » : " + why);
     }
     return records;
 }

@@ -377,6 +377,91 @@ TEST(SatPropagation, FailureLeavesTheStateUntouched) {
     EXPECT_TRUE(computer.SGP_Compute(NearEarth(), NearEarth().julian_epoch, pos, vel));
 }
 
+// The resonance states kept at step boundaries change nothing: a year of
+// times in any order on one computer gives, bit for bit, what a fresh
+// computer gives for each time alone.
+TEST(SatPropagation, KeptResonanceStatesGiveTheSameBits) {
+    for (const TElemSat& sat : {Molniya(), Geostationary(), LowInclinationSynchronous()}) {
+        std::vector<double> times;
+        for (int k = 0; k < 120; ++k) times.push_back(((k * 37) % 120 - 20) * 3.0431 * 1440.0 + (k % 7) * 101.3);
+        TSatComputer busy;
+        for (const double t : times) {
+            TSatComputer fresh;
+            TElemSat a = sat, b = sat;
+            Tvector4 p1{}, v1{}, p2{}, v2{};
+            ASSERT_TRUE(fresh.PropagateSDP4(a, t, p1, v1));
+            ASSERT_TRUE(busy.PropagateSDP4(b, t, p2, v2));
+            EXPECT_TRUE(SameBits(p1, p2) && SameBits(v1, v2)) << sat.NameSat.str() << " " << t;
+        }
+    }
+}
+
+// A time since the epoch that is not finite or absurdly far (an epoch read
+// without its point puts "now" 6e12 days on) is refused at once: the
+// resonance integration never starts on it.
+TEST(SatPropagation, AbsurdTimesSinceTheEpochAreRefusedAtOnce) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto started = std::chrono::steady_clock::now();
+    for (const TElemSat& sat : {NearEarth(), Geostationary(), Molniya()}) {
+        for (const double t : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 8.9e15, -8.9e15, 1e12,
+                               kSgp4MaxMinutesFromEpoch * 1.001}) {
+            TSatComputer computer;
+            TElemSat el = sat;
+            Tvector4 pos{}, vel{};
+            EXPECT_FALSE(el.ideep ? computer.PropagateSDP4(el, t, pos, vel) : computer.PropagateSGP4(el, t, pos, vel))
+                << sat.NameSat.str() << " " << t;
+            EXPECT_EQ(computer.LastError(), Sgp4Error::TimeSinceEpoch) << sat.NameSat.str() << " " << t;
+        }
+        // A record whose epoch is not a date at all.
+        TElemSat damaged = sat;
+        damaged.julian_epoch = std::numeric_limits<double>::quiet_NaN();
+        TSatComputer computer;
+        Tvector4 pos{}, vel{};
+        EXPECT_FALSE(computer.SGP_Compute(damaged, 2461000.5, pos, vel));
+        // The last time allowed still evaluates (50 years of resonance steps).
+        TElemSat el = sat;
+        EXPECT_TRUE(el.ideep ? computer.PropagateSDP4(el, -kSgp4MaxMinutesFromEpoch, pos, vel)
+                             : computer.PropagateSGP4(el, 1000.0, pos, vel))
+            << Sgp4ErrorText(computer.LastError());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+// Decayed sets give the revised model's errors instead of places inside
+// the Earth: the mean eccentricity taken out of range by drag, then the
+// radius below the surface.
+TEST(SatPropagation, DecayedSetsAreRefusedWithTheRevisedModelsErrors) {
+    struct Case {
+        TElemSat sat;
+        double last_good, refused;
+        Sgp4Error error;
+    };
+    const Case cases[] = {
+        {ElementsOf("29141", "1 29141U 85108AA  06170.26783845  .99999999  00000-0  13519-0 0   718",
+                    "2 29141  82.4288 273.4882 0015848 277.2124  83.9133 15.93343074  6828"),
+         420.0, 440.0, Sgp4Error::Decayed},
+        {ElementsOf("28872", "1 28872U 05037B   05333.02012661  .25992681  00000-0  24476-3 0  1534",
+                    "2 28872  96.4736 157.9986 0303955 244.0492 110.6523 16.46015938 10708"),
+         50.0, 55.0, Sgp4Error::Decayed},
+        {ElementsOf("22312", "1 22312U 93002D   06094.46235912  .99999999  81888-5  49949-3 0  3953",
+                    "2 22312  62.1486  77.4698 0308723 267.9229  88.7392 15.95744531 98783"),
+         474.2028672, 494.2028672, Sgp4Error::MeanEccentricity},
+    };
+    for (const Case& c : cases) {
+        TSatComputer computer;
+        TElemSat el = c.sat;
+        const Tvector4 p0{1, 2, 3, 4};
+        Tvector4 pos = p0, vel{};
+        ASSERT_TRUE(computer.PropagateSGP4(el, c.last_good, pos, vel)) << c.sat.NameSat.str();
+        TSatComputer::Convert_Sat_State(pos, vel);
+        EXPECT_GT(pos[3], 6378.135) << c.sat.NameSat.str();
+        pos = p0;
+        EXPECT_FALSE(computer.PropagateSGP4(el, c.refused, pos, vel)) << c.sat.NameSat.str();
+        EXPECT_EQ(computer.LastError(), c.error) << c.sat.NameSat.str();
+        EXPECT_EQ(pos, p0);
+    }
+}
+
 // Before the epoch the resonance integrator steps backwards, 720 minutes at
 // a time: the orbit runs on smoothly through the epoch and every step.
 TEST(SatPropagation, ResonantOrbitRunsSmoothlyThroughTheEpochAndTheSteps) {

@@ -101,6 +101,20 @@ TEST(SgpTime, TleEpochsAndYearWindow) {
     EXPECT_EQ(JulianDateOfYearStart(2026), jd0 + jd1 - 1.0);
 }
 
+// An epoch number that is no epoch (a field read without its point, a
+// damaged record) gives NaN, never an int conversion out of range.
+TEST(SgpTime, EpochNumbersOutOfRangeGiveNaN) {
+    for (const double epoch : {std::numeric_limits<double>::quiet_NaN(), 6.17602341244e12, -1.0, 100000.0,
+                               std::numeric_limits<double>::infinity(), -1e300}) {
+        double ds50 = 0;
+        EXPECT_TRUE(std::isnan(JulianDateOfTleEpoch(epoch))) << epoch;
+        EXPECT_TRUE(std::isnan(SiderealAngleOfTleEpoch(epoch, ds50))) << epoch;
+        EXPECT_TRUE(std::isnan(ds50)) << epoch;
+    }
+    double ds50 = 0;
+    EXPECT_TRUE(std::isfinite(SiderealAngleOfTleEpoch(99999.99, ds50)));
+}
+
 TEST(SgpTime, DayOfYearLeapRules) {
     EXPECT_EQ(DayOfYearNumber(2023, 3, 1), 60);
     EXPECT_EQ(DayOfYearNumber(2024, 3, 1), 61);

@@ -128,5 +128,46 @@ TEST(TleCatalogue, UnreadableTextIsAnError) {
     for (const Case& c : cases) EXPECT_EQ(CompileError(c.text), c.error) << c.what;
 }
 
+// An epoch or an element no element set can hold is refused at the compile,
+// naming the entry, before it can reach the propagator.
+TEST(TleCatalogue, EntriesWithFieldsOutOfRangeAreRefused) {
+    const auto with = [](std::string line, int column, const std::string& text) {
+        return line.replace(static_cast<std::size_t>(column - 1), text.size(), text);
+    };
+    struct Case {
+        const char* what;
+        std::string line1, line2;
+        std::string error;
+    };
+    const std::string prefix = "entrée TLE « ISS (ZARYA) » (octet 0) : ";
+    const Case cases[] = {
+        // Read without its point this epoch is 6.2e12: a year far beyond any int.
+        {"epoch without its point", with(kIss1, 19, "06176 02341244"), kIss2,
+         prefix + "époque illisible (point décimal absent en colonne 24)"},
+        {"epoch with a letter", with(kIss1, 19, "08264.5178x528"), kIss2, prefix + "époque illisible (colonne 29)"},
+        {"day 0", with(kIss1, 19, "08000.51782528"), kIss2, prefix + "époque hors limites (année 00-99, jour 1 à 366,99)"},
+        {"day 367", with(kIss1, 19, "08367.00000000"), kIss2,
+         prefix + "époque hors limites (année 00-99, jour 1 à 366,99)"},
+        {"inclination without its point", kIss1, with(kIss2, 9, " 516416 "), prefix + "inclinaison hors de 0-180°"},
+        {"node above 360°", kIss1, with(kIss2, 18, "360.0001"), prefix + "ascension droite du nœud hors de 0-360°"},
+        {"perigee argument above 360°", kIss1, with(kIss2, 35, "400.0000"),
+         prefix + "argument du périgée hors de 0-360°"},
+        {"mean anomaly negative", kIss1, with(kIss2, 44, "-25.0288"), prefix + "anomalie moyenne hors de 0-360°"},
+        {"mean motion without its point", kIss1, with(kIss2, 53, "15 72125391"),
+         prefix + "mouvement moyen hors de ]0, 20] tours par jour"},
+        {"mean motion zero", kIss1, with(kIss2, 53, " 0.00000000"),
+         prefix + "mouvement moyen hors de ]0, 20] tours par jour"},
+        {"day 366.99 is a day", with(kIss1, 19, "08366.99000000"), kIss2, "no error"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompileError(kIssName + "\r\n" + c.line1 + "\r\n" + c.line2 + "\r\n"), c.error) << c.what;
+        // The entry is named wherever it lies.
+        if (c.error != "no error") {
+            const std::string error = CompileError(Entries("\n") + kIssName + "\n" + c.line1 + "\n" + c.line2 + "\n");
+            EXPECT_EQ(error.rfind("entrée TLE « ISS (ZARYA) » (octet 302) : ", 0), 0u) << c.what << ": " << error;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zarvik

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,44 @@ TEST_F(TleStore, DamagedStoresAreRefusedWithTheirReason) {
         EXPECT_FALSE(LoadCompiledSatellites(loaded)) << c.what;
         ASSERT_EQ(prompt.messages().size(), 1u) << c.what;
         EXPECT_EQ(prompt.messages()[0], c.reason + " -> " + SatellitesFolder() + "Satellites.telccc") << c.what;
+    }
+}
+
+// A record whose epoch or elements were damaged on disk is refused with the
+// record named; none reaches a conversion to int or the propagator.
+TEST_F(TleStore, RecordsOutOfRangeAreRefusedWithTheirName) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        double TElemSat::* field;
+        double value;
+        std::string reason;
+    };
+    const std::string epoch = "époque hors limites (année 00-99, jour 1 à 366,99)";
+    const Case cases[] = {
+        {"epoch NaN", &TElemSat::epoch, nan, epoch},
+        {"epoch huge", &TElemSat::epoch, 6.176e12, epoch},
+        {"epoch negative", &TElemSat::epoch, -1.0, epoch},
+        {"Julian epoch NaN", &TElemSat::julian_epoch, nan, epoch},
+        {"Julian epoch huge", &TElemSat::julian_epoch, 1e300, epoch},
+        {"eccentricity 1.5", &TElemSat::eo, 1.5, "excentricité hors de [0, 1)"},
+        {"mean motion infinite", &TElemSat::xno, std::numeric_limits<double>::infinity(),
+         "mouvement moyen hors de ]0, 20] tours par jour"},
+        {"drag NaN", &TElemSat::bstar, nan, "dérivées du mouvement moyen ou terme de freinage illisibles"},
+        {"inclination NaN", &TElemSat::f_xincl, nan, "inclinaison hors de 0-180°"},
+    };
+    for (const Case& c : cases) {
+        TElemSat damaged = Sample("DAMAGED", 0.0686);
+        damaged.*c.field = c.value;
+        WriteCompiledStore(CompiledStorePath(), {Sample("GOOD", 0.0686), damaged});
+        platform::ScriptedPrompt prompt;
+        platform::setUserPrompt(&prompt);
+        TElemSatA loaded;
+        EXPECT_FALSE(LoadCompiledSatellites(loaded)) << c.what;
+        ASSERT_EQ(prompt.messages().size(), 1u) << c.what;
+        EXPECT_EQ(prompt.messages()[0], "Erreur sur le fichier, enregistrement 2 « DAMAGED » : " + c.reason + " -> " +
+                                            SatellitesFolder() + "Satellites.telccc")
+            << c.what;
     }
 }
 
