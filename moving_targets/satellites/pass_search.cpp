@@ -78,7 +78,16 @@ TPassSearchResult SearchPasses(const TElemSat& elem, const TSatelliteSite& site,
         ++result.Samples;
         const double jd = JulianDateOfDateTime(t);
         Tvector4 pos{}, vel{};
-        if (!computer.SGP_Compute(elem, jd, pos, vel)) continue;
+        if (!computer.SGP_Compute(elem, jd, pos, vel)) {
+            // Drag only takes a decayed set further down: no later sample
+            // can be a place of it.
+            const Sgp4Error error = computer.LastError();
+            if ((error == Sgp4Error::Decayed || error == Sgp4Error::MeanEccentricity) && jd >= elem.julian_epoch) {
+                result.Decayed = true;
+                break;
+            }
+            continue;
+        }
         TSatComputer::Convert_Sat_State(pos, vel);
         Tvector4 altaz{}, radec{};
         bool visible = false;

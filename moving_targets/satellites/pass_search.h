@@ -73,10 +73,13 @@ struct TPassSearchResult {
     TAPassageSat Passes;
     bool Cancelled = false;
     int Samples = 0;  // samples evaluated (failed propagations included)
+    bool Decayed = false;  // the set decayed in the window: the search stopped at that sample
 };
 
 // The search over N = Round(H/24 × 14400) + 1 samples. Samples whose
-// propagation fails are skipped without touching the search state. The Sun's
+// propagation fails are skipped without touching the search state, except
+// when the model says the set has decayed (after its epoch): there the
+// search ends, with Decayed set. The Sun's
 // elevation is computed only where it is used: at a candidate, at the opening
 // sample and at each new maximum.
 TPassSearchResult SearchPasses(const TElemSat& elem, const TSatelliteSite& site, const TPassSearchSettings& settings,

@@ -10,11 +10,13 @@
 #include "foundations/ephemeris/ephemerids.h"
 #include "moving_targets/satellites/pass_search.h"
 #include "pass_test_support.h"
+#include "sgp4_test_support.h"
 
 namespace zarvik {
 namespace {
 
 using namespace pass_test;
+using sgp4_test::ElementsOf;
 using namespace selector;
 
 constexpr double kSecond = 1.0 / 86400.0;
@@ -201,6 +203,29 @@ TEST(PassSearch, FailingPropagationFindsNothing) {
     const auto result = SearchPasses(broken, Site(), s);
     EXPECT_TRUE(result.Passes.empty());
     EXPECT_EQ(result.Samples, 601);
+}
+
+// A set that decays during the window: the model refuses it from the decay
+// on (never a place under the surface), and the search stops there.
+TEST(PassSearch, DecayedSetEndsTheSearch) {
+    const TElemSat decaying =
+        ElementsOf("29141", "1 29141U 85108AA  06170.26783845  .99999999  00000-0  13519-0 0   718",
+                   "2 29141  82.4288 273.4882 0015848 277.2124  83.9133 15.93343074  6828");
+    TPassSearchSettings s = DaySettings();
+    s.Start = DateTimeOfJulianDate(decaying.julian_epoch);
+    s.WindowHours = WindowHours(14);  // "1 An"
+    s.MinElevationDeg = 0.0;
+    const auto result = SearchPasses(decaying, Site(), s);
+    EXPECT_TRUE(result.Decayed);
+    // Down between 420 and 440 minutes after the epoch (the revised model's
+    // verification output), at 10 samples a minute.
+    EXPECT_GT(result.Samples, 4200);
+    EXPECT_LE(result.Samples, 4401);
+    for (const auto& p : result.Passes) EXPECT_LT(p.DateUp, s.Start + 440.0 / 1440.0);
+
+    // A set in orbit all the window long is not decayed.
+    s.WindowHours = 1.0;
+    EXPECT_FALSE(SearchPasses(FixtureElements("ISS (ZARYA)"), Site(), s).Decayed);
 }
 
 TEST(PassListTexts, Durations) {
