@@ -44,7 +44,8 @@ void NearEarthAfterOneInitialisation(benchmark::State& state) {
 }
 BENCHMARK(NearEarthAfterOneInitialisation);
 
-// Its cost grows with the 720-minute steps from the epoch.
+// The kept resonance step states make its cost the same at any time from the
+// epoch (the first evaluation that far integrates there once).
 void ResonantDeepSpaceDaysFromEpoch(benchmark::State& state) {
     TSatComputer computer;
     Tvector4 pos{}, vel{};

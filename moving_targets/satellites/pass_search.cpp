@@ -66,6 +66,23 @@ TPassSearchResult SearchPasses(const TElemSat& elem, const TSatelliteSite& site,
     double prevRA = 0.0, prevDec = 0.0, prevTime = -1.0;
     TPassageSat* current = nullptr;
 
+    // The Sun and the shadow at the highest sample are worked out once the
+    // pass's maximum is known: a slow climb (a 12-hour orbit's hours-long
+    // pass) makes a new maximum of nearly every sample, and the Sun's place
+    // costs more than the satellite's.
+    bool maxPending = false;
+    Tvector4 maxPos{};
+    double maxJd = 0.0;
+    auto settleMaximum = [&] {
+        if (!maxPending || current == nullptr) return;
+        Tvector4 sun{};
+        TSatComputer::Calculate_Solar_Position(maxJd, sun);
+        double depth = 0.0;
+        current->EclipseSat = TSatComputer::Sat_Eclipsed(maxPos, sun, depth);
+        if (const auto e = sunElevationDeg(current->DateMax)) current->SunElv = *e * kDegToRad;
+        maxPending = false;
+    };
+
     for (long long k = 0; k <= n; ++k) {
         if (progress && progress->Percent && k % kProgressEvery == 0) {
             const double percent = n > 0 ? static_cast<double>(k) / static_cast<double>(n) * 100.0 : 100.0;
@@ -139,14 +156,13 @@ TPassSearchResult SearchPasses(const TElemSat& elem, const TSatelliteSite& site,
                     current->MaxAz = az;
                     current->Speedmax =
                         prevTime == -1.0 ? 0.0 : AngularDistance(prevRA, prevDec, ra, dec) / DaysToSeconds(t - prevTime);
-                    Tvector4 sun{};
-                    TSatComputer::Calculate_Solar_Position(jd, sun);
-                    double depth = 0.0;
-                    current->EclipseSat = TSatComputer::Sat_Eclipsed(pos, sun, depth);
                     current->DateMax = t;
-                    current->SunElv = sunRad(current->SunElv);
+                    maxPending = true;
+                    maxPos = pos;
+                    maxJd = jd;
                 }
                 if (el < hminRad) {
+                    settleMaximum();
                     current->GoesDown = true;
                     current->DateDown = t;
                     current->AZDwn = az;
@@ -158,6 +174,7 @@ TPassSearchResult SearchPasses(const TElemSat& elem, const TSatelliteSite& site,
         prevDec = dec;
         prevTime = t;
     }
+    settleMaximum();  // a pass still open at the end
     return result;
 }
 

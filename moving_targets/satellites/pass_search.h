@@ -79,9 +79,9 @@ struct TPassSearchResult {
 // The search over N = Round(H/24 × 14400) + 1 samples. Samples whose
 // propagation fails are skipped without touching the search state, except
 // when the model says the set has decayed (after its epoch): there the
-// search ends, with Decayed set. The Sun's
-// elevation is computed only where it is used: at a candidate, at the opening
-// sample and at each new maximum.
+// search ends, with Decayed set. The Sun's elevation is computed only where
+// it is used: at a candidate, at the opening sample and, with the shadow,
+// once at the pass's highest sample (when the pass ends, or the search).
 TPassSearchResult SearchPasses(const TElemSat& elem, const TSatelliteSite& site, const TPassSearchSettings& settings,
                                const TPassSearchProgress* progress = nullptr);
 

@@ -9,6 +9,7 @@
 #include "foundations/astro/angle_units.h"
 #include "foundations/ephemeris/ephemerids.h"
 #include "moving_targets/satellites/pass_search.h"
+#include "moving_targets/satellites/sgp_time.h"
 #include "pass_test_support.h"
 #include "sgp4_test_support.h"
 
@@ -51,6 +52,7 @@ TEST(PassSearch, WindowHoursByItem) {
 TEST(PassSearch, PassesOfTheDayMatchTheReference) {
     const auto golden = GoldenPasses();
     ASSERT_EQ(golden.size(), 9u);
+    int eclipsed = 0;
     for (const char* name : {"ISS (ZARYA)", "POLAR TEST"}) {
         SCOPED_TRACE(name);
         const auto result = SearchPasses(FixtureElements(name), Site(), DaySettings());
@@ -85,8 +87,20 @@ TEST(PassSearch, PassesOfTheDayMatchTheReference) {
             const auto sun = SunElevation(p.DateMax, Site().Longitude, Site().Latitude);
             ASSERT_TRUE(sun.has_value());
             EXPECT_DOUBLE_EQ(p.SunElv, *sun);
+            // So does the shadow there.
+            TSatComputer computer;
+            Tvector4 pos{}, vel{}, sol{};
+            const double jd = JulianDateOfDateTime(p.DateMax);
+            ASSERT_TRUE(computer.SGP_Compute(FixtureElements(name), jd, pos, vel));
+            TSatComputer::Convert_Sat_State(pos, vel);
+            TSatComputer::Calculate_Solar_Position(jd, sol);
+            double depth = 0;
+            EXPECT_EQ(p.EclipseSat, TSatComputer::Sat_Eclipsed(pos, sol, depth));
+            eclipsed += p.EclipseSat ? 1 : 0;
         }
     }
+    EXPECT_GT(eclipsed, 0);  // both outcomes met
+    EXPECT_LT(eclipsed, 9);
 }
 
 TEST(PassSearch, RisingAtTheStartOpensAtTheSecondSample) {
