@@ -120,17 +120,22 @@ void NormalizeDegrees(double& deg) {
 
 namespace {
 
-// Decodes one UTF-8 sequence at s[i]; malformed bytes come back as U+FFFD.
+// Decodes one UTF-8 sequence at s[i]; a malformed one (a stray or unknown
+// byte, a sequence cut short, an overlong form, a surrogate, a value past
+// U+10FFFF) comes back as U+FFFD, having consumed the bytes it spans. An
+// overlong form must never decode: "\xC0\x8A" would otherwise be a line feed.
 char32_t decodeUtf8(const std::string& s, std::size_t& i) {
     const auto b0 = static_cast<unsigned char>(s[i++]);
     if (b0 < 0x80) return b0;
-    int extra = (b0 >= 0xF0) ? 3 : (b0 >= 0xE0) ? 2 : (b0 >= 0xC0) ? 1 : -1;
+    const int extra = (b0 >= 0xF8) ? -1 : (b0 >= 0xF0) ? 3 : (b0 >= 0xE0) ? 2 : (b0 >= 0xC0) ? 1 : -1;
     if (extra < 0) return 0xFFFD;
     char32_t cp = b0 & (0x3F >> extra);
     for (int k = 0; k < extra; ++k) {
         if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
         cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
     }
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0xFFFD;
     return cp;
 }
 
@@ -178,8 +183,20 @@ bool inWesternCodePage(char32_t c) {
 
 std::string SanitizeFileName(const std::string& name) {
     std::string upper;
-    for (std::size_t i = 0; i < name.size();) appendUtf8(upper, upperLatin(decodeUtf8(name, i)));
+    for (std::size_t i = 0; i < name.size();) {
+        const char32_t c = decodeUtf8(name, i);
+        // No control character (C0, DEL, C1) in a file name; a malformed
+        // sequence becomes "_", so the name is valid UTF-8.
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) continue;
+        if (c == 0xFFFD) {
+            upper += '_';
+            continue;
+        }
+        appendUtf8(upper, upperLatin(c));
+    }
     if (upper.empty()) return "No_Name";
+    // Only a name made of dots could still point elsewhere.
+    if (upper.find_first_not_of('.') == std::string::npos) return "No_Name";
     // Every forbidden character is ASCII, so byte replacement cannot split a
     // multi-byte character.
     for (char& c : upper)

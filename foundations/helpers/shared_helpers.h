@@ -40,7 +40,10 @@ namespace helpers {
 void NormalizeDegrees(double& deg);
 }  // namespace helpers
 
-// Upper-cased, "No_Name" when empty, each of / \ : * ? " < > | = ; made "_".
+// The one routine that makes a text a file name: upper-cased, control
+// characters (C0, DEL, C1) left out, each malformed UTF-8 sequence and each of
+// / \ : * ? " < > | = ; made "_" (so the result is valid UTF-8), "No_Name"
+// when nothing or only dots remain.
 std::string SanitizeFileName(const std::string& name);
 // Field n (from 1) of text cut at runs of `separator`, trimmed of blanks and
 // control characters; "" when there is no such field. A field keeps at most

@@ -118,16 +118,7 @@ std::string CustomFileErrorText(const std::string& fileName, const std::string& 
 }
 
 std::string PredictionFileName(const std::string& satelliteName, TDateTime firstSampleUTC) {
-    std::string name;
-    for (const char c : satelliteName + "____" + DateTimeFileStamp(firstSampleUTC) + "__prediction.txt") {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) continue;
-        name += c;
-    }
-    name = SanitizeFileName(name);
-    // Only a name made of dots could still point elsewhere.
-    if (name.find_first_not_of('.') == std::string::npos) name = "No_Name";
-    return name;
+    return SanitizeFileName(satelliteName + "____" + DateTimeFileStamp(firstSampleUTC) + "__prediction.txt");
 }
 
 std::vector<std::string> PredictionFileLines(const std::string& legend, const std::vector<std::string>& details,

@@ -62,8 +62,8 @@ TElemSat ReadTleTextFile(const std::string& path, TDateTime now);
 // Text of the error box of a custom file that could not be read.
 std::string CustomFileErrorText(const std::string& fileName, const std::string& error);
 
-// Prediction file name (no folder) of a satellite and trajectory start:
-// the sanitised upper-case text, with NUL and other control characters left out.
+// Prediction file name (no folder) of a satellite and trajectory start,
+// made by SanitizeFileName (no control character, valid UTF-8).
 std::string PredictionFileName(const std::string& satelliteName, TDateTime firstSampleUTC);
 // The lines of the prediction file: the legend line, the detail lines, and
 // the pointing-model line when that option was on.

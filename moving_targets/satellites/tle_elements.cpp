@@ -126,6 +126,15 @@ double JulianDateOfEpochNumber(double epoch) {
     return JulianDateOfYearStart(year) + day;
 }
 
+// The longest start of text within maxBytes that does not split a UTF-8
+// character (continuation bytes are 10xxxxxx).
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    std::size_t n = maxBytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
@@ -195,7 +204,7 @@ void ConvertTLEToElemSat(const Three_line& lines, TElemSat& elem, TDateTime date
     const std::string_view line1 = lines[1].view();
     const std::string_view line2 = lines[2].view();
 
-    elem.NameSat = Trimmed(name.substr(0, 20));
+    elem.NameSat = Trimmed(Utf8Prefix(name, ShortString<20>::Capacity));
     elem.catnr = line1.size() > 2 ? line1.substr(2, 5) : std::string_view();
     {
         // Three digits with leading zeros; the columns hold at most three

@@ -98,8 +98,8 @@ double TleDecimalField(std::string_view line, int firstColumn, int lastColumn);
 std::int32_t TleIntegerField(std::string_view line, int firstColumn, int lastColumn);
 
 // Fills every field of `elem` from the three lines and `dateTLE`: the name cut
-// to 20 characters then trimmed, the catalogue number text (line 1 columns
-// 3-7), the element set number as three digits, the elements in the units
+// to 20 bytes (at a UTF-8 character boundary) then trimmed, the catalogue
+// number text (line 1 columns 3-7), the element set number as three digits, the elements in the units
 // above, julian_epoch (two-digit years below 57 are 20yy, others 19yy),
 // ideep from the period 2π / n″ of the corrected mean motion, iflag = 1.
 // Line numbers, catalogue numbers and checksums are not checked.

@@ -18,6 +18,14 @@ TEST(SharedHelpers, SanitizeFileName) {
     EXPECT_EQ(SanitizeFileName("iss (zarya)"), "ISS (ZARYA)");
     EXPECT_EQ(SanitizeFileName("comète é"), "COMÈTE É");
     EXPECT_EQ(SanitizeFileName("../../etc"), ".._.._ETC");  // no path can escape the folder
+    EXPECT_EQ(SanitizeFileName(".."), "No_Name");
+    EXPECT_EQ(SanitizeFileName("a\xC0\x8A\x01" "b\xC2\x85"), "A_B");  // overlong line feed, C0 and C1 controls
+}
+
+// A malformed sequence in a field is one "?", never the control character
+// a lax decoder would make of an overlong form.
+TEST(SharedHelpers, ExtractFieldReadsOverlongFormsAsUnknown) {
+    EXPECT_EQ(ExtractField("a\xC0\xBB" "b;c", 1, ';'), "a?b");
 }
 
 TEST(SharedHelpers, ExtractField) {

@@ -149,6 +149,59 @@ TEST(SelectorFiles, PredictionFileNames) {
     for (const auto& [satellite, name] : cases) EXPECT_EQ(PredictionFileName(satellite, t), name);
 }
 
+// True when text is well-formed UTF-8 (no overlong form, no surrogate,
+// nothing past U+10FFFF) without a C0 or C1 control character or DEL.
+bool CleanUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const int n = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+        if (n < 0 || i + static_cast<std::size_t>(n) >= text.size()) return false;
+        char32_t cp = n == 0 ? b : b & (0x3F >> n);
+        for (int k = 1; k <= n; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
+        i += static_cast<std::size_t>(n) + 1;
+    }
+    return true;
+}
+
+// Names with control bytes or malformed UTF-8 (an overlong line feed or NUL
+// decodes to the control character itself in a lax decoder) give clean file
+// names: no control character, valid UTF-8, the name's readable part kept.
+TEST(SelectorFiles, PredictionFileNamesOfBadNamesAreClean) {
+    const TDateTime t = Date(2008, 9, 20, 7, 54, 3);
+    const std::string stamp = "____UTC_2008-09-20-07H54M03S__PREDICTION.TXT";
+    struct Case {
+        const char* what;
+        std::string satellite;
+        std::string expected;  // before the stamp
+    };
+    const Case cases[] = {
+        {"line feed", "ISS\nX", "ISSX"},
+        {"NUL inside", std::string("ISS\0 (ZARYA)", 12), "ISS (ZARYA)"},
+        {"overlong line feed", "ISS\xC0\x8AX", "ISS_X"},
+        {"overlong NUL", "ISS\xC0\x80 (ZARYA)", "ISS_ (ZARYA)"},
+        {"three-byte overlong line feed", "ISS\xE0\x80\x8AX", "ISS_X"},
+        {"C1 next-line", "ISS\xC2\x85X", "ISSX"},
+        {"stray continuation byte", "ISS\x8AX", "ISS_X"},
+        {"byte FF", "ISS\xFFX", "ISS_X"},
+        {"surrogate", "ISS\xED\xA0\x80X", "ISS_X"},
+        {"beyond U+10FFFF", "ISS\xF4\x90\x80\x80X", "ISS_X"},
+        {"cut at the end", "ISS \xC3", "ISS _"},
+        {"letters kept", "comète é", "COMÈTE É"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = PredictionFileName(c.satellite, t);
+        EXPECT_EQ(name, c.expected + stamp) << c.what;
+        EXPECT_TRUE(CleanUtf8(name)) << c.what;
+    }
+}
+
 // A prediction file of a real trajectory build reads back byte for byte.
 TEST(SelectorFiles, PredictionFileReadsBackByteForByte) {
     const fs::path dir = ScratchFolder("predictions");

@@ -171,6 +171,11 @@ TEST(TleElements, TextFields) {
         {"blank element set", kName, WithColumns(kLine1, 65, "    "), "ISS (ZARYA)", "25544", "000"},
         {"catalogue number kept as text", kName, WithColumns(kLine1, 3, "00005"), "ISS (ZARYA)", "00005", "292"},
         {"empty lines", "", "", "", "", "000"},
+        // 20 bytes would split the eleventh É: the name stops before it.
+        {"UTF-8 name cut at a character boundary", "ÉÉÉÉÉÉÉÉÉÉÉÉ", kLine1, "ÉÉÉÉÉÉÉÉÉÉ", "25544", "292"},
+        {"UTF-8 name cut before a split letter", "ABCDEFGHIJKLMNOPQRSÉ", kLine1, "ABCDEFGHIJKLMNOPQRS", "25544", "292"},
+        {"three-byte letter across byte 20", "ABCDEFGHIJKLMNOPQR€", kLine1, "ABCDEFGHIJKLMNOPQR", "25544", "292"},
+        {"UTF-8 name that fits whole", "ABCDEFGHIJKLMNOPQRÉ", kLine1, "ABCDEFGHIJKLMNOPQRÉ", "25544", "292"},
     };
     for (const Case& c : cases) {
         const TElemSat e = Decode(c.name, c.line1, kLine2);
