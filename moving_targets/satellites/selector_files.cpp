@@ -70,7 +70,12 @@ TTLE_t MakeProgrammingPeriod(const std::string& satelliteName, TDateTime start, 
     period.DateEnd = end;
     period.DeltaDateMin = (end - start) * 24.0 * 60.0;
     period.OrbElemStr = Three_line{Line_data_Sat(satelliteName), Line_data_Sat(line1), Line_data_Sat(line2)};
+    // The epoch field is checked before the conversion reads it.
+    if (const std::string why = TleEpochFieldProblem(line1); !why.empty())
+        throw std::runtime_error("TLE « " + satelliteName + " » : " + why);
     ConvertTLEToElemSat(period.OrbElemStr, period.ElemSat, (start + end) / 2.0);
+    if (const std::string why = ElementsOutOfRange(period.ElemSat); !why.empty())
+        throw std::runtime_error("TLE « " + satelliteName + " » : " + why);
     return period;
 }
 
@@ -108,8 +113,10 @@ TElemSat ReadTleTextFile(const std::string& path, TDateTime now) {
         if (!text.empty() && text.back() == '\r') text.pop_back();
         line = Line_data_Sat(text.substr(0, 69));
     }
+    if (const std::string why = TleEpochFieldProblem(lines[1].view()); !why.empty()) throw std::runtime_error(why);
     TElemSat elem;
     ConvertTLEToElemSat(lines, elem, now);
+    if (const std::string why = ElementsOutOfRange(elem); !why.empty()) throw std::runtime_error(why);
     return elem;
 }
 

@@ -242,6 +242,21 @@ TEST(PassSearch, DecayedSetEndsTheSearch) {
     EXPECT_FALSE(SearchPasses(FixtureElements("ISS (ZARYA)"), Site(), s).Decayed);
 }
 
+// A 12-hour resonant set whose epoch lost its point, read without the
+// compile's checks: its epoch is no date, every sample is refused at once,
+// and the search returns (the integrator never steps towards 6e12 days).
+TEST(PassSearch, MalformedEpochFindsNothingAndReturns) {
+    const TElemSat malformed =
+        ElementsOf("21897", "1 21897U 92011A   06176 02341244 -.00001273  00000-0 -13525-3 0  3044",
+                   "2 21897  62.1749 198.0096 7421690 253.0462  20.1561  2.01269994104880");
+    ASSERT_EQ(malformed.ideep, 1);
+    TPassSearchSettings s = DaySettings();
+    const auto result = SearchPasses(malformed, Site(), s);
+    EXPECT_TRUE(result.Passes.empty());
+    EXPECT_EQ(result.Samples, 14401);
+    EXPECT_FALSE(result.Decayed);
+}
+
 TEST(PassListTexts, Durations) {
     const std::vector<std::pair<double, std::string>> cases = {
         {0.0, "Maintenant"},

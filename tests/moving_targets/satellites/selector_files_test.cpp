@@ -137,6 +137,36 @@ TEST(SelectorFiles, TleTextFileTakesTheCurrentTimeAsItsDate) {
     EXPECT_THROW(ReadTleTextFile((dir / "missing.txt").string(), now), std::runtime_error);
 }
 
+// The other ways an element set is read (a custom TLE file, a period of a
+// programming file) refuse a malformed epoch and elements out of range too.
+TEST(SelectorFiles, EntriesOutOfRangeAreRefusedWhereverTheyAreRead) {
+    const fs::path dir = ScratchFolder("tle_range");
+    std::string noPoint = kLine1;
+    noPoint.replace(18, 14, "08264 51782528");
+    std::string badNode = kLine2;
+    badNode.replace(17, 8, "361.0000");
+    const std::string epoch = "époque illisible (point décimal absent en colonne 24)";
+    const std::string node = "ascension droite du nœud hors de 0-360°";
+    const std::pair<std::string, std::string> cases[] = {{noPoint + "\n" + kLine2, epoch},
+                                                         {std::string(kLine1) + "\n" + badNode, node}};
+    for (const auto& [lines, why] : cases) {
+        WriteText(dir / "bad.txt", "ISS\n" + lines + "\n");
+        try {
+            ReadTleTextFile((dir / "bad.txt").string(), 46000.0);
+            ADD_FAILURE() << why;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), why);
+        }
+        const std::string line1 = lines.substr(0, 69), line2 = lines.substr(70);
+        try {
+            MakeProgrammingPeriod("ISS", Date(2024, 5, 1), Date(2024, 5, 2), line1, line2);
+            ADD_FAILURE() << why;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "TLE « ISS » : " + why);
+        }
+    }
+}
+
 TEST(SelectorFiles, PredictionFileNames) {
     const TDateTime t = Date(2008, 9, 20, 7, 54, 3);
     const std::vector<std::pair<std::string, std::string>> cases = {
