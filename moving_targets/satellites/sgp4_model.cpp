@@ -76,18 +76,12 @@ bool Sgp4Model::SetUpFor(const TElemSat& elements, bool deep) const {
 }
 
 Sgp4Error Sgp4Model::Init(const TElemSat& el, bool deep) {
-    ready_ = false;
-    forward_.clear();
-    backward_.clear();
+    *this = Sgp4Model{};
     KeyOf(el, key_);
     key_deep_ = deep;
     for (double v : key_)
         if (!std::isfinite(v)) return Sgp4Error::Elements;
     if (!(el.eo >= 0.0 && el.eo < 1.0) || !(el.xno > 0.0)) return Sgp4Error::Elements;
-
-    *this = Sgp4Model{};
-    KeyOf(el, key_);
-    key_deep_ = deep;
     bstar_ = el.bstar;
     ecco_ = el.eo;
     argpo_ = el.omegao;
