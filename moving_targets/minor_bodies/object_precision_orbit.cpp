@@ -177,6 +177,10 @@ void TObjectPrecisionOrbit::ComputePlanetePosition(const std::string&, TDateTime
                                                    double& RA2000, double& DEC2000) {
     if (PlaneteIndex > 10)
         throw std::out_of_range("ObjectPrecisionOrbit.ComputePlanetePosition : Index out of Bounds !!");
+    // Seen from the Earth's centre the Earth has no place: the library answers
+    // zeros, and the parallax of a zero distance would make them NaN.
+    if (PlaneteIndex == 3)
+        throw std::invalid_argument("ObjectPrecisionOrbit.ComputePlanetePosition : no geocentric place for the Earth !!");
     RequireBound();
     std::lock_guard g(OrbitLibraryLock());
     const double JD_UT = ConvertDateToJJ(Date);

@@ -55,7 +55,8 @@ public:
     void ComputeCometPosition(const std::string& Caller, TDateTime Date, TComet_orbit Comet_orbit_Data,
                               double& RA2000, double& DEC2000, double& Distance, double& Magnitude, double& Illum);
     // 0 the Sun, 1-8 Mercury to Neptune, 9 the Moon, 10 Pluto (from built-in
-    // elements). An index above 10 throws before the lock is taken.
+    // elements). An index above 10 throws std::out_of_range and the Earth's
+    // index 3 std::invalid_argument, both before the lock is taken.
     void ComputePlanetePosition(const std::string& Caller, TDateTime Date, unsigned char PlaneteIndex,
                                 double& RA2000, double& DEC2000);
 

@@ -213,9 +213,16 @@ TEST_F(OrbitBinder, PlanetsAndPlutoAndAnIndexOutOfBounds) {
     ASSERT_TRUE(binder.Init(0.8, 0.0, 0.0));
     double ra = 0, dec = 0;
     fake.Reset();
-    binder.ComputePlanetePosition("", kDate, 3, ra, dec);
+    binder.ComputePlanetePosition("", kDate, 4, ra, dec);
     EXPECT_EQ(fake.Count("COORD_PLANETE"), 1);
-    EXPECT_NEAR(ra, 0.3, 1e-12);
+    EXPECT_NEAR(ra, 0.4, 1e-12);
+    // The Earth has no geocentric place (the library gives zeros and a
+    // parallax from a zero distance): refused, and the library is not asked.
+    fake.Reset();
+    ra = dec = 7.0;
+    EXPECT_THROW(binder.ComputePlanetePosition("", kDate, 3, ra, dec), std::invalid_argument);
+    EXPECT_EQ(fake.Calls().size(), 0u);
+    EXPECT_EQ(ra, 7.0);
     binder.ComputePlanetePosition("", kDate, 10, ra, dec);
     const auto e = fake.Elements();
     EXPECT_DOUBLE_EQ(e[0], 2454000.5);
