@@ -112,7 +112,9 @@ bool DecodeAsterRecord(std::string_view r, TAster_orbit_Data& a) {
         number = std::string(Trimmed(readable.substr(open + 1, close - open - 1)));
     a.Number = Capped(number, 8);
     a.Mag_aster = static_cast<float>(ToDouble(Columns(r, 9, 13)).value_or(20.0));
-    a.Gslope = static_cast<float>(ToDouble(Columns(r, 16, 20)).value_or(0.15));
+    // The published field is columns 15-19, its minus sign in column 15;
+    // column 20 is read as well since it is blank in the published format.
+    a.Gslope = static_cast<float>(ToDouble(Columns(r, 15, 20)).value_or(0.15));
     a.NbreObs = static_cast<short>(ToInteger(Columns(r, 118, 122)).value_or(1));
     a.DatesOps = Capped(std::string(Trimmed(Columns(r, 128, 136))), 9);
     a.ErreurRMS = static_cast<float>(ToDouble(Columns(r, 138, 141)).value_or(-1.0));

@@ -84,6 +84,9 @@ TEST(MpcDecoding, AsteroidRecordFieldsAndTheirDefaults) {
     const Case cases[] = {
         {"G 0.25", with([](AsterFields& f) { f.g = "0.25"; }), 0.25f, 3.34f, 0.80f, 7330, 0, 0},
         {"G blank", with([](AsterFields& f) { f.g = ""; }), 0.15f, 3.34f, 0.80f, 7330, 0, 0},
+        // The published field is columns 15-19: a minus sign sits in column 15.
+        {"G negative", with([](AsterFields& f) { f.g = "-0.12"; }), -0.12f, 3.34f, 0.80f, 7330, 0, 0},
+        {"G -1.50", with([](AsterFields& f) { f.g = "-1.50"; }), -1.5f, 3.34f, 0.80f, 7330, 0, 0},
         {"H blank", with([](AsterFields& f) { f.h = ""; }), 0.15f, 20.0f, 0.80f, 7330, 0, 0},
         {"H not a number", with([](AsterFields& f) { f.h = "1.2x"; }), 0.15f, 20.0f, 0.80f, 7330, 0, 0},
         {"rms blank", with([](AsterFields& f) { f.rms = ""; }), 0.15f, 3.34f, -1.0f, 7330, 0, 0},
