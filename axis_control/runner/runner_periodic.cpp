@@ -203,13 +203,17 @@ void TAxisThreadRunner::PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionn
             objectText = "vitesse libre -> %1.5f\"/s,%1.5f\"/s";
             break;
         case AsterCom_Speed:
-            if (aster) {
-                const TAsterPlaceRates r = aster->Compute_Aster_Comet_Speed(Now);
-                objectName = r.Name;
-                ra2000 = r.RA2000;
-                dec2000 = r.DEC2000;
-                raSpeed = r.RA_speed;
-                decSpeed = r.DEC_speed;
+            // The latest rates computed in the background: the limits below
+            // are checked now, not after an orbit integration.
+            if (const auto r = aster ? aster->LatestPlaceRates(Now) : std::nullopt) {
+                objectName = r->Name;
+                ra2000 = r->RA2000;
+                dec2000 = r->DEC2000;
+                raSpeed = r->RA_speed;
+                decSpeed = r->DEC_speed;
+            } else if (aster) {
+                failed = true;
+                failure = "orbite de l'objet en cours de calcul";
             }
             enableCoord = true;
             break;
