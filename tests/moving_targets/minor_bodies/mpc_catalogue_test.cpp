@@ -127,6 +127,46 @@ TEST(MpcDecoding, AsteroidRecordFieldsAndTheirDefaults) {
     EXPECT_EQ(p.Name, "2012 DV12");
 }
 
+// The download's content check sees the body in whatever pieces the
+// transfer gives: the verdict does not depend on where they are cut.
+TEST(MpcDecoding, TheContentCheckGivesOneVerdictWhateverThePieces) {
+    std::string asters = "MINOR PLANET CENTER ORBIT DATABASE (MPCORB)\n------\n";
+    for (const char* n : {"00001", "00002", "00003"}) {
+        AsterFields f;
+        f.number = n;
+        asters += AsterRecord(f) + "\n";
+    }
+    asters += "\n";  // the blank line between sections of the published file
+    std::string comets = CometLine({}) + "\n" + CometLine({}) + "\n";
+    struct Case {
+        CatalogueContentCheck::Kind kind;
+        std::string body;
+        std::size_t minimum;
+        const char* verdict;  // empty: accepted
+    } cases[] = {
+        {CatalogueContentCheck::Kind::Asteroids, asters, 3, ""},
+        {CatalogueContentCheck::Kind::Asteroids, asters, 4, "3 enregistrements seulement"},
+        {CatalogueContentCheck::Kind::Asteroids, asters.substr(0, asters.size() - 30), 1, "coupée"},
+        {CatalogueContentCheck::Kind::Comets, comets, 2, ""},
+        {CatalogueContentCheck::Kind::Comets, comets + "\n", 2, "ligne 3 n'est pas une orbite de comète"},
+        {CatalogueContentCheck::Kind::Comets, "", 0, "fichier vide"},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{203}, c.body.size() + 1}) {
+            SCOPED_TRACE(std::string(c.verdict) + " / pieces of " + std::to_string(piece));
+            CatalogueContentCheck check(c.kind, c.minimum);
+            for (std::size_t at = 0; at < c.body.size(); at += piece)
+                check.Feed(std::string_view(c.body).substr(at, piece));
+            const std::string why = check.Finish();
+            if (*c.verdict == '\0') {
+                EXPECT_EQ(why, "");
+            } else {
+                EXPECT_NE(why.find(c.verdict), std::string::npos) << why;
+            }
+        }
+    }
+}
+
 TEST(MpcDecoding, CometLines) {
     TComet_orbit c;
     std::string error;
