@@ -158,11 +158,11 @@ public:
     std::uint64_t PerformAbsoluteCalibration();
     std::uint64_t PerformFindHome();
     void DoDisconnectONError();
-    void PrepareForSatelliteTrack();
+    std::uint64_t PrepareForSatelliteTrack();
     void AbortPrepareForSatelliteTrack();
     void CompletedSatelliteTrack();
     void AbortSatelliteTrack();
-    void ForceFlipOntheOtherSide();
+    std::uint64_t ForceFlipOntheOtherSide();
     void PerformAutoRestartMountAfterError();
     void ResetIndexTrackSat();
     // ---- Satellite pass hand-over (runner_satellite_orders.cpp) ----
@@ -195,6 +195,10 @@ public:
     std::vector<TOrderExec> PendingOrders() const { return FOrders.Pending(); }
 
     // ---- Direct operations (caller's thread) ----
+    // Stops slews and parks, wherever they are: one waiting in the order slot
+    // or taken but not yet under way ends as stopped without moving (it looks
+    // at its end before and after its drive commands); one under way is put
+    // back on tracking and ends through the end-of-move watcher.
     void DoStopSlewing();
     void EmergencyErrorBreak();
     void GetDestinations(double& RA_app, double& Dec_App, double& AZ, double& ELV) const;
@@ -493,9 +497,20 @@ private:
     bool IsAbsCalibrated();
 
     // ---- Slews, parks, tracking, homing, restart, satellite pre-positioning ----
-    void MoveToExe(bool FlipOtherSide, double RA, double Dec);
-    void ParkEquatorial(double AH, double Dec);
-    void ParkAltaz(double AZ, double ELV);
+    // False: the move was stopped before its drives were commanded.
+    bool MoveToExe(bool FlipOtherSide, double RA, double Dec);
+    bool ParkEquatorial(double AH, double Dec);
+    bool ParkAltaz(double AZ, double ELV);
+    // Starts both axes towards their destinations in the moving status
+    // Moving, which is set before the drive commands so that an abort from
+    // then on finds a move to stop. A move that has ended (stopped) before its
+    // drive commands sends none and returns false; one stopped while they
+    // went out is put back on tracking at once.
+    bool StartMove(TGlobalStatus Moving, double RA, double Dec, std::int32_t Destination1, std::int32_t Destination2);
+    // The move the command thread executes has ended already (stopped, refused...).
+    bool CurrentMoveEnded() const;
+    // Records the end of the move the command thread executes.
+    void EndCurrentMove(TMoveEndReason Reason, const std::string& Text = {});
     void EndParkActions();
     void UnparkActions();
     void StartSiderealTracking();
@@ -505,7 +520,7 @@ private:
     void StartAbsCalibration();
     void StartFindHome();
     void AutoRestartMount();
-    void SlewToSatelliteStart();
+    bool SlewToSatelliteStart();
     void WaitPeriodicTimerIdle();
     void OnTimerGetStatus(THiResTimer& Sender);
     void OnTimerPeriodic(THiResTimer& Sender);

@@ -289,17 +289,51 @@ void TAxisThreadRunner::StartBothAxesTo(std::int32_t Destination1, std::int32_t 
     a2->GoToPosition(Destination2, SlewSpeedDegSec(2));
 }
 
-void TAxisThreadRunner::MoveToExe(bool FlipOtherSide, double RA, double Dec) {
+bool TAxisThreadRunner::CurrentMoveEnded() const {
+    const std::uint64_t id = FCurrentMoveId.load();
+    return id != 0 && FMoveEnds.HasEnded(id);
+}
+
+void TAxisThreadRunner::EndCurrentMove(TMoveEndReason Reason, const std::string& Text) {
+    FMoveEnds.End(FCurrentMoveId.load(), Reason, Text);
+}
+
+bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, double RA, double Dec, std::int32_t Destination1,
+                                  std::int32_t Destination2) {
+    const TGlobalStatus before = GlobalStatus.load();
+    GlobalStatus = Gstat_AboutSlewingTo;
+    WaitPeriodicTimerIdle();
+    GlobalStatus = Moving;
+    if (CurrentMoveEnded()) {
+        RunnerLogWarning("Mouvement arrêté avant son départ");
+        // A move it was to replace stops as well.
+        TAxisSingle* a1 = Faxis_1.load();
+        TAxisSingle* a2 = Faxis_2.load();
+        if ((a1 && a1->AxisStatus() == Axis_Slewing) || (a2 && a2->AxisStatus() == Axis_Slewing)) {
+            ResumeTrackingAxis1();
+            ResumeTrackingAxis2();
+        }
+        GlobalStatus = before == Gstat_AboutSlewingTo ? Gstat_Tracking : before;
+        return false;
+    }
+    SetLockedRA_DEC(RA, Dec);
+    StartBothAxesTo(Destination1, Destination2);
+    if (CurrentMoveEnded()) {
+        RunnerLogWarning("Mouvement arrêté à son départ");
+        ResumeTrackingAxis1();
+        ResumeTrackingAxis2();
+    }
+    return true;
+}
+
+bool TAxisThreadRunner::MoveToExe(bool FlipOtherSide, double RA, double Dec) {
     RunnerLogWarning("Ordre de pointage pris en compte !");
     try {
         std::int32_t d1 = 0, d2 = 0;
         MoveToAxes(false, FlipOtherSide, RA, Dec, false, UnknowSideOfPier, d1, d2);
-        GlobalStatus = Gstat_AboutSlewingTo;
-        SetLockedRA_DEC(RA, Dec);
-        WaitPeriodicTimerIdle();
-        StartBothAxesTo(d1, d2);
-        GlobalStatus = Gstat_SlewingTo;
+        if (!StartMove(Gstat_SlewingTo, RA, Dec, d1, d2)) return false;
         RunnerLogWarning("Ordre de pointage commencé !");
+        return true;
     } catch (const ExceptionASTRO&) {
         throw;
     } catch (const ERunnerNotAvailable&) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
@@ -35,7 +36,10 @@ sim::SimulatedDrive::Options FastDrive() {
 
 class CommandThreadRules : public SimulatedDrivesHarness {
 protected:
-    CommandThreadRules() : SimulatedDrivesHarness(FastDrive(), FastDrive()) {}
+    // Fast drives unless the test needs the wall clock's pace.
+    explicit CommandThreadRules(bool Fast = true)
+        : SimulatedDrivesHarness(Fast ? FastDrive() : sim::SimulatedDrive::Options{},
+                                 Fast ? FastDrive() : sim::SimulatedDrive::Options{}) {}
 
     void SetUp() override {
         SimulatedDrivesHarness::SetUp();
@@ -166,6 +170,44 @@ TEST_F(CommandThreadRules, AFailedDriveExchangeTakesTheFaultPathNamingItsAxis) {
             faultAxes.clear();
         }
         markPoweredAndPhased();
+    }
+}
+
+// ---------------------------------------------------------------- aborts
+
+// Drives at the wall clock's pace: a slew of tens of degrees takes seconds.
+class CommandThreadRulesRealTime : public CommandThreadRules {
+protected:
+    CommandThreadRulesRealTime() : CommandThreadRules(false) {}
+};
+
+// An abort stops a slew or a park at any instant after the order was given:
+// waiting in the slot, being planned, between the moving status and the drive
+// commands, or just started. The move ends as stopped and the declination
+// axis, which a slew or a park moves and tracking does not, stays where it was.
+TEST_F(CommandThreadRulesRealTime, AnAbortStopsASlewOrAParkFromTheMomentItIsOrdered) {
+    start();
+    const double oneDegreeCounts = param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour / 360.0;
+    for (const bool park : {false, true}) {
+        for (const int delayMs : {0, 2, 5, 10, 20, 30, 45}) {
+            SCOPED_TRACE(std::string(park ? "park" : "slew") + " aborted after " + std::to_string(delayMs) + " ms");
+            ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+            const double before = sim2.axisState(0).position;
+            double ra, dec;
+            eastTarget(ra, dec);
+            const std::uint64_t id = park ? runner->ParkTo(0.0, 1.2) : runner->MoveTo(ra, dec);
+            // The command thread may wait on an event meanwhile: it waits.
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            runner->DoStopSlewing();
+            EXPECT_EQ(waitEnd(id), TMoveEndReason::Stopped) << runner->MoveEndOf(id).Text;
+            ASSERT_TRUE(serveUntil(
+                [&] { return runner->GlobalStatus.load() == Gstat_Tracking && sim2.axisState(0).velocity == 0.0; }));
+            // Nothing sets it moving again afterwards.
+            serveUntil([] { return false; }, 300ms);
+            EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+            EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
+            EXPECT_LT(std::fabs(sim2.axisState(0).position - before), oneDegreeCounts);
+        }
     }
 }
 
