@@ -278,6 +278,12 @@ public:
     std::atomic<double> RateUpdatePeriodSec{3.0};
     // Period of the status and tracking timers in ms; 0: by the link (tests shorten it).
     int TimerPeriodOverrideMs = 0;
+    // Every move has a time bound: the time its longest axis needs at its
+    // speed and acceleration, plus a quarter, plus this margin in seconds
+    // (a homing move: one whole turn at the homing speed, the same way).
+    // Past it the move ends timed out, both axes stopped, with a message.
+    std::atomic<double> MoveEndMarginSec{10.0};
+    static constexpr double kMoveTimeFactor = 1.25;
 
     // ---- Start-up schemes, restart after a fault, pulse guiding
     // (runner_startup_schemes.cpp, runner_restart.cpp, runner_pulse_guide.cpp) ----
@@ -543,6 +549,11 @@ private:
     void EndFindHome();
     void SettleFlip(const char* Text);
     void EndOfMoveTick();
+    // Sets the time bound of the move starting now, from its longest duration.
+    void SetMoveBound(double Seconds);
+    // The move under way has passed its bound: ended as timed out, both axes
+    // stopped, the user told (end-of-move watcher).
+    void EndMoveTimedOut();
 
     // ---- Satellite pass loop (runner_satellite_loop.cpp) ----
     void SatelliteTick(THiResTimer& Sender);
@@ -610,6 +621,13 @@ private:
     double F_AZ_Park = 0.0, F_ELV_Park = 0.0;
 
     std::atomic<TFlipFashion> FDoFlipMount{NoFlip};
+    // Counts of both axes when the move was planned (command thread), the axes
+    // with nothing to travel (they never report an end of move), and the
+    // bound of the move under way (steady-clock nanoseconds; 0: none).
+    std::int32_t FMoveFrom[2] = {0, 0};
+    std::atomic<bool> FNothingToTravel[2] = {false, false};
+    std::atomic<std::int64_t> FMoveDeadlineNs{0};
+    std::atomic<double> FMoveBoundSec{0.0};
     double FDestination_RA = 0.0, FDestination_AH = 0.0, FDestination_DEC = 0.0, FDestination_AZ = 0.0,
            FDestination_ELV = 0.0;
 

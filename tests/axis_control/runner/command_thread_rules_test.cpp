@@ -23,23 +23,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-double FastClock() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count() * 50.0;
-}
-
-sim::SimulatedDrive::Options FastDrive() {
+// A drive whose clock runs Factor times the wall clock (1: the wall clock).
+sim::SimulatedDrive::Options DriveAtPace(double Factor) {
     sim::SimulatedDrive::Options o;
-    o.clock = FastClock;
+    if (Factor != 1.0)
+        o.clock = [Factor] {
+            using namespace std::chrono;
+            return duration<double>(steady_clock::now().time_since_epoch()).count() * Factor;
+        };
     return o;
 }
 
 class CommandThreadRules : public SimulatedDrivesHarness {
 protected:
-    // Fast drives unless the test needs the wall clock's pace.
-    explicit CommandThreadRules(bool Fast = true)
-        : SimulatedDrivesHarness(Fast ? FastDrive() : sim::SimulatedDrive::Options{},
-                                 Fast ? FastDrive() : sim::SimulatedDrive::Options{}) {}
+    // Drives 50 times faster than the wall clock unless the test needs another pace.
+    explicit CommandThreadRules(double Pace = 50.0) : SimulatedDrivesHarness(DriveAtPace(Pace), DriveAtPace(Pace)) {}
 
     void SetUp() override {
         SimulatedDrivesHarness::SetUp();
@@ -178,7 +176,7 @@ TEST_F(CommandThreadRules, AFailedDriveExchangeTakesTheFaultPathNamingItsAxis) {
 // Drives at the wall clock's pace: a slew of tens of degrees takes seconds.
 class CommandThreadRulesRealTime : public CommandThreadRules {
 protected:
-    CommandThreadRulesRealTime() : CommandThreadRules(false) {}
+    CommandThreadRulesRealTime() : CommandThreadRules(1.0) {}
 };
 
 // An abort stops a slew or a park at any instant after the order was given:
@@ -209,6 +207,70 @@ TEST_F(CommandThreadRulesRealTime, AnAbortStopsASlewOrAParkFromTheMomentItIsOrde
             EXPECT_LT(std::fabs(sim2.axisState(0).position - before), oneDegreeCounts);
         }
     }
+}
+
+// ---------------------------------------------------------------- moves that end
+
+// An axis with nothing to travel has ended its move: an offset on right
+// ascension alone, and a park after an unpark from the same park position,
+// end as reached (long before their time bound).
+TEST_F(CommandThreadRules, AMoveWithAnAxisThatHasNothingToTravelEnds) {
+    start();
+    runner->MoveEndMarginSec = 120.0;
+    ASSERT_TRUE(serveUntil([&] {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        return a.InfoValid;
+    }));
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    double ra = astro.Alpha_Apparent + ArcsecToRad(30.0 * 60.0);
+    NormalizeAngle2Pi(ra);
+    const std::uint64_t offset = runner->MoveTo(ra, astro.Delta_Apparent);
+    EXPECT_EQ(waitEnd(offset), TMoveEndReason::Reached) << runner->MoveEndOf(offset).Text;
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+
+    for (const char* step : {"park", "unpark", "park again"}) {
+        SCOPED_TRACE(step);
+        const bool unpark = std::string(step) == "unpark";
+        const std::uint64_t id = unpark ? runner->DO_UnPark() : runner->ParkTo(0.0, 1.2);
+        EXPECT_EQ(waitEnd(id), TMoveEndReason::Reached) << runner->MoveEndOf(id).Text;
+        ASSERT_TRUE(serveUntil([&] {
+            return runner->GlobalStatus.load() == (unpark ? Gstat_Tracking : Gstat_Parked) && bothAtRest() == !unpark;
+        }));
+    }
+}
+
+// Drives whose clock runs at a tenth of the wall clock: every move takes ten
+// times what the command thread reckons.
+class CommandThreadRulesSlowDrives : public CommandThreadRules {
+protected:
+    CommandThreadRulesSlowDrives() : CommandThreadRules(0.1) {}
+};
+
+// A move whose end does not come within its bound ends timed out, both axes
+// stopped and the user told.
+TEST_F(CommandThreadRulesSlowDrives, AMovePastItsTimeBoundEndsTimedOutWithBothAxesStopped) {
+    start();
+    runner->MoveEndMarginSec = 0.5;
+    ASSERT_TRUE(serveUntil([&] {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        return a.InfoValid;
+    }));
+    // Two degrees on each axis: some 3 s reckoned, some 30 s taken.
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    double ra = astro.Alpha_Apparent + 2.0 * kDegToRad;
+    NormalizeAngle2Pi(ra);
+    const double dec = astro.Delta_Apparent + (astro.Delta_Apparent > 0.0 ? -2.0 : 2.0) * kDegToRad;
+    const std::uint64_t id = runner->MoveTo(ra, dec);
+    EXPECT_EQ(waitEnd(id, 60s), TMoveEndReason::TimedOut);
+    EXPECT_NE(runner->MoveEndOf(id).Text, "");
+    ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }, 30s));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+    EXPECT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
+    EXPECT_EQ(count("OnEndSlew"), 0u);
 }
 
 }  // namespace
