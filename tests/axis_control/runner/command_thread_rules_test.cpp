@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "axis_control/runner/order_rules.h"
+#include "axis_control/runner/sky_geometry.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/settings/stored_positions.h"
@@ -272,6 +273,45 @@ TEST_F(CommandThreadRulesSlowDrives, AMovePastItsTimeBoundEndsTimedOutWithBothAx
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
     EXPECT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
     EXPECT_EQ(count("OnEndSlew"), 0u);
+}
+
+// ---------------------------------------------------------------- tracking rates
+
+// A rate no tracking needs is a failed rate computation: the drives go on at
+// the last good rates under the tracking status, never at slew speed. And the
+// tracking updates change the velocity at their own acceleration, not at the
+// last slew's.
+TEST_F(CommandThreadRules, AnAbsurdRateKeepsTheLastGoodRatesAndTrackingHasItsOwnAcceleration) {
+    start();
+    double ra, dec;
+    eastTarget(ra, dec);
+    const std::uint64_t id = runner->MoveTo(ra, dec);
+    ASSERT_TRUE(serveUntil([&] { return sim2.axisState(0).velocity != 0.0; }));
+    const double slewAcceleration = sim2.axisState(0).active.acceleration;
+    ASSERT_EQ(waitEnd(id), TMoveEndReason::Reached);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    ASSERT_TRUE(serveUntil([&] {
+        return sim2.axisState(0).active.acceleration <=
+               slewAcceleration * TAxisThreadRunner::kTrackingAccelArcsecPerSec2 / 3600.0 * 1.01;
+    })) << sim2.axisState(0).active.acceleration << " against the slew's " << slewAcceleration;
+
+    const double sidereal = kSiderealRateAsec * param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour / 1296000.0;
+    for (const double absurd : {1e300, 1000.0}) {
+        SCOPED_TRACE(absurd);
+        runner->SetSpeedType(nullptr, Custom_speed, absurd, absurd);
+        TSpeedVariableInfos v;
+        runner->RetrieveVarSpeed(v);
+        const TDateTime asked = v.LastDate;
+        // Several updates after the absurd rate.
+        ASSERT_TRUE(serveUntil([&] {
+            runner->RetrieveVarSpeed(v);
+            return (v.LastDate - asked) * 86400.0 > 1.0;
+        }));
+        // The fast drives' clock: a second of the wall clock is fifty of theirs.
+        EXPECT_LT(std::fabs(sim1.axisState(0).velocity), 2.0 * sidereal);
+        EXPECT_LT(std::fabs(sim2.axisState(0).velocity), 2.0 * sidereal);
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    }
 }
 
 // ---------------------------------------------------------------- state rules
