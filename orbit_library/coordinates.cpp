@@ -240,6 +240,47 @@ Real SolveKeplerBracketed(Real e, Real m) {
     return x;
 }
 
+// sinh f − f, from its series where the subtraction would cancel.
+Real SinhExcess(Real f) {
+    if (std::fabs(f) > 0.25L) return std::sinh(f) - f;
+    const Real f2 = f * f;
+    Real term = f * f2 / 6.0L, sum = 0.0L;
+    for (int k = 1; k < 14; ++k) {
+        sum += term;
+        term *= f2 / ((2.0L * k + 2.0L) * (2.0L * k + 3.0L));
+    }
+    return sum;
+}
+
+// e sinh f − f = m for e > 1, returned as y = exp f, by Newton's method on f
+// kept inside a bracket that shrinks at every step. The function is written
+// (e − 1) sinh f + (sinh f − f) so that it keeps its digits when e is within
+// a hair of 1 and f is small, where the usual form cancels.
+Real SolveHyperbolicBracketed(Real e, Real m) {
+    if (m == 0.0L) return 1.0L;
+    const Real target = std::fabs(m);
+    // e sinh f − f exceeds both sinh f − f ≥ f³/6 and (e − 1) sinh f.
+    Real hi = MINIMUM(std::cbrt(6.0L * target), std::asinh(target / (e - 1.0L)));
+    Real lo = 0.0L;
+    Real f = hi / 2.0L;
+    for (int n = 0; n < 300; ++n) {
+        const Real g = (e - 1.0L) * std::sinh(f) + SinhExcess(f) - target;
+        if (g == 0.0L) break;
+        if (g < 0.0L) {
+            lo = f;
+        } else {
+            hi = f;
+        }
+        const Real slope = (e - 1.0L) * std::cosh(f) + (std::cosh(f) - 1.0L);
+        Real next = slope > 0.0L ? f - g / slope : (lo + hi) / 2.0L;
+        if (!(next > lo && next < hi)) next = (lo + hi) / 2.0L;
+        const bool settled = std::fabs(next - f) <= 4e-18L * std::fabs(f) || !(hi - lo > 0.0L);
+        f = next;
+        if (settled) break;
+    }
+    return std::exp(m < 0.0L ? -f : f);
+}
+
 }  // namespace
 
 Real EQUATION_KEPLER(Real e, Real m) {
@@ -276,7 +317,11 @@ Real EQUATION_KEPLER(Real e, Real m) {
             previous = y;
             y = next;
         }
-        return (y + next) / 2.0L;
+        // Just above e = 1 with a small m, Newton's method from 0.8 gains only
+        // a third per step and 20 steps leave it far from the root: solve
+        // within the bracket instead, as the elliptic side does.
+        if (!std::isfinite(static_cast<double>(e)) || !std::isfinite(static_cast<double>(m))) return (y + next) / 2.0L;
+        return SolveHyperbolicBracketed(e, m);
     }
     return 0.0L;
 }

@@ -55,6 +55,11 @@ struct IntegratorState {
     bool automatic = false;
     Real a = 0.0L;
     bool failed = false;
+    // Epoch of osculation the elements were given for.
+    Real osculation_epoch = 0.0L;
+    // Steps taken by the current call, and the most it may take.
+    long steps = 0;
+    long step_limit = kIntegrationStepLimit;
     // Close approaches met during the current step attempt.
     Real largest_ratio = 0.0L;
     int close_planet = 0;
@@ -293,6 +298,7 @@ bool PAS_DORMAND_PRINCE(Real target) {
         s.t_a = s.t_b;
     }
     for (;;) {
+        if (++s.steps > s.step_limit) return false;
         ResetCloseApproach();
         const Real h = s.h;
         const int stages = s.automatic ? 7 : 6;
@@ -408,6 +414,7 @@ void StopOnDamagedElements() {
 }  // namespace
 
 void SeedIntegrator(Real epoch, const Real (&elements)[kElementCount]) {
+    g_state.osculation_epoch = epoch;
     g_state.t_a = epoch;
     g_state.t_b = epoch;
     g_state.failed = false;
@@ -422,12 +429,24 @@ void ResetRememberedStep() { g_state.remembered_step = 0.0L; }
 
 Real RememberedStep() { return g_state.remembered_step; }
 
+void SetIntegrationStepLimit(long steps) { g_state.step_limit = steps; }
+
+void ResetIntegrationStepLimit() { g_state.step_limit = kIntegrationStepLimit; }
+
 void INTEGRATION(Real epo, Real d_epo) {
     IntegratorState& s = g_state;
     s.automatic = d_epo <= 0.0L;
     s.h = d_epo;
     if (s.remembered_step != 0.0L) s.h = s.remembered_step;
     if (Body().integrable && !s.failed) {
+        // A target that is no date, or so far away that the host would wait
+        // minutes (or for ever) under its lock, and a step that is no number.
+        if (!Finite(epo) || !Finite(d_epo) || std::fabs(epo - s.osculation_epoch) > kIntegrationSpanDays) {
+            StopOnDamagedElements();
+            s.remembered_step = Finite(s.h) ? std::fabs(s.h) : 0.0L;
+            return;
+        }
+        s.steps = 0;
         Elements& el = Body().elements;
         s.a = el.c_q / (1.0L - el.c_e);
         // A target at the start itself keeps the step forward, so the step

@@ -30,7 +30,11 @@ PENDRAX_EXPORT void LIT_ELEMENTS(double* EPO, double* C_T, double* C_I, double* 
                                  double* C_C) noexcept;
 PENDRAX_EXPORT bool INTEGRABLE() noexcept;
 // Integrates the current body's elements to EPO (TT); D_EPO > 0 fixed steps of
-// that size, otherwise automatic steps starting from |D_EPO| days.
+// that size, otherwise automatic steps starting from |D_EPO| days. A target
+// or step that is not finite, a target more than 200 years (73050 days) from
+// the epoch of osculation, and an integration that would take more than
+// 50 000 steps are refused as damaged elements are: the elements become NaN
+// and the body is no longer integrable.
 PENDRAX_EXPORT void INTEGRATION(double EPO, double D_EPO) noexcept;
 // Geocentric place (mean equator and equinox of JJ, TT), distances, total and
 // nuclear magnitudes of the current body.
@@ -43,6 +47,8 @@ PENDRAX_EXPORT void COORD_PLANETE(std::uint16_t PL, double JJ, double* ASC, doub
 PENDRAX_EXPORT double TU_A_TT(double T_U) noexcept;
 PENDRAX_EXPORT double TT_A_TU(double T_T) noexcept;
 PENDRAX_EXPORT double AMJ_A_JJ(double A, double M, double J) noexcept;
+// Before JD 0 the Julian calendar goes on (year -4712 and earlier); a JJ
+// that is not finite gives NaN.
 PENDRAX_EXPORT void JJ_A_AMJ(double JJ, double* A, double* M, double* J) noexcept;
 PENDRAX_EXPORT double DMS(double X) noexcept;
 PENDRAX_EXPORT double INVDMS(double X) noexcept;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace pendrax {
 
@@ -15,6 +16,20 @@ Real AMJ_A_JJ(Real a, Real m, Real j) {
 }
 
 CalendarDate JJ_A_AMJ(Real jj) {
+    if (!std::isfinite(static_cast<double>(jj))) {
+        const Real nan = std::numeric_limits<Real>::quiet_NaN();
+        return {nan, nan, nan};
+    }
+    // The algorithm truncates toward zero and so gives impossible dates before
+    // JD 0 (month -8, day -10). There the calendar is the Julian one, whose
+    // cycle is exactly four years of 1461 days: carry the date forward by
+    // whole cycles, convert, and take the years back.
+    if (jj + 0.5L < 0.0L) {
+        const Real cycles = std::ceil(-(jj + 0.5L) / 1461.0L);
+        CalendarDate out = JJ_A_AMJ(jj + cycles * 1461.0L);
+        out.year -= 4.0L * cycles;
+        return out;
+    }
     const Real z = INT(jj + 0.5L);
     const Real f = FRAC(jj + 0.5L);
     Real a = z;

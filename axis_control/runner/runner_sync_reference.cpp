@@ -107,14 +107,17 @@ void TAxisThreadRunner::ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDate
             decSpeed = customDEC;
             break;
         case AsterCom_Speed:
-            if (aster) {
-                const TAsterPlaceRates r = aster->Compute_Aster_Comet_Speed(DateUTC);
-                name = r.Name;
-                ra2000 = r.RA2000;
-                dec2000 = r.DEC2000;
-                raSpeed = r.RA_speed;
-                decSpeed = r.DEC_speed;
+            // Never waits on the orbit's integration under the status lock:
+            // the latest rates computed; none yet leaves the target as it is.
+            if (const auto r = aster ? aster->LatestPlaceRates(DateUTC) : std::nullopt) {
+                name = r->Name;
+                ra2000 = r->RA2000;
+                dec2000 = r->DEC2000;
+                raSpeed = r->RA_speed;
+                decSpeed = r->DEC_speed;
                 ConsoleTrace(RunnerFmt("Aster speed -> %1.2f %1.2f \"/sec", raSpeed, decSpeed));
+            } else {
+                ok = false;
             }
             break;
     }

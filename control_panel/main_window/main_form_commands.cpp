@@ -6,10 +6,12 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QMouseEvent>
 
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 #include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/main_window/main_commands_logic.h"
@@ -340,7 +342,23 @@ void TMainForm::RadioGroupSpeeds_DiffsClick() {
                 MovingTargetDialogs.MakeAsterComputer ? MovingTargetDialogs.MakeAsterComputer() : nullptr;
             const TGeneral_Parameters g = GeneralCopy();
             if (computer && computer->Init(g.Latitude_Rad, g.Longitude_Rad, g.Altitude_m, *body)) {
-                const TAsterPlaceRates p = computer->Compute_Aster_Comet_Speed(NowUTC());
+                // The first place of a body whose elements are decades old
+                // integrates its orbit for seconds: the window keeps serving
+                // its events meanwhile, with the rate choice held.
+                TAsterPlaceRates p;
+                {
+                    const TDateTime date = NowUTC();
+                    const bool choiceEnabled = RadioGroupSpeeds_Diffs->isEnabled();
+                    RadioGroupSpeeds_Diffs->setEnabled(false);
+                    QEventLoop wait;
+                    std::thread worker([&] {
+                        p = computer->Compute_Aster_Comet_Speed(date);
+                        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+                    });
+                    wait.exec();
+                    worker.join();
+                    RadioGroupSpeeds_Diffs->setEnabled(choiceEnabled);
+                }
                 const QString question =
                     tr("Voulez vous pointer sur l'objet %1 (Alpha=%2, Delta=%3) Vitesse (\"/h) = %4,  %5")
                         .arg(QString::fromStdString(p.Name), QString::fromStdString(RadToHMSText(p.RA2000)),

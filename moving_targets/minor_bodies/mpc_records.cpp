@@ -112,7 +112,9 @@ bool DecodeAsterRecord(std::string_view r, TAster_orbit_Data& a) {
         number = std::string(Trimmed(readable.substr(open + 1, close - open - 1)));
     a.Number = Capped(number, 8);
     a.Mag_aster = static_cast<float>(ToDouble(Columns(r, 9, 13)).value_or(20.0));
-    a.Gslope = static_cast<float>(ToDouble(Columns(r, 16, 20)).value_or(0.15));
+    // The published field is columns 15-19, its minus sign in column 15;
+    // column 20 is read as well since it is blank in the published format.
+    a.Gslope = static_cast<float>(ToDouble(Columns(r, 15, 20)).value_or(0.15));
     a.NbreObs = static_cast<short>(ToInteger(Columns(r, 118, 122)).value_or(1));
     a.DatesOps = Capped(std::string(Trimmed(Columns(r, 128, 136))), 9);
     a.ErreurRMS = static_cast<float>(ToDouble(Columns(r, 138, 141)).value_or(-1.0));
@@ -188,6 +190,98 @@ bool DecodeCometLine(std::string_view l, TComet_orbit& c, std::string& error) {
     c.AbsoluteMag = *h;
     c.Activity_Parameter = *k;
     return true;
+}
+
+}  // namespace zarvik
+
+namespace zarvik {
+
+bool IsCometLine(std::string_view l) {
+    const auto year = ToInteger(Columns(l, 15, 19)), month = ToInteger(Columns(l, 20, 22)),
+               day = ToInteger(Columns(l, 23, 24));
+    if (!year || !month || !day || !JulianDateOf(*year, *month, static_cast<double>(*day))) return false;
+    for (const auto& [first, last] : {std::pair{31, 41}, {42, 51}, {52, 61}, {62, 70}, {72, 80}})
+        if (!ToDouble(Columns(l, first, last))) return false;
+    return true;
+}
+
+CatalogueContentCheck::CatalogueContentCheck(Kind kind, std::size_t minimumRecords)
+    : kind_(kind), minimum_(minimumRecords) {}
+
+std::string CatalogueContentCheck::FileName() const {
+    return kind_ == Kind::Asteroids ? "MPCORB.DAT" : "CometEls.txt";
+}
+
+bool CatalogueContentCheck::Feed(std::string_view piece) {
+    bytes_ += piece.size();
+    while (fault_.empty() && !piece.empty()) {
+        const std::size_t end = piece.find('\n');
+        if (end == std::string_view::npos) {
+            // No line of either file is this long: a body without line ends
+            // is not a catalogue, and it is not kept whole in memory.
+            if (partial_.size() + piece.size() > 4096) {
+                fault_ = "ligne " + std::to_string(lineNumber_ + 1) + " sans fin de ligne";
+                break;
+            }
+            partial_.append(piece);
+            break;
+        }
+        if (partial_.empty()) {
+            Line(piece.substr(0, end));
+        } else {
+            partial_.append(piece.substr(0, end));
+            Line(partial_);
+            partial_.clear();
+        }
+        piece.remove_prefix(end + 1);
+    }
+    return fault_.empty();
+}
+
+void CatalogueContentCheck::Line(std::string_view line) {
+    ++lineNumber_;
+    const std::string where = "ligne " + std::to_string(lineNumber_);
+    if (kind_ == Kind::Asteroids) {
+        // The header runs up to the first record, that of body number 1.
+        if (!inRecords_) {
+            if (line.substr(0, 5) != "00001") {
+                if (lineNumber_ > 1000) fault_ = "aucun enregistrement dans les 1000 premières lignes";
+                return;
+            }
+            inRecords_ = true;
+        }
+        if (line.empty()) return;
+        TAster_orbit_Data a;
+        if (line.size() != kMpcorbRecordBytes - 1) {
+            fault_ = where + " de " + std::to_string(line.size()) + " caractères au lieu de " +
+                     std::to_string(kMpcorbRecordBytes - 1);
+        } else if (!DecodeAsterRecord(line, a)) {
+            fault_ = where + " n'est pas un enregistrement d'astéroïde";
+        } else {
+            ++records_;
+        }
+        return;
+    }
+    if (line.size() + 1 > kCometLineMaxBytes) {
+        fault_ = where + " trop longue (" + std::to_string(line.size()) + " caractères)";
+    } else if (!IsCometLine(line)) {
+        fault_ = where + " n'est pas une orbite de comète";
+    } else {
+        ++records_;
+    }
+}
+
+std::string CatalogueContentCheck::Finish() {
+    std::string why = fault_;
+    if (why.empty() && bytes_ == 0) why = "fichier vide";
+    if (why.empty() && !partial_.empty())
+        why = "ligne " + std::to_string(lineNumber_ + 1) + " coupée (le fichier s'arrête au milieu d'une ligne)";
+    if (why.empty() && kind_ == Kind::Asteroids && !inRecords_) why = "aucun enregistrement (pas de ligne 00001)";
+    if (why.empty() && records_ < minimum_)
+        why = std::to_string(records_) + " enregistrements seulement, au moins " + std::to_string(minimum_) +
+              " attendus";
+    if (why.empty()) return {};
+    return "contenu refusé pour " + FileName() + " : " + why;
 }
 
 }  // namespace zarvik

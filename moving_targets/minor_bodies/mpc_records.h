@@ -3,6 +3,7 @@
 // MPCORB.DAT record (asteroid) or one CometEls.txt line (comet). Columns are
 // 1-based and inclusive; a column text loses its blanks before conversion and
 // numbers use "." as decimal separator. Pure functions, no I/O.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,43 @@ bool DecodeAsterRecord(std::string_view record, TAster_orbit_Data& aster);
 // value comet holds on entry (the previous line's). False, with the reason in
 // error, when a required number does not convert.
 bool DecodeCometLine(std::string_view line, TComet_orbit& comet, std::string& error);
+
+// Whether a CometEls.txt line (without its line feed) is a comet: its
+// perihelion date and its five orbital elements convert (magnitudes may be
+// missing on real lines and are not asked for).
+bool IsCometLine(std::string_view line);
+
+// Checks a downloaded catalogue as it arrives, before it may replace the
+// file in use: every line after MPCORB.DAT's header is a whole 202-character
+// record that decodes (an empty line is let through, as the search skips
+// it), every comet line decodes and fits the search's 175 bytes, the body
+// ends with a line feed, and it holds at least minimumRecords records.
+// Feed may be called with any pieces of the body; the first fault is kept.
+class CatalogueContentCheck {
+public:
+    enum class Kind { Asteroids, Comets };
+    CatalogueContentCheck(Kind kind, std::size_t minimumRecords);
+
+    // False once a fault was found (the rest need not be fed).
+    bool Feed(std::string_view piece);
+    // Empty when the whole body is acceptable, else why not (French text
+    // naming the file and the line).
+    std::string Finish();
+    std::size_t Records() const { return records_; }
+
+private:
+    void Line(std::string_view line);
+    std::string FileName() const;
+
+    Kind kind_;
+    std::size_t minimum_;
+    std::string partial_;
+    std::size_t lineNumber_ = 0;
+    std::size_t records_ = 0;
+    std::uint64_t bytes_ = 0;
+    bool inRecords_ = false;
+    std::string fault_;
+};
 
 // The text of columns first..last (1-based, inclusive) of a line, cut to the
 // line's length.

@@ -5,8 +5,10 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 namespace zarvik {
 namespace {
@@ -48,6 +50,24 @@ void CivilDate(TDateTime date, int& year, int& month, int& day) {
     day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+// Osculating elements an integration of one record reached, by library.
+struct KeptState {
+    const void* library;
+    double record[13];
+    double elements[13];  // LIT_ELEMENTS at their epoch elements[0]
+};
+// Most recently used first; guarded by OrbitLibraryLock().
+std::vector<KeptState>& KeptStates() {
+    static std::vector<KeptState> states;
+    return states;
+}
+
+KeptState* FindKept(const void* library, const double (&record)[13]) {
+    for (KeptState& k : KeptStates())
+        if (k.library == library && std::memcmp(k.record, record, sizeof record) == 0) return &k;
+    return nullptr;
 }
 
 template <typename Fn>
@@ -124,10 +144,45 @@ double TObjectPrecisionOrbit::ConvertDateToJJ(TDateTime Date) const {
     return DLL_Convert_AMJ_2_JJD(y, m, d) + (Date - std::floor(Date));
 }
 
-void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double& RA2000, double& DEC2000, double& Distance,
-                                               double& Magnitude) {
-    const double TT = DLL_ConvertTU_2_TT(JD_UT);
-    if (EnableIntegration && DLL_Orbit_is_Integrable()) DLL_ExecIntegration(TT, -1.0);
+void ForgetKeptOrbitStates() {
+    std::lock_guard g(OrbitLibraryLock());
+    KeptStates().clear();
+}
+
+double TObjectPrecisionOrbit::SetBody(const double (&R)[13], double TT) {
+    DLL_SetElementsProc(R[0], R[1], R[2], R[3], R[4], R[5], R[6], R[7], R[8], R[9], R[10], R[11], R[12]);
+    if (!EnableIntegration) return R[0];
+    const KeptState* kept = FindKept(Handle, R);
+    if (!kept || !(std::fabs(TT - kept->elements[0]) < std::fabs(TT - R[0]))) return R[0];
+    const double* E = kept->elements;
+    DLL_SetElementsProc(E[0], E[1], E[2], E[3], E[4], E[5], E[6], E[7], E[8], E[9], E[10], E[11], E[12]);
+    return E[0];
+}
+
+void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double TT, double& RA2000, double& DEC2000,
+                                               double& Distance, double& Magnitude, const double (*Record)[13],
+                                               double StartEpoch) {
+    if (EnableIntegration && DLL_Orbit_is_Integrable()) {
+        DLL_ExecIntegration(TT, -1.0);
+        KeptState* kept = Record ? FindKept(Handle, *Record) : nullptr;
+        // Keep what this integration reached when it is the first of this
+        // record, or when it went far enough from the state it started from.
+        if (Record && (!kept || std::fabs(TT - StartEpoch) > KeptStateRefreshDays)) {
+            KeptState next{Handle, {}, {}};
+            std::memcpy(next.record, *Record, sizeof next.record);
+            double* E = next.elements;
+            DLL_ReadElementsProc(&E[0], &E[1], &E[2], &E[3], &E[4], &E[5], &E[6], &E[7], &E[8], &E[9], &E[10],
+                                 &E[11], &E[12]);
+            bool finite = true;
+            for (double v : next.elements) finite = finite && std::isfinite(v);
+            if (finite && E[0] == TT) {
+                std::vector<KeptState>& all = KeptStates();
+                if (kept) all.erase(all.begin() + (kept - all.data()));
+                all.insert(all.begin(), next);
+                if (all.size() > KeptStateBodies) all.resize(KeptStateBodies);
+            }
+        }
+    }
     double dist = 0, ray = 0, mt = 0, mn = 0;
     DLL_CoordObjectproc(TT, &RA2000, &DEC2000, &dist, &ray, &mt, &mn);
     Distance = dist;
@@ -150,10 +205,22 @@ void TObjectPrecisionOrbit::ComputeAsterPosition(const std::string&, TDateTime D
     const double n = AsterMeanMotionDegPerDay(A);
     const double EPO = A.Elem_Epoch;
     const double T = EPO - A.Mean_Anomally_M / n;
-    DLL_SetElementsProc(EPO, T, A.Inclinaison_i * kDegToRad, A.Perihelie_Arg_w_ * kDegToRad,
-                        A.Ascending_node_Wo * kDegToRad, A.Eccentricity_e, (1.0 - A.Eccentricity_e) * A.Semi_Major_axis_a,
-                        A.Gslope, A.Mag_aster, 0, 0, 0, 0);
-    PlaceOfCurrentBody(JD_UT, RA2000, DEC2000, Distance, Magnitude);
+    const double record[13] = {EPO,
+                               T,
+                               A.Inclinaison_i * kDegToRad,
+                               A.Perihelie_Arg_w_ * kDegToRad,
+                               A.Ascending_node_Wo * kDegToRad,
+                               A.Eccentricity_e,
+                               (1.0 - A.Eccentricity_e) * A.Semi_Major_axis_a,
+                               A.Gslope,
+                               A.Mag_aster,
+                               0,
+                               0,
+                               0,
+                               0};
+    const double TT = DLL_ConvertTU_2_TT(JD_UT);
+    const double start = SetBody(record, TT);
+    PlaceOfCurrentBody(JD_UT, TT, RA2000, DEC2000, Distance, Magnitude, &record, start);
     Illum = 0;
 }
 
@@ -166,10 +233,22 @@ void TObjectPrecisionOrbit::ComputeCometPosition(const std::string&, TDateTime D
     // The epoch of osculation the file gives; older records without one fall
     // back to the perihelion date.
     const double EPO = C.Osculation_Epoch > 0 ? C.Osculation_Epoch : C.Epoque_Elem;
-    DLL_SetElementsProc(EPO, C.Epoque_Elem, C.Inclinaison_i * kDegToRad, C.Perihelie_Arg_w_ * kDegToRad,
-                        C.Ascending_node_Wo * kDegToRad, C.Eccentricity_e, C.Perihelion_dist, C.Activity_Parameter,
-                        C.AbsoluteMag, 0, 0, 0, 0);
-    PlaceOfCurrentBody(JD_UT, RA2000, DEC2000, Distance, Magnitude);
+    const double record[13] = {EPO,
+                               C.Epoque_Elem,
+                               C.Inclinaison_i * kDegToRad,
+                               C.Perihelie_Arg_w_ * kDegToRad,
+                               C.Ascending_node_Wo * kDegToRad,
+                               C.Eccentricity_e,
+                               C.Perihelion_dist,
+                               C.Activity_Parameter,
+                               C.AbsoluteMag,
+                               0,
+                               0,
+                               0,
+                               0};
+    const double TT = DLL_ConvertTU_2_TT(JD_UT);
+    const double start = SetBody(record, TT);
+    PlaceOfCurrentBody(JD_UT, TT, RA2000, DEC2000, Distance, Magnitude, &record, start);
     Illum = 0;
 }
 
@@ -177,6 +256,10 @@ void TObjectPrecisionOrbit::ComputePlanetePosition(const std::string&, TDateTime
                                                    double& RA2000, double& DEC2000) {
     if (PlaneteIndex > 10)
         throw std::out_of_range("ObjectPrecisionOrbit.ComputePlanetePosition : Index out of Bounds !!");
+    // Seen from the Earth's centre the Earth has no place: the library answers
+    // zeros, and the parallax of a zero distance would make them NaN.
+    if (PlaneteIndex == 3)
+        throw std::invalid_argument("ObjectPrecisionOrbit.ComputePlanetePosition : no geocentric place for the Earth !!");
     RequireBound();
     std::lock_guard g(OrbitLibraryLock());
     const double JD_UT = ConvertDateToJJ(Date);

@@ -11,6 +11,7 @@
 // Where the library is looked for: a name with a '/' is loaded as it stands;
 // a bare name first in the running program's folder, then along the dynamic
 // loader's search (LD_LIBRARY_PATH, the loader's cache, the system folders).
+#include <cstddef>
 #include <mutex>
 #include <string>
 
@@ -55,7 +56,8 @@ public:
     void ComputeCometPosition(const std::string& Caller, TDateTime Date, TComet_orbit Comet_orbit_Data,
                               double& RA2000, double& DEC2000, double& Distance, double& Magnitude, double& Illum);
     // 0 the Sun, 1-8 Mercury to Neptune, 9 the Moon, 10 Pluto (from built-in
-    // elements). An index above 10 throws before the lock is taken.
+    // elements). An index above 10 throws std::out_of_range and the Earth's
+    // index 3 std::invalid_argument, both before the lock is taken.
     void ComputePlanetePosition(const std::string& Caller, TDateTime Date, unsigned char PlaneteIndex,
                                 double& RA2000, double& DEC2000);
 
@@ -69,8 +71,15 @@ public:
 
 private:
     double ConvertDateToJJ(TDateTime Date) const;
-    // Integration (when enabled and possible), place, parallax, precession.
-    void PlaceOfCurrentBody(double JD_UT, double& RA2000, double& DEC2000, double& Distance, double& Magnitude);
+    // Makes the body current in the library from the thirteen values of its
+    // record: from the osculating elements kept of an earlier integration of
+    // the same record when they lie nearer to TT than the record's epoch.
+    // Returns the epoch the integration will start from.
+    double SetBody(const double (&Record)[13], double TT);
+    // Integration (when enabled and possible), place, parallax, precession;
+    // keeps the osculating elements reached when Record is given.
+    void PlaceOfCurrentBody(double JD_UT, double TT, double& RA2000, double& DEC2000, double& Distance,
+                            double& Magnitude, const double (*Record)[13], double StartEpoch);
     void RequireBound() const;
 
     std::string LibraryFile;
@@ -100,5 +109,17 @@ private:
 // Mean daily motion (degrees per day) the binder uses: N_Param, or from the
 // semi-major axis by the Gaussian constant when N_Param is 0.
 double AsterMeanMotionDegPerDay(const TAster_orbit_Data& aster);
+
+// A body integrated from an epoch decades old costs seconds a place, and a
+// rate needs several places on every tracking update. So the binders keep,
+// process-wide under OrbitLibraryLock(), the osculating elements that the
+// integration of each of the last few records reached (per library), and a
+// later place of the same record integrates onward from them: a step or two
+// instead of decades. The kept elements move on once a place lies more than
+// KeptStateRefreshDays from them, so restarts stay rare.
+inline constexpr double KeptStateRefreshDays = 1.0;
+inline constexpr std::size_t KeptStateBodies = 4;
+// Forgets every kept state (tests compare with a fresh integration).
+void ForgetKeptOrbitStates();
 
 }  // namespace zarvik

@@ -3,6 +3,7 @@
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/settings_registry.h"
 #include "moving_targets/minor_bodies/minor_body_catalogues.h"
+#include "moving_targets/minor_bodies/mpc_records.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -50,7 +51,8 @@ QString MinorBodyFileAddress(const QString& baseAddress, const std::string& remo
 }
 
 void DownloadFileTo(const MinorBodyDownloadSettings& settings, const QString& address, const std::string& destination,
-                    const std::function<void(int)>& percent, const std::atomic<bool>* cancel) {
+                    const std::function<void(int)>& percent, const std::atomic<bool>* cancel,
+                    CatalogueContentCheck* check) {
     if (QCoreApplication::instance() == nullptr) throw std::runtime_error("Client HTTP indisponible (pas d'application Qt)");
     const QUrl url(address);
     if (!IsServerAddress(url)) throw std::runtime_error("Adresse invalide : " + address.toStdString());
@@ -81,6 +83,10 @@ void DownloadFileTo(const MinorBodyDownloadSettings& settings, const QString& ad
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         const QByteArray chunk = reply->readAll();
         if (file.write(chunk) != chunk.size()) fail("Écriture impossible : " + file.errorString());
+        // An error page shows itself in its first lines: no need to receive
+        // the rest of it.
+        if (check && !check->Feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size()))))
+            fail(QString::fromStdString(check->Finish()));
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
         if (received > settings.maxBodyBytes) return fail("Fichier trop volumineux");
@@ -113,6 +119,11 @@ void DownloadFileTo(const MinorBodyDownloadSettings& settings, const QString& ad
     if (failure.isEmpty()) {
         const QByteArray rest = reply->readAll();
         if (file.write(rest) != rest.size()) failure = "Écriture impossible : " + file.errorString();
+        if (check && failure.isEmpty()) {
+            check->Feed(std::string_view(rest.constData(), static_cast<std::size_t>(rest.size())));
+            const std::string why = check->Finish();
+            if (!why.empty()) failure = QString::fromStdString(why);
+        }
     }
     delete reply;
     if (!failure.isEmpty()) {
@@ -130,18 +141,24 @@ TMinorBodyUpdateResult UpdateMinorBodyCatalogues(const MinorBodyDownloadSettings
     const struct {
         const char* remote;
         const char* local;
-    } files[] = {{kRemoteAsteroidFile, kAsteroidCatalogueFile}, {kRemoteCometFile, kCometCatalogueFile}};
+        CatalogueContentCheck::Kind kind;
+        std::size_t minimum;
+    } files[] = {
+        {kRemoteAsteroidFile, kAsteroidCatalogueFile, CatalogueContentCheck::Kind::Asteroids,
+         settings.minimumAsteroidRecords},
+        {kRemoteCometFile, kCometCatalogueFile, CatalogueContentCheck::Kind::Comets, settings.minimumCometLines}};
     std::error_code ec;
     std::filesystem::create_directories(catalogues.Folder(), ec);
     for (int i = 0; i < 2; ++i) {
         ++result.DownloadsStarted;
+        CatalogueContentCheck check(files[i].kind, files[i].minimum);
         try {
             DownloadFileTo(settings, MinorBodyFileAddress(settings.baseAddress, files[i].remote),
                            catalogues.Folder() + files[i].local,
                            [&](int p) {
                                if (progress) progress(i, p);
                            },
-                           cancel);
+                           cancel, &check);
         } catch (const std::exception& e) {
             result.ErrorMessage = std::string("Erreur pendant le téléchargement : ") + e.what();
             AddLogMsg(result.ErrorMessage);

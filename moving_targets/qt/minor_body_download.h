@@ -2,8 +2,10 @@
 // Fresh copies of the two Minor Planet Center catalogues: MPCORB.DAT, then
 // (only when that succeeded) CometEls.txt stored as COMET.DAT, then the
 // catalogues are indexed again. Each file is received into a temporary file
-// beside its destination and renamed over it only once complete, so a failed,
-// cut or cancelled transfer leaves the old file as it was.
+// beside its destination and renamed over it only once complete and its
+// content checked (records of that file, whole lines, a plausible count), so
+// a failed, cut or cancelled transfer, an error page or an empty body leaves
+// the old file as it was.
 //
 // HTTPS with TLS 1.2 or later and the server's certificate verified; plain
 // http:// addresses work for a local mirror. Synchronous: run it on a worker
@@ -14,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +24,7 @@
 namespace zarvik {
 
 class MinorBodyCatalogues;
+class CatalogueContentCheck;
 
 // Default address of the catalogues' folder on the server.
 inline constexpr const char* kDefaultMinorBodyServer = "https://www.minorplanetcenter.net/iau/MPCORB/";
@@ -38,6 +42,11 @@ struct MinorBodyDownloadSettings {
     std::int64_t maxBodyBytes = 4LL * 1024 * 1024 * 1024;
     // Certificates trusted besides the system's (a test server's own).
     QList<QSslCertificate> extraCaCertificates;
+    // Fewer records than this is no catalogue but a fault of the server (the
+    // published files hold over a million asteroids and about a thousand
+    // comets).
+    std::size_t minimumAsteroidRecords = 1000;
+    std::size_t minimumCometLines = 100;
 };
 
 // The address of the settings ("\AsterComets" "MPCServerAddress"); the
@@ -50,9 +59,12 @@ QString MinorBodyFileAddress(const QString& baseAddress, const std::string& remo
 
 // Receives one file into destination (see above). percent(0..100) while the
 // size is known; cancel, checked at least every 50 ms, aborts the transfer.
-// Throws std::runtime_error with the reason.
+// check, when given, sees the body as it arrives: a body it refuses (an
+// error page, an empty or cut body) aborts the transfer and replaces
+// nothing. Throws std::runtime_error with the reason.
 void DownloadFileTo(const MinorBodyDownloadSettings& settings, const QString& address, const std::string& destination,
-                    const std::function<void(int)>& percent = {}, const std::atomic<bool>* cancel = nullptr);
+                    const std::function<void(int)>& percent = {}, const std::atomic<bool>* cancel = nullptr,
+                    CatalogueContentCheck* check = nullptr);
 
 struct TMinorBodyUpdateResult {
     bool LoadWasOK = false;

@@ -2,6 +2,8 @@
 // buttons, calibration, the rate choice and the satellite pass hand-over,
 // against two simulated drives where a command reaches the mount.
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 
 #include <QApplication>
 #include <QClipboard>
@@ -470,6 +472,34 @@ TEST_F(MainFormCommandsTest, RateChoiceReachesTheCommandThread) {
     EXPECT_NE(prompt.questions()[0].find("Voulez vous pointer sur l'objet Ceres"), std::string::npos);
     EXPECT_NE(prompt.questions()[0].find("Vitesse (\"/h) = 36.0,  -72.0"), std::string::npos);
     EXPECT_EQ(w.RadioGroupSpeeds_Diffs->ItemIndex(), 4);
+
+    // A body whose orbit takes a while to integrate: the window goes on
+    // serving its events meanwhile (a timer of the window fires during the
+    // computation, which waits for it, at most a few seconds).
+    struct SlowComputer : TAsterComputer {
+        std::atomic<bool>* served;
+        bool sawServed = false;
+        explicit SlowComputer(std::atomic<bool>* s) : served(s) {}
+        bool Init(double, double, double, const TObjectSysSolar&) override { return true; }
+        TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime) override {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!served->load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return {served->load() ? "Served" : "Blocked", 1.0, 0.2, 0.01, -0.02};
+        }
+    };
+    std::atomic<bool> served{false};
+    w.MovingTargetDialogs.MakeAsterComputer = [&] { return std::make_unique<SlowComputer>(&served); };
+    w.RadioGroupSpeeds_Diffs->setItemIndex(0);
+    prompt.scriptAnswers({false});
+    QTimer::singleShot(50, &w, [&] {
+        EXPECT_FALSE(w.RadioGroupSpeeds_Diffs->isEnabled()) << "no second choice while the first is computed";
+        served = true;
+    });
+    w.RadioGroupSpeeds_Diffs->setItemIndex(4);
+    ASSERT_EQ(prompt.questions().size(), 2u);
+    EXPECT_NE(prompt.questions()[1].find("l'objet Served"), std::string::npos) << prompt.questions()[1];
+    EXPECT_TRUE(w.RadioGroupSpeeds_Diffs->isEnabled());
 }
 
 // ---------------------------------------------------------------------------

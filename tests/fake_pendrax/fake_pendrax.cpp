@@ -29,6 +29,8 @@ bool gHasOwner = false;
 int gInterleavings = 0;
 int gSleepMicros = 0;
 bool gIntegrable = true;
+double gIntegrationStart = 0;
+double gSet[13] = {};
 
 std::string ThreadTag() { return std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())); }
 
@@ -54,6 +56,7 @@ FAKE_EXPORT void MET_ELEMENTS(double EPO, double C_T, double C_I, double C_W, do
     Log("MET_ELEMENTS");
     const double v[13] = {EPO, C_T, C_I, C_W, C_O, C_E, C_Q, M_G, M_H, M_N, A_1, A_2, C_C};
     std::memcpy(gEl, v, sizeof v);
+    std::memcpy(gSet, v, sizeof v);
     gOwner = std::this_thread::get_id();
     gHasOwner = true;
     Pause();
@@ -74,9 +77,16 @@ FAKE_EXPORT bool INTEGRABLE() {
     return gIntegrable;
 }
 
-FAKE_EXPORT void INTEGRATION(double, double) {
+// Moves the epoch to the target with the straight motion unchanged, as the
+// real library leaves osculating elements at the target.
+FAKE_EXPORT void INTEGRATION(double EPO, double) {
     Log("INTEGRATION");
     CheckOwner();
+    gIntegrationStart = gEl[0];
+    const double dt = EPO - gEl[0];
+    gEl[4] += gEl[3] * dt;
+    gEl[2] += gEl[5] * dt;
+    gEl[0] = EPO;
 }
 
 FAKE_EXPORT void COORD_OBJET(double JJ, double* ASC, double* DEC, double* DIST, double* RAY, double* MT, double* MN) {
@@ -157,6 +167,10 @@ FAKE_EXPORT void FAKE_Reset() {
 FAKE_EXPORT void FAKE_SetSleepMicros(int us) { gSleepMicros = us; }
 FAKE_EXPORT void FAKE_SetIntegrable(bool b) { gIntegrable = b; }
 FAKE_EXPORT int FAKE_Interleavings() { return gInterleavings; }
+// The epoch the last INTEGRATION started from.
+FAKE_EXPORT double FAKE_LastIntegrationStart() { return gIntegrationStart; }
+// The thirteen values of the last MET_ELEMENTS.
+FAKE_EXPORT void FAKE_LastSetElements(double* out) { std::memcpy(out, gSet, sizeof gSet); }
 // The log, one "NAME@thread" a line; returns the length it needs.
 FAKE_EXPORT std::size_t FAKE_Log(char* buf, std::size_t size) {
     std::lock_guard g(gLogLock);

@@ -85,6 +85,8 @@ protected:
         s.baseAddress = QString::fromStdString(server.baseAddress()) + "/iau/MPCORB/";
         s.idleTimeout = 5s;
         s.totalTimeout = 20s;
+        s.minimumAsteroidRecords = 1;
+        s.minimumCometLines = 1;
         return s;
     }
     void Find(TFormSelectAster& form, const QString& text) {
@@ -132,7 +134,9 @@ TEST_F(MinorBodyDialog, FindsCeresAfterAQuestionAndACometWithout) {
 
 TEST_F(MinorBodyDialog, UpdateChainsBothFilesAndRecounts) {
     CatalogueServer server;
-    const std::string comets = CometFile() + std::string(150, ' ') + "\n";
+    CometFields third;
+    third.name = "3P/Autre";
+    const std::string comets = CometFile() + CometLine(third) + "\n";
     server.addFile("/iau/MPCORB/MPCORB.DAT", AsterFile(3));
     server.addFile("/iau/MPCORB/CometEls.txt", comets, Delivery::Chunked);
     server.start();
@@ -146,6 +150,26 @@ TEST_F(MinorBodyDialog, UpdateChainsBothFilesAndRecounts) {
     EXPECT_EQ(Bytes(folder_ / kCometCatalogueFile), comets);
     EXPECT_EQ(form.LabelnbAstr->text(), QStringLiteral("5"));
     EXPECT_EQ(form.LabelnbComets->text(), QStringLiteral("4"));
+}
+
+// An error page answered with 200 is refused before it replaces anything:
+// the error box says why, and the comet file is not asked for.
+TEST_F(MinorBodyDialog, AnErrorPageInsteadOfTheCatalogueKeepsTheOldFiles) {
+    CatalogueServer server;
+    server.addFile("/iau/MPCORB/MPCORB.DAT", "<html><body>Maintenance</body></html>\n", Delivery::Sized, "text/html");
+    server.addFile("/iau/MPCORB/CometEls.txt", CometFile());
+    server.start();
+    const std::string oldAster = Bytes(folder_ / kAsteroidCatalogueFile), oldComet = Bytes(folder_ / kCometCatalogueFile);
+    TFormSelectAster form(nullptr, *catalogues_, Settings(server));
+    form.show();
+    QTest::mouseClick(form.ButtonUpdate, Qt::LeftButton);
+    EXPECT_FALSE(form.LoadWasOK);
+    ASSERT_EQ(prompt_.messages().size(), 1u);
+    EXPECT_EQ(prompt_.messages()[0].rfind("Erreur pendant le téléchargement : contenu refusé pour MPCORB.DAT", 0), 0u)
+        << prompt_.messages()[0];
+    EXPECT_EQ(Bytes(folder_ / kAsteroidCatalogueFile), oldAster);
+    EXPECT_EQ(Bytes(folder_ / kCometCatalogueFile), oldComet);
+    EXPECT_EQ(server.requestedPaths(), std::vector<std::string>{"/iau/MPCORB/MPCORB.DAT"});
 }
 
 // "Stop" aborts the transfer: the error box, the window closed, the old file

@@ -3,6 +3,7 @@
 #include "moving_targets/qt/minor_body_download.h"
 #include "moving_targets/minor_bodies/minor_body_catalogues.h"
 #include "simulators/catalogue_server/catalogue_server.h"
+#include "moving_targets/minor_bodies/mpc_fixture.h"
 
 #include "platform/paths.h"
 
@@ -53,6 +54,17 @@ std::string Catalogue(int records) {
     return s;
 }
 
+// n comet lines of the published form.
+std::string Comets(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        minor_test::CometFields f;
+        f.name = "C/2005 L" + std::to_string(i + 1) + " (Sondage)";
+        s += minor_test::CometLine(f) + "\n";
+    }
+    return s;
+}
+
 std::string Bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -79,6 +91,8 @@ protected:
         s.idleTimeout = 5s;
         s.totalTimeout = 20s;
         s.extraCaCertificates = QSslCertificate::fromData(QByteArray::fromStdString(server.certificatePem()));
+        s.minimumAsteroidRecords = 1;
+        s.minimumCometLines = 1;
         return s;
     }
     // Only the two catalogues: no temporary file stays behind.
@@ -106,7 +120,7 @@ protected:
 
 TEST_F(MinorBodyDownload, BothFilesOverTlsThenTheCataloguesAreIndexedAgain) {
     CatalogueServer server({.tlsNames = {"127.0.0.1"}});
-    const std::string comets = std::string(150, ' ') + "\n" + std::string(150, ' ') + "\n";
+    const std::string comets = Comets(2);
     server.addFile("/iau/MPCORB/MPCORB.DAT", Catalogue(250));
     server.addFile("/iau/MPCORB/CometEls.txt", comets, Delivery::Chunked);
     server.start();
@@ -130,7 +144,7 @@ TEST_F(MinorBodyDownload, BothFilesOverTlsThenTheCataloguesAreIndexedAgain) {
 
 TEST_F(MinorBodyDownload, AFailedFirstDownloadSkipsTheSecondAndKeepsTheOldFiles) {
     CatalogueServer server({.tlsNames = {"127.0.0.1"}});
-    server.addFile("/iau/MPCORB/CometEls.txt", "new comets\n");
+    server.addFile("/iau/MPCORB/CometEls.txt", Comets(3));
     server.start();  // MPCORB.DAT answers 404
     const TMinorBodyUpdateResult r = UpdateMinorBodyCatalogues(Settings(server), catalogues_());
     EXPECT_FALSE(r.LoadWasOK);
@@ -179,6 +193,70 @@ TEST_F(MinorBodyDownload, ACutOrCancelledTransferKeepsTheOldFile) {
     EXPECT_FALSE(r.LoadWasOK);
     EXPECT_NE(r.ErrorMessage.find("Téléchargement annulé"), std::string::npos) << r.ErrorMessage;
     ExpectOldFiles();
+}
+
+// A server that answers 200 with something that is not the catalogue: an
+// error page, nothing at all, a body that stops inside a line (no length
+// given, the connection closed: no transport error), far too few records, or
+// a line of another file. Nothing is replaced and the message says why.
+TEST_F(MinorBodyDownload, AnAnswerThatIsNotTheCatalogueReplacesNothing) {
+    const std::string html =
+        "<!DOCTYPE html>\n<html><head><title>Maintenance</title></head>\n<body>Back soon</body>\n</html>\n";
+    const std::string goodAsters = Catalogue(12), goodComets = Comets(12);
+    const std::string cutAsters = goodAsters.substr(0, goodAsters.size() - 90);
+    const std::string cutComets = goodComets.substr(0, goodComets.size() - 60);
+    std::string strayAsters = Catalogue(6) + Comets(1) + AsterRecord(7, "Body7");
+    std::string strayComets = Comets(4) + AsterRecord(5, "Body5") + Comets(2);
+    std::string noLineEnds(6000, 'x');
+    struct Case {
+        const char* what;
+        bool asteroids;  // which file is at fault; the other is good
+        std::string body;
+        Delivery delivery;
+        const char* reason;
+    } cases[] = {
+        {"asteroids: HTML", true, html, Delivery::Sized, "aucun enregistrement"},
+        {"asteroids: empty", true, "", Delivery::Sized, "fichier vide"},
+        {"asteroids: cut inside a line", true, cutAsters, Delivery::Sized, "coupée"},
+        {"asteroids: cut, chunked", true, cutAsters, Delivery::Chunked, "coupée"},
+        {"asteroids: too few", true, Catalogue(3), Delivery::Sized, "3 enregistrements seulement"},
+        {"asteroids: a comet line among them", true, strayAsters, Delivery::Sized, "ligne 9 de"},
+        {"asteroids: no line ends", true, noLineEnds, Delivery::Sized, "sans fin de ligne"},
+        {"comets: HTML", false, html, Delivery::Sized, "ligne 1 n'est pas une orbite de comète"},
+        {"comets: empty", false, "", Delivery::Chunked, "fichier vide"},
+        {"comets: cut inside a line", false, cutComets, Delivery::Sized, "coupée"},
+        {"comets: too few", false, Comets(2), Delivery::Sized, "2 enregistrements seulement"},
+        {"comets: an asteroid record among them", false, strayComets, Delivery::Sized, "ligne 5 trop longue"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CatalogueServer server({.tlsNames = {"127.0.0.1"}});
+        server.addFile("/iau/MPCORB/MPCORB.DAT", c.asteroids ? c.body : goodAsters, c.delivery,
+                       c.asteroids ? "text/html" : "text/plain");
+        server.addFile("/iau/MPCORB/CometEls.txt", c.asteroids ? goodComets : c.body, c.delivery);
+        server.start();
+        MinorBodyDownloadSettings settings = Settings(server);
+        settings.minimumAsteroidRecords = 10;
+        settings.minimumCometLines = 10;
+        const TMinorBodyUpdateResult r = UpdateMinorBodyCatalogues(settings, catalogues_());
+        EXPECT_FALSE(r.LoadWasOK);
+        const std::string file = c.asteroids ? "MPCORB.DAT" : "CometEls.txt";
+        EXPECT_EQ(r.ErrorMessage.rfind("Erreur pendant le téléchargement : contenu refusé pour " + file + " : ", 0), 0u)
+            << r.ErrorMessage;
+        EXPECT_NE(r.ErrorMessage.find(c.reason), std::string::npos) << r.ErrorMessage;
+        if (c.asteroids) {
+            EXPECT_EQ(r.DownloadsStarted, 1);
+            ExpectOldFiles();
+        } else {
+            // The asteroid file passed its own check and stays new.
+            EXPECT_EQ(Bytes(folder_ / kAsteroidCatalogueFile), goodAsters);
+            EXPECT_EQ(Bytes(folder_ / kCometCatalogueFile), oldComet_);
+            ExpectOnlyTheCatalogues();
+            std::filesystem::remove(folder_ / kAsteroidCatalogueFile);
+            std::ofstream(folder_ / kAsteroidCatalogueFile, std::ios::binary) << oldAster_;
+        }
+        EXPECT_EQ(catalogues_().nbAster(), 2u);
+    }
 }
 
 TEST_F(MinorBodyDownload, ACertificateForAnotherNameIsRefused) {

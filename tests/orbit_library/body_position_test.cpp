@@ -118,6 +118,30 @@ TEST(TwoBody, ParabolicMatchesLibnova) {
     EXPECT_LT(worst_r, 1e-9);
 }
 
+// Just above e = 1 the hyperbola's place tends to the parabola's, which comes
+// from Barker's equation in closed form: an independent solve of the same
+// motion. The catalogue's 1e-8 eccentricity units hold such orbits.
+TEST(TwoBody, NearParabolicHyperbolasSitOnTheParabola) {
+    double worst = 0.0;
+    for (double excess : {1e-12, 1e-10, 1e-8, 1e-7}) {
+        for (double q : {0.3, 1.2}) {
+            for (double days : {-90.0, -7.0, -0.3, 0.01, 0.5, 3.0, 40.0}) {
+                const double t_peri = 2459620.0;
+                double hyperbola[3], parabola[3];
+                SetBody({q, 1.0 + excess, 70.0, 10.0, 120.0, t_peri});
+                J2000Position(t_peri + days, hyperbola);
+                SetBody({q, 1.0, 70.0, 10.0, 120.0, t_peri});
+                J2000Position(t_peri + days, parabola);
+                const double sep = eraSepp(hyperbola, parabola) / kArcsec;
+                worst = std::max(worst, sep);
+                EXPECT_LT(sep, 0.05) << "e - 1 " << excess << " q " << q << " day " << days;
+                EXPECT_NEAR(eraPm(hyperbola) / eraPm(parabola), 1.0, 1e-6) << excess << " " << days;
+            }
+        }
+    }
+    std::printf("near-parabolic hyperbolas: worst %.5f\" from the parabola\n", worst);
+}
+
 TEST(TwoBody, AParabolaAtPerihelionSitsAtQ) {
     const Orbit o{0.8, 1.0, 70.0, 10.0, 120.0, 2459620.0};
     SetBody(o);

@@ -236,6 +236,41 @@ TEST(Kepler, HyperbolicResidualsBelow1e12) {
     EXPECT_EQ(static_cast<double>(EQUATION_KEPLER(1.0L, 0.4L)), 0.0);
 }
 
+// e sinh F − F = M for F, by bisection alone: no Newton step, no start value,
+// and sinh F − F from its series where the subtraction would cancel.
+long double IndependentHyperbolicAnomaly(long double e, long double m) {
+    auto excess = [](long double f) {  // sinh f − f
+        if (std::fabs(f) > 0.25L) return std::sinh(f) - f;
+        long double term = f * f * f / 6.0L, sum = 0.0L;
+        for (int k = 1; k < 30; ++k) {
+            sum += term;
+            term *= f * f / ((2.0L * k + 2.0L) * (2.0L * k + 3.0L));
+        }
+        return sum;
+    };
+    long double lo = 0.0L, hi = std::cbrt(6.0L * std::fabs(m)) + 1e-30L;
+    for (int n = 0; n < 400 && hi - lo > 0.0L; ++n) {
+        const long double mid = (lo + hi) / 2.0L;
+        if (mid == lo || mid == hi) break;
+        if ((e - 1.0L) * std::sinh(mid) + excess(mid) < std::fabs(m)) lo = mid; else hi = mid;
+    }
+    return (m < 0.0L ? -1.0L : 1.0L) * (lo + hi) / 2.0L;
+}
+
+// Near-parabolic hyperbolas: Newton's method from y = 0.8 crawls there, so the
+// solver must still land on the root that an independent solve finds.
+TEST(Kepler, NearParabolicHyperbolasMatchAnIndependentSolve) {
+    for (long double excess_e : {1e-12L, 1e-10L, 1e-8L, 3e-7L, 1e-7L, 1e-5L}) {
+        const long double e = 1.0L + excess_e;
+        for (long double m : {1e-9L, -3e-8L, 1e-7L, 2e-6L, -5e-5L, 1e-4L, 3e-3L, 0.05L, -0.4L}) {
+            const long double f = std::log(static_cast<long double>(EQUATION_KEPLER(e, m)));
+            const long double reference = IndependentHyperbolicAnomaly(e, m);
+            EXPECT_LT(std::fabs(static_cast<double>(f - reference)), 1e-12 * std::max(1.0, std::fabs(double(reference))))
+                << "e - 1 " << static_cast<double>(excess_e) << " M " << static_cast<double>(m);
+        }
+    }
+}
+
 TEST(Kepler, ParabolicResidualsBelow1e12) {
     EXPECT_EQ(static_cast<double>(EQUATION_PARABOLIQUE(0.0L)), 0.0);
     EXPECT_NEAR(static_cast<double>(EQUATION_PARABOLIQUE(4.0L)), 1.0, 1e-15);

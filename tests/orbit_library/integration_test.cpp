@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -238,6 +239,67 @@ TEST_F(Integrator, ElementsLeavingTheirDomainStopAtOnceWithNonFiniteResults) {
     }
 }
 
+// Targets no integration can reach in reasonable time, or that are no date,
+// are refused as damaged elements are: non-finite elements, no longer
+// integrable, and nothing integrated.
+TEST_F(Integrator, AbsurdTargetsAndStepsAreRefusedWithoutIntegrating) {
+    const Real inf = std::numeric_limits<Real>::infinity();
+    const Real nan = std::numeric_limits<Real>::quiet_NaN();
+    struct Case {
+        const char* what;
+        Real target, step;
+    } cases[] = {
+        {"+inf", inf, -1.0L},
+        {"-inf", -inf, -1.0L},
+        {"NaN target", nan, -1.0L},
+        {"1e300", 1e300L, -1.0L},
+        {"a million days on", kEpoch + 1e6L, -1.0L},
+        {"just beyond the span ahead", kEpoch + kIntegrationSpanDays + 1.0L, -1.0L},
+        {"just beyond the span behind", kEpoch - kIntegrationSpanDays - 1.0L, 2.0L},
+        {"NaN step", kEpoch + 10.0L, nan},
+        {"infinite step", kEpoch + 10.0L, inf},
+    };
+    for (const Case& c : cases) {
+        Counters() = {};
+        MET_ELEMENTS(Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0));
+        INTEGRATION(c.target, c.step);
+        const Elements e = LIT_ELEMENTS();
+        EXPECT_EQ(Counters().derivative_evaluations, 0) << c.what;
+        EXPECT_FALSE(INTEGRABLE()) << c.what;
+        EXPECT_TRUE(std::isnan(static_cast<double>(e.c_t)) && std::isnan(static_cast<double>(e.c_e)) &&
+                    std::isnan(static_cast<double>(e.c_q)))
+            << c.what;
+        const BodyPlace p = COORD_OBJET(kEpoch);
+        EXPECT_FALSE(std::isfinite(static_cast<double>(p.asc)) && std::isfinite(static_cast<double>(p.dist)))
+            << c.what;
+    }
+    // Within the span, from an integrated state as well as from the epoch.
+    MET_ELEMENTS(Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0));
+    INTEGRATION(kEpoch + 200.0L, -1.0L);
+    INTEGRATION(kEpoch - 150.0L, -1.0L);
+    EXPECT_TRUE(INTEGRABLE());
+    EXPECT_TRUE(std::isfinite(static_cast<double>(LIT_ELEMENTS().c_e)));
+}
+
+TEST_F(Integrator, TheStepCountOfOneCallIsCapped) {
+    SetIntegrationStepLimit(100);
+    MET_ELEMENTS(Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0));
+    INTEGRATION(kEpoch + 10.0L, 0.01L);  // would take 1000 fixed steps
+    const long evaluations = Counters().derivative_evaluations;
+    ResetIntegrationStepLimit();
+    EXPECT_EQ(Counters().accepted_steps, 100);
+    EXPECT_EQ(evaluations, 600);
+    EXPECT_FALSE(INTEGRABLE());
+    EXPECT_TRUE(std::isnan(static_cast<double>(LIT_ELEMENTS().c_e)));
+    // The limit is per call: an integration that needs fewer steps lands.
+    MET_ELEMENTS(Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0));
+    SetIntegrationStepLimit(100);
+    INTEGRATION(kEpoch + 0.5L, 0.01L);
+    ResetIntegrationStepLimit();
+    EXPECT_TRUE(INTEGRABLE());
+    EXPECT_EQ(LIT_ELEMENTS().epo, kEpoch + 0.5L);
+}
+
 // The zonal potential U = −μ J2 R² (3 cos²θ − 1) / (2ρ³) of a planet whose
 // equator has the given node and inclination in the integration frame, at the
 // body's position s relative to the planet.
@@ -405,6 +467,18 @@ TEST(IntegrationExport, TheLoadedLibraryIntegratesAsItsUnitsDo) {
     EXPECT_NEAR(v[0], static_cast<double>(p.asc), 1e-12);
     EXPECT_NEAR(v[1], static_cast<double>(p.dec), 1e-12);
     EXPECT_NEAR(v[2], static_cast<double>(p.dist), 1e-12);
+}
+
+TEST(IntegrationExport, ANaNTargetLeavesTheBodyDamagedNotIntegrable) {
+    pendrax_test::LoadedPendrax lib;
+    const Elements e = Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0);
+    lib.met_elements(static_cast<double>(e.epo), static_cast<double>(e.c_t), static_cast<double>(e.c_i),
+                     static_cast<double>(e.c_w), static_cast<double>(e.c_o), static_cast<double>(e.c_e),
+                     static_cast<double>(e.c_q), 0.15, 10.0, 0.0, 0.0, 0.0, 0.0);
+    lib.integration(std::numeric_limits<double>::quiet_NaN(), -1.0);
+    EXPECT_FALSE(lib.integrable());
+    const auto read = pendrax_test::ReadElements(lib);
+    for (int k : {1, 2, 3, 4, 5, 6}) EXPECT_TRUE(std::isnan(read.v[k])) << k;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <libnova/julian_day.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "orbit_library/angle_functions.h"
@@ -65,6 +66,39 @@ TEST(Calendar, ReformAndRoundTrip) {
         EXPECT_NEAR(static_cast<double>(got.day), d + f, 1e-8);
         EXPECT_NEAR(static_cast<double>(AMJ_A_JJ(got.year, got.month, got.day)), jd, 1e-8);
     }
+}
+
+// Before JD 0 the calendar goes on in the Julian calendar: days follow one
+// another, months stay within 1-12 and days within their month, and the date
+// converts back to the same Julian day.
+TEST(Calendar, DatesBeforeJulianDayZeroAreRealDates) {
+    struct Case {
+        double jd, year, month, day;
+    } cases[] = {{-0.25, -4712, 1, 1.25}, {-0.75, -4713, 12, 31.75}, {-1.5, -4713, 12, 31.0},
+                 {-365.5, -4713, 1, 1.0}, {-1461.5, -4716, 1, 1.0},  {-30.5, -4713, 12, 2.0}};
+    for (const Case& c : cases) {
+        const CalendarDate d = JJ_A_AMJ(c.jd);
+        EXPECT_EQ(static_cast<double>(d.year), c.year) << c.jd;
+        EXPECT_EQ(static_cast<double>(d.month), c.month) << c.jd;
+        EXPECT_NEAR(static_cast<double>(d.day), c.day, 1e-9) << c.jd;
+    }
+    constexpr int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    CalendarDate previous = JJ_A_AMJ(-200000.5);
+    for (double jd = -199999.5; jd <= 400.5; jd += 1.0) {
+        const CalendarDate d = JJ_A_AMJ(jd);
+        ASSERT_GE(d.month, 1.0L) << jd;
+        ASSERT_LE(d.month, 12.0L) << jd;
+        ASSERT_GE(d.day, 1.0L) << jd;
+        ASSERT_LE(d.day, static_cast<Real>(kDaysInMonth[static_cast<int>(d.month) - 1])) << jd;
+        const bool next_day = d.year == previous.year && d.month == previous.month && d.day == previous.day + 1;
+        const bool next_month = d.day == 1 && ((d.year == previous.year && d.month == previous.month + 1) ||
+                                               (d.year == previous.year + 1 && d.month == 1 && previous.month == 12));
+        ASSERT_TRUE(next_day || next_month) << jd;
+        ASSERT_EQ(static_cast<double>(AMJ_A_JJ(d.year, d.month, d.day)), jd) << jd;
+        previous = d;
+    }
+    const CalendarDate none = JJ_A_AMJ(-std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(static_cast<double>(none.year)) && std::isnan(static_cast<double>(none.day)));
 }
 
 TEST(TimeScales, TtMinusUtFollowsTheLeapSecondsAndDriftFrom1961To2017) {

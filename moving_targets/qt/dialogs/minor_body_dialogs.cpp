@@ -52,6 +52,11 @@ TFormDlgLoader::~TFormDlgLoader() {
 
 int TFormDlgLoader::Run() {
     thread_ = QThread::create([this] {
+        std::optional<CatalogueContentCheck> check;
+        if (ContentKind)
+            check.emplace(*ContentKind, *ContentKind == CatalogueContentCheck::Kind::Asteroids
+                                            ? settings_.minimumAsteroidRecords
+                                            : settings_.minimumCometLines);
         try {
             DownloadFileTo(
                 settings_, origin_, destination_,
@@ -59,7 +64,7 @@ int TFormDlgLoader::Run() {
                     QMetaObject::invokeMethod(
                         this, [this, percent] { ProgressBar->setValue(percent); }, Qt::QueuedConnection);
                 },
-                &cancel_);
+                &cancel_, check ? &*check : nullptr);
         } catch (const std::exception& e) {
             ErrorMessage = std::string("Erreur pendant le téléchargement : ") + e.what();
         }
@@ -195,9 +200,11 @@ void TFormSelectAster::ButtonUpdateClick() {
                                (catalogues_.Folder().empty() || catalogues_.Folder().back() == '/' ? "" : "/");
     TFormDlgLoader first(this, settings_, MinorBodyFileAddress(settings_.baseAddress, kRemoteAsteroidFile),
                          folder + kAsteroidCatalogueFile);
+    first.ContentKind = CatalogueContentCheck::Kind::Asteroids;
     first.OnEndDownload = [&] {
         TFormDlgLoader second(&first, settings_, MinorBodyFileAddress(settings_.baseAddress, kRemoteCometFile),
                               folder + kCometCatalogueFile);
+        second.ContentKind = CatalogueContentCheck::Kind::Comets;
         second.OnEndDownload = [this] { IndexCatalogues(); };
         second.Run();
         LoadWasOK = second.AllWasOk;

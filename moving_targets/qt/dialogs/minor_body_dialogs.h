@@ -10,6 +10,7 @@
 #include <string>
 
 #include "moving_targets/minor_bodies/minor_body_catalogues.h"
+#include "moving_targets/minor_bodies/mpc_records.h"
 #include "moving_targets/qt/minor_body_download.h"
 
 class QCloseEvent;
@@ -33,6 +34,9 @@ public:
     bool AllWasOk = false;
     // Called after a download that ended without error, before the window closes.
     std::function<void()> OnEndDownload;
+    // Which catalogue the file is: its content is checked before it replaces
+    // the file in use (not checked when unset).
+    std::optional<CatalogueContentCheck::Kind> ContentKind;
 
     QLabel* LabelOrigine;
     QLabel* LabelDestination;

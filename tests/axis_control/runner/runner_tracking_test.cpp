@@ -4,6 +4,9 @@
 // check and the limit actions.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <erfa.h>
 
 #include <atomic>
@@ -290,11 +293,16 @@ TEST_F(TrackingOnFakes, FailedOrExcessiveRatesNeverStopTheAxes) {
     const auto sent = direct(d1.load());
     for (std::size_t i = failing + 1; i < sent.size(); ++i) EXPECT_LE(std::fabs(sent[i] - expected), 1.0);
 
-    runner->SetSpeedType(nullptr, Custom_speed, 1e9, 0.0);
-    const std::size_t from = direct(d1.load()).size();
-    ASSERT_TRUE(serveUntil([&] { return direct(d1.load()).size() >= from + 3; }));
-    const double max = RawOf(runner->Axis(1)->MaxSpeedArcsecPerSec());
-    EXPECT_NEAR(std::fabs(direct(d1.load()).back()), max, 1.0);
+    // A rate no tracking needs, beyond the axis's maximum or only beyond the
+    // tracking bound, fails the same way: the axes go on at the last good rates.
+    for (const double absurd : {1e9, -1e300, 1000.0}) {
+        SCOPED_TRACE(absurd);
+        runner->SetSpeedType(nullptr, Custom_speed, absurd, 0.0);
+        const std::size_t from = direct(d1.load()).size();
+        ASSERT_TRUE(serveUntil([&] { return direct(d1.load()).size() >= from + 4; }));
+        const auto after = direct(d1.load());
+        for (std::size_t i = from + 1; i < after.size(); ++i) EXPECT_LE(std::fabs(after[i] - expected), 1.0);
+    }
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
     EXPECT_EQ(runner->ErrorMessage(), "");
 }
@@ -522,6 +530,81 @@ public:
     bool Init(double, double, double, const TObjectSysSolar&) override { return true; }
     TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime) override { return {"(1) Ceres", 1.2, -0.4, 0.75, -0.3}; }
 };
+
+// A minor body whose rate computation takes as long as the test wants (an
+// orbit integrated over decades).
+struct RateGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    int entered = 0;
+    bool open = false;
+    void Open() {
+        std::lock_guard g(lock);
+        open = true;
+        changed.notify_all();
+    }
+    int Entered() {
+        std::lock_guard g(lock);
+        return entered;
+    }
+};
+
+class GatedRatesAster : public TAsterComputer {
+public:
+    explicit GatedRatesAster(std::shared_ptr<RateGate> gate) : gate_(std::move(gate)) {}
+    bool Init(double, double, double, const TObjectSysSolar&) override { return true; }
+    TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime) override {
+        std::unique_lock g(gate_->lock);
+        ++gate_->entered;
+        gate_->changed.wait(g, [&] { return gate_->open; });
+        return {"(1) Ceres", 1.2, -0.4, 0.75, -0.3};
+    }
+
+private:
+    std::shared_ptr<RateGate> gate_;
+};
+
+// The limits are watched on their own snapshot while a minor body's rates are
+// still being computed: a low elevation stops the mount at once, not after
+// the integration.
+TEST_F(TrackingOnFakes, TheSafetyChecksNeverWaitOnAMinorBodysRate) {
+    setSite(0.8, Equatorial_GermanMount);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = false;
+        GeneralParameters.ELEV_Min_rad = 1.5;
+        GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
+    }
+    TAxisInfosData a1, a2;
+    Tinfos_Astro_Positionner stored;
+    stored.DateUTC = NowUTC();
+    stored.Alpha_AppNFlip = eraAnp(ErfaLST(stored.DateUTC, -0.1) - 0.5);
+    stored.Delta_AppNFlip = 0.3;
+    stored.GermanSideCurrent = WestSideOfPier;
+    SaveLastKnownInfos(a1, a2, stored);
+    start();
+    auto gate = std::make_shared<RateGate>();
+    runner->AsterComputerFactory = [gate] { return std::make_unique<GatedRatesAster>(gate); };
+    TObjectSysSolar body;
+    runner->SetSpeedType(&body, AsterCom_Speed, 0.0, 0.0);
+    ASSERT_TRUE(serveUntil([&] { return gate->Entered() >= 1; }));
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+    }
+    const bool stopped = serveUntil([&] { return countOf("OnStopOnlimits") == 1; });
+    const int computations = gate->Entered();
+    gate->Open();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_LowElevationSidTrack);
+    EXPECT_EQ(computations, 1) << "one computation at a time";
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = false;
+    }
+    runner->Disconnect();
+    runner.reset();
+}
 
 // Each rate term reaches both axes on top of the sidereal base: the Sun's from
 // the ephemeris, a minor body's from its computer, a user rate as typed, and

@@ -30,6 +30,7 @@ public:
     void SetSleepMicros(int us) { Fn<void (*)(int)>("FAKE_SetSleepMicros")(us); }
     void SetIntegrable(bool b) { Fn<void (*)(bool)>("FAKE_SetIntegrable")(b); }
     int Interleavings() { return Fn<int (*)()>("FAKE_Interleavings")(); }
+    double LastIntegrationStart() { return Fn<double (*)()>("FAKE_LastIntegrationStart")(); }
     // Each call as "NAME@thread".
     std::vector<std::string> Log() {
         auto fn = Fn<std::size_t (*)(char*, std::size_t)>("FAKE_Log");
@@ -52,13 +53,11 @@ public:
         for (const auto& c : Calls()) n += c == name;
         return n;
     }
-    // The thirteen current elements, through LIT_ELEMENTS.
+    // The thirteen values of the last MET_ELEMENTS (what reached the
+    // library; LIT_ELEMENTS gives them moved by a later INTEGRATION).
     std::vector<double> Elements() {
-        using Lit = void (*)(double*, double*, double*, double*, double*, double*, double*, double*, double*, double*,
-                             double*, double*, double*);
         std::vector<double> v(13);
-        Fn<Lit>("LIT_ELEMENTS")(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10],
-                                &v[11], &v[12]);
+        Fn<void (*)(double*)>("FAKE_LastSetElements")(v.data());
         return v;
     }
 

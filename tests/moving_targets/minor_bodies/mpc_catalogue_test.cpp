@@ -84,6 +84,9 @@ TEST(MpcDecoding, AsteroidRecordFieldsAndTheirDefaults) {
     const Case cases[] = {
         {"G 0.25", with([](AsterFields& f) { f.g = "0.25"; }), 0.25f, 3.34f, 0.80f, 7330, 0, 0},
         {"G blank", with([](AsterFields& f) { f.g = ""; }), 0.15f, 3.34f, 0.80f, 7330, 0, 0},
+        // The published field is columns 15-19: a minus sign sits in column 15.
+        {"G negative", with([](AsterFields& f) { f.g = "-0.12"; }), -0.12f, 3.34f, 0.80f, 7330, 0, 0},
+        {"G -1.50", with([](AsterFields& f) { f.g = "-1.50"; }), -1.5f, 3.34f, 0.80f, 7330, 0, 0},
         {"H blank", with([](AsterFields& f) { f.h = ""; }), 0.15f, 20.0f, 0.80f, 7330, 0, 0},
         {"H not a number", with([](AsterFields& f) { f.h = "1.2x"; }), 0.15f, 20.0f, 0.80f, 7330, 0, 0},
         {"rms blank", with([](AsterFields& f) { f.rms = ""; }), 0.15f, 3.34f, -1.0f, 7330, 0, 0},
@@ -122,6 +125,46 @@ TEST(MpcDecoding, AsteroidRecordFieldsAndTheirDefaults) {
     ASSERT_TRUE(DecodeAsterRecord(AsterRecord(provisional), p));
     EXPECT_EQ(p.Number, "K12D12V");
     EXPECT_EQ(p.Name, "2012 DV12");
+}
+
+// The download's content check sees the body in whatever pieces the
+// transfer gives: the verdict does not depend on where they are cut.
+TEST(MpcDecoding, TheContentCheckGivesOneVerdictWhateverThePieces) {
+    std::string asters = "MINOR PLANET CENTER ORBIT DATABASE (MPCORB)\n------\n";
+    for (const char* n : {"00001", "00002", "00003"}) {
+        AsterFields f;
+        f.number = n;
+        asters += AsterRecord(f) + "\n";
+    }
+    asters += "\n";  // the blank line between sections of the published file
+    std::string comets = CometLine({}) + "\n" + CometLine({}) + "\n";
+    struct Case {
+        CatalogueContentCheck::Kind kind;
+        std::string body;
+        std::size_t minimum;
+        const char* verdict;  // empty: accepted
+    } cases[] = {
+        {CatalogueContentCheck::Kind::Asteroids, asters, 3, ""},
+        {CatalogueContentCheck::Kind::Asteroids, asters, 4, "3 enregistrements seulement"},
+        {CatalogueContentCheck::Kind::Asteroids, asters.substr(0, asters.size() - 30), 1, "coupée"},
+        {CatalogueContentCheck::Kind::Comets, comets, 2, ""},
+        {CatalogueContentCheck::Kind::Comets, comets + "\n", 2, "ligne 3 n'est pas une orbite de comète"},
+        {CatalogueContentCheck::Kind::Comets, "", 0, "fichier vide"},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{203}, c.body.size() + 1}) {
+            SCOPED_TRACE(std::string(c.verdict) + " / pieces of " + std::to_string(piece));
+            CatalogueContentCheck check(c.kind, c.minimum);
+            for (std::size_t at = 0; at < c.body.size(); at += piece)
+                check.Feed(std::string_view(c.body).substr(at, piece));
+            const std::string why = check.Finish();
+            if (*c.verdict == '\0') {
+                EXPECT_EQ(why, "");
+            } else {
+                EXPECT_NE(why.find(c.verdict), std::string::npos) << why;
+            }
+        }
+    }
 }
 
 TEST(MpcDecoding, CometLines) {

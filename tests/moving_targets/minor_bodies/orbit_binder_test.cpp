@@ -48,6 +48,7 @@ TObjectSysSolar LinearAster(double ra_deg, double ra_arcsec_per_s, double dec_ar
 
 class OrbitBinder : public ::testing::Test {
 protected:
+    void SetUp() override { ForgetKeptOrbitStates(); }
     FakeHooks fake;
 };
 
@@ -188,8 +189,10 @@ TEST_F(OrbitBinder, OneComputationIsOneSequenceAndTheSwitchesDropTheirSteps) {
 
     fake.Reset();
     binder.ComputeAsterPosition("", kDate, body.Aster_orbit_Data, ra, dec, dist, mag, illum);
-    EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"AMJ_A_JJ", "MET_ELEMENTS", "TU_A_TT", "INTEGRABLE",
-                                                      "INTEGRATION", "COORD_OBJET", "PARALLAXE_AD", "PRECESSION_AD"}));
+    // The integrated elements are read back once to be kept (see below).
+    EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"AMJ_A_JJ", "TU_A_TT", "MET_ELEMENTS", "INTEGRABLE",
+                                                      "INTEGRATION", "LIT_ELEMENTS", "COORD_OBJET", "PARALLAXE_AD",
+                                                      "PRECESSION_AD"}));
     const double topoDec = dec;
     EXPECT_NEAR(ra, 10.0 * kDeg, 1e-9);  // the date reached the library as the right Julian day
 
@@ -202,10 +205,54 @@ TEST_F(OrbitBinder, OneComputationIsOneSequenceAndTheSwitchesDropTheirSteps) {
     binder.EnableIntegration = false;
     binder.Syscoord = Geocentric_sys;
     binder.ComputeAsterPosition("", kDate, body.Aster_orbit_Data, ra, dec, dist, mag, illum);
-    EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"AMJ_A_JJ", "MET_ELEMENTS", "TU_A_TT", "COORD_OBJET",
+    EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"AMJ_A_JJ", "TU_A_TT", "MET_ELEMENTS", "COORD_OBJET",
                                                       "PRECESSION_AD"}));
     // The stand-in moves a topocentric place south by the parallax ρ cos φ′ · 8.79″/Δ.
     EXPECT_NEAR(dec - topoDec, 4.263451511677259e-5 / dist * std::cos(0.8), 1e-15);
+}
+
+// A body whose elements are 20 years old: the first place integrates from
+// their epoch, later places of the same record (from any binder) go on from
+// the elements that integration reached, and move them on only after a day.
+TEST_F(OrbitBinder, LaterPlacesIntegrateOnwardFromTheStateTheFirstReached) {
+    TObjectSysSolar body = LinearAster(10.0, 0.5, 0.2);
+    const double epoch = kJdOfDateZero + kDate + kTtMinusUt - 7305.0;
+    body.Aster_orbit_Data.Elem_Epoch = epoch;
+    const double ttOfDate = kJdOfDateZero + kDate + kTtMinusUt;
+    TObjectPrecisionOrbit first(FakeLibrary()), second(FakeLibrary());
+    ASSERT_TRUE(first.Init(0.8, 0.0, 0.0));
+    ASSERT_TRUE(second.Init(0.8, 0.0, 0.0));
+    first.Syscoord = second.Syscoord = Geocentric_sys;
+    double ra = 0, dec = 0, dist = 0, mag = 0, illum = 0;
+    auto place = [&](TObjectPrecisionOrbit& binder, double days) {
+        fake.Reset();
+        binder.ComputeAsterPosition("", kDate + days, body.Aster_orbit_Data, ra, dec, dist, mag, illum);
+        // The straight motion from the record's epoch, wherever it started.
+        const double dt = days + 7305.0;
+        const double expected_ra = std::fmod(10.0 * kDeg + 0.5 * 86400.0 / 3600.0 * kDeg * dt, 2.0 * kPi);
+        EXPECT_NEAR(WrappedRaDifference(ra, expected_ra), 0.0, 1e-9) << days;
+        return fake.LastIntegrationStart();
+    };
+    EXPECT_DOUBLE_EQ(place(first, 0.0), epoch);
+    EXPECT_EQ(fake.Count("LIT_ELEMENTS"), 1);
+    for (double days : {1.0 / 12.0, 1.0 / 24.0, 0.5, -0.3, 0.99}) {
+        EXPECT_DOUBLE_EQ(place(second, days), ttOfDate) << days;
+        EXPECT_EQ(fake.Count("LIT_ELEMENTS"), 0) << days;
+    }
+    // More than a day on: integrated from the kept state, which then moves.
+    EXPECT_DOUBLE_EQ(place(first, 1.5), ttOfDate);
+    EXPECT_DOUBLE_EQ(place(first, 1.6), ttOfDate + 1.5);
+    // Nearer the record's epoch than the kept state: from the record.
+    EXPECT_DOUBLE_EQ(place(first, -7000.0), epoch);
+    // Another record (one element changed) has no kept state.
+    body.Aster_orbit_Data.Inclinaison_i = 0.25;
+    EXPECT_DOUBLE_EQ(place(first, 1.6), epoch);
+    // Without integration nothing is kept or used.
+    body.Aster_orbit_Data.Inclinaison_i = 0.0;
+    first.EnableIntegration = false;
+    fake.Reset();
+    first.ComputeAsterPosition("", kDate + 1.6, body.Aster_orbit_Data, ra, dec, dist, mag, illum);
+    EXPECT_DOUBLE_EQ(fake.Elements()[0], epoch);
 }
 
 TEST_F(OrbitBinder, PlanetsAndPlutoAndAnIndexOutOfBounds) {
@@ -213,9 +260,16 @@ TEST_F(OrbitBinder, PlanetsAndPlutoAndAnIndexOutOfBounds) {
     ASSERT_TRUE(binder.Init(0.8, 0.0, 0.0));
     double ra = 0, dec = 0;
     fake.Reset();
-    binder.ComputePlanetePosition("", kDate, 3, ra, dec);
+    binder.ComputePlanetePosition("", kDate, 4, ra, dec);
     EXPECT_EQ(fake.Count("COORD_PLANETE"), 1);
-    EXPECT_NEAR(ra, 0.3, 1e-12);
+    EXPECT_NEAR(ra, 0.4, 1e-12);
+    // The Earth has no geocentric place (the library gives zeros and a
+    // parallax from a zero distance): refused, and the library is not asked.
+    fake.Reset();
+    ra = dec = 7.0;
+    EXPECT_THROW(binder.ComputePlanetePosition("", kDate, 3, ra, dec), std::invalid_argument);
+    EXPECT_EQ(fake.Calls().size(), 0u);
+    EXPECT_EQ(ra, 7.0);
     binder.ComputePlanetePosition("", kDate, 10, ra, dec);
     const auto e = fake.Elements();
     EXPECT_DOUBLE_EQ(e[0], 2454000.5);

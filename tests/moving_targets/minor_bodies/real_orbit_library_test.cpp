@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
 
 #include "fake_orbit_library.h"
 
@@ -62,7 +64,10 @@ TEST(RealOrbitLibrary, TheSiteParallaxIsAtMost8Point8ArcsecondsOverTheDistance) 
     const TAster_orbit_Data a = NearEarthAster();
     for (TDateTime date : {46000.0, 46000.3, 46010.7, 46050.1}) {
         double ra1 = 0, dec1 = 0, d1 = 0, m = 0, il = 0, ra2 = 0, dec2 = 0, d2 = 0;
+        // Both from the record's epoch: the same geocentric computation.
+        ForgetKeptOrbitStates();
         topo.ComputeAsterPosition("", date, a, ra1, dec1, d1, m, il);
+        ForgetKeptOrbitStates();
         geo.ComputeAsterPosition("", date, a, ra2, dec2, d2, m, il);
         ASSERT_TRUE(std::isfinite(ra1) && std::isfinite(ra2));
         EXPECT_DOUBLE_EQ(d1, d2);
@@ -85,6 +90,42 @@ TEST(RealOrbitLibrary, RatesOfANearEarthAsteroidAreFiniteAndMatchTheirOwnPlaces)
     computer.Binder()->ComputeAsterPosition("", 46000.0 + 60.0 / 86400.0, body.Aster_orbit_Data, ra, dec, d, m, il);
     EXPECT_NEAR(WrappedRaDifference(ra, r.RA2000) * kRadToArcsec / 60.0, r.RA_speed, 0.02 * std::fabs(r.RA_speed) + 1e-4);
     EXPECT_NEAR((dec - r.DEC2000) * kRadToArcsec / 60.0, r.DEC_speed, 0.02 * std::fabs(r.DEC_speed) + 1e-4);
+}
+
+// Places integrated onward from a kept state agree with places integrated
+// afresh from the record's epoch (here five years back), over a tracking
+// session: updates seconds apart, then a day and more later.
+TEST(RealOrbitLibrary, PlacesFromTheKeptStateAgreeWithAFreshIntegration) {
+    TAster_orbit_Data a;
+    a.Name = "TESTBELT";
+    a.Elem_Epoch = 2461000.5 - 5 * 365.25;
+    a.Mean_Anomally_M = 77.4;
+    a.Perihelie_Arg_w_ = 73.6;
+    a.Ascending_node_Wo = 80.3;
+    a.Inclinaison_i = 10.6;
+    a.Eccentricity_e = 0.076;
+    a.Semi_Major_axis_a = 2.77;
+    a.N_Param = 0;
+    TObjectPrecisionOrbit binder(minor_test::RealLibrary());
+    ASSERT_TRUE(binder.Init(45.0 * kDeg, 0.3, 0.0));
+    const double after[] = {0.0, 3.0, 6.0, 7200.0, 86400.0 * 1.2, 86400.0 * 2.5, 86400.0 * 2.5 + 3.0};
+    double m = 0, il = 0;
+    double fresh[7][3];
+    for (int k = 0; k < 7; ++k) {
+        ForgetKeptOrbitStates();
+        binder.ComputeAsterPosition("", 46000.0 + after[k] / 86400.0, a, fresh[k][0], fresh[k][1], fresh[k][2], m, il);
+    }
+    ForgetKeptOrbitStates();
+    double worst = 0.0;
+    for (int k = 0; k < 7; ++k) {
+        double ra = 0, dec = 0, d = 0;
+        binder.ComputeAsterPosition("", 46000.0 + after[k] / 86400.0, a, ra, dec, d, m, il);
+        const double sep = AngularSeparationArcsec(ra, dec, fresh[k][0], fresh[k][1]);
+        worst = std::max(worst, sep);
+        EXPECT_LT(sep, 0.001) << after[k];
+        EXPECT_NEAR(d, fresh[k][2], 1e-9) << after[k];
+    }
+    std::printf("kept state against a fresh integration: worst %.5f\"\n", worst);
 }
 
 }  // namespace
