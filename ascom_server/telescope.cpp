@@ -34,6 +34,12 @@ std::uint64_t SlewRefusalCount() {
     return slewRefusals;
 }
 std::atomic<int> connectedClients{0};
+// AbortSlew calls of any client: a synchronous move that sees one during its
+// wait and has no end recorded for it counts as stopped.
+std::atomic<std::uint64_t> abortCalls{0};
+// How long a move whose wait has ended (its slew flag down, its mount state
+// changed) may take to have its end recorded by the command thread.
+constexpr std::chrono::milliseconds EndRecordGrace{1000};
 
 void WakeWaits() {
     {
@@ -213,16 +219,84 @@ void TTelescope::CheckTracking(const std::string& text) {
     Refuse(AlpacaError::InvalidOperation, text);
 }
 
-void TTelescope::StartAscomSlew() {
+std::uint64_t TTelescope::StartAscomSlew() {
     TAxisThreadRunner& runner = Runner("SlewToTargetAsync");
     AscomSlewing = true;
     LogAscom("Initie le déplacement");
     try {
-        runner.MoveTo(HoursToRad(fTargetRightAscension), DegToRad(fTargetDeclination));
+        return runner.MoveTo(HoursToRad(fTargetRightAscension), DegToRad(fTargetDeclination));
     } catch (...) {
         AscomSlewing = false;
         throw;
     }
+}
+
+void TTelescope::AnswerMoveEnd(const char* member, const TMoveEnd& end) {
+    const std::string why = end.Text.empty() ? std::string() : " : " + end.Text;
+    switch (end.Reason) {
+    case TMoveEndReason::None:
+    case TMoveEndReason::Reached: return;
+    case TMoveEndReason::Stopped:
+        LogAscom(std::string("{") + member + "} déplacement interrompu" + why);
+        Refuse(AlpacaError::Unspecified, "Le déplacement a été interrompu avant d'arriver" + why);
+    case TMoveEndReason::Refused:
+        LogAscom(std::string("{") + member + "} déplacement refusé" + why);
+        Refuse(AlpacaError::Unspecified, "Le déplacement a été refusé" + why);
+    case TMoveEndReason::TimedOut:
+        LogAscom(std::string("{") + member + "} déplacement hors délai" + why);
+        Refuse(AlpacaError::Unspecified, "Le déplacement n'est pas terminé dans le temps imparti" + why);
+    case TMoveEndReason::MountLost:
+        LogAscom(std::string("{") + member + "} monture perdue" + why);
+        Refuse(AlpacaError::NotConnected, "La monture a été perdue pendant le déplacement" + why);
+    }
+}
+
+void TTelescope::WaitMove(const char* member, TAxisThreadRunner* runner, std::uint64_t moveId,
+                          const std::function<bool()>& otherwiseEnded, std::chrono::milliseconds limit,
+                          const TMoveMarks& before) {
+    // The runner is read again at each look: the window frees it only after a
+    // disconnection, which this wait sees first.
+    auto lost = [&] { return !host_.m_Connected() || host_.AxisThreadRunner() != runner; };
+    auto endOf = [&]() -> TMoveEnd {
+        if (!runner || moveId == 0 || lost()) return {};
+        return runner->MoveEndOf(moveId);
+    };
+    auto noticed = [&] {
+        if (abortCalls.load() != before.Aborts) return true;
+        std::lock_guard g(refusalLock);
+        return slewRefusals != before.Refusals;
+    };
+    const bool done =
+        WaitUntil([&] { return lost() || endOf().Ended() || otherwiseEnded() || noticed(); }, limit);
+    if (lost()) AnswerMoveEnd(member, {moveId, Order_None, TMoveEndReason::MountLost, "connexion terminée"});
+    TMoveEnd end = endOf();
+    if (!end.Ended() && done && runner && moveId != 0)
+        // The notices may come before the command thread records the end.
+        WaitUntil([&] { return lost() || endOf().Ended(); }, EndRecordGrace);
+    if (lost()) AnswerMoveEnd(member, {moveId, Order_None, TMoveEndReason::MountLost, "connexion terminée"});
+    end = endOf();
+    if (end.Ended()) return AnswerMoveEnd(member, end);
+    if (!done) AnswerMoveEnd(member, {moveId, Order_None, TMoveEndReason::TimedOut, {}});
+    // No end recorded: what the notices say.
+    std::string refusal;
+    bool refused = false;
+    {
+        std::lock_guard g(refusalLock);
+        if (slewRefusals != before.Refusals) {
+            refused = true;
+            refusal = slewRefusalText;
+        }
+    }
+    if (refused) AnswerMoveEnd(member, {moveId, Order_None, TMoveEndReason::Refused, refusal});
+    if (abortCalls.load() != before.Aborts)
+        AnswerMoveEnd(member, {moveId, Order_None, TMoveEndReason::Stopped, "AbortSlew"});
+}
+
+TTelescope::TMoveMarks TTelescope::MoveMarks() {
+    TMoveMarks m;
+    m.Refusals = SlewRefusalCount();
+    m.Aborts = abortCalls.load();
+    return m;
 }
 
 bool TTelescope::MountMoving() {
@@ -629,20 +703,35 @@ double TTelescope::Get_TargetDeclination() {
     return fTargetDeclination;
 }
 
-void TTelescope::SlewToTargetAsync() {
-    LogAscom("{SlewToTargetAsync}");
+std::uint64_t TTelescope::StartTargetSlew() {
+    std::uint64_t id = 0;
     try {
         if (fTargetRightAscension == -100.0 || fTargetDeclination == -100.0)
             Refuse(AlpacaError::ValueNotSet, "La cible n'est pas définie");
         Runner("SlewToTargetAsync");
         CheckNotParked();
         CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
-        StartAscomSlew();
+        id = StartAscomSlew();
     } catch (const std::exception& e) {
         LogAscom(std::string("{SlewToTargetAsync} : ") + e.what());
         throw;
     }
     LogAscom("Sortie de SlewToTargetAsync");
+    return id;
+}
+
+void TTelescope::SlewToTargetAsync() {
+    LogAscom("{SlewToTargetAsync}");
+    StartTargetSlew();
+}
+
+void TTelescope::SetTargetCoordinates(double RightAscension, double Declination) {
+    if (!(RightAscension >= 0.0 && RightAscension <= 24.0))
+        Refuse(AlpacaError::InvalidValue, "L'ascension droite n'est pas dans l'intervalle de 0 à 24h !");
+    fTargetRightAscension = RightAscension;
+    if (!(Declination >= -90.0 && Declination <= 90.0))
+        Refuse(AlpacaError::InvalidValue, "La déclinaison n'est pas dans l'intervalle de -90° à 90° !");
+    fTargetDeclination = Declination;
 }
 
 void TTelescope::SlewToCoordinatesAsync(double RightAscension, double Declination) {
@@ -650,13 +739,8 @@ void TTelescope::SlewToCoordinatesAsync(double RightAscension, double Declinatio
     Runner("SlewToCoordinatesAsync");
     CheckNotParked();
     CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
-    if (!(RightAscension >= 0.0 && RightAscension <= 24.0))
-        Refuse(AlpacaError::InvalidValue, "L'ascension droite n'est pas dans l'intervalle de 0 à 24h !");
-    fTargetRightAscension = RightAscension;
-    if (!(Declination >= -90.0 && Declination <= 90.0))
-        Refuse(AlpacaError::InvalidValue, "La déclinaison n'est pas dans l'intervalle de -90° à 90° !");
-    fTargetDeclination = Declination;
-    SlewToTargetAsync();
+    SetTargetCoordinates(RightAscension, Declination);
+    StartTargetSlew();
 }
 
 void TTelescope::SlewToCoordinates(double RightAscension, double Declination) {
@@ -665,9 +749,9 @@ void TTelescope::SlewToCoordinates(double RightAscension, double Declination) {
     CheckNotParked();
     CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
     LogAscom("Initie le déplacement (procedure synchrone)");
-    const std::uint64_t refusals = SlewRefusalCount();
-    SlewToCoordinatesAsync(RightAscension, Declination);
-    WaitEndOfSlew("SlewToCoordinates", refusals);
+    const TMoveMarks marks = MoveMarks();
+    SetTargetCoordinates(RightAscension, Declination);
+    WaitEndOfSlew("SlewToCoordinates", StartTargetSlew(), marks);
 }
 
 void TTelescope::SlewToTarget() {
@@ -675,23 +759,12 @@ void TTelescope::SlewToTarget() {
     Runner("SlewToTarget");
     CheckNotParked();
     CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
-    const std::uint64_t refusals = SlewRefusalCount();
-    SlewToTargetAsync();
-    WaitEndOfSlew("SlewToTarget", refusals);
+    const TMoveMarks marks = MoveMarks();
+    WaitEndOfSlew("SlewToTarget", StartTargetSlew(), marks);
 }
 
-void TTelescope::WaitEndOfSlew(const char* member, std::uint64_t refusalsBefore) {
-    if (!WaitUntil([this] { return !Get_Slewing(); }, limits_.Slew))
-        Refuse(AlpacaError::Unspecified,
-               std::string("{") + member + "} Le déplacement n'est pas terminé dans le temps imparti");
-    std::string reason;
-    {
-        std::lock_guard g(refusalLock);
-        if (slewRefusals == refusalsBefore) return;
-        reason = slewRefusalText;
-    }
-    LogAscom(std::string("{") + member + "} déplacement refusé : " + reason);
-    Refuse(AlpacaError::Unspecified, "Le déplacement a été refusé" + (reason.empty() ? std::string() : " : " + reason));
+void TTelescope::WaitEndOfSlew(const char* member, std::uint64_t moveId, const TMoveMarks& before) {
+    WaitMove(member, host_.AxisThreadRunner(), moveId, [this] { return !Get_Slewing(); }, limits_.Slew, before);
 }
 
 void TTelescope::SlewToAltAz() {
@@ -706,6 +779,8 @@ void TTelescope::SlewToAltAzAsync() {
 
 void TTelescope::AbortSlew() {
     LogAscom("{AbortSlew} Stoppe le pointage");
+    ++abortCalls;
+    WakeWaits();
     TAxisThreadRunner* runner = host_.AxisThreadRunner();
     if (!runner) return;
     try {
@@ -812,11 +887,17 @@ void TTelescope::Park() {
         Refuse(AlpacaError::InvalidOperation, "{Park} n'a pas le bon status, déplacement encore en cours");
     }
     LogAscom("{Park} peut être executé");
+    const TMoveMarks marks = MoveMarks();
+    std::uint64_t moveId = 0;
     {
         WaitingMember open;
-        host_.ASCOM_PrfPark(ah, dec);
+        moveId = host_.ASCOM_PrfPark(ah, dec);
     }
     LogAscom("{Park} a été lancé");
+    // Without an order there is no move to wait for.
+    if (moveId != 0)
+        WaitMove("Park", host_.AxisThreadRunner(), moveId, [this] { return IsParkedState(); }, limits_.Slew, marks);
+    LogAscom("{Park} terminé");
 }
 
 bool TTelescope::Get_AtPark() { return IsParkedState(); }
@@ -828,12 +909,14 @@ void TTelescope::Unpark() {
         return;
     }
     LogAscom("{Unpark} requis !");
+    const TMoveMarks marks = MoveMarks();
+    std::uint64_t moveId = 0;
     {
         WaitingMember open;
-        host_.DoUnpark();
+        moveId = host_.DoUnpark();
     }
-    if (!WaitUntil([this] { return !IsParkedState(); }, limits_.Slew))
-        Refuse(AlpacaError::Unspecified, "{Unpark} Le télescope est toujours parqué");
+    WaitMove("Unpark", host_.AxisThreadRunner(), moveId, [this] { return !IsParkedState(); }, limits_.Slew, marks);
+    if (IsParkedState()) Refuse(AlpacaError::Unspecified, "{Unpark} Le télescope est toujours parqué");
     LogAscom("{Unpark} effectué !");
 }
 
@@ -847,11 +930,10 @@ void TTelescope::FindHome() {
     CheckNotParked();
     try {
         const std::uint64_t ends = homingEnds.load();
+        const TMoveMarks marks = MoveMarks();
         runner.SetRetSidSpeedHome(true);
-        runner.PerformFindHome();
-        if (!WaitUntil([&] { return homingEnds.load() != ends || !host_.AxisThreadRunner(); }, limits_.Slew))
-            Refuse(AlpacaError::Unspecified, "{FindHome} La recherche d'origine n'est pas terminée dans le temps imparti");
-        if (homingEnds.load() == ends) Refuse(AlpacaError::NotConnected, "{FindHome} La monture a été déconnectée");
+        const std::uint64_t moveId = runner.PerformFindHome();
+        WaitMove("FindHome", &runner, moveId, [&] { return homingEnds.load() != ends; }, limits_.Slew, marks);
     } catch (const std::exception&) {
         LogAscom("{FindHome} ECHEC");
         throw;

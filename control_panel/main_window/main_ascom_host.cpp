@@ -42,11 +42,15 @@ public:
         onMain([&] { done = form_.DoStopSideral(); });
         return done;
     }
-    void DoUnpark() override {
-        onMain([&] { form_.DoUnpark(); });
+    std::uint64_t DoUnpark() override {
+        std::uint64_t id = 0;
+        onMain([&] { id = form_.DoUnpark(); });
+        return id;
     }
-    void ASCOM_PrfPark(double AHpark_hh, double DecPark_deg) override {
-        onMain([&] { form_.ASCOM_PrfPark(AHpark_hh, DecPark_deg); });
+    std::uint64_t ASCOM_PrfPark(double AHpark_hh, double DecPark_deg) override {
+        std::uint64_t id = 0;
+        onMain([&] { id = form_.ASCOM_PrfPark(AHpark_hh, DecPark_deg); });
+        return id;
     }
     void EnableSpeeds(double RA_Speed_assec, double Dec_Speed_assec) override {
         onMain([&] { form_.EnableSpeeds(RA_Speed_assec, Dec_Speed_assec); });

@@ -519,8 +519,39 @@ TEST_F(TelescopeOnSimulatedMount, OtherCallsAreServedWhileASynchronousSlewWaitsA
     // The abort came back while the slew's call was still waiting, and ends it.
     EXPECT_EQ(slew.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     ASSERT_EQ(slew.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    EXPECT_EQ(slew.get()["ErrorNumber"], 0);
+    // Stopped off target: the slew's caller is told so.
+    const nlohmann::json answer = slew.get();
+    EXPECT_EQ(answer["ErrorNumber"], 0x4FF) << answer.dump();
+    EXPECT_NE(answer["ErrorMessage"].get<std::string>().find("interrompu"), std::string::npos) << answer.dump();
     EXPECT_FALSE(AscomSlewing.load());
+    server.Stop();
+}
+
+TEST_F(TelescopeOnSimulatedMount, ASynchronousSlewThatLosesItsMountAnswersMountLostNotSuccess) {
+    AlpacaSettings settings;
+    settings.Port = 0;
+    settings.DiscoveryPort = -1;
+    AlpacaServer server(settings, [&] { return std::make_shared<TTelescope>(*mount); });
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    const double lst = Get(*scope, "SiderealTime").value.ToDouble();
+    const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
+    auto slew = std::async(std::launch::async, [&] {
+        httplib::Client c("127.0.0.1", server.Port());
+        c.set_read_timeout(120, 0);
+        auto r = c.Put("/api/v1/telescope/0/slewtocoordinates",
+                       "ClientID=1&RightAscension=" + std::to_string(ra) + "&Declination=-10",
+                       "application/x-www-form-urlencoded");
+        return r ? nlohmann::json::parse(r->body) : nlohmann::json();
+    });
+    ASSERT_TRUE(WaitFor([&] { return runner().GlobalStatus.load() == Gstat_SlewingTo; }, std::chrono::seconds(10)));
+    // The right ascension drive falls silent under the slew.
+    mount->Drive(1).injectFault(sim::SimFault::Silent, 1000000);
+    ASSERT_EQ(slew.wait_for(std::chrono::seconds(90)), std::future_status::ready);
+    const nlohmann::json answer = slew.get();
+    EXPECT_EQ(answer["ErrorNumber"], 0x407) << answer.dump();
+    EXPECT_NE(answer["ErrorMessage"].get<std::string>().find("perdue"), std::string::npos) << answer.dump();
+    mount->Drive(1).clearFaults();
     server.Stop();
 }
 
