@@ -93,27 +93,29 @@ std::int32_t SpeedTypeToDriveRate(TSpeedvariable kind) {
     }
 }
 
-// Pulse guiding reaches the command thread where it offers it.
-template <class R>
-void PulseAxis(R& runner, int axis, std::int32_t ms) {
-    if constexpr (requires { runner.DO_PulseGuideAxe1(ms); }) {
-        if (axis == 1)
-            runner.DO_PulseGuideAxe1(ms);
-        else
-            runner.DO_PulseGuideAxe2(ms);
-    } else {
-        (void)runner;
-        (void)axis;
-        throw ERunnerNotAvailable("Le guidage par impulsions n'est pas disponible");
-    }
+// Seconds of arc per second of the sidereal rate, which tracking adds to an
+// offset or a guide rate on the right ascension axis.
+constexpr double SiderealArcsecPerSec = 15.0 * kSiderealPerSolar;
+
+// The greatest speed of an axis (arcseconds per second): the command thread's
+// axis when there is one, the axis settings otherwise.
+double AxisMaxArcsec(TAxisThreadRunner* runner, int axis) {
+    if (runner) return runner->ClampToAxisSpeed(axis, 1e12);
+    std::lock_guard g(ProcessRecordsLock());
+    const double deg = axis == 1 ? HardwareParametersAxis1.MaxSpeedDegSec : HardwareParametersAxis2.MaxSpeedDegSec;
+    return std::isfinite(deg) && deg > 0 ? deg * 3600.0 : 0.0;
 }
 
-template <class R>
-bool RunnerPulseGuiding(R& runner) {
-    if constexpr (requires { runner.IsPulseGuiding(); })
-        return runner.IsPulseGuiding();
-    else
-        return false;
+// The bound of an axis whose greatest speed is not known: MoveAxis's fastest rate.
+constexpr double UnknownAxisMaxArcsec = AxisRatePointing * 3600.0;
+
+// Whether the axis can run at its tracking rate plus `offset` (arcseconds per
+// second) on top of it.
+bool AxisCanFollow(TAxisThreadRunner* runner, int axis, double offset) {
+    const double tracking = axis == 1 ? SiderealArcsecPerSec : 0.0;
+    double max = AxisMaxArcsec(runner, axis);
+    if (!(max > 0.0)) max = UnknownAxisMaxArcsec;
+    return std::isfinite(offset) && std::fabs(offset) + tracking <= max;
 }
 
 }  // namespace
@@ -575,6 +577,23 @@ std::int32_t TTelescope::DestinationSideOfPier(double AD, double DEC) {
 
 // ---- Rates ----
 
+void TTelescope::ReadMountRates() {
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (!runner) return;
+    TSpeedvariable kind = Sidereal_Speed;
+    double ra = 0, dec = 0;
+    if (!runner->GetSpeedType(kind, ra, dec)) return;
+    // The rates in force are the mount's, whichever client (or the panel) set them.
+    if (kind == Custom_speed) {
+        fRA_OffsetRate = ra;
+        fDEC_OffsetRate = dec;
+    } else {
+        fRA_OffsetRate = fDEC_OffsetRate = 0;
+    }
+    const std::int32_t rate = SpeedTypeToDriveRate(kind);
+    fTypeSpeed = rate >= 0 ? rate : 0;
+}
+
 void TTelescope::ApplyOffsetRates() {
     TAxisThreadRunner* runner = host_.AxisThreadRunner();
     if (!runner) return;
@@ -593,24 +612,34 @@ void TTelescope::ApplyOffsetRates() {
 
 void TTelescope::Set_RightAscensionRate(double Value) {
     if (!std::isfinite(Value)) Refuse(AlpacaError::InvalidValue, "RightAscensionRate n'est pas un nombre");
+    if (!AxisCanFollow(host_.AxisThreadRunner(), 1, Value))
+        Refuse(AlpacaError::InvalidValue,
+               Format("RightAscensionRate %g arcsec/sec dépasse ce que le suivi peut suivre", Value));
     LogAscom(Format("{Set_RightAscensionRate} valeur %1.3f arcsec/sec ", Value));
+    ReadMountRates();
     fRA_OffsetRate = Value;
     ApplyOffsetRates();
 }
 
 void TTelescope::Set_DeclinationRate(double Value) {
     if (!std::isfinite(Value)) Refuse(AlpacaError::InvalidValue, "DeclinationRate n'est pas un nombre");
+    if (!AxisCanFollow(host_.AxisThreadRunner(), 2, Value))
+        Refuse(AlpacaError::InvalidValue,
+               Format("DeclinationRate %g arcsec/sec dépasse ce que le suivi peut suivre", Value));
     LogAscom(Format("{Set_DeclinationRate} valeur %1.3f arcsec/sec ", Value));
+    ReadMountRates();
     fDEC_OffsetRate = Value;
     ApplyOffsetRates();
 }
 
 double TTelescope::Get_RightAscensionRate() {
+    ReadMountRates();
     LogAscomDetail(Format("{Get_RightAscensionRate} %1.3f arcsec/sec", fRA_OffsetRate));
     return fRA_OffsetRate;
 }
 
 double TTelescope::Get_DeclinationRate() {
+    ReadMountRates();
     LogAscomDetail(Format("{Get_DeclinationRate} %1.3f arcsec/sec", fDEC_OffsetRate));
     return fDEC_OffsetRate;
 }
@@ -629,28 +658,32 @@ double TTelescope::Get_GuideRateDeclination() {
 
 void TTelescope::Set_GuideRateRightAscension(double Value) {
     TAxisThreadRunner& runner = Runner("Set_GuideRateRightAscension");
-    if (!std::isfinite(Value) || Value < 0)
-        Refuse(AlpacaError::InvalidValue, "La vitesse de guidage n'est pas valide");
+    if (!std::isfinite(Value) || Value < 0 || !AxisCanFollow(&runner, 1, Value * 3600.0))
+        Refuse(AlpacaError::InvalidValue, Format("La vitesse de guidage %g °/s n'est pas valide ou dépasse ce que "
+                                                 "l'axe peut suivre", Value));
     runner.SetGuiderate_Axis1(Value * 3600.0);
     LogAscom(Format("{Set_GuideRateRightAscension} valeur %1.5f °/sec ", Value));
 }
 
 void TTelescope::Set_GuideRateDeclination(double Value) {
     TAxisThreadRunner& runner = Runner("Set_GuideRateDeclination");
-    if (!std::isfinite(Value) || Value < 0)
-        Refuse(AlpacaError::InvalidValue, "La vitesse de guidage n'est pas valide");
+    if (!std::isfinite(Value) || Value < 0 || !AxisCanFollow(&runner, 2, Value * 3600.0))
+        Refuse(AlpacaError::InvalidValue, Format("La vitesse de guidage %g °/s n'est pas valide ou dépasse ce que "
+                                                 "l'axe peut suivre", Value));
     runner.SetGuiderate_Axis2(Value * 3600.0);
     LogAscom(Format("{Set_GuideRateDeclination} valeur %1.5f °/sec ", Value));
 }
 
 std::int32_t TTelescope::Get_TrackingRate() {
+    ReadMountRates();
     LogAscom("{Get_TrackingRate} : " + std::to_string(fTypeSpeed));
     return fTypeSpeed;
 }
 
 void TTelescope::Set_TrackingRate(std::int32_t Value) {
     LogAscom("{Set_TrackingRate} valeur=" + std::to_string(Value));
-    if (Value < 0 || Value > 3) Refuse(AlpacaError::InvalidValue, "TrackingRate invalide : " + std::to_string(Value));
+    // The values TrackingRates lists, and no other.
+    if (Value < 0 || Value > 2) Refuse(AlpacaError::InvalidValue, "TrackingRate invalide : " + std::to_string(Value));
     const TSpeedvariable kind = Value == 1 ? Moon_Speed : Value == 2 ? Sun_Speed : Sidereal_Speed;
     if (TAxisThreadRunner* runner = host_.AxisThreadRunner()) {
         try {
@@ -667,8 +700,11 @@ std::shared_ptr<DispatchObject> TTelescope::Get_TrackingRates() {
     return std::make_shared<TTrackingRatesCol>();
 }
 
-std::shared_ptr<DispatchObject> TTelescope::AxisRates(std::int32_t) {
-    return std::make_shared<TRates>(0.01, 0.1, 2.0);
+std::shared_ptr<DispatchObject> TTelescope::AxisRates(std::int32_t Axis) {
+    if (Axis < 0 || Axis > 2) Refuse(AlpacaError::InvalidValue, "Numéro d'axe invalide : " + std::to_string(Axis));
+    // The axis MoveAxis cannot move has no rate.
+    if (!CanMoveAxis(Axis).ToBool()) return TRates::Empty();
+    return std::make_shared<TRates>(AxisRateCorrection, AxisRateCentring, AxisRatePointing);
 }
 
 // ---- Slewing ----
@@ -1004,12 +1040,19 @@ void TTelescope::PulseGuide(std::int32_t Direction, std::int32_t Duration) {
     TAxisThreadRunner& runner = Runner("PulseGuide");
     CheckNotParked();
     if (Duration < 0) Refuse(AlpacaError::InvalidValue, "La durée de l'impulsion n'est pas valide");
+    bool accepted = false;
     switch (Direction) {
-    case 0: PulseAxis(runner, 2, Duration); break;   // guideNorth
-    case 1: PulseAxis(runner, 2, -Duration); break;  // guideSouth
-    case 2: PulseAxis(runner, 1, Duration); break;   // guideEast
-    case 3: PulseAxis(runner, 1, -Duration); break;  // guideWest
-    default: break;
+    case 0: accepted = runner.DO_PulseGuideAxe2(Duration); break;   // guideNorth
+    case 1: accepted = runner.DO_PulseGuideAxe2(-Duration); break;  // guideSouth
+    case 2: accepted = runner.DO_PulseGuideAxe1(Duration); break;   // guideEast
+    case 3: accepted = runner.DO_PulseGuideAxe1(-Duration); break;  // guideWest
+    default: Refuse(AlpacaError::InvalidValue, "Direction de guidage invalide : " + std::to_string(Direction));
+    }
+    if (!accepted) {
+        LogAscom("{PulseGuide} impulsion refusée par la monture");
+        Refuse(AlpacaError::InvalidOperation,
+               "L'impulsion de guidage a été refusée : la monture ne suit pas ou la vitesse de guidage n'est pas "
+               "applicable");
     }
 }
 
@@ -1017,7 +1060,7 @@ bool TTelescope::Get_IsPulseGuiding() {
     TAxisThreadRunner* runner = host_.AxisThreadRunner();
     if (!runner) return false;
     try {
-        return RunnerPulseGuiding(*runner);
+        return runner->IsPulseGuiding();
     } catch (const std::exception&) {
         return false;
     }

@@ -218,6 +218,9 @@ private:
     // the reason otherwise.
     static void AnswerMoveEnd(const char* member, const TMoveEnd& end);
     void ApplyOffsetRates();
+    // This object's rate fields from the mount's rates in force (left as they
+    // are without a command thread).
+    void ReadMountRates();
     // Waits, gate open, until `done` holds; false at the limit.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
     // Mount states that count as moving for Slewing.

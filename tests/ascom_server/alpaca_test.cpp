@@ -192,7 +192,7 @@ TEST_F(Alpaca, ValuesOfEveryKindAsTheProtocolWritesThem) {
     json rates = Answer(Get("/api/v1/telescope/0/axisrates?Axis=0"), true)["Value"];
     ASSERT_EQ(rates.size(), 3u);
     EXPECT_EQ(rates[2], (json{{"Maximum", 2.0}, {"Minimum", 2.0}}));
-    EXPECT_EQ(Answer(Get("/api/v1/telescope/0/trackingrates"), true)["Value"], (json{0, 1, 2, 0}));
+    EXPECT_EQ(Answer(Get("/api/v1/telescope/0/trackingrates"), true)["Value"], (json{0, 1, 2}));
     EXPECT_EQ(Answer(Get("/api/v1/telescope/0/utcdate"), true)["Value"], "2025-12-09T12:00:00.0000000Z");
     EXPECT_EQ(Answer(Get("/api/v1/telescope/0/supportedactions"), true)["Value"], json::array());
     EXPECT_EQ(Answer(Get("/api/v1/telescope/0/interfaceversion"), true)["Value"], 2);

@@ -379,8 +379,10 @@ TEST_F(TelescopeOnSimulatedMount, MoveAxisSecondaryAtHalfADegreeIs1800Arcseconds
 TEST_F(TelescopeOnSimulatedMount, TrackingRateKingIsSiderealAndTrackingPutWaitsForTheAxes) {
     EXPECT_TRUE(Put(*scope, "TrackingRate", Variant(std::int32_t{1})).ok);
     EXPECT_EQ(Get(*scope, "TrackingRate").value, Variant(std::int32_t{1}));
-    EXPECT_TRUE(Put(*scope, "TrackingRate", Variant(std::int32_t{3})).ok);
-    EXPECT_EQ(Get(*scope, "TrackingRate").value, Variant(std::int32_t{0}));
+    // A rate outside the list is refused and changes nothing.
+    EXPECT_EQ(Put(*scope, "TrackingRate", Variant(std::int32_t{3})).alpaca, 0x401);
+    EXPECT_EQ(Get(*scope, "TrackingRate").value, Variant(std::int32_t{1}));
+    EXPECT_TRUE(Put(*scope, "TrackingRate", Variant(std::int32_t{0})).ok);
 
     ASSERT_TRUE(Put(*scope, "Tracking", Variant(false)).ok);
     EXPECT_FALSE(Get(*scope, "Tracking").value.ToBool());

@@ -1,0 +1,141 @@
+// The Telescope on two simulated drives as a client reaches it: over loopback
+// HTTP through the network form, several clients at once. Values no client
+// could rely on before: rates the axes cannot follow, a pulse the command
+// thread refused, rates read per client, the rate collections.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "ascom_server/alpaca_server.h"
+#include "ascom_server/telescope.h"
+#include "tests/ascom_server/telescope_hosts.h"
+
+namespace zarvik::ascom {
+namespace {
+
+using json = nlohmann::json;
+using testing::MainThreadStandIn;
+using testing::SimulatedMount;
+
+class TelescopeOverAlpaca : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AscomSlewing = false;
+        mount = std::make_unique<SimulatedMount>();
+        AlpacaSettings settings;
+        settings.Port = 0;
+        settings.DiscoveryPort = -1;
+        server = std::make_unique<AlpacaServer>(settings, [this] { return std::make_shared<TTelescope>(*mount); });
+        std::string error;
+        ASSERT_TRUE(server->Start(error)) << error;
+        client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
+        client->set_read_timeout(60, 0);
+        ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
+        ASSERT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }));
+    }
+    void TearDown() override {
+        client.reset();
+        server.reset();
+        mainThread.run([&] { mount.reset(); });
+        AscomSlewing = false;
+    }
+    static bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    json Get(int clientId, const std::string& member, const std::string& query = {}) {
+        auto r = client->Get("/api/v1/telescope/0/" + member + "?ClientID=" + std::to_string(clientId) +
+                             (query.empty() ? "" : "&" + query));
+        EXPECT_TRUE(r && r->status == 200) << member;
+        return r && r->status == 200 ? json::parse(r->body) : json();
+    }
+    json Put(int clientId, const std::string& member, const std::string& form) {
+        auto r = client->Put("/api/v1/telescope/0/" + member, "ClientID=" + std::to_string(clientId) + "&" + form,
+                             "application/x-www-form-urlencoded");
+        EXPECT_TRUE(r && r->status == 200) << member << " " << form;
+        return r && r->status == 200 ? json::parse(r->body) : json();
+    }
+
+    MainThreadStandIn mainThread;
+    std::unique_ptr<SimulatedMount> mount;
+    std::unique_ptr<AlpacaServer> server;
+    std::unique_ptr<httplib::Client> client;
+};
+
+TEST_F(TelescopeOverAlpaca, RatesTheAxesCannotFollowAndBadDirectionsAreInvalidValues) {
+    const struct {
+        const char* member;
+        const char* form;
+    } invalid[] = {
+        {"guideraterightascension", "GuideRateRightAscension=1000000"},
+        {"guideratedeclination", "GuideRateDeclination=1000000"},
+        {"guideratedeclination", "GuideRateDeclination=25"},  // beyond the axes' 20 °/s
+        {"rightascensionrate", "RightAscensionRate=1e300"},
+        {"declinationrate", "DeclinationRate=-1e9"},
+        {"declinationrate", "DeclinationRate=72001"},
+        {"pulseguide", "Direction=4&Duration=100"},
+        {"pulseguide", "Direction=-1&Duration=100"},
+        {"trackingrate", "TrackingRate=3"},
+    };
+    for (const auto& c : invalid) {
+        const json a = Put(1, c.member, c.form);
+        EXPECT_EQ(a["ErrorNumber"], 0x401) << c.member << " " << c.form << " " << a.dump();
+    }
+    // Nothing of them was taken.
+    EXPECT_EQ(Get(1, "rightascensionrate")["Value"], 0.0);
+    EXPECT_EQ(Get(1, "declinationrate")["Value"], 0.0);
+    EXPECT_EQ(Get(1, "trackingrate")["Value"], 0);
+    EXPECT_NE(Get(1, "guideraterightascension")["Value"], 1000000.0);
+    EXPECT_FALSE(Get(1, "slewing")["Value"].get<bool>());
+    // Rates an axis can follow are taken.
+    EXPECT_EQ(Put(1, "guideraterightascension", "GuideRateRightAscension=0.004")["ErrorNumber"], 0);
+    EXPECT_EQ(Put(1, "declinationrate", "DeclinationRate=-2.5")["ErrorNumber"], 0);
+    EXPECT_EQ(Put(1, "declinationrate", "DeclinationRate=0")["ErrorNumber"], 0);
+}
+
+TEST_F(TelescopeOverAlpaca, APulseTheCommandThreadRefusesIsAnErrorForTheClient) {
+    ASSERT_EQ(Put(1, "guideraterightascension", "GuideRateRightAscension=0.004")["ErrorNumber"], 0);
+    // Accepted once the axes track at a rate the command thread has set (its
+    // first rate update); refused before, and the client is told so.
+    ASSERT_TRUE(WaitFor([&] { return Put(1, "pulseguide", "Direction=2&Duration=200")["ErrorNumber"] == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Get(1, "ispulseguiding")["Value"] == false; }));
+    // A stopped mount guides nothing: the command thread refuses the pulse.
+    ASSERT_EQ(Put(1, "tracking", "Tracking=False")["ErrorNumber"], 0);
+    const json refused = Put(1, "pulseguide", "Direction=3&Duration=200");
+    EXPECT_EQ(refused["ErrorNumber"], 0x40B) << refused.dump();
+    EXPECT_FALSE(Get(1, "ispulseguiding")["Value"].get<bool>());
+}
+
+TEST_F(TelescopeOverAlpaca, EveryClientReadsTheOffsetAndTrackingRatesInForce) {
+    ASSERT_EQ(Put(1, "rightascensionrate", "RightAscensionRate=2")["ErrorNumber"], 0);
+    EXPECT_EQ(Get(2, "rightascensionrate")["Value"], 2.0);
+    // Another client's declination rate leaves the first one's right ascension rate in force.
+    ASSERT_EQ(Put(2, "declinationrate", "DeclinationRate=1.5")["ErrorNumber"], 0);
+    EXPECT_EQ(Get(1, "rightascensionrate")["Value"], 2.0);
+    EXPECT_EQ(Get(1, "declinationrate")["Value"], 1.5);
+    EXPECT_EQ(Get(3, "declinationrate")["Value"], 1.5);
+    ASSERT_EQ(Put(3, "rightascensionrate", "RightAscensionRate=0")["ErrorNumber"], 0);
+    ASSERT_EQ(Put(3, "declinationrate", "DeclinationRate=0")["ErrorNumber"], 0);
+    EXPECT_EQ(Get(1, "rightascensionrate")["Value"], 0.0);
+    ASSERT_EQ(Put(2, "trackingrate", "TrackingRate=2")["ErrorNumber"], 0);
+    EXPECT_EQ(Get(1, "trackingrate")["Value"], 2);
+    ASSERT_EQ(Put(2, "trackingrate", "TrackingRate=0")["ErrorNumber"], 0);
+}
+
+TEST_F(TelescopeOverAlpaca, RateCollectionsListEachRateOnceAndOnlyForAxesThatMove) {
+    EXPECT_EQ(Get(1, "trackingrates")["Value"], (json{0, 1, 2}));
+    const json axes[] = {Get(1, "axisrates", "Axis=0"), Get(1, "axisrates", "Axis=1"), Get(1, "axisrates", "Axis=2")};
+    EXPECT_EQ(axes[0]["Value"].size(), 3u);
+    EXPECT_EQ(axes[1]["Value"].size(), 3u);
+    EXPECT_EQ(Get(1, "canmoveaxis", "Axis=2")["Value"], false);
+    EXPECT_EQ(axes[2]["Value"], json::array());
+    for (const char* bad : {"Axis=3", "Axis=-1"}) EXPECT_EQ(Get(1, "axisrates", bad)["ErrorNumber"], 0x401) << bad;
+}
+
+}  // namespace
+}  // namespace zarvik::ascom
