@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ascom_server/class_factories.h"
+#include "ascom_server/telescope.h"
 #include "ascom_server/type_library.h"
 #include "foundations/settings/settings_registry.h"
 #include "platform/settings_store.h"
@@ -301,6 +302,26 @@ void AlpacaServer::DropSession(std::uint32_t clientId, const std::shared_ptr<Dis
     }
 }
 
+bool AlpacaServer::Released(std::uint32_t clientId) const {
+    std::lock_guard lock(sessionsLock_);
+    return released_.contains(clientId);
+}
+
+void AlpacaServer::MarkReleased(std::uint32_t clientId, bool released) {
+    constexpr std::size_t MaxRemembered = 4096;
+    std::lock_guard lock(sessionsLock_);
+    if (!released) {
+        released_.erase(clientId);
+        return;
+    }
+    if (!released_.insert(clientId).second) return;
+    releasedOrder_.push_back(clientId);
+    while (releasedOrder_.size() > MaxRemembered) {
+        released_.erase(releasedOrder_.front());
+        releasedOrder_.pop_front();
+    }
+}
+
 void AlpacaServer::ReleaseIdleSessions() {
     std::vector<std::shared_ptr<DispatchObject>> released;
     {
@@ -441,6 +462,23 @@ void AlpacaServer::InstallRoutes() {
             return ReplyBad(res, 400, bad.text);
         }
 
+        // A client that disconnected itself: its object is gone, its state is kept here.
+        if (Released(clientId)) {
+            if (member->Name == "Connected") {
+                if (!isPut || !args[0].ToBool()) {
+                    if (!isPut) body["Value"] = false;
+                    body["ErrorNumber"] = 0;
+                    body["ErrorMessage"] = "";
+                    return Reply(res, body);
+                }
+                MarkReleased(clientId, false);
+            } else if (!MemberServedWhileDisconnected(member->Name)) {
+                body["ErrorNumber"] = AlpacaError::NotConnected;
+                body["ErrorMessage"] = "Le client n'est pas connecté (Connected a été mis à False)";
+                return Reply(res, body);
+            }
+        }
+
         try {
             if (!gate_.Enter(settings_.GateTimeout)) throw ComError(E_Unexpected, "Le télescope est occupé");
             Variant value;
@@ -461,7 +499,10 @@ void AlpacaServer::InstallRoutes() {
                 value = object->Invoke(member->DispId, member->Kind, args);
                 if (member->Result != TypeCode::None) body["Value"] = ToJson(value);
             }
-            if (releaseAfter) DropSession(clientId, object);
+            if (releaseAfter) {
+                DropSession(clientId, object);
+                MarkReleased(clientId, true);
+            }
             body["ErrorNumber"] = 0;
             body["ErrorMessage"] = "";
         } catch (const ComError& e) {

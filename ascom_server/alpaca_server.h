@@ -14,7 +14,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -112,6 +114,13 @@ private:
     DeviceGate gate_;
     mutable std::mutex sessionsLock_;
     std::map<std::uint32_t, Session> sessions_;
+    // Clients whose session ended by their Connected=False: they read False
+    // and get NotConnected until they connect again (the oldest forgotten
+    // beyond a bound).
+    std::set<std::uint32_t> released_;
+    std::deque<std::uint32_t> releasedOrder_;
+    bool Released(std::uint32_t clientId) const;
+    void MarkReleased(std::uint32_t clientId, bool released);
     std::atomic<std::uint32_t> serverTransaction_{0};
 
     std::mutex stopLock_;

@@ -338,8 +338,13 @@ bool TTelescope::WaitUntil(const std::function<bool()>& done, std::chrono::milli
 
 // ---- Connection ----
 
+void TTelescope::BeforeMember(const MemberInfo& member) {
+    if (fClientReleased && !MemberServedWhileDisconnected(member.Name))
+        Refuse(AlpacaError::NotConnected, "Le client n'est pas connecté (Connected a été mis à False)");
+}
+
 bool TTelescope::Get_Connected() {
-    const bool connected = host_.m_Connected();
+    const bool connected = !fClientReleased && host_.m_Connected();
     LogAscom(connected ? "Renvoie l'état de la connexion : connecté"
                        : "Renvoie l'état de la connexion : non connecté");
     return connected;
@@ -347,6 +352,7 @@ bool TTelescope::Get_Connected() {
 
 void TTelescope::Set_Connected(bool Value) {
     const bool connected = host_.m_Connected();
+    fClientReleased = !Value;
     if (Value && !connected) {
         IsParkCoordinatesSet = false;
         fParkAH_hh = 0;
@@ -367,6 +373,11 @@ void TTelescope::Set_Connected(bool Value) {
         fClientConnected = false;
         if (connectedClients.load() > 0) {
             LogAscom("Déconnexion demandée, mais d'autres clients restent connectés : la monture reste connectée");
+            return;
+        }
+        // A slew another client or the panel started goes on to its end.
+        if (AscomSlewing.load() || MountMoving()) {
+            LogAscom("Déconnexion du client pendant un déplacement : la monture continue");
             return;
         }
         LogAscom("Initie une déconnexion du matériel !");

@@ -189,6 +189,11 @@ public:
     void Set_Connected(bool Value) override;
     Variant Get_SupportedActions() override;
 
+protected:
+    // A client that set Connected to False gets NotConnected from every member
+    // but the connection and the driver's description.
+    void BeforeMember(const MemberInfo& member) override;
+
 private:
     // The command thread, or a refusal (no mount) when there is none.
     TAxisThreadRunner& Runner(const char* member);
@@ -246,6 +251,8 @@ private:
     double fDEC_OffsetRate = 0.0;
     std::int32_t fTypeSpeed = 0;
     bool fClientConnected = false;
+    // Connected was set to False by this client (and not to True since).
+    bool fClientReleased = false;
 };
 
 }  // namespace zarvik::ascom

@@ -4,6 +4,8 @@
 // thread refused, rates read per client, the rate collections.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -135,6 +137,39 @@ TEST_F(TelescopeOverAlpaca, RateCollectionsListEachRateOnceAndOnlyForAxesThatMov
     EXPECT_EQ(Get(1, "canmoveaxis", "Axis=2")["Value"], false);
     EXPECT_EQ(axes[2]["Value"], json::array());
     for (const char* bad : {"Axis=3", "Axis=-1"}) EXPECT_EQ(Get(1, "axisrates", bad)["ErrorNumber"], 0x401) << bad;
+}
+
+TEST_F(TelescopeOverAlpaca, AClientThatDisconnectsReadsFalseAndIsRefusedWhileTheMountStays) {
+    ASSERT_EQ(Put(2, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_EQ(Put(2, "connected", "Connected=False")["ErrorNumber"], 0);
+    EXPECT_EQ(Get(2, "connected")["Value"], false);
+    for (const char* member : {"rightascension", "tracking", "atpark", "slewing"})
+        EXPECT_EQ(Get(2, member)["ErrorNumber"], 0x407) << member;
+    EXPECT_EQ(Put(2, "abortslew", "")["ErrorNumber"], 0x407);
+    EXPECT_EQ(Get(2, "name")["Value"], "Zarvik_ASTRO");
+    EXPECT_EQ(Put(2, "connected", "Connected=False")["ErrorNumber"], 0);  // again: nothing more
+    // The other client and the mount go on.
+    EXPECT_EQ(Get(1, "connected")["Value"], true);
+    EXPECT_EQ(Get(1, "tracking")["Value"], true);
+    // Connecting again serves it again.
+    ASSERT_EQ(Put(2, "connected", "Connected=True")["ErrorNumber"], 0);
+    EXPECT_EQ(Get(2, "connected")["Value"], true);
+    EXPECT_EQ(Get(2, "tracking")["ErrorNumber"], 0);
+    ASSERT_EQ(Put(2, "connected", "Connected=False")["ErrorNumber"], 0);
+
+    // The last client leaving during a slew does not interrupt it.
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    const double ra = std::fmod(lst + 2.0 + 24.0, 24.0);
+    ASSERT_EQ(Put(1, "slewtocoordinatesasync", "RightAscension=" + std::to_string(ra) + "&Declination=20")
+                  ["ErrorNumber"],
+              0);
+    ASSERT_EQ(Put(1, "connected", "Connected=False")["ErrorNumber"], 0);
+    EXPECT_EQ(Get(1, "connected")["Value"], false);
+    EXPECT_EQ(Get(1, "slewing")["ErrorNumber"], 0x407);
+    EXPECT_EQ(mount->count("DoDisConnect_ASCOM_Client"), 0);
+    ASSERT_TRUE(WaitFor([&] { return Get(3, "slewing")["Value"] == false; }, std::chrono::seconds(60)));
+    EXPECT_EQ(Get(3, "connected")["Value"], true);
+    EXPECT_NEAR(Get(3, "declination")["Value"].get<double>(), 20.0, 0.01);
 }
 
 }  // namespace

@@ -283,6 +283,12 @@ TEST(TelescopeConnection, TheFourCasesAndOtherClientsKeepTheMountConnected) {
     EXPECT_TRUE(Put(*a, "Connected", Variant(false)).ok);
     EXPECT_EQ(host.count("DoDisConnect_ASCOM_Client"), 0);
     EXPECT_TRUE(host.connected);
+    // ... and that client is disconnected itself: it reads False and is refused.
+    EXPECT_FALSE(Get(*a, "Connected").value.ToBool());
+    EXPECT_EQ(Get(*a, "SiteLatitude").alpaca, 0x407);
+    EXPECT_EQ(Method(*a, "AbortSlew").alpaca, 0x407);
+    EXPECT_TRUE(Get(*a, "Name").ok);
+    EXPECT_TRUE(Get(*b, "Connected").value.ToBool());
     // The last one disconnects.
     EXPECT_TRUE(Put(*b, "Connected", Variant(false)).ok);
     EXPECT_EQ(host.count("DoDisConnect_ASCOM_Client"), 1);
