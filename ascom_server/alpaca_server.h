@@ -41,8 +41,11 @@ struct AlpacaSettings {
     std::chrono::seconds IdleRelease{360};
     std::size_t MaxRequestBytes = 64 * 1024;
     int WorkerThreads = 16;
-    // Telescope objects alive at once; a new client beyond them is refused.
+    // Telescope objects alive at once. A new client beyond them takes the
+    // place of the session quiet for longest, once quiet for QuietRelease;
+    // it is refused when none is.
     std::size_t MaxSessions = 64;
+    std::chrono::seconds QuietRelease{2};
     // A call that cannot enter the device within this time is answered busy.
     std::chrono::milliseconds GateTimeout{30000};
     std::chrono::seconds ReadWriteTimeout{5};

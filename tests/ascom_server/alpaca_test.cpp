@@ -94,11 +94,31 @@ TEST_F(Alpaca, PropertyReadEchoesTheTransactionAndHasTheFiveKeys) {
     EXPECT_EQ(a["ErrorMessage"], "");
     json b = Answer(Get("/api/v1/telescope/0/declination?ClientID=1&ClientTransactionID=124"), true);
     EXPECT_GT(b["ServerTransactionID"].get<std::uint32_t>(), a["ServerTransactionID"].get<std::uint32_t>());
-    // Without (or with an unreadable) transaction id the answer carries 0.
+    // Without a transaction id the answer carries 0.
     EXPECT_EQ(Answer(Get("/api/v1/telescope/0/name"), true)["ClientTransactionID"], 0);
-    EXPECT_EQ(Answer(Get("/api/v1/telescope/0/name?ClientTransactionID=-5"), true)["ClientTransactionID"], 0);
+    EXPECT_EQ(Answer(Get("/api/v1/telescope/0/name?ClientTransactionID=4294967295"), true)["ClientTransactionID"],
+              4294967295u);
     // A method without value has no "Value".
     Answer(Put("/api/v1/telescope/0/abortslew", "ClientID=1&ClientTransactionID=9"), false);
+}
+
+TEST_F(Alpaca, IdsThatAreNoUnsigned32BitNumbersAreBadRequestsNamingTheParameter) {
+    for (const char* name : {"ClientID", "ClientTransactionID"}) {
+        for (const char* value : {"", "%20", "-5", "abc", "1.5", "4294967296", "12x", "+3"}) {
+            const std::string query = std::string(name) + "=" + value;
+            auto get = Get("/api/v1/telescope/0/name?" + query);
+            ASSERT_TRUE(get);
+            EXPECT_EQ(get->status, 400) << query;
+            EXPECT_NE(get->body.find(name), std::string::npos) << get->body;
+            auto put = Put("/api/v1/telescope/0/abortslew", query);
+            ASSERT_TRUE(put);
+            EXPECT_EQ(put->status, 400) << query;
+            auto management = Get("/management/v1/description?" + query);
+            ASSERT_TRUE(management);
+            EXPECT_EQ(management->status, 400) << query;
+        }
+    }
+    EXPECT_FALSE(mount_->aborted);
 }
 
 TEST_F(Alpaca, BadUrlsAndDevicesGiveClientErrors) {
@@ -168,7 +188,6 @@ TEST_F(Alpaca, BadValuesGiveBadRequestAndRefusalsTheirNumbers) {
         {"/api/v1/telescope/0/slewsettletime", "SlewSettleTime=2.5"},
         {"/api/v1/telescope/0/slewsettletime", "SlewSettleTime=99999999999"},
         {"/api/v1/telescope/0/utcdate", "UTCDate=yesterday"},
-        {"/api/v1/telescope/0/utcdate", "UTCDate=2026-13-01T00:00:00Z"},
         {"/api/v1/telescope/0/pulseguide", "Direction=0"},
         {"/api/v1/telescope/0/commandblind", "Raw=true"},
     };
@@ -186,6 +205,12 @@ TEST_F(Alpaca, BadValuesGiveBadRequestAndRefusalsTheirNumbers) {
     EXPECT_EQ(Answer(Put("/api/v1/telescope/0/action", "Action=x&Parameters="), false)["ErrorNumber"], 0x40C);
     Answer(Put("/api/v1/telescope/0/commandblind", "Command=x&Raw=true"), false);
     Answer(Put("/api/v1/telescope/0/utcdate", "UTCDate=2026-12-13T11:00:00.5Z"), false);
+    // A date and time that do not exist: InvalidValue, the member not called.
+    for (const char* date : {"2026-13-01T00:00:00Z", "2024-02-31T00:00:00Z", "2024-02-10T-1:00:00Z",
+                             "2024-02-10T10:00:nanZ"})
+        EXPECT_EQ(Answer(Put("/api/v1/telescope/0/utcdate", std::string("UTCDate=") + date), false)["ErrorNumber"],
+                  0x401)
+            << date;
 }
 
 TEST_F(Alpaca, ValuesOfEveryKindAsTheProtocolWritesThem) {
@@ -227,12 +252,26 @@ TEST_F(Alpaca, OneTelescopePerClientReleasedOnDisconnectOrWhenIdle) {
     EXPECT_EQ(AscomClientCount.load(), before + 1);
     server_->SetClock([] { return std::chrono::steady_clock::now(); });
 
-    // The number of clients is bounded: a sixth is refused, the known ones still served.
+    // The number of clients is bounded: a sixth is refused while the others are
+    // all busy or just used, the known ones still served.
+    std::atomic<int> seconds{0};
+    server_->SetClock([&seconds, start] { return start + std::chrono::seconds(seconds.load()); });
     for (int id = 10; id < 14; ++id)
         Answer(Get("/api/v1/telescope/0/name?ClientID=" + std::to_string(id)), true);
     json refused = Answer(Get("/api/v1/telescope/0/name?ClientID=99"), false);
     EXPECT_EQ(refused["ErrorNumber"], 0x4FF);
+    EXPECT_EQ(refused["ErrorMessage"], "Trop de clients connectés (5)");
+    seconds = 1;
     EXPECT_EQ(Answer(Get("/api/v1/telescope/0/name?ClientID=10"), true)["Value"], "Zarvik_ASTRO");
+    // Once the others have gone quiet, the table full makes room: the oldest goes first.
+    seconds = 4;
+    EXPECT_EQ(Answer(Get("/api/v1/telescope/0/name?ClientID=99"), true)["Value"], "Zarvik_ASTRO");
+    EXPECT_EQ(server_->SessionCount(), 5u);
+    seconds = 8;
+    for (int id = 100; id < 104; ++id)
+        Answer(Get("/api/v1/telescope/0/name?ClientID=" + std::to_string(id)), true);
+    EXPECT_EQ(server_->SessionCount(), 5u);
+    server_->SetClock([] { return std::chrono::steady_clock::now(); });
 }
 
 TEST_F(Alpaca, AStartForClientsEndsWhenItsLastClientDisconnects) {
@@ -362,9 +401,11 @@ TEST_F(Alpaca, OversizedAndRandomRequestsLeaveTheServerServing) {
     auto big = Put("/api/v1/telescope/0/sitelatitude", "SiteLatitude=1&Pad=" + std::string(10000, 'x'));
     ASSERT_TRUE(big);
     EXPECT_EQ(big->status, 413);
+    EXPECT_NE(big->body.find("too large"), std::string::npos) << big->body;
     auto longUrl = Get("/api/v1/telescope/0/name?x=" + std::string(20000, 'a'));
     if (longUrl) {
         EXPECT_GE(longUrl->status, 400);
+        if (longUrl->status == 414) EXPECT_NE(longUrl->body.find("too long"), std::string::npos) << longUrl->body;
     }
 
     std::mt19937 rng(20261213);
@@ -402,6 +443,8 @@ TEST_F(Alpaca, OversizedAndRandomRequestsLeaveTheServerServing) {
         }
         ::close(fd);
     }
+    // The random clients filled the table; once they have gone quiet a new one is served.
+    server_->SetClock([] { return std::chrono::steady_clock::now() + std::chrono::seconds(2); });
     EXPECT_EQ(Answer(Get("/api/v1/telescope/0/declination"), true)["Value"], 45.5);
 }
 
@@ -419,8 +462,17 @@ TEST(AlpacaDates, AutomationDatesAsIsoTexts) {
         EXPECT_NEAR(back, c.days, 1e-9);
     }
     double ignored = 0;
-    for (const char* bad : {"", "2025-12-09", "2025-12-09T12:00:00+02:00", "2025-12-09T25:00:00Z", "x"})
+    for (const char* bad : {"", "2025-12-09", "2025-12-09T12:00:00+02:00", "2025-12-09T25:00:00Z", "x",
+                            // days and fields that do not exist, signs, spaces, texts
+                            "2024-02-31T00:00:00Z", "2023-02-29T00:00:00Z", "2025-04-31T00:00:00Z",
+                            "2025-12-09T-1:00:00Z", "2025-12-09T12:00:nanZ", "2025-12-09T12:00:60Z",
+                            "2025-12-09T12:-5:00Z", "2025-12-09T 1:00:00Z", "2025-13-01T00:00:00Z",
+                            "2025-12-09T12:00:00.Z", "2025-12-09T12:00:00.12345678Z", "2025-12-09T12:00:00ZZ",
+                            "+025-12-09T12:00:00Z", "2025-12-09T12:00:1e1Z"})
         EXPECT_FALSE(IsoToAutomationDate(bad, ignored)) << bad;
+    // The last day of a leap February exists.
+    EXPECT_TRUE(IsoToAutomationDate("2024-02-29T23:59:59.9999999Z", ignored));
+    EXPECT_TRUE(IsoToAutomationDate("2025-12-09T12:00:00", ignored));
 }
 
 }  // namespace
