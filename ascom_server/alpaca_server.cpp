@@ -17,6 +17,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "ascom_server/alpaca_transport.h"
 #include "ascom_server/class_factories.h"
 #include "ascom_server/telescope.h"
 #include "ascom_server/type_library.h"
@@ -606,16 +607,18 @@ void AlpacaServer::InstallRoutes() {
 
 bool AlpacaServer::Start(std::string& error) {
     if (started_) return true;
-    http_ = std::make_unique<httplib::Server>();
-    const int threads = settings_.WorkerThreads > 0 ? settings_.WorkerThreads : 4;
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    AlpacaTransportLimits limits;
+    limits.Workers = settings_.WorkerThreads > 0 ? settings_.WorkerThreads : 4;
+    limits.PerAddressShare = std::clamp(settings_.WorkersPerAddress, 1, limits.Workers);
+    limits.RequestTimeout = settings_.RequestTimeout;
+    limits.IdleTimeout = settings_.IdleTimeout;
+    limits.IdleTimeoutBusy = settings_.IdleTimeoutBusy;
+    limits.BusyConnections = settings_.BusyConnections;
+    limits.WriteTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.ReadWriteTimeout);
+    http_ = std::make_unique<TAlpacaTransport>(limits);
     http_->set_payload_max_length(settings_.MaxRequestBytes);
-    http_->set_read_timeout(settings_.ReadWriteTimeout);
-    http_->set_write_timeout(settings_.ReadWriteTimeout);
     // Small answers go out at once instead of waiting on the peer's delayed acknowledgement.
     http_->set_tcp_nodelay(true);
-    http_->set_keep_alive_max_count(100);
-    http_->set_keep_alive_timeout(5);
     InstallRoutes();
 
     if (settings_.Port == 0) {
@@ -674,7 +677,7 @@ void AlpacaServer::Stop() {
     stopSignal_.notify_all();
     const char c = 1;
     (void)!::write(stopPipe_[1], &c, 1);
-    http_->stop();
+    http_->Stop();
     if (httpThread_.joinable()) httpThread_.join();
     if (discoveryThread_.joinable()) discoveryThread_.join();
     if (reaperThread_.joinable()) reaperThread_.join();

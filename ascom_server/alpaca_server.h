@@ -8,7 +8,8 @@
 // one), released when the client sets Connected to False or after six idle
 // minutes. Calls to the device are served one at a time (DeviceGate); a
 // waiting member opens the gate while it waits. Requests are bounded in size,
-// in number (worker threads) and, but for the members' own waits, in time.
+// in number (worker threads) and, but for the members' own waits, in time;
+// slow and idle connections hold no worker (TAlpacaTransport).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,8 +25,8 @@
 
 #include "ascom_server/dispatch.h"
 
-namespace httplib {
-class Server;
+namespace zarvik::ascom {
+class TAlpacaTransport;
 }
 namespace platform {
 class SettingsStore;
@@ -41,6 +42,15 @@ struct AlpacaSettings {
     std::chrono::seconds IdleRelease{360};
     std::size_t MaxRequestBytes = 64 * 1024;
     int WorkerThreads = 16;
+    // Workers one client address may hold while others wait.
+    int WorkersPerAddress = 12;
+    // A request must arrive whole within this time of its first byte.
+    std::chrono::milliseconds RequestTimeout{2000};
+    // An idle keep-alive connection is closed after IdleTimeout, or after
+    // IdleTimeoutBusy while more than BusyConnections are open.
+    std::chrono::milliseconds IdleTimeout{5000};
+    std::chrono::milliseconds IdleTimeoutBusy{500};
+    std::size_t BusyConnections = 32;
     // Telescope objects alive at once. A new client beyond them takes the
     // place of the session quiet for longest, once quiet for QuietRelease;
     // it is refused when none is.
@@ -104,7 +114,7 @@ private:
     std::shared_ptr<platform::SettingsStore> profileStore_;
     Clock clock_;
 
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<TAlpacaTransport> http_;
     std::thread httpThread_;
     std::thread discoveryThread_;
     std::thread reaperThread_;

@@ -405,7 +405,9 @@ TEST_F(Alpaca, OversizedAndRandomRequestsLeaveTheServerServing) {
     auto longUrl = Get("/api/v1/telescope/0/name?x=" + std::string(20000, 'a'));
     if (longUrl) {
         EXPECT_GE(longUrl->status, 400);
-        if (longUrl->status == 414) EXPECT_NE(longUrl->body.find("too long"), std::string::npos) << longUrl->body;
+        if (longUrl->status == 414) {
+            EXPECT_NE(longUrl->body.find("too long"), std::string::npos) << longUrl->body;
+        }
     }
 
     std::mt19937 rng(20261213);

@@ -4,7 +4,13 @@
 // thread refused, rates read per client, the rate collections.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <future>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -170,6 +176,87 @@ TEST_F(TelescopeOverAlpaca, AClientThatDisconnectsReadsFalseAndIsRefusedWhileThe
     ASSERT_TRUE(WaitFor([&] { return Get(3, "slewing")["Value"] == false; }, std::chrono::seconds(60)));
     EXPECT_EQ(Get(3, "connected")["Value"], true);
     EXPECT_NEAR(Get(3, "declination")["Value"].get<double>(), 20.0, 0.01);
+}
+
+// A connection of our own on loopback, from `source` when given.
+int OpenRaw(int port, const char* source = nullptr) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (source) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from.sin_addr);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(TelescopeOverAlpaca, AnAbortGetsThroughWithin1sWhile64SlowOrIdleConnectionsAreOpen) {
+    // A long synchronous slew waits on a worker, as a client's would.
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
+    auto slew = std::async(std::launch::async, [&] {
+        httplib::Client c("127.0.0.1", server->Port());
+        c.set_read_timeout(120, 0);
+        auto r = c.Put("/api/v1/telescope/0/slewtocoordinates",
+                       "ClientID=1&RightAscension=" + std::to_string(ra) + "&Declination=-10",
+                       "application/x-www-form-urlencoded");
+        return r ? json::parse(r->body) : json();
+    });
+    ASSERT_TRUE(WaitFor([&] { return Get(2, "slewing")["Value"] == true; }));
+
+    // 32 clients sending their headers a line at a time, 32 that send nothing;
+    // each loop ends by itself.
+    std::atomic<bool> stop{false};
+    std::vector<int> idle;
+    for (int i = 0; i < 32; ++i) idle.push_back(OpenRaw(server->Port()));
+    std::vector<std::thread> slow;
+    for (int i = 0; i < 32; ++i)
+        slow.emplace_back([&, i] {
+            for (int round = 0; round < 10 && !stop; ++round) {
+                const int fd = OpenRaw(server->Port());
+                if (fd < 0) continue;
+                const std::string lines[] = {"GET /api/v1/telescope/0/name?ClientID=" + std::to_string(100 + i) +
+                                                 " HTTP/1.1\r\n",
+                                             "Host: x\r\n", "X-A: 1\r\n", "X-B: 2\r\n", "X-C: 3\r\n"};
+                for (const std::string& line : lines) {
+                    if (stop || ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) < 0) break;
+                    for (int t = 0; t < 10 && !stop; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+                ::close(fd);
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let them take their places
+
+    // Reads and an abort from another client come back within a second each.
+    httplib::Client other("127.0.0.1", server->Port());
+    other.set_read_timeout(10, 0);
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        auto r = other.Get("/api/v1/telescope/0/slewing?ClientID=2");
+        ASSERT_TRUE(r);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "read " << i;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto abort = other.Put("/api/v1/telescope/0/abortslew", "ClientID=2", "application/x-www-form-urlencoded");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(abort);
+    EXPECT_EQ(json::parse(abort->body)["ErrorNumber"], 0);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    ASSERT_EQ(slew.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_NE(slew.get()["ErrorNumber"], 0);  // stopped off target
+
+    stop = true;
+    for (std::thread& t : slow) t.join();
+    for (int fd : idle)
+        if (fd >= 0) ::close(fd);
 }
 
 }  // namespace
