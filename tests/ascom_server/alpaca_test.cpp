@@ -274,6 +274,69 @@ TEST_F(Alpaca, OneTelescopePerClientReleasedOnDisconnectOrWhenIdle) {
     server_->SetClock([] { return std::chrono::steady_clock::now(); });
 }
 
+// A connection of our own on loopback from `source`, with `bytes` sent.
+int SendRaw(int port, const char* source, const std::string& bytes) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    (void)!::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    return fd;
+}
+
+TEST_F(Alpaca, OneAddressHoldsABoundedShareOfTheWorkersAndAHeadMustArriveInTime) {
+    AlpacaSettings settings;
+    settings.Port = 0;
+    settings.DiscoveryPort = -1;
+    settings.WorkerThreads = 4;
+    settings.WorkersPerAddress = 2;
+    settings.RequestTimeout = std::chrono::milliseconds(300);
+    AlpacaServer server(settings, [m = mount_] { return std::make_shared<StubTelescope>(m); }, store_);
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    // Four waiting slews from one address: two of them get a worker.
+    const std::string body = "ClientID=7&RightAscension=5&Declination=10";
+    const std::string request = "PUT /api/v1/telescope/0/slewtocoordinates HTTP/1.1\r\nHost: x\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::vector<int> greedy;
+    for (int i = 0; i < 4; ++i) greedy.push_back(SendRaw(server.Port(), "127.0.0.2", request));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mount_->slewsWaiting.load() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(mount_->slewsWaiting.load(), 2);
+    // Another address is served at once.
+    httplib::Client other("127.0.0.1", server.Port());
+    other.set_read_timeout(20, 0);
+    const auto start = std::chrono::steady_clock::now();
+    Answer(other.Get("/api/v1/telescope/0/name"), true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LE(mount_->slewsWaiting.load(), 2);
+
+    // A head that does not arrive whole in time: the connection is closed.
+    const int slow = SendRaw(server.Port(), "127.0.0.3", "GET /api/v1/telescope/0/name HTTP/1.1\r\nHost:");
+    ASSERT_GE(slow, 0);
+    pollfd p{slow, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    char byte = 0;
+    EXPECT_EQ(::recv(slow, &byte, 1, 0), 0);  // closed, no answer
+    ::close(slow);
+
+    Answer(other.Put("/api/v1/telescope/0/abortslew", "ClientID=8", "application/x-www-form-urlencoded"), false);
+    for (int fd : greedy)
+        if (fd >= 0) ::close(fd);
+    server.Stop();
+}
+
 TEST_F(Alpaca, AStartForClientsEndsWhenItsLastClientDisconnects) {
     for (const bool forClients : {true, false}) {
         TComServer com;
