@@ -146,6 +146,11 @@ public:
     void WaitDisconnect();
     void DoDisConnect_ASCOM_Client();
     bool m_Connected() const { return Connected; }
+    // Connected, and the start-up of the command thread has completed (what a
+    // client may call connected).
+    bool ConnectionComplete() const {
+        return Connected && AxisThreadRunner && !AxisThreadRunner->Finished() && EventAllStarted.IsSet();
+    }
     TGlobalStatus CurrentGlobalStatus() const;
     void UpdateGlobalStatusLabel();
     void DisplayStartupMode();
