@@ -118,6 +118,14 @@ bool AxisCanFollow(TAxisThreadRunner* runner, int axis, double offset) {
     return std::isfinite(offset) && std::fabs(offset) + tracking <= max;
 }
 
+// Whether the tracking of an axis can follow an offset rate (arcseconds per
+// second): within the axis and within the tracking's own bound.
+bool TrackingCanFollow(TAxisThreadRunner* runner, int axis, double offset) {
+    const double tracking = axis == 1 ? SiderealArcsecPerSec : 0.0;
+    return AxisCanFollow(runner, axis, offset) &&
+           std::fabs(offset) + tracking <= TAxisThreadRunner::kMaxTrackingRateArcsecPerSec;
+}
+
 }  // namespace
 
 void AscomSlewEnded() {
@@ -623,7 +631,7 @@ void TTelescope::ApplyOffsetRates() {
 
 void TTelescope::Set_RightAscensionRate(double Value) {
     if (!std::isfinite(Value)) Refuse(AlpacaError::InvalidValue, "RightAscensionRate n'est pas un nombre");
-    if (!AxisCanFollow(host_.AxisThreadRunner(), 1, Value))
+    if (!TrackingCanFollow(host_.AxisThreadRunner(), 1, Value))
         Refuse(AlpacaError::InvalidValue,
                Format("RightAscensionRate %g arcsec/sec dépasse ce que le suivi peut suivre", Value));
     LogAscom(Format("{Set_RightAscensionRate} valeur %1.3f arcsec/sec ", Value));
@@ -634,7 +642,7 @@ void TTelescope::Set_RightAscensionRate(double Value) {
 
 void TTelescope::Set_DeclinationRate(double Value) {
     if (!std::isfinite(Value)) Refuse(AlpacaError::InvalidValue, "DeclinationRate n'est pas un nombre");
-    if (!AxisCanFollow(host_.AxisThreadRunner(), 2, Value))
+    if (!TrackingCanFollow(host_.AxisThreadRunner(), 2, Value))
         Refuse(AlpacaError::InvalidValue,
                Format("DeclinationRate %g arcsec/sec dépasse ce que le suivi peut suivre", Value));
     LogAscom(Format("{Set_DeclinationRate} valeur %1.3f arcsec/sec ", Value));
@@ -811,7 +819,21 @@ void TTelescope::SlewToTarget() {
 }
 
 void TTelescope::WaitEndOfSlew(const char* member, std::uint64_t moveId, const TMoveMarks& before) {
-    WaitMove(member, host_.AxisThreadRunner(), moveId, [this] { return !Get_Slewing(); }, limits_.Slew, before);
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    // The client's slew has ended with its move (reached or not) unless a
+    // newer one has begun since.
+    auto endClientSlew = [&] {
+        if (runner && host_.AxisThreadRunner() == runner && runner->LastMoveEnd().MoveId == moveId &&
+            runner->MoveEndOf(moveId).Ended())
+            AscomSlewing = false;
+    };
+    try {
+        WaitMove(member, runner, moveId, [this] { return !Get_Slewing(); }, limits_.Slew, before);
+    } catch (...) {
+        endClientSlew();
+        throw;
+    }
+    endClientSlew();
 }
 
 void TTelescope::SlewToAltAz() {

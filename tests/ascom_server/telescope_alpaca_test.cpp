@@ -86,6 +86,8 @@ TEST_F(TelescopeOverAlpaca, RatesTheAxesCannotFollowAndBadDirectionsAreInvalidVa
         {"rightascensionrate", "RightAscensionRate=1e300"},
         {"declinationrate", "DeclinationRate=-1e9"},
         {"declinationrate", "DeclinationRate=72001"},
+        {"declinationrate", "DeclinationRate=601"},         // beyond what tracking follows
+        {"rightascensionrate", "RightAscensionRate=590"},  // with the sidereal rate on top
         {"pulseguide", "Direction=4&Duration=100"},
         {"pulseguide", "Direction=-1&Duration=100"},
         {"trackingrate", "TrackingRate=3"},
@@ -103,6 +105,8 @@ TEST_F(TelescopeOverAlpaca, RatesTheAxesCannotFollowAndBadDirectionsAreInvalidVa
     // Rates an axis can follow are taken.
     EXPECT_EQ(Put(1, "guideraterightascension", "GuideRateRightAscension=0.004")["ErrorNumber"], 0);
     EXPECT_EQ(Put(1, "declinationrate", "DeclinationRate=-2.5")["ErrorNumber"], 0);
+    EXPECT_EQ(Put(1, "rightascensionrate", "RightAscensionRate=500")["ErrorNumber"], 0);
+    EXPECT_EQ(Put(1, "rightascensionrate", "RightAscensionRate=0")["ErrorNumber"], 0);
     EXPECT_EQ(Put(1, "declinationrate", "DeclinationRate=0")["ErrorNumber"], 0);
 }
 

@@ -447,9 +447,11 @@ TEST_F(TelescopeOnSimulatedMount, ParkBehindASlewThatNeverEndsGivesUpAtItsLimitW
     EXPECT_EQ(park.alpaca, 0x40B);
     EXPECT_EQ(park.text, "{Park} n'a pas le bon status, déplacement encore en cours");
     EXPECT_EQ(mount->count("ASCOM_PrfPark"), 0);
-    // A synchronous slew whose end never comes is bounded too.
-    ASSERT_TRUE(Put(quick, "TargetRightAscension", Variant(Get(quick, "RightAscension").value.ToDouble())).ok);
-    ASSERT_TRUE(Put(quick, "TargetDeclination", Variant(Get(quick, "Declination").value.ToDouble())).ok);
+    // A synchronous slew whose end does not come within its limit is bounded too.
+    ASSERT_TRUE(Put(quick, "TargetRightAscension",
+                    Variant(std::fmod(Get(quick, "SiderealTime").value.ToDouble() + 3.0, 24.0)))
+                    .ok);
+    ASSERT_TRUE(Put(quick, "TargetDeclination", Variant(-20.0)).ok);
     AscomSlewing = true;
     std::thread stuck([] {
         // Each end of a slew clears the flag: keep it set as a lost end would.
@@ -461,9 +463,9 @@ TEST_F(TelescopeOnSimulatedMount, ParkBehindASlewThatNeverEndsGivesUpAtItsLimitW
     const Outcome slew = Method(quick, "SlewToTarget");
     stuck.join();
     EXPECT_EQ(slew.alpaca, 0x4FF) << slew.text;
-    // A disconnection ends a client's slew.
+    // A disconnection of the mount ends a client's slew.
     AscomSlewing = true;
-    ASSERT_TRUE(Put(*scope, "Connected", Variant(false)).ok);
+    mainThread.run([&] { mount->Disconnect(); });
     EXPECT_FALSE(AscomSlewing.load());
     EXPECT_EQ(Get(*scope, "RightAscension").alpaca, 0x407);
 }
