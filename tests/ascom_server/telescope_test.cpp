@@ -523,11 +523,12 @@ TEST_F(TelescopeOnSimulatedMount, OtherCallsAreServedWhileASynchronousSlewWaitsA
         return r && nlohmann::json::parse(r->body)["Value"] == true;
     };
     ASSERT_TRUE(WaitFor(slewing, std::chrono::seconds(10)));
+    // Other calls were served while the slew's call waits; the abort gets
+    // through it too, and ends it (at once, the move's end recorded).
+    EXPECT_EQ(slew.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     auto abort = other.Put("/api/v1/telescope/0/abortslew", "ClientID=2", "application/x-www-form-urlencoded");
     ASSERT_TRUE(abort);
     EXPECT_EQ(nlohmann::json::parse(abort->body)["ErrorNumber"], 0);
-    // The abort came back while the slew's call was still waiting, and ends it.
-    EXPECT_EQ(slew.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     ASSERT_EQ(slew.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     // Stopped off target: the slew's caller is told so.
     const nlohmann::json answer = slew.get();
