@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -16,7 +17,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "ascom_server/alpaca_transport.h"
 #include "ascom_server/class_factories.h"
+#include "ascom_server/telescope.h"
 #include "ascom_server/type_library.h"
 #include "foundations/settings/settings_registry.h"
 #include "platform/settings_store.h"
@@ -37,6 +40,18 @@ struct BadRequest {
     std::string text;
 };
 
+// A well-formed parameter whose value cannot be: InvalidValue in the answer.
+struct InvalidParameter {
+    std::string text;
+};
+
+// The shape of an ISO date and time ("…-…-…T…:…:…"), whatever its fields hold.
+bool LooksLikeIsoDate(const std::string& text) {
+    const std::size_t t = text.find('T');
+    if (t == std::string::npos || text.size() > 64) return false;
+    return std::count(text.begin(), text.begin() + t, '-') >= 2 && std::count(text.begin() + t, text.end(), ':') >= 2;
+}
+
 bool IsLowerCaseName(const std::string& s) {
     if (s.empty()) return false;
     for (char c : s)
@@ -52,11 +67,18 @@ const std::string* FindParam(const httplib::Request& req, std::string_view name,
     return nullptr;
 }
 
-std::uint32_t ParseId(const std::string* text) {
+// ClientID and ClientTransactionID are unsigned 32-bit numbers: one that is
+// given must be one (a missing one counts as 0).
+std::uint32_t ParseId(const httplib::Request& req, std::string_view name, bool exactCase) {
+    const std::string* text = FindParam(req, name, exactCase);
     if (!text) return 0;
     std::uint32_t v = 0;
-    const auto [ptr, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
-    return (ec == std::errc() && ptr == text->data() + text->size()) ? v : 0;
+    const char* end = text->data() + text->size();
+    const auto [ptr, ec] = std::from_chars(text->data(), end, v);
+    if (text->empty() || ec != std::errc() || ptr != end)
+        throw BadRequest{"Invalid value for parameter " + std::string(name) + ": '" + text->substr(0, 64) +
+                         "' (an unsigned 32-bit integer)"};
+    return v;
 }
 
 // The protocol's name for a library parameter.
@@ -98,8 +120,12 @@ Variant ParseValue(const std::string& name, const std::string& text, TypeCode ty
     }
     case TypeCode::Date: {
         double days = 0;
-        if (!IsoToAutomationDate(text, days)) throw bad();
-        return Variant::Date(days);
+        if (IsoToAutomationDate(text, days)) return Variant::Date(days);
+        // A date and time that do not exist is a value the member cannot take;
+        // a text that is no date at all is a bad request.
+        if (LooksLikeIsoDate(text))
+            throw InvalidParameter{"Date invalide pour le paramètre " + name + " : '" + text.substr(0, 64) + "'"};
+        throw bad();
     }
     case TypeCode::String: return Variant(text);
     default: throw bad();
@@ -207,29 +233,49 @@ std::string AutomationDateToIso(double days) {
 }
 
 bool IsoToAutomationDate(const std::string& text, double& days) {
-    int Y, M, D, h, m;
-    char tail[40] = {};
-    int consumed = 0;
-    if (text.size() > 40) return false;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%n", &Y, &M, &D, &h, &m, &consumed) != 5 || consumed != 17)
+    // "YYYY-MM-DDTHH:MM:SS", an optional fraction of up to 7 digits, an
+    // optional "Z" (UTC is the protocol's rule): digits where digits go, and
+    // a date and time that exist.
+    auto digits = [&](std::size_t at, std::size_t count, int& out) {
+        if (at + count > text.size()) return false;
+        out = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int Y, M, D, h, m, sec;
+    if (text.size() < 19 || text.size() > 28 || !digits(0, 4, Y) || text[4] != '-' || !digits(5, 2, M) ||
+        text[7] != '-' || !digits(8, 2, D) || text[10] != 'T' || !digits(11, 2, h) || text[13] != ':' ||
+        !digits(14, 2, m) || text[16] != ':' || !digits(17, 2, sec))
         return false;
-    // Seconds with an optional fraction, then "Z" (or nothing: UTC is the protocol's rule).
-    const std::string rest = text.substr(consumed);
-    double seconds = 0;
-    const auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), seconds);
-    if (ec != std::errc() || ptr == rest.data()) return false;
-    const std::string after(ptr, rest.data() + rest.size());
-    if (!(after.empty() || after == "Z")) return false;
-    (void)tail;
-    if (M < 1 || M > 12 || D < 1 || D > 31 || h > 23 || m > 59 || seconds < 0 || seconds >= 61) return false;
+    std::size_t at = 19;
+    double fraction = 0, scale = 0.1;
+    if (at < text.size() && text[at] == '.') {
+        const std::size_t first = ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            fraction += (text[at] - '0') * scale;
+            scale /= 10;
+            ++at;
+        }
+        if (at == first || at - first > 7) return false;
+    }
+    if (at < text.size() && text[at] == 'Z') ++at;
+    if (at != text.size()) return false;
+    static constexpr int MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (Y % 4 == 0 && Y % 100 != 0) || Y % 400 == 0;
+    if (Y < 1 || M < 1 || M > 12 || h > 23 || m > 59 || sec > 59) return false;
+    if (D < 1 || D > MonthDays[M - 1] + (M == 2 && leap ? 1 : 0)) return false;
     std::tm tm{};
     tm.tm_year = Y - 1900;
     tm.tm_mon = M - 1;
     tm.tm_mday = D;
     tm.tm_hour = h;
     tm.tm_min = m;
+    tm.tm_sec = sec;
     const std::time_t t = timegm(&tm);
-    days = UnixEpochAutomationDays + (static_cast<double>(t) + seconds) / 86400.0;
+    days = UnixEpochAutomationDays + (static_cast<double>(t) + fraction) / 86400.0;
     return true;
 }
 
@@ -266,11 +312,24 @@ std::size_t AlpacaServer::SessionCount() const {
 }
 
 std::shared_ptr<DispatchObject> AlpacaServer::SessionObject(std::uint32_t clientId) {
+    std::shared_ptr<DispatchObject> quietReleased;
     std::lock_guard lock(sessionsLock_);
     auto it = sessions_.find(clientId);
     if (it == sessions_.end()) {
-        if (sessions_.size() >= settings_.MaxSessions)
-            throw ComError(E_Unexpected, "Trop de clients connectés (" + std::to_string(sessions_.size()) + ")");
+        if (sessions_.size() >= settings_.MaxSessions) {
+            // The table is full: the session quiet for longest makes room.
+            const auto now = clock_();
+            auto oldest = sessions_.end();
+            for (auto s = sessions_.begin(); s != sessions_.end(); ++s)
+                if (s->second.callsRunning == 0 && now - s->second.lastUsed >= settings_.QuietRelease &&
+                    (oldest == sessions_.end() || s->second.lastUsed < oldest->second.lastUsed))
+                    oldest = s;
+            if (oldest == sessions_.end())
+                throw ComError(E_Unexpected, "Trop de clients connectés (" + std::to_string(sessions_.size()) + ")");
+            // Released outside the lock: a destructor may take its time.
+            quietReleased = std::move(oldest->second.object);
+            sessions_.erase(oldest);
+        }
         std::shared_ptr<DispatchObject> object = makeTelescope_ ? makeTelescope_() : nullptr;
         if (!object) throw ComError(E_NotImpl, "Aucun télescope disponible");
         it = sessions_.emplace(clientId, Session{std::move(object), clock_()}).first;
@@ -301,6 +360,26 @@ void AlpacaServer::DropSession(std::uint32_t clientId, const std::shared_ptr<Dis
     }
 }
 
+bool AlpacaServer::Released(std::uint32_t clientId) const {
+    std::lock_guard lock(sessionsLock_);
+    return released_.contains(clientId);
+}
+
+void AlpacaServer::MarkReleased(std::uint32_t clientId, bool released) {
+    constexpr std::size_t MaxRemembered = 4096;
+    std::lock_guard lock(sessionsLock_);
+    if (!released) {
+        released_.erase(clientId);
+        return;
+    }
+    if (!released_.insert(clientId).second) return;
+    releasedOrder_.push_back(clientId);
+    while (releasedOrder_.size() > MaxRemembered) {
+        released_.erase(releasedOrder_.front());
+        releasedOrder_.pop_front();
+    }
+}
+
 void AlpacaServer::ReleaseIdleSessions() {
     std::vector<std::shared_ptr<DispatchObject>> released;
     {
@@ -322,7 +401,8 @@ void AlpacaServer::InstallRoutes() {
     httplib::Server& http = *http_;
 
     auto common = [this](const httplib::Request& req, bool exactCase, json& body) {
-        body["ClientTransactionID"] = ParseId(FindParam(req, "ClientTransactionID", exactCase));
+        ParseId(req, "ClientID", exactCase);
+        body["ClientTransactionID"] = ParseId(req, "ClientTransactionID", exactCase);
         body["ServerTransactionID"] = ++serverTransaction_;
     };
 
@@ -330,7 +410,11 @@ void AlpacaServer::InstallRoutes() {
         return [common, value](const httplib::Request& req, httplib::Response& res) {
             json body;
             body["Value"] = value;
-            common(req, false, body);
+            try {
+                common(req, false, body);
+            } catch (const BadRequest& bad) {
+                return ReplyBad(res, 400, bad.text);
+            }
             body["ErrorNumber"] = 0;
             body["ErrorMessage"] = "";
             Reply(res, body);
@@ -391,10 +475,13 @@ void AlpacaServer::InstallRoutes() {
         if (!IsLowerCaseName(memberName)) return ReplyBad(res, 400, "Member names are lower case");
 
         json body;
-        // A client id that is not a number counts as none given.
-        const std::string* clientIdText = FindParam(req, "ClientID", isPut);
-        const std::uint32_t clientId = ParseId(clientIdText);
-        common(req, isPut, body);
+        std::uint32_t clientId = 0;
+        try {
+            clientId = ParseId(req, "ClientID", isPut);
+            common(req, isPut, body);
+        } catch (const BadRequest& bad) {
+            return ReplyBad(res, 400, bad.text);
+        }
 
         const MemberInfo* member = nullptr;
         std::vector<Variant> args;
@@ -439,6 +526,27 @@ void AlpacaServer::InstallRoutes() {
             releaseAfter = isPut && member->Name == "Connected" && !args[0].ToBool();
         } catch (const BadRequest& bad) {
             return ReplyBad(res, 400, bad.text);
+        } catch (const InvalidParameter& invalid) {
+            body["ErrorNumber"] = AlpacaError::InvalidValue;
+            body["ErrorMessage"] = invalid.text;
+            return Reply(res, body);
+        }
+
+        // A client that disconnected itself: its object is gone, its state is kept here.
+        if (Released(clientId)) {
+            if (member->Name == "Connected") {
+                if (!isPut || !args[0].ToBool()) {
+                    if (!isPut) body["Value"] = false;
+                    body["ErrorNumber"] = 0;
+                    body["ErrorMessage"] = "";
+                    return Reply(res, body);
+                }
+                MarkReleased(clientId, false);
+            } else if (!MemberServedWhileDisconnected(member->Name)) {
+                body["ErrorNumber"] = AlpacaError::NotConnected;
+                body["ErrorMessage"] = "Le client n'est pas connecté (Connected a été mis à False)";
+                return Reply(res, body);
+            }
         }
 
         try {
@@ -461,7 +569,10 @@ void AlpacaServer::InstallRoutes() {
                 value = object->Invoke(member->DispId, member->Kind, args);
                 if (member->Result != TypeCode::None) body["Value"] = ToJson(value);
             }
-            if (releaseAfter) DropSession(clientId, object);
+            if (releaseAfter) {
+                DropSession(clientId, object);
+                MarkReleased(clientId, true);
+            }
             body["ErrorNumber"] = 0;
             body["ErrorMessage"] = "";
         } catch (const ComError& e) {
@@ -479,7 +590,14 @@ void AlpacaServer::InstallRoutes() {
     http.Put(R"(/api/v1/telescope/([^/]+)/([^/]+))", device);
 
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) res.set_content("Not found", "text/plain");
+        if (!res.body.empty()) return;
+        switch (res.status) {
+        case 413: res.set_content("Request too large (413): the body exceeds the server's limit", "text/plain"); break;
+        case 414: res.set_content("URI too long (414): the request line exceeds the server's limit", "text/plain"); break;
+        case 400: res.set_content("Bad request (400)", "text/plain"); break;
+        case 404: res.set_content("Not found", "text/plain"); break;
+        default: res.set_content("HTTP error " + std::to_string(res.status), "text/plain");
+        }
     });
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
@@ -489,16 +607,18 @@ void AlpacaServer::InstallRoutes() {
 
 bool AlpacaServer::Start(std::string& error) {
     if (started_) return true;
-    http_ = std::make_unique<httplib::Server>();
-    const int threads = settings_.WorkerThreads > 0 ? settings_.WorkerThreads : 4;
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    AlpacaTransportLimits limits;
+    limits.Workers = settings_.WorkerThreads > 0 ? settings_.WorkerThreads : 4;
+    limits.PerAddressShare = std::clamp(settings_.WorkersPerAddress, 1, limits.Workers);
+    limits.RequestTimeout = settings_.RequestTimeout;
+    limits.IdleTimeout = settings_.IdleTimeout;
+    limits.IdleTimeoutBusy = settings_.IdleTimeoutBusy;
+    limits.BusyConnections = settings_.BusyConnections;
+    limits.WriteTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.ReadWriteTimeout);
+    http_ = std::make_unique<TAlpacaTransport>(limits);
     http_->set_payload_max_length(settings_.MaxRequestBytes);
-    http_->set_read_timeout(settings_.ReadWriteTimeout);
-    http_->set_write_timeout(settings_.ReadWriteTimeout);
     // Small answers go out at once instead of waiting on the peer's delayed acknowledgement.
     http_->set_tcp_nodelay(true);
-    http_->set_keep_alive_max_count(100);
-    http_->set_keep_alive_timeout(5);
     InstallRoutes();
 
     if (settings_.Port == 0) {
@@ -557,7 +677,7 @@ void AlpacaServer::Stop() {
     stopSignal_.notify_all();
     const char c = 1;
     (void)!::write(stopPipe_[1], &c, 1);
-    http_->stop();
+    http_->Stop();
     if (httpThread_.joinable()) httpThread_.join();
     if (discoveryThread_.joinable()) discoveryThread_.join();
     if (reaperThread_.joinable()) reaperThread_.join();

@@ -8,13 +8,16 @@
 // one), released when the client sets Connected to False or after six idle
 // minutes. Calls to the device are served one at a time (DeviceGate); a
 // waiting member opens the gate while it waits. Requests are bounded in size,
-// in number (worker threads) and, but for the members' own waits, in time.
+// in number (worker threads) and, but for the members' own waits, in time;
+// slow and idle connections hold no worker (TAlpacaTransport).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,8 +25,8 @@
 
 #include "ascom_server/dispatch.h"
 
-namespace httplib {
-class Server;
+namespace zarvik::ascom {
+class TAlpacaTransport;
 }
 namespace platform {
 class SettingsStore;
@@ -39,8 +42,20 @@ struct AlpacaSettings {
     std::chrono::seconds IdleRelease{360};
     std::size_t MaxRequestBytes = 64 * 1024;
     int WorkerThreads = 16;
-    // Telescope objects alive at once; a new client beyond them is refused.
+    // Workers one client address may hold while others wait.
+    int WorkersPerAddress = 12;
+    // A request must arrive whole within this time of its first byte.
+    std::chrono::milliseconds RequestTimeout{2000};
+    // An idle keep-alive connection is closed after IdleTimeout, or after
+    // IdleTimeoutBusy while more than BusyConnections are open.
+    std::chrono::milliseconds IdleTimeout{5000};
+    std::chrono::milliseconds IdleTimeoutBusy{500};
+    std::size_t BusyConnections = 32;
+    // Telescope objects alive at once. A new client beyond them takes the
+    // place of the session quiet for longest, once quiet for QuietRelease;
+    // it is refused when none is.
     std::size_t MaxSessions = 64;
+    std::chrono::seconds QuietRelease{2};
     // A call that cannot enter the device within this time is answered busy.
     std::chrono::milliseconds GateTimeout{30000};
     std::chrono::seconds ReadWriteTimeout{5};
@@ -99,7 +114,7 @@ private:
     std::shared_ptr<platform::SettingsStore> profileStore_;
     Clock clock_;
 
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<TAlpacaTransport> http_;
     std::thread httpThread_;
     std::thread discoveryThread_;
     std::thread reaperThread_;
@@ -112,6 +127,13 @@ private:
     DeviceGate gate_;
     mutable std::mutex sessionsLock_;
     std::map<std::uint32_t, Session> sessions_;
+    // Clients whose session ended by their Connected=False: they read False
+    // and get NotConnected until they connect again (the oldest forgotten
+    // beyond a bound).
+    std::set<std::uint32_t> released_;
+    std::deque<std::uint32_t> releasedOrder_;
+    bool Released(std::uint32_t clientId) const;
+    void MarkReleased(std::uint32_t clientId, bool released);
     std::atomic<std::uint32_t> serverTransaction_{0};
 
     std::mutex stopLock_;

@@ -53,8 +53,16 @@ TRates::TRates(double VCorr, double VCenter, double VPoint) : TRates() {
     fVPoint = VPoint;
 }
 
+std::shared_ptr<TRates> TRates::Empty() {
+    auto rates = std::make_shared<TRates>();
+    rates->fCount = 0;
+    return rates;
+}
+
 std::shared_ptr<DispatchObject> TRates::Get_Item(std::int32_t Index) const {
     double rate = 0;
+    if (Index > fCount)
+        throw ComError(AscomRefusal, "Indice de vitesse invalide : " + std::to_string(Index) + " (aucune vitesse)");
     switch (Index) {
     case 1: rate = fVCorr; break;
     case 2: rate = fVCenter; break;

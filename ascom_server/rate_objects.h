@@ -39,10 +39,12 @@ class TRates final : public DispatchObject {
 public:
     TRates();  // the three rates 0
     TRates(double VCorr, double VCenter, double VPoint);  // CreateEx
+    // The collection of an axis that cannot be moved: no rate at all.
+    static std::shared_ptr<TRates> Empty();
 
     std::int32_t Get_Count() const { return fCount; }
-    // A new Rate whose two ends are the Index-th rate (1 to 3); another index
-    // is refused.
+    // A new Rate whose two ends are the Index-th rate (1 to Count); another
+    // index is refused.
     std::shared_ptr<DispatchObject> Get_Item(std::int32_t Index) const;
     // A new enumerator of new Rate objects, at the start.
     std::shared_ptr<ComObject> Get__NewEnum() const;
@@ -78,7 +80,8 @@ protected:
 
 private:
     std::int32_t fIndex = 0;
-    std::int32_t fCount = 4;
+    // Sidereal, lunar, solar: each rate the mount tracks at, once.
+    std::int32_t fCount = 3;
 };
 
 // Enumerator over items 1..count of a collection; Clone keeps the position.

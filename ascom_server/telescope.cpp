@@ -34,6 +34,12 @@ std::uint64_t SlewRefusalCount() {
     return slewRefusals;
 }
 std::atomic<int> connectedClients{0};
+// AbortSlew calls of any client: a synchronous move that sees one during its
+// wait and has no end recorded for it counts as stopped.
+std::atomic<std::uint64_t> abortCalls{0};
+// How long a move whose wait has ended (its slew flag down, its mount state
+// changed) may take to have its end recorded by the command thread.
+constexpr std::chrono::milliseconds EndRecordGrace{1000};
 
 void WakeWaits() {
     {
@@ -87,27 +93,37 @@ std::int32_t SpeedTypeToDriveRate(TSpeedvariable kind) {
     }
 }
 
-// Pulse guiding reaches the command thread where it offers it.
-template <class R>
-void PulseAxis(R& runner, int axis, std::int32_t ms) {
-    if constexpr (requires { runner.DO_PulseGuideAxe1(ms); }) {
-        if (axis == 1)
-            runner.DO_PulseGuideAxe1(ms);
-        else
-            runner.DO_PulseGuideAxe2(ms);
-    } else {
-        (void)runner;
-        (void)axis;
-        throw ERunnerNotAvailable("Le guidage par impulsions n'est pas disponible");
-    }
+// Seconds of arc per second of the sidereal rate, which tracking adds to an
+// offset or a guide rate on the right ascension axis.
+constexpr double SiderealArcsecPerSec = 15.0 * kSiderealPerSolar;
+
+// The greatest speed of an axis (arcseconds per second): the command thread's
+// axis when there is one, the axis settings otherwise.
+double AxisMaxArcsec(TAxisThreadRunner* runner, int axis) {
+    if (runner) return runner->ClampToAxisSpeed(axis, 1e12);
+    std::lock_guard g(ProcessRecordsLock());
+    const double deg = axis == 1 ? HardwareParametersAxis1.MaxSpeedDegSec : HardwareParametersAxis2.MaxSpeedDegSec;
+    return std::isfinite(deg) && deg > 0 ? deg * 3600.0 : 0.0;
 }
 
-template <class R>
-bool RunnerPulseGuiding(R& runner) {
-    if constexpr (requires { runner.IsPulseGuiding(); })
-        return runner.IsPulseGuiding();
-    else
-        return false;
+// The bound of an axis whose greatest speed is not known: MoveAxis's fastest rate.
+constexpr double UnknownAxisMaxArcsec = AxisRatePointing * 3600.0;
+
+// Whether the axis can run at its tracking rate plus `offset` (arcseconds per
+// second) on top of it.
+bool AxisCanFollow(TAxisThreadRunner* runner, int axis, double offset) {
+    const double tracking = axis == 1 ? SiderealArcsecPerSec : 0.0;
+    double max = AxisMaxArcsec(runner, axis);
+    if (!(max > 0.0)) max = UnknownAxisMaxArcsec;
+    return std::isfinite(offset) && std::fabs(offset) + tracking <= max;
+}
+
+// Whether the tracking of an axis can follow an offset rate (arcseconds per
+// second): within the axis and within the tracking's own bound.
+bool TrackingCanFollow(TAxisThreadRunner* runner, int axis, double offset) {
+    const double tracking = axis == 1 ? SiderealArcsecPerSec : 0.0;
+    return AxisCanFollow(runner, axis, offset) &&
+           std::fabs(offset) + tracking <= TAxisThreadRunner::kMaxTrackingRateArcsecPerSec;
 }
 
 }  // namespace
@@ -213,16 +229,84 @@ void TTelescope::CheckTracking(const std::string& text) {
     Refuse(AlpacaError::InvalidOperation, text);
 }
 
-void TTelescope::StartAscomSlew() {
+std::uint64_t TTelescope::StartAscomSlew() {
     TAxisThreadRunner& runner = Runner("SlewToTargetAsync");
     AscomSlewing = true;
     LogAscom("Initie le déplacement");
     try {
-        runner.MoveTo(HoursToRad(fTargetRightAscension), DegToRad(fTargetDeclination));
+        return runner.MoveTo(HoursToRad(fTargetRightAscension), DegToRad(fTargetDeclination));
     } catch (...) {
         AscomSlewing = false;
         throw;
     }
+}
+
+void TTelescope::AnswerMoveEnd(const char* member, const TMoveEnd& end) {
+    const std::string why = end.Text.empty() ? std::string() : " : " + end.Text;
+    switch (end.Reason) {
+    case TMoveEndReason::None:
+    case TMoveEndReason::Reached: return;
+    case TMoveEndReason::Stopped:
+        LogAscom(std::string("{") + member + "} déplacement interrompu" + why);
+        Refuse(AlpacaError::Unspecified, "Le déplacement a été interrompu avant d'arriver" + why);
+    case TMoveEndReason::Refused:
+        LogAscom(std::string("{") + member + "} déplacement refusé" + why);
+        Refuse(AlpacaError::Unspecified, "Le déplacement a été refusé" + why);
+    case TMoveEndReason::TimedOut:
+        LogAscom(std::string("{") + member + "} déplacement hors délai" + why);
+        Refuse(AlpacaError::Unspecified, "Le déplacement n'est pas terminé dans le temps imparti" + why);
+    case TMoveEndReason::MountLost:
+        LogAscom(std::string("{") + member + "} monture perdue" + why);
+        Refuse(AlpacaError::NotConnected, "La monture a été perdue pendant le déplacement" + why);
+    }
+}
+
+void TTelescope::WaitMove(const char* member, TAxisThreadRunner* runner, std::uint64_t moveId,
+                          const std::function<bool()>& otherwiseEnded, std::chrono::milliseconds limit,
+                          const TMoveMarks& before) {
+    // The runner is read again at each look: the window frees it only after a
+    // disconnection, which this wait sees first.
+    auto lost = [&] { return !host_.m_Connected() || host_.AxisThreadRunner() != runner; };
+    auto endOf = [&]() -> TMoveEnd {
+        if (!runner || moveId == 0 || lost()) return {};
+        return runner->MoveEndOf(moveId);
+    };
+    auto noticed = [&] {
+        if (abortCalls.load() != before.Aborts) return true;
+        std::lock_guard g(refusalLock);
+        return slewRefusals != before.Refusals;
+    };
+    const bool done =
+        WaitUntil([&] { return lost() || endOf().Ended() || otherwiseEnded() || noticed(); }, limit);
+    if (lost()) AnswerMoveEnd(member, {moveId, Order_None, TMoveEndReason::MountLost, "connexion terminée"});
+    TMoveEnd end = endOf();
+    if (!end.Ended() && done && runner && moveId != 0)
+        // The notices may come before the command thread records the end.
+        WaitUntil([&] { return lost() || endOf().Ended(); }, EndRecordGrace);
+    if (lost()) AnswerMoveEnd(member, {moveId, Order_None, TMoveEndReason::MountLost, "connexion terminée"});
+    end = endOf();
+    if (end.Ended()) return AnswerMoveEnd(member, end);
+    if (!done) AnswerMoveEnd(member, {moveId, Order_None, TMoveEndReason::TimedOut, {}});
+    // No end recorded: what the notices say.
+    std::string refusal;
+    bool refused = false;
+    {
+        std::lock_guard g(refusalLock);
+        if (slewRefusals != before.Refusals) {
+            refused = true;
+            refusal = slewRefusalText;
+        }
+    }
+    if (refused) AnswerMoveEnd(member, {moveId, Order_None, TMoveEndReason::Refused, refusal});
+    if (abortCalls.load() != before.Aborts)
+        AnswerMoveEnd(member, {moveId, Order_None, TMoveEndReason::Stopped, "AbortSlew"});
+}
+
+TTelescope::TMoveMarks TTelescope::MoveMarks() {
+    TMoveMarks m;
+    m.Refusals = SlewRefusalCount();
+    m.Aborts = abortCalls.load();
+    return m;
 }
 
 bool TTelescope::MountMoving() {
@@ -262,8 +346,13 @@ bool TTelescope::WaitUntil(const std::function<bool()>& done, std::chrono::milli
 
 // ---- Connection ----
 
+void TTelescope::BeforeMember(const MemberInfo& member) {
+    if (fClientReleased && !MemberServedWhileDisconnected(member.Name))
+        Refuse(AlpacaError::NotConnected, "Le client n'est pas connecté (Connected a été mis à False)");
+}
+
 bool TTelescope::Get_Connected() {
-    const bool connected = host_.m_Connected();
+    const bool connected = !fClientReleased && host_.m_Connected();
     LogAscom(connected ? "Renvoie l'état de la connexion : connecté"
                        : "Renvoie l'état de la connexion : non connecté");
     return connected;
@@ -271,6 +360,7 @@ bool TTelescope::Get_Connected() {
 
 void TTelescope::Set_Connected(bool Value) {
     const bool connected = host_.m_Connected();
+    fClientReleased = !Value;
     if (Value && !connected) {
         IsParkCoordinatesSet = false;
         fParkAH_hh = 0;
@@ -291,6 +381,11 @@ void TTelescope::Set_Connected(bool Value) {
         fClientConnected = false;
         if (connectedClients.load() > 0) {
             LogAscom("Déconnexion demandée, mais d'autres clients restent connectés : la monture reste connectée");
+            return;
+        }
+        // A slew another client or the panel started goes on to its end.
+        if (AscomSlewing.load() || MountMoving()) {
+            LogAscom("Déconnexion du client pendant un déplacement : la monture continue");
             return;
         }
         LogAscom("Initie une déconnexion du matériel !");
@@ -501,6 +596,23 @@ std::int32_t TTelescope::DestinationSideOfPier(double AD, double DEC) {
 
 // ---- Rates ----
 
+void TTelescope::ReadMountRates() {
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (!runner) return;
+    TSpeedvariable kind = Sidereal_Speed;
+    double ra = 0, dec = 0;
+    if (!runner->GetSpeedType(kind, ra, dec)) return;
+    // The rates in force are the mount's, whichever client (or the panel) set them.
+    if (kind == Custom_speed) {
+        fRA_OffsetRate = ra;
+        fDEC_OffsetRate = dec;
+    } else {
+        fRA_OffsetRate = fDEC_OffsetRate = 0;
+    }
+    const std::int32_t rate = SpeedTypeToDriveRate(kind);
+    fTypeSpeed = rate >= 0 ? rate : 0;
+}
+
 void TTelescope::ApplyOffsetRates() {
     TAxisThreadRunner* runner = host_.AxisThreadRunner();
     if (!runner) return;
@@ -519,24 +631,34 @@ void TTelescope::ApplyOffsetRates() {
 
 void TTelescope::Set_RightAscensionRate(double Value) {
     if (!std::isfinite(Value)) Refuse(AlpacaError::InvalidValue, "RightAscensionRate n'est pas un nombre");
+    if (!TrackingCanFollow(host_.AxisThreadRunner(), 1, Value))
+        Refuse(AlpacaError::InvalidValue,
+               Format("RightAscensionRate %g arcsec/sec dépasse ce que le suivi peut suivre", Value));
     LogAscom(Format("{Set_RightAscensionRate} valeur %1.3f arcsec/sec ", Value));
+    ReadMountRates();
     fRA_OffsetRate = Value;
     ApplyOffsetRates();
 }
 
 void TTelescope::Set_DeclinationRate(double Value) {
     if (!std::isfinite(Value)) Refuse(AlpacaError::InvalidValue, "DeclinationRate n'est pas un nombre");
+    if (!TrackingCanFollow(host_.AxisThreadRunner(), 2, Value))
+        Refuse(AlpacaError::InvalidValue,
+               Format("DeclinationRate %g arcsec/sec dépasse ce que le suivi peut suivre", Value));
     LogAscom(Format("{Set_DeclinationRate} valeur %1.3f arcsec/sec ", Value));
+    ReadMountRates();
     fDEC_OffsetRate = Value;
     ApplyOffsetRates();
 }
 
 double TTelescope::Get_RightAscensionRate() {
+    ReadMountRates();
     LogAscomDetail(Format("{Get_RightAscensionRate} %1.3f arcsec/sec", fRA_OffsetRate));
     return fRA_OffsetRate;
 }
 
 double TTelescope::Get_DeclinationRate() {
+    ReadMountRates();
     LogAscomDetail(Format("{Get_DeclinationRate} %1.3f arcsec/sec", fDEC_OffsetRate));
     return fDEC_OffsetRate;
 }
@@ -555,28 +677,32 @@ double TTelescope::Get_GuideRateDeclination() {
 
 void TTelescope::Set_GuideRateRightAscension(double Value) {
     TAxisThreadRunner& runner = Runner("Set_GuideRateRightAscension");
-    if (!std::isfinite(Value) || Value < 0)
-        Refuse(AlpacaError::InvalidValue, "La vitesse de guidage n'est pas valide");
+    if (!std::isfinite(Value) || Value < 0 || !AxisCanFollow(&runner, 1, Value * 3600.0))
+        Refuse(AlpacaError::InvalidValue, Format("La vitesse de guidage %g °/s n'est pas valide ou dépasse ce que "
+                                                 "l'axe peut suivre", Value));
     runner.SetGuiderate_Axis1(Value * 3600.0);
     LogAscom(Format("{Set_GuideRateRightAscension} valeur %1.5f °/sec ", Value));
 }
 
 void TTelescope::Set_GuideRateDeclination(double Value) {
     TAxisThreadRunner& runner = Runner("Set_GuideRateDeclination");
-    if (!std::isfinite(Value) || Value < 0)
-        Refuse(AlpacaError::InvalidValue, "La vitesse de guidage n'est pas valide");
+    if (!std::isfinite(Value) || Value < 0 || !AxisCanFollow(&runner, 2, Value * 3600.0))
+        Refuse(AlpacaError::InvalidValue, Format("La vitesse de guidage %g °/s n'est pas valide ou dépasse ce que "
+                                                 "l'axe peut suivre", Value));
     runner.SetGuiderate_Axis2(Value * 3600.0);
     LogAscom(Format("{Set_GuideRateDeclination} valeur %1.5f °/sec ", Value));
 }
 
 std::int32_t TTelescope::Get_TrackingRate() {
+    ReadMountRates();
     LogAscom("{Get_TrackingRate} : " + std::to_string(fTypeSpeed));
     return fTypeSpeed;
 }
 
 void TTelescope::Set_TrackingRate(std::int32_t Value) {
     LogAscom("{Set_TrackingRate} valeur=" + std::to_string(Value));
-    if (Value < 0 || Value > 3) Refuse(AlpacaError::InvalidValue, "TrackingRate invalide : " + std::to_string(Value));
+    // The values TrackingRates lists, and no other.
+    if (Value < 0 || Value > 2) Refuse(AlpacaError::InvalidValue, "TrackingRate invalide : " + std::to_string(Value));
     const TSpeedvariable kind = Value == 1 ? Moon_Speed : Value == 2 ? Sun_Speed : Sidereal_Speed;
     if (TAxisThreadRunner* runner = host_.AxisThreadRunner()) {
         try {
@@ -593,8 +719,11 @@ std::shared_ptr<DispatchObject> TTelescope::Get_TrackingRates() {
     return std::make_shared<TTrackingRatesCol>();
 }
 
-std::shared_ptr<DispatchObject> TTelescope::AxisRates(std::int32_t) {
-    return std::make_shared<TRates>(0.01, 0.1, 2.0);
+std::shared_ptr<DispatchObject> TTelescope::AxisRates(std::int32_t Axis) {
+    if (Axis < 0 || Axis > 2) Refuse(AlpacaError::InvalidValue, "Numéro d'axe invalide : " + std::to_string(Axis));
+    // The axis MoveAxis cannot move has no rate.
+    if (!CanMoveAxis(Axis).ToBool()) return TRates::Empty();
+    return std::make_shared<TRates>(AxisRateCorrection, AxisRateCentring, AxisRatePointing);
 }
 
 // ---- Slewing ----
@@ -629,20 +758,35 @@ double TTelescope::Get_TargetDeclination() {
     return fTargetDeclination;
 }
 
-void TTelescope::SlewToTargetAsync() {
-    LogAscom("{SlewToTargetAsync}");
+std::uint64_t TTelescope::StartTargetSlew() {
+    std::uint64_t id = 0;
     try {
         if (fTargetRightAscension == -100.0 || fTargetDeclination == -100.0)
             Refuse(AlpacaError::ValueNotSet, "La cible n'est pas définie");
         Runner("SlewToTargetAsync");
         CheckNotParked();
         CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
-        StartAscomSlew();
+        id = StartAscomSlew();
     } catch (const std::exception& e) {
         LogAscom(std::string("{SlewToTargetAsync} : ") + e.what());
         throw;
     }
     LogAscom("Sortie de SlewToTargetAsync");
+    return id;
+}
+
+void TTelescope::SlewToTargetAsync() {
+    LogAscom("{SlewToTargetAsync}");
+    StartTargetSlew();
+}
+
+void TTelescope::SetTargetCoordinates(double RightAscension, double Declination) {
+    if (!(RightAscension >= 0.0 && RightAscension <= 24.0))
+        Refuse(AlpacaError::InvalidValue, "L'ascension droite n'est pas dans l'intervalle de 0 à 24h !");
+    fTargetRightAscension = RightAscension;
+    if (!(Declination >= -90.0 && Declination <= 90.0))
+        Refuse(AlpacaError::InvalidValue, "La déclinaison n'est pas dans l'intervalle de -90° à 90° !");
+    fTargetDeclination = Declination;
 }
 
 void TTelescope::SlewToCoordinatesAsync(double RightAscension, double Declination) {
@@ -650,13 +794,8 @@ void TTelescope::SlewToCoordinatesAsync(double RightAscension, double Declinatio
     Runner("SlewToCoordinatesAsync");
     CheckNotParked();
     CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
-    if (!(RightAscension >= 0.0 && RightAscension <= 24.0))
-        Refuse(AlpacaError::InvalidValue, "L'ascension droite n'est pas dans l'intervalle de 0 à 24h !");
-    fTargetRightAscension = RightAscension;
-    if (!(Declination >= -90.0 && Declination <= 90.0))
-        Refuse(AlpacaError::InvalidValue, "La déclinaison n'est pas dans l'intervalle de -90° à 90° !");
-    fTargetDeclination = Declination;
-    SlewToTargetAsync();
+    SetTargetCoordinates(RightAscension, Declination);
+    StartTargetSlew();
 }
 
 void TTelescope::SlewToCoordinates(double RightAscension, double Declination) {
@@ -665,9 +804,9 @@ void TTelescope::SlewToCoordinates(double RightAscension, double Declination) {
     CheckNotParked();
     CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
     LogAscom("Initie le déplacement (procedure synchrone)");
-    const std::uint64_t refusals = SlewRefusalCount();
-    SlewToCoordinatesAsync(RightAscension, Declination);
-    WaitEndOfSlew("SlewToCoordinates", refusals);
+    const TMoveMarks marks = MoveMarks();
+    SetTargetCoordinates(RightAscension, Declination);
+    WaitEndOfSlew("SlewToCoordinates", StartTargetSlew(), marks);
 }
 
 void TTelescope::SlewToTarget() {
@@ -675,23 +814,26 @@ void TTelescope::SlewToTarget() {
     Runner("SlewToTarget");
     CheckNotParked();
     CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
-    const std::uint64_t refusals = SlewRefusalCount();
-    SlewToTargetAsync();
-    WaitEndOfSlew("SlewToTarget", refusals);
+    const TMoveMarks marks = MoveMarks();
+    WaitEndOfSlew("SlewToTarget", StartTargetSlew(), marks);
 }
 
-void TTelescope::WaitEndOfSlew(const char* member, std::uint64_t refusalsBefore) {
-    if (!WaitUntil([this] { return !Get_Slewing(); }, limits_.Slew))
-        Refuse(AlpacaError::Unspecified,
-               std::string("{") + member + "} Le déplacement n'est pas terminé dans le temps imparti");
-    std::string reason;
-    {
-        std::lock_guard g(refusalLock);
-        if (slewRefusals == refusalsBefore) return;
-        reason = slewRefusalText;
+void TTelescope::WaitEndOfSlew(const char* member, std::uint64_t moveId, const TMoveMarks& before) {
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    // The client's slew has ended with its move (reached or not) unless a
+    // newer one has begun since.
+    auto endClientSlew = [&] {
+        if (runner && host_.AxisThreadRunner() == runner && runner->LastMoveEnd().MoveId == moveId &&
+            runner->MoveEndOf(moveId).Ended())
+            AscomSlewing = false;
+    };
+    try {
+        WaitMove(member, runner, moveId, [this] { return !Get_Slewing(); }, limits_.Slew, before);
+    } catch (...) {
+        endClientSlew();
+        throw;
     }
-    LogAscom(std::string("{") + member + "} déplacement refusé : " + reason);
-    Refuse(AlpacaError::Unspecified, "Le déplacement a été refusé" + (reason.empty() ? std::string() : " : " + reason));
+    endClientSlew();
 }
 
 void TTelescope::SlewToAltAz() {
@@ -706,6 +848,8 @@ void TTelescope::SlewToAltAzAsync() {
 
 void TTelescope::AbortSlew() {
     LogAscom("{AbortSlew} Stoppe le pointage");
+    ++abortCalls;
+    WakeWaits();
     TAxisThreadRunner* runner = host_.AxisThreadRunner();
     if (!runner) return;
     try {
@@ -812,11 +956,17 @@ void TTelescope::Park() {
         Refuse(AlpacaError::InvalidOperation, "{Park} n'a pas le bon status, déplacement encore en cours");
     }
     LogAscom("{Park} peut être executé");
+    const TMoveMarks marks = MoveMarks();
+    std::uint64_t moveId = 0;
     {
         WaitingMember open;
-        host_.ASCOM_PrfPark(ah, dec);
+        moveId = host_.ASCOM_PrfPark(ah, dec);
     }
     LogAscom("{Park} a été lancé");
+    // Without an order there is no move to wait for.
+    if (moveId != 0)
+        WaitMove("Park", host_.AxisThreadRunner(), moveId, [this] { return IsParkedState(); }, limits_.Slew, marks);
+    LogAscom("{Park} terminé");
 }
 
 bool TTelescope::Get_AtPark() { return IsParkedState(); }
@@ -828,12 +978,14 @@ void TTelescope::Unpark() {
         return;
     }
     LogAscom("{Unpark} requis !");
+    const TMoveMarks marks = MoveMarks();
+    std::uint64_t moveId = 0;
     {
         WaitingMember open;
-        host_.DoUnpark();
+        moveId = host_.DoUnpark();
     }
-    if (!WaitUntil([this] { return !IsParkedState(); }, limits_.Slew))
-        Refuse(AlpacaError::Unspecified, "{Unpark} Le télescope est toujours parqué");
+    WaitMove("Unpark", host_.AxisThreadRunner(), moveId, [this] { return !IsParkedState(); }, limits_.Slew, marks);
+    if (IsParkedState()) Refuse(AlpacaError::Unspecified, "{Unpark} Le télescope est toujours parqué");
     LogAscom("{Unpark} effectué !");
 }
 
@@ -847,11 +999,10 @@ void TTelescope::FindHome() {
     CheckNotParked();
     try {
         const std::uint64_t ends = homingEnds.load();
+        const TMoveMarks marks = MoveMarks();
         runner.SetRetSidSpeedHome(true);
-        runner.PerformFindHome();
-        if (!WaitUntil([&] { return homingEnds.load() != ends || !host_.AxisThreadRunner(); }, limits_.Slew))
-            Refuse(AlpacaError::Unspecified, "{FindHome} La recherche d'origine n'est pas terminée dans le temps imparti");
-        if (homingEnds.load() == ends) Refuse(AlpacaError::NotConnected, "{FindHome} La monture a été déconnectée");
+        const std::uint64_t moveId = runner.PerformFindHome();
+        WaitMove("FindHome", &runner, moveId, [&] { return homingEnds.load() != ends; }, limits_.Slew, marks);
     } catch (const std::exception&) {
         LogAscom("{FindHome} ECHEC");
         throw;
@@ -922,12 +1073,19 @@ void TTelescope::PulseGuide(std::int32_t Direction, std::int32_t Duration) {
     TAxisThreadRunner& runner = Runner("PulseGuide");
     CheckNotParked();
     if (Duration < 0) Refuse(AlpacaError::InvalidValue, "La durée de l'impulsion n'est pas valide");
+    bool accepted = false;
     switch (Direction) {
-    case 0: PulseAxis(runner, 2, Duration); break;   // guideNorth
-    case 1: PulseAxis(runner, 2, -Duration); break;  // guideSouth
-    case 2: PulseAxis(runner, 1, Duration); break;   // guideEast
-    case 3: PulseAxis(runner, 1, -Duration); break;  // guideWest
-    default: break;
+    case 0: accepted = runner.DO_PulseGuideAxe2(Duration); break;   // guideNorth
+    case 1: accepted = runner.DO_PulseGuideAxe2(-Duration); break;  // guideSouth
+    case 2: accepted = runner.DO_PulseGuideAxe1(Duration); break;   // guideEast
+    case 3: accepted = runner.DO_PulseGuideAxe1(-Duration); break;  // guideWest
+    default: Refuse(AlpacaError::InvalidValue, "Direction de guidage invalide : " + std::to_string(Direction));
+    }
+    if (!accepted) {
+        LogAscom("{PulseGuide} impulsion refusée par la monture");
+        Refuse(AlpacaError::InvalidOperation,
+               "L'impulsion de guidage a été refusée : la monture ne suit pas ou la vitesse de guidage n'est pas "
+               "applicable");
     }
 }
 
@@ -935,7 +1093,7 @@ bool TTelescope::Get_IsPulseGuiding() {
     TAxisThreadRunner* runner = host_.AxisThreadRunner();
     if (!runner) return false;
     try {
-        return RunnerPulseGuiding(*runner);
+        return runner->IsPulseGuiding();
     } catch (const std::exception&) {
         return false;
     }

@@ -23,6 +23,7 @@
 
 #include "ascom_server/telescope_host.h"
 #include "ascom_server/telescope_interface.h"
+#include "axis_control/runner/move_end.h"
 #include "foundations/records/mount_records.h"
 
 namespace zarvik {
@@ -188,16 +189,43 @@ public:
     void Set_Connected(bool Value) override;
     Variant Get_SupportedActions() override;
 
+protected:
+    // A client that set Connected to False gets NotConnected from every member
+    // but the connection and the driver's description.
+    void BeforeMember(const MemberInfo& member) override;
+
 private:
     // The command thread, or a refusal (no mount) when there is none.
     TAxisThreadRunner& Runner(const char* member);
     // A fresh sky snapshot of the command thread, or a refusal.
     Tinfos_Astro_Positionner FreshAstro(const char* member, const std::string& notConnectedText);
     void CheckTracking(const std::string& text);
-    void StartAscomSlew();
-    // The wait of a synchronous slew; refuses when the slew was refused at its start.
-    void WaitEndOfSlew(const char* member, std::uint64_t refusalsBefore);
+    // Marks taken before a synchronous move starts: the notices that came
+    // since tell why it ended when the command thread recorded no end.
+    struct TMoveMarks {
+        std::uint64_t Refusals = 0;
+        std::uint64_t Aborts = 0;
+    };
+    static TMoveMarks MoveMarks();
+    // Orders the slew to the target; its move id.
+    std::uint64_t StartAscomSlew();
+    std::uint64_t StartTargetSlew();
+    void SetTargetCoordinates(double RightAscension, double Declination);
+    // The wait of a synchronous slew; answers from the move's end.
+    void WaitEndOfSlew(const char* member, std::uint64_t moveId, const TMoveMarks& before);
+    // Waits, gate open, for the end of that move (or `otherwiseEnded`, or the
+    // limit), then returns if it arrived and refuses with its reason if not:
+    // stopped, refused, timed out or mount lost.
+    void WaitMove(const char* member, TAxisThreadRunner* runner, std::uint64_t moveId,
+                  const std::function<bool()>& otherwiseEnded, std::chrono::milliseconds limit,
+                  const TMoveMarks& before);
+    // Returns for a move that arrived (or has no end recorded); refuses with
+    // the reason otherwise.
+    static void AnswerMoveEnd(const char* member, const TMoveEnd& end);
     void ApplyOffsetRates();
+    // This object's rate fields from the mount's rates in force (left as they
+    // are without a command thread).
+    void ReadMountRates();
     // Waits, gate open, until `done` holds; false at the limit.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
     // Mount states that count as moving for Slewing.
@@ -223,6 +251,8 @@ private:
     double fDEC_OffsetRate = 0.0;
     std::int32_t fTypeSpeed = 0;
     bool fClientConnected = false;
+    // Connected was set to False by this client (and not to True since).
+    bool fClientReleased = false;
 };
 
 }  // namespace zarvik::ascom

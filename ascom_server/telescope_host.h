@@ -12,6 +12,7 @@
 // The host also tells the server of the command thread's events that end a
 // wait of the Telescope objects, by calling the Ascom* notices below from its
 // event handlers.
+#include <cstdint>
 #include <string>
 
 #include "foundations/records/mount_records.h"
@@ -41,10 +42,12 @@ public:
     // Sidereal tracking started / stopped; false when the order was refused.
     virtual bool DoTrackSideral() = 0;
     virtual bool DoStopSideral() = 0;
-    virtual void DoUnpark() = 0;
+    // The unpark's move id in the command thread's record of move ends (0:
+    // no order was given).
+    virtual std::uint64_t DoUnpark() = 0;
     // Takes (hour angle in hours, declination in degrees) as the park
-    // position and orders the park.
-    virtual void ASCOM_PrfPark(double AHpark_hh, double DecPark_deg) = 0;
+    // position and orders the park; its move id as DoUnpark's.
+    virtual std::uint64_t ASCOM_PrfPark(double AHpark_hh, double DecPark_deg) = 0;
     // The panel's rate fields show a client's offset rates (arcseconds per
     // second) and are locked / unlocked again.
     virtual void EnableSpeeds(double RA_Speed_assec, double Dec_Speed_assec) = 0;

@@ -10,7 +10,15 @@ ITelescope::ITelescope() : DispatchObject(ITelescopeInfo, ClassOf(ClassIndex::Te
 
 ITelescope::~ITelescope() { AscomClientCount.fetch_sub(1); }
 
+bool MemberServedWhileDisconnected(std::string_view name) {
+    for (std::string_view allowed : {"Connected", "Description", "DriverInfo", "DriverVersion", "InterfaceVersion",
+                                     "Name", "SupportedActions", "SetupDialog"})
+        if (SameName(name, allowed)) return true;
+    return false;
+}
+
 Variant ITelescope::Call(const MemberInfo& member, std::span<const Variant> args) {
+    BeforeMember(member);
     // The slot after IDispatch's seven picks the member, so a DISPID shared by
     // a read and a write lands on the right one.
     switch (SlotOf(TypeInfo(), member) - DispatchSlotCount) {

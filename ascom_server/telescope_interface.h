@@ -17,6 +17,10 @@ namespace zarvik::ascom {
 // Live Telescope objects of the process (the main window shows it).
 extern std::atomic<std::uint16_t> AscomClientCount;
 
+// The members a client may call while it is not connected: the connection
+// itself and the driver's description.
+bool MemberServedWhileDisconnected(std::string_view name);
+
 class ITelescope : public DispatchObject {
 public:
     ITelescope();
@@ -117,6 +121,8 @@ public:
 
 protected:
     Variant Call(const MemberInfo& member, std::span<const Variant> args) final;
+    // Runs before every member; refuses a call by throwing (nothing by default).
+    virtual void BeforeMember(const MemberInfo& member) { (void)member; }
 };
 
 }  // namespace zarvik::ascom

@@ -10,7 +10,7 @@ build_dir=${ZARVIK_BUILD_DIR:-build}
 sims=$build_dir/simulators
 
 # Only the programs of a run are built here; scripts/test.sh builds the rest.
-export ZARVIK_TARGETS="Zarvik_ASTRO_ASCOM_control control_panel_english_module zarvik_sim_demo_settings zarvik_sim_drive zarvik_sim_accelerometer_box zarvik_sim_drive_serial zarvik_drive_probe"
+export ZARVIK_TARGETS="Zarvik_ASTRO_ASCOM_control Zarvik_ASCOM_register control_panel_english_module zarvik_sim_demo_settings zarvik_sim_drive zarvik_sim_accelerometer_box zarvik_sim_drive_serial zarvik_drive_probe"
 
 scripts/bootstrap.sh
 if [ -x "$sims/zarvik_sim_drive" ] && [ -x "$sims/zarvik_sim_accelerometer_box" ] && [ -x "$sims/zarvik_sim_demo_settings" ] &&
@@ -77,6 +77,23 @@ if [ ! -e "$ZARVIK_SETTINGS_DB" ]; then
   "$sims/zarvik_sim_demo_settings"
 fi
 echo "run: settings of this run in $ZARVIK_SETTINGS_DB"
+# Astronomy programs find the server by discovery only while the driver is
+# registered: on the first run the registration tool registers it in this
+# run's store, run beside the program as a user would (it records the program
+# of its own folder).
+registered_mark=$ZARVIK_SETTINGS_DB.registered
+if [ ! -e "$registered_mark" ]; then
+  program_dir=$build_dir/control_panel
+  cp "$build_dir/registration_tool/Zarvik_ASCOM_register" "$program_dir/"
+  if ! register_log=$("$program_dir/Zarvik_ASCOM_register" 2>&1); then
+    printf '%s\n' "$register_log" >&2
+    echo "run: the driver could not be registered; astronomy programs will not discover it" >&2
+  else
+    touch "$registered_mark"
+    echo "run: driver registered in this run's settings (discovery answers on UDP 32227)"
+  fi
+fi
+echo "run: Alpaca server for astronomy programs on http://127.0.0.1:11111 (see README)"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run: no display; the control program runs on Qt's offscreen platform"
   export QT_QPA_PLATFORM=offscreen

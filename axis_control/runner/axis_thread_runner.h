@@ -306,9 +306,11 @@ public:
     bool CheckAccelerometerConsistency(TGermanSide MountSide, TGermanSide AcceleroSide, double RA, double RAAccelero,
                                        double Dec, double DecAccelero, double& Distance);
     // A guide pulse of |Msec| ms on one axis at its guide rate, the sign giving
-    // the direction; returns at once (the pulse runs on a thread of its own).
-    void DO_PulseGuideAxe1(std::int32_t Msec);
-    void DO_PulseGuideAxe2(std::int32_t Msec);
+    // the direction; returns at once (the pulse runs on a thread of its own):
+    // false when the axis refused it (no axis, not tracking, a guide rate the
+    // axis cannot follow).
+    bool DO_PulseGuideAxe1(std::int32_t Msec);
+    bool DO_PulseGuideAxe2(std::int32_t Msec);
     // Both axes exist and a pulse runs on either.
     bool IsPulseGuiding() const;
     // Order of the automatic phasing's trials (the generator is seeded from the
@@ -447,7 +449,7 @@ private:
     // The restart's steps, up to tracking again.
     void RestartAxes();
     void InstallPulseGuiding(TAxisSingle& Axis);
-    void PulseGuideAxis(int AxisNumber, std::int32_t Msec);
+    bool PulseGuideAxis(int AxisNumber, std::int32_t Msec);
     void RunPulse(TPulseGuide Pulse);
     std::mutex FPhasingRandomLock;
     std::mt19937 FPhasingRandom{std::random_device{}()};

@@ -50,7 +50,13 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) {
         }
         const double elapsed = (now - last) * 86400.0;
         if (IsAltAzMount()) {
-            if (elapsed > 0.5) PeriodicAltaz();
+            if (elapsed > 0.5) {
+                PeriodicAltaz();
+                // An object setting below the limit is not followed down.
+                Tinfos_Astro_Positionner copy;
+                RetrieveInfos_ASTRO(copy);
+                SafetyChecks(copy);
+            }
             return;
         }
         if (elapsed > RateUpdatePeriodSec.load()) {

@@ -18,8 +18,8 @@ void TAxisThreadRunner::InstallPulseGuiding(TAxisSingle& Axis) {
     Axis.SetPulseGuideThreadBody([this](TPulseGuide Pulse) { RunPulse(std::move(Pulse)); });
 }
 
-void TAxisThreadRunner::DO_PulseGuideAxe1(std::int32_t Msec) { PulseGuideAxis(1, Msec); }
-void TAxisThreadRunner::DO_PulseGuideAxe2(std::int32_t Msec) { PulseGuideAxis(2, Msec); }
+bool TAxisThreadRunner::DO_PulseGuideAxe1(std::int32_t Msec) { return PulseGuideAxis(1, Msec); }
+bool TAxisThreadRunner::DO_PulseGuideAxe2(std::int32_t Msec) { return PulseGuideAxis(2, Msec); }
 
 bool TAxisThreadRunner::IsPulseGuiding() const {
     const TAxisSingle* a1 = Faxis_1.load();
@@ -29,9 +29,9 @@ bool TAxisThreadRunner::IsPulseGuiding() const {
     return a1 && a2 && (FPulsesInFlight.load() > 0 || a1->IsPulseGuide() || a2->IsPulseGuide());
 }
 
-void TAxisThreadRunner::PulseGuideAxis(int AxisNumber, std::int32_t Msec) {
+bool TAxisThreadRunner::PulseGuideAxis(int AxisNumber, std::int32_t Msec) {
     TAxisSingle* a = Axis(AxisNumber);
-    if (!a) return;
+    if (!a) return false;
     if (IsAltAzMount()) {
         // The status read takes the alt-azimuth target again from the place
         // reached half a second later.
@@ -43,8 +43,11 @@ void TAxisThreadRunner::PulseGuideAxis(int AxisNumber, std::int32_t Msec) {
     }
     FPulsesInFlight.fetch_add(1);
     if (!a->PulseGuide(AxisNumber == 1 ? FGuiderate_Axis1.load() : FGuiderate_Axis2.load(), Msec, GlobalStatus,
-                       FSpinLockTimerPeriodic))
+                       FSpinLockTimerPeriodic)) {
         FPulsesInFlight.fetch_sub(1);
+        return false;
+    }
+    return true;
 }
 
 void TAxisThreadRunner::RunPulse(TPulseGuide P) {

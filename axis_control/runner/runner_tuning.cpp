@@ -156,6 +156,23 @@ void TAxisThreadRunner::CreateSpeedObjects() {
 // ---------------------------------------------------------------- pointing models
 
 void TAxisThreadRunner::LoadPointingModelEQ(TGermanSide Side) {
+    std::string file;
+    bool enabled = false;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        file = PointingModelSettingsEQ.FileParams;
+        enabled = PointingModelSettingsEQ.Enabled;
+    }
+    // A model that is inactive and names no file is no model: nothing to
+    // load, nothing to report.
+    if (!enabled && !FPointingModelSetupEQ.Enabled && file.empty()) {
+        RunnerLog("Pas de modèle de pointage (inactif, aucun fichier)");
+        std::lock_guard g(CAxisInfosData);
+        FInfosAstro.PointingModelLoaded = false;
+        FInfosAstro.PointingModelEnabled = false;
+        FInfosAstro.PointingModelEnabledSpeed = false;
+        return;
+    }
     // One model object for the life of the runner: other threads may be inside
     // it, and a later load replaces its coefficients in one step.
     if (!PointingModelRunnerEQ) {
@@ -173,11 +190,6 @@ void TAxisThreadRunner::LoadPointingModelEQ(TGermanSide Side) {
     }
     RunnerLogWarning(astro.PointingModelEnabled ? "Modèle de pointage actif !" : "Modèle de pointage inactif !");
     RunnerLogWarning(astro.PointingModelEnabledSpeed ? "Modèle de vitesse actif !" : "Modèle de vitesse inactif !");
-    std::string file;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        file = PointingModelSettingsEQ.FileParams;
-    }
     try {
         PointingModelRunnerEQ->LoadCorrectionList(file);
         std::lock_guard g(CAxisInfosData);
@@ -195,6 +207,14 @@ void TAxisThreadRunner::LoadPointingModelEQ(TGermanSide Side) {
 }
 
 void TAxisThreadRunner::LoadPointingModelAltaz() {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        if (!PointingModelSettingsAltaz.Enabled && !FPointingModelSetupALTAZ.Enabled &&
+            PointingModelSettingsAltaz.FileCor.empty()) {
+            RunnerLog("Pas de modèle de pointage (inactif, aucun fichier)");
+            return;
+        }
+    }
     if (!PointingModelRunnerALTAZ) {
         PointingModelRunnerALTAZ = std::make_unique<TPointingModelRunner_ALTAZ>(FPointingModelSetupALTAZ);
         FModelAltazExists = true;

@@ -1,7 +1,9 @@
 // The main window seen by the Telescope objects.
 #include "control_panel/main_window/main_ascom_host.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "control_panel/main_window/main_form.h"
 #include "platform/dispatcher.h"
@@ -12,11 +14,13 @@ namespace {
 
 class TMainFormTelescopeHost final : public ascom::ITelescopeHost {
 public:
-    explicit TMainFormTelescopeHost(TMainForm& Form) : form_(Form) {}
+    TMainFormTelescopeHost(TMainForm& Form, std::chrono::milliseconds ConnectAnswerLimit)
+        : form_(Form), connectAnswerLimit_(ConnectAnswerLimit) {}
 
+    // Connected once the start-up has completed, not before.
     bool m_Connected() override {
         bool connected = false;
-        onMain([&] { connected = form_.m_Connected(); });
+        onMain([&] { connected = form_.ConnectionComplete(); });
         return connected;
     }
     TAxisThreadRunner* AxisThreadRunner() override {
@@ -25,9 +29,41 @@ public:
         return runner;
     }
     std::string DoConnect(bool WaitInitComplete) override {
-        std::string result;
-        onMain([&] { result = form_.DoConnect(WaitInitComplete); });
-        return result;
+        platform::MainThreadDispatcher& d = platform::dispatcher();
+        if (!WaitInitComplete || d.onMainThread()) {
+            std::string result;
+            onMain([&] { result = form_.DoConnect(WaitInitComplete); });
+            return result;
+        }
+        // The connection runs on the main thread; the client waits for it
+        // here, within its bound, whatever the panel is waiting on.
+        struct Outcome {
+            std::mutex lock;
+            std::condition_variable done;
+            bool finished = false;
+            std::string text;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        d.post([&form = form_, outcome] {
+            std::string text;
+            try {
+                text = form.DoConnect(true);
+            } catch (const std::exception& e) {
+                text = e.what();
+            }
+            {
+                std::lock_guard g(outcome->lock);
+                outcome->finished = true;
+                outcome->text = text;
+            }
+            outcome->done.notify_all();
+        });
+        std::unique_lock l(outcome->lock);
+        if (!outcome->done.wait_for(l, connectAnswerLimit_, [&] { return outcome->finished; }))
+            return "la connexion n'a pas abouti dans le temps imparti (" +
+                   std::to_string(connectAnswerLimit_.count() / 1000) +
+                   " s) : le panneau attend peut-être une réponse de l'opérateur";
+        return outcome->text;
     }
     void DoDisConnect_ASCOM_Client() override {
         onMain([&] { form_.DoDisConnect_ASCOM_Client(); });
@@ -42,11 +78,15 @@ public:
         onMain([&] { done = form_.DoStopSideral(); });
         return done;
     }
-    void DoUnpark() override {
-        onMain([&] { form_.DoUnpark(); });
+    std::uint64_t DoUnpark() override {
+        std::uint64_t id = 0;
+        onMain([&] { id = form_.DoUnpark(); });
+        return id;
     }
-    void ASCOM_PrfPark(double AHpark_hh, double DecPark_deg) override {
-        onMain([&] { form_.ASCOM_PrfPark(AHpark_hh, DecPark_deg); });
+    std::uint64_t ASCOM_PrfPark(double AHpark_hh, double DecPark_deg) override {
+        std::uint64_t id = 0;
+        onMain([&] { id = form_.ASCOM_PrfPark(AHpark_hh, DecPark_deg); });
+        return id;
     }
     void EnableSpeeds(double RA_Speed_assec, double Dec_Speed_assec) override {
         onMain([&] { form_.EnableSpeeds(RA_Speed_assec, Dec_Speed_assec); });
@@ -62,12 +102,14 @@ public:
 private:
     static void onMain(const std::function<void()>& call) { platform::dispatcher().invoke(call); }
     TMainForm& form_;
+    std::chrono::milliseconds connectAnswerLimit_;
 };
 
 }  // namespace
 
-std::unique_ptr<ascom::ITelescopeHost> MakeMainFormTelescopeHost(TMainForm& Form) {
-    return std::make_unique<TMainFormTelescopeHost>(Form);
+std::unique_ptr<ascom::ITelescopeHost> MakeMainFormTelescopeHost(TMainForm& Form,
+                                                                  std::chrono::milliseconds ConnectAnswerLimit) {
+    return std::make_unique<TMainFormTelescopeHost>(Form, ConnectAnswerLimit);
 }
 
 void NotifyAscomOfRunnerEvent(const char* Name) {

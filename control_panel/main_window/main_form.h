@@ -146,6 +146,11 @@ public:
     void WaitDisconnect();
     void DoDisConnect_ASCOM_Client();
     bool m_Connected() const { return Connected; }
+    // Connected, and the start-up of the command thread has completed (what a
+    // client may call connected).
+    bool ConnectionComplete() const {
+        return Connected && AxisThreadRunner && !AxisThreadRunner->Finished() && EventAllStarted.IsSet();
+    }
     TGlobalStatus CurrentGlobalStatus() const;
     void UpdateGlobalStatusLabel();
     void DisplayStartupMode();
@@ -157,10 +162,12 @@ public:
 
     // ---- Mount commands of the right-hand panels (main_form_commands.cpp,
     //      main_form_manual.cpp, main_form_calibration.cpp) ----
-    void DoUnpark();
+    // The unpark's move id (0: no command thread).
+    std::uint64_t DoUnpark();
     // Parks on the target typed in the park fields (mount tracking only).
     void Dopark();
-    void ASCOM_PrfPark(double AHpark_hh, double DecPark_deg);
+    // The park's move id (0: no order given).
+    std::uint64_t ASCOM_PrfPark(double AHpark_hh, double DecPark_deg);
     // A user rate imposed by a client, arcseconds per second.
     void EnableSpeeds(double RA_Speed_assec, double Dec_Speed_assec);
     // Lock / unlock the user-rate fields.

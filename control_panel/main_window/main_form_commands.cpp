@@ -222,9 +222,9 @@ void TMainForm::ButtonParkClick() {
         Dopark();
 }
 
-void TMainForm::DoUnpark() {
+std::uint64_t TMainForm::DoUnpark() {
     ButtonPark->setEnabled(false);
-    if (AxisThreadRunner) AxisThreadRunner->DO_UnPark();
+    return AxisThreadRunner ? AxisThreadRunner->DO_UnPark() : 0;
 }
 
 std::optional<std::pair<double, double>> TMainForm::ReadParkHADec() {
@@ -268,11 +268,11 @@ void TMainForm::Dopark() {
         AxisThreadRunner->ParkTo(park.AHPark, park.DecPark);
 }
 
-void TMainForm::ASCOM_PrfPark(double AHpark_hh, double DecPark_deg) {
+std::uint64_t TMainForm::ASCOM_PrfPark(double AHpark_hh, double DecPark_deg) {
     ButtonPark->setEnabled(false);
     if (!std::isfinite(AHpark_hh) || !std::isfinite(DecPark_deg)) {
         AddLog("Position de parking invalide refusée", ErrorMessageLog, NoLevel);
-        return;
+        return 0;
     }
     TParkInfos park;
     {
@@ -282,7 +282,7 @@ void TMainForm::ASCOM_PrfPark(double AHpark_hh, double DecPark_deg) {
         park = GeneralParameters.ParkInfos;
     }
     ShowParkFields(AHpark_hh, DecPark_deg);
-    if (AxisThreadRunner) AxisThreadRunner->ParkTo(park.AHPark, park.DecPark);
+    return AxisThreadRunner ? AxisThreadRunner->ParkTo(park.AHPark, park.DecPark) : 0;
 }
 
 // ---------------------------------------------------------------------------

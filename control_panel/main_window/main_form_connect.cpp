@@ -46,6 +46,19 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
     FatalError_pending = false;
     FEndedRunnerError.clear();
 
+    // A command thread that ended by itself (a drive lost under a client's
+    // connection, whose end no notice retired) is no connection: it goes,
+    // and this connect tries afresh instead of answering its old error.
+    if (AxisThreadRunner && AxisThreadRunner->Finished() && !FDisconnecting) {
+        AddLogMode("Connexion précédente terminée (" + AxisThreadRunner->ErrorMessage() + "), nouvelle connexion",
+                   WarningMessageLog);
+        for (const auto& hook : RunnerReleaseHooks) hook();
+        FRetiredRunner = std::move(AxisThreadRunner);
+        Connected = false;
+        TimerMain->stop();
+        PublishActivity(false);
+    }
+
     // A command thread that exists already is the connection: a panel connect
     // leaves it be, a client's connect waits for its start-up as its own would.
     if (!AxisThreadRunner && CopyActivity().Commissioning) {

@@ -94,11 +94,31 @@ TEST_F(Alpaca, PropertyReadEchoesTheTransactionAndHasTheFiveKeys) {
     EXPECT_EQ(a["ErrorMessage"], "");
     json b = Answer(Get("/api/v1/telescope/0/declination?ClientID=1&ClientTransactionID=124"), true);
     EXPECT_GT(b["ServerTransactionID"].get<std::uint32_t>(), a["ServerTransactionID"].get<std::uint32_t>());
-    // Without (or with an unreadable) transaction id the answer carries 0.
+    // Without a transaction id the answer carries 0.
     EXPECT_EQ(Answer(Get("/api/v1/telescope/0/name"), true)["ClientTransactionID"], 0);
-    EXPECT_EQ(Answer(Get("/api/v1/telescope/0/name?ClientTransactionID=-5"), true)["ClientTransactionID"], 0);
+    EXPECT_EQ(Answer(Get("/api/v1/telescope/0/name?ClientTransactionID=4294967295"), true)["ClientTransactionID"],
+              4294967295u);
     // A method without value has no "Value".
     Answer(Put("/api/v1/telescope/0/abortslew", "ClientID=1&ClientTransactionID=9"), false);
+}
+
+TEST_F(Alpaca, IdsThatAreNoUnsigned32BitNumbersAreBadRequestsNamingTheParameter) {
+    for (const char* name : {"ClientID", "ClientTransactionID"}) {
+        for (const char* value : {"", "%20", "-5", "abc", "1.5", "4294967296", "12x", "+3"}) {
+            const std::string query = std::string(name) + "=" + value;
+            auto get = Get("/api/v1/telescope/0/name?" + query);
+            ASSERT_TRUE(get);
+            EXPECT_EQ(get->status, 400) << query;
+            EXPECT_NE(get->body.find(name), std::string::npos) << get->body;
+            auto put = Put("/api/v1/telescope/0/abortslew", query);
+            ASSERT_TRUE(put);
+            EXPECT_EQ(put->status, 400) << query;
+            auto management = Get("/management/v1/description?" + query);
+            ASSERT_TRUE(management);
+            EXPECT_EQ(management->status, 400) << query;
+        }
+    }
+    EXPECT_FALSE(mount_->aborted);
 }
 
 TEST_F(Alpaca, BadUrlsAndDevicesGiveClientErrors) {
@@ -168,7 +188,6 @@ TEST_F(Alpaca, BadValuesGiveBadRequestAndRefusalsTheirNumbers) {
         {"/api/v1/telescope/0/slewsettletime", "SlewSettleTime=2.5"},
         {"/api/v1/telescope/0/slewsettletime", "SlewSettleTime=99999999999"},
         {"/api/v1/telescope/0/utcdate", "UTCDate=yesterday"},
-        {"/api/v1/telescope/0/utcdate", "UTCDate=2026-13-01T00:00:00Z"},
         {"/api/v1/telescope/0/pulseguide", "Direction=0"},
         {"/api/v1/telescope/0/commandblind", "Raw=true"},
     };
@@ -186,13 +205,19 @@ TEST_F(Alpaca, BadValuesGiveBadRequestAndRefusalsTheirNumbers) {
     EXPECT_EQ(Answer(Put("/api/v1/telescope/0/action", "Action=x&Parameters="), false)["ErrorNumber"], 0x40C);
     Answer(Put("/api/v1/telescope/0/commandblind", "Command=x&Raw=true"), false);
     Answer(Put("/api/v1/telescope/0/utcdate", "UTCDate=2026-12-13T11:00:00.5Z"), false);
+    // A date and time that do not exist: InvalidValue, the member not called.
+    for (const char* date : {"2026-13-01T00:00:00Z", "2024-02-31T00:00:00Z", "2024-02-10T-1:00:00Z",
+                             "2024-02-10T10:00:nanZ"})
+        EXPECT_EQ(Answer(Put("/api/v1/telescope/0/utcdate", std::string("UTCDate=") + date), false)["ErrorNumber"],
+                  0x401)
+            << date;
 }
 
 TEST_F(Alpaca, ValuesOfEveryKindAsTheProtocolWritesThem) {
     json rates = Answer(Get("/api/v1/telescope/0/axisrates?Axis=0"), true)["Value"];
     ASSERT_EQ(rates.size(), 3u);
     EXPECT_EQ(rates[2], (json{{"Maximum", 2.0}, {"Minimum", 2.0}}));
-    EXPECT_EQ(Answer(Get("/api/v1/telescope/0/trackingrates"), true)["Value"], (json{0, 1, 2, 0}));
+    EXPECT_EQ(Answer(Get("/api/v1/telescope/0/trackingrates"), true)["Value"], (json{0, 1, 2}));
     EXPECT_EQ(Answer(Get("/api/v1/telescope/0/utcdate"), true)["Value"], "2025-12-09T12:00:00.0000000Z");
     EXPECT_EQ(Answer(Get("/api/v1/telescope/0/supportedactions"), true)["Value"], json::array());
     EXPECT_EQ(Answer(Get("/api/v1/telescope/0/interfaceversion"), true)["Value"], 2);
@@ -227,12 +252,89 @@ TEST_F(Alpaca, OneTelescopePerClientReleasedOnDisconnectOrWhenIdle) {
     EXPECT_EQ(AscomClientCount.load(), before + 1);
     server_->SetClock([] { return std::chrono::steady_clock::now(); });
 
-    // The number of clients is bounded: a sixth is refused, the known ones still served.
+    // The number of clients is bounded: a sixth is refused while the others are
+    // all busy or just used, the known ones still served.
+    std::atomic<int> seconds{0};
+    server_->SetClock([&seconds, start] { return start + std::chrono::seconds(seconds.load()); });
     for (int id = 10; id < 14; ++id)
         Answer(Get("/api/v1/telescope/0/name?ClientID=" + std::to_string(id)), true);
     json refused = Answer(Get("/api/v1/telescope/0/name?ClientID=99"), false);
     EXPECT_EQ(refused["ErrorNumber"], 0x4FF);
+    EXPECT_EQ(refused["ErrorMessage"], "Trop de clients connectés (5)");
+    seconds = 1;
     EXPECT_EQ(Answer(Get("/api/v1/telescope/0/name?ClientID=10"), true)["Value"], "Zarvik_ASTRO");
+    // Once the others have gone quiet, the table full makes room: the oldest goes first.
+    seconds = 4;
+    EXPECT_EQ(Answer(Get("/api/v1/telescope/0/name?ClientID=99"), true)["Value"], "Zarvik_ASTRO");
+    EXPECT_EQ(server_->SessionCount(), 5u);
+    seconds = 8;
+    for (int id = 100; id < 104; ++id)
+        Answer(Get("/api/v1/telescope/0/name?ClientID=" + std::to_string(id)), true);
+    EXPECT_EQ(server_->SessionCount(), 5u);
+    server_->SetClock([] { return std::chrono::steady_clock::now(); });
+}
+
+// A connection of our own on loopback from `source`, with `bytes` sent.
+int SendRaw(int port, const char* source, const std::string& bytes) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    (void)!::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    return fd;
+}
+
+TEST_F(Alpaca, OneAddressHoldsABoundedShareOfTheWorkersAndAHeadMustArriveInTime) {
+    AlpacaSettings settings;
+    settings.Port = 0;
+    settings.DiscoveryPort = -1;
+    settings.WorkerThreads = 4;
+    settings.WorkersPerAddress = 2;
+    settings.RequestTimeout = std::chrono::milliseconds(300);
+    AlpacaServer server(settings, [m = mount_] { return std::make_shared<StubTelescope>(m); }, store_);
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    // Four waiting slews from one address: two of them get a worker.
+    const std::string body = "ClientID=7&RightAscension=5&Declination=10";
+    const std::string request = "PUT /api/v1/telescope/0/slewtocoordinates HTTP/1.1\r\nHost: x\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::vector<int> greedy;
+    for (int i = 0; i < 4; ++i) greedy.push_back(SendRaw(server.Port(), "127.0.0.2", request));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mount_->slewsWaiting.load() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(mount_->slewsWaiting.load(), 2);
+    // Another address is served at once.
+    httplib::Client other("127.0.0.1", server.Port());
+    other.set_read_timeout(20, 0);
+    const auto start = std::chrono::steady_clock::now();
+    Answer(other.Get("/api/v1/telescope/0/name"), true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LE(mount_->slewsWaiting.load(), 2);
+
+    // A head that does not arrive whole in time: the connection is closed.
+    const int slow = SendRaw(server.Port(), "127.0.0.3", "GET /api/v1/telescope/0/name HTTP/1.1\r\nHost:");
+    ASSERT_GE(slow, 0);
+    pollfd p{slow, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    char byte = 0;
+    EXPECT_EQ(::recv(slow, &byte, 1, 0), 0);  // closed, no answer
+    ::close(slow);
+
+    Answer(other.Put("/api/v1/telescope/0/abortslew", "ClientID=8", "application/x-www-form-urlencoded"), false);
+    for (int fd : greedy)
+        if (fd >= 0) ::close(fd);
+    server.Stop();
 }
 
 TEST_F(Alpaca, AStartForClientsEndsWhenItsLastClientDisconnects) {
@@ -362,9 +464,13 @@ TEST_F(Alpaca, OversizedAndRandomRequestsLeaveTheServerServing) {
     auto big = Put("/api/v1/telescope/0/sitelatitude", "SiteLatitude=1&Pad=" + std::string(10000, 'x'));
     ASSERT_TRUE(big);
     EXPECT_EQ(big->status, 413);
+    EXPECT_NE(big->body.find("too large"), std::string::npos) << big->body;
     auto longUrl = Get("/api/v1/telescope/0/name?x=" + std::string(20000, 'a'));
     if (longUrl) {
         EXPECT_GE(longUrl->status, 400);
+        if (longUrl->status == 414) {
+            EXPECT_NE(longUrl->body.find("too long"), std::string::npos) << longUrl->body;
+        }
     }
 
     std::mt19937 rng(20261213);
@@ -402,6 +508,8 @@ TEST_F(Alpaca, OversizedAndRandomRequestsLeaveTheServerServing) {
         }
         ::close(fd);
     }
+    // The random clients filled the table; once they have gone quiet a new one is served.
+    server_->SetClock([] { return std::chrono::steady_clock::now() + std::chrono::seconds(2); });
     EXPECT_EQ(Answer(Get("/api/v1/telescope/0/declination"), true)["Value"], 45.5);
 }
 
@@ -419,8 +527,17 @@ TEST(AlpacaDates, AutomationDatesAsIsoTexts) {
         EXPECT_NEAR(back, c.days, 1e-9);
     }
     double ignored = 0;
-    for (const char* bad : {"", "2025-12-09", "2025-12-09T12:00:00+02:00", "2025-12-09T25:00:00Z", "x"})
+    for (const char* bad : {"", "2025-12-09", "2025-12-09T12:00:00+02:00", "2025-12-09T25:00:00Z", "x",
+                            // days and fields that do not exist, signs, spaces, texts
+                            "2024-02-31T00:00:00Z", "2023-02-29T00:00:00Z", "2025-04-31T00:00:00Z",
+                            "2025-12-09T-1:00:00Z", "2025-12-09T12:00:nanZ", "2025-12-09T12:00:60Z",
+                            "2025-12-09T12:-5:00Z", "2025-12-09T 1:00:00Z", "2025-13-01T00:00:00Z",
+                            "2025-12-09T12:00:00.Z", "2025-12-09T12:00:00.12345678Z", "2025-12-09T12:00:00ZZ",
+                            "+025-12-09T12:00:00Z", "2025-12-09T12:00:1e1Z"})
         EXPECT_FALSE(IsoToAutomationDate(bad, ignored)) << bad;
+    // The last day of a leap February exists.
+    EXPECT_TRUE(IsoToAutomationDate("2024-02-29T23:59:59.9999999Z", ignored));
+    EXPECT_TRUE(IsoToAutomationDate("2025-12-09T12:00:00", ignored));
 }
 
 }  // namespace

@@ -57,6 +57,14 @@ TEST(RateObjects, AxisRatesGiveThreeRatesWithEqualEnds) {
     }
 }
 
+TEST(RateObjects, TheRatesOfAnAxisThatDoesNotMoveAreNone) {
+    const auto none = TRates::Empty();
+    EXPECT_EQ(none->Invoke(1, InvokeKind::PropertyGet, {}), Variant(0));
+    EXPECT_TRUE(Drain(*NewEnum(*none)).empty());
+    const Variant first[] = {Variant(1)};
+    EXPECT_THROW(none->Invoke(DispIdValue, InvokeKind::PropertyGet, first), ComError);
+}
+
 TEST(RateObjects, RateKeepsWhatIsWritten) {
     TRate rate;
     const Variant low[] = {Variant(0.5)}, high[] = {Variant(1.5)};
@@ -81,7 +89,8 @@ TEST(RateObjects, RatesEnumerateTheirRateObjects) {
 
 TEST(RateObjects, TrackingRatesEnumerateAsTheirItemsSay) {
     TTrackingRatesCol col;
-    EXPECT_EQ(col.Invoke(1, InvokeKind::PropertyGet, {}), Variant(4));
+    // Each rate once: sidereal, lunar, solar.
+    EXPECT_EQ(col.Invoke(1, InvokeKind::PropertyGet, {}), Variant(3));
     const struct {
         int index;
         int rate;
@@ -93,21 +102,21 @@ TEST(RateObjects, TrackingRatesEnumerateAsTheirItemsSay) {
 
     auto e = NewEnum(col);
     ASSERT_TRUE(e);
-    EXPECT_EQ(Drain(*e), (std::vector<std::int32_t>{0, 1, 2, 0}));
+    EXPECT_EQ(Drain(*e), (std::vector<std::int32_t>{0, 1, 2}));
 
-    // Next(10) on a fresh enumeration: 4 written, S_FALSE.
+    // Next(10) on a fresh enumeration: 3 written, S_FALSE.
     auto fresh = NewEnum(col);
     std::vector<Variant> out;
     std::uint32_t fetched = 0;
     EXPECT_EQ(fresh->Next(10, out, &fetched), S_False);
-    EXPECT_EQ(fetched, 4u);
-    EXPECT_EQ(out.size(), 4u);
-    // After Reset it starts again; Skip(3) then Next(1) gives driveSidereal.
+    EXPECT_EQ(fetched, 3u);
+    EXPECT_EQ(out.size(), 3u);
+    // After Reset it starts again; Skip(2) then Next(1) gives driveSolar.
     EXPECT_EQ(fresh->Reset(), S_Ok);
-    EXPECT_EQ(fresh->Skip(3), S_Ok);
+    EXPECT_EQ(fresh->Skip(2), S_Ok);
     out.clear();
     EXPECT_EQ(fresh->Next(1, out, &fetched), S_Ok);
-    EXPECT_EQ(out.at(0), Variant(0));
+    EXPECT_EQ(out.at(0), Variant(2));
     // Skip(5) on a fresh enumeration: S_FALSE and nothing left.
     auto skipped = NewEnum(col);
     EXPECT_EQ(skipped->Skip(5), S_False);
@@ -122,7 +131,7 @@ TEST(RateObjects, TrackingRatesEnumerateAsTheirItemsSay) {
 TEST(RateObjects, EachEnumerationHasItsOwnPositionAndCloneCopiesIt) {
     TTrackingRatesCol col;
     auto first = NewEnum(col);
-    EXPECT_EQ(Drain(*first).size(), 4u);
+    EXPECT_EQ(Drain(*first).size(), 3u);
     auto second = NewEnum(col);  // not emptied by the first
     std::vector<Variant> out;
     std::uint32_t fetched = 0;
@@ -130,14 +139,14 @@ TEST(RateObjects, EachEnumerationHasItsOwnPositionAndCloneCopiesIt) {
     std::shared_ptr<IEnumVariant> clone;
     EXPECT_EQ(second->Clone(clone), S_Ok);
     ASSERT_TRUE(clone);
-    EXPECT_EQ(Drain(*clone), (std::vector<std::int32_t>{2, 0}));
-    EXPECT_EQ(Drain(*second), (std::vector<std::int32_t>{2, 0}));  // the clone moved only itself
+    EXPECT_EQ(Drain(*clone), (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(Drain(*second), (std::vector<std::int32_t>{2}));  // the clone moved only itself
 
     // The collection enumerates on its own position too.
     EXPECT_EQ(col.Skip(1), S_Ok);
     EXPECT_EQ(col.Clone(clone), S_Ok);
-    EXPECT_EQ(Drain(*clone), (std::vector<std::int32_t>{1, 2, 0}));
-    EXPECT_EQ(Drain(col), (std::vector<std::int32_t>{1, 2, 0}));
+    EXPECT_EQ(Drain(*clone), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(Drain(col), (std::vector<std::int32_t>{1, 2}));
 }
 
 }  // namespace

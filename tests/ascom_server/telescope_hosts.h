@@ -65,12 +65,16 @@ public:
         record("DoStopSideral");
         return stopAccepted;
     }
-    void DoUnpark() override { record("DoUnpark"); }
-    void ASCOM_PrfPark(double ah, double dec) override {
+    std::uint64_t DoUnpark() override {
+        record("DoUnpark");
+        return 0;
+    }
+    std::uint64_t ASCOM_PrfPark(double ah, double dec) override {
         record("ASCOM_PrfPark");
         std::lock_guard g(lock);
         parkAH = ah;
         parkDec = dec;
+        return 0;
     }
     void EnableSpeeds(double ra, double dec) override {
         record("EnableSpeeds");
@@ -268,13 +272,15 @@ public:
         if (TAxisThreadRunner* r = runner) r->StopSideralMvt();
         return runner != nullptr;
     }
-    void DoUnpark() override {
+    std::uint64_t DoUnpark() override {
         FakeHost::DoUnpark();
-        if (TAxisThreadRunner* r = runner) r->DO_UnPark();
+        if (TAxisThreadRunner* r = runner) return r->DO_UnPark();
+        return 0;
     }
-    void ASCOM_PrfPark(double ah, double dec) override {
+    std::uint64_t ASCOM_PrfPark(double ah, double dec) override {
         FakeHost::ASCOM_PrfPark(ah, dec);
-        if (TAxisThreadRunner* r = runner) r->ParkTo(HoursToRad(ah), DegToRad(dec));
+        if (TAxisThreadRunner* r = runner) return r->ParkTo(HoursToRad(ah), DegToRad(dec));
+        return 0;
     }
 
     void Disconnect() {

@@ -283,6 +283,12 @@ TEST(TelescopeConnection, TheFourCasesAndOtherClientsKeepTheMountConnected) {
     EXPECT_TRUE(Put(*a, "Connected", Variant(false)).ok);
     EXPECT_EQ(host.count("DoDisConnect_ASCOM_Client"), 0);
     EXPECT_TRUE(host.connected);
+    // ... and that client is disconnected itself: it reads False and is refused.
+    EXPECT_FALSE(Get(*a, "Connected").value.ToBool());
+    EXPECT_EQ(Get(*a, "SiteLatitude").alpaca, 0x407);
+    EXPECT_EQ(Method(*a, "AbortSlew").alpaca, 0x407);
+    EXPECT_TRUE(Get(*a, "Name").ok);
+    EXPECT_TRUE(Get(*b, "Connected").value.ToBool());
     // The last one disconnects.
     EXPECT_TRUE(Put(*b, "Connected", Variant(false)).ok);
     EXPECT_EQ(host.count("DoDisConnect_ASCOM_Client"), 1);
@@ -379,8 +385,10 @@ TEST_F(TelescopeOnSimulatedMount, MoveAxisSecondaryAtHalfADegreeIs1800Arcseconds
 TEST_F(TelescopeOnSimulatedMount, TrackingRateKingIsSiderealAndTrackingPutWaitsForTheAxes) {
     EXPECT_TRUE(Put(*scope, "TrackingRate", Variant(std::int32_t{1})).ok);
     EXPECT_EQ(Get(*scope, "TrackingRate").value, Variant(std::int32_t{1}));
-    EXPECT_TRUE(Put(*scope, "TrackingRate", Variant(std::int32_t{3})).ok);
-    EXPECT_EQ(Get(*scope, "TrackingRate").value, Variant(std::int32_t{0}));
+    // A rate outside the list is refused and changes nothing.
+    EXPECT_EQ(Put(*scope, "TrackingRate", Variant(std::int32_t{3})).alpaca, 0x401);
+    EXPECT_EQ(Get(*scope, "TrackingRate").value, Variant(std::int32_t{1}));
+    EXPECT_TRUE(Put(*scope, "TrackingRate", Variant(std::int32_t{0})).ok);
 
     ASSERT_TRUE(Put(*scope, "Tracking", Variant(false)).ok);
     EXPECT_FALSE(Get(*scope, "Tracking").value.ToBool());
@@ -439,9 +447,11 @@ TEST_F(TelescopeOnSimulatedMount, ParkBehindASlewThatNeverEndsGivesUpAtItsLimitW
     EXPECT_EQ(park.alpaca, 0x40B);
     EXPECT_EQ(park.text, "{Park} n'a pas le bon status, déplacement encore en cours");
     EXPECT_EQ(mount->count("ASCOM_PrfPark"), 0);
-    // A synchronous slew whose end never comes is bounded too.
-    ASSERT_TRUE(Put(quick, "TargetRightAscension", Variant(Get(quick, "RightAscension").value.ToDouble())).ok);
-    ASSERT_TRUE(Put(quick, "TargetDeclination", Variant(Get(quick, "Declination").value.ToDouble())).ok);
+    // A synchronous slew whose end does not come within its limit is bounded too.
+    ASSERT_TRUE(Put(quick, "TargetRightAscension",
+                    Variant(std::fmod(Get(quick, "SiderealTime").value.ToDouble() + 3.0, 24.0)))
+                    .ok);
+    ASSERT_TRUE(Put(quick, "TargetDeclination", Variant(-20.0)).ok);
     AscomSlewing = true;
     std::thread stuck([] {
         // Each end of a slew clears the flag: keep it set as a lost end would.
@@ -453,9 +463,9 @@ TEST_F(TelescopeOnSimulatedMount, ParkBehindASlewThatNeverEndsGivesUpAtItsLimitW
     const Outcome slew = Method(quick, "SlewToTarget");
     stuck.join();
     EXPECT_EQ(slew.alpaca, 0x4FF) << slew.text;
-    // A disconnection ends a client's slew.
+    // A disconnection of the mount ends a client's slew.
     AscomSlewing = true;
-    ASSERT_TRUE(Put(*scope, "Connected", Variant(false)).ok);
+    mainThread.run([&] { mount->Disconnect(); });
     EXPECT_FALSE(AscomSlewing.load());
     EXPECT_EQ(Get(*scope, "RightAscension").alpaca, 0x407);
 }
@@ -513,14 +523,46 @@ TEST_F(TelescopeOnSimulatedMount, OtherCallsAreServedWhileASynchronousSlewWaitsA
         return r && nlohmann::json::parse(r->body)["Value"] == true;
     };
     ASSERT_TRUE(WaitFor(slewing, std::chrono::seconds(10)));
+    // Other calls were served while the slew's call waits; the abort gets
+    // through it too, and ends it (at once, the move's end recorded).
+    EXPECT_EQ(slew.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     auto abort = other.Put("/api/v1/telescope/0/abortslew", "ClientID=2", "application/x-www-form-urlencoded");
     ASSERT_TRUE(abort);
     EXPECT_EQ(nlohmann::json::parse(abort->body)["ErrorNumber"], 0);
-    // The abort came back while the slew's call was still waiting, and ends it.
-    EXPECT_EQ(slew.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     ASSERT_EQ(slew.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    EXPECT_EQ(slew.get()["ErrorNumber"], 0);
+    // Stopped off target: the slew's caller is told so.
+    const nlohmann::json answer = slew.get();
+    EXPECT_EQ(answer["ErrorNumber"], 0x4FF) << answer.dump();
+    EXPECT_NE(answer["ErrorMessage"].get<std::string>().find("interrompu"), std::string::npos) << answer.dump();
     EXPECT_FALSE(AscomSlewing.load());
+    server.Stop();
+}
+
+TEST_F(TelescopeOnSimulatedMount, ASynchronousSlewThatLosesItsMountAnswersMountLostNotSuccess) {
+    AlpacaSettings settings;
+    settings.Port = 0;
+    settings.DiscoveryPort = -1;
+    AlpacaServer server(settings, [&] { return std::make_shared<TTelescope>(*mount); });
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    const double lst = Get(*scope, "SiderealTime").value.ToDouble();
+    const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
+    auto slew = std::async(std::launch::async, [&] {
+        httplib::Client c("127.0.0.1", server.Port());
+        c.set_read_timeout(120, 0);
+        auto r = c.Put("/api/v1/telescope/0/slewtocoordinates",
+                       "ClientID=1&RightAscension=" + std::to_string(ra) + "&Declination=-10",
+                       "application/x-www-form-urlencoded");
+        return r ? nlohmann::json::parse(r->body) : nlohmann::json();
+    });
+    ASSERT_TRUE(WaitFor([&] { return runner().GlobalStatus.load() == Gstat_SlewingTo; }, std::chrono::seconds(10)));
+    // The right ascension drive falls silent under the slew.
+    mount->Drive(1).injectFault(sim::SimFault::Silent, 1000000);
+    ASSERT_EQ(slew.wait_for(std::chrono::seconds(90)), std::future_status::ready);
+    const nlohmann::json answer = slew.get();
+    EXPECT_EQ(answer["ErrorNumber"], 0x407) << answer.dump();
+    EXPECT_NE(answer["ErrorMessage"].get<std::string>().find("perdue"), std::string::npos) << answer.dump();
+    mount->Drive(1).clearFaults();
     server.Stop();
 }
 

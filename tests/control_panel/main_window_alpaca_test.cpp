@@ -8,6 +8,7 @@
 
 #include "ascom_server/alpaca_server.h"
 #include "ascom_server/class_factories.h"
+#include "control_panel/main_window/main_ascom_host.h"
 #include "tests/ascom_server/telescope_conformance.h"
 #include "tests/control_panel/main_form_fixture.h"
 
@@ -71,6 +72,60 @@ TEST_F(MainFormTest, NetworkClientsPassTheTelescopeChecksAgainstThePanel) {
     });
     serveUntil([&] { return stopped.load(); }, std::chrono::seconds(30));
     stopper.join();
+}
+
+TEST_F(MainFormTest, AClientConnectAfterTheConnectionEndedByItselfStartsAfresh) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    ASSERT_EQ(w.DoConnect(true), "");
+    TAxisThreadRunner* first = w.AxisThreadRunner.get();
+    // The command thread ends on an error with no window notice to retire it.
+    first->DoDisconnectONError();
+    ASSERT_TRUE(serveUntil([&] { return first->Finished(); }));
+    auto host = MakeMainFormTelescopeHost(w);
+    EXPECT_FALSE(host->m_Connected());
+    // The next connect is a connection, not the old thread's answer.
+    EXPECT_EQ(w.DoConnect(true), "");
+    ASSERT_NE(w.AxisThreadRunner, nullptr);
+    EXPECT_FALSE(w.AxisThreadRunner->Finished());
+    EXPECT_TRUE(w.ConnectionComplete());
+    EXPECT_TRUE(host->m_Connected());
+}
+
+TEST_F(MainFormTest, AClientConnectAnswersWithinItsBoundWhileTheStartUpWaitsAndConnectedWaitsForTheEnd) {
+    startDrives();
+    TMainFormHooks hooks;
+    hooks.MessageFront = [this](const std::string& text) { frontMessages.push_back(text); };
+    hooks.RunnerSleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 40)); };
+    // A start-up that takes longer than the client's bound, as one waiting on the operator would.
+    hooks.DriveFactory = [](int) -> std::unique_ptr<TAxisDrive> {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return std::make_unique<TIONModuleDrive>();
+    };
+    window = std::make_unique<TMainForm>(std::move(hooks));
+    TMainForm& w = *window;
+    auto host = MakeMainFormTelescopeHost(w, std::chrono::milliseconds(300));
+    std::string answer;
+    std::atomic<bool> answered{false};
+    std::chrono::steady_clock::duration took{};
+    std::thread client([&] {
+        const auto start = std::chrono::steady_clock::now();
+        answer = host->DoConnect(true);
+        took = std::chrono::steady_clock::now() - start;
+        answered = true;
+    });
+    ASSERT_TRUE(serveUntil([&] { return answered.load(); }, std::chrono::seconds(20)));
+    client.join();
+    EXPECT_NE(answer.find("temps imparti"), std::string::npos) << answer;
+    EXPECT_LT(took, std::chrono::seconds(2));
+    // The connection goes on in the panel; connected only once complete.
+    std::atomic<bool> seenBeforeEnd{false};
+    ASSERT_TRUE(serveUntil([&] {
+        if (w.m_Connected() && !w.EventAllStarted.IsSet() && host->m_Connected()) seenBeforeEnd = true;
+        return w.ConnectionComplete();
+    }, std::chrono::seconds(60)));
+    EXPECT_FALSE(seenBeforeEnd.load());
+    EXPECT_TRUE(host->m_Connected());
 }
 
 }  // namespace

@@ -67,7 +67,16 @@ protected:
     }
 
     // Connects; with a fault handler the window's part is played by the test.
-    void start(bool faultHandler = false) {
+    void start(bool faultHandler = false, TMountType mount = Equatorial_GermanMount) {
+        if (mount != Equatorial_GermanMount) {
+            {
+                std::lock_guard g(ProcessRecordsLock());
+                GeneralParameters.MounType = mount;
+                param.GenParam = GeneralParameters;
+            }
+            // Last seen at azimuth 2.5 rad, elevation 0.6 rad.
+            storeLastPosition(2.5, 0.6);
+        }
         allStarted.ResetEvent();
         makeRunner();
         runner->TimerPeriodOverrideMs = 50;
@@ -312,6 +321,30 @@ TEST_F(CommandThreadRules, AnAbsurdRateKeepsTheLastGoodRatesAndTrackingHasItsOwn
         EXPECT_LT(std::fabs(sim2.axisState(0).velocity), 2.0 * sidereal);
         EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
     }
+}
+
+// ---------------------------------------------------------------- elevation limit
+
+// An alt-azimuth mount checks the live elevation limit while it tracks, as
+// the equatorial mounts do: tracking stops there with the limit's event.
+TEST_F(CommandThreadRules, AnAltazMountStopsTrackingAtTheLiveElevationLimit) {
+    start(false, Altaz_Mount);
+    ASSERT_TRUE(serveUntil([&] {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        return a.InfoValid;
+    }));
+    serveUntil([] { return false; }, 700ms);
+    EXPECT_EQ(count("OnStopOnlimits"), 0u);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+        GeneralParameters.ELEV_Min_rad = 0.8;  // above the 0.6 rad the mount points at
+    }
+    ASSERT_TRUE(serveUntil([&] { return count("OnStopOnlimits") == 1; }));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_LowElevationSidTrack);
+    EXPECT_TRUE(serveUntil([&] { return bothAtRest(); }));
 }
 
 // ---------------------------------------------------------------- state rules

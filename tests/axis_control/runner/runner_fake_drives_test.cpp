@@ -487,6 +487,28 @@ TEST_F(RunnerOnFakes, MissingCoefficientFileSwitchesTheModelOffAndTellsTheWindow
     EXPECT_FALSE(runner->MustUsePOM());
 }
 
+TEST_F(RunnerOnFakes, AnInactiveModelThatNamesNoFileIsNeitherLoadedNorReported) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        PointingModelSettingsEQ.Enabled = false;
+        PointingModelSettingsEQ.FileParams.clear();
+    }
+    makeRunner(factory());
+    TpointingModelSetup setup;
+    setup.GermanMount = true;
+    runner->SetPointingModelSetupEQ(setup);
+    ASSERT_TRUE(connect());
+    // The panel's model switches asked for it all the same.
+    runner->SetPOMposition(true);
+    runner->SetPOMSpeed(true);
+    const auto events = eventList();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "ONPOMLoadError"), 0);
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    EXPECT_FALSE(astro.PointingModelLoaded);
+    EXPECT_FALSE(runner->MustUsePOM());
+}
+
 TEST_F(RunnerOnFakes, EmergencyBrakeReachesBothAxesEvenWhenTheFirstFails) {
     connectResumed();
     d1.load()->failOn = {"SetBrakeStatus"};

@@ -718,7 +718,9 @@ TEST_F(StartupSchemes, RestartAfterAMotionErrorReturnsToTracking) {
     EXPECT_EQ(sim1.axisState(0).eventStatus & 0x0010, 0);
     EXPECT_EQ(phasesSent(sim1).size(), 1u);
     EXPECT_NEAR(runner->GetReferenceCal().Delta_App, -0.1, 1e-4);
-    EXPECT_EQ(loadErrors(), loadErrorsBefore + 1);
+    // The restart takes the stored model settings: inactive and naming no
+    // file, that is no model, neither loaded nor reported again.
+    EXPECT_EQ(loadErrors(), loadErrorsBefore);
     ASSERT_TRUE(serveUntil([&] { return sim1.axisState(0).velocity > 0.0; }));
     // The polling of the box runs again.
     const int before = box.Connections();

@@ -1,0 +1,346 @@
+#include "ascom_server/alpaca_transport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace zarvik::ascom {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The library hands each accepted socket to its task queue: this one runs the
+// hand-over at once on the accepting thread (it only queues the socket).
+class InlineQueue final : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override {}
+};
+
+int MillisUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
+}
+
+bool PollFor(int fd, short events, int ms) {
+    pollfd p{fd, events, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, ms);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 && (p.revents & (events | POLLHUP | POLLERR));
+    }
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+// What a worker gives the library to read and write a request: the gathered
+// bytes first, then the socket, each read bounded by the request's deadline.
+class TAlpacaTransport::BufferedStream final : public httplib::Stream {
+public:
+    BufferedStream(Connection& c, Clock::time_point deadline, std::chrono::milliseconds writeTimeout)
+        : c_(c), deadline_(deadline), writeTimeout_(writeTimeout) {}
+
+    bool is_readable() const override { return !c_.buffer.empty() || PollFor(c_.fd, POLLIN, MillisUntil(deadline_)); }
+    bool is_writable() const override { return PollFor(c_.fd, POLLOUT, static_cast<int>(writeTimeout_.count())); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (!c_.buffer.empty()) {
+            const std::size_t n = std::min(size, c_.buffer.size());
+            std::memcpy(ptr, c_.buffer.data(), n);
+            c_.buffer.erase(0, n);
+            return static_cast<ssize_t>(n);
+        }
+        if (!PollFor(c_.fd, POLLIN, MillisUntil(deadline_))) return -1;
+        for (;;) {
+            const ssize_t n = ::recv(c_.fd, ptr, size, MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            return n;
+        }
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        std::size_t done = 0;
+        while (done < size) {
+            if (!PollFor(c_.fd, POLLOUT, static_cast<int>(writeTimeout_.count()))) return -1;
+            const ssize_t n = ::send(c_.fd, ptr + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+                return -1;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return static_cast<ssize_t>(size);
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ip = c_.ip;
+        port = c_.port;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        ip.clear();
+        port = 0;
+        if (::getsockname(c_.fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.ss_family != AF_INET) return;
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+        ip = text;
+        port = ntohs(in->sin_port);
+    }
+    socket_t socket() const override { return c_.fd; }
+
+private:
+    Connection& c_;
+    Clock::time_point deadline_;
+    std::chrono::milliseconds writeTimeout_;
+};
+
+TAlpacaTransport::TAlpacaTransport(AlpacaTransportLimits limits) : limits_(limits) {
+    if (limits_.Workers < 1) limits_.Workers = 1;
+    if (limits_.PerAddressShare < 1) limits_.PerAddressShare = 1;
+    new_task_queue = [] { return new InlineQueue; };
+    if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
+    gatherThread_ = std::thread([this] { GatherLoop(); });
+    for (int i = 0; i < limits_.Workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+}
+
+TAlpacaTransport::~TAlpacaTransport() { Stop(); }
+
+void TAlpacaTransport::Stop() {
+    stop();
+    {
+        std::lock_guard g(lock_);
+        if (stopping_ && !gatherThread_.joinable()) return;
+        stopping_ = true;
+    }
+    Wake();
+    readyChanged_.notify_all();
+    if (gatherThread_.joinable()) gatherThread_.join();
+    for (std::thread& t : workers_)
+        if (t.joinable()) t.join();
+    std::lock_guard g(lock_);
+    for (auto* list : {&gathering_, &incoming_})
+        for (auto& c : *list) Close(*c);
+    for (auto& c : ready_) Close(*c);
+    gathering_.clear();
+    incoming_.clear();
+    ready_.clear();
+    for (int& fd : wakePipe_) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+std::size_t TAlpacaTransport::GatheredConnections() const {
+    std::lock_guard g(lock_);
+    return gathering_.size() + incoming_.size();
+}
+
+void TAlpacaTransport::Close(Connection& c) {
+    if (c.fd >= 0) {
+        ::shutdown(c.fd, SHUT_RDWR);
+        ::close(c.fd);
+    }
+    c.fd = -1;
+}
+
+void TAlpacaTransport::Wake() {
+    if (wakePipe_[1] >= 0) {
+        const char b = 1;
+        (void)!::write(wakePipe_[1], &b, 1);
+    }
+}
+
+bool TAlpacaTransport::process_and_close_socket(socket_t sock) {
+    auto c = std::make_unique<Connection>();
+    c->fd = sock;
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    if (::getpeername(sock, reinterpret_cast<sockaddr*>(&addr), &len) == 0 && addr.ss_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+        c->ip = text;
+        c->port = ntohs(in->sin_port);
+    }
+    const int one = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    c->idleSince = Clock::now();
+    {
+        std::lock_guard g(lock_);
+        if (stopping_ || gathering_.size() + incoming_.size() + ready_.size() >= limits_.MaxConnections) {
+            Close(*c);
+            return true;
+        }
+        incoming_.push_back(std::move(c));
+    }
+    Wake();
+    return true;
+}
+
+bool TAlpacaTransport::RequestReady(const Connection& c) const {
+    const std::size_t headEnd = c.buffer.find("\r\n\r\n");
+    if (headEnd == std::string::npos) return c.buffer.size() > limits_.MaxHeadBytes;
+    // The body by its length; a chunked body (or a length beyond any limit)
+    // is read by the library from the socket, within the request's deadline.
+    const std::string head = Lower(c.buffer.substr(0, headEnd + 2));
+    if (head.find("\r\ntransfer-encoding:") != std::string::npos) return true;
+    const std::size_t at = head.find("\r\ncontent-length:");
+    if (at == std::string::npos) return true;
+    std::size_t i = at + 17;
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t')) ++i;
+    unsigned long long length = 0;
+    bool digits = false;
+    for (; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i) {
+        digits = true;
+        length = length * 10 + static_cast<unsigned>(head[i] - '0');
+        if (length > (1ull << 40)) break;
+    }
+    if (!digits || length > limits_.MaxHeadBytes * 64) return true;
+    return c.buffer.size() >= headEnd + 4 + length;
+}
+
+void TAlpacaTransport::GatherLoop() {
+    std::vector<pollfd> fds;
+    std::vector<char> chunk(16 * 1024);
+    for (;;) {
+        {
+            std::lock_guard g(lock_);
+            if (stopping_) return;
+            for (auto& c : incoming_) gathering_.push_back(std::move(c));
+            incoming_.clear();
+        }
+        // Deadlines: a request under way must arrive whole; an idle
+        // connection gives way after its time, sooner when many are open.
+        const auto now = Clock::now();
+        const bool busy = gathering_.size() > limits_.BusyConnections;
+        Clock::time_point next = now + std::chrono::seconds(1);
+        std::vector<std::unique_ptr<Connection>> complete;
+        for (auto it = gathering_.begin(); it != gathering_.end();) {
+            Connection& c = **it;
+            if (c.receiving || !c.buffer.empty()) {
+                if (RequestReady(c)) {
+                    complete.push_back(std::move(*it));
+                    it = gathering_.erase(it);
+                    continue;
+                }
+                const auto deadline = c.firstByte + limits_.RequestTimeout;
+                if (now >= deadline) {
+                    Close(c);
+                    it = gathering_.erase(it);
+                    continue;
+                }
+                next = std::min(next, deadline);
+            } else {
+                const auto deadline = c.idleSince + (busy ? limits_.IdleTimeoutBusy : limits_.IdleTimeout);
+                if (now >= deadline) {
+                    Close(c);
+                    it = gathering_.erase(it);
+                    continue;
+                }
+                next = std::min(next, deadline);
+            }
+            ++it;
+        }
+        if (!complete.empty()) {
+            {
+                std::lock_guard g(lock_);
+                for (auto& c : complete) ready_.push_back(std::move(c));
+            }
+            readyChanged_.notify_all();
+        }
+
+        fds.clear();
+        fds.push_back({wakePipe_[0], POLLIN, 0});
+        for (auto& c : gathering_) fds.push_back({c->fd, POLLIN, 0});
+        const int n = ::poll(fds.data(), fds.size(), MillisUntil(next) + 1);
+        if (n < 0 && errno != EINTR) return;
+        if (n <= 0) continue;
+        if (fds[0].revents) {
+            char drain[64];
+            while (::read(wakePipe_[0], drain, sizeof drain) > 0) {
+            }
+        }
+        for (std::size_t i = 1; i < fds.size(); ++i) {
+            if (!fds[i].revents) continue;
+            Connection& c = *gathering_[i - 1];
+            const ssize_t got = ::recv(c.fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+            if (got > 0) {
+                if (!c.receiving && c.buffer.empty()) {
+                    c.receiving = true;
+                    c.firstByte = Clock::now();
+                }
+                c.buffer.append(chunk.data(), static_cast<std::size_t>(got));
+            } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                Close(c);
+            }
+        }
+        gathering_.erase(std::remove_if(gathering_.begin(), gathering_.end(),
+                                        [](const std::unique_ptr<Connection>& c) { return c->fd < 0; }),
+                         gathering_.end());
+    }
+}
+
+void TAlpacaTransport::WorkerLoop() {
+    for (;;) {
+        std::unique_ptr<Connection> c;
+        {
+            std::unique_lock g(lock_);
+            readyChanged_.wait(g, [&] {
+                if (stopping_) return true;
+                // The first request whose address is within its share.
+                for (auto it = ready_.begin(); it != ready_.end(); ++it) {
+                    const auto busy = busyByAddress_.find((*it)->ip);
+                    if (busy == busyByAddress_.end() || busy->second < limits_.PerAddressShare) {
+                        c = std::move(*it);
+                        ready_.erase(it);
+                        return true;
+                    }
+                }
+                return false;
+            });
+            if (!c) return;
+            ++busyByAddress_[c->ip];
+        }
+        const auto deadline = (c->receiving ? c->firstByte : Clock::now()) + limits_.RequestTimeout;
+        bool keep = false;
+        {
+            BufferedStream stream(*c, deadline, limits_.WriteTimeout);
+            bool closed = false;
+            ++c->served;
+            const bool last = c->served >= limits_.KeepAliveMaxCount;
+            const bool ok = process_request(stream, last, closed, nullptr);
+            keep = ok && !closed && !last;
+        }
+        {
+            std::lock_guard g(lock_);
+            if (--busyByAddress_[c->ip] <= 0) busyByAddress_.erase(c->ip);
+            if (keep && !stopping_) {
+                c->receiving = !c->buffer.empty();
+                c->firstByte = c->idleSince = Clock::now();
+                incoming_.push_back(std::move(c));
+            }
+        }
+        if (c) Close(*c);
+        Wake();
+        // Another address's request may now be within its share.
+        readyChanged_.notify_all();
+    }
+}
+
+}  // namespace zarvik::ascom

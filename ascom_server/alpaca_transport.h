@@ -1,0 +1,98 @@
+#pragma once
+// The HTTP server under the network form, made so that slow or idle clients
+// cannot starve the others.
+//
+// The library's own server gives each connection a worker from accept to
+// close: a client that sends its headers a line at a time, or keeps an idle
+// connection open, holds a worker all that while. Here one gathering thread
+// waits on every connection at once and reads what arrives; a connection gets
+// a worker only once a whole request has arrived (its head and, by its
+// Content-Length, its body), and goes back to the gathering thread after the
+// answer. So:
+//   - a request must arrive whole within RequestTimeout of its first byte,
+//     or its connection is closed;
+//   - an idle keep-alive connection holds no worker, and is closed after
+//     IdleTimeout, or after IdleTimeoutBusy while many connections are open;
+//   - one client address holds at most PerAddressShare of the workers while
+//     requests of other addresses wait;
+//   - connections beyond MaxConnections are closed at once.
+// Parsing, routing and answering remain the library's.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+namespace zarvik::ascom {
+
+struct AlpacaTransportLimits {
+    int Workers = 16;
+    int PerAddressShare = 12;
+    std::size_t MaxConnections = 512;
+    // More open connections than this: idle ones give way sooner.
+    std::size_t BusyConnections = 32;
+    std::chrono::milliseconds RequestTimeout{2000};
+    std::chrono::milliseconds IdleTimeout{5000};
+    std::chrono::milliseconds IdleTimeoutBusy{500};
+    std::chrono::milliseconds WriteTimeout{5000};
+    // A head longer than this goes to the library as it stands (it answers 414 or 400).
+    std::size_t MaxHeadBytes = 16 * 1024;
+    std::size_t KeepAliveMaxCount = 100;
+};
+
+class TAlpacaTransport final : public httplib::Server {
+public:
+    explicit TAlpacaTransport(AlpacaTransportLimits limits);
+    ~TAlpacaTransport() override;
+
+    // Binding as the library's; Run serves until Stop (from another thread).
+    bool Run();
+    void Stop();
+
+    // Connections the gathering thread holds (tests).
+    std::size_t GatheredConnections() const;
+
+private:
+    struct Connection {
+        int fd = -1;
+        std::string ip;
+        int port = 0;
+        std::string buffer;
+        std::chrono::steady_clock::time_point idleSince;
+        std::chrono::steady_clock::time_point firstByte;
+        bool receiving = false;
+        std::size_t served = 0;
+    };
+    class BufferedStream;
+
+    bool process_and_close_socket(socket_t sock) override;
+    void GatherLoop();
+    void WorkerLoop();
+    // Whether the buffer holds a whole request (or as much as must go to the library).
+    bool RequestReady(const Connection& c) const;
+    void Wake();
+    void Close(Connection& c);
+
+    AlpacaTransportLimits limits_;
+    int wakePipe_[2] = {-1, -1};
+
+    mutable std::mutex lock_;
+    std::condition_variable readyChanged_;
+    std::vector<std::unique_ptr<Connection>> gathering_;  // waited on by the gathering thread
+    std::vector<std::unique_ptr<Connection>> incoming_;   // accepted or back from a worker
+    std::deque<std::unique_ptr<Connection>> ready_;       // a whole request, waiting for a worker
+    std::map<std::string, int> busyByAddress_;
+    bool stopping_ = false;
+
+    std::thread gatherThread_;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace zarvik::ascom

@@ -1,0 +1,267 @@
+// The Telescope on two simulated drives as a client reaches it: over loopback
+// HTTP through the network form, several clients at once. Values no client
+// could rely on before: rates the axes cannot follow, a pulse the command
+// thread refused, rates read per client, the rate collections.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <future>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "ascom_server/alpaca_server.h"
+#include "ascom_server/telescope.h"
+#include "tests/ascom_server/telescope_hosts.h"
+
+namespace zarvik::ascom {
+namespace {
+
+using json = nlohmann::json;
+using testing::MainThreadStandIn;
+using testing::SimulatedMount;
+
+class TelescopeOverAlpaca : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AscomSlewing = false;
+        mount = std::make_unique<SimulatedMount>();
+        AlpacaSettings settings;
+        settings.Port = 0;
+        settings.DiscoveryPort = -1;
+        server = std::make_unique<AlpacaServer>(settings, [this] { return std::make_shared<TTelescope>(*mount); });
+        std::string error;
+        ASSERT_TRUE(server->Start(error)) << error;
+        client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
+        client->set_read_timeout(60, 0);
+        ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
+        ASSERT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }));
+    }
+    void TearDown() override {
+        client.reset();
+        server.reset();
+        mainThread.run([&] { mount.reset(); });
+        AscomSlewing = false;
+    }
+    static bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    json Get(int clientId, const std::string& member, const std::string& query = {}) {
+        auto r = client->Get("/api/v1/telescope/0/" + member + "?ClientID=" + std::to_string(clientId) +
+                             (query.empty() ? "" : "&" + query));
+        EXPECT_TRUE(r && r->status == 200) << member;
+        return r && r->status == 200 ? json::parse(r->body) : json();
+    }
+    json Put(int clientId, const std::string& member, const std::string& form) {
+        auto r = client->Put("/api/v1/telescope/0/" + member, "ClientID=" + std::to_string(clientId) + "&" + form,
+                             "application/x-www-form-urlencoded");
+        EXPECT_TRUE(r && r->status == 200) << member << " " << form;
+        return r && r->status == 200 ? json::parse(r->body) : json();
+    }
+
+    MainThreadStandIn mainThread;
+    std::unique_ptr<SimulatedMount> mount;
+    std::unique_ptr<AlpacaServer> server;
+    std::unique_ptr<httplib::Client> client;
+};
+
+TEST_F(TelescopeOverAlpaca, RatesTheAxesCannotFollowAndBadDirectionsAreInvalidValues) {
+    const struct {
+        const char* member;
+        const char* form;
+    } invalid[] = {
+        {"guideraterightascension", "GuideRateRightAscension=1000000"},
+        {"guideratedeclination", "GuideRateDeclination=1000000"},
+        {"guideratedeclination", "GuideRateDeclination=25"},  // beyond the axes' 20 °/s
+        {"rightascensionrate", "RightAscensionRate=1e300"},
+        {"declinationrate", "DeclinationRate=-1e9"},
+        {"declinationrate", "DeclinationRate=72001"},
+        {"declinationrate", "DeclinationRate=601"},         // beyond what tracking follows
+        {"rightascensionrate", "RightAscensionRate=590"},  // with the sidereal rate on top
+        {"pulseguide", "Direction=4&Duration=100"},
+        {"pulseguide", "Direction=-1&Duration=100"},
+        {"trackingrate", "TrackingRate=3"},
+    };
+    for (const auto& c : invalid) {
+        const json a = Put(1, c.member, c.form);
+        EXPECT_EQ(a["ErrorNumber"], 0x401) << c.member << " " << c.form << " " << a.dump();
+    }
+    // Nothing of them was taken.
+    EXPECT_EQ(Get(1, "rightascensionrate")["Value"], 0.0);
+    EXPECT_EQ(Get(1, "declinationrate")["Value"], 0.0);
+    EXPECT_EQ(Get(1, "trackingrate")["Value"], 0);
+    EXPECT_NE(Get(1, "guideraterightascension")["Value"], 1000000.0);
+    EXPECT_FALSE(Get(1, "slewing")["Value"].get<bool>());
+    // Rates an axis can follow are taken.
+    EXPECT_EQ(Put(1, "guideraterightascension", "GuideRateRightAscension=0.004")["ErrorNumber"], 0);
+    EXPECT_EQ(Put(1, "declinationrate", "DeclinationRate=-2.5")["ErrorNumber"], 0);
+    EXPECT_EQ(Put(1, "rightascensionrate", "RightAscensionRate=500")["ErrorNumber"], 0);
+    EXPECT_EQ(Put(1, "rightascensionrate", "RightAscensionRate=0")["ErrorNumber"], 0);
+    EXPECT_EQ(Put(1, "declinationrate", "DeclinationRate=0")["ErrorNumber"], 0);
+}
+
+TEST_F(TelescopeOverAlpaca, APulseTheCommandThreadRefusesIsAnErrorForTheClient) {
+    ASSERT_EQ(Put(1, "guideraterightascension", "GuideRateRightAscension=0.004")["ErrorNumber"], 0);
+    // Accepted once the axes track at a rate the command thread has set (its
+    // first rate update); refused before, and the client is told so.
+    ASSERT_TRUE(WaitFor([&] { return Put(1, "pulseguide", "Direction=2&Duration=200")["ErrorNumber"] == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Get(1, "ispulseguiding")["Value"] == false; }));
+    // A stopped mount guides nothing: the command thread refuses the pulse.
+    ASSERT_EQ(Put(1, "tracking", "Tracking=False")["ErrorNumber"], 0);
+    const json refused = Put(1, "pulseguide", "Direction=3&Duration=200");
+    EXPECT_EQ(refused["ErrorNumber"], 0x40B) << refused.dump();
+    EXPECT_FALSE(Get(1, "ispulseguiding")["Value"].get<bool>());
+}
+
+TEST_F(TelescopeOverAlpaca, EveryClientReadsTheOffsetAndTrackingRatesInForce) {
+    ASSERT_EQ(Put(1, "rightascensionrate", "RightAscensionRate=2")["ErrorNumber"], 0);
+    EXPECT_EQ(Get(2, "rightascensionrate")["Value"], 2.0);
+    // Another client's declination rate leaves the first one's right ascension rate in force.
+    ASSERT_EQ(Put(2, "declinationrate", "DeclinationRate=1.5")["ErrorNumber"], 0);
+    EXPECT_EQ(Get(1, "rightascensionrate")["Value"], 2.0);
+    EXPECT_EQ(Get(1, "declinationrate")["Value"], 1.5);
+    EXPECT_EQ(Get(3, "declinationrate")["Value"], 1.5);
+    ASSERT_EQ(Put(3, "rightascensionrate", "RightAscensionRate=0")["ErrorNumber"], 0);
+    ASSERT_EQ(Put(3, "declinationrate", "DeclinationRate=0")["ErrorNumber"], 0);
+    EXPECT_EQ(Get(1, "rightascensionrate")["Value"], 0.0);
+    ASSERT_EQ(Put(2, "trackingrate", "TrackingRate=2")["ErrorNumber"], 0);
+    EXPECT_EQ(Get(1, "trackingrate")["Value"], 2);
+    ASSERT_EQ(Put(2, "trackingrate", "TrackingRate=0")["ErrorNumber"], 0);
+}
+
+TEST_F(TelescopeOverAlpaca, RateCollectionsListEachRateOnceAndOnlyForAxesThatMove) {
+    EXPECT_EQ(Get(1, "trackingrates")["Value"], (json{0, 1, 2}));
+    const json axes[] = {Get(1, "axisrates", "Axis=0"), Get(1, "axisrates", "Axis=1"), Get(1, "axisrates", "Axis=2")};
+    EXPECT_EQ(axes[0]["Value"].size(), 3u);
+    EXPECT_EQ(axes[1]["Value"].size(), 3u);
+    EXPECT_EQ(Get(1, "canmoveaxis", "Axis=2")["Value"], false);
+    EXPECT_EQ(axes[2]["Value"], json::array());
+    for (const char* bad : {"Axis=3", "Axis=-1"}) EXPECT_EQ(Get(1, "axisrates", bad)["ErrorNumber"], 0x401) << bad;
+}
+
+TEST_F(TelescopeOverAlpaca, AClientThatDisconnectsReadsFalseAndIsRefusedWhileTheMountStays) {
+    ASSERT_EQ(Put(2, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_EQ(Put(2, "connected", "Connected=False")["ErrorNumber"], 0);
+    EXPECT_EQ(Get(2, "connected")["Value"], false);
+    for (const char* member : {"rightascension", "tracking", "atpark", "slewing"})
+        EXPECT_EQ(Get(2, member)["ErrorNumber"], 0x407) << member;
+    EXPECT_EQ(Put(2, "abortslew", "")["ErrorNumber"], 0x407);
+    EXPECT_EQ(Get(2, "name")["Value"], "Zarvik_ASTRO");
+    EXPECT_EQ(Put(2, "connected", "Connected=False")["ErrorNumber"], 0);  // again: nothing more
+    // The other client and the mount go on.
+    EXPECT_EQ(Get(1, "connected")["Value"], true);
+    EXPECT_EQ(Get(1, "tracking")["Value"], true);
+    // Connecting again serves it again.
+    ASSERT_EQ(Put(2, "connected", "Connected=True")["ErrorNumber"], 0);
+    EXPECT_EQ(Get(2, "connected")["Value"], true);
+    EXPECT_EQ(Get(2, "tracking")["ErrorNumber"], 0);
+    ASSERT_EQ(Put(2, "connected", "Connected=False")["ErrorNumber"], 0);
+
+    // The last client leaving during a slew does not interrupt it.
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    const double ra = std::fmod(lst + 2.0 + 24.0, 24.0);
+    ASSERT_EQ(Put(1, "slewtocoordinatesasync", "RightAscension=" + std::to_string(ra) + "&Declination=20")
+                  ["ErrorNumber"],
+              0);
+    ASSERT_EQ(Put(1, "connected", "Connected=False")["ErrorNumber"], 0);
+    EXPECT_EQ(Get(1, "connected")["Value"], false);
+    EXPECT_EQ(Get(1, "slewing")["ErrorNumber"], 0x407);
+    EXPECT_EQ(mount->count("DoDisConnect_ASCOM_Client"), 0);
+    ASSERT_TRUE(WaitFor([&] { return Get(3, "slewing")["Value"] == false; }, std::chrono::seconds(60)));
+    EXPECT_EQ(Get(3, "connected")["Value"], true);
+    EXPECT_NEAR(Get(3, "declination")["Value"].get<double>(), 20.0, 0.01);
+}
+
+// A connection of our own on loopback, from `source` when given.
+int OpenRaw(int port, const char* source = nullptr) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (source) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from.sin_addr);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(TelescopeOverAlpaca, AnAbortGetsThroughWithin1sWhile64SlowOrIdleConnectionsAreOpen) {
+    // A long synchronous slew waits on a worker, as a client's would.
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
+    auto slew = std::async(std::launch::async, [&] {
+        httplib::Client c("127.0.0.1", server->Port());
+        c.set_read_timeout(120, 0);
+        auto r = c.Put("/api/v1/telescope/0/slewtocoordinates",
+                       "ClientID=1&RightAscension=" + std::to_string(ra) + "&Declination=-10",
+                       "application/x-www-form-urlencoded");
+        return r ? json::parse(r->body) : json();
+    });
+    ASSERT_TRUE(WaitFor([&] { return Get(2, "slewing")["Value"] == true; }));
+
+    // 32 clients sending their headers a line at a time, 32 that send nothing;
+    // each loop ends by itself.
+    std::atomic<bool> stop{false};
+    std::vector<int> idle;
+    for (int i = 0; i < 32; ++i) idle.push_back(OpenRaw(server->Port()));
+    std::vector<std::thread> slow;
+    for (int i = 0; i < 32; ++i)
+        slow.emplace_back([&, i] {
+            for (int round = 0; round < 10 && !stop; ++round) {
+                const int fd = OpenRaw(server->Port());
+                if (fd < 0) continue;
+                const std::string lines[] = {"GET /api/v1/telescope/0/name?ClientID=" + std::to_string(100 + i) +
+                                                 " HTTP/1.1\r\n",
+                                             "Host: x\r\n", "X-A: 1\r\n", "X-B: 2\r\n", "X-C: 3\r\n"};
+                for (const std::string& line : lines) {
+                    if (stop || ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) < 0) break;
+                    for (int t = 0; t < 10 && !stop; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+                ::close(fd);
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let them take their places
+
+    // Reads and an abort from another client come back within a second each.
+    httplib::Client other("127.0.0.1", server->Port());
+    other.set_read_timeout(10, 0);
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        auto r = other.Get("/api/v1/telescope/0/slewing?ClientID=2");
+        ASSERT_TRUE(r);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "read " << i;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto abort = other.Put("/api/v1/telescope/0/abortslew", "ClientID=2", "application/x-www-form-urlencoded");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(abort);
+    EXPECT_EQ(json::parse(abort->body)["ErrorNumber"], 0);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    ASSERT_EQ(slew.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_NE(slew.get()["ErrorNumber"], 0);  // stopped off target
+
+    stop = true;
+    for (std::thread& t : slow) t.join();
+    for (int fd : idle)
+        if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+}  // namespace zarvik::ascom
