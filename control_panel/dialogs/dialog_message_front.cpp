@@ -92,6 +92,10 @@ void RestoreMinimisedMainWindows() {
 
 int ShowFront(TDialogMessageFront& dialog) {
     RestoreMinimisedMainWindows();
+    // Modal before it is shown: a dialog shown first and made modal by its own
+    // loop afterwards stays blocked by a modal dialog already open, which
+    // keeps the input, and the question could never be answered.
+    dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     ForceForegroundWindow(&dialog);
     return dialog.exec();

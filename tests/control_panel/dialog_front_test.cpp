@@ -1,5 +1,6 @@
 // The front-most warning dialog and its self-answering question.
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +62,65 @@ TEST(AskYesNoFront, AQuestionComesToTheFrontAndRestoresAMinimisedMainWindow) {
     AskYesNoFront("Retourner le tube ?");
     EXPECT_FALSE(main.isMinimized());
     EXPECT_TRUE(active);
+}
+
+// A click reaches a window the way a user's does: through the window system,
+// where a window blocked by a modal one gets nothing.
+void ClickThroughWindow(QWidget* button) {
+    QWidget* top = button->window();
+    ASSERT_TRUE(top->windowHandle());
+    const QPoint at = button->mapTo(top, button->rect().center());
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+// Runs `inside` from within the modal show of another dialog, as the
+// minor-body search and the pass wait do, and closes that dialog afterwards.
+void FromInsideAModalDialog(const std::function<void()>& inside) {
+    QDialog outer;
+    outer.setWindowTitle(QStringLiteral("Recherche"));
+    outer.resize(300, 200);
+    QTimer::singleShot(0, &outer, [&] {
+        inside();
+        outer.accept();
+    });
+    outer.exec();
+}
+
+TEST(AskYesNoFront, AQuestionAskedInsideAModalDialogIsAnsweredByAUsersClick) {
+    struct Case {
+        const char* button;
+        bool expected;
+    };
+    for (const Case c : {Case{"Oui", true}, Case{"Non", false}}) {
+        SCOPED_TRACE(c.button);
+        bool answered = false;
+        bool answer = !c.expected;
+        WhenDialogShows([&](TDialogMessageFront& d) {
+            (void)QTest::qWaitForWindowExposed(&d, 2000);
+            ClickThroughWindow(QString::fromUtf8(c.button) == QStringLiteral("Oui") ? d.ButtonYes : d.ButtonNO);
+            // A click the window system refused leaves the question open: end it
+            // so the test fails instead of hanging.
+            QTimer::singleShot(3000, &d, [&d] { d.done(mrCancel); });
+        });
+        FromInsideAModalDialog([&] {
+            answer = AskYesNoFront("Continuer la recherche ?");
+            answered = true;
+        });
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(answer, c.expected);
+    }
+}
+
+TEST(ShowMessageFront, AWarningShownInsideAModalDialogIsClosedByAUsersClick) {
+    bool closedByClick = false;
+    WhenDialogShows([&](TDialogMessageFront& d) {
+        (void)QTest::qWaitForWindowExposed(&d, 2000);
+        ClickThroughWindow(d.ButtonYes);
+        closedByClick = !d.isVisible();
+        if (!closedByClick) d.done(mrCancel);
+    });
+    FromInsideAModalDialog([] { ShowMessageFront("Corriger ?"); });
+    EXPECT_TRUE(closedByClick);
 }
 
 TEST(ShowMessageFront, OneOkButtonInTheMiddle) {
