@@ -55,7 +55,7 @@ bool QtUserPrompt::askYesNo(const std::string& text) { return AskYesNoFront(text
 
 void QtUserPrompt::showMessage(const std::string& text) {
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), QString::fromStdString(text),
-                    QMessageBox::Ok);
+                    QMessageBox::Ok, PromptParent());
     box.exec();
 }
 

@@ -1,5 +1,6 @@
 // The general, advanced and German-mount settings dialogs and ShowSetupForm.
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cmath>
@@ -98,6 +99,8 @@ protected:
         ReadRegistryString(section, name, v, "<none>");
         return v;
     }
+
+    void RefusalsInsideTheSettingsDialog(TMainForm& w);
 
     bool savedTrace = false, savedFindHome = true, savedMove = false;
     std::uint8_t savedAction = 0;
@@ -399,6 +402,57 @@ TEST_F(SetupDialogsTest, ClientSetupAsksThePasswordAndEndsWhenTheFrameCloses) {
     w.ShowSetupForm(false);
     EXPECT_DOUBLE_EQ(ReadFloat("\\General\\", "Max_Accel"), 0.3);
     EXPECT_TRUE(w.isVisible());
+}
+
+// A refusal acknowledged by the user, with the real message box: the panel's
+// windows are hidden while the dialog is open, and closing the box must
+// neither end the run nor the dialog.
+TEST_F(SetupDialogsTest, ARefusalAcknowledgedInsideTheDialogKeepsTheProgramAndTheDialogOpen) {
+    QtUserPrompt realPrompt;
+    platform::setUserPrompt(&realPrompt);
+    TMainForm& w = makeWindow();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // Inside the application's own loop, as in the program: only there does
+    // Qt act on its last window closing.
+    QTimer::singleShot(0, qApp, [&] {
+        RefusalsInsideTheSettingsDialog(w);
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+}
+
+void SetupDialogsTest::RefusalsInsideTheSettingsDialog(TMainForm& w) {
+    for (const bool internal : {true, false}) {
+        SCOPED_TRACE(internal ? "menu" : "client");
+        int lastWindowClosed = 0;
+        const auto watch = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { ++lastWindowClosed; });
+        bool refused = false, stillOpen = false, boxHadParent = false;
+        WhenShown<TFormSetupGeneral>([&](TFormSetupGeneral& d) {
+            d.Axis[0].EditSteps->setText("abc");
+            WhenShown<QMessageBox>([&](QMessageBox& box) {
+                refused = true;
+                boxHadParent = box.parentWidget() != nullptr;
+                (void)QTest::qWaitForWindowExposed(&box, 2000);
+                QAbstractButton* ok = box.button(QMessageBox::Ok);
+                QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {}, ok->mapTo(&box, ok->rect().center()));
+            });
+            d.ButtonOK->click();
+            // The box has been acknowledged; the dialog is still there and its
+            // edit kept.
+            QTest::qWait(50);
+            stillOpen = d.isVisible() && d.Axis[0].EditSteps->text() == "abc";
+            d.ButtonCancel->click();
+        });
+        w.ShowSetupForm(internal);
+        QObject::disconnect(watch);
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(boxHadParent);
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(lastWindowClosed, 0);
+        EXPECT_TRUE(w.isVisible() || !internal);
+        w.show();
+    }
 }
 
 // ---------------------------------------------------------------------------
