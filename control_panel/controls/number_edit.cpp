@@ -41,6 +41,19 @@ bool TNumberEdit::ValidateEntry() {
     return false;
 }
 
+std::optional<double> TNumberEdit::CheckedValue(std::string& problem) const {
+    if (text().trimmed().isEmpty()) {
+        problem = tr("aucune valeur").toStdString();
+        return std::nullopt;
+    }
+    const TNumberCheck check = CheckNumberText(text().toStdString(), FTypeValue, FMinValue, FMaxValue);
+    if (!check.accepted) {
+        problem = check.message;
+        return std::nullopt;
+    }
+    return check.value;
+}
+
 void TNumberEdit::focusOutEvent(QFocusEvent* event) {
     // Losing the focus to a message box or another window is not leaving the box.
     const bool leaving = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;

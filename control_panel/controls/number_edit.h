@@ -5,6 +5,9 @@
 // box in the warning colour and puts the focus back into it.
 #include <QLineEdit>
 
+#include <optional>
+#include <string>
+
 #include "control_panel/controls/number_text.h"
 
 namespace zarvik {
@@ -29,6 +32,10 @@ public:
     // The check made when the user leaves the box; true when the text was
     // accepted (an empty text always is).
     bool ValidateEntry();
+    // The value the box holds now, checked as leaving it checks it; none, with
+    // the refusal's text, when it is empty, malformed or out of bounds. A
+    // command reads its boxes through this, so a refused entry is never used.
+    std::optional<double> CheckedValue(std::string& problem) const;
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
