@@ -161,6 +161,9 @@ QImage DrawClearancePicture(int kind, int W, int H, int east, int west, int safe
 
 // Shows the German-mount dialog modally and stores its values on OK.
 void ShowGermanMountSetup(QWidget* parent);
+// The side-of-pier dialog of the settings, on the stored side; Latitude
+// (radians) chooses the pictures. The dialog stores the side however it closes.
+void ShowSideOfPierSetup(QWidget* parent, double Latitude);
 
 // The openers of these dialogs, of the read-only table and of the controller
 // network dialog, registered in the main window.

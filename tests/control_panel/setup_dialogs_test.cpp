@@ -1,10 +1,12 @@
 // The general, advanced and German-mount settings dialogs and ShowSetupForm.
 #include <QApplication>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <cmath>
 
+#include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/dialogs/setup_dialogs.h"
 #include "control_panel/main_window/access_password.h"
 #include "foundations/logs/drive_trace.h"
@@ -360,6 +362,55 @@ TEST_F(SetupDialogsTest, StartupButtonOpensTheRegisteredScheme) {
     });
     w.ShowSetupForm(true);
     EXPECT_EQ(opened, 1);
+}
+
+TEST_F(SetupDialogsTest, TheSideOfPierButtonOpensTheDialogThatStoresTheSide) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Equatorial_GermanMount;
+        GeneralParameters.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
+    }
+    TMainForm& w = makeWindow();
+    bool opened = false, southern = false, startsEast = false;
+    WhenShown<TFormSetupGeneral>([&](TFormSetupGeneral& d) {
+        ASSERT_TRUE(d.ButtonSideOfPier->isVisible());
+        // The latitude typed, not yet saved, chooses the pictures.
+        d.PanelLongLat->CheckBoxNord->setChecked(false);
+        WhenShown<TFormDLGCoteTube>([&](TFormDLGCoteTube& side) {
+            opened = true;
+            southern = side.Latitude < 0 && !side.ShowsNorthernPier();
+            startsEast = side.SelectedSide() == EastSideOfPier;
+            QRadioButton* west = side.RadioGroupSide->Item(1);
+            QTest::mouseClick(west, Qt::LeftButton, {}, QPoint(6, west->height() / 2));
+            side.ButtonOK->click();
+        });
+        QTest::mouseClick(d.ButtonSideOfPier, Qt::LeftButton);
+        // Stored by its own dialog, whatever this one's answer.
+        d.ButtonCancel->click();
+    });
+    w.ShowSetupForm(true);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(southern);
+    EXPECT_TRUE(startsEast);
+    EXPECT_EQ(GeneralParameters.GermanSetup.GermanSideDefineEncDir, WestSideOfPier);
+    EXPECT_EQ(ReadInt("\\German_Mount\\", "SideOfPierStarup"), static_cast<std::int32_t>(WestSideOfPier));
+}
+
+// Every window the program opens by name has its opener: none is "not
+// available in this version".
+TEST_F(SetupDialogsTest, EveryWindowOpenedByNameHasItsOpener) {
+    TMainForm& w = makeWindow();
+    for (const char* name : {"AltazPIDsettings", "Commutation", "DisplayPosTel", "FindHome", "GermanSettings",
+                             "IPChanger", "InterfaceStyle", "Joystick", "POMStatus", "ParameterTable",
+                             "PosAbsGravity", "RandomPointing", "SetupForm", "SetupPOM", "SideOfPier",
+                             "StartupScheme", "StatusAxis1", "StatusAxis2"}) {
+        SCOPED_TRACE(name);
+        const auto it = w.WindowOpeners.find(name);
+        EXPECT_TRUE(it != w.WindowOpeners.end() && it->second);
+    }
+    const TMovingTargetDialogs& m = w.MovingTargetDialogs;
+    EXPECT_TRUE(m.SelectMinorBody && m.MakeAsterComputer && m.SelectSatellitePass && m.PreviewSatellitePass &&
+                m.WaitSatellitePass);
 }
 
 // ---------------------------------------------------------------------------
