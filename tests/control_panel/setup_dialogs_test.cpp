@@ -584,6 +584,51 @@ TEST_F(SetupDialogsTest, AdvancedLayoutRulesAndStoredValues) {
     EXPECT_NE(prompt.messages().back().find("Nombre de pas codeurs tolérables"), std::string::npos);
 }
 
+// Values the boxes show rounded: OK without an edit keeps them exactly, so
+// saving afterwards leaves the store as it was, byte for byte.
+TEST_F(SetupDialogsTest, AdvancedOkWithoutAnEditLeavesTheStoreByteForByte) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        TGeneral_Parameters& g0 = GeneralParameters;
+        g0.Diameter = 0.25;
+        g0.Focal_length = 2.345;
+        g0.ELEV_Min_rad = 12.3456 * kDeg;
+        g0.PlotsRetention_min = 33.33;
+        g0.AbsAccelePosParams.PoolTimeMs = 3000;
+        HardwareParametersAxis1.SpeedGuidage = 2.25;
+        HardwareParametersAxis2.SpeedGuidage = 0.123;
+        HardwareParametersAxis1.ParamsMiscION.MaxCurrentAllowablePrct = 47.55;
+        HardwareParametersAxis2.ParamsMiscION.MaxCurrentAllowablePrct = 80;
+    }
+    auto saveAll = [] {
+        SaveGeneralParameters();
+        SaveHardwareParameters("Axis1", SnapshotHardwareParameters(1));
+        SaveHardwareParameters("Axis2", SnapshotHardwareParameters(2));
+    };
+    saveAll();
+    const std::string storeBefore = db.bytes();
+    TFormAdvancedSetup form("48000000", "48000000", 0);
+    form.FillFromRecords();
+    EXPECT_EQ(form.EditDiameter->text(), "0.3");  // shown rounded
+    form.show();
+    QTest::mouseClick(form.ButtonOK, Qt::LeftButton);
+    ASSERT_EQ(form.result(), QDialog::Accepted) << (prompt.messages().empty() ? "" : prompt.messages().back());
+    EXPECT_EQ(SnapshotGeneralParameters().Diameter, 0.25);
+    saveAll();
+    EXPECT_EQ(db.bytes(), storeBefore);
+
+    // A box the user changed takes the typed value; one typed back to the
+    // shown text keeps the stored one.
+    TFormAdvancedSetup edited("48000000", "48000000", 0);
+    edited.FillFromRecords();
+    edited.EditDiameter->setText("0.4");
+    edited.EditFocal->setText("2.4");
+    edited.EditFocal->setText("2.3");
+    ASSERT_TRUE(edited.StoreRecords());
+    EXPECT_EQ(SnapshotGeneralParameters().Diameter, 0.4);
+    EXPECT_EQ(SnapshotGeneralParameters().Focal_length, 2.345);
+}
+
 TEST_F(SetupDialogsTest, ThePasswordIsMaskedNeverShownAndStoredHashed) {
     const std::string stored = HashAccessPassword("Old");
     GeneralParameters.Password = stored;
