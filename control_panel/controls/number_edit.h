@@ -27,7 +27,7 @@ public:
     // The colour of a rejected entry.
     static QColor ErrorColour() { return QColor(255, 68, 68); }
     QColor CurrentColour() const;
-    bool Marked() const { return CurrentColour() != Oldcolor; }
+    bool Marked() const { return FMarked; }
 
     // The check made when the user leaves the box; true when the text was
     // accepted (an empty text always is).
@@ -42,12 +42,16 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    void SetColour(const QColor& c);
+    // The warning colour over the skin's colours, and back to the skin's own:
+    // a colour remembered when the box was made would be the one before the
+    // skin applied, white text on white in a dark skin.
+    void Mark();
+    void Unmark();
 
     double FMaxValue = 0;
     double FMinValue = 0;
     TTypeValue FTypeValue = TTypeValue::Int;
-    QColor Oldcolor;
+    bool FMarked = false;
     bool checking_ = false;
     bool refocusing_ = false;
 };
