@@ -1,6 +1,7 @@
 // The front-most warning dialog and its self-answering question.
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QMainWindow>
 #include <QTest>
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include <functional>
 
 #include "control_panel/dialogs/dialog_message_front.h"
+#include "control_panel/shell/qt_dispatcher.h"
 #include "widget_fixture.h"
 
 namespace zarvik {
@@ -121,6 +123,33 @@ TEST(ShowMessageFront, AWarningShownInsideAModalDialogIsClosedByAUsersClick) {
     });
     FromInsideAModalDialog([] { ShowMessageFront("Corriger ?"); });
     EXPECT_TRUE(closedByClick);
+}
+
+// Errors, warnings and notices each have their own box.
+TEST(QtUserPrompt, EachKindOfMessageHasItsOwnBox) {
+    struct Case {
+        platform::MessageKind kind;
+        QMessageBox::Icon icon;
+    };
+    for (const Case c : {Case{platform::MessageKind::Error, QMessageBox::Critical},
+                         Case{platform::MessageKind::Warning, QMessageBox::Warning},
+                         Case{platform::MessageKind::Information, QMessageBox::Information}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        QMessageBox::Icon shown = QMessageBox::NoIcon;
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, &shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                poll->stop();
+                poll->deleteLater();
+                shown = box->icon();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        poll->start(5);
+        QtUserPrompt prompt;
+        prompt.showMessage("Position de la monture recalibrée.", c.kind);
+        EXPECT_EQ(shown, c.icon);
+    }
 }
 
 TEST(ShowMessageFront, OneOkButtonInTheMiddle) {

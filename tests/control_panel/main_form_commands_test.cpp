@@ -688,6 +688,7 @@ TEST_F(MainFormCommandsTest, AbsoluteEncoderCalibrationAsksComputesAndSaves) {
     w.ButtonCalibrationClick();
     ASSERT_EQ(prompt.messages().size(), 1u);
     EXPECT_EQ(prompt.messages()[0].rfind("OK, calibration acceptée, décalage AH= ", 0), 0u);
+    EXPECT_EQ(prompt.messageKinds()[0], platform::MessageKind::Information);
     TAxisInfosData a1, a2;
     Tinfos_Astro_Positionner astro;
     w.AxisThreadRunner->RetrieveInfosAXIS(a1, a2);
