@@ -156,7 +156,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::BuildPanels() {
     auto* central = new QWidget(this);
-    central->setFixedSize(719, 509);
+    central->setFixedSize(719, kPanelsHeight);
     setCentralWidget(central);
 
     // ---- Panel 1: axis states ----
@@ -194,10 +194,13 @@ void TMainForm::BuildPanels() {
         value = MakeLabel(Panel2, QStringLiteral("?"), 132, y, 150, 18, name);
         y += 21;
     };
-    row(tr("Alpha :"), StaticTextRAdisplay, "LabelRA", "StaticTextRAdisplay");
-    row(tr("Delta :"), StaticTextDecDisplay, "LabelDEC", "StaticTextDecDisplay");
-    StaticTextRA = StaticTextRAdisplay;
-    StaticTextDEC = StaticTextDecDisplay;
+    // The captions of the two coordinates name their equinox (CheckBox2000Click).
+    StaticTextRAdisplay = MakeLabel(Panel2, QString(), 8, y, 120, 18, "StaticTextRAdisplay");
+    StaticTextRA = MakeLabel(Panel2, QStringLiteral("?"), 132, y, 150, 18, "StaticTextRA");
+    y += 21;
+    StaticTextDecDisplay = MakeLabel(Panel2, QString(), 8, y, 120, 18, "StaticTextDecDisplay");
+    StaticTextDEC = MakeLabel(Panel2, QStringLiteral("?"), 132, y, 150, 18, "StaticTextDEC");
+    y += 21;
     CheckBox2000 = new QCheckBox(tr("Equinoxe 2000"), Panel2);
     CheckBox2000->setObjectName(QStringLiteral("CheckBox2000"));
     CheckBox2000->setGeometry(230, 6, 108, 18);
@@ -227,21 +230,30 @@ void TMainForm::BuildPanels() {
     ButtonMotor1_OffOn->hide();
     ButtonMotor2_OffOn->hide();
     ButtonFlipImmediate->hide();
-    // The object read-outs, over the lower rows, hidden until an object is followed.
-    QLabel** objects[] = {&StaticTextRAobj,        &StaticTextRAObjC,       &StaticTextDECObjC,
-                          &StaticTextDecObj,       &StaticTextErrorPosRAobj, &StaticTextErrorPosDECobj,
-                          &StaticTextErrPos,       &StaticTextRAspeedObj,   &StaticTextRASpeedObjC,
-                          &StaticTextDECSpeedObjC, &StaticTextDECspeedObj,  &StaticTextlspeedObjRA,
-                          &StaticTextlspeedObjDEC, &StaticTextObjName};
-    const char* objectNames[] = {"StaticTextRAobj",        "StaticTextRAObjC",       "StaticTextDECObjC",
-                                 "StaticTextDecObj",       "StaticTextErrorPosRAobj", "StaticTextErrorPosDECobj",
-                                 "StaticTextErrPos",       "StaticTextRAspeedObj",   "StaticTextRASpeedObjC",
-                                 "StaticTextDECSpeedObjC", "StaticTextDECspeedObj",  "StaticTextlspeedObjRA",
-                                 "StaticTextlspeedObjDEC", "StaticTextObjName"};
-    for (int i = 0; i < 14; ++i) {
-        *objects[i] = MakeLabel(Panel2, QString(), 8 + (i % 2) * 165, 260 + (i / 2) * 12, 160, 12, objectNames[i]);
-        (*objects[i])->hide();
-    }
+    // The object read-outs have their own place below the panels, with their
+    // captions; hidden until an object's rate is followed.
+    GroupBoxObject = new QGroupBox(tr("Objet suivi"), central);
+    GroupBoxObject->setObjectName(QStringLiteral("GroupBoxObject"));
+    GroupBoxObject->setGeometry(0, kPanelsHeight, 719, kObjectPlaceHeight);
+    QWidget* o = GroupBoxObject;
+    StaticTextObjName = MakeLabel(o, QString(), 8, 20, 180, 18, "StaticTextObjName");
+    StaticTextObjName->setFont(bold);
+    StaticTextRAobj = MakeLabel(o, tr("Alpha (2000) :"), 196, 20, 96, 18, "StaticTextRAobj");
+    StaticTextRAObjC = MakeLabel(o, QString(), 294, 20, 120, 18, "StaticTextRAObjC");
+    StaticTextDecObj = MakeLabel(o, tr("Delta (2000) :"), 196, 42, 96, 18, "StaticTextDecObj");
+    StaticTextDECObjC = MakeLabel(o, QString(), 294, 42, 120, 18, "StaticTextDECObjC");
+    StaticTextErrPos = MakeLabel(o, tr("Distance :"), 8, 42, 70, 18, "StaticTextErrPos");
+    StaticTextErrorPosRAobj = MakeLabel(o, QString(), 80, 42, 54, 18, "StaticTextErrorPosRAobj");
+    StaticTextErrorPosDECobj = MakeLabel(o, QString(), 136, 42, 56, 18, "StaticTextErrorPosDECobj");
+    StaticTextRAspeedObj = MakeLabel(o, tr("Vitesse Alpha :"), 420, 20, 104, 18, "StaticTextRAspeedObj");
+    StaticTextRASpeedObjC = MakeLabel(o, QString(), 526, 20, 100, 18, "StaticTextRASpeedObjC");
+    StaticTextlspeedObjRA = MakeLabel(o, QStringLiteral("\"/s"), 628, 20, 40, 18, "StaticTextlspeedObjRA");
+    StaticTextDECspeedObj = MakeLabel(o, tr("Vitesse Delta :"), 420, 42, 104, 18, "StaticTextDECspeedObj");
+    StaticTextDECSpeedObjC = MakeLabel(o, QString(), 526, 42, 100, 18, "StaticTextDECSpeedObjC");
+    StaticTextlspeedObjDEC = MakeLabel(o, QStringLiteral("\"/s"), 628, 42, 40, 18, "StaticTextlspeedObjDEC");
+    for (QLabel* l : {StaticTextRAobj, StaticTextDecObj, StaticTextErrPos, StaticTextRAspeedObj, StaticTextDECspeedObj})
+        ShrinkToFit(l, l->text(), l->width());
+    GroupBoxObject->hide();
 
     // ---- Panel 3: target and offsets ----
     Panel3 = MakePanel(central, 340, 0, 379, 182, "Panel3");
@@ -358,6 +370,10 @@ void TMainForm::BuildPanels() {
     RadioGroupFormatSpeed->setObjectName(QStringLiteral("RadioGroupFormatSpeed"));
     RadioGroupFormatSpeed->setGeometry(4, 86, 182, 28);
     RadioGroupFormatSpeed->setItemIndex(0);
+    RadioGroupFormatSpeedClick();
+    CheckBox2000Click();
+    connect(CheckBox2000, &QCheckBox::clicked, this, [this] { CheckBox2000Click(); });
+    connect(RadioGroupFormatSpeed, &TRadioGroup::ItemClicked, this, [this] { RadioGroupFormatSpeedClick(); });
 
     // ---- Status bar and timer ----
     StatusPanel0 = new QLabel(statusBar());
@@ -499,7 +515,7 @@ void TMainForm::FormCreate() {
 
     // 5. Centred on its screen; the stored position is read with the settings
     //    and kept inside this monitor.
-    setFixedSize(sizeHint().width() > 719 ? sizeHint().width() : 719, 560);
+    setFixedSize(sizeHint().width() > 719 ? sizeHint().width() : 719, kWindowHeight);
     QScreen* screen = QGuiApplication::primaryScreen();
     const QList<QScreen*> screens = QGuiApplication::screens();
     const int monitor = screen ? static_cast<int>(screens.indexOf(screen)) : 0;
@@ -769,6 +785,25 @@ bool TMainForm::AskAccessPassword() {
         }
     }
     return true;
+}
+
+void TMainForm::CheckBox2000Click() {
+    // The read-outs follow on the next refresh.
+    const bool j2000 = CheckBox2000->isChecked();
+    StaticTextRAdisplay->setText(j2000 ? tr(" ALPHA (2000)") : tr(" ALPHA (app.)"));
+    StaticTextDecDisplay->setText(j2000 ? tr(" DELTA (2000)") : tr(" DELTA (app.)"));
+}
+
+void TMainForm::RadioGroupFormatSpeedClick() {
+    const bool raDec = RadioGroupFormatSpeed->ItemIndex() != 1;
+    StaticText16->setText(raDec ? tr(" Direction ALPHA") : tr("Arsec/min"));
+    StaticText17->setText(raDec ? tr(" Direction DELTA") : tr("Angle P.A (°)"));
+    const QString east = raDec ? tr("Positif = aller vers l'EST (RA croissants)") : QString();
+    const QString north = raDec ? tr("Positif = aller vers le NORD (DEC croissants)") : QString();
+    StaticText16->setToolTip(east);
+    NumberEditRAappSpeed->setToolTip(east);
+    StaticText17->setToolTip(north);
+    NumberEditDECappSpeed->setToolTip(north);
 }
 
 void TMainForm::OpenWindow(const std::string& Name, bool Password) {

@@ -3,6 +3,7 @@
 // and closing.
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 
 #include <algorithm>
 
@@ -522,6 +523,79 @@ TEST_F(MainFormTest, ParkFieldsOfAnAltAzimuthMountAreSavedAsAzimuthAndElevation)
     EXPECT_NEAR(az, 200.5 * kDegToRad, 1e-12);
     EXPECT_NEAR(elv, 20.0 * kDegToRad, 1e-12);
     EXPECT_DOUBLE_EQ(ah, 0.5);
+}
+
+
+// The display switches change captions and hints, by the user's click.
+TEST_F(MainFormTest, TheEquinoxAndRateFormatSwitchesChangeTheirCaptions) {
+    TMainForm& w = makeWindow();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.StaticTextRAdisplay->text(), QStringLiteral(" ALPHA (app.)"));
+    EXPECT_EQ(w.StaticTextDecDisplay->text(), QStringLiteral(" DELTA (app.)"));
+    // The captions are not the read-outs.
+    EXPECT_NE(w.StaticTextRAdisplay, w.StaticTextRA);
+    EXPECT_NE(w.StaticTextDecDisplay, w.StaticTextDEC);
+    QTest::mouseClick(w.CheckBox2000, Qt::LeftButton, {}, QPoint(6, w.CheckBox2000->height() / 2));
+    ASSERT_TRUE(w.CheckBox2000->isChecked());
+    EXPECT_EQ(w.StaticTextRAdisplay->text(), QStringLiteral(" ALPHA (2000)"));
+    EXPECT_EQ(w.StaticTextDecDisplay->text(), QStringLiteral(" DELTA (2000)"));
+    QTest::mouseClick(w.CheckBox2000, Qt::LeftButton, {}, QPoint(6, w.CheckBox2000->height() / 2));
+    EXPECT_EQ(w.StaticTextRAdisplay->text(), QStringLiteral(" ALPHA (app.)"));
+
+    const QString east = QString::fromUtf8("Positif = aller vers l'EST (RA croissants)");
+    const QString north = QString::fromUtf8("Positif = aller vers le NORD (DEC croissants)");
+    EXPECT_EQ(w.StaticText16->text(), QStringLiteral(" Direction ALPHA"));
+    EXPECT_EQ(w.StaticText17->text(), QStringLiteral(" Direction DELTA"));
+    EXPECT_EQ(w.StaticText16->toolTip(), east);
+    EXPECT_EQ(w.StaticText17->toolTip(), north);
+    QRadioButton* speedPA = w.RadioGroupFormatSpeed->Item(1);
+    QTest::mouseClick(speedPA, Qt::LeftButton, {}, QPoint(6, speedPA->height() / 2));
+    ASSERT_EQ(w.RadioGroupFormatSpeed->ItemIndex(), 1);
+    EXPECT_EQ(w.StaticText16->text(), QStringLiteral("Arsec/min"));
+    EXPECT_EQ(w.StaticText17->text(), QString::fromUtf8("Angle P.A (°)"));
+    EXPECT_TRUE(w.StaticText16->toolTip().isEmpty());
+    EXPECT_TRUE(w.StaticText17->toolTip().isEmpty());
+    QRadioButton* raDec = w.RadioGroupFormatSpeed->Item(0);
+    QTest::mouseClick(raDec, Qt::LeftButton, {}, QPoint(6, raDec->height() / 2));
+    EXPECT_EQ(w.StaticText16->text(), QStringLiteral(" Direction ALPHA"));
+    EXPECT_EQ(w.StaticText16->toolTip(), east);
+    EXPECT_EQ(w.StaticText17->toolTip(), north);
+}
+
+
+// Following an object's rate shows its read-outs, captioned, in a place of
+// their own: nothing of the panels' rows lies under them.
+TEST_F(MainFormTest, TheObjectReadoutsHaveTheirOwnPlace) {
+    TMainForm& w = makeWindow();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_FALSE(w.GroupBoxObject->isVisible());
+    EXPECT_EQ(w.height(), 560);
+    w.ShowObjectReadouts(true);
+    QCoreApplication::processEvents();
+    const QList<QLabel*> readouts = {w.StaticTextRAobj,        w.StaticTextRAObjC,       w.StaticTextDECObjC,
+                                     w.StaticTextDecObj,       w.StaticTextErrorPosRAobj, w.StaticTextErrorPosDECobj,
+                                     w.StaticTextErrPos,       w.StaticTextRAspeedObj,   w.StaticTextRASpeedObjC,
+                                     w.StaticTextDECSpeedObjC, w.StaticTextDECspeedObj,  w.StaticTextlspeedObjRA,
+                                     w.StaticTextlspeedObjDEC, w.StaticTextObjName};
+    QWidget* central = w.centralWidget();
+    auto place = [central](QWidget* l) { return QRect(l->mapTo(central, QPoint(0, 0)), l->size()); };
+    for (QLabel* r : readouts) {
+        SCOPED_TRACE(r->objectName().toStdString());
+        EXPECT_TRUE(r->isVisible());
+        EXPECT_TRUE(central->rect().contains(place(r)));
+        for (QLabel* other : central->findChildren<QLabel*>())
+            if (!readouts.contains(other) && other->isVisible()) EXPECT_FALSE(place(r).intersects(place(other)))
+                    << other->objectName().toStdString();
+    }
+    for (QLabel* caption : {w.StaticTextRAobj, w.StaticTextDecObj, w.StaticTextErrPos, w.StaticTextRAspeedObj,
+                            w.StaticTextDECspeedObj})
+        EXPECT_FALSE(caption->text().trimmed().isEmpty());
+    EXPECT_GT(w.height(), 560);
+    w.ShowObjectReadouts(false);
+    EXPECT_FALSE(w.GroupBoxObject->isVisible());
+    EXPECT_EQ(w.height(), 560);
 }
 
 }  // namespace
