@@ -145,11 +145,13 @@ void TAxisThreadRunner::ProcessSatelliteSample(int Index) {
     const double dt = (now - FPreviousDate_UTC) * kSecPerDay;
 
     TSatelliteLoopGains gains;
+    TGermanSide definer;
     {
         std::lock_guard g(ProcessRecordsLock());
         gains.PID = SatellitePID;
         gains.CorrMinArcmin = SatelliteCorrMinArcmin;
         gains.CorrMaxArcmin = SatelliteCorrMaxArcmin;
+        definer = GeneralParameters.GermanSetup.GermanSideDefineEncDir;
     }
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
@@ -162,7 +164,10 @@ void TAxisThreadRunner::ProcessSatelliteSample(int Index) {
     in.Dt = dt;
     in.FirstSample = Index == 0 || FindexPidSat == 0;
     in.ElevationRad = copy.HauteurApp;
-    in.NegateAxis2 = IsGermanMount() && copy.GermanSideCurrent == EastSideOfPier;
+    // The declination axis runs backwards on the side other than the one its
+    // encoder direction was defined on, as for tracking, slews and the status
+    // read (the side itself, east or west, says nothing).
+    in.NegateAxis2 = IsGermanMount() && copy.GermanSideCurrent != definer;
     in.NegateAxis1 = !altaz && FHemSud;
     in.Max1 = a1 ? a1->MaxSpeedArcsecPerSec() : 0.0;
     in.Max2 = a2 ? a2->MaxSpeedArcsecPerSec() : 0.0;

@@ -422,6 +422,143 @@ TEST_F(SatellitePassOnSimulatedDrives, DisconnectionDuringThePassKeepsItsLogs) {
     EXPECT_FALSE(passLog("ONTIMER_GETSTATUS_CUT SAT").empty());
 }
 
+// ---------------------------------------------------------------- every mount and side
+
+// One pass case: the mount, the site's hemisphere, the German sides, and
+// whether the trajectory is in test mode (the pass's hour angles and
+// declinations presented now, right ascensions shifted by the sidereal turn
+// between the true instants and the shifted ones).
+struct TPassMountCase {
+    const char* Name;
+    TMountType Mount;
+    bool South;
+    TGermanSide DefineSide, CurrentSide;
+    bool TestMode;
+};
+void PrintTo(const TPassMountCase& c, std::ostream* os) { *os << c.Name; }
+
+// After the first two seconds of a pass the error on each axis stays within
+// three arcminutes. Seen on an idle machine: below 10" on the equatorial
+// axes; up to some 100" on the azimuth axis of an alt-azimuth mount, which
+// runs at 0.7°/s here while its error is read up to one status period late.
+constexpr double kPassErrorArcsec = 180.0;
+
+class SatellitePassOnEveryMount : public SatellitePassOnSimulatedDrives,
+                                  public ::testing::WithParamInterface<TPassMountCase> {
+protected:
+    // The mount set where the pass starts, on the side asked for.
+    void connectAt(const TPassMountCase& c, double Az, double Elv) {
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.Latitude_Rad = c.South ? -0.8 : 0.8;
+            GeneralParameters.GermanSetup.GermanSideDefineEncDir = c.DefineSide;
+            GeneralParameters.GermanSetup.Degt_Est_Min = 0;
+            GeneralParameters.GermanSetup.Degt_West_Min = 0;
+            GeneralParameters.Enable_ElvChk = false;
+            param.GenParam = GeneralParameters;
+        }
+        connectMount(c.Mount);
+        if (::testing::Test::HasFatalFailure()) return;
+        const TEquatorialPlace here = AzElvToRADec(Az, Elv, TLatitude{param.GenParam.Latitude_Rad},
+                                                   TWestLongitude{param.GenParam.Longitude_Rad}, NowUTC());
+        TReferenceAstro_Pos ref;
+        ref.DateRef = NowUTC();
+        ref.Alpha_App = here.RA;
+        ref.Delta_App = here.Dec;
+        ref.Axes1_Encoder = static_cast<std::int32_t>(sim1.axisState(0).position);
+        ref.Axes2_Encoder = static_cast<std::int32_t>(sim2.axisState(0).position);
+        ref.PierSideRef = c.Mount == Equatorial_GermanMount ? c.CurrentSide : UnknowSideOfPier;
+        runner->SetReferenceAstro_Infos(ref, true);
+    }
+
+    // A pass near the meridian at 50° elevation, either on a normal
+    // trajectory starting a few seconds ahead or in test mode.
+    TASatelliteTrackingStruc meridianPass(const TPassMountCase& c, double Az, double SecondsAhead, int Samples,
+                                          double Heading) {
+        zarvik::testing::TSyntheticPass p;
+        p.Azimuth0 = Az;
+        p.Elevation0 = 50.0 * kDegToRad;
+        p.Heading = Heading;
+        p.RateRadPerSec = 0.5 * kDegToRad;
+        p.Samples = Samples;
+        p.Latitude = param.GenParam.Latitude_Rad;
+        p.WestLongitude = param.GenParam.Longitude_Rad;
+        const TDateTime start = NowUTC() + SecondsAhead / 86400.0;
+        if (!c.TestMode) {
+            p.Start = start;
+            return zarvik::testing::MakeSyntheticPass(p);
+        }
+        // The true pass three hours later, brought to now.
+        p.Start = start + 3.0 / 24.0;
+        TASatelliteTrackingStruc pass = zarvik::testing::MakeSyntheticPass(p);
+        for (std::size_t k = 0; k < pass.size(); ++k) {
+            TSatelliteTrackingStruc& s = pass[k];
+            const TDateTime shifted = start + 0.25 * double(k) / 86400.0;
+            s.RA_App -= kTwoPi * 1.0027379093507936701 * (s.DateUTC - shifted);
+            NormalizeAngle2Pi(s.RA_App);
+            s.DateUTC = shifted;
+        }
+        return pass;
+    }
+
+    // Runs a prepared pass to its end (whatever the end).
+    void runPass(const TPassMountCase& c, const TASatelliteTrackingStruc& pass, const char* Name) {
+        runner->UpdatePIDTrajSatellites(0.3, 0.0, 0.0);
+        runner->SetTrackingSatelliteData(Name, pass, c.Mount == Equatorial_GermanMount, c.CurrentSide);
+        runner->PrepareForSatelliteTrack();
+        ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }, std::chrono::seconds(20)));
+        ASSERT_LT(NowUTC(), pass[0].DateUTC) << "the pre-positioning took too long for this test";
+        ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(40)));
+    }
+};
+
+// Every mount type and side follows the pass: after the first two seconds
+// the error on each axis stays within kPassErrorArcsec and never comes near
+// the threshold beyond which the loop stops correcting.
+TEST_P(SatellitePassOnEveryMount, ErrorStaysSmall) {
+    const TPassMountCase& c = GetParam();
+    // Off the meridian for an alt-azimuth mount, whose azimuth would
+    // otherwise wrap at the start.
+    const double az = (c.South ? 0.0 : kPi) + (c.Mount == Altaz_Mount ? 0.3 : 0.0);
+    connectAt(c, az, 50.0 * kDegToRad);
+    if (HasFatalFailure()) return;
+    const int n = 25;  // six seconds of pass
+    const TASatelliteTrackingStruc pass = meridianPass(c, az, 4.0, n, 0.4);
+    runPass(c, pass, "MOUNT SAT");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    const TALogTracSatellite log = runner->SatellitePassLog();
+    EXPECT_EQ(log.size(), static_cast<std::size_t>(n - 1));
+    double worst1 = 0.0, worst2 = 0.0, worstAll = 0.0;
+    for (const TLogTracSatellite& L : log) {
+        worstAll = std::max({worstAll, std::fabs(L.Axe1_Error_arcsec), std::fabs(L.Axe2_Error_arcsec)});
+        if (L.Seconds < 2.0) continue;
+        worst1 = std::max(worst1, std::fabs(L.Axe1_Error_arcsec));
+        worst2 = std::max(worst2, std::fabs(L.Axe2_Error_arcsec));
+    }
+    EXPECT_LT(worst1, kPassErrorArcsec);
+    EXPECT_LT(worst2, kPassErrorArcsec);
+    EXPECT_LT(worstAll, 0.5 * 120.0 * 60.0);
+    RecordProperty("worst_axis1_arcsec", std::to_string(worst1));
+    RecordProperty("worst_axis2_arcsec", std::to_string(worst2));
+}
+
+const TPassMountCase kPassMountCases[] = {
+    {"GermanDefinedEastTubeEast", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
+    {"GermanDefinedEastTubeWest", Equatorial_GermanMount, false, EastSideOfPier, WestSideOfPier, false},
+    {"GermanDefinedWestTubeEast", Equatorial_GermanMount, false, WestSideOfPier, EastSideOfPier, false},
+    {"GermanDefinedWestTubeWest", Equatorial_GermanMount, false, WestSideOfPier, WestSideOfPier, false},
+    {"GermanDefinedEastTubeEastTestMode", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, true},
+    {"GermanSouthDefinedEastTubeWestTestMode", Equatorial_GermanMount, true, EastSideOfPier, WestSideOfPier, true},
+    {"GermanSouthDefinedWestTubeWest", Equatorial_GermanMount, true, WestSideOfPier, WestSideOfPier, false},
+    {"Fork", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false},
+    {"ForkSouthTestMode", Equatorial_ForkMount, true, EastSideOfPier, UnknowSideOfPier, true},
+    {"AltAz", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false},
+    {"AltAzSouthTestMode", Altaz_Mount, true, EastSideOfPier, UnknowSideOfPier, true},
+};
+INSTANTIATE_TEST_SUITE_P(Mounts, SatellitePassOnEveryMount, ::testing::ValuesIn(kPassMountCases),
+                         [](const ::testing::TestParamInfo<TPassMountCase>& i) { return std::string(i.param.Name); });
+
 // The hand-over keeps its own copy; the gains are the one process-wide copy.
 TEST_F(RunnerHarness, SatelliteHandOverCopiesTheTrajectoryAndGainsAreShared) {
     makeRunner();
