@@ -253,7 +253,7 @@ std::uint64_t TAxisThreadRunner::PerformFindHome() {
 }
 
 void TAxisThreadRunner::DoDisconnectONError() { PostOrder(Order_TerminateError); }
-void TAxisThreadRunner::PrepareForSatelliteTrack() { PostOrder(Order_PrepareSatTrack); }
+std::uint64_t TAxisThreadRunner::PrepareForSatelliteTrack() { return PostMove(Order_PrepareSatTrack); }
 void TAxisThreadRunner::AbortPrepareForSatelliteTrack() { PostOrder(Order_AbortSatellitesWait); }
 void TAxisThreadRunner::CompletedSatelliteTrack() { PostOrder(Order_CompleteSatellitesTrack); }
 void TAxisThreadRunner::AbortSatelliteTrack() { PostOrder(Order_AbortSatellitesSlew); }

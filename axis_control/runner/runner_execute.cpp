@@ -498,10 +498,17 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             AutoRestartMount();
             break;
         case Order_PrepareSatTrack:
+            FSatelliteMoveId = o.MoveId;
+            {
+                std::lock_guard g(FSatEndLock);
+                FSatEndReason = TMoveEndReason::None;
+                FSatEndText.clear();
+            }
             try {
                 SlewToSatelliteStart();
                 GlobalStatus = Gstat_SlewToSatellite;
             } catch (const ExceptionASTRO& e) {
+                FMoveEnds.End(o.MoveId, TMoveEndReason::Refused, e.what());
                 refusedSlew(e);
             }
             break;
@@ -514,19 +521,45 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             RunnerLogWarning("Va annuler de la séquence de suivi des satellites !");
             if (TimerSatellites) TimerSatellites->SetEnabled(false);
             WriteSatelliteLogs();  // a pass that began meanwhile
+            FMoveEnds.End(FSatelliteMoveId.load(), TMoveEndReason::Stopped, "attente du satellite annulée");
             DoOnEndSlew();
             StartSiderealTracking();
             Raise(OnStartSideralTrack);
             GlobalStatus = Gstat_Tracking;
             break;
-        case Order_CompleteSatellitesTrack:
-            ResumeTrackingAxis2();
-            ResumeTrackingAxis1();
+        case Order_CompleteSatellitesTrack: {
+            TMoveEndReason reason;
+            std::string why;
+            {
+                std::lock_guard g(FSatEndLock);
+                reason = FSatEndReason;
+                why = FSatEndText;
+            }
+            const bool aborted = FSatelliteTrackAborted.load();
             ResetIndexTrackSat();
             FSatelliteTrackAborted = false;
+            if (reason != TMoveEndReason::None) {
+                // Ended early: the loop has stopped both axes; the mount stays
+                // stopped where it is, and the window is told why.
+                try {
+                    StopSiderealTracking();
+                } catch (const std::exception& e) {
+                    RunnerLogError(std::string("Arrêt des axes en fin de passage : ") + e.what());
+                }
+                GlobalStatus = Gstat_Stopped;
+                FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
+                Global_ErrorDisp("Suivi du satellite interrompu : " + why);
+                Raise(OnCompleteSatSlew);
+                break;
+            }
+            ResumeTrackingAxis2();
+            ResumeTrackingAxis1();
             GlobalStatus = Gstat_Tracking;
+            FMoveEnds.End(FSatelliteMoveId.load(), aborted ? TMoveEndReason::Stopped : TMoveEndReason::Reached,
+                          aborted ? "suivi du satellite annulé" : "");
             Raise(OnCompleteSatSlew);
             break;
+        }
         case Order_AbortSatellitesSlew:
             FSatelliteTrackAborted = true;
             RunnerLogWarning("Sequence suivi des satellites annulé !");

@@ -9,6 +9,7 @@
 // CAxisInfosData, which the status read holds while it appends to its log:
 // the status read never appends to a log already closed. They are written to
 // disk outside every lock.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -89,10 +90,12 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
     }
     const int i = FindexSpeedTableSat.load();
     if (i == FindexSpeedTableSatPrev.load()) return;  // between two samples
-    if (i >= 0 && i < n - 1)
-        ProcessSatelliteSample(i);
-    else
+    if (i >= 0 && i < n - 1) {
+        const std::string breach = ProcessSatelliteSample(i);
+        if (!breach.empty()) EndSatelliteSequenceEarly(Sender, TMoveEndReason::Stopped, breach);
+    } else {
         EndSatelliteSequence(Sender);
+    }
 }
 
 // Runs under CAxisInfosData (its log line is written by the caller, outside).
@@ -118,7 +121,7 @@ void TAxisThreadRunner::StartSatelliteSequence() {
     FSatelliteTrackAborted = false;
 }
 
-void TAxisThreadRunner::ProcessSatelliteSample(int Index) {
+std::string TAxisThreadRunner::ProcessSatelliteSample(int Index) {
     const TDateTime now = NowUTC();
     ++FindexPidSat;
     FindexSpeedTableSatPrev = Index;
@@ -126,7 +129,7 @@ void TAxisThreadRunner::ProcessSatelliteSample(int Index) {
     TSatelliteTrackingStruc sample;
     {
         std::lock_guard g(CAxisInfosData);
-        if (Index >= static_cast<int>(FSatelliteTrackingData.size())) return;
+        if (Index >= static_cast<int>(FSatelliteTrackingData.size())) return {};
         sample = FSatelliteTrackingData[static_cast<std::size_t>(Index)];
     }
     const bool altaz = IsAltAzMount();
@@ -152,6 +155,10 @@ void TAxisThreadRunner::ProcessSatelliteSample(int Index) {
         gains.CorrMinArcmin = SatelliteCorrMinArcmin;
         gains.CorrMaxArcmin = SatelliteCorrMaxArcmin;
         definer = GeneralParameters.GermanSetup.GermanSideDefineEncDir;
+    }
+    if (std::string breach = SatellitePassBreach(copy, Index, gains.CorrMaxArcmin); !breach.empty()) {
+        --FindexPidSat;  // nothing of this sample was applied
+        return breach;
     }
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
@@ -245,6 +252,71 @@ void TAxisThreadRunner::ProcessSatelliteSample(int Index) {
         }
     }
     FPreviousDate_UTC = now;
+    return {};
+}
+
+std::string TAxisThreadRunner::SatellitePassBreach(const Tinfos_Astro_Positionner& Copy, int Index,
+                                                   double CorrMaxArcmin) {
+    bool checkElevation = false;
+    double limit = 0.0;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        checkElevation = GeneralParameters.Enable_ElvChk;
+        limit = GeneralParameters.ELEV_Min_rad;
+    }
+    // Without the elevation check the horizon is the limit: no pass is
+    // followed into the ground, whatever its trajectory says.
+    if (!checkElevation) limit = 0.0;
+    // The trajectory one second ahead is looked at too: a pass going down is
+    // stopped while the axes can still come to rest above the limit.
+    constexpr int kLookAhead = 4;
+    double ahead = Copy.HauteurApp;
+    {
+        std::lock_guard g(CAxisInfosData);
+        const auto& samples = FSatelliteTrackingData;
+        const int last = static_cast<int>(samples.size()) - 1;
+        for (int k = Index + 1; k <= std::min(last, Index + kLookAhead); ++k)
+            ahead = std::min(ahead, samples[static_cast<std::size_t>(k)].Elevation);
+    }
+    if (Copy.HauteurApp < limit || ahead < limit)
+        return RunnerFmt("hauteur limite atteinte (monture %1.1f°, limite %1.1f°)", Copy.HauteurApp * kRadToDeg,
+                         limit * kRadToDeg);
+    // Beyond SeuilArcMax the loop no longer corrects and nothing brings the
+    // mount back: the error may reach twice that, or twice the error the pass
+    // started with when the mount was still catching up at its first sample,
+    // and no more.
+    const double err = Copy.Sat_err_Pos;
+    if (FindexPidSat == 0) FSatStartError = std::isfinite(err) ? err : 0.0;
+    const double bound = 2.0 * std::max(ArcsecToRad(CorrMaxArcmin * 60.0), FSatStartError);
+    if (!std::isfinite(err) || err > bound)
+        return RunnerFmt("écart au satellite de %1.1f' au-delà de la borne de %1.1f'", RadToArcsec(err) / 60.0,
+                         RadToArcsec(bound) / 60.0);
+    return {};
+}
+
+void TAxisThreadRunner::EndSatelliteSequenceEarly(THiResTimer& Sender, TMoveEndReason Reason,
+                                                  const std::string& Text) {
+    Sender.SetEnabled(false);
+    // Both axes stopped at once, whatever happens on the other.
+    for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
+        if (!a) continue;
+        a->SetAxisStatus(Axis_FixedPoint);
+        try {
+            double v = 0.0, acc = 0.0;
+            a->SetAxisSpeedAcc_and_Mode(0.0, v, acc);
+        } catch (const std::exception& e) {
+            AddLogMsg(std::string("Arrêt d'un axe en fin de passage impossible -> ") + e.what());
+        }
+    }
+    {
+        std::lock_guard g(FSatEndLock);
+        FSatEndReason = Reason;
+        FSatEndText = Text;
+    }
+    AddLogMode("[Satellites timer] Passage interrompu : " + Text, ErrorMessageLog);
+    ResetIndexTrackSat();
+    CompletedSatelliteTrack();
+    WriteSatelliteLogs();
 }
 
 void TAxisThreadRunner::EndSatelliteSequence(THiResTimer& Sender) {

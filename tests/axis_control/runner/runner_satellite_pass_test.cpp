@@ -505,11 +505,15 @@ protected:
     void runPass(const TPassMountCase& c, const TASatelliteTrackingStruc& pass, const char* Name) {
         runner->UpdatePIDTrajSatellites(0.3, 0.0, 0.0);
         runner->SetTrackingSatelliteData(Name, pass, c.Mount == Equatorial_GermanMount, c.CurrentSide);
-        runner->PrepareForSatelliteTrack();
+        passId = runner->PrepareForSatelliteTrack();
         ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }, std::chrono::seconds(20)));
         ASSERT_LT(NowUTC(), pass[0].DateUTC) << "the pre-positioning took too long for this test";
         ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(40)));
     }
+
+    bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
+
+    std::uint64_t passId = 0;
 };
 
 // Every mount type and side follows the pass: after the first two seconds
@@ -541,6 +545,94 @@ TEST_P(SatellitePassOnEveryMount, ErrorStaysSmall) {
     EXPECT_LT(worstAll, 0.5 * 120.0 * 60.0);
     RecordProperty("worst_axis1_arcsec", std::to_string(worst1));
     RecordProperty("worst_axis2_arcsec", std::to_string(worst2));
+    const TMoveEnd end = runner->MoveEndOf(passId);
+    EXPECT_EQ(end.Reason, TMoveEndReason::Reached) << end.Text;
+}
+
+// A trajectory whose second-axis rates have the wrong sign drives the mount
+// away from the satellite: the pass ends at the error bound (twice
+// SeuilArcMax here), both axes stop, the window is told why, the move ends as
+// stopped, and the mount stays stopped.
+TEST_F(SatellitePassOnEveryMount, WrongTrajectoryEndsAtTheErrorBound) {
+    const TPassMountCase cases[] = {
+        {"alt-az", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false},
+        {"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
+    };
+    for (const TPassMountCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            SatelliteCorrMaxArcmin = 5.0;
+        }
+        const double az = kPi + (c.Mount == Altaz_Mount ? 0.3 : 0.0);
+        connectAt(c, az, 50.0 * kDegToRad);
+        if (HasFatalFailure()) return;
+        const int n = 41;
+        TASatelliteTrackingStruc pass = meridianPass(c, az, 4.0, n, 1.2);
+        for (TSatelliteTrackingStruc& s : pass) {
+            s.SpeedELV = -s.SpeedELV;
+            s.SpeedDEC = -s.SpeedDEC;
+        }
+        runPass(c, pass, "WRONG SAT");
+        if (HasFatalFailure()) return;
+        const auto ended = Clock::now();
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+        const TALogTracSatellite log = runner->SatellitePassLog();
+        EXPECT_LT(log.size(), static_cast<std::size_t>(n - 1)) << "the pass ran to its end";
+        const TMoveEnd end = runner->MoveEndOf(passId);
+        EXPECT_EQ(end.Reason, TMoveEndReason::Stopped);
+        EXPECT_NE(end.Text.find("au-delà de la borne de 10.0'"), std::string::npos) << end.Text;
+        ASSERT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
+        EXPECT_NE(shownErrorList().back().find("Suivi du satellite interrompu : écart au satellite"),
+                  std::string::npos)
+            << shownErrorList().back();
+        ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }, std::chrono::seconds(5)));
+        EXPECT_LT(Clock::now() - ended, std::chrono::seconds(3));
+        EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_FixedPoint);
+        EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_FixedPoint);
+        // Still at rest a little later: nothing resumed tracking.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(bothAtRest());
+        runner->Disconnect();
+        runner.reset();
+        {
+            std::lock_guard g(lock);
+            events.clear();
+            shownErrors.clear();
+        }
+    }
+}
+
+// A pass going down ends before the mount goes below the elevation limit;
+// the mount comes to rest above it.
+TEST_F(SatellitePassOnEveryMount, PassGoingDownEndsAtTheElevationLimit) {
+    const TPassMountCase c{"alt-az", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false};
+    const double limit = 48.0 * kDegToRad;
+    const double az = kPi + 0.3;
+    connectAt(c, az, 50.0 * kDegToRad);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+        GeneralParameters.ELEV_Min_rad = limit;
+    }
+    const int n = 41;  // ten seconds, 4.7° down
+    const TASatelliteTrackingStruc pass = meridianPass(c, az, 4.0, n, -1.2);
+    runPass(c, pass, "LOW SAT");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+    const TMoveEnd end = runner->MoveEndOf(passId);
+    EXPECT_EQ(end.Reason, TMoveEndReason::Stopped);
+    EXPECT_NE(end.Text.find("hauteur limite atteinte"), std::string::npos) << end.Text;
+    ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }, std::chrono::seconds(5)));
+    // The last status read, with both drives at rest.
+    TDateTime rested = NowUTC();
+    Tinfos_Astro_Positionner astro;
+    ASSERT_TRUE(serveUntil([&] {
+        runner->RetrieveInfos_ASTRO(astro);
+        return astro.DateUTC > rested;
+    }));
+    EXPECT_GT(astro.HauteurApp, limit);
+    EXPECT_LT(astro.HauteurApp, limit + 1.5 * kDegToRad) << "stopped long before the limit";
 }
 
 const TPassMountCase kPassMountCases[] = {
