@@ -24,6 +24,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The oldest camera frame whose offsets may still steer a pass, seconds: the
+// longest exposure the pass dialog offers (1 s) and a late frame.
+constexpr double kCameraOffsetMaxAgeSec = 2.0;
+
 }  // namespace
 
 // ---------------------------------------------------------------- timer tick
@@ -325,7 +329,12 @@ void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
             const TTrackSatCamera& c = TrackSatCamera;
             ConsoleTrace(RunnerFmt("CAMERA -> DX = %1.0f\" DY = %1.0f\" Dist= %1.0f\"", c.DX_asArcsec, c.DY_asArcsec,
                                    c.Dist_asArcsec));
-            const bool trusted = c.DistMxArcsec > c.Dist_asArcsec;
+            // Offsets of a frame older than kCameraOffsetMaxAgeSec describe
+            // where the satellite was, not where it is: frames that stopped
+            // coming (a camera gone quiet, a stuck capture) must not steer.
+            const double age = (NowUTC() - c.FrameDateUTC) * 86400.0;
+            const bool fresh = age >= -kCameraOffsetMaxAgeSec && age <= kCameraOffsetMaxAgeSec;
+            const bool trusted = fresh && c.DistMxArcsec > c.Dist_asArcsec;
             if (trusted) {
                 A.Sat_AZErr_Pos = -ArcsecToRad(c.DX_asArcsec) / std::cos(A.HauteurApp);
                 A.Sat_ELVerr_Pos = -ArcsecToRad(c.DY_asArcsec);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundations/astro/angle_units.h"
@@ -326,11 +327,31 @@ TEST_F(SatellitePassOnSimulatedDrives, AbortDuringThePassEndsItAndTracks) {
     {
         std::lock_guard g(runner->TrackSatCamera.CriticalSec);
         runner->TrackSatCamera.Valid = true;
+        runner->TrackSatCamera.FrameDateUTC = NowUTC();
         runner->TrackSatCamera.DX_asArcsec = 30.0;
         runner->TrackSatCamera.DY_asArcsec = -20.0;
         runner->TrackSatCamera.Dist_asArcsec = 36.0;
         runner->TrackSatCamera.DistMxArcsec = 100.0;
     }
+    // New frames keep coming, each measuring the same offsets.
+    std::atomic<bool> framesOn{true};
+    std::thread frames([&] {
+        while (framesOn) {
+            {
+                std::lock_guard g(runner->TrackSatCamera.CriticalSec);
+                runner->TrackSatCamera.FrameDateUTC = NowUTC();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    struct StopFrames {
+        std::atomic<bool>& on;
+        std::thread& t;
+        ~StopFrames() {
+            on = false;
+            t.join();
+        }
+    } stopFrames{framesOn, frames};
     const int n = 41;  // ten seconds of pass, cut short
     const TASatelliteTrackingStruc pass = passFromHere(3.0, n);
     runner->SetTrackingSatelliteData("ABORT SAT", pass, false, UnknowSideOfPier);
@@ -367,6 +388,36 @@ TEST_F(SatellitePassOnSimulatedDrives, AbortDuringThePassEndsItAndTracks) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(runner->SatellitePassLog().size(), done);
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+}
+
+// Offsets of a frame older than two seconds are not used: the loop corrects
+// on the encoders' errors, and the status log shows them untrusted.
+TEST_F(SatellitePassOnSimulatedDrives, StaleCameraOffsetsDoNotSteerThePass) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.SatellitesTrack.UseVideoTrack = true;
+    }
+    connectAltaz();
+    {
+        std::lock_guard g(runner->TrackSatCamera.CriticalSec);
+        runner->TrackSatCamera.Valid = true;
+        runner->TrackSatCamera.FrameDateUTC = NowUTC() - 2.5 / 86400.0;
+        runner->TrackSatCamera.DX_asArcsec = 300.0;
+        runner->TrackSatCamera.DY_asArcsec = -200.0;
+        runner->TrackSatCamera.Dist_asArcsec = 360.0;
+        runner->TrackSatCamera.DistMxArcsec = 1000.0;
+    }
+    const TASatelliteTrackingStruc pass = passFromHere(3.0, 13);
+    runner->SetTrackingSatelliteData("STALE SAT", pass, false, UnknowSideOfPier);
+    runner->PrepareForSatelliteTrack();
+    ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(20)));
+    const TALogTracSatellite log = runner->SatellitePassLog();
+    ASSERT_GT(log.size(), 4u);
+    for (std::size_t k = 4; k < log.size(); ++k) EXPECT_LT(std::fabs(log[k].Axe2_Error_arcsec), 100.0) << k;
+    const auto statusLines = waitForLines("ONTIMER_GETSTATUS_STALE SAT", 4);
+    ASSERT_GT(statusLines.size(), 3u);
+    for (std::size_t k = 2; k < statusLines.size(); ++k)
+        EXPECT_NE(statusLines[k].find("DistOK=, NO"), std::string::npos) << statusLines[k];
 }
 
 // On a fork equatorial mount the loop drives the hour-angle axis at the
