@@ -5,8 +5,10 @@
 #include <exception>
 
 #include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
 #include "foundations/settings/general_settings.h"
+#include "motion_link/ion_module.h"
 #include "platform/dispatcher.h"
 
 namespace zarvik {
@@ -318,12 +320,14 @@ void TAxisThreadRunner::CloseDown(bool StopAxes) {
     if (failure) std::rethrow_exception(failure);
 }
 
-void TAxisThreadRunner::StopReachableAxes() {
+int TAxisThreadRunner::StopReachableAxes() {
     // Each axis on its own: one that does not answer does not keep the other moving.
+    int silent = 0;
     std::shared_lock links(FLinksLock);
     const std::pair<TAxisSingle*, std::string> axes[] = {{Faxis_1.load(), FParamInit.HWParam_Axe1.Name},
                                                          {Faxis_2.load(), FParamInit.HWParam_Axe2.Name}};
-    for (const auto& [a, name] : axes) {
+    for (int n = 0; n < 2; ++n) {
+        const auto& [a, name] = axes[n];
         if (!a) continue;
         // Only an axis under way: one at rest on its brake, open-loop or not
         // yet set up is left as it is (a stop would close its loops).
@@ -341,8 +345,56 @@ void TAxisThreadRunner::StopReachableAxes() {
             a->SetAxisSpeed_and_Mode(0.0, countPerCyc);
             RunnerLogWarning("Axe arrêté : " + name);
         } catch (const std::exception& e) {
+            if (silent == 0) silent = n + 1;
             RunnerLogError(RunnerFmt("Arrêt impossible de l'axe %s : %s", name.c_str(), e.what()));
         }
+    }
+    return silent;
+}
+
+std::string TAxisThreadRunner::DriveFaultText() const {
+    std::lock_guard g(FErrorLock);
+    return FDriveFaultText;
+}
+
+void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const std::string& Text) {
+    if (FDriveFaultPending.exchange(true)) {
+        RunnerLogError("Défaut de contrôleur déjà signalé : " + Text);
+        return;
+    }
+    try {
+        RunnerLogError("Défaut de contrôleur : " + Text);
+        const int silent = StopReachableAxes();
+        // Nothing tracks, slews or guides on until a restart says so.
+        GlobalStatus = Gstat_Stopped;
+        int axis = AxisNumber == 1 || AxisNumber == 2 ? AxisNumber : silent;
+        if (axis == 0) {
+            // The drive's own texts carry the axis name ("[...->Delta ...").
+            const std::string& n1 = FParamInit.HWParam_Axe1.Name;
+            const std::string& n2 = FParamInit.HWParam_Axe2.Name;
+            const auto named = [&](const std::string& n, const std::string& prefix) {
+                return !n.empty() && Text.find(prefix + n) != std::string::npos;
+            };
+            axis = named(n2, "->") ? 2 : named(n1, "->") ? 1 : named(n2, "") ? 2 : 1;
+        }
+        FDriveFaultAxis = axis;
+        {
+            std::lock_guard g(FErrorLock);
+            FDriveFaultText = Text;
+        }
+        FMoveEnds.End(FCurrentMoveId.load(), TMoveEndReason::MountLost, Text);
+        if (OnDriveFault) {
+            TRunnerEvent handler = OnDriveFault;
+            platform::dispatcher().post([this, handler, alive = FAlive] {
+                if (alive->load()) handler(*this);
+            });
+        } else {
+            // Nobody to weigh a restart: the connection ends on the error.
+            SetErrorMessage(Text);
+            DoDisconnectONError();
+        }
+    } catch (...) {
+        // The fault path itself never fails its caller.
     }
 }
 
@@ -367,16 +419,39 @@ void TAxisThreadRunner::OrderLoop() {
         if (FOrders.Empty()) EventOrder.Wait();
         EventOrder.ResetEvent();
         const TPostedOrder order = FOrders.Take();
-        if (order.MoveId != 0) FCurrentMoveId = order.MoveId;
+        // A move stopped while it waited is not started at all.
+        const bool endedWaiting = order.MoveId != 0 && FMoveEnds.HasEnded(order.MoveId);
+        if (order.MoveId != 0 && !endedWaiting) {
+            // A new move takes the axes from the one under way.
+            const std::uint64_t previous = FCurrentMoveId.exchange(order.MoveId);
+            if (previous != 0 && previous != order.MoveId)
+                FMoveEnds.End(previous, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
+        }
         try {
             if (OrderTakenHook) OrderTakenHook(order);
-            if (OrderMovesMount(order.Order) && (Terminated() || GlobalStatus.load() == Gstat_DisConnecting))
+            if (endedWaiting) {
+                RunnerLogWarning(RunnerFmt("Ordre %s ignoré : %s", OrderName(order.Order).c_str(),
+                                           FMoveEnds.Find(order.MoveId).value_or(TMoveEnd{}).Text.c_str()));
+            } else if (OrderMovesMount(order.Order) &&
+                       (Terminated() || GlobalStatus.load() == Gstat_DisConnecting)) {
                 RunnerLogWarning(RunnerFmt("Ordre %s ignoré : déconnexion en cours", OrderName(order.Order).c_str()));
-            else
+                FMoveEnds.End(order.MoveId, TMoveEndReason::Refused, "déconnexion en cours");
+            } else {
                 HandleOrder(order);
+            }
         } catch (const ERunnerNotAvailable& e) {
             // Already logged: the user is told, the connection goes on.
+            if (order.MoveId != 0) FMoveEnds.End(order.MoveId, TMoveEndReason::Refused, e.what());
             Global_ErrorDisp(e.what());
+        } catch (const EIONError& e) {
+            // A drive that failed an exchange of an order takes the fault path
+            // of every thread when the window weighs restarts; a failed restart
+            // or the order to end still ends the thread.
+            if (!OnDriveFault || order.Order == Order_AutoRestartErr || order.Order == Order_TerminateError) {
+                OrderCompleted.SetEvent();
+                throw;
+            }
+            TakeDriveFaultPath(0, RunnerFmt("%s -> Erreur fatale : %s", OrderName(order.Order).c_str(), e.what()));
         } catch (...) {
             OrderCompleted.SetEvent();
             throw;
@@ -387,7 +462,10 @@ void TAxisThreadRunner::OrderLoop() {
 }
 
 void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
-    auto refusedSlew = [this](const ExceptionASTRO& e) {
+    auto refusedSlew = [this, &o](const ExceptionASTRO& e) {
+        FMoveEnds.End(o.MoveId, TMoveEndReason::Refused, e.what());
+        // A move refused before it began leaves the mount as it was.
+        if (GlobalStatus.load() == Gstat_AboutSlewingTo) GlobalStatus = Gstat_Tracking;
         {
             std::lock_guard g(FErrorLock);
             FError_NonFatalMessage = e.what();
@@ -396,6 +474,12 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
         Raise(OnStartSlewError);
         RunnerLogError(std::string("Pointage, erreur : ") + e.what());
     };
+    // The mount's state decides first: a refused order is shown, never fatal.
+    if (const auto refusal = OrderRefusal(GlobalStatus.load(), o.Order)) {
+        RunnerLogWarning(RunnerFmt("Ordre %s refusé : %s", OrderName(o.Order).c_str(), refusal->c_str()));
+        refusedSlew(ExceptionASTRO(*refusal));
+        return;
+    }
     switch (o.Order) {
         case Order_None:
         case Order_Offset:
@@ -403,8 +487,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             break;
         case Order_Slew:
             try {
-                MoveToExe(false, o.Args.A, o.Args.B);
-                Raise(OnStartSlew);
+                if (MoveToExe(false, o.Args.A, o.Args.B)) Raise(OnStartSlew);
             } catch (const ExceptionASTRO& e) {
                 refusedSlew(e);
             } catch (const ERunnerNotAvailable&) {
@@ -418,8 +501,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             try {
                 Tinfos_Astro_Positionner astro;
                 RetrieveInfos_ASTRO(astro);
-                MoveToExe(true, astro.Alpha_Apparent, astro.Delta_Apparent);
-                Raise(OnStartSlew);
+                if (MoveToExe(true, astro.Alpha_Apparent, astro.Delta_Apparent)) Raise(OnStartSlew);
             } catch (const ExceptionASTRO& e) {
                 refusedSlew(e);
             } catch (const ERunnerNotAvailable&) {
@@ -430,6 +512,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             }
             break;
         case Order_EndSlew:
+            EndCurrentMove(TMoveEndReason::Reached);
             DoOnEndSlew();
             GlobalStatus = Gstat_Tracking;
             break;
@@ -448,22 +531,25 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             Raise(OnStopOnlimits);
             break;
         case Order_Park:
-            ParkEquatorial(o.Args.A, o.Args.B);
-            GlobalStatus = Gstat_ParkingTo;
-            Raise(OnStartPark);
-            break;
         case Order_ParkAZ:
-            ParkAltaz(o.Args.A, o.Args.B);
-            GlobalStatus = Gstat_ParkingTo;
-            Raise(OnStartPark);
+            // A park the planning refuses (below the elevation limit, not a
+            // place) is a refused order like a refused slew.
+            try {
+                if (o.Order == Order_Park ? ParkEquatorial(o.Args.A, o.Args.B) : ParkAltaz(o.Args.A, o.Args.B))
+                    Raise(OnStartPark);
+            } catch (const ExceptionASTRO& e) {
+                refusedSlew(e);
+            }
             break;
         case Order_EndPark:
+            EndCurrentMove(TMoveEndReason::Reached);
             EndParkActions();
             GlobalStatus = Gstat_Parked;
             Raise(OnEndPark);
             break;
         case Order_UnPark:
             UnparkActions();
+            EndCurrentMove(TMoveEndReason::Reached);
             Raise(OnUnPark);
             break;
         case Order_CalibAbs:
@@ -478,27 +564,17 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             Raise(OnStartFindHome);
             break;
         case Order_EndHomed:
+            EndCurrentMove(TMoveEndReason::Reached);
             Raise(OnEndFindHome);
             break;
-        case Order_Break: {
-            std::exception_ptr first;
-            for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
-                try {
-                    a->Stop_and_BreakEmergency();
-                } catch (...) {
-                    if (!first) first = std::current_exception();
-                }
-            }
-            if (FAbsolutePosAccel) FAbsolutePosAccel->StopPooling();
-            GlobalStatus = Gstat_Break_Emergency;
-            if (first) std::rethrow_exception(first);
+        case Order_Break:
+            EmergencyErrorBreak();
             break;
-        }
         case Order_AutoRestartErr:
             AutoRestartMount();
             break;
         case Order_PrepareSatTrack:
-            FSatelliteMoveId = o.MoveId;
+            FSatelliteMoveId = 0;
             {
                 std::lock_guard g(FSatEndLock);
                 FSatEndReason = TMoveEndReason::None;
@@ -506,22 +582,27 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             }
             try {
                 SlewToSatelliteStart();
-                GlobalStatus = Gstat_SlewToSatellite;
             } catch (const ExceptionASTRO& e) {
-                FMoveEnds.End(o.MoveId, TMoveEndReason::Refused, e.what());
                 refusedSlew(e);
             }
             break;
-        case Order_EndSlewSatellitesPrepare:
+        case Order_EndSlewSatellitesPrepare: {
+            EndCurrentMove(TMoveEndReason::Reached);
+            // The wait and the pass are a move of their own: a cancel, an early
+            // end of the loop or a drive fault under way ends it with its reason.
+            const std::uint64_t pass = FMoveEnds.Begin(Order_CompleteSatellitesTrack);
+            FSatelliteMoveId = pass;
+            FCurrentMoveId = pass;
             Raise(OnEndSlewSatPrepare);
             FSatelliteTrackAborted = false;
             if (TimerSatellites) TimerSatellites->SetEnabled(true);
             break;
+        }
         case Order_AbortSatellitesWait:
             RunnerLogWarning("Va annuler de la séquence de suivi des satellites !");
+            EndCurrentMove(TMoveEndReason::Stopped, "attente du satellite annulée");
             if (TimerSatellites) TimerSatellites->SetEnabled(false);
             WriteSatelliteLogs();  // a pass that began meanwhile
-            FMoveEnds.End(FSatelliteMoveId.load(), TMoveEndReason::Stopped, "attente du satellite annulée");
             DoOnEndSlew();
             StartSiderealTracking();
             Raise(OnStartSideralTrack);

@@ -596,7 +596,9 @@ TEST_P(SatellitePassOnEveryMount, ErrorStaysSmall) {
     EXPECT_LT(worstAll, 0.5 * 120.0 * 60.0);
     RecordProperty("worst_axis1_arcsec", std::to_string(worst1));
     RecordProperty("worst_axis2_arcsec", std::to_string(worst2));
-    const TMoveEnd end = runner->MoveEndOf(passId);
+    EXPECT_EQ(runner->MoveEndOf(passId).Reason, TMoveEndReason::Reached) << "the pre-positioning";
+    const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+    EXPECT_NE(end.MoveId, passId);
     EXPECT_EQ(end.Reason, TMoveEndReason::Reached) << end.Text;
 }
 
@@ -630,7 +632,7 @@ TEST_F(SatellitePassOnEveryMount, WrongTrajectoryEndsAtTheErrorBound) {
         EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
         const TALogTracSatellite log = runner->SatellitePassLog();
         EXPECT_LT(log.size(), static_cast<std::size_t>(n - 1)) << "the pass ran to its end";
-        const TMoveEnd end = runner->MoveEndOf(passId);
+        const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
         EXPECT_EQ(end.Reason, TMoveEndReason::Stopped);
         EXPECT_NE(end.Text.find("au-delà de la borne de 10.0'"), std::string::npos) << end.Text;
         ASSERT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
@@ -671,7 +673,7 @@ TEST_F(SatellitePassOnEveryMount, PassGoingDownEndsAtTheElevationLimit) {
     runPass(c, pass, "LOW SAT");
     if (HasFatalFailure()) return;
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
-    const TMoveEnd end = runner->MoveEndOf(passId);
+    const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
     EXPECT_EQ(end.Reason, TMoveEndReason::Stopped);
     EXPECT_NE(end.Text.find("hauteur limite atteinte"), std::string::npos) << end.Text;
     ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }, std::chrono::seconds(5)));

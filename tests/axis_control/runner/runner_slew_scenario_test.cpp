@@ -152,6 +152,8 @@ TEST_F(SlewOnSimulatedDrives, SlewBelowTheElevationLimitIsRefusedWithItsTextAndN
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Enable_ElvChk = true;
+        // Slews read the live limit, as tracking does.
+        GeneralParameters.ELEV_Min_rad = 10.0 * kDegToRad;
     }
     param.GenParam.ELEV_Min_rad = 10.0 * kDegToRad;
     connectResumed();

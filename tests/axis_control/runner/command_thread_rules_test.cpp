@@ -1,0 +1,382 @@
+// The command thread's own rules at the seams between its threads, on two
+// simulated drives whose clock runs 50 times faster than the wall clock: one
+// fault path for a failed drive exchange, aborts that stop, moves that end,
+// and the end reason of every move.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "axis_control/runner/order_rules.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/settings/stored_positions.h"
+#include "motion_link/pmd_commands.h"
+#include "simulated_drives_fixture.h"
+
+namespace zarvik::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A drive whose clock runs Factor times the wall clock (1: the wall clock).
+sim::SimulatedDrive::Options DriveAtPace(double Factor) {
+    sim::SimulatedDrive::Options o;
+    if (Factor != 1.0)
+        o.clock = [Factor] {
+            using namespace std::chrono;
+            return duration<double>(steady_clock::now().time_since_epoch()).count() * Factor;
+        };
+    return o;
+}
+
+class CommandThreadRules : public SimulatedDrivesHarness {
+protected:
+    // Drives 50 times faster than the wall clock unless the test needs another pace.
+    explicit CommandThreadRules(double Pace = 50.0) : SimulatedDrivesHarness(DriveAtPace(Pace), DriveAtPace(Pace)) {}
+
+    void SetUp() override {
+        SimulatedDrivesHarness::SetUp();
+        Tinfos_Astro_Positionner last;
+        last.DateUTC = NowUTC();
+        last.GermanSideCurrent = EastSideOfPier;
+        SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.GermanSetup.Degt_Est_Min = 0;
+            GeneralParameters.GermanSetup.Degt_West_Min = 0;
+            GeneralParameters.ParkInfos.AHPark = 0.0;
+            GeneralParameters.ParkInfos.DecPark = 1.2;
+            GeneralParameters.ParkInfos.WasParked = false;
+            GeneralParameters.Enable_ElvChk = false;
+            param.GenParam = GeneralParameters;
+        }
+        param.GenParam.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
+        markPoweredAndPhased();
+    }
+    void TearDown() override {
+        sim1.clearFaults();
+        sim2.clearFaults();
+        SimulatedDrivesHarness::TearDown();
+    }
+
+    // Connects; with a fault handler the window's part is played by the test.
+    void start(bool faultHandler = false) {
+        allStarted.ResetEvent();
+        makeRunner();
+        runner->TimerPeriodOverrideMs = 50;
+        runner->RateUpdatePeriodSec = 0.1;
+        if (faultHandler)
+            runner->OnDriveFault = [this](TAxisThreadRunner& r) {
+                std::lock_guard g(lock);
+                events.push_back("OnDriveFault");
+                faultAxes.push_back(r.DriveFaultAxis());
+            };
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    }
+    std::size_t count(const std::string& event) {
+        const auto ev = eventList();
+        return static_cast<std::size_t>(std::count(ev.begin(), ev.end(), event));
+    }
+    bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
+    bool zeroVelocitySent(sim::SimulatedDrive& s) {
+        for (const auto& r : s.history())
+            if (r.opcode == PMDOpcode::SetVelocity && r.data.size() == 2 && r.data[0] == 0 && r.data[1] == 0)
+                return true;
+        return false;
+    }
+    // A place some hours east of the meridian: a German mount on the east
+    // side flips west to reach it.
+    void eastTarget(double& ra, double& dec, double hours = 2.0) {
+        ra = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad}) + HoursToRad(hours);
+        NormalizeAngle2Pi(ra);
+        dec = 0.3;
+    }
+    TMoveEndReason waitEnd(std::uint64_t id, std::chrono::milliseconds timeout = 20s) {
+        TMoveEndReason r = TMoveEndReason::None;
+        serveUntil([&] { return (r = runner->MoveEndOf(id).Reason) != TMoveEndReason::None; }, timeout);
+        return r;
+    }
+
+    std::vector<int> faultAxes;
+};
+
+// ---------------------------------------------------------------- one fault path
+
+// A failed drive exchange on any thread stops what still answers and hands
+// the fault, naming its axis, to the window's restart budget; the connection
+// stays for the restart to use.
+TEST_F(CommandThreadRules, AFailedDriveExchangeTakesTheFaultPathNamingItsAxis) {
+    struct Case {
+        const char* name;
+        bool midSlew;  // else: a power loss while tracking
+    };
+    const Case cases[] = {
+        {"drive falls silent mid-slew (end-of-move watcher)", true},
+        {"drive loses its power while tracking (status tick)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(true);
+        std::uint64_t id = 0;
+        if (c.midSlew) {
+            double ra, dec;
+            eastTarget(ra, dec);
+            id = runner->MoveTo(ra, dec);
+            ASSERT_TRUE(serveUntil([&] {
+                return runner->GlobalStatus.load() == Gstat_SlewingTo && sim1.axisState(0).velocity != 0.0 &&
+                       sim2.axisState(0).velocity != 0.0;
+            }));
+        } else {
+            ASSERT_TRUE(serveUntil([&] { return sim1.axisState(0).velocity > 0.0; }));
+        }
+        sim1.clearHistory();
+        if (c.midSlew)
+            sim2.injectFault(sim::SimFault::Silent, 1'000'000);
+        else
+            sim2.powerCycle();
+        ASSERT_TRUE(serveUntil([&] { return count("OnDriveFault") == 1; }, 30s));
+        {
+            std::lock_guard g(lock);
+            EXPECT_EQ(faultAxes, std::vector<int>{2});
+        }
+        EXPECT_TRUE(runner->DriveFaultPending());
+        EXPECT_NE(runner->DriveFaultText(), "");
+        // The axis that still answers was stopped, and nothing ended the connection.
+        EXPECT_TRUE(zeroVelocitySent(sim1));
+        EXPECT_TRUE(serveUntil([&] { return sim1.axisState(0).velocity == 0.0; }));
+        EXPECT_FALSE(runner->Finished());
+        EXPECT_EQ(count("OnDisConnectError"), 0u);
+        if (id != 0) {
+            EXPECT_EQ(runner->MoveEndOf(id).Reason, TMoveEndReason::MountLost);
+        }
+        // Reported once: the next ticks do not report it again.
+        serveUntil([] { return false; }, 300ms);
+        EXPECT_EQ(count("OnDriveFault"), 1u);
+
+        sim2.clearFaults();
+        runner.reset();
+        {
+            std::lock_guard g(lock);
+            events.clear();
+            faultAxes.clear();
+        }
+        markPoweredAndPhased();
+    }
+}
+
+// ---------------------------------------------------------------- aborts
+
+// Drives at the wall clock's pace: a slew of tens of degrees takes seconds.
+class CommandThreadRulesRealTime : public CommandThreadRules {
+protected:
+    CommandThreadRulesRealTime() : CommandThreadRules(1.0) {}
+};
+
+// An abort stops a slew or a park at any instant after the order was given:
+// waiting in the slot, being planned, between the moving status and the drive
+// commands, or just started. The move ends as stopped and the declination
+// axis, which a slew or a park moves and tracking does not, stays where it was.
+TEST_F(CommandThreadRulesRealTime, AnAbortStopsASlewOrAParkFromTheMomentItIsOrdered) {
+    start();
+    const double oneDegreeCounts = param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour / 360.0;
+    for (const bool park : {false, true}) {
+        for (const int delayMs : {0, 2, 5, 10, 20, 30, 45}) {
+            SCOPED_TRACE(std::string(park ? "park" : "slew") + " aborted after " + std::to_string(delayMs) + " ms");
+            ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+            const double before = sim2.axisState(0).position;
+            double ra, dec;
+            eastTarget(ra, dec);
+            const std::uint64_t id = park ? runner->ParkTo(0.0, 1.2) : runner->MoveTo(ra, dec);
+            // The command thread may wait on an event meanwhile: it waits.
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            runner->DoStopSlewing();
+            EXPECT_EQ(waitEnd(id), TMoveEndReason::Stopped) << runner->MoveEndOf(id).Text;
+            ASSERT_TRUE(serveUntil(
+                [&] { return runner->GlobalStatus.load() == Gstat_Tracking && sim2.axisState(0).velocity == 0.0; }));
+            // Nothing sets it moving again afterwards.
+            serveUntil([] { return false; }, 300ms);
+            EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+            EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
+            EXPECT_LT(std::fabs(sim2.axisState(0).position - before), oneDegreeCounts);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- moves that end
+
+// An axis with nothing to travel has ended its move: an offset on right
+// ascension alone, and a park after an unpark from the same park position,
+// end as reached (long before their time bound).
+TEST_F(CommandThreadRules, AMoveWithAnAxisThatHasNothingToTravelEnds) {
+    start();
+    runner->MoveEndMarginSec = 120.0;
+    ASSERT_TRUE(serveUntil([&] {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        return a.InfoValid;
+    }));
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    double ra = astro.Alpha_Apparent + ArcsecToRad(30.0 * 60.0);
+    NormalizeAngle2Pi(ra);
+    const std::uint64_t offset = runner->MoveTo(ra, astro.Delta_Apparent);
+    EXPECT_EQ(waitEnd(offset), TMoveEndReason::Reached) << runner->MoveEndOf(offset).Text;
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+
+    for (const char* step : {"park", "unpark", "park again"}) {
+        SCOPED_TRACE(step);
+        const bool unpark = std::string(step) == "unpark";
+        const std::uint64_t id = unpark ? runner->DO_UnPark() : runner->ParkTo(0.0, 1.2);
+        EXPECT_EQ(waitEnd(id), TMoveEndReason::Reached) << runner->MoveEndOf(id).Text;
+        ASSERT_TRUE(serveUntil([&] {
+            return runner->GlobalStatus.load() == (unpark ? Gstat_Tracking : Gstat_Parked) && bothAtRest() == !unpark;
+        }));
+    }
+}
+
+// Drives whose clock runs at a tenth of the wall clock: every move takes ten
+// times what the command thread reckons.
+class CommandThreadRulesSlowDrives : public CommandThreadRules {
+protected:
+    CommandThreadRulesSlowDrives() : CommandThreadRules(0.1) {}
+};
+
+// A move whose end does not come within its bound ends timed out, both axes
+// stopped and the user told.
+TEST_F(CommandThreadRulesSlowDrives, AMovePastItsTimeBoundEndsTimedOutWithBothAxesStopped) {
+    start();
+    runner->MoveEndMarginSec = 0.5;
+    ASSERT_TRUE(serveUntil([&] {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        return a.InfoValid;
+    }));
+    // Two degrees on each axis: some 3 s reckoned, some 30 s taken.
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    double ra = astro.Alpha_Apparent + 2.0 * kDegToRad;
+    NormalizeAngle2Pi(ra);
+    const double dec = astro.Delta_Apparent + (astro.Delta_Apparent > 0.0 ? -2.0 : 2.0) * kDegToRad;
+    const std::uint64_t id = runner->MoveTo(ra, dec);
+    EXPECT_EQ(waitEnd(id, 60s), TMoveEndReason::TimedOut);
+    EXPECT_NE(runner->MoveEndOf(id).Text, "");
+    ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }, 30s));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+    EXPECT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
+    EXPECT_EQ(count("OnEndSlew"), 0u);
+}
+
+// ---------------------------------------------------------------- state rules
+
+// The table is the rule: every state and every order is decided by it, and
+// the states an operator recovers from keep their slews.
+TEST(CommandThreadStateRules, EveryOrderInEveryStateIsDecidedByTheTable) {
+    for (int st = Gstat_OFFLINE; st <= Gstat_Unknown; ++st) {
+        const auto status = static_cast<TGlobalStatus>(st);
+        const TStateRule* row = nullptr;
+        for (const TStateRule& r : kStateRules)
+            if (r.Status == status) row = &r;
+        for (int o = 0; o < kOrderCount; ++o) {
+            const auto order = static_cast<TOrderExec>(o);
+            SCOPED_TRACE(OrderName(order) + " in state " + std::to_string(st));
+            bool allowed = (kRequestedMovingOrders & OrderBit(order)) == 0 || !row || (row->Allowed & OrderBit(order));
+            for (const TOnlyInState& only : kOnlyInState)
+                if (only.Order == order && only.Status != status) allowed = false;
+            EXPECT_EQ(!OrderRefusal(status, order).has_value(), allowed);
+        }
+    }
+    for (const TGlobalStatus recoverable : {Gstat_LowElevationSidTrack, Gstat_LimitReached, Gstat_Stopped, Gstat_Tracking})
+        EXPECT_FALSE(OrderRefusal(recoverable, Order_Slew)) << recoverable;
+    EXPECT_FALSE(OrderRefusal(Gstat_Parked, Order_UnPark));
+    EXPECT_TRUE(OrderRefusal(Gstat_Parked, Order_Slew));
+    EXPECT_TRUE(OrderRefusal(Gstat_Parked, Order_FindHome));
+    EXPECT_TRUE(OrderRefusal(Gstat_Break_Emergency, Order_Slew));
+    EXPECT_FALSE(OrderRefusal(Gstat_Break_Emergency, Order_AutoRestartErr));
+    EXPECT_TRUE(OrderRefusal(Gstat_Tracking, Order_UnPark));
+    // The system's own orders and the stops are never refused.
+    for (const TOrderExec o : {Order_EndSlew, Order_EndPark, Order_StopSideralStrack, Order_StopLimits, Order_TerminateError})
+        EXPECT_FALSE(OrderRefusal(Gstat_Parked, o)) << OrderName(o);
+}
+
+// A moving order the mount's state does not allow is refused by the command
+// thread (the refused-slew event, a text, the move ended as refused) and
+// nothing moves; so is a park the planning refuses. The connection goes on.
+TEST_F(CommandThreadRules, OrdersTheStateDoesNotAllowAreRefusedAndNothingMoves) {
+    start();
+    ASSERT_TRUE(serveUntil([&] {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        return a.InfoValid;
+    }));
+    double ra, dec;
+    eastTarget(ra, dec);
+    const auto refused = [&](std::uint64_t id, TGlobalStatus stays) {
+        const std::size_t before = count("OnStartSlewError");
+        EXPECT_EQ(waitEnd(id), TMoveEndReason::Refused);
+        EXPECT_NE(runner->MoveEndOf(id).Text, "");
+        EXPECT_TRUE(serveUntil([&] { return count("OnStartSlewError") == before + 1; }));
+        EXPECT_EQ(runner->GlobalStatus.load(), stays);
+        EXPECT_FALSE(runner->Finished());
+        EXPECT_EQ(count("OnDisConnectError"), 0u);
+    };
+
+    // Parks the planning refuses: not a place, and below the elevation limit.
+    {
+        SCOPED_TRACE("park to no place");
+        refused(runner->ParkTo(std::nan(""), 0.5), Gstat_Tracking);
+    }
+    {
+        SCOPED_TRACE("park below the live elevation limit");
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.Enable_ElvChk = true;
+            GeneralParameters.ELEV_Min_rad = 0.2;
+        }
+        // Hour angle 12 h, declination -60°: far below the horizon at 46° north.
+        refused(runner->ParkTo(kPi, -60.0 * kDegToRad), Gstat_Tracking);
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = false;
+    }
+
+    // Parked: only the unpark.
+    ASSERT_EQ(waitEnd(runner->ParkTo(0.0, 1.2)), TMoveEndReason::Reached);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Parked && bothAtRest(); }));
+    sim1.clearHistory();
+    sim2.clearHistory();
+    {
+        SCOPED_TRACE("slew while parked");
+        refused(runner->MoveTo(ra, dec), Gstat_Parked);
+    }
+    {
+        SCOPED_TRACE("find home while parked");
+        refused(runner->PerformFindHome(), Gstat_Parked);
+    }
+    // Nothing reached the drives meanwhile.
+    for (auto* s : {&sim1, &sim2})
+        for (const auto& r : s->history()) EXPECT_NE(r.opcode, PMDOpcode::SetPosition);
+    EXPECT_TRUE(bothAtRest());
+    ASSERT_EQ(waitEnd(runner->DO_UnPark()), TMoveEndReason::Reached);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+
+    // Braked: nothing until the restart releases the brakes.
+    runner->EmergencyErrorBreak();
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Break_Emergency);
+    sim2.clearHistory();
+    {
+        SCOPED_TRACE("slew while braked");
+        refused(runner->MoveTo(ra, dec), Gstat_Break_Emergency);
+    }
+    for (const auto& r : sim2.history()) EXPECT_NE(r.opcode, PMDOpcode::SetPosition);
+    EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
+}
+
+}  // namespace
+}  // namespace zarvik::test
