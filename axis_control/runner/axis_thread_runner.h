@@ -572,6 +572,9 @@ private:
     // Ends the pass before its last sample: both axes stopped at once, the
     // end handed over with its reason.
     void EndSatelliteSequenceEarly(THiResTimer& Sender, TMoveEndReason Reason, const std::string& Text);
+    // Ends the pass after a drive fault (the fault path has stopped what
+    // answers): no sample more, the pass's move ended as mount lost.
+    void EndSatellitePassOnFault(THiResTimer& Sender);
     // Takes both pass CSV logs over (none is appended to afterwards) and
     // writes them; nothing when no pass has its logs open.
     void WriteSatelliteLogs();
@@ -681,6 +684,9 @@ private:
     // The pass's move, and why the loop ended it early (None: it did not),
     // read by the command thread when it takes the end of the pass.
     std::atomic<std::uint64_t> FSatelliteMoveId{0};
+    // From the start of the wait until the first end of the pass (its last
+    // sample, a cancel, an early end, a fault): one end only is handed over.
+    std::atomic<bool> FSatPassLive{false};
     std::mutex FSatEndLock;
     TMoveEndReason FSatEndReason = TMoveEndReason::None;
     std::string FSatEndText;

@@ -593,6 +593,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             const std::uint64_t pass = FMoveEnds.Begin(Order_CompleteSatellitesTrack);
             FSatelliteMoveId = pass;
             FCurrentMoveId = pass;
+            FSatPassLive = true;
             Raise(OnEndSlewSatPrepare);
             FSatelliteTrackAborted = false;
             if (TimerSatellites) TimerSatellites->SetEnabled(true);
@@ -602,6 +603,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             RunnerLogWarning("Va annuler de la séquence de suivi des satellites !");
             EndCurrentMove(TMoveEndReason::Stopped, "attente du satellite annulée");
             if (TimerSatellites) TimerSatellites->SetEnabled(false);
+            FSatPassLive = false;
             WriteSatelliteLogs();  // a pass that began meanwhile
             DoOnEndSlew();
             StartSiderealTracking();
@@ -619,6 +621,13 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             const bool aborted = FSatelliteTrackAborted.load();
             ResetIndexTrackSat();
             FSatelliteTrackAborted = false;
+            if (reason == TMoveEndReason::MountLost) {
+                // A drive fault: its path has stopped what answers and tells
+                // the window; no exchange here would reach the silent drive.
+                FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
+                Raise(OnCompleteSatSlew);
+                break;
+            }
             if (reason != TMoveEndReason::None) {
                 // Ended early: the loop has stopped both axes; the mount stays
                 // stopped where it is, and the window is told why.

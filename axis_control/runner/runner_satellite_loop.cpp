@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 
 #include "axis_control/runner/axis_thread_runner.h"
@@ -29,6 +30,13 @@ namespace zarvik {
 namespace {
 
 constexpr double kSecPerDay = 86400.0;
+
+// A drive of the pass did not answer; the other axis is stopped already.
+class ESatelliteAxisSilent : public std::runtime_error {
+public:
+    ESatelliteAxisSilent(int Axis, const std::string& Text) : std::runtime_error(Text), AxisNumber(Axis) {}
+    int AxisNumber;
+};
 
 }  // namespace
 
@@ -53,13 +61,41 @@ void TAxisThreadRunner::OnTimerSatellites(THiResTimer& Sender) {
             if (c.fetch_sub(1) <= 0) c = 0;
         }
     } release{FSpinlockSatosTimer};
-    if (FDriveFaultPending.load()) return;
+    // A fault met on another thread ends the pass too: nothing is sent to the
+    // drives until a restart.
+    if (FDriveFaultPending.load()) {
+        EndSatellitePassOnFault(Sender);
+        return;
+    }
     try {
         SatelliteTick(Sender);
+    } catch (const ESatelliteAxisSilent& e) {
+        AddLogMsg(std::string("Exception inside fast satellite timer -> ") + e.what());
+        TakeDriveFaultPath(e.AxisNumber, std::string("Suivi de satellite -> Erreur fatale : ") + e.what());
+        EndSatellitePassOnFault(Sender);
     } catch (const std::exception& e) {
         AddLogMsg(std::string("Exception inside fast satellite timer -> ") + e.what());
         TakeDriveFaultPath(0, std::string("Suivi de satellite -> Erreur fatale : ") + e.what());
+        EndSatellitePassOnFault(Sender);
     }
+}
+
+void TAxisThreadRunner::EndSatellitePassOnFault(THiResTimer& Sender) {
+    Sender.SetEnabled(false);
+    if (!FSatPassLive.exchange(false)) {
+        WriteSatelliteLogs();
+        return;  // ended already
+    }
+    {
+        std::lock_guard g(FSatEndLock);
+        FSatEndReason = TMoveEndReason::MountLost;
+        FSatEndText = DriveFaultText();
+    }
+    FMoveEnds.End(FSatelliteMoveId.load(), TMoveEndReason::MountLost, DriveFaultText());
+    AddLogMode("[Satellites timer] Passage interrompu : défaut de contrôleur", ErrorMessageLog);
+    ResetIndexTrackSat();
+    CompletedSatelliteTrack();
+    WriteSatelliteLogs();
 }
 
 void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
@@ -206,13 +242,29 @@ std::string TAxisThreadRunner::ProcessSatelliteSample(int Index) {
 
     // Both axes, the first sample switching them to velocity contouring.
     double v = 0.0, acc = 0.0;
-    for (TAxisSingle* a : {a1, a2}) {
+    TAxisSingle* const axes[2] = {a1, a2};
+    for (int k = 0; k < 2; ++k) {
+        TAxisSingle* a = axes[k];
         if (!a) continue;
-        const double speed = a == a1 ? out.Speed1 : out.Speed2;
-        if (Index == 0)
-            a->SetAxisSpeedAcc_and_Mode(speed, v, acc);
-        else
-            a->SetAxisSpeedAccFast(speed, v, acc);
+        const double speed = k == 0 ? out.Speed1 : out.Speed2;
+        try {
+            if (Index == 0)
+                a->SetAxisSpeedAcc_and_Mode(speed, v, acc);
+            else
+                a->SetAxisSpeedAccFast(speed, v, acc);
+        } catch (const std::exception& e) {
+            // The other axis must not run on at its last pass speed while the
+            // fault path waits for this one: it is stopped now.
+            if (TAxisSingle* other = axes[1 - k]) {
+                other->SetAxisStatus(Axis_FixedPoint);
+                try {
+                    other->SetAxisSpeedAcc_and_Mode(0.0, v, acc);
+                } catch (const std::exception& e2) {
+                    AddLogMsg(std::string("Arrêt d'un axe en fin de passage impossible -> ") + e2.what());
+                }
+            }
+            throw ESatelliteAxisSilent(k + 1, e.what());
+        }
         a->SetAxisStatus(Axis_TrackingSat);
     }
 
@@ -298,6 +350,7 @@ std::string TAxisThreadRunner::SatellitePassBreach(const Tinfos_Astro_Positionne
 void TAxisThreadRunner::EndSatelliteSequenceEarly(THiResTimer& Sender, TMoveEndReason Reason,
                                                   const std::string& Text) {
     Sender.SetEnabled(false);
+    FSatPassLive = false;
     // Both axes stopped at once, whatever happens on the other.
     for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
         if (!a) continue;
@@ -323,6 +376,7 @@ void TAxisThreadRunner::EndSatelliteSequenceEarly(THiResTimer& Sender, TMoveEndR
 void TAxisThreadRunner::EndSatelliteSequence(THiResTimer& Sender) {
     // From inside its own handler: the timer does not wait for itself.
     Sender.SetEnabled(false);
+    FSatPassLive = false;
     ResetIndexTrackSat();
     CompletedSatelliteTrack();
     AddLogMsg(RunnerFmt("Satellite sequence completed, with %u timer rentry", FCollideTimerSatos));

@@ -57,8 +57,13 @@ void TAxisThreadRunner::CheckDrivesPower() {
             kp = a->DriveObject().GetPositionLoopKp();
             marker = a->DriveObject().GetPhasing_as_Established();
         } catch (const std::exception& e) {
-            // An exchange that failed says nothing about the drive's power.
+            // An exchange that failed says nothing about the drive's power,
+            // but a drive that keeps failing is lost all the same: two checks
+            // in a row without an answer take the fault path.
             AddLogLevel(RunnerFmt("Contrôle d'alimentation (%s) : %s", AxisRecordName(n).c_str(), e.what()), Level_4);
+            if (++FMarkerMissing[n - 1] >= 2)
+                throw EDrivePowerLost(n, RunnerFmt("Contrôleur (%s) : ne répond plus (%s)", AxisRecordName(n).c_str(),
+                                                   e.what()));
             continue;
         }
         int& missing = FMarkerMissing[n - 1];

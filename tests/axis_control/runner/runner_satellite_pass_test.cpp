@@ -108,6 +108,11 @@ protected:
         makeRunner();
         runner->TimerPeriodOverrideMs = 50;
         runner->SatellitePassesPath = passes.string() + "/";
+        runner->OnDriveFault = [this](TAxisThreadRunner& r) {
+            std::lock_guard g(lock);
+            events.push_back("OnDriveFault");
+            faultAxis = r.DriveFaultAxis();
+        };
         auto recordOrder = runner->OrderTakenHook;
         runner->OrderTakenHook = [this, recordOrder](const TPostedOrder& o) {
             if (o.Order == Order_CompleteSatellitesTrack && completeTakenAt.load() == Clock::time_point{})
@@ -174,6 +179,7 @@ protected:
 
     fs::path passes = fs::temp_directory_path() / ("zarvik_passes_" + std::to_string(::getpid()));
     std::atomic<Clock::time_point> completeTakenAt{Clock::time_point{}};
+    int faultAxis = 0;  // under lock
     TPIDStd savedPID;
     double savedMin = 0.0, savedMax = 0.0;
 };
@@ -418,6 +424,75 @@ TEST_F(SatellitePassOnSimulatedDrives, StaleCameraOffsetsDoNotSteerThePass) {
     ASSERT_GT(statusLines.size(), 3u);
     for (std::size_t k = 2; k < statusLines.size(); ++k)
         EXPECT_NE(statusLines[k].find("DistOK=, NO"), std::string::npos) << statusLines[k];
+}
+
+// A drive falling silent in the middle of a pass takes the one fault path
+// naming its axis; the other axis is stopped at once, the pass ends as mount
+// lost and no later sample waits out the silent link. The link's time-out is
+// 2 s here: the other axis is at rest within that, its deceleration (below
+// 1 s) and a 2 s margin; a drive silent for one exchange only is stopped too
+// within the same bound.
+TEST_F(SatellitePassOnSimulatedDrives, ADriveFallingSilentMidPassEndsIt) {
+    struct Case {
+        const char* name;
+        int silentCommands;
+    };
+    for (const Case c : {Case{"drive silent for good", 1'000'000}, Case{"drive silent for one exchange", 1}}) {
+        SCOPED_TRACE(c.name);
+        connectAltaz();
+        const TASatelliteTrackingStruc pass = passFromHere(3.0, 81);
+        runner->SetTrackingSatelliteData("MUTE SAT", pass, false, UnknowSideOfPier);
+        runner->PrepareForSatelliteTrack();
+        ASSERT_TRUE(serveUntil([&] { return runner->SatellitePassLog().size() >= 3; }, std::chrono::seconds(15)));
+        ASSERT_NE(sim2.axisState(0).velocity, 0.0);
+        const auto silent = Clock::now();
+        sim1.injectFault(sim::SimFault::Silent, c.silentCommands);
+        ASSERT_TRUE(serveUntil([&] { return count("OnDriveFault") == 1; }, std::chrono::seconds(20)));
+        {
+            std::lock_guard g(lock);
+            EXPECT_EQ(faultAxis, 1);
+        }
+        ASSERT_TRUE(serveUntil([&] { return sim2.axisState(0).velocity == 0.0; }, std::chrono::seconds(10)));
+        EXPECT_LT(Clock::now() - silent, std::chrono::seconds(5)) << "the answering axis ran on";
+        if (c.silentCommands == 1) {
+            ASSERT_TRUE(serveUntil([&] { return sim1.axisState(0).velocity == 0.0; }, std::chrono::seconds(10)));
+            EXPECT_LT(Clock::now() - silent, std::chrono::seconds(5)) << "both axes at rest";
+        }
+        ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }));
+        const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+        EXPECT_EQ(end.Reason, TMoveEndReason::MountLost) << end.Text;
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+        // No sample more, no second report.
+        const std::size_t done = runner->SatellitePassLog().size();
+        serveUntil([] { return false; }, std::chrono::milliseconds(600));
+        EXPECT_EQ(runner->SatellitePassLog().size(), done);
+        EXPECT_LT(done, pass.size() - 1);
+        EXPECT_EQ(count("OnDriveFault"), 1u);
+        EXPECT_EQ(count("OnCompleteSatSlew"), 1u);
+        EXPECT_FALSE(passLog("ONTIMER_SATELLITES_MUTE SAT").empty());
+
+        sim1.clearFaults();
+        runner.reset();
+        {
+            std::lock_guard g(lock);
+            events.clear();
+        }
+        std::error_code ec;
+        fs::remove_all(passes, ec);
+    }
+}
+
+// The status tick's power check counts a drive that no longer answers: with
+// tracking stopped (the status tick alone talks to the drives), a drive
+// falling silent takes the fault path naming its axis.
+TEST_F(SatellitePassOnSimulatedDrives, StatusTickReportsADriveThatNoLongerAnswers) {
+    connectAltaz();
+    runner->StopSideralMvt();
+    ASSERT_TRUE(serveUntil([&] { return count("OnStopSideralTrack") == 1; }));
+    sim2.injectFault(sim::SimFault::Silent, 1'000'000);
+    ASSERT_TRUE(serveUntil([&] { return count("OnDriveFault") == 1; }, std::chrono::seconds(30)));
+    std::lock_guard g(lock);
+    EXPECT_EQ(faultAxis, 2);
 }
 
 // On a fork equatorial mount the loop drives the hour-angle axis at the
