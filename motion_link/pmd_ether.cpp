@@ -262,8 +262,15 @@ std::uint16_t PMDEther_Send(PMDTransportState* InterfaceP, std::uint8_t xCt,
     const std::size_t length = PMDEther_BuildCommandFrame(xDat, xCt, buf);
     if (length == 0) return PMD_ERR_CommandError;
 
+    const unsigned unanswered = d->Unanswered.load();
     std::lock_guard<std::mutex> g(d->CriticalSection);
     if (d->GetLastMessage) d->GetLastMessage->clear();
+    if (d->Unanswered.load() != unanswered) {
+        const auto line = sendPrefix(*d, opcode) + "Commande précédente sans réponse : abandon";
+        if (d->GetLastMessage) d->GetLastMessage->set(line);
+        linkTrace(line);
+        return PMD_ERR_CommPortRead;
+    }
     if (!readyForRequest(*d, [&] { return sendPrefix(*d, opcode); })) {
         return d->Closed ? PMD_ERR_NotConnected : PMD_ERR_CommPortRead;
     }
@@ -282,6 +289,7 @@ std::uint16_t PMDEther_Send(PMDTransportState* InterfaceP, std::uint8_t xCt,
         // Whatever is still on its way belongs to this command: never let
         // the next command read it as its own answer.
         d->Reconnect = true;
+        ++d->Unanswered;
         const auto text = format("Octets manquants attendus -> %d recus -> %d",
                                  static_cast<int>(expected), static_cast<int>(got));
         const auto line = sendPrefix(*d, opcode) + text;
@@ -340,8 +348,14 @@ std::uint16_t PMDEther_Send_PRP(PMDTransportState* InterfaceP, std::uint8_t Acti
     // The acknowledgement echoes the message's header bytes.
     const std::uint8_t header[3] = {buf[0], buf[1], buf[2]};
 
+    const unsigned unanswered = d->Unanswered.load();
     std::lock_guard<std::mutex> g(d->CriticalSection);
     if (d->GetLastMessage) d->GetLastMessage->clear();
+    if (d->Unanswered.load() != unanswered) {
+        if (d->GetLastMessage) d->GetLastMessage->set(prefix + "Commande précédente sans réponse : abandon");
+        linkTrace(prefix + "Commande précédente sans réponse : abandon");
+        return PMD_ERR_CommPortRead;
+    }
     if (!readyForRequest(*d, [&] { return prefix; })) {
         return d->Closed ? PMD_ERR_NotConnected : PMD_ERR_CommPortRead;
     }
@@ -356,6 +370,7 @@ std::uint16_t PMDEther_Send_PRP(PMDTransportState* InterfaceP, std::uint8_t Acti
         });
         if (got < rCt) {
             d->Reconnect = true;
+            ++d->Unanswered;
             const auto text = format("Octets manquants attendus (Com PRP) -> %d recus -> %d",
                                      static_cast<int>(rCt), static_cast<int>(got));
             if (d->GetLastMessage) d->GetLastMessage->set(prefix + text);

@@ -10,6 +10,7 @@
 //   a later command;
 // - sends never raise SIGPIPE, and a connect gives up after its time-out.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -41,6 +42,10 @@ struct TPMD_TCP_IOData final : PMDTransportState {
 
     PMDEtherTimings Timings;
     bool Reconnect = false;  // the connection is to be replaced before the next exchange
+    // Exchanges that got no (whole) answer. A request that waited for the
+    // link while one of them was timing out gives up at once instead of
+    // waiting out its own time-out on a drive that just fell silent.
+    std::atomic<unsigned> Unanswered{0};
     bool Closed = false;     // closed on purpose: no exchange reconnects it
 
     ~TPMD_TCP_IOData() override;

@@ -158,7 +158,12 @@ public:
     std::uint64_t PerformAbsoluteCalibration();
     std::uint64_t PerformFindHome();
     void DoDisconnectONError();
+    // The pre-positioning is one move (reached once the mount waits at the
+    // start); the wait and the pass another, begun then (SatellitePassMoveId):
+    // reached at the last sample, stopped when cancelled or ended early by the
+    // loop (the text says why), mount lost on a drive fault.
     std::uint64_t PrepareForSatelliteTrack();
+    std::uint64_t SatellitePassMoveId() const { return FSatelliteMoveId.load(); }
     void AbortPrepareForSatelliteTrack();
     void CompletedSatelliteTrack();
     void AbortSatelliteTrack();
@@ -569,8 +574,18 @@ private:
     // ---- Satellite pass loop (runner_satellite_loop.cpp) ----
     void SatelliteTick(THiResTimer& Sender);
     void StartSatelliteSequence();
-    void ProcessSatelliteSample(int Index);
+    // Empty when the sample was applied; otherwise why the pass must end.
+    std::string ProcessSatelliteSample(int Index);
     void EndSatelliteSequence(THiResTimer& Sender);
+    // Why the pass must end now (empty: it goes on): the mount or the next
+    // sample below the elevation limit, or the error beyond its bound.
+    std::string SatellitePassBreach(const Tinfos_Astro_Positionner& Copy, int Index, double CorrMaxArcmin);
+    // Ends the pass before its last sample: both axes stopped at once, the
+    // end handed over with its reason.
+    void EndSatelliteSequenceEarly(THiResTimer& Sender, TMoveEndReason Reason, const std::string& Text);
+    // Ends the pass after a drive fault (the fault path has stopped what
+    // answers): no sample more, the pass's move ended as mount lost.
+    void EndSatellitePassOnFault(THiResTimer& Sender);
     // Takes both pass CSV logs over (none is appended to afterwards) and
     // writes them; nothing when no pass has its logs open.
     void WriteSatelliteLogs();
@@ -677,6 +692,15 @@ private:
     std::atomic<bool> FSafetyFlipMountEnabled{true};
     std::atomic<std::int32_t> FindexSpeedTableSat{0}, FindexSpeedTableSatPrev{0};
     std::atomic<bool> FSatelliteTrackAborted{false};
+    // The pass's move, and why the loop ended it early (None: it did not),
+    // read by the command thread when it takes the end of the pass.
+    std::atomic<std::uint64_t> FSatelliteMoveId{0};
+    // From the start of the wait until the first end of the pass (its last
+    // sample, a cancel, an early end, a fault): one end only is handed over.
+    std::atomic<bool> FSatPassLive{false};
+    std::mutex FSatEndLock;
+    TMoveEndReason FSatEndReason = TMoveEndReason::None;
+    std::string FSatEndText;
 
     // Satellite pass: the trajectory handed over, its timing, logs and loop state.
     TASatelliteTrackingStruc FSatelliteTrackingData;
@@ -691,6 +715,7 @@ private:
     double FIntegralAxeSat_1 = 0.0, FIntegralAxeSat_2 = 0.0, FDerivativeAxeSat_1 = 0.0, FDerivativeAxeSat_2 = 0.0;
     std::vector<double> FErr_Axe1_prevs, FErr_Axe2_prevs;
     std::int32_t FiDx1 = 0, FiDx2 = 0;
+    double FSatStartError = 0.0;  // the error at the pass's first sample, radians
 
     // Slew speeds set by ForceSpeedTo (0: the axis settings').
     std::atomic<double> FForcedSpeedDegSec1{0.0}, FForcedSpeedDegSec2{0.0};

@@ -594,36 +594,82 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             AutoRestartMount();
             break;
         case Order_PrepareSatTrack:
+            FSatelliteMoveId = 0;
+            {
+                std::lock_guard g(FSatEndLock);
+                FSatEndReason = TMoveEndReason::None;
+                FSatEndText.clear();
+            }
             try {
                 SlewToSatelliteStart();
             } catch (const ExceptionASTRO& e) {
                 refusedSlew(e);
             }
             break;
-        case Order_EndSlewSatellitesPrepare:
+        case Order_EndSlewSatellitesPrepare: {
             EndCurrentMove(TMoveEndReason::Reached);
+            // The wait and the pass are a move of their own: a cancel, an early
+            // end of the loop or a drive fault under way ends it with its reason.
+            const std::uint64_t pass = FMoveEnds.Begin(Order_CompleteSatellitesTrack);
+            FSatelliteMoveId = pass;
+            FCurrentMoveId = pass;
+            FSatPassLive = true;
             Raise(OnEndSlewSatPrepare);
             FSatelliteTrackAborted = false;
             if (TimerSatellites) TimerSatellites->SetEnabled(true);
             break;
+        }
         case Order_AbortSatellitesWait:
             RunnerLogWarning("Va annuler de la séquence de suivi des satellites !");
             EndCurrentMove(TMoveEndReason::Stopped, "attente du satellite annulée");
             if (TimerSatellites) TimerSatellites->SetEnabled(false);
+            FSatPassLive = false;
             WriteSatelliteLogs();  // a pass that began meanwhile
             DoOnEndSlew();
             StartSiderealTracking();
             Raise(OnStartSideralTrack);
             GlobalStatus = Gstat_Tracking;
             break;
-        case Order_CompleteSatellitesTrack:
-            ResumeTrackingAxis2();
-            ResumeTrackingAxis1();
+        case Order_CompleteSatellitesTrack: {
+            TMoveEndReason reason;
+            std::string why;
+            {
+                std::lock_guard g(FSatEndLock);
+                reason = FSatEndReason;
+                why = FSatEndText;
+            }
+            const bool aborted = FSatelliteTrackAborted.load();
             ResetIndexTrackSat();
             FSatelliteTrackAborted = false;
+            if (reason == TMoveEndReason::MountLost) {
+                // A drive fault: its path has stopped what answers and tells
+                // the window; no exchange here would reach the silent drive.
+                FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
+                Raise(OnCompleteSatSlew);
+                break;
+            }
+            if (reason != TMoveEndReason::None) {
+                // Ended early: the loop has stopped both axes; the mount stays
+                // stopped where it is, and the window is told why.
+                try {
+                    StopSiderealTracking();
+                } catch (const std::exception& e) {
+                    RunnerLogError(std::string("Arrêt des axes en fin de passage : ") + e.what());
+                }
+                GlobalStatus = Gstat_Stopped;
+                FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
+                Global_ErrorDisp("Suivi du satellite interrompu : " + why);
+                Raise(OnCompleteSatSlew);
+                break;
+            }
+            ResumeTrackingAxis2();
+            ResumeTrackingAxis1();
             GlobalStatus = Gstat_Tracking;
+            FMoveEnds.End(FSatelliteMoveId.load(), aborted ? TMoveEndReason::Stopped : TMoveEndReason::Reached,
+                          aborted ? "suivi du satellite annulé" : "");
             Raise(OnCompleteSatSlew);
             break;
+        }
         case Order_AbortSatellitesSlew:
             FSatelliteTrackAborted = true;
             RunnerLogWarning("Sequence suivi des satellites annulé !");

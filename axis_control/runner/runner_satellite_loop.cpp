@@ -9,10 +9,12 @@
 // CAxisInfosData, which the status read holds while it appends to its log:
 // the status read never appends to a log already closed. They are written to
 // disk outside every lock.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 
 #include "axis_control/runner/axis_thread_runner.h"
@@ -28,6 +30,13 @@ namespace zarvik {
 namespace {
 
 constexpr double kSecPerDay = 86400.0;
+
+// A drive of the pass did not answer; the other axis is stopped already.
+class ESatelliteAxisSilent : public std::runtime_error {
+public:
+    ESatelliteAxisSilent(int Axis, const std::string& Text) : std::runtime_error(Text), AxisNumber(Axis) {}
+    int AxisNumber;
+};
 
 }  // namespace
 
@@ -52,13 +61,41 @@ void TAxisThreadRunner::OnTimerSatellites(THiResTimer& Sender) {
             if (c.fetch_sub(1) <= 0) c = 0;
         }
     } release{FSpinlockSatosTimer};
-    if (FDriveFaultPending.load()) return;
+    // A fault met on another thread ends the pass too: nothing is sent to the
+    // drives until a restart.
+    if (FDriveFaultPending.load()) {
+        EndSatellitePassOnFault(Sender);
+        return;
+    }
     try {
         SatelliteTick(Sender);
+    } catch (const ESatelliteAxisSilent& e) {
+        AddLogMsg(std::string("Exception inside fast satellite timer -> ") + e.what());
+        TakeDriveFaultPath(e.AxisNumber, std::string("Suivi de satellite -> Erreur fatale : ") + e.what());
+        EndSatellitePassOnFault(Sender);
     } catch (const std::exception& e) {
         AddLogMsg(std::string("Exception inside fast satellite timer -> ") + e.what());
         TakeDriveFaultPath(0, std::string("Suivi de satellite -> Erreur fatale : ") + e.what());
+        EndSatellitePassOnFault(Sender);
     }
+}
+
+void TAxisThreadRunner::EndSatellitePassOnFault(THiResTimer& Sender) {
+    Sender.SetEnabled(false);
+    if (!FSatPassLive.exchange(false)) {
+        WriteSatelliteLogs();
+        return;  // ended already
+    }
+    {
+        std::lock_guard g(FSatEndLock);
+        FSatEndReason = TMoveEndReason::MountLost;
+        FSatEndText = DriveFaultText();
+    }
+    FMoveEnds.End(FSatelliteMoveId.load(), TMoveEndReason::MountLost, DriveFaultText());
+    AddLogMode("[Satellites timer] Passage interrompu : défaut de contrôleur", ErrorMessageLog);
+    ResetIndexTrackSat();
+    CompletedSatelliteTrack();
+    WriteSatelliteLogs();
 }
 
 void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
@@ -90,10 +127,12 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
     }
     const int i = FindexSpeedTableSat.load();
     if (i == FindexSpeedTableSatPrev.load()) return;  // between two samples
-    if (i >= 0 && i < n - 1)
-        ProcessSatelliteSample(i);
-    else
+    if (i >= 0 && i < n - 1) {
+        const std::string breach = ProcessSatelliteSample(i);
+        if (!breach.empty()) EndSatelliteSequenceEarly(Sender, TMoveEndReason::Stopped, breach);
+    } else {
         EndSatelliteSequence(Sender);
+    }
 }
 
 // Runs under CAxisInfosData (its log line is written by the caller, outside).
@@ -119,7 +158,7 @@ void TAxisThreadRunner::StartSatelliteSequence() {
     FSatelliteTrackAborted = false;
 }
 
-void TAxisThreadRunner::ProcessSatelliteSample(int Index) {
+std::string TAxisThreadRunner::ProcessSatelliteSample(int Index) {
     const TDateTime now = NowUTC();
     ++FindexPidSat;
     FindexSpeedTableSatPrev = Index;
@@ -127,7 +166,7 @@ void TAxisThreadRunner::ProcessSatelliteSample(int Index) {
     TSatelliteTrackingStruc sample;
     {
         std::lock_guard g(CAxisInfosData);
-        if (Index >= static_cast<int>(FSatelliteTrackingData.size())) return;
+        if (Index >= static_cast<int>(FSatelliteTrackingData.size())) return {};
         sample = FSatelliteTrackingData[static_cast<std::size_t>(Index)];
     }
     const bool altaz = IsAltAzMount();
@@ -146,11 +185,17 @@ void TAxisThreadRunner::ProcessSatelliteSample(int Index) {
     const double dt = (now - FPreviousDate_UTC) * kSecPerDay;
 
     TSatelliteLoopGains gains;
+    TGermanSide definer;
     {
         std::lock_guard g(ProcessRecordsLock());
         gains.PID = SatellitePID;
         gains.CorrMinArcmin = SatelliteCorrMinArcmin;
         gains.CorrMaxArcmin = SatelliteCorrMaxArcmin;
+        definer = GeneralParameters.GermanSetup.GermanSideDefineEncDir;
+    }
+    if (std::string breach = SatellitePassBreach(copy, Index, gains.CorrMaxArcmin); !breach.empty()) {
+        --FindexPidSat;  // nothing of this sample was applied
+        return breach;
     }
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
@@ -163,7 +208,10 @@ void TAxisThreadRunner::ProcessSatelliteSample(int Index) {
     in.Dt = dt;
     in.FirstSample = Index == 0 || FindexPidSat == 0;
     in.ElevationRad = copy.HauteurApp;
-    in.NegateAxis2 = IsGermanMount() && copy.GermanSideCurrent == EastSideOfPier;
+    // The declination axis runs backwards on the side other than the one its
+    // encoder direction was defined on, as for tracking, slews and the status
+    // read (the side itself, east or west, says nothing).
+    in.NegateAxis2 = IsGermanMount() && copy.GermanSideCurrent != definer;
     in.NegateAxis1 = !altaz && FHemSud;
     in.Max1 = a1 ? a1->MaxSpeedArcsecPerSec() : 0.0;
     in.Max2 = a2 ? a2->MaxSpeedArcsecPerSec() : 0.0;
@@ -194,13 +242,29 @@ void TAxisThreadRunner::ProcessSatelliteSample(int Index) {
 
     // Both axes, the first sample switching them to velocity contouring.
     double v = 0.0, acc = 0.0;
-    for (TAxisSingle* a : {a1, a2}) {
+    TAxisSingle* const axes[2] = {a1, a2};
+    for (int k = 0; k < 2; ++k) {
+        TAxisSingle* a = axes[k];
         if (!a) continue;
-        const double speed = a == a1 ? out.Speed1 : out.Speed2;
-        if (Index == 0)
-            a->SetAxisSpeedAcc_and_Mode(speed, v, acc);
-        else
-            a->SetAxisSpeedAccFast(speed, v, acc);
+        const double speed = k == 0 ? out.Speed1 : out.Speed2;
+        try {
+            if (Index == 0)
+                a->SetAxisSpeedAcc_and_Mode(speed, v, acc);
+            else
+                a->SetAxisSpeedAccFast(speed, v, acc);
+        } catch (const std::exception& e) {
+            // The other axis must not run on at its last pass speed while the
+            // fault path waits for this one: it is stopped now.
+            if (TAxisSingle* other = axes[1 - k]) {
+                other->SetAxisStatus(Axis_FixedPoint);
+                try {
+                    other->SetAxisSpeedAcc_and_Mode(0.0, v, acc);
+                } catch (const std::exception& e2) {
+                    AddLogMsg(std::string("Arrêt d'un axe en fin de passage impossible -> ") + e2.what());
+                }
+            }
+            throw ESatelliteAxisSilent(k + 1, e.what());
+        }
         a->SetAxisStatus(Axis_TrackingSat);
     }
 
@@ -241,11 +305,78 @@ void TAxisThreadRunner::ProcessSatelliteSample(int Index) {
         }
     }
     FPreviousDate_UTC = now;
+    return {};
+}
+
+std::string TAxisThreadRunner::SatellitePassBreach(const Tinfos_Astro_Positionner& Copy, int Index,
+                                                   double CorrMaxArcmin) {
+    bool checkElevation = false;
+    double limit = 0.0;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        checkElevation = GeneralParameters.Enable_ElvChk;
+        limit = GeneralParameters.ELEV_Min_rad;
+    }
+    // Without the elevation check the horizon is the limit: no pass is
+    // followed into the ground, whatever its trajectory says.
+    if (!checkElevation) limit = 0.0;
+    // The trajectory one second ahead is looked at too: a pass going down is
+    // stopped while the axes can still come to rest above the limit.
+    constexpr int kLookAhead = 4;
+    double ahead = Copy.HauteurApp;
+    {
+        std::lock_guard g(CAxisInfosData);
+        const auto& samples = FSatelliteTrackingData;
+        const int last = static_cast<int>(samples.size()) - 1;
+        for (int k = Index + 1; k <= std::min(last, Index + kLookAhead); ++k)
+            ahead = std::min(ahead, samples[static_cast<std::size_t>(k)].Elevation);
+    }
+    if (Copy.HauteurApp < limit || ahead < limit)
+        return RunnerFmt("hauteur limite atteinte (monture %1.1f°, limite %1.1f°)", Copy.HauteurApp * kRadToDeg,
+                         limit * kRadToDeg);
+    // Beyond SeuilArcMax the loop no longer corrects and nothing brings the
+    // mount back: the error may reach twice that, or twice the error the pass
+    // started with when the mount was still catching up at its first sample,
+    // and no more.
+    const double err = Copy.Sat_err_Pos;
+    if (FindexPidSat == 0) FSatStartError = std::isfinite(err) ? err : 0.0;
+    const double bound = 2.0 * std::max(ArcsecToRad(CorrMaxArcmin * 60.0), FSatStartError);
+    if (!std::isfinite(err) || err > bound)
+        return RunnerFmt("écart au satellite de %1.1f' au-delà de la borne de %1.1f'", RadToArcsec(err) / 60.0,
+                         RadToArcsec(bound) / 60.0);
+    return {};
+}
+
+void TAxisThreadRunner::EndSatelliteSequenceEarly(THiResTimer& Sender, TMoveEndReason Reason,
+                                                  const std::string& Text) {
+    Sender.SetEnabled(false);
+    FSatPassLive = false;
+    // Both axes stopped at once, whatever happens on the other.
+    for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
+        if (!a) continue;
+        a->SetAxisStatus(Axis_FixedPoint);
+        try {
+            double v = 0.0, acc = 0.0;
+            a->SetAxisSpeedAcc_and_Mode(0.0, v, acc);
+        } catch (const std::exception& e) {
+            AddLogMsg(std::string("Arrêt d'un axe en fin de passage impossible -> ") + e.what());
+        }
+    }
+    {
+        std::lock_guard g(FSatEndLock);
+        FSatEndReason = Reason;
+        FSatEndText = Text;
+    }
+    AddLogMode("[Satellites timer] Passage interrompu : " + Text, ErrorMessageLog);
+    ResetIndexTrackSat();
+    CompletedSatelliteTrack();
+    WriteSatelliteLogs();
 }
 
 void TAxisThreadRunner::EndSatelliteSequence(THiResTimer& Sender) {
     // From inside its own handler: the timer does not wait for itself.
     Sender.SetEnabled(false);
+    FSatPassLive = false;
     ResetIndexTrackSat();
     CompletedSatelliteTrack();
     AddLogMsg(RunnerFmt("Satellite sequence completed, with %u timer rentry", FCollideTimerSatos));

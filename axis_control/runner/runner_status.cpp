@@ -25,6 +25,10 @@ public:
     int AxisNumber;
 };
 
+// The oldest camera frame whose offsets may still steer a pass, seconds: the
+// longest exposure the pass dialog offers (1 s) and a late frame.
+constexpr double kCameraOffsetMaxAgeSec = 2.0;
+
 }  // namespace
 
 // ---------------------------------------------------------------- timer tick
@@ -53,8 +57,13 @@ void TAxisThreadRunner::CheckDrivesPower() {
             kp = a->DriveObject().GetPositionLoopKp();
             marker = a->DriveObject().GetPhasing_as_Established();
         } catch (const std::exception& e) {
-            // An exchange that failed says nothing about the drive's power.
+            // An exchange that failed says nothing about the drive's power,
+            // but a drive that keeps failing is lost all the same: two checks
+            // in a row without an answer take the fault path.
             AddLogLevel(RunnerFmt("Contrôle d'alimentation (%s) : %s", AxisRecordName(n).c_str(), e.what()), Level_4);
+            if (++FMarkerMissing[n - 1] >= 2)
+                throw EDrivePowerLost(n, RunnerFmt("Contrôleur (%s) : ne répond plus (%s)", AxisRecordName(n).c_str(),
+                                                   e.what()));
             continue;
         }
         int& missing = FMarkerMissing[n - 1];
@@ -324,7 +333,12 @@ void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
             const TTrackSatCamera& c = TrackSatCamera;
             ConsoleTrace(RunnerFmt("CAMERA -> DX = %1.0f\" DY = %1.0f\" Dist= %1.0f\"", c.DX_asArcsec, c.DY_asArcsec,
                                    c.Dist_asArcsec));
-            const bool trusted = c.DistMxArcsec > c.Dist_asArcsec;
+            // Offsets of a frame older than kCameraOffsetMaxAgeSec describe
+            // where the satellite was, not where it is: frames that stopped
+            // coming (a camera gone quiet, a stuck capture) must not steer.
+            const double age = (NowUTC() - c.FrameDateUTC) * 86400.0;
+            const bool fresh = age >= -kCameraOffsetMaxAgeSec && age <= kCameraOffsetMaxAgeSec;
+            const bool trusted = fresh && c.DistMxArcsec > c.Dist_asArcsec;
             if (trusted) {
                 A.Sat_AZErr_Pos = -ArcsecToRad(c.DX_asArcsec) / std::cos(A.HauteurApp);
                 A.Sat_ELVerr_Pos = -ArcsecToRad(c.DY_asArcsec);

@@ -31,7 +31,7 @@ struct TSatelliteSampleInput {
     double Dt = 0.0;                  // seconds since the previous processed sample
     bool FirstSample = false;
     double ElevationRad = 0.0;        // elevation of the mount (for the corrected axis-1 error)
-    bool NegateAxis2 = false;         // German mount with the tube east of the pier
+    bool NegateAxis2 = false;         // German mount on the side other than the one its encoder directions were defined on
     bool NegateAxis1 = false;         // equatorial mount on a southern site
     double Max1 = 0.0, Max2 = 0.0;    // largest speed each axis takes, arcsec/s
 };
@@ -43,7 +43,8 @@ struct TSatelliteSampleInput {
 // number of seconds, no term is computed and the trajectory alone drives the
 // axes. An axis is corrected only when its error lies above CorrMinArcmin and
 // below CorrMaxArcmin: axis 1 by subtracting its correction, axis 2 by adding
-// it; axis 2 is then negated on the east side of a German mount, and axis 1
+// it; axis 2 is then negated on a German mount whose tube is on the side
+// other than the one the encoder directions were defined on, and axis 1
 // on an equatorial mount of the southern hemisphere (as every axis-1 speed
 // there, the sidereal rate included). Every speed
 // returned is finite and within its axis's maximum: a corrected speed that is

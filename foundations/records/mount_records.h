@@ -336,6 +336,8 @@ using TASatelliteTrackingStruc = std::vector<TSatelliteTrackingStruc>;
 // Camera guiding offsets handed to the command thread; guarded by its own lock.
 struct TTrackSatCamera {
     bool Valid = false;
+    // UTC of the frame the offsets were measured on.
+    TDateTime FrameDateUTC = 0.0;
     double DX_asArcsec = 0.0, DY_asArcsec = 0.0;
     double Dist_asArcsec = 0.0;
     double DistMxArcsec = 0.0;

@@ -15,6 +15,7 @@ inline constexpr int ASI_ERROR_INVALID_INDEX = 1;
 inline constexpr int ASI_ERROR_INVALID_ID = 2;
 inline constexpr int ASI_ERROR_INVALID_CONTROL_TYPE = 3;
 inline constexpr int ASI_ERROR_CAMERA_CLOSED = 4;
+inline constexpr int ASI_ERROR_CAMERA_REMOVED = 5;
 inline constexpr int ASI_ERROR_INVALID_SIZE = 8;
 inline constexpr int ASI_ERROR_INVALID_IMGTYPE = 9;
 inline constexpr int ASI_ERROR_OUTOF_BOUNDARY = 10;

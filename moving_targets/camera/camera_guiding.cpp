@@ -92,6 +92,10 @@ void TCameraGuiding::SetSensorHeight(int cameraIndex, int sensorHeight) {
     sensorHeights_[static_cast<std::size_t>(cameraIndex)] = sensorHeight;
 }
 
+TFramesLost TCameraGuiding::LostCallback() {
+    return [this](int) { Withdraw(); };
+}
+
 TComputeOnImageOnFly TCameraGuiding::Callback() {
     return [this](int cameraIndex, const TimageVideo& frame, std::mutex& resultLock, TReduc& reduc) {
         ComputeOnFly_RMS_Mean(cameraIndex, frame, resultLock, reduc);
@@ -112,6 +116,8 @@ void TCameraGuiding::ComputeOnFly_RMS_Mean(int cameraIndex, const TimageVideo& f
         return;
     }
     const auto started = std::chrono::steady_clock::now();
+    // The frame has just been read: its date is the measurement's.
+    const TDateTime frameDate = NowUTC();
     TCameraGuidingSetup setup;
     int sensorHeight = 0;
     {
@@ -224,6 +230,7 @@ void TCameraGuiding::ComputeOnFly_RMS_Mean(int cameraIndex, const TimageVideo& f
             if (track_) {
                 std::lock_guard trackLock(track_->CriticalSec);
                 track_->Valid = true;
+                track_->FrameDateUTC = frameDate;
                 track_->DX_asArcsec = reduc.DX * setup.ScalePixArcsec;
                 track_->DY_asArcsec = reduc.DY * setup.ScalePixArcsec;
                 track_->Dist_asArcsec = std::hypot(track_->DX_asArcsec, track_->DY_asArcsec);

@@ -60,9 +60,12 @@ public:
 
     // The measurement as a capture thread's per-frame callback.
     TComputeOnImageOnFly Callback();
+    // Withdraws the offsets handed to the command thread.
+    void Withdraw();
+    // Withdraw as a capture thread's frames-lost callback.
+    TFramesLost LostCallback();
 
 private:
-    void Withdraw();
 
     TTrackSatCamera* track_;
     mutable std::mutex setupLock_;

@@ -1,5 +1,6 @@
 #include "moving_targets/camera/camera_interface.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -71,8 +72,9 @@ const TCameraState& TCameraInterface_ZWO::Camera(int index) const {
 void TCameraInterface_ZWO::ScanConnectedCameras(TAConnectedCam& cams) {
     const TAsiEntryPoints& sdk = Sdk();
     TAConnectedCam scan;
-    scan.Count = sdk.ASIGetNumOfConnectedCameras();
-    for (int i = 0; i < scan.Count && i < MaxCameras; ++i) {
+    // The list holds MaxCameras entries; cameras beyond are not offered.
+    scan.Count = std::clamp(sdk.ASIGetNumOfConnectedCameras(), 0, MaxCameras);
+    for (int i = 0; i < scan.Count; ++i) {
         asi::ASI_CAMERA_INFO info{};
         sdk.ASIGetCameraProperty(&info, i);
         TConnectedCam& cam = scan.Cams[static_cast<std::size_t>(i)];
@@ -94,6 +96,7 @@ void TCameraInterface_ZWO::ScanConnectedCameras(TAConnectedCam& cams) {
 bool TCameraInterface_ZWO::OpenCameraByIndex(int index, TCameraNotificationSink* sink) {
     const TAsiEntryPoints& sdk = Sdk();
     TCameraState& cam = Camera(index);
+    ReapCaptureThread(cam);
     // Re-opening under a running capture thread would replace its buffers.
     if (cam.FThreadTThreadVideoStream) throw ECameraError("reopen or open fail");
     asi::ASI_CAMERA_INFO info{};
@@ -166,7 +169,8 @@ bool TCameraInterface_ZWO::OpenCameraByIndex(int index, TCameraNotificationSink*
 void TCameraInterface_ZWO::CloseCamera(int index) {
     const TAsiEntryPoints& sdk = Sdk();
     TCameraState& cam = Camera(index);
-    // The capture thread uses the camera and its buffers: it ends first.
+    // The capture thread uses the camera and its buffers: it ends first (and
+    // withdraws the offsets of its last frame).
     if (cam.FThreadTThreadVideoStream) StopCaptureThread(cam);
     TConnectedCam& entry = connected_.Cams[static_cast<std::size_t>(index)];
     if (entry.Opened) {
@@ -180,6 +184,7 @@ void TCameraInterface_ZWO::SetVideo(int index, int imgType, int bin, const TROI_
                                     int& height) {
     const TAsiEntryPoints& sdk = Sdk();
     TCameraState& cam = Camera(index);
+    ReapCaptureThread(cam);
     char text[160];
     std::snprintf(text, sizeof text, "ASISetROIFormat error Lx=%d Ly=%d Bin=%d ModePixel=%d",
                   static_cast<int>(region.Lx), static_cast<int>(region.Ly), bin, imgType);
@@ -210,28 +215,55 @@ void TCameraInterface_ZWO::SetVideo(int index, int imgType, int bin, const TROI_
 void TCameraInterface_ZWO::StartVideo(int index) {
     const TAsiEntryPoints& sdk = Sdk();
     TCameraState& cam = Camera(index);
+    // A thread still ending its last read is waited for: its end stops the
+    // SDK's capture, which must not hit the new one.
+    ReapCaptureThread(cam);
     if (cam.FThreadTThreadVideoStream) return;  // already capturing
     if (!sdk.ASIStartVideoCapture || !sdk.ASIGetVideoData ||
         sdk.ASIStartVideoCapture(cam.Usb_ID) != asi::ASI_SUCCESS)
         throw ECameraError("ASIStartVideoCapture error");
     cam.FThreadTThreadVideoStream = std::make_unique<TThreadVideoStream>(sdk, cam, index);
+    // Frames and rates count from this start.
+    cam.FCount = 0;
     cam.FStatus = Cam_VideoStream_Pending;
     cam.FThreadTThreadVideoStream->Start();
 }
 
 void TCameraInterface_ZWO::StopCaptureThread(TCameraState& cam) {
     if (cam.FThreadTThreadVideoStream) {
+        // The thread stops the SDK's capture once its last read is over.
         cam.FThreadTThreadVideoStream->Terminate();
         cam.FThreadTThreadVideoStream->WaitFor();
         cam.FThreadTThreadVideoStream.reset();
+        return;
     }
     const TAsiEntryPoints& sdk = library_.Entries();
     if (sdk.ASIStopVideoCapture) sdk.ASIStopVideoCapture(cam.Usb_ID);
 }
 
+void TCameraInterface_ZWO::ReapCaptureThread(TCameraState& cam) {
+    TThreadVideoStream* t = cam.FThreadTThreadVideoStream.get();
+    if (t && (t->Terminated() || t->Ended())) StopCaptureThread(cam);
+}
+
 void TCameraInterface_ZWO::StopVideo(int index) {
     Sdk();
-    StopCaptureThread(Camera(index));
+    TCameraState& cam = Camera(index);
+    if (!cam.FThreadTThreadVideoStream) {
+        StopCaptureThread(cam);
+        return;
+    }
+    // Asked, not waited for: the read in progress may take twice the
+    // exposure. Its frame is neither shown nor measured, and the offsets of
+    // the last frame are withdrawn now.
+    cam.FThreadTThreadVideoStream->Terminate();
+    if (cam.FramesLost) cam.FramesLost(index);
+    cam.FStatus = Cam_IdleReady;
+}
+
+bool TCameraInterface_ZWO::CaptureThreadEnded(int index) const {
+    const TCameraState& cam = Camera(index);
+    return !cam.FThreadTThreadVideoStream || cam.FThreadTThreadVideoStream->Ended();
 }
 
 TStatusCamera TCameraInterface_ZWO::GetStatus(int index) const { return Camera(index).FStatus.load(); }
@@ -267,6 +299,10 @@ long TCameraInterface_ZWO::ReadCameraControl(int index, int controlType) {
 
 void TCameraInterface_ZWO::SetComputeOnImageOnFly(int index, TComputeOnImageOnFly callback) {
     Camera(index).ComputeOnImageOnFly = std::move(callback);
+}
+
+void TCameraInterface_ZWO::SetFramesLost(int index, TFramesLost callback) {
+    Camera(index).FramesLost = std::move(callback);
 }
 
 }  // namespace zarvik

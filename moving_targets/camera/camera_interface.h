@@ -52,8 +52,12 @@ public:
     // Sets the video format of a region at a binning; returns the binned size.
     void SetVideo(int index, int imgType, int bin, const TROI_Infos& region, int& width, int& height);
     void StartVideo(int index);
-    // Returns once the capture thread has ended (its SDK wait included).
+    // Asks the capture thread to end and returns at once, without waiting
+    // for the read in progress; the thread stops the SDK's capture after that
+    // read. A later start, set-up, open or close of the camera waits for it.
     void StopVideo(int index);
+    // True once the camera's capture thread has ended (or when it has none).
+    bool CaptureThreadEnded(int index) const;
 
     TStatusCamera GetStatus(int index) const;
     std::string GetCameraName(int index) const;
@@ -82,6 +86,9 @@ public:
     std::atomic<std::int32_t>& SemaphoreDisplay(int index) { return Camera(index).SemaphoreDisplay; }
     // The per-frame measurement; taken by the capture thread when video starts.
     void SetComputeOnImageOnFly(int index, TComputeOnImageOnFly callback);
+    // Told when the camera's frames stop: a failed read, the video stopped,
+    // the camera closed or lost. Taken by the capture thread when video starts.
+    void SetFramesLost(int index, TFramesLost callback);
 
     // Receives one line per control of a camera being opened.
     TProcedureLog LogProc;
@@ -90,7 +97,10 @@ private:
     TCameraState& Camera(int index);
     const TCameraState& Camera(int index) const;
     const TAsiEntryPoints& Sdk() const;
+    // Ends the capture thread and waits for it.
     void StopCaptureThread(TCameraState& camera);
+    // Waits for a capture thread asked to end, or that ended by itself.
+    void ReapCaptureThread(TCameraState& camera);
 
     TAsiLibrary library_;
     TAConnectedCam connected_;

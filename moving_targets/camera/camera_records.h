@@ -99,6 +99,11 @@ struct TControlCamObj {
 using TComputeOnImageOnFly = std::function<void(int cameraIndex, const TimageVideo& frame, std::mutex& resultLock,
                                                 TReduc& reduc)>;
 
+// Called on a capture thread, or on the thread stopping the video, whenever the
+// camera's frames stop coming (a failed read, the video stopped, the capture
+// thread ended): what was measured on the last frame no longer holds.
+using TFramesLost = std::function<void(int cameraIndex)>;
+
 // Where a capture thread reports its frames; called on the capture thread, so
 // an implementation hands the news on to its own thread.
 class TCameraNotificationSink {
@@ -108,6 +113,8 @@ public:
     virtual void FrameReady(int cameraIndex) = 0;
     // The SDK could not deliver a frame; sdkCode is its result code.
     virtual void FrameReadFailed(int cameraIndex, int sdkCode) = 0;
+    // The camera stopped answering: its capture thread has ended.
+    virtual void CameraLost(int /*cameraIndex*/) {}
 };
 
 }  // namespace zarvik

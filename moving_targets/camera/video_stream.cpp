@@ -20,7 +20,8 @@ int FrameWaitMs(long exposureMicroseconds) {
 }
 
 TThreadVideoStream::TThreadVideoStream(const TAsiEntryPoints& sdk, TCameraState& camera, int cameraIndex)
-    : sdk_(sdk), camera_(camera), index_(cameraIndex), callback_(camera.ComputeOnImageOnFly) {}
+    : sdk_(sdk), camera_(camera), index_(cameraIndex), callback_(camera.ComputeOnImageOnFly),
+      framesLost_(camera.FramesLost) {}
 
 TThreadVideoStream::~TThreadVideoStream() {
     Terminate();
@@ -29,8 +30,21 @@ TThreadVideoStream::~TThreadVideoStream() {
 
 void TThreadVideoStream::Start() { thread_ = std::thread([this] { Execute(); }); }
 
+void TThreadVideoStream::Terminate() {
+    {
+        std::lock_guard lock(pauseLock_);
+        terminated_ = true;
+    }
+    pauseWake_.notify_all();
+}
+
 void TThreadVideoStream::WaitFor() {
     if (thread_.joinable()) thread_.join();
+}
+
+void TThreadVideoStream::Pause(int Ms) {
+    std::unique_lock lock(pauseLock_);
+    pauseWake_.wait_for(lock, std::chrono::milliseconds(Ms), [this] { return terminated_.load(); });
 }
 
 void TThreadVideoStream::Execute() {
@@ -41,24 +55,51 @@ void TThreadVideoStream::Execute() {
         camera_.FReduc.PosX = camera_.FReduc.PosY = -1.0;
         camera_.FReduc.PrevPosX = camera_.FReduc.PrevPosY = -1.0;
     }
+    auto lost = [this] {
+        if (framesLost_) framesLost_(index_);
+    };
     TimageVideo& read = camera_.FimageVideoRead;
     auto stopwatch = Clock::now();
+    int failures = 0;
+    bool gone = false;
+    // A camera unplugged answers every call at once with an error: without a
+    // pause the loop would spin a whole core.
+    auto failed = [&] {
+        if (++failures >= kCameraLostAfterFailures) {
+            gone = true;
+            return;
+        }
+        Pause(kCameraRetryPauseMs);
+    };
     while (!terminated_) {
         long exposure = 0;
         int isAuto = 0;
-        if (sdk_.ASIGetControlValue(id, asi::ASI_EXPOSURE, &exposure, &isAuto) != asi::ASI_SUCCESS) continue;
+        if (sdk_.ASIGetControlValue(id, asi::ASI_EXPOSURE, &exposure, &isAuto) != asi::ASI_SUCCESS) {
+            lost();
+            failed();
+            if (gone) break;
+            continue;
+        }
         read.LastExposureMs = static_cast<double>(exposure) / 1000.0;
         const int waitMs = FrameWaitMs(exposure);
 
         if (read.MemoryStream.size() < static_cast<std::size_t>(read.SizeData))
             read.MemoryStream.resize(static_cast<std::size_t>(read.SizeData));
         const int code = sdk_.ASIGetVideoData(id, read.MemoryStream.data(), static_cast<long>(read.SizeData), waitMs);
+        if (terminated_) break;  // the video was stopped during the wait
         ++camera_.FCount;
         if (code != asi::ASI_SUCCESS) {
+            lost();
             if (camera_.SemaphoreDisplay.load() == 0 && camera_.FHandleDisplay)
                 camera_.FHandleDisplay->FrameReadFailed(index_, code);
+            // A time-out has already waited for its frame.
+            if (code != asi::ASI_ERROR_TIMEOUT) {
+                failed();
+                if (gone) break;
+            }
             continue;
         }
+        failures = 0;
         {
             std::lock_guard lock(camera_.FDataCriticalSection);
             TimageVideo& shown = camera_.FimageVideoDisplay;
@@ -93,7 +134,13 @@ void TThreadVideoStream::Execute() {
             callback_(index_, read, camera_.FRedCriticalSection, camera_.FReduc);
         }
     }
-    camera_.FStatus = Cam_IdleReady;
+    // No read waits any more: the SDK's capture can stop.
+    if (sdk_.ASIStopVideoCapture) sdk_.ASIStopVideoCapture(id);
+    // After the last measurement, which may have run while the stop was asked.
+    lost();
+    camera_.FStatus = gone ? Cam_Closed : Cam_IdleReady;
+    ended_ = true;
+    if (gone && camera_.FHandleDisplay) camera_.FHandleDisplay->CameraLost(index_);
 }
 
 }  // namespace zarvik

@@ -2,6 +2,7 @@
 // One camera's state inside the camera interface, and the capture thread that
 // pulls its video frames.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,7 @@ struct TCameraState {
     std::atomic<std::int32_t> SemaphoreDisplay{0};
     TCameraNotificationSink* FHandleDisplay = nullptr;
     TComputeOnImageOnFly ComputeOnImageOnFly;
+    TFramesLost FramesLost;
     std::unique_ptr<TThreadVideoStream> FThreadTThreadVideoStream;
 };
 
@@ -52,10 +54,20 @@ void PrepareReducForMeasurement(TReduc& reduc, TDateTime nowUtc);
 // The wait handed to the SDK for one frame: twice the exposure plus 150 ms.
 int FrameWaitMs(long exposureMicroseconds);
 
+// A camera that fails every call other than by a time-out is asked again
+// after this pause, and given up after this many failures in a row (two
+// seconds): at most four exposure reads and four frame reads a second.
+inline constexpr int kCameraRetryPauseMs = 250;
+inline constexpr int kCameraLostAfterFailures = 8;
+
 // Pulls frames from the SDK until asked to end: each frame is published into the
 // display record, announced to the sink unless the display is busy with this
-// camera, then measured by the camera's per-frame callback on this thread. The
-// object owns its thread and joins it in WaitFor and in its destructor.
+// camera, then measured by the camera's per-frame callback on this thread. A
+// failed read withdraws the measurement; a camera that keeps failing is given
+// up (the sink hears it is lost). Once its last read is over, the thread stops
+// the SDK's capture itself, so that a stop asked meanwhile never comes under a
+// waiting read. The object owns its thread and joins it in WaitFor and in its
+// destructor.
 class TThreadVideoStream {
 public:
     TThreadVideoStream(const TAsiEntryPoints& sdk, TCameraState& camera, int cameraIndex);
@@ -64,19 +76,28 @@ public:
     TThreadVideoStream& operator=(const TThreadVideoStream&) = delete;
 
     void Start();
-    // Asks the loop to end after its current cycle.
-    void Terminate() { terminated_ = true; }
+    // Asks the loop to end after its current cycle (a frame that comes
+    // afterwards is neither shown nor measured).
+    void Terminate();
+    bool Terminated() const { return terminated_.load(); }
     // Returns once the thread has ended.
     void WaitFor();
+    bool Ended() const { return ended_.load(); }
 
 private:
     void Execute();
+    // Waits Ms unless asked to end meanwhile.
+    void Pause(int Ms);
 
     const TAsiEntryPoints& sdk_;
     TCameraState& camera_;
     int index_;
     TComputeOnImageOnFly callback_;
+    TFramesLost framesLost_;
     std::atomic<bool> terminated_{false};
+    std::atomic<bool> ended_{false};
+    std::mutex pauseLock_;
+    std::condition_variable pauseWake_;
     std::thread thread_;
 };
 

@@ -35,6 +35,7 @@ struct Camera {
     int frameIndex = 0;
     int delivered = 0;
     int readsWaiting = 0;
+    bool removed = false;
     Clock::time_point lastFrame;
 };
 
@@ -50,6 +51,7 @@ public:
         log.clear();
         SetSceneLocked(FakeScene{});
         stopsDuringRead = 0;
+        counts.clear();
     }
     void SetCameras(const std::vector<FakeCameraModel>& models) override {
         std::lock_guard lock(m);
@@ -106,6 +108,16 @@ public:
         std::lock_guard lock(m);
         return stopsDuringRead;
     }
+    void Unplug(int cameraId) override {
+        std::lock_guard lock(m);
+        for (Camera& c : cameras)
+            if (c.id == cameraId) c.removed = true;
+    }
+    long CallCount(const std::string& entry) const override {
+        std::lock_guard lock(m);
+        auto it = counts.find(entry);
+        return it == counts.end() ? 0 : it->second;
+    }
 
     // ---- used by the entry points; all under m ----
     mutable std::mutex m;
@@ -115,9 +127,11 @@ public:
     FakeScene scene;
     std::vector<float> noise;
     int stopsDuringRead = 0;
+    std::map<std::string, long> counts;
 
     // Logs the call and returns its scripted fault code (0 when none).
     int Enter(const char* entry, const std::string& args) {
+        ++counts[entry];
         if (log.size() < kMaxLogLines) log.push_back(std::string(entry) + "(" + args + ")");
         auto it = faults.find(entry);
         return it == faults.end() ? 0 : it->second;
@@ -126,6 +140,13 @@ public:
         for (Camera& c : cameras)
             if (c.id == id) return &c;
         return nullptr;
+    }
+    // The cameras still plugged in, in enumeration order.
+    std::vector<Camera*> Plugged() {
+        std::vector<Camera*> out;
+        for (Camera& c : cameras)
+            if (!c.removed) out.push_back(&c);
+        return out;
     }
 
 private:
@@ -215,15 +236,16 @@ int ASIGetNumOfConnectedCameras() {
     Fake& f = TheFake();
     std::lock_guard lock(f.m);
     f.Enter("ASIGetNumOfConnectedCameras", "");
-    return static_cast<int>(f.cameras.size());
+    return static_cast<int>(f.Plugged().size());
 }
 
 int ASIGetCameraProperty(ASI_CAMERA_INFO* info, int index) {
     Fake& f = TheFake();
     std::lock_guard lock(f.m);
     if (int fault = f.Enter("ASIGetCameraProperty", Args({index}))) return fault;
-    if (index < 0 || index >= static_cast<int>(f.cameras.size())) return ASI_ERROR_INVALID_INDEX;
-    const Camera& c = f.cameras[static_cast<std::size_t>(index)];
+    const std::vector<Camera*> plugged = f.Plugged();
+    if (index < 0 || index >= static_cast<int>(plugged.size())) return ASI_ERROR_INVALID_INDEX;
+    const Camera& c = *plugged[static_cast<std::size_t>(index)];
     std::memset(info, 0, sizeof *info);
     // A 64-character name fills the field with no zero after it.
     std::memcpy(info->Name, c.model.name.data(), std::min(c.model.name.size(), sizeof info->Name));
@@ -245,6 +267,7 @@ int ASIOpenCamera(int id) {
     if (int fault = f.Enter("ASIOpenCamera", Args({id}))) return fault;
     Camera* c = f.ById(id);
     if (!c) return ASI_ERROR_INVALID_ID;
+    if (c->removed) return ASI_ERROR_CAMERA_REMOVED;
     if (c->model.openElsewhere) return ASI_ERROR_GENERAL_ERROR;
     c->open = true;
     return ASI_SUCCESS;
@@ -256,6 +279,7 @@ int OpenCameraCall(Fake& f, const char* entry, int id, const std::string& args, 
     if (int fault = f.Enter(entry, args)) return fault;
     cam = f.ById(id);
     if (!cam) return ASI_ERROR_INVALID_ID;
+    if (cam->removed) return ASI_ERROR_CAMERA_REMOVED;
     if (!cam->open) return ASI_ERROR_CAMERA_CLOSED;
     return ASI_SUCCESS;
 }
@@ -274,6 +298,7 @@ int ASICloseCamera(int id) {
     if (int fault = f.Enter("ASICloseCamera", Args({id}))) return fault;
     Camera* c = f.ById(id);
     if (!c) return ASI_ERROR_INVALID_ID;
+    if (c->removed) return ASI_ERROR_CAMERA_REMOVED;
     c->open = false;
     c->video = false;
     return ASI_SUCCESS;
@@ -285,6 +310,7 @@ int ASIGetNumOfControls(int id, int* count) {
     if (int fault = f.Enter("ASIGetNumOfControls", Args({id}))) return fault;
     Camera* c = f.ById(id);
     if (!c) return ASI_ERROR_INVALID_ID;
+    if (c->removed) return ASI_ERROR_CAMERA_REMOVED;
     if (!c->open && !c->model.openElsewhere) return ASI_ERROR_CAMERA_CLOSED;
     *count = static_cast<int>(c->model.controls.size());
     return ASI_SUCCESS;
@@ -314,9 +340,11 @@ int ASIGetControlValue(int id, int type, long* value, int* isAuto) {
     std::lock_guard lock(f.m);
     Camera* c = nullptr;
     // Read by every capture cycle: not logged, or the log would fill with it.
+    ++f.counts["ASIGetControlValue"];
     if (auto it = f.faults.find("ASIGetControlValue"); it != f.faults.end()) return it->second;
     c = f.ById(id);
     if (!c) return ASI_ERROR_INVALID_ID;
+    if (c->removed) return ASI_ERROR_CAMERA_REMOVED;
     if (!c->open) return ASI_ERROR_CAMERA_CLOSED;
     auto v = c->values.find(type);
     if (v == c->values.end()) return ASI_ERROR_INVALID_CONTROL_TYPE;
@@ -416,8 +444,10 @@ int ASIStopVideoCapture(int id) {
 int ASIGetDroppedFrames(int id, int* dropped) {
     Fake& f = TheFake();
     std::lock_guard lock(f.m);
+    ++f.counts["ASIGetDroppedFrames"];
     Camera* c = f.ById(id);
     if (!c) return ASI_ERROR_INVALID_ID;
+    if (c->removed) return ASI_ERROR_CAMERA_REMOVED;
     *dropped = 0;
     return ASI_SUCCESS;
 }
@@ -427,9 +457,11 @@ int ASIGetDroppedFrames(int id, int* dropped) {
 int ASIGetVideoData(int id, unsigned char* buffer, long size, int waitMs) {
     Fake& f = TheFake();
     std::unique_lock lock(f.m);
+    ++f.counts["ASIGetVideoData"];
     if (auto it = f.faults.find("ASIGetVideoData"); it != f.faults.end()) return it->second;
     Camera* c = f.ById(id);
     if (!c) return ASI_ERROR_INVALID_ID;
+    if (c->removed) return ASI_ERROR_CAMERA_REMOVED;
     if (!c->open) return ASI_ERROR_CAMERA_CLOSED;
     if (!c->video) return ASI_ERROR_INVALID_SEQUENCE;
     const long needed = static_cast<long>(c->roiWidth) * c->roiHeight * BytesPerPixel(c->roiType);
@@ -446,6 +478,7 @@ int ASIGetVideoData(int id, unsigned char* buffer, long size, int waitMs) {
     c = f.ById(id);  // the cameras may have been replaced meanwhile
     if (!c) return ASI_ERROR_INVALID_ID;
     --c->readsWaiting;
+    if (c->removed) return ASI_ERROR_CAMERA_REMOVED;
     if (!comes) return ASI_ERROR_TIMEOUT;
     if (!c->video) return ASI_ERROR_INVALID_SEQUENCE;
     const FakeScene scene = f.scene;

@@ -92,6 +92,12 @@ public:
     virtual int ReadsWaiting(int cameraId) const = 0;
     // Video stops that came while a frame read of the same camera was waiting.
     virtual int StopsDuringRead() const = 0;
+    // The camera is pulled out: it leaves the enumeration and every call
+    // naming it, a waiting frame read included, fails with the removed code.
+    virtual void Unplug(int cameraId) = 0;
+    // Calls of the named entry since the last Reset, the unlogged ones
+    // (control value, frame and dropped-frame reads) included.
+    virtual long CallCount(const std::string& entry) const = 0;
 
 protected:
     ~Control() = default;

@@ -11,6 +11,8 @@
 #include <QTextEdit>
 
 #include <chrono>
+#include <stdexcept>
+#include <vector>
 #include <cmath>
 #include <thread>
 
@@ -240,6 +242,73 @@ TEST_F(CameraPanelTest, OpenStartDrawRestartOnBinningAndClose) {
     EXPECT_EQ(panel.Pages()->count(), 0);
     EXPECT_FALSE(FakeControl().IsOpen(3));
     EXPECT_EQ(panel.OpenButton()->text(), "Open Camera");
+}
+
+// After a start the exposure and gain rows show the values the video uses,
+// and the frame rate counts from that start, not from the opening.
+TEST_F(CameraPanelTest, RowsAndFrameRateShowWhatTheRestartedVideoUses) {
+    settings.ExpTimeMs = 40;  // 25 frames a second
+    TCameraPanel panel(true, kFakeSdk, settings, nullptr);
+    panel.resize(1200, 800);
+    panel.show();
+    panel.ButtonScanCamsClick();
+    panel.ButtonOpenCloseCameraClick();
+    TCameraPanel::CameraTab* tab = panel.Tab(0);
+    ASSERT_NE(tab, nullptr);
+    auto row = [&](int type) -> TCameraPanel::CameraTab::Row& {
+        for (auto& r : tab->Rows)
+            if (r.Control.CtrlType == type) return r;
+        throw std::runtime_error("no row");
+    };
+    EXPECT_EQ(row(asi::ASI_EXPOSURE).Value->text().toStdString(), ExposureText(10000));
+    panel.StartModeFromInterface(0);
+    EXPECT_EQ(row(asi::ASI_EXPOSURE).Value->text().toStdString(), ExposureText(40000));
+    EXPECT_EQ(row(asi::ASI_GAIN).Value->text(), "150");
+    EXPECT_EQ(row(asi::ASI_GAIN).Tracker->value(), PositionFromLinear(150, 0, 600));
+    EXPECT_EQ(row(asi::ASI_EXPOSURE).Tracker->value(), PositionFromExposure(40000, 32));
+    // Setting the rows wrote nothing back.
+    EXPECT_EQ(FakeControl().ControlValue(3, asi::ASI_EXPOSURE), 40000);
+    TCameraInterface_ZWO& cams = *panel.CameraInterface();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cams.FrameCount(0) >= 25; }, 10000));
+    panel.StopModeFromInterface(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cams.CaptureThreadEnded(0); }, 10000));
+    QTest::qWait(500);
+    panel.StartModeFromInterface(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cams.FrameCount(0) >= 12; }, 10000));
+    EXPECT_GT(panel.FramesPerSecond(0), 8.0);
+    EXPECT_LT(panel.FramesPerSecond(0), 30.0);
+    panel.StopModeFromInterface(0);
+}
+
+// A camera pulled out during its video: the tab says it is lost, the video
+// button is back to start, and the last frame is no longer shown.
+TEST_F(CameraPanelTest, ACameraPulledOutIsShownLost) {
+    TCameraPanel panel(true, kFakeSdk, settings, nullptr);
+    panel.resize(1200, 800);
+    panel.show();
+    panel.ButtonScanCamsClick();
+    panel.ButtonOpenCloseCameraClick();
+    panel.StartModeFromInterface(0);
+    TCameraPanel::CameraTab* tab = panel.Tab(0);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Displayed(0).isNull(); }, 10000));
+    FakeControl().Unplug(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->Lost; }, 10000));
+    EXPECT_FALSE(tab->Running);
+    EXPECT_EQ(tab->StartStop->text(), "Start Video Stream");
+    EXPECT_TRUE(panel.LogBox()->toPlainText().contains("Camera lost (0)"));
+    test::SaveReviewPicture(panel, "camera_panel_camera_lost");
+    panel.ButtonOpenCloseCameraClick();
+    EXPECT_EQ(panel.Tab(0), nullptr);
+}
+
+// The stand-in reports 130 cameras: the list holds the 128 it has room for.
+TEST_F(CameraPanelTest, ListStopsAt128Cameras) {
+    FakeControl().SetCameras(std::vector<fake_asi::FakeCameraModel>(130));
+    TCameraPanel panel(true, kFakeSdk, settings, nullptr);
+    panel.ButtonScanCamsClick();
+    ASSERT_EQ(panel.CameraList()->count(), MaxCameras);
+    EXPECT_EQ(panel.CameraList()->itemText(MaxCameras - 1), "Zarvik test camera (ID_usb=130)");
 }
 
 TEST_F(CameraPanelTest, AReadFailureShowsTheGreyRamp) {

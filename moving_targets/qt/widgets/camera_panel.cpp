@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
@@ -405,6 +406,31 @@ void TCameraPanel::BuildControlRows(int index, CameraTab& tab, QWidget* column) 
     }
 }
 
+void TCameraPanel::RefreshControlRows(int index) {
+    CameraTab* t = Tab(index);
+    if (!t) return;
+    for (CameraTab::Row& r : t->Rows) {
+        if (!r.Tracker || !r.Control.ReadValueFunc) continue;
+        long v = 0;
+        try {
+            v = r.Control.ReadValueFunc(index, r.Control.CtrlType);
+        } catch (...) {
+            continue;  // a failed read keeps the row as it was
+        }
+        // Moving the bar must not write the value back.
+        const QSignalBlocker quiet(r.Tracker);
+        r.Tracker->setValue(r.ExposureLog ? PositionFromExposure(v, r.Control.ValMin)
+                                          : PositionFromLinear(v, r.Control.ValMin, r.Control.ValMax));
+        ShowTrackValue(r, v);
+    }
+}
+
+double TCameraPanel::FramesPerSecond(int index) const {
+    if (!interface_ || index < 0 || index >= MaxCameras) return 0.0;
+    const double secs = (NowUTC() - startTimeFps_) * 86400.0;
+    return secs > 0 ? interface_->FrameCount(index) / secs : 0.0;
+}
+
 void TCameraPanel::ButtonStartStopVideoClick(int index) {
     CameraTab* t = Tab(index);
     if (!t) return;
@@ -434,7 +460,10 @@ void TCameraPanel::StartModeFromInterface(int index) {
         guiding_.SetSensorHeight(index, interface_->MaxHeight(index));
         interface_->WriteCameraControl(index, asi::ASI_EXPOSURE, std::lround(settings_.ExpTimeMs * 1000.0));
         interface_->WriteCameraControl(index, asi::ASI_GAIN, settings_.Gain);
+        // The rows show what the camera now uses, not what it had at opening.
+        RefreshControlRows(index);
         interface_->SetComputeOnImageOnFly(index, guiding_.Callback());
+        interface_->SetFramesLost(index, guiding_.LostCallback());
         int w = 0, h = 0;
         interface_->SetVideo(index, imgType, bin, roi, w, h);
         t->FrameW = w;
@@ -447,6 +476,7 @@ void TCameraPanel::StartModeFromInterface(int index) {
         return;
     }
     t->Running = true;
+    t->Lost = false;
     t->StartStop->setText(QStringLiteral("Stop Video Stream"));
 }
 
@@ -549,6 +579,34 @@ void TCameraPanel::FrameReady(int cameraIndex) {
     QMetaObject::invokeMethod(this, [this, cameraIndex] { HandleDisplay(cameraIndex); }, Qt::QueuedConnection);
 }
 
+void TCameraPanel::CameraLost(int cameraIndex) {
+    QMetaObject::invokeMethod(this, [this, cameraIndex] { HandleCameraLost(cameraIndex); }, Qt::QueuedConnection);
+}
+
+void TCameraPanel::HandleCameraLost(int index) {
+    CameraTab* t = Tab(index);
+    if (!t) return;
+    const QString text = Fmt(" Camera lost (%d) : it no longer answers, video stopped", index);
+    LogProcedure(text.toStdString());
+    t->Running = false;
+    t->StartStop->setText(QStringLiteral("Start Video Stream"));
+    t->Lost = true;
+    // The last frame must not stay on screen as if it were live.
+    const QSize client = t->Scroll->viewport()->size();
+    QImage shown(std::max(1, client.width()), std::max(1, client.height()), QImage::Format_RGB32);
+    shown.fill(Qt::darkGray);
+    QPainter p(&shown);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPointSize(11);
+    p.setFont(f);
+    p.setPen(Qt::yellow);
+    p.drawText(10, 10 + p.fontMetrics().ascent(), text);
+    p.end();
+    t->Display = shown;
+    t->Scroll->SetPicture(shown);
+}
+
 void TCameraPanel::FrameReadFailed(int cameraIndex, int sdkCode) {
     if (!interface_) return;
     interface_->SemaphoreDisplay(cameraIndex).fetch_add(1);
@@ -623,8 +681,7 @@ void TCameraPanel::DrawOverlays(int index, CameraTab& t, QImage& picture, const 
         p.drawText(10, 55, Fmt(" OffsetX=%d  OffsetY=%d (Displayed w=%d x h=%d) Fact=%1.4f", offX, offY,
                                picture.width(), picture.height(), zoom));
         p.drawText(10, 70, Fmt(" image_org_w=%d x Image_org_h=%d", frame.Width, frame.Height));
-        const double secs = (NowUTC() - startTimeFps_) * 86400.0;
-        p.drawText(10, 85, Fmt(" %1.1f FPS", secs > 0 ? got / secs : 0.0));
+        p.drawText(10, 85, Fmt(" %1.1f FPS", FramesPerSecond(index)));
         p.drawText(10, 100, Fmt(" last exp. time : %1.2f ms", frame.LastExposureMs));
     }
     auto toDisplay = [&](double x, double y) {

@@ -72,6 +72,12 @@ public:
     // The frame handlers (queued from the capture threads).
     void HandleDisplay(int index);
     void HandleDisplay_Error(int index, int sdkCode);
+    // The camera stopped answering and its video ended: the tab says so.
+    void HandleCameraLost(int index);
+    // Frames per second since the video was last started.
+    double FramesPerSecond(int index) const;
+    // Reads the camera's control values back into the rows.
+    void RefreshControlRows(int index);
 
     // The display counter shared with the camera's capture thread.
     int FrameCounter() const { return frameCpt_; }
@@ -113,6 +119,7 @@ public:
         double Zoom_ = 1.0;
         QSize Client;  // the scroll box's client size the layout was made for
         bool Running = false;
+        bool Lost = false;  // the camera stopped answering
         QImage Display;
     };
     CameraTab* Tab(int index);
@@ -123,6 +130,7 @@ protected:
 private:
     void FrameReady(int cameraIndex) override;
     void FrameReadFailed(int cameraIndex, int sdkCode) override;
+    void CameraLost(int cameraIndex) override;
     void BuildTab(int index);
     void BuildControlRows(int index, CameraTab& tab, QWidget* column);
     void ShowTrackValue(CameraTab::Row& row, long value);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundations/astro/angle_units.h"
@@ -107,6 +108,11 @@ protected:
         makeRunner();
         runner->TimerPeriodOverrideMs = 50;
         runner->SatellitePassesPath = passes.string() + "/";
+        runner->OnDriveFault = [this](TAxisThreadRunner& r) {
+            std::lock_guard g(lock);
+            events.push_back("OnDriveFault");
+            faultAxis = r.DriveFaultAxis();
+        };
         auto recordOrder = runner->OrderTakenHook;
         runner->OrderTakenHook = [this, recordOrder](const TPostedOrder& o) {
             if (o.Order == Order_CompleteSatellitesTrack && completeTakenAt.load() == Clock::time_point{})
@@ -173,6 +179,7 @@ protected:
 
     fs::path passes = fs::temp_directory_path() / ("zarvik_passes_" + std::to_string(::getpid()));
     std::atomic<Clock::time_point> completeTakenAt{Clock::time_point{}};
+    int faultAxis = 0;  // under lock
     TPIDStd savedPID;
     double savedMin = 0.0, savedMax = 0.0;
 };
@@ -329,11 +336,31 @@ TEST_F(SatellitePassOnSimulatedDrives, AbortDuringThePassEndsItAndTracks) {
     {
         std::lock_guard g(runner->TrackSatCamera.CriticalSec);
         runner->TrackSatCamera.Valid = true;
+        runner->TrackSatCamera.FrameDateUTC = NowUTC();
         runner->TrackSatCamera.DX_asArcsec = 30.0;
         runner->TrackSatCamera.DY_asArcsec = -20.0;
         runner->TrackSatCamera.Dist_asArcsec = 36.0;
         runner->TrackSatCamera.DistMxArcsec = 100.0;
     }
+    // New frames keep coming, each measuring the same offsets.
+    std::atomic<bool> framesOn{true};
+    std::thread frames([&] {
+        while (framesOn) {
+            {
+                std::lock_guard g(runner->TrackSatCamera.CriticalSec);
+                runner->TrackSatCamera.FrameDateUTC = NowUTC();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    struct StopFrames {
+        std::atomic<bool>& on;
+        std::thread& t;
+        ~StopFrames() {
+            on = false;
+            t.join();
+        }
+    } stopFrames{framesOn, frames};
     const int n = 41;  // ten seconds of pass, cut short
     const TASatelliteTrackingStruc pass = passFromHere(3.0, n);
     runner->SetTrackingSatelliteData("ABORT SAT", pass, false, UnknowSideOfPier);
@@ -370,6 +397,105 @@ TEST_F(SatellitePassOnSimulatedDrives, AbortDuringThePassEndsItAndTracks) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(runner->SatellitePassLog().size(), done);
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+}
+
+// Offsets of a frame older than two seconds are not used: the loop corrects
+// on the encoders' errors, and the status log shows them untrusted.
+TEST_F(SatellitePassOnSimulatedDrives, StaleCameraOffsetsDoNotSteerThePass) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.SatellitesTrack.UseVideoTrack = true;
+    }
+    connectAltaz();
+    {
+        std::lock_guard g(runner->TrackSatCamera.CriticalSec);
+        runner->TrackSatCamera.Valid = true;
+        runner->TrackSatCamera.FrameDateUTC = NowUTC() - 2.5 / 86400.0;
+        runner->TrackSatCamera.DX_asArcsec = 300.0;
+        runner->TrackSatCamera.DY_asArcsec = -200.0;
+        runner->TrackSatCamera.Dist_asArcsec = 360.0;
+        runner->TrackSatCamera.DistMxArcsec = 1000.0;
+    }
+    const TASatelliteTrackingStruc pass = passFromHere(3.0, 13);
+    runner->SetTrackingSatelliteData("STALE SAT", pass, false, UnknowSideOfPier);
+    runner->PrepareForSatelliteTrack();
+    ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(20)));
+    const TALogTracSatellite log = runner->SatellitePassLog();
+    ASSERT_GT(log.size(), 4u);
+    for (std::size_t k = 4; k < log.size(); ++k) EXPECT_LT(std::fabs(log[k].Axe2_Error_arcsec), 100.0) << k;
+    const auto statusLines = waitForLines("ONTIMER_GETSTATUS_STALE SAT", 4);
+    ASSERT_GT(statusLines.size(), 3u);
+    for (std::size_t k = 2; k < statusLines.size(); ++k)
+        EXPECT_NE(statusLines[k].find("DistOK=, NO"), std::string::npos) << statusLines[k];
+}
+
+// A drive falling silent in the middle of a pass takes the one fault path
+// naming its axis; the other axis is stopped at once, the pass ends as mount
+// lost and no later sample waits out the silent link. The link's time-out is
+// 2 s here: the other axis is at rest within that, its deceleration (below
+// 1 s) and a 2 s margin; a drive silent for one exchange only is stopped too
+// within the same bound.
+TEST_F(SatellitePassOnSimulatedDrives, ADriveFallingSilentMidPassEndsIt) {
+    struct Case {
+        const char* name;
+        int silentCommands;
+    };
+    for (const Case c : {Case{"drive silent for good", 1'000'000}, Case{"drive silent for one exchange", 1}}) {
+        SCOPED_TRACE(c.name);
+        connectAltaz();
+        const TASatelliteTrackingStruc pass = passFromHere(3.0, 81);
+        runner->SetTrackingSatelliteData("MUTE SAT", pass, false, UnknowSideOfPier);
+        runner->PrepareForSatelliteTrack();
+        ASSERT_TRUE(serveUntil([&] { return runner->SatellitePassLog().size() >= 3; }, std::chrono::seconds(15)));
+        ASSERT_NE(sim2.axisState(0).velocity, 0.0);
+        const auto silent = Clock::now();
+        sim1.injectFault(sim::SimFault::Silent, c.silentCommands);
+        ASSERT_TRUE(serveUntil([&] { return count("OnDriveFault") == 1; }, std::chrono::seconds(20)));
+        {
+            std::lock_guard g(lock);
+            EXPECT_EQ(faultAxis, 1);
+        }
+        ASSERT_TRUE(serveUntil([&] { return sim2.axisState(0).velocity == 0.0; }, std::chrono::seconds(10)));
+        EXPECT_LT(Clock::now() - silent, std::chrono::seconds(5)) << "the answering axis ran on";
+        if (c.silentCommands == 1) {
+            ASSERT_TRUE(serveUntil([&] { return sim1.axisState(0).velocity == 0.0; }, std::chrono::seconds(10)));
+            EXPECT_LT(Clock::now() - silent, std::chrono::seconds(5)) << "both axes at rest";
+        }
+        ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }));
+        const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+        EXPECT_EQ(end.Reason, TMoveEndReason::MountLost) << end.Text;
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+        // No sample more, no second report.
+        const std::size_t done = runner->SatellitePassLog().size();
+        serveUntil([] { return false; }, std::chrono::milliseconds(600));
+        EXPECT_EQ(runner->SatellitePassLog().size(), done);
+        EXPECT_LT(done, pass.size() - 1);
+        EXPECT_EQ(count("OnDriveFault"), 1u);
+        EXPECT_EQ(count("OnCompleteSatSlew"), 1u);
+        EXPECT_FALSE(passLog("ONTIMER_SATELLITES_MUTE SAT").empty());
+
+        sim1.clearFaults();
+        runner.reset();
+        {
+            std::lock_guard g(lock);
+            events.clear();
+        }
+        std::error_code ec;
+        fs::remove_all(passes, ec);
+    }
+}
+
+// The status tick's power check counts a drive that no longer answers: with
+// tracking stopped (the status tick alone talks to the drives), a drive
+// falling silent takes the fault path naming its axis.
+TEST_F(SatellitePassOnSimulatedDrives, StatusTickReportsADriveThatNoLongerAnswers) {
+    connectAltaz();
+    runner->StopSideralMvt();
+    ASSERT_TRUE(serveUntil([&] { return count("OnStopSideralTrack") == 1; }));
+    sim2.injectFault(sim::SimFault::Silent, 1'000'000);
+    ASSERT_TRUE(serveUntil([&] { return count("OnDriveFault") == 1; }, std::chrono::seconds(30)));
+    std::lock_guard g(lock);
+    EXPECT_EQ(faultAxis, 2);
 }
 
 // On a fork equatorial mount the loop drives the hour-angle axis at the
@@ -424,6 +550,237 @@ TEST_F(SatellitePassOnSimulatedDrives, DisconnectionDuringThePassKeepsItsLogs) {
     EXPECT_EQ(ReadLines(passLog("ONTIMER_SATELLITES_CUT SAT")).size(), done + 2);
     EXPECT_FALSE(passLog("ONTIMER_GETSTATUS_CUT SAT").empty());
 }
+
+// ---------------------------------------------------------------- every mount and side
+
+// One pass case: the mount, the site's hemisphere, the German sides, and
+// whether the trajectory is in test mode (the pass's hour angles and
+// declinations presented now, right ascensions shifted by the sidereal turn
+// between the true instants and the shifted ones).
+struct TPassMountCase {
+    const char* Name;
+    TMountType Mount;
+    bool South;
+    TGermanSide DefineSide, CurrentSide;
+    bool TestMode;
+};
+void PrintTo(const TPassMountCase& c, std::ostream* os) { *os << c.Name; }
+
+// After the first two seconds of a pass the error on each axis stays within
+// three arcminutes. Seen on an idle machine: below 10" on the equatorial
+// axes; up to some 100" on the azimuth axis of an alt-azimuth mount, which
+// runs at 0.7°/s here while its error is read up to one status period late.
+constexpr double kPassErrorArcsec = 180.0;
+
+class SatellitePassOnEveryMount : public SatellitePassOnSimulatedDrives,
+                                  public ::testing::WithParamInterface<TPassMountCase> {
+protected:
+    // The mount set where the pass starts, on the side asked for.
+    void connectAt(const TPassMountCase& c, double Az, double Elv) {
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.Latitude_Rad = c.South ? -0.8 : 0.8;
+            GeneralParameters.GermanSetup.GermanSideDefineEncDir = c.DefineSide;
+            GeneralParameters.GermanSetup.Degt_Est_Min = 0;
+            GeneralParameters.GermanSetup.Degt_West_Min = 0;
+            GeneralParameters.Enable_ElvChk = false;
+            param.GenParam = GeneralParameters;
+        }
+        connectMount(c.Mount);
+        if (::testing::Test::HasFatalFailure()) return;
+        const TEquatorialPlace here = AzElvToRADec(Az, Elv, TLatitude{param.GenParam.Latitude_Rad},
+                                                   TWestLongitude{param.GenParam.Longitude_Rad}, NowUTC());
+        TReferenceAstro_Pos ref;
+        ref.DateRef = NowUTC();
+        ref.Alpha_App = here.RA;
+        ref.Delta_App = here.Dec;
+        ref.Axes1_Encoder = static_cast<std::int32_t>(sim1.axisState(0).position);
+        ref.Axes2_Encoder = static_cast<std::int32_t>(sim2.axisState(0).position);
+        ref.PierSideRef = c.Mount == Equatorial_GermanMount ? c.CurrentSide : UnknowSideOfPier;
+        runner->SetReferenceAstro_Infos(ref, true);
+    }
+
+    // A pass near the meridian at 50° elevation, either on a normal
+    // trajectory starting a few seconds ahead or in test mode.
+    TASatelliteTrackingStruc meridianPass(const TPassMountCase& c, double Az, double SecondsAhead, int Samples,
+                                          double Heading) {
+        zarvik::testing::TSyntheticPass p;
+        p.Azimuth0 = Az;
+        p.Elevation0 = 50.0 * kDegToRad;
+        p.Heading = Heading;
+        p.RateRadPerSec = 0.5 * kDegToRad;
+        p.Samples = Samples;
+        p.Latitude = param.GenParam.Latitude_Rad;
+        p.WestLongitude = param.GenParam.Longitude_Rad;
+        const TDateTime start = NowUTC() + SecondsAhead / 86400.0;
+        if (!c.TestMode) {
+            p.Start = start;
+            return zarvik::testing::MakeSyntheticPass(p);
+        }
+        // The true pass three hours later, brought to now.
+        p.Start = start + 3.0 / 24.0;
+        TASatelliteTrackingStruc pass = zarvik::testing::MakeSyntheticPass(p);
+        for (std::size_t k = 0; k < pass.size(); ++k) {
+            TSatelliteTrackingStruc& s = pass[k];
+            const TDateTime shifted = start + 0.25 * double(k) / 86400.0;
+            s.RA_App -= kTwoPi * 1.0027379093507936701 * (s.DateUTC - shifted);
+            NormalizeAngle2Pi(s.RA_App);
+            s.DateUTC = shifted;
+        }
+        return pass;
+    }
+
+    // Runs a prepared pass to its end (whatever the end).
+    void runPass(const TPassMountCase& c, const TASatelliteTrackingStruc& pass, const char* Name) {
+        runner->UpdatePIDTrajSatellites(0.3, 0.0, 0.0);
+        runner->SetTrackingSatelliteData(Name, pass, c.Mount == Equatorial_GermanMount, c.CurrentSide);
+        passId = runner->PrepareForSatelliteTrack();
+        ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }, std::chrono::seconds(20)));
+        ASSERT_LT(NowUTC(), pass[0].DateUTC) << "the pre-positioning took too long for this test";
+        ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(40)));
+    }
+
+    bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
+
+    std::uint64_t passId = 0;
+};
+
+// Every mount type and side follows the pass: after the first two seconds
+// the error on each axis stays within kPassErrorArcsec and never comes near
+// the threshold beyond which the loop stops correcting.
+TEST_P(SatellitePassOnEveryMount, ErrorStaysSmall) {
+    const TPassMountCase& c = GetParam();
+    // Off the meridian for an alt-azimuth mount, whose azimuth would
+    // otherwise wrap at the start.
+    const double az = (c.South ? 0.0 : kPi) + (c.Mount == Altaz_Mount ? 0.3 : 0.0);
+    connectAt(c, az, 50.0 * kDegToRad);
+    if (HasFatalFailure()) return;
+    const int n = 25;  // six seconds of pass
+    const TASatelliteTrackingStruc pass = meridianPass(c, az, 4.0, n, 0.4);
+    runPass(c, pass, "MOUNT SAT");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    const TALogTracSatellite log = runner->SatellitePassLog();
+    EXPECT_EQ(log.size(), static_cast<std::size_t>(n - 1));
+    double worst1 = 0.0, worst2 = 0.0, worstAll = 0.0;
+    for (const TLogTracSatellite& L : log) {
+        worstAll = std::max({worstAll, std::fabs(L.Axe1_Error_arcsec), std::fabs(L.Axe2_Error_arcsec)});
+        if (L.Seconds < 2.0) continue;
+        worst1 = std::max(worst1, std::fabs(L.Axe1_Error_arcsec));
+        worst2 = std::max(worst2, std::fabs(L.Axe2_Error_arcsec));
+    }
+    EXPECT_LT(worst1, kPassErrorArcsec);
+    EXPECT_LT(worst2, kPassErrorArcsec);
+    EXPECT_LT(worstAll, 0.5 * 120.0 * 60.0);
+    RecordProperty("worst_axis1_arcsec", std::to_string(worst1));
+    RecordProperty("worst_axis2_arcsec", std::to_string(worst2));
+    EXPECT_EQ(runner->MoveEndOf(passId).Reason, TMoveEndReason::Reached) << "the pre-positioning";
+    const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+    EXPECT_NE(end.MoveId, passId);
+    EXPECT_EQ(end.Reason, TMoveEndReason::Reached) << end.Text;
+}
+
+// A trajectory whose second-axis rates have the wrong sign drives the mount
+// away from the satellite: the pass ends at the error bound (twice
+// SeuilArcMax here), both axes stop, the window is told why, the move ends as
+// stopped, and the mount stays stopped.
+TEST_F(SatellitePassOnEveryMount, WrongTrajectoryEndsAtTheErrorBound) {
+    const TPassMountCase cases[] = {
+        {"alt-az", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false},
+        {"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
+    };
+    for (const TPassMountCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            SatelliteCorrMaxArcmin = 5.0;
+        }
+        const double az = kPi + (c.Mount == Altaz_Mount ? 0.3 : 0.0);
+        connectAt(c, az, 50.0 * kDegToRad);
+        if (HasFatalFailure()) return;
+        const int n = 41;
+        TASatelliteTrackingStruc pass = meridianPass(c, az, 4.0, n, 1.2);
+        for (TSatelliteTrackingStruc& s : pass) {
+            s.SpeedELV = -s.SpeedELV;
+            s.SpeedDEC = -s.SpeedDEC;
+        }
+        runPass(c, pass, "WRONG SAT");
+        if (HasFatalFailure()) return;
+        const auto ended = Clock::now();
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+        const TALogTracSatellite log = runner->SatellitePassLog();
+        EXPECT_LT(log.size(), static_cast<std::size_t>(n - 1)) << "the pass ran to its end";
+        const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+        EXPECT_EQ(end.Reason, TMoveEndReason::Stopped);
+        EXPECT_NE(end.Text.find("au-delà de la borne de 10.0'"), std::string::npos) << end.Text;
+        ASSERT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
+        EXPECT_NE(shownErrorList().back().find("Suivi du satellite interrompu : écart au satellite"),
+                  std::string::npos)
+            << shownErrorList().back();
+        ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }, std::chrono::seconds(5)));
+        EXPECT_LT(Clock::now() - ended, std::chrono::seconds(3));
+        EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_FixedPoint);
+        EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_FixedPoint);
+        // Still at rest a little later: nothing resumed tracking.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(bothAtRest());
+        runner->Disconnect();
+        runner.reset();
+        {
+            std::lock_guard g(lock);
+            events.clear();
+            shownErrors.clear();
+        }
+    }
+}
+
+// A pass going down ends before the mount goes below the elevation limit;
+// the mount comes to rest above it.
+TEST_F(SatellitePassOnEveryMount, PassGoingDownEndsAtTheElevationLimit) {
+    const TPassMountCase c{"alt-az", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false};
+    const double limit = 48.0 * kDegToRad;
+    const double az = kPi + 0.3;
+    connectAt(c, az, 50.0 * kDegToRad);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+        GeneralParameters.ELEV_Min_rad = limit;
+    }
+    const int n = 41;  // ten seconds, 4.7° down
+    const TASatelliteTrackingStruc pass = meridianPass(c, az, 4.0, n, -1.2);
+    runPass(c, pass, "LOW SAT");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+    const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+    EXPECT_EQ(end.Reason, TMoveEndReason::Stopped);
+    EXPECT_NE(end.Text.find("hauteur limite atteinte"), std::string::npos) << end.Text;
+    ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }, std::chrono::seconds(5)));
+    // The last status read, with both drives at rest.
+    TDateTime rested = NowUTC();
+    Tinfos_Astro_Positionner astro;
+    ASSERT_TRUE(serveUntil([&] {
+        runner->RetrieveInfos_ASTRO(astro);
+        return astro.DateUTC > rested;
+    }));
+    EXPECT_GT(astro.HauteurApp, limit);
+    EXPECT_LT(astro.HauteurApp, limit + 1.5 * kDegToRad) << "stopped long before the limit";
+}
+
+const TPassMountCase kPassMountCases[] = {
+    {"GermanDefinedEastTubeEast", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
+    {"GermanDefinedEastTubeWest", Equatorial_GermanMount, false, EastSideOfPier, WestSideOfPier, false},
+    {"GermanDefinedWestTubeEast", Equatorial_GermanMount, false, WestSideOfPier, EastSideOfPier, false},
+    {"GermanDefinedWestTubeWest", Equatorial_GermanMount, false, WestSideOfPier, WestSideOfPier, false},
+    {"GermanDefinedEastTubeEastTestMode", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, true},
+    {"GermanSouthDefinedEastTubeWestTestMode", Equatorial_GermanMount, true, EastSideOfPier, WestSideOfPier, true},
+    {"GermanSouthDefinedWestTubeWest", Equatorial_GermanMount, true, WestSideOfPier, WestSideOfPier, false},
+    {"Fork", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false},
+    {"ForkSouthTestMode", Equatorial_ForkMount, true, EastSideOfPier, UnknowSideOfPier, true},
+    {"AltAz", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false},
+    {"AltAzSouthTestMode", Altaz_Mount, true, EastSideOfPier, UnknowSideOfPier, true},
+};
+INSTANTIATE_TEST_SUITE_P(Mounts, SatellitePassOnEveryMount, ::testing::ValuesIn(kPassMountCases),
+                         [](const ::testing::TestParamInfo<TPassMountCase>& i) { return std::string(i.param.Name); });
 
 // The hand-over keeps its own copy; the gains are the one process-wide copy.
 TEST_F(RunnerHarness, SatelliteHandOverCopiesTheTrajectoryAndGainsAreShared) {

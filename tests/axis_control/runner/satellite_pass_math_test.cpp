@@ -49,7 +49,7 @@ TEST(SatellitePassMath, ThresholdsAndSignRules) {
         {"-3' on both axes", -3.0, -3.0, false, 100.0 + 72.0, -40.0 - 72.0},
         {"120' (the maximum itself) is not trusted", 120.0, -120.0, false, 100.0, -40.0},
         {"119' is corrected", 119.0, 0.0, false, 100.0 - 0.1 * 119.0 * 60.0 / 0.25, -40.0},
-        {"tube east: axis 2 negated after the correction", 3.0, 3.0, true, 100.0 - 72.0, -(-40.0 + 72.0)},
+        {"tube off its defining side: axis 2 negated after the correction", 3.0, 3.0, true, 100.0 - 72.0, -(-40.0 + 72.0)},
         {"tube east, no correction", 0.0, 0.0, true, 100.0, 40.0},
         {"southern site: axis 1 negated after the correction", 3.0, 3.0, false, -(100.0 - 72.0), -40.0 + 72.0, true},
     };

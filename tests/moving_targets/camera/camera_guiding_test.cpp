@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
 
 #include "foundations/astro/astro_computations.h"
 #include "moving_targets/camera/camera_interface.h"
@@ -274,6 +277,7 @@ protected:
         cams.WriteCameraControl(0, asi::ASI_EXPOSURE, 5000);
         guiding.SetSensorHeight(0, cams.MaxHeight(0));
         cams.SetComputeOnImageOnFly(0, guiding.Callback());
+        cams.SetFramesLost(0, guiding.LostCallback());
     }
     // Runs video until a few frames were measured; returns the last result.
     TReduc RunVideo(int bin, const TROI_Infos& region) {
@@ -282,15 +286,35 @@ protected:
         const int before = cams.FrameCount(0);
         cams.StartVideo(0);
         const bool measured = test::WaitUntil([&] { return cams.FrameCount(0) >= before + 3; }, 60s);
+        {
+            std::lock_guard l(track.CriticalSec);
+            validBeforeStop = track.Valid;
+        }
         cams.StopVideo(0);
         EXPECT_TRUE(measured);
+        // The result of the last frame measured, once no measurement runs.
+        EXPECT_TRUE(test::WaitUntil([&] { return cams.CaptureThreadEnded(0); }));
         TReduc r;
         cams.GetReduc(0, r);
         return r;
     }
     fake_asi::FakeHotPixel HotPixelAt(int x, int y) { return {x, cams.MaxHeight(0) - y + 1, 255}; }
+    bool Valid() {
+        std::lock_guard l(track.CriticalSec);
+        return track.Valid;
+    }
+    // A spot in a small region, measured at every frame.
+    void MeasuredSpot(int exposureUs = 5000) {
+        fake_asi::FakeScene scene;
+        scene.path = {{970.0, 610.0, 200.0, 2.5}};
+        fake.SetScene(scene);
+        int w = 0, h = 0;
+        cams.SetVideo(0, asi::ASI_IMG_RAW8, 1, {648, 368, 640, 480}, w, h);
+        cams.WriteCameraControl(0, asi::ASI_EXPOSURE, exposureUs);
+    }
 
     fake_asi::Control& fake = test::FakeControl();
+    bool validBeforeStop = false;
     TTrackSatCamera track;
     TCameraGuiding guiding{&track};
     TCameraInterface_ZWO cams;
@@ -309,8 +333,60 @@ TEST_F(GuidingOnVideo, SubPixelSpotIsFoundWithinFiveHundredthsOfAPixel) {
     EXPECT_NEAR(r.Mean, 20.0, 0.1);
     EXPECT_NEAR(r.Rms, 2.0, 0.1);
     EXPECT_GT(r.TimeMs, 0.0);
-    std::lock_guard l(track.CriticalSec);
-    EXPECT_TRUE(track.Valid);
+    EXPECT_TRUE(validBeforeStop);
+}
+
+// The offsets follow the frames: a stopped video, a closed camera, a read
+// that times out and an unplugged camera each leave them invalid, and a frame
+// still in its exposure when the video stops is not measured.
+TEST_F(GuidingOnVideo, OffsetsAreWithdrawnWhenFramesStop) {
+    MeasuredSpot();
+    struct Step {
+        const char* name;
+        std::function<void()> stopFrames;
+    };
+    const Step steps[] = {
+        {"video stopped", [&] { cams.StopVideo(0); }},
+        {"camera closed", [&] { cams.CloseCamera(0); }},
+        {"frames time out",
+         [&] {
+             fake_asi::FakeScene stalled;
+             stalled.stalled = true;
+             fake.SetScene(stalled);
+         }},
+        {"camera unplugged", [&] { fake.Unplug(3); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (cams.GetStatus(0) == Cam_Closed) {
+            fake.Reset();
+            ASSERT_TRUE(cams.OpenCameraByIndex(0, nullptr));
+            MeasuredSpot();
+        }
+        cams.StartVideo(0);
+        ASSERT_TRUE(test::WaitUntil([&] { return Valid(); }));
+        s.stopFrames();
+        ASSERT_TRUE(test::WaitUntil([&] { return !Valid(); }, 5s));
+        // And they stay withdrawn.
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(Valid());
+        if (cams.GetStatus(0) != Cam_Closed) cams.StopVideo(0);
+        if (std::string(s.name) == "frames time out") MeasuredSpot();
+        if (std::string(s.name) == "camera unplugged") cams.CloseCamera(0);
+    }
+    // A frame whose exposure ends after the stop is neither shown nor measured.
+    fake.Reset();
+    ASSERT_TRUE(cams.OpenCameraByIndex(0, nullptr));
+    MeasuredSpot(300000);  // a frame every 0.3 s
+    cams.StartVideo(0);
+    ASSERT_TRUE(test::WaitUntil([&] { return Valid(); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return fake.ReadsWaiting(3) > 0; }));
+    const int delivered = fake.FramesDelivered(3);
+    cams.StopVideo(0);
+    EXPECT_FALSE(Valid());
+    ASSERT_TRUE(test::WaitUntil([&] { return cams.CaptureThreadEnded(0); }));
+    EXPECT_FALSE(Valid());
+    EXPECT_LE(fake.FramesDelivered(3), delivered + 1);
 }
 
 TEST_F(GuidingOnVideo, HotPixelsAreRemovedInABinnedOffsetRegion) {

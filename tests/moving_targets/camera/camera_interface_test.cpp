@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "foundations/settings/settings_registry.h"
@@ -33,6 +34,14 @@ public:
         std::lock_guard lock(m);
         failed.emplace_back(index, code);
     }
+    void CameraLost(int index) override {
+        std::lock_guard lock(m);
+        lost.push_back(index);
+    }
+    std::vector<int> Lost() {
+        std::lock_guard lock(m);
+        return lost;
+    }
     std::size_t ReadyCount() {
         std::lock_guard lock(m);
         return ready.size();
@@ -44,6 +53,7 @@ public:
     std::mutex m;
     std::vector<int> ready;
     std::vector<std::pair<int, int>> failed;
+    std::vector<int> lost;
 };
 
 class CameraInterface : public ::testing::Test {
@@ -262,8 +272,16 @@ TEST_F(CameraInterface, VideoPublishesFramesAndAnnouncesThem) {
     cams.StopVideo(0);
     EXPECT_EQ(cams.GetStatus(0), Cam_IdleReady);
     EXPECT_GE(cams.FrameCount(0), 3);
-    EXPECT_TRUE(Logged("ASIStopVideoCapture(3)"));
+    EXPECT_TRUE(WaitUntil([&] { return Logged("ASIStopVideoCapture(3)"); }));
     for (int index : sink.ready) EXPECT_EQ(index, 0);
+
+    // Started again: the frames count from the new start.
+    ASSERT_TRUE(WaitUntil([&] { return cams.CaptureThreadEnded(0); }));
+    const int before = cams.FrameCount(0);
+    cams.StartVideo(0);
+    ASSERT_TRUE(WaitUntil([&] { return cams.FrameCount(0) >= 1; }));
+    EXPECT_LT(cams.FrameCount(0), before);
+    cams.StopVideo(0);
 }
 
 TEST_F(CameraInterface, BusyDisplayHearsOfNoFrame) {
@@ -287,22 +305,66 @@ TEST_F(CameraInterface, FailedReadIsReportedWithTheSdkCode) {
     EXPECT_EQ(sink.ReadyCount(), 0u);
 }
 
-TEST_F(CameraInterface, StopVideoReturnsOnceTheSdkWaitHasEnded) {
-    OpenWithSmallVideo(50000);  // a wait of 2 x 50 + 150 = 250 ms
-    FakeScene stalled;
-    stalled.stalled = true;
-    fake.SetScene(stalled);
+// Stopping the video does not wait for the exposure in progress: with a 10 s
+// exposure it returns at once; the capture thread ends once its read is over,
+// then stops the SDK's capture (never under the waiting read), and the frame
+// that came meanwhile is not announced.
+TEST_F(CameraInterface, StopVideoReturnsBeforeTheExposureEnds) {
+    OpenWithSmallVideo(10000000);
     cams.StartVideo(0);
     ASSERT_TRUE(WaitUntil([&] { return fake.ReadsWaiting(3) > 0; }));
     const auto started = std::chrono::steady_clock::now();
     cams.StopVideo(0);
     const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(fake.ReadsWaiting(3), 0);
-    EXPECT_EQ(fake.StopsDuringRead(), 0) << "the SDK's capture was stopped under a waiting read";
-    EXPECT_GE(took, 100ms);
+    EXPECT_LT(took, 500ms);
     EXPECT_EQ(cams.GetStatus(0), Cam_IdleReady);
-    ASSERT_FALSE(sink.Failed().empty());  // the first wait timed out before the stop
-    EXPECT_EQ(sink.Failed().front().second, asi::ASI_ERROR_TIMEOUT);
+    EXPECT_FALSE(cams.CaptureThreadEnded(0));
+    ASSERT_TRUE(WaitUntil([&] { return cams.CaptureThreadEnded(0); }, 30s));
+    EXPECT_EQ(fake.StopsDuringRead(), 0) << "the SDK's capture was stopped under a waiting read";
+    EXPECT_TRUE(Logged("ASIStopVideoCapture(3)"));
+    EXPECT_EQ(sink.ReadyCount(), 0u);
+    EXPECT_EQ(cams.GetStatus(0), Cam_IdleReady);
+}
+
+// A camera pulled out during the video: the capture thread asks the SDK a
+// bounded number of times a second, gives the camera up within a few
+// seconds, and the sink hears it is lost; nothing is asked afterwards.
+TEST_F(CameraInterface, UnpluggedCameraIsPolledBoundedAndReportedLost) {
+    OpenWithSmallVideo();
+    cams.StartVideo(0);
+    ASSERT_TRUE(WaitUntil([&] { return sink.ReadyCount() >= 2; }));
+    auto calls = [&] { return fake.CallCount("ASIGetControlValue") + fake.CallCount("ASIGetVideoData"); };
+    const long before = calls();
+    const auto unplugged = std::chrono::steady_clock::now();
+    fake.Unplug(3);
+    ASSERT_TRUE(WaitUntil([&] { return !sink.Lost().empty(); }, 10s));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - unplugged).count();
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_EQ(sink.Lost(), std::vector<int>{0});
+    const long asked = calls() - before;
+    // Four exposure reads and four frame reads a second at most, plus the
+    // cycle under way.
+    EXPECT_LE(asked, static_cast<long>(8.0 * seconds) + 4) << asked << " calls in " << seconds << " s";
+    EXPECT_TRUE(cams.CaptureThreadEnded(0));
+    EXPECT_EQ(cams.GetStatus(0), Cam_Closed);
+    const long after = calls();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(calls(), after);
+    // The frame reads that failed (if the unplugging came during one) say why.
+    for (const auto& [index, code] : sink.Failed()) EXPECT_EQ(code, asi::ASI_ERROR_CAMERA_REMOVED);
+    cams.CloseCamera(0);
+}
+
+// More cameras than the list holds: the first 128 are listed, none beyond.
+TEST_F(CameraInterface, ScanListsAtMost128Cameras) {
+    fake.SetCameras(std::vector<FakeCameraModel>(130));
+    TAConnectedCam list;
+    cams.ScanConnectedCameras(list);
+    EXPECT_EQ(list.Count, MaxCameras);
+    ASSERT_EQ(list.Cams.size(), static_cast<std::size_t>(MaxCameras));
+    EXPECT_TRUE(list.Cams.back().Avail);
+    EXPECT_EQ(list.Cams.back().Usb_ID, MaxCameras - 1 + 3);
+    EXPECT_FALSE(Logged("ASIGetCameraProperty(128)"));
 }
 
 TEST_F(CameraInterface, ClosingACapturingCameraEndsItsThreadFirst) {
