@@ -337,6 +337,17 @@ public:
         OnEndSlew, OnStartPark, OnEndPark, OnStopSideralTrack, OnStartSideralTrack, OnStopOnlimits,
         OnStartSlewError, OnDisConnectError, OnUnPark, OnEndFindHome, OnStartFindHome, OnEndSlewSatPrepare,
         OnCompleteSatSlew, ONPOMLoadError, OnAbortSatSlew;
+    // A drive exchange failed on one of the runner's threads: the axes still
+    // reachable are stopped already; DriveFaultAxis names the axis and
+    // DriveFaultText says what failed. Posted to the main thread (the thread
+    // that met the fault is never held by it); the handler brings the fault to
+    // the restart budget. Without a handler the connection ends on the error.
+    TRunnerEvent OnDriveFault;
+    // The axis (1 or 2) and the text of the last drive fault.
+    int DriveFaultAxis() const { return FDriveFaultAxis.load(); }
+    std::string DriveFaultText() const;
+    // A drive fault was reported and no restart has cleared it yet.
+    bool DriveFaultPending() const { return FDriveFaultPending.load(); }
     // Posted to the main thread once the body has returned (the thread's own
     // termination notice).
     TRunnerEvent OnTerminate;
@@ -358,7 +369,18 @@ private:
     // StopAxes: after a failure, every axis still reachable is stopped before
     // its link closes.
     void CloseDown(bool StopAxes = false);
-    void StopReachableAxes();
+    // Stops every axis under way that still answers; the first axis (1 or 2)
+    // that did not answer, 0 when all did.
+    int StopReachableAxes();
+    // The one path of a failed drive exchange, whatever thread met it (status
+    // tick, tracking-and-safety timer, satellite loop, end-of-move watcher,
+    // pulse threads, order loop): every axis still reachable is stopped, the
+    // move under way ends as mount lost, OnDriveFault is raised naming the axis
+    // (AxisNumber, or 0 when the caller cannot tell: then the axis that does
+    // not answer, else the one the text names), and the window's restart
+    // budget takes it from there. Reported once until a restart succeeds;
+    // later calls only log. Never raises.
+    void TakeDriveFaultPath(int AxisNumber, const std::string& Text);
     void InitAXISes_Timers();
     void DestroyTimers();
     void Check_Axis_are_OK();
@@ -452,7 +474,9 @@ private:
     std::optional<TStoredPosition> FStorePending;
     bool FStoreStopped = false;
     std::thread FStoreThread;
-    std::atomic<bool> FPowerLossReported{false};
+    std::atomic<bool> FDriveFaultPending{false};
+    std::atomic<int> FDriveFaultAxis{0};
+    std::string FDriveFaultText;  // under FErrorLock
     int FMarkerMissing[2] = {0, 0};
     // Last rates that could be computed (kept when a computation fails).
     double FLastGoodRaw1 = 0.0, FLastGoodRaw2 = 0.0;

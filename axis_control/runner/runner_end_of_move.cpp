@@ -26,13 +26,13 @@ void FtLogMode(const std::string& text, TModeLog mode) { AddLogMode("[FT] " + te
 }  // namespace
 
 void TAxisThreadRunner::OnTimerSlewStatus(THiResTimer&) {
+    if (FDriveFaultPending.load()) return;
     try {
         EndOfMoveTick();
     } catch (const std::exception& e) {
         const std::string text = RunnerFmt("OnTimerFastStatus-> Erreur fatale : %s", e.what());
-        SetErrorMessage(text);
         FtLogMode(text, ErrorMessageLog);
-        DoDisconnectONError();
+        TakeDriveFaultPath(0, text);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
 #include "foundations/settings/general_settings.h"
+#include "motion_link/ion_module.h"
 #include "platform/dispatcher.h"
 
 namespace zarvik {
@@ -318,12 +319,14 @@ void TAxisThreadRunner::CloseDown(bool StopAxes) {
     if (failure) std::rethrow_exception(failure);
 }
 
-void TAxisThreadRunner::StopReachableAxes() {
+int TAxisThreadRunner::StopReachableAxes() {
     // Each axis on its own: one that does not answer does not keep the other moving.
+    int silent = 0;
     std::shared_lock links(FLinksLock);
     const std::pair<TAxisSingle*, std::string> axes[] = {{Faxis_1.load(), FParamInit.HWParam_Axe1.Name},
                                                          {Faxis_2.load(), FParamInit.HWParam_Axe2.Name}};
-    for (const auto& [a, name] : axes) {
+    for (int n = 0; n < 2; ++n) {
+        const auto& [a, name] = axes[n];
         if (!a) continue;
         // Only an axis under way: one at rest on its brake, open-loop or not
         // yet set up is left as it is (a stop would close its loops).
@@ -341,8 +344,56 @@ void TAxisThreadRunner::StopReachableAxes() {
             a->SetAxisSpeed_and_Mode(0.0, countPerCyc);
             RunnerLogWarning("Axe arrêté : " + name);
         } catch (const std::exception& e) {
+            if (silent == 0) silent = n + 1;
             RunnerLogError(RunnerFmt("Arrêt impossible de l'axe %s : %s", name.c_str(), e.what()));
         }
+    }
+    return silent;
+}
+
+std::string TAxisThreadRunner::DriveFaultText() const {
+    std::lock_guard g(FErrorLock);
+    return FDriveFaultText;
+}
+
+void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const std::string& Text) {
+    if (FDriveFaultPending.exchange(true)) {
+        RunnerLogError("Défaut de contrôleur déjà signalé : " + Text);
+        return;
+    }
+    try {
+        RunnerLogError("Défaut de contrôleur : " + Text);
+        const int silent = StopReachableAxes();
+        // Nothing tracks, slews or guides on until a restart says so.
+        GlobalStatus = Gstat_Stopped;
+        int axis = AxisNumber == 1 || AxisNumber == 2 ? AxisNumber : silent;
+        if (axis == 0) {
+            // The drive's own texts carry the axis name ("[...->Delta ...").
+            const std::string& n1 = FParamInit.HWParam_Axe1.Name;
+            const std::string& n2 = FParamInit.HWParam_Axe2.Name;
+            const auto named = [&](const std::string& n, const std::string& prefix) {
+                return !n.empty() && Text.find(prefix + n) != std::string::npos;
+            };
+            axis = named(n2, "->") ? 2 : named(n1, "->") ? 1 : named(n2, "") ? 2 : 1;
+        }
+        FDriveFaultAxis = axis;
+        {
+            std::lock_guard g(FErrorLock);
+            FDriveFaultText = Text;
+        }
+        FMoveEnds.End(FCurrentMoveId.load(), TMoveEndReason::MountLost, Text);
+        if (OnDriveFault) {
+            TRunnerEvent handler = OnDriveFault;
+            platform::dispatcher().post([this, handler, alive = FAlive] {
+                if (alive->load()) handler(*this);
+            });
+        } else {
+            // Nobody to weigh a restart: the connection ends on the error.
+            SetErrorMessage(Text);
+            DoDisconnectONError();
+        }
+    } catch (...) {
+        // The fault path itself never fails its caller.
     }
 }
 
@@ -377,6 +428,15 @@ void TAxisThreadRunner::OrderLoop() {
         } catch (const ERunnerNotAvailable& e) {
             // Already logged: the user is told, the connection goes on.
             Global_ErrorDisp(e.what());
+        } catch (const EIONError& e) {
+            // A drive that failed an exchange of an order takes the fault path
+            // of every thread when the window weighs restarts; a failed restart
+            // or the order to end still ends the thread.
+            if (!OnDriveFault || order.Order == Order_AutoRestartErr || order.Order == Order_TerminateError) {
+                OrderCompleted.SetEvent();
+                throw;
+            }
+            TakeDriveFaultPath(0, RunnerFmt("%s -> Erreur fatale : %s", OrderName(order.Order).c_str(), e.what()));
         } catch (...) {
             OrderCompleted.SetEvent();
             throw;
@@ -480,20 +540,9 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
         case Order_EndHomed:
             Raise(OnEndFindHome);
             break;
-        case Order_Break: {
-            std::exception_ptr first;
-            for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
-                try {
-                    a->Stop_and_BreakEmergency();
-                } catch (...) {
-                    if (!first) first = std::current_exception();
-                }
-            }
-            if (FAbsolutePosAccel) FAbsolutePosAccel->StopPooling();
-            GlobalStatus = Gstat_Break_Emergency;
-            if (first) std::rethrow_exception(first);
+        case Order_Break:
+            EmergencyErrorBreak();
             break;
-        }
         case Order_AutoRestartErr:
             AutoRestartMount();
             break;

@@ -37,7 +37,7 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) {
         AZ_ZeroPID();
         return;
     }
-    if (FSpinLockTimerPeriodic.load() > 0) return;
+    if (FSpinLockTimerPeriodic.load() > 0 || FDriveFaultPending.load()) return;
     FSpinLockTimerPeriodic.fetch_add(1);
     TSpinGuard guard{FSpinLockTimerPeriodic};
     try {
@@ -60,9 +60,8 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) {
         }
     } catch (const std::exception& e) {
         const std::string text = RunnerFmt("Erreur fatale : %s", e.what());
-        SetErrorMessage(text);
         RunnerLogError("[TP] " + text);
-        DoDisconnectONError();
+        TakeDriveFaultPath(0, text);
     }
 }
 
@@ -313,7 +312,7 @@ void TAxisThreadRunner::PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionn
 // One step of an axis's ten-step sequence, unless a guide pulse holds the axis.
 void TAxisThreadRunner::SendTrackingStep(int AxisNumber) {
     TAxisSingle* a = Axis(AxisNumber);
-    if (!a) return;
+    if (!a || FDriveFaultPending.load()) return;
     if (a->AxisStatus() != Axis_Tracking) {
         std::lock_guard g(SpeedTSec);
         (AxisNumber == 1 ? FSpeed_Variable->IndexSpeedAxe1 : FSpeed_Variable->IndexSpeedAxe2) = 1;

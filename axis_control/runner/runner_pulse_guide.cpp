@@ -105,7 +105,9 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
             P.ProcDo(raw);
             return true;
         } catch (const std::exception& e) {
-            RunnerLogError(RunnerFmt("PulseGuide (%s) : %s", P.AxisName.c_str(), e.what()));
+            const std::string text = RunnerFmt("PulseGuide (%s) : %s", P.AxisName.c_str(), e.what());
+            RunnerLogError(text);
+            TakeDriveFaultPath(P.AxisName == FParamInit.HWParam_Axe2.Name ? 2 : 1, text);
             return false;
         }
     };

@@ -65,6 +65,8 @@ void TAxisThreadRunner::AutoRestartMount() {
         throw;
     }
     FLastRestartDone = true;
+    // The fault that led here is over: the timers take the drives again.
+    FDriveFaultPending = false;
     if (EventAllStarted) EventAllStarted->SetEvent();
 }
 

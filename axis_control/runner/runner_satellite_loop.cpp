@@ -52,11 +52,12 @@ void TAxisThreadRunner::OnTimerSatellites(THiResTimer& Sender) {
             if (c.fetch_sub(1) <= 0) c = 0;
         }
     } release{FSpinlockSatosTimer};
+    if (FDriveFaultPending.load()) return;
     try {
         SatelliteTick(Sender);
     } catch (const std::exception& e) {
         AddLogMsg(std::string("Exception inside fast satellite timer -> ") + e.what());
-        throw;
+        TakeDriveFaultPath(0, std::string("Suivi de satellite -> Erreur fatale : ") + e.what());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
+#include "motion_link/ion_module.h"
 
 namespace zarvik {
 
@@ -303,6 +304,8 @@ void TAxisThreadRunner::MoveToExe(bool FlipOtherSide, double RA, double Dec) {
         throw;
     } catch (const ERunnerNotAvailable&) {
         throw;
+    } catch (const EIONError& e) {
+        throw EIONError(std::string("MoveToExe error : ") + e.what());
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("MoveToExe error : ") + e.what());
     }

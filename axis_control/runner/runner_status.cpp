@@ -21,7 +21,8 @@ namespace {
 // Raised inside the status tick when a drive lost its power: the tick's fatal path ends the connection.
 class EDrivePowerLost : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    EDrivePowerLost(int Axis, const std::string& Text) : std::runtime_error(Text), AxisNumber(Axis) {}
+    int AxisNumber;
 };
 
 }  // namespace
@@ -29,18 +30,16 @@ public:
 // ---------------------------------------------------------------- timer tick
 
 void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
-    if (FPowerLossReported.load()) return;
+    // A fault under way waits for its restart: tracking on a lost reference
+    // would run the mount away.
+    if (FDriveFaultPending.load()) return;
     try {
         CheckDrivesPower();
         GetinfosAxes(true);
+    } catch (const EDrivePowerLost& e) {
+        TakeDriveFaultPath(e.AxisNumber, RunnerFmt("OnTimerFastStatus-> Erreur fatale : %s", e.what()));
     } catch (const std::exception& e) {
-        // A power loss (or anything else escaping the read) ends the
-        // connection: tracking on a lost reference would run the mount away.
-        if (FPowerLossReported.exchange(true)) return;
-        const std::string text = RunnerFmt("OnTimerFastStatus-> Erreur fatale : %s", e.what());
-        SetErrorMessage(text);
-        RunnerLogError(text);
-        DoDisconnectONError();
+        TakeDriveFaultPath(0, RunnerFmt("OnTimerFastStatus-> Erreur fatale : %s", e.what()));
     }
 }
 
@@ -64,7 +63,7 @@ void TAxisThreadRunner::CheckDrivesPower() {
         // missing marker counts once it is read missing twice in a row (one
         // failed read of the marker gives "missing" as well).
         if (kp == 0 || missing >= 2) {
-            throw EDrivePowerLost(RunnerFmt(
+            throw EDrivePowerLost(n, RunnerFmt(
                 "Contrôleur (%s) : perte d'alimentation détectée (%s), la position de la monture est perdue !",
                 AxisRecordName(n).c_str(),
                 kp == 0 ? (marker ? "gains perdus" : "gains et phasage perdus") : "phasage perdu"));

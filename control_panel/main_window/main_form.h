@@ -266,6 +266,9 @@ public:
     // The drive-fault path (main_form_faults.cpp).
     void CheckAxisFaults(const TAxisInfosData& Data1, const TAxisInfosData& Data2);
     void EmergencyStopAndReport(std::uint8_t Axis);
+    // A drive exchange failed on one of the command thread's threads: the
+    // fault path of a decoded controller fault, restart budget included.
+    void AxisThreadRunnerDriveFault(TAxisThreadRunner& Sender);
     void ForceRecoveryStartup();
     void WMMotionError(std::uint8_t Axis);
     void WMFatalError(std::uint8_t Axis);

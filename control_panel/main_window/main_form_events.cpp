@@ -94,6 +94,7 @@ void TMainForm::AssignRunnerEvents(TAxisThreadRunner& Runner) {
     Runner.OnConnect_Error = [this](TAxisThreadRunner& r) { AxisThreadRunnerConnectError(r); };
     Runner.OnReadyToSlew = [this](TAxisThreadRunner& r) { AxisThreadRunnerReadyToSlew(r); };
     Runner.OnDisConnect = [this](TAxisThreadRunner& r) { AxisThreadRunnerDisConnect(r); };
+    Runner.OnDriveFault = [this](TAxisThreadRunner& r) { AxisThreadRunnerDriveFault(r); };
     struct Named {
         const char* name;
         TRunnerEvent TAxisThreadRunner::*field;

@@ -45,8 +45,24 @@ void TMainForm::CheckAxisFaults(const TAxisInfosData& Data1, const TAxisInfosDat
     EmergencyStopAndReport(fault->Axis);
 }
 
+void TMainForm::AxisThreadRunnerDriveFault(TAxisThreadRunner& Sender) {
+    const int axis = Sender.DriveFaultAxis();
+    FatalError_pending = true;
+    FatalError_message = Sender.DriveFaultText();
+    AddLog(FatalError_message, ErrorMessageLog, NoLevel);
+    EmergencyStopAndReport(static_cast<std::uint8_t>(axis == 2 ? 2 : 1));
+}
+
 void TMainForm::EmergencyStopAndReport(std::uint8_t Axis) {
-    if (AxisThreadRunner) AxisThreadRunner->EmergencyErrorBreak();
+    if (AxisThreadRunner) {
+        try {
+            AxisThreadRunner->EmergencyErrorBreak();
+        } catch (const std::exception& e) {
+            // A drive that no longer answers is not braked; the other one is,
+            // and the restart or the end below follows all the same.
+            AddLog(e.what(), ErrorMessageLog, NoLevel);
+        }
+    }
     bool restart = false;
     {
         std::lock_guard g(ProcessRecordsLock());
