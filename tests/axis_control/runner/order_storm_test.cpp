@@ -34,6 +34,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -154,7 +155,7 @@ protected:
         mount_ = mount;
         rng_.seed(seed);
         steps_.clear();
-        failed_ = false;
+        failures_ = 0;
         limitOn_ = false;
         events.clear();
         {
@@ -181,7 +182,7 @@ protected:
         }
         while (TakePendingErrorText()) {
         }
-        return !failed_;
+        return failures_ == 0;
     }
 
     void prepareSettings() {
@@ -230,7 +231,7 @@ protected:
         runner->TimerPeriodOverrideMs = 50;
         runner->RateUpdatePeriodSec = 0.1;
         if (!connect() || runner->ErrorMessage() != "")
-            fail(what, "the connection did not start: " + runner->ErrorMessage());
+            failHard(what, "the connection did not start: " + runner->ErrorMessage());
         sim1.clearHistory();
         sim2.clearHistory();
     }
@@ -348,7 +349,7 @@ protected:
         (onRA ? ra : dec) += arcmin / 60.0 * kDegToRad;
         if (std::fabs(dec) > 1.5) dec = std::copysign(1.5, dec);
         NormalizeAngle2Pi(ra);
-        step(std::string("offset ") + (onRA ? "RA " : "Dec ") + std::to_string(arcmin) + "'");
+        step(std::string("offset ") + (onRA ? "RA " : "Dec ") + numberText(arcmin) + "'");
         const std::uint64_t id = runner->MoveTo(ra, dec);
         waitMoveEnd(id);
     }
@@ -364,7 +365,7 @@ protected:
             ra = uniform(-300.0, 300.0);
             dec = uniform(-300.0, 300.0);
         }
-        step("user rate " + std::to_string(ra) + " " + std::to_string(dec) + " arcsec/s");
+        step("user rate " + numberText(ra) + ", " + numberText(dec) + " arcsec/s");
         runner->SetSpeedType(nullptr, Custom_speed, ra, dec);
         pause(std::chrono::milliseconds(uniformInt(100, 400)));
     }
@@ -440,7 +441,7 @@ protected:
         const int axis = uniformInt(1, 2);
         const double speed = uniform(-3600.0, 3600.0);
         const int ms = uniformInt(20, 400);
-        step("hand pad axis " + std::to_string(axis) + " at " + std::to_string(speed) + " arcsec/s for " +
+        step("hand pad axis " + std::to_string(axis) + " at " + numberText(speed) + " arcsec/s for " +
              std::to_string(ms) + " ms");
         auto press = [&](bool down, double v) {
             if (axis == 1)
@@ -476,7 +477,7 @@ protected:
             return;
         }
         const double deg = uniform(0.0, 80.0);
-        step("elevation limit on at " + std::to_string(deg) + "°");
+        step("elevation limit on at " + numberText(deg) + "°");
         {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.Enable_ElvChk = true;
@@ -500,7 +501,7 @@ protected:
         // A silent drive is found at the next exchange; a drive that lost its
         // power, at the tracking timer's power check.
         if (!serveUntil([&] { return runner->Finished(); }, std::chrono::seconds(30)))
-            fail("the connection ends on the drive fault",
+            failHard("the connection ends on the drive fault",
                  "the command thread still runs 30 s after it; status " + status());
         if (!serveUntil([&] { return bothAtRest(); }, kMoveBound))
             fail("drives at rest after the drive fault", velocities());
@@ -522,15 +523,32 @@ protected:
 
     // ---- Checks ----
 
-    // The move of that id ended within the bound of the longest move.
+    // The move of that id ended within the bound of the longest move. An end
+    // that has not come 3 s after the command thread took the order and left
+    // every moving state will not come: the wait stops there.
     void waitMoveEnd(std::uint64_t id) {
-        const bool ended = serveUntil([&] { return runner->MoveEndOf(id).Ended(); }, kMoveBound);
+        using clock = std::chrono::steady_clock;
+        std::optional<clock::time_point> quietSince;
+        const bool ended = serveUntil(
+            [&] {
+                if (runner->MoveEndOf(id).Ended()) return true;
+                const bool quiet = orderTaken(id) && !IsMovingStatus(runner->GlobalStatus.load());
+                if (!quiet) quietSince.reset();
+                else if (!quietSince) quietSince = clock::now();
+                return quietSince && clock::now() - *quietSince > std::chrono::seconds(3);
+            },
+            kMoveBound);
         const TMoveEnd e = runner->MoveEndOf(id);
-        if (!ended)
-            fail("the move ended within its bound",
-                 "move " + std::to_string(id) + " (" + OrderName(e.Order) + ") has no end after " +
-                     std::to_string(kMoveBound.count()) + " ms; status " + status() + ", " + velocities());
-        lastEnd_ = MoveEndReasonName(e.Reason) + (e.Text.empty() ? "" : " (" + e.Text + ")");
+        if (!ended || !e.Ended())
+            fail("the move ended within its bound, with an end reason",
+                 "move " + std::to_string(id) + " (" + OrderName(e.Order) + ") has no end" +
+                     (ended ? " (the mount is no longer moving)" : " after " + std::to_string(kMoveBound.count()) + " ms") +
+                     "; status " + status() + ", " + velocities());
+    }
+
+    bool orderTaken(std::uint64_t id) {
+        std::lock_guard g(lock);
+        return std::any_of(taken.begin(), taken.end(), [&](const TPostedOrder& o) { return o.MoveId == id; });
     }
 
     // A stop of any kind: from the stop on the drives never go faster than
@@ -563,15 +581,20 @@ protected:
     void checkAfterStep() {
         if (!runner) return;
         // Nothing stays moving beyond the longest move.
+        // A mount stuck in a move makes every later step fail the same way:
+        // the sequence stops there.
         if (!serveUntil([&] { return !IsMovingStatus(runner->GlobalStatus.load()); }, kMoveBound))
-            fail("the order ended within its bound",
+            failHard("the order ended within its bound",
                  "status still " + status() + " after " + std::to_string(kMoveBound.count()) + " ms; " +
                      velocities());
         // The reported state and the drives agree (a status change may come
         // just before the drives have decelerated into it).
         const auto bound = WallOf(kSlewDegSec / kAccDegSec2) + kStopMargin;
         std::string why;
-        if (!serveUntil([&] { return stateMatchesDrives(why); }, bound)) fail("reported state matches the drives", why);
+        if (!serveUntil([&] { return stateMatchesDrives(why); }, bound)) {
+            if (runner->Finished()) failHard("the connection stays up", why);
+            fail("reported state matches the drives", why);
+        }
         checkDriveCommands();
     }
 
@@ -622,19 +645,27 @@ protected:
 
     void step(const std::string& what) {
         steps_.push_back(what);
-        lastEnd_.clear();
     }
 
-    [[noreturn]] void fail(const std::string& check, const std::string& detail) {
-        failed_ = true;
+    // A check that failed: reported with the seed, the step and the steps so
+    // far; the sequence goes on (a later check may tell more) until it has
+    // failed kFailuresPerSequence times.
+    void fail(const std::string& check, const std::string& detail) {
+        ++failures_;
         std::ostringstream o;
         o << "order storm: seed " << seed_ << " (" << mountName() << "), step " << steps_.size() << " \""
           << (steps_.empty() ? "connect" : steps_.back()) << "\": check \"" << check << "\" failed: " << detail
           << "\n  steps:";
         for (std::size_t i = 0; i < steps_.size(); ++i) o << "\n    " << i + 1 << ". " << steps_[i];
         ADD_FAILURE() << o.str();
+        if (failures_ >= kFailuresPerSequence) throw StormFailure();
+    }
+    // A failure after which the sequence cannot go on.
+    [[noreturn]] void failHard(const std::string& check, const std::string& detail) {
+        fail(check, detail);
         throw StormFailure();
     }
+    static constexpr int kFailuresPerSequence = 3;
 
     void pause(std::chrono::milliseconds ms) { serveUntil([] { return false; }, ms); }
     bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
@@ -643,6 +674,12 @@ protected:
                std::to_string(AsecOf(sim2.axisState(0).velocity)) + " arcsec/s";
     }
     std::string status() { return runner ? StatusName(runner->GlobalStatus.load()) : "no connection"; }
+    static std::string numberText(double v) {
+        std::ostringstream o;
+        o.precision(4);
+        o << v;
+        return o.str();
+    }
     std::string placeText(double a, double b) {
         std::ostringstream o;
         o.precision(4);
@@ -669,8 +706,7 @@ protected:
     TMountType mount_ = Equatorial_GermanMount;
     std::mt19937_64 rng_;
     std::vector<std::string> steps_;
-    std::string lastEnd_;
-    bool failed_ = false;
+    int failures_ = 0;
     bool limitOn_ = false;
     std::map<std::string, int> threadsBefore_;
 };
