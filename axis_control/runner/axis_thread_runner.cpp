@@ -253,11 +253,11 @@ std::uint64_t TAxisThreadRunner::PerformFindHome() {
 }
 
 void TAxisThreadRunner::DoDisconnectONError() { PostOrder(Order_TerminateError); }
-void TAxisThreadRunner::PrepareForSatelliteTrack() { PostOrder(Order_PrepareSatTrack); }
+std::uint64_t TAxisThreadRunner::PrepareForSatelliteTrack() { return PostMove(Order_PrepareSatTrack); }
 void TAxisThreadRunner::AbortPrepareForSatelliteTrack() { PostOrder(Order_AbortSatellitesWait); }
 void TAxisThreadRunner::CompletedSatelliteTrack() { PostOrder(Order_CompleteSatellitesTrack); }
 void TAxisThreadRunner::AbortSatelliteTrack() { PostOrder(Order_AbortSatellitesSlew); }
-void TAxisThreadRunner::ForceFlipOntheOtherSide() { PostOrder(Order_FlipForceOtherSide); }
+std::uint64_t TAxisThreadRunner::ForceFlipOntheOtherSide() { return PostMove(Order_FlipForceOtherSide); }
 
 void TAxisThreadRunner::ResetIndexTrackSat() {
     FindexSpeedTableSat = 0;
@@ -267,6 +267,12 @@ void TAxisThreadRunner::ResetIndexTrackSat() {
 // ---------------------------------------------------------------- direct operations
 
 void TAxisThreadRunner::DoStopSlewing() {
+    // First the ends, then the status: a move that sets its moving status
+    // after this reads its end before its drive commands, one that set it
+    // before is found moving here.
+    if (FMoveEnds.EndAllOf({Order_Slew, Order_Park, Order_ParkAZ, Order_FlipForceOtherSide}, TMoveEndReason::Stopped,
+                           "arrêt demandé") > 0)
+        RunnerLogWarning("Arrêt demandé : le mouvement en attente ou au départ est annulé");
     const TGlobalStatus s = GlobalStatus.load();
     if (s != Gstat_SlewingTo && s != Gstat_ParkingTo) return;
     RunnerLogError("Stop requis des axes");
@@ -277,6 +283,7 @@ void TAxisThreadRunner::DoStopSlewing() {
 
 void TAxisThreadRunner::EmergencyErrorBreak() {
     RunnerLogError("Freinage d'urgence des deux axes suite à une erreur du contrôleur");
+    FMoveEnds.End(FCurrentMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
     // Both axes are braked whatever happens on the first one; the first failure
     // is reported afterwards.
     std::exception_ptr first;

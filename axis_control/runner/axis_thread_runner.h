@@ -158,11 +158,11 @@ public:
     std::uint64_t PerformAbsoluteCalibration();
     std::uint64_t PerformFindHome();
     void DoDisconnectONError();
-    void PrepareForSatelliteTrack();
+    std::uint64_t PrepareForSatelliteTrack();
     void AbortPrepareForSatelliteTrack();
     void CompletedSatelliteTrack();
     void AbortSatelliteTrack();
-    void ForceFlipOntheOtherSide();
+    std::uint64_t ForceFlipOntheOtherSide();
     void PerformAutoRestartMountAfterError();
     void ResetIndexTrackSat();
     // ---- Satellite pass hand-over (runner_satellite_orders.cpp) ----
@@ -195,6 +195,10 @@ public:
     std::vector<TOrderExec> PendingOrders() const { return FOrders.Pending(); }
 
     // ---- Direct operations (caller's thread) ----
+    // Stops slews and parks, wherever they are: one waiting in the order slot
+    // or taken but not yet under way ends as stopped without moving (it looks
+    // at its end before and after its drive commands); one under way is put
+    // back on tracking and ends through the end-of-move watcher.
     void DoStopSlewing();
     void EmergencyErrorBreak();
     void GetDestinations(double& RA_app, double& Dec_App, double& AZ, double& ELV) const;
@@ -274,6 +278,12 @@ public:
     std::atomic<double> RateUpdatePeriodSec{3.0};
     // Period of the status and tracking timers in ms; 0: by the link (tests shorten it).
     int TimerPeriodOverrideMs = 0;
+    // Every move has a time bound: the time its longest axis needs at its
+    // speed and acceleration, plus a quarter, plus this margin in seconds
+    // (a homing move: one whole turn at the homing speed, the same way).
+    // Past it the move ends timed out, both axes stopped, with a message.
+    std::atomic<double> MoveEndMarginSec{10.0};
+    static constexpr double kMoveTimeFactor = 1.25;
 
     // ---- Start-up schemes, restart after a fault, pulse guiding
     // (runner_startup_schemes.cpp, runner_restart.cpp, runner_pulse_guide.cpp) ----
@@ -493,9 +503,20 @@ private:
     bool IsAbsCalibrated();
 
     // ---- Slews, parks, tracking, homing, restart, satellite pre-positioning ----
-    void MoveToExe(bool FlipOtherSide, double RA, double Dec);
-    void ParkEquatorial(double AH, double Dec);
-    void ParkAltaz(double AZ, double ELV);
+    // False: the move was stopped before its drives were commanded.
+    bool MoveToExe(bool FlipOtherSide, double RA, double Dec);
+    bool ParkEquatorial(double AH, double Dec);
+    bool ParkAltaz(double AZ, double ELV);
+    // Starts both axes towards their destinations in the moving status
+    // Moving, which is set before the drive commands so that an abort from
+    // then on finds a move to stop. A move that has ended (stopped) before its
+    // drive commands sends none and returns false; one stopped while they
+    // went out is put back on tracking at once.
+    bool StartMove(TGlobalStatus Moving, double RA, double Dec, std::int32_t Destination1, std::int32_t Destination2);
+    // The move the command thread executes has ended already (stopped, refused...).
+    bool CurrentMoveEnded() const;
+    // Records the end of the move the command thread executes.
+    void EndCurrentMove(TMoveEndReason Reason, const std::string& Text = {});
     void EndParkActions();
     void UnparkActions();
     void StartSiderealTracking();
@@ -505,7 +526,7 @@ private:
     void StartAbsCalibration();
     void StartFindHome();
     void AutoRestartMount();
-    void SlewToSatelliteStart();
+    bool SlewToSatelliteStart();
     void WaitPeriodicTimerIdle();
     void OnTimerGetStatus(THiResTimer& Sender);
     void OnTimerPeriodic(THiResTimer& Sender);
@@ -528,6 +549,11 @@ private:
     void EndFindHome();
     void SettleFlip(const char* Text);
     void EndOfMoveTick();
+    // Sets the time bound of the move starting now, from its longest duration.
+    void SetMoveBound(double Seconds);
+    // The move under way has passed its bound: ended as timed out, both axes
+    // stopped, the user told (end-of-move watcher).
+    void EndMoveTimedOut();
 
     // ---- Satellite pass loop (runner_satellite_loop.cpp) ----
     void SatelliteTick(THiResTimer& Sender);
@@ -595,6 +621,13 @@ private:
     double F_AZ_Park = 0.0, F_ELV_Park = 0.0;
 
     std::atomic<TFlipFashion> FDoFlipMount{NoFlip};
+    // Counts of both axes when the move was planned (command thread), the axes
+    // with nothing to travel (they never report an end of move), and the
+    // bound of the move under way (steady-clock nanoseconds; 0: none).
+    std::int32_t FMoveFrom[2] = {0, 0};
+    std::atomic<bool> FNothingToTravel[2] = {false, false};
+    std::atomic<std::int64_t> FMoveDeadlineNs{0};
+    std::atomic<double> FMoveBoundSec{0.0};
     double FDestination_RA = 0.0, FDestination_AH = 0.0, FDestination_DEC = 0.0, FDestination_AZ = 0.0,
            FDestination_ELV = 0.0;
 

@@ -48,6 +48,28 @@ void TMoveEnds::EndAll(TMoveEndReason Reason, const std::string& Text) {
     changed_.notify_all();
 }
 
+std::size_t TMoveEnds::EndAllOf(std::initializer_list<TOrderExec> Orders, TMoveEndReason Reason,
+                                const std::string& Text) {
+    if (Reason == TMoveEndReason::None) return 0;
+    std::lock_guard g(lock_);
+    std::size_t n = 0;
+    for (auto& m : moves_) {
+        if (m.Ended() || std::find(Orders.begin(), Orders.end(), m.Order) == Orders.end()) continue;
+        m.Reason = Reason;
+        m.Text = Text;
+        ++n;
+    }
+    if (n) changed_.notify_all();
+    return n;
+}
+
+bool TMoveEnds::HasEnded(std::uint64_t MoveId) const {
+    std::lock_guard g(lock_);
+    for (const auto& m : moves_)
+        if (m.MoveId == MoveId) return m.Ended();
+    return false;
+}
+
 std::optional<TMoveEnd> TMoveEnds::Find(std::uint64_t MoveId) const {
     std::lock_guard g(lock_);
     for (const auto& m : moves_)

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -50,6 +51,12 @@ public:
     void End(std::uint64_t MoveId, TMoveEndReason Reason, const std::string& Text = {});
     // Ends every move still under way (a disconnection, the thread's end).
     void EndAll(TMoveEndReason Reason, const std::string& Text = {});
+    // Ends every move still under way of one of those orders (an abort);
+    // returns how many it ended.
+    std::size_t EndAllOf(std::initializer_list<TOrderExec> Orders, TMoveEndReason Reason,
+                         const std::string& Text = {});
+    // That move has ended (false for an unknown or forgotten id).
+    bool HasEnded(std::uint64_t MoveId) const;
     // The move of that id while it is among the last kKept.
     std::optional<TMoveEnd> Find(std::uint64_t MoveId) const;
     // The last move begun (MoveId 0 when none).

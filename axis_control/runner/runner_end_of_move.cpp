@@ -56,11 +56,20 @@ void TAxisThreadRunner::EndOfMoveTick() {
     TAxisSingle* axes[2] = {Faxis_1.load(), Faxis_2.load()};
     if (!axes[0] || !axes[1]) return;
 
+    const auto pastBound = [this] {
+        const std::int64_t deadline = FMoveDeadlineNs.load();
+        return deadline != 0 &&
+               std::chrono::steady_clock::now().time_since_epoch() > std::chrono::nanoseconds(deadline);
+    };
     if (s == Gstat_SlewingTo || s == Gstat_ParkingTo || s == Gstat_SlewToSatellite) {
         ++FastTimerCount;
+        if (pastBound()) {
+            EndMoveTimedOut();
+            return;
+        }
         for (int n = 0; n < 2; ++n) {
             TAxisSingle* a = axes[n];
-            const bool done = a->MotionStatus().Motion_Complete;
+            const bool done = a->MotionStatus().Motion_Complete || FNothingToTravel[n].load();
             if (FastTimerCount < 20 || FastTimerCount % 20 == 0)
                 AddLogLevel(RunnerFmt("[FT] Axe%d mvt terminé : %s (%u)", n + 1, done ? "OUI" : "NON", FastTimerCount),
                             Level_4);
@@ -99,9 +108,11 @@ void TAxisThreadRunner::EndOfMoveTick() {
             SettleFlip("Fin de pointage changement effectif -> ");
             GetinfosAxes(true);
             if (s == Gstat_SlewToSatellite) {
+                FMoveDeadlineNs = 0;
                 GlobalStatus = Gstat_WaitForSatellite;
                 PostOrder(Order_EndSlewSatellitesPrepare);
             } else {
+                FMoveDeadlineNs = 0;
                 GlobalStatus = Gstat_SlewCompleted;
                 PostOrder(Order_EndSlew);
             }
@@ -110,6 +121,7 @@ void TAxisThreadRunner::EndOfMoveTick() {
             FtLogMode("Parking terminé (2 axes)", WarningMessageLog);
             SettleFlip("Fin de parking changement effectif -> ");
             GetinfosAxes(true);
+            FMoveDeadlineNs = 0;
             GlobalStatus = Gstat_Parked;
             PostOrder(Order_EndPark);
             FtLogMode("Parking sortie du timer rapide", WarningMessageLog);
@@ -119,6 +131,10 @@ void TAxisThreadRunner::EndOfMoveTick() {
 
     if (s == Gstat_AbsCalib || s == Gstat_FindHome) {
         ++FastTimerCount;
+        if (pastBound()) {
+            EndMoveTimedOut();
+            return;
+        }
         if (FastTimerCount % 5 != 0) return;
         if (!CheckAbsPosBothAxes()) return;
         if (s == Gstat_FindHome) {
@@ -131,9 +147,11 @@ void TAxisThreadRunner::EndOfMoveTick() {
         if (FRetSidSpeedHome.load()) {
             ResumeTrackingAxis2();
             ResumeTrackingAxis1();
+            FMoveDeadlineNs = 0;
             GlobalStatus = Gstat_Tracking;
             PostOrder(Order_EndSlew);
         } else {
+            FMoveDeadlineNs = 0;
             GlobalStatus = Gstat_Homed;
             PostOrder(Order_EndHomed);
         }
@@ -141,6 +159,18 @@ void TAxisThreadRunner::EndOfMoveTick() {
     }
 
     FastTimerCount = 0;
+}
+
+void TAxisThreadRunner::EndMoveTimedOut() {
+    FMoveDeadlineNs = 0;
+    const std::string text = RunnerFmt(
+        "Mouvement non terminé dans le temps prévu (%1.0f s) : les deux axes sont arrêtés !", FMoveBoundSec.load());
+    FtLogMode(text, ErrorMessageLog);
+    EndCurrentMove(TMoveEndReason::TimedOut, text);
+    FDoFlipMount = NoFlip;
+    StopSiderealTracking();
+    GlobalStatus = Gstat_Stopped;
+    Global_ErrorDisp(text);
 }
 
 bool TAxisThreadRunner::CheckAbsPosBothAxes() {

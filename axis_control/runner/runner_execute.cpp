@@ -418,15 +418,29 @@ void TAxisThreadRunner::OrderLoop() {
         if (FOrders.Empty()) EventOrder.Wait();
         EventOrder.ResetEvent();
         const TPostedOrder order = FOrders.Take();
-        if (order.MoveId != 0) FCurrentMoveId = order.MoveId;
+        // A move stopped while it waited is not started at all.
+        const bool endedWaiting = order.MoveId != 0 && FMoveEnds.HasEnded(order.MoveId);
+        if (order.MoveId != 0 && !endedWaiting) {
+            // A new move takes the axes from the one under way.
+            const std::uint64_t previous = FCurrentMoveId.exchange(order.MoveId);
+            if (previous != 0 && previous != order.MoveId)
+                FMoveEnds.End(previous, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
+        }
         try {
             if (OrderTakenHook) OrderTakenHook(order);
-            if (OrderMovesMount(order.Order) && (Terminated() || GlobalStatus.load() == Gstat_DisConnecting))
+            if (endedWaiting) {
+                RunnerLogWarning(RunnerFmt("Ordre %s ignoré : %s", OrderName(order.Order).c_str(),
+                                           FMoveEnds.Find(order.MoveId).value_or(TMoveEnd{}).Text.c_str()));
+            } else if (OrderMovesMount(order.Order) &&
+                       (Terminated() || GlobalStatus.load() == Gstat_DisConnecting)) {
                 RunnerLogWarning(RunnerFmt("Ordre %s ignoré : déconnexion en cours", OrderName(order.Order).c_str()));
-            else
+                FMoveEnds.End(order.MoveId, TMoveEndReason::Refused, "déconnexion en cours");
+            } else {
                 HandleOrder(order);
+            }
         } catch (const ERunnerNotAvailable& e) {
             // Already logged: the user is told, the connection goes on.
+            if (order.MoveId != 0) FMoveEnds.End(order.MoveId, TMoveEndReason::Refused, e.what());
             Global_ErrorDisp(e.what());
         } catch (const EIONError& e) {
             // A drive that failed an exchange of an order takes the fault path
@@ -447,7 +461,8 @@ void TAxisThreadRunner::OrderLoop() {
 }
 
 void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
-    auto refusedSlew = [this](const ExceptionASTRO& e) {
+    auto refusedSlew = [this, &o](const ExceptionASTRO& e) {
+        FMoveEnds.End(o.MoveId, TMoveEndReason::Refused, e.what());
         {
             std::lock_guard g(FErrorLock);
             FError_NonFatalMessage = e.what();
@@ -463,8 +478,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             break;
         case Order_Slew:
             try {
-                MoveToExe(false, o.Args.A, o.Args.B);
-                Raise(OnStartSlew);
+                if (MoveToExe(false, o.Args.A, o.Args.B)) Raise(OnStartSlew);
             } catch (const ExceptionASTRO& e) {
                 refusedSlew(e);
             } catch (const ERunnerNotAvailable&) {
@@ -478,8 +492,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             try {
                 Tinfos_Astro_Positionner astro;
                 RetrieveInfos_ASTRO(astro);
-                MoveToExe(true, astro.Alpha_Apparent, astro.Delta_Apparent);
-                Raise(OnStartSlew);
+                if (MoveToExe(true, astro.Alpha_Apparent, astro.Delta_Apparent)) Raise(OnStartSlew);
             } catch (const ExceptionASTRO& e) {
                 refusedSlew(e);
             } catch (const ERunnerNotAvailable&) {
@@ -490,6 +503,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             }
             break;
         case Order_EndSlew:
+            EndCurrentMove(TMoveEndReason::Reached);
             DoOnEndSlew();
             GlobalStatus = Gstat_Tracking;
             break;
@@ -508,22 +522,20 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             Raise(OnStopOnlimits);
             break;
         case Order_Park:
-            ParkEquatorial(o.Args.A, o.Args.B);
-            GlobalStatus = Gstat_ParkingTo;
-            Raise(OnStartPark);
+            if (ParkEquatorial(o.Args.A, o.Args.B)) Raise(OnStartPark);
             break;
         case Order_ParkAZ:
-            ParkAltaz(o.Args.A, o.Args.B);
-            GlobalStatus = Gstat_ParkingTo;
-            Raise(OnStartPark);
+            if (ParkAltaz(o.Args.A, o.Args.B)) Raise(OnStartPark);
             break;
         case Order_EndPark:
+            EndCurrentMove(TMoveEndReason::Reached);
             EndParkActions();
             GlobalStatus = Gstat_Parked;
             Raise(OnEndPark);
             break;
         case Order_UnPark:
             UnparkActions();
+            EndCurrentMove(TMoveEndReason::Reached);
             Raise(OnUnPark);
             break;
         case Order_CalibAbs:
@@ -538,6 +550,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             Raise(OnStartFindHome);
             break;
         case Order_EndHomed:
+            EndCurrentMove(TMoveEndReason::Reached);
             Raise(OnEndFindHome);
             break;
         case Order_Break:
@@ -549,18 +562,19 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
         case Order_PrepareSatTrack:
             try {
                 SlewToSatelliteStart();
-                GlobalStatus = Gstat_SlewToSatellite;
             } catch (const ExceptionASTRO& e) {
                 refusedSlew(e);
             }
             break;
         case Order_EndSlewSatellitesPrepare:
+            EndCurrentMove(TMoveEndReason::Reached);
             Raise(OnEndSlewSatPrepare);
             FSatelliteTrackAborted = false;
             if (TimerSatellites) TimerSatellites->SetEnabled(true);
             break;
         case Order_AbortSatellitesWait:
             RunnerLogWarning("Va annuler de la séquence de suivi des satellites !");
+            EndCurrentMove(TMoveEndReason::Stopped, "attente du satellite annulée");
             if (TimerSatellites) TimerSatellites->SetEnabled(false);
             WriteSatelliteLogs();  // a pass that began meanwhile
             DoOnEndSlew();

@@ -82,6 +82,8 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
 
 void TAxisThreadRunner::StartHomingMove() {
     GlobalStatus = Gstat_Homing;
+    // The marks are met within one turn.
+    SetMoveBound(360.0 * 3600.0 / kHomingSpeedArcsecPerSec);
     for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
         double countPerCyc = 0.0;
         a->ResetCalibAbs();

@@ -19,23 +19,21 @@ namespace {
 constexpr char kParkSection[] = "\\Park\\";
 }
 
-void TAxisThreadRunner::ParkEquatorial(double AH, double Dec) {
+bool TAxisThreadRunner::ParkEquatorial(double AH, double Dec) {
     const double ra = HourAngleNow2Pi(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, AH);
     RunnerLog("Parking sur RA_app= " + RadToHMSText(ra) + " DEC_app=" + RadToDMSText(Dec));
     std::int32_t d1 = 0, d2 = 0;
     MoveToAxes(true, false, ra, Dec, false, UnknowSideOfPier, d1, d2);
-    GlobalStatus = Gstat_AboutSlewingTo;
-    SetLockedRA_DEC(ra, Dec);
-    WaitPeriodicTimerIdle();
-    StartBothAxesTo(d1, d2);
+    if (!StartMove(Gstat_ParkingTo, ra, Dec, d1, d2)) return false;
     RunnerLogWarning("Ordre de parking commencé !");
+    return true;
 }
 
-void TAxisThreadRunner::ParkAltaz(double AZ, double ELV) {
+bool TAxisThreadRunner::ParkAltaz(double AZ, double ELV) {
     RunnerLog(RunnerFmt("Parking ALTAZ, AZ=%1.1f° ELV=%1.1f°", AZ * kRadToDeg, ELV * kRadToDeg));
     const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
     const TEquatorialPlace p = AzElvToRADec(AZ, ELV, TLatitude{FParamInit.GenParam.Latitude_Rad}, lon, NowUTC());
-    ParkEquatorial(HourAngleNow(lon, p.RA), p.Dec);
+    return ParkEquatorial(HourAngleNow(lon, p.RA), p.Dec);
 }
 
 void TAxisThreadRunner::EndParkActions() {
@@ -163,7 +161,7 @@ void TAxisThreadRunner::UnparkActions() {
     RunnerLogWarning("Fin des actions de déparking");
 }
 
-void TAxisThreadRunner::SlewToSatelliteStart() {
+bool TAxisThreadRunner::SlewToSatelliteStart() {
     TSatelliteTrackingStruc s0;
     {
         std::lock_guard g(CAxisInfosData);
@@ -204,12 +202,10 @@ void TAxisThreadRunner::SlewToSatelliteStart() {
                         elv * kRadToDeg));
     std::int32_t d1 = 0, d2 = 0;
     MoveToAxes(false, false, start.RA, start.Dec, FForceSidePierDepart, FSidePierStartForce, d1, d2);
-    GlobalStatus = Gstat_AboutSlewingTo;
-    SetLockedRA_DEC(start.RA, start.Dec);
-    WaitPeriodicTimerIdle();
-    StartBothAxesTo(d1, d2);
     FCollideTimerSatos = 0;
+    if (!StartMove(Gstat_SlewToSatellite, start.RA, start.Dec, d1, d2)) return false;
     RunnerLogWarning("Ordre de positionnement de la monture pour suivi de satellite en cours...");
+    return true;
 }
 
 }  // namespace zarvik

@@ -2,7 +2,10 @@
 // pointing model, pier side, way round, lead), their start, the side of the
 // pier a destination gives and the slew speed.
 #include <cmath>
+#include <algorithm>
+#include <chrono>
 #include <limits>
+#include <stdexcept>
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
@@ -165,6 +168,8 @@ void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA
             c1 = AxisInfosData1.CodeurCount;
             c2 = AxisInfosData2.CodeurCount;
         }
+        FMoveFrom[0] = c1;
+        FMoveFrom[1] = c2;
         const double azCounts = dAZ / rpc1, elvCounts = dELV / rpc2;
         const double t1 = a1->ReturnTimeMove(speed1, azCounts);
         const double t2 = a2->ReturnTimeMove(speed2, elvCounts);
@@ -236,6 +241,8 @@ void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA
         c1 = AxisInfosData1.CodeurCount;
         c2 = AxisInfosData2.CodeurCount;
     }
+    FMoveFrom[0] = c1;
+    FMoveFrom[1] = c2;
     RunnerLog(RunnerFmt("Position courante (avant modèle de pointage) : %s %s", RadToHMSText(curRA).c_str(),
                         RadToDMSText(curDec).c_str()));
     RunnerLog(RunnerFmt("Position à pointer: %s %s", RadToHMSText(wRA).c_str(), RadToDMSText(wDec).c_str()));
@@ -278,9 +285,32 @@ void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA
     RunnerLog(RunnerFmt("Destination codeur DEC= %s", IntToStrGrouped(Destination2).c_str()));
 }
 
+void TAxisThreadRunner::SetMoveBound(double Seconds) {
+    const double margin = std::max(0.0, MoveEndMarginSec.load());
+    const double bound = (std::isfinite(Seconds) ? kMoveTimeFactor * Seconds : 0.0) + margin;
+    FMoveBoundSec = bound;
+    FMoveDeadlineNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          (std::chrono::steady_clock::now() + std::chrono::duration<double>(bound)).time_since_epoch())
+                          .count();
+}
+
 void TAxisThreadRunner::StartBothAxesTo(std::int32_t Destination1, std::int32_t Destination2) {
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
+    // An axis already where it is sent reports no end of move: it has ended.
+    double longest = 0.0;
+    const std::int32_t destinations[2] = {Destination1, Destination2};
+    TAxisSingle* axes[2] = {a1, a2};
+    for (int n = 0; n < 2; ++n) {
+        const double travel = std::fabs(double(destinations[n]) - double(FMoveFrom[n]));
+        FNothingToTravel[n] = travel <= 1.0;
+        try {
+            longest = std::max(longest, axes[n]->ReturnTimeMove(SlewSpeedDegSec(n + 1), travel));
+        } catch (const std::invalid_argument&) {
+            // No speed to reckon with: the margin alone bounds the move.
+        }
+    }
+    SetMoveBound(longest);
     a1->ResetEventMotionCompleted();
     a1->SetAxisStatus(Axis_Slewing);
     a1->GoToPosition(Destination1, SlewSpeedDegSec(1));
@@ -289,17 +319,54 @@ void TAxisThreadRunner::StartBothAxesTo(std::int32_t Destination1, std::int32_t 
     a2->GoToPosition(Destination2, SlewSpeedDegSec(2));
 }
 
-void TAxisThreadRunner::MoveToExe(bool FlipOtherSide, double RA, double Dec) {
+bool TAxisThreadRunner::CurrentMoveEnded() const {
+    const std::uint64_t id = FCurrentMoveId.load();
+    return id != 0 && FMoveEnds.HasEnded(id);
+}
+
+void TAxisThreadRunner::EndCurrentMove(TMoveEndReason Reason, const std::string& Text) {
+    FMoveEnds.End(FCurrentMoveId.load(), Reason, Text);
+}
+
+bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, double RA, double Dec, std::int32_t Destination1,
+                                  std::int32_t Destination2) {
+    const TGlobalStatus before = GlobalStatus.load();
+    // The watcher must not hold the new move to the bound of an earlier one.
+    FMoveDeadlineNs = 0;
+    FNothingToTravel[0] = FNothingToTravel[1] = false;
+    GlobalStatus = Gstat_AboutSlewingTo;
+    WaitPeriodicTimerIdle();
+    GlobalStatus = Moving;
+    if (CurrentMoveEnded()) {
+        RunnerLogWarning("Mouvement arrêté avant son départ");
+        // A move it was to replace stops as well.
+        TAxisSingle* a1 = Faxis_1.load();
+        TAxisSingle* a2 = Faxis_2.load();
+        if ((a1 && a1->AxisStatus() == Axis_Slewing) || (a2 && a2->AxisStatus() == Axis_Slewing)) {
+            ResumeTrackingAxis1();
+            ResumeTrackingAxis2();
+        }
+        GlobalStatus = before == Gstat_AboutSlewingTo ? Gstat_Tracking : before;
+        return false;
+    }
+    SetLockedRA_DEC(RA, Dec);
+    StartBothAxesTo(Destination1, Destination2);
+    if (CurrentMoveEnded()) {
+        RunnerLogWarning("Mouvement arrêté à son départ");
+        ResumeTrackingAxis1();
+        ResumeTrackingAxis2();
+    }
+    return true;
+}
+
+bool TAxisThreadRunner::MoveToExe(bool FlipOtherSide, double RA, double Dec) {
     RunnerLogWarning("Ordre de pointage pris en compte !");
     try {
         std::int32_t d1 = 0, d2 = 0;
         MoveToAxes(false, FlipOtherSide, RA, Dec, false, UnknowSideOfPier, d1, d2);
-        GlobalStatus = Gstat_AboutSlewingTo;
-        SetLockedRA_DEC(RA, Dec);
-        WaitPeriodicTimerIdle();
-        StartBothAxesTo(d1, d2);
-        GlobalStatus = Gstat_SlewingTo;
+        if (!StartMove(Gstat_SlewingTo, RA, Dec, d1, d2)) return false;
         RunnerLogWarning("Ordre de pointage commencé !");
+        return true;
     } catch (const ExceptionASTRO&) {
         throw;
     } catch (const ERunnerNotAvailable&) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
@@ -22,20 +23,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-double FastClock() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count() * 50.0;
-}
-
-sim::SimulatedDrive::Options FastDrive() {
+// A drive whose clock runs Factor times the wall clock (1: the wall clock).
+sim::SimulatedDrive::Options DriveAtPace(double Factor) {
     sim::SimulatedDrive::Options o;
-    o.clock = FastClock;
+    if (Factor != 1.0)
+        o.clock = [Factor] {
+            using namespace std::chrono;
+            return duration<double>(steady_clock::now().time_since_epoch()).count() * Factor;
+        };
     return o;
 }
 
 class CommandThreadRules : public SimulatedDrivesHarness {
 protected:
-    CommandThreadRules() : SimulatedDrivesHarness(FastDrive(), FastDrive()) {}
+    // Drives 50 times faster than the wall clock unless the test needs another pace.
+    explicit CommandThreadRules(double Pace = 50.0) : SimulatedDrivesHarness(DriveAtPace(Pace), DriveAtPace(Pace)) {}
 
     void SetUp() override {
         SimulatedDrivesHarness::SetUp();
@@ -167,6 +169,108 @@ TEST_F(CommandThreadRules, AFailedDriveExchangeTakesTheFaultPathNamingItsAxis) {
         }
         markPoweredAndPhased();
     }
+}
+
+// ---------------------------------------------------------------- aborts
+
+// Drives at the wall clock's pace: a slew of tens of degrees takes seconds.
+class CommandThreadRulesRealTime : public CommandThreadRules {
+protected:
+    CommandThreadRulesRealTime() : CommandThreadRules(1.0) {}
+};
+
+// An abort stops a slew or a park at any instant after the order was given:
+// waiting in the slot, being planned, between the moving status and the drive
+// commands, or just started. The move ends as stopped and the declination
+// axis, which a slew or a park moves and tracking does not, stays where it was.
+TEST_F(CommandThreadRulesRealTime, AnAbortStopsASlewOrAParkFromTheMomentItIsOrdered) {
+    start();
+    const double oneDegreeCounts = param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour / 360.0;
+    for (const bool park : {false, true}) {
+        for (const int delayMs : {0, 2, 5, 10, 20, 30, 45}) {
+            SCOPED_TRACE(std::string(park ? "park" : "slew") + " aborted after " + std::to_string(delayMs) + " ms");
+            ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+            const double before = sim2.axisState(0).position;
+            double ra, dec;
+            eastTarget(ra, dec);
+            const std::uint64_t id = park ? runner->ParkTo(0.0, 1.2) : runner->MoveTo(ra, dec);
+            // The command thread may wait on an event meanwhile: it waits.
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            runner->DoStopSlewing();
+            EXPECT_EQ(waitEnd(id), TMoveEndReason::Stopped) << runner->MoveEndOf(id).Text;
+            ASSERT_TRUE(serveUntil(
+                [&] { return runner->GlobalStatus.load() == Gstat_Tracking && sim2.axisState(0).velocity == 0.0; }));
+            // Nothing sets it moving again afterwards.
+            serveUntil([] { return false; }, 300ms);
+            EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+            EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
+            EXPECT_LT(std::fabs(sim2.axisState(0).position - before), oneDegreeCounts);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- moves that end
+
+// An axis with nothing to travel has ended its move: an offset on right
+// ascension alone, and a park after an unpark from the same park position,
+// end as reached (long before their time bound).
+TEST_F(CommandThreadRules, AMoveWithAnAxisThatHasNothingToTravelEnds) {
+    start();
+    runner->MoveEndMarginSec = 120.0;
+    ASSERT_TRUE(serveUntil([&] {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        return a.InfoValid;
+    }));
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    double ra = astro.Alpha_Apparent + ArcsecToRad(30.0 * 60.0);
+    NormalizeAngle2Pi(ra);
+    const std::uint64_t offset = runner->MoveTo(ra, astro.Delta_Apparent);
+    EXPECT_EQ(waitEnd(offset), TMoveEndReason::Reached) << runner->MoveEndOf(offset).Text;
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+
+    for (const char* step : {"park", "unpark", "park again"}) {
+        SCOPED_TRACE(step);
+        const bool unpark = std::string(step) == "unpark";
+        const std::uint64_t id = unpark ? runner->DO_UnPark() : runner->ParkTo(0.0, 1.2);
+        EXPECT_EQ(waitEnd(id), TMoveEndReason::Reached) << runner->MoveEndOf(id).Text;
+        ASSERT_TRUE(serveUntil([&] {
+            return runner->GlobalStatus.load() == (unpark ? Gstat_Tracking : Gstat_Parked) && bothAtRest() == !unpark;
+        }));
+    }
+}
+
+// Drives whose clock runs at a tenth of the wall clock: every move takes ten
+// times what the command thread reckons.
+class CommandThreadRulesSlowDrives : public CommandThreadRules {
+protected:
+    CommandThreadRulesSlowDrives() : CommandThreadRules(0.1) {}
+};
+
+// A move whose end does not come within its bound ends timed out, both axes
+// stopped and the user told.
+TEST_F(CommandThreadRulesSlowDrives, AMovePastItsTimeBoundEndsTimedOutWithBothAxesStopped) {
+    start();
+    runner->MoveEndMarginSec = 0.5;
+    ASSERT_TRUE(serveUntil([&] {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        return a.InfoValid;
+    }));
+    // Two degrees on each axis: some 3 s reckoned, some 30 s taken.
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    double ra = astro.Alpha_Apparent + 2.0 * kDegToRad;
+    NormalizeAngle2Pi(ra);
+    const double dec = astro.Delta_Apparent + (astro.Delta_Apparent > 0.0 ? -2.0 : 2.0) * kDegToRad;
+    const std::uint64_t id = runner->MoveTo(ra, dec);
+    EXPECT_EQ(waitEnd(id, 60s), TMoveEndReason::TimedOut);
+    EXPECT_NE(runner->MoveEndOf(id).Text, "");
+    ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }, 30s));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+    EXPECT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
+    EXPECT_EQ(count("OnEndSlew"), 0u);
 }
 
 }  // namespace
