@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
 #include "foundations/settings/general_settings.h"
 #include "motion_link/ion_module.h"
@@ -463,6 +464,8 @@ void TAxisThreadRunner::OrderLoop() {
 void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
     auto refusedSlew = [this, &o](const ExceptionASTRO& e) {
         FMoveEnds.End(o.MoveId, TMoveEndReason::Refused, e.what());
+        // A move refused before it began leaves the mount as it was.
+        if (GlobalStatus.load() == Gstat_AboutSlewingTo) GlobalStatus = Gstat_Tracking;
         {
             std::lock_guard g(FErrorLock);
             FError_NonFatalMessage = e.what();
@@ -471,6 +474,12 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
         Raise(OnStartSlewError);
         RunnerLogError(std::string("Pointage, erreur : ") + e.what());
     };
+    // The mount's state decides first: a refused order is shown, never fatal.
+    if (const auto refusal = OrderRefusal(GlobalStatus.load(), o.Order)) {
+        RunnerLogWarning(RunnerFmt("Ordre %s refusé : %s", OrderName(o.Order).c_str(), refusal->c_str()));
+        refusedSlew(ExceptionASTRO(*refusal));
+        return;
+    }
     switch (o.Order) {
         case Order_None:
         case Order_Offset:
@@ -522,10 +531,15 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             Raise(OnStopOnlimits);
             break;
         case Order_Park:
-            if (ParkEquatorial(o.Args.A, o.Args.B)) Raise(OnStartPark);
-            break;
         case Order_ParkAZ:
-            if (ParkAltaz(o.Args.A, o.Args.B)) Raise(OnStartPark);
+            // A park the planning refuses (below the elevation limit, not a
+            // place) is a refused order like a refused slew.
+            try {
+                if (o.Order == Order_Park ? ParkEquatorial(o.Args.A, o.Args.B) : ParkAltaz(o.Args.A, o.Args.B))
+                    Raise(OnStartPark);
+            } catch (const ExceptionASTRO& e) {
+                refusedSlew(e);
+            }
             break;
         case Order_EndPark:
             EndCurrentMove(TMoveEndReason::Reached);

@@ -17,9 +17,17 @@ namespace zarvik {
 
 namespace {
 constexpr char kParkSection[] = "\\Park\\";
+
+void RefuseParkUnlessFinite(double A, double B) {
+    if (std::isfinite(A) && std::isfinite(B)) return;
+    const std::string text = "Position de parking non valide : parking refusé !";
+    RunnerLogError(text);
+    throw ExceptionASTRO(text);
 }
+}  // namespace
 
 bool TAxisThreadRunner::ParkEquatorial(double AH, double Dec) {
+    RefuseParkUnlessFinite(AH, Dec);
     const double ra = HourAngleNow2Pi(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, AH);
     RunnerLog("Parking sur RA_app= " + RadToHMSText(ra) + " DEC_app=" + RadToDMSText(Dec));
     std::int32_t d1 = 0, d2 = 0;
@@ -30,6 +38,7 @@ bool TAxisThreadRunner::ParkEquatorial(double AH, double Dec) {
 }
 
 bool TAxisThreadRunner::ParkAltaz(double AZ, double ELV) {
+    RefuseParkUnlessFinite(AZ, ELV);
     RunnerLog(RunnerFmt("Parking ALTAZ, AZ=%1.1f° ELV=%1.1f°", AZ * kRadToDeg, ELV * kRadToDeg));
     const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
     const TEquatorialPlace p = AzElvToRADec(AZ, ELV, TLatitude{FParamInit.GenParam.Latitude_Rad}, lon, NowUTC());

@@ -116,12 +116,15 @@ void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA
     FDestination_AZ = h.Azimuth;
     FDestination_ELV = h.Elevation;
 
+    // The live limit, as tracking reads it: a limit changed while connected holds at once.
     bool checkElevation = false;
+    double minElevation = 0.0;
     {
         std::lock_guard g(ProcessRecordsLock());
         checkElevation = GeneralParameters.Enable_ElvChk;
+        minElevation = GeneralParameters.ELEV_Min_rad;
     }
-    if (const auto refusal = ElevationRefusal(checkElevation, FDestination_ELV, FParamInit.GenParam.ELEV_Min_rad)) {
+    if (const auto refusal = ElevationRefusal(checkElevation, FDestination_ELV, minElevation)) {
         RunnerLogError(*refusal);
         throw ExceptionASTRO(*refusal);
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "axis_control/runner/order_rules.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/settings/stored_positions.h"
@@ -271,6 +272,110 @@ TEST_F(CommandThreadRulesSlowDrives, AMovePastItsTimeBoundEndsTimedOutWithBothAx
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
     EXPECT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
     EXPECT_EQ(count("OnEndSlew"), 0u);
+}
+
+// ---------------------------------------------------------------- state rules
+
+// The table is the rule: every state and every order is decided by it, and
+// the states an operator recovers from keep their slews.
+TEST(CommandThreadStateRules, EveryOrderInEveryStateIsDecidedByTheTable) {
+    for (int st = Gstat_OFFLINE; st <= Gstat_Unknown; ++st) {
+        const auto status = static_cast<TGlobalStatus>(st);
+        const TStateRule* row = nullptr;
+        for (const TStateRule& r : kStateRules)
+            if (r.Status == status) row = &r;
+        for (int o = 0; o < kOrderCount; ++o) {
+            const auto order = static_cast<TOrderExec>(o);
+            SCOPED_TRACE(OrderName(order) + " in state " + std::to_string(st));
+            bool allowed = (kRequestedMovingOrders & OrderBit(order)) == 0 || !row || (row->Allowed & OrderBit(order));
+            for (const TOnlyInState& only : kOnlyInState)
+                if (only.Order == order && only.Status != status) allowed = false;
+            EXPECT_EQ(!OrderRefusal(status, order).has_value(), allowed);
+        }
+    }
+    for (const TGlobalStatus recoverable : {Gstat_LowElevationSidTrack, Gstat_LimitReached, Gstat_Stopped, Gstat_Tracking})
+        EXPECT_FALSE(OrderRefusal(recoverable, Order_Slew)) << recoverable;
+    EXPECT_FALSE(OrderRefusal(Gstat_Parked, Order_UnPark));
+    EXPECT_TRUE(OrderRefusal(Gstat_Parked, Order_Slew));
+    EXPECT_TRUE(OrderRefusal(Gstat_Parked, Order_FindHome));
+    EXPECT_TRUE(OrderRefusal(Gstat_Break_Emergency, Order_Slew));
+    EXPECT_FALSE(OrderRefusal(Gstat_Break_Emergency, Order_AutoRestartErr));
+    EXPECT_TRUE(OrderRefusal(Gstat_Tracking, Order_UnPark));
+    // The system's own orders and the stops are never refused.
+    for (const TOrderExec o : {Order_EndSlew, Order_EndPark, Order_StopSideralStrack, Order_StopLimits, Order_TerminateError})
+        EXPECT_FALSE(OrderRefusal(Gstat_Parked, o)) << OrderName(o);
+}
+
+// A moving order the mount's state does not allow is refused by the command
+// thread (the refused-slew event, a text, the move ended as refused) and
+// nothing moves; so is a park the planning refuses. The connection goes on.
+TEST_F(CommandThreadRules, OrdersTheStateDoesNotAllowAreRefusedAndNothingMoves) {
+    start();
+    ASSERT_TRUE(serveUntil([&] {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        return a.InfoValid;
+    }));
+    double ra, dec;
+    eastTarget(ra, dec);
+    const auto refused = [&](std::uint64_t id, TGlobalStatus stays) {
+        const std::size_t before = count("OnStartSlewError");
+        EXPECT_EQ(waitEnd(id), TMoveEndReason::Refused);
+        EXPECT_NE(runner->MoveEndOf(id).Text, "");
+        EXPECT_TRUE(serveUntil([&] { return count("OnStartSlewError") == before + 1; }));
+        EXPECT_EQ(runner->GlobalStatus.load(), stays);
+        EXPECT_FALSE(runner->Finished());
+        EXPECT_EQ(count("OnDisConnectError"), 0u);
+    };
+
+    // Parks the planning refuses: not a place, and below the elevation limit.
+    {
+        SCOPED_TRACE("park to no place");
+        refused(runner->ParkTo(std::nan(""), 0.5), Gstat_Tracking);
+    }
+    {
+        SCOPED_TRACE("park below the live elevation limit");
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.Enable_ElvChk = true;
+            GeneralParameters.ELEV_Min_rad = 0.2;
+        }
+        // Hour angle 12 h, declination -60°: far below the horizon at 46° north.
+        refused(runner->ParkTo(kPi, -60.0 * kDegToRad), Gstat_Tracking);
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = false;
+    }
+
+    // Parked: only the unpark.
+    ASSERT_EQ(waitEnd(runner->ParkTo(0.0, 1.2)), TMoveEndReason::Reached);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Parked && bothAtRest(); }));
+    sim1.clearHistory();
+    sim2.clearHistory();
+    {
+        SCOPED_TRACE("slew while parked");
+        refused(runner->MoveTo(ra, dec), Gstat_Parked);
+    }
+    {
+        SCOPED_TRACE("find home while parked");
+        refused(runner->PerformFindHome(), Gstat_Parked);
+    }
+    // Nothing reached the drives meanwhile.
+    for (auto* s : {&sim1, &sim2})
+        for (const auto& r : s->history()) EXPECT_NE(r.opcode, PMDOpcode::SetPosition);
+    EXPECT_TRUE(bothAtRest());
+    ASSERT_EQ(waitEnd(runner->DO_UnPark()), TMoveEndReason::Reached);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+
+    // Braked: nothing until the restart releases the brakes.
+    runner->EmergencyErrorBreak();
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Break_Emergency);
+    sim2.clearHistory();
+    {
+        SCOPED_TRACE("slew while braked");
+        refused(runner->MoveTo(ra, dec), Gstat_Break_Emergency);
+    }
+    for (const auto& r : sim2.history()) EXPECT_NE(r.opcode, PMDOpcode::SetPosition);
+    EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
 }
 
 }  // namespace

@@ -295,9 +295,11 @@ TEST_F(SatellitePassOnSimulatedDrives, AbortDuringTheWaitReturnsToTracking) {
     connectAltaz();
     const TASatelliteTrackingStruc pass = passFromHere(60.0, 13);
     runner->SetTrackingSatelliteData("WAIT SAT", pass, false, UnknowSideOfPier);
-    runner->PrepareForSatelliteTrack();
+    const std::uint64_t prepare = runner->PrepareForSatelliteTrack();
     ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }));
     ASSERT_EQ(runner->GlobalStatus.load(), Gstat_WaitForSatellite);
+    // The pre-positioning slew reached the start; the abort that follows does not undo that.
+    EXPECT_EQ(runner->MoveEndOf(prepare).Reason, TMoveEndReason::Reached);
     events.clear();
     runner->AbortPrepareForSatelliteTrack();
     // The state follows the events.
@@ -310,6 +312,7 @@ TEST_F(SatellitePassOnSimulatedDrives, AbortDuringTheWaitReturnsToTracking) {
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
     EXPECT_TRUE(runner->SatellitePassLog().empty());
     EXPECT_TRUE(passLog("WAIT SAT").empty());
+    EXPECT_EQ(runner->MoveEndOf(prepare).Reason, TMoveEndReason::Reached);
     EXPECT_EQ(count("OnCompleteSatSlew"), 0u);
 }
 

@@ -116,9 +116,10 @@ TEST_F(SlewOnSimulatedDrives, GermanSlewThatNeedsAFlipEndsTrackingOnTheOtherSide
     const double dec = 0.3;
     EXPECT_EQ(runner->DestinationSideOfPier(ra, dec), WestSideOfPier);
 
-    runner->MoveTo(ra, dec);
+    const std::uint64_t slew = runner->MoveTo(ra, dec);
     ASSERT_TRUE(serveUntil([&] { return count("OnStartSlew") == 1; }));
     ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(runner->MoveEndOf(slew).Reason, TMoveEndReason::Reached);
     EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Tracking);
     EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Tracking);
     ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
@@ -152,6 +153,8 @@ TEST_F(SlewOnSimulatedDrives, SlewBelowTheElevationLimitIsRefusedWithItsTextAndN
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Enable_ElvChk = true;
+        // Slews read the live limit, as tracking does.
+        GeneralParameters.ELEV_Min_rad = 10.0 * kDegToRad;
     }
     param.GenParam.ELEV_Min_rad = 10.0 * kDegToRad;
     connectResumed();
@@ -305,8 +308,9 @@ TEST_F(HomingOnSimulatedDrives, CalibrationThenFindHomeEndOnTheMarksAndResynchro
             core.axis(0).referenceMarks = {400'000, 1'402'000, 2'400'000, 3'404'000};
         });
     connectResumed();
-    runner->PerformAbsoluteCalibration();
+    const std::uint64_t calibration = runner->PerformAbsoluteCalibration();
     ASSERT_TRUE(serveUntil([&] { return count("OnEndFindHome") == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(runner->MoveEndOf(calibration).Reason, TMoveEndReason::Reached);
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Homed);
     EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_FixedPoint);
     EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_FixedPoint);
@@ -316,9 +320,10 @@ TEST_F(HomingOnSimulatedDrives, CalibrationThenFindHomeEndOnTheMarksAndResynchro
     ASSERT_TRUE(home.CodeurCountABS_Axe2.Valid);
 
     runner->SetRetSidSpeedHome(true);
-    runner->PerformFindHome();
+    const std::uint64_t findHome = runner->PerformFindHome();
     ASSERT_TRUE(serveUntil([&] { return count("OnStartFindHome") == 1; }));
     ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(runner->MoveEndOf(findHome).Reason, TMoveEndReason::Reached);
     ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
     TAbsMark_FindHome found;
     runner->GetFindHomeInfos(found);

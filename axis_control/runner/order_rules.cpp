@@ -1,0 +1,17 @@
+#include "axis_control/runner/order_rules.h"
+
+namespace zarvik {
+
+std::optional<std::string> OrderRefusal(TGlobalStatus Status, TOrderExec Order) {
+    if (Order >= kOrderCount || (kRequestedMovingOrders & OrderBit(Order)) == 0) return std::nullopt;
+    for (const TOnlyInState& r : kOnlyInState)
+        if (r.Order == Order && r.Status != Status) return std::string(r.Refusal);
+    for (const TStateRule& r : kStateRules)
+        if (r.Status == Status) {
+            if ((r.Allowed & OrderBit(Order)) != 0) return std::nullopt;
+            return std::string(r.Refusal);
+        }
+    return std::nullopt;
+}
+
+}  // namespace zarvik
