@@ -17,8 +17,9 @@
 // far; the sequence stops there and the next seed is played.
 //
 // The test command plays a fixed set of seeds per mount type (fewer under
-// ThreadSanitizer). ZARVIK_STORM_SOAK_MINUTES=n plays new seeds for n minutes
-// in OrderStorm.Soak (skipped otherwise) and prints how many sequences ran;
+// ThreadSanitizer); ZARVIK_STORM_SEED=n replays one seed instead.
+// ZARVIK_STORM_SOAK_MINUTES=n plays new seeds for n minutes in
+// OrderStorm.Soak (skipped otherwise) and prints how many sequences ran;
 // scripts/soak.sh runs it.
 #include <gtest/gtest.h>
 
@@ -157,7 +158,6 @@ protected:
         steps_.clear();
         failures_ = 0;
         limitOn_ = false;
-        events.clear();
         {
             std::lock_guard g(lock);
             taken.clear();
@@ -226,6 +226,11 @@ protected:
             param.GenParam.GermanSetup.GermanSideDefineEncDir = side;
         }
         threadsBefore_ = ProcessThreads();
+        {
+            std::lock_guard g(lock);
+            taken.clear();
+            events.clear();
+        }
         makeRunner();
         runner->SetParkInfos(park);
         runner->TimerPeriodOverrideMs = 50;
@@ -291,6 +296,8 @@ protected:
             pick -= a.weight;
         }
         checkAfterStep();
+        // The step list a failure prints tells how each step left the mount.
+        if (!steps_.empty()) steps_.back() += std::string(" -> ") + status();
     }
 
     // A place well above the horizon now (and below the zenith, where an
@@ -428,7 +435,17 @@ protected:
 
     void stopTracking() {
         step("stop tracking");
-        stopAndWatch([&] { runner->StopSideralMvt(); }, "stop of tracking");
+        const bool tracking = runner->GlobalStatus.load() == Gstat_Tracking;
+        // The stop is an order: watched from the moment the command thread
+        // has taken it and says so.
+        stopAndWatch(
+            [&] {
+                runner->StopSideralMvt();
+                if (tracking &&
+                    !serveUntil([&] { return runner->GlobalStatus.load() != Gstat_Tracking; }, std::chrono::seconds(5)))
+                    fail("the stop of tracking took effect", "status still Tracking 5 s after the order");
+            },
+            "stop of tracking");
     }
 
     void startTracking() {
@@ -580,6 +597,10 @@ protected:
 
     void checkAfterStep() {
         if (!runner) return;
+        // Orders posted by the step are taken first.
+        if (!serveUntil([&] { return runner->PendingOrders().empty(); }, kMoveBound))
+            failHard("the command thread takes its orders", "orders still waiting after " +
+                                                                 std::to_string(kMoveBound.count()) + " ms");
         // Nothing stays moving beyond the longest move.
         // A mount stuck in a move makes every later step fail the same way:
         // the sequence stops there.
@@ -657,6 +678,10 @@ protected:
           << (steps_.empty() ? "connect" : steps_.back()) << "\": check \"" << check << "\" failed: " << detail
           << "\n  steps:";
         for (std::size_t i = 0; i < steps_.size(); ++i) o << "\n    " << i + 1 << ". " << steps_[i];
+        o << "\n  orders taken by the command thread since the connection:";
+        for (const TOrderExec order : takenOrders()) o << " " << OrderName(order);
+        o << "\n  events since the connection:";
+        for (const std::string& e : eventList()) o << " " << e;
         ADD_FAILURE() << o.str();
         if (failures_ >= kFailuresPerSequence) throw StormFailure();
     }
@@ -718,7 +743,9 @@ constexpr int kSeedsPerMount = 6;
 #endif
 constexpr int kStepsPerSequence = 14;
 
+// ZARVIK_STORM_SEED=n plays that seed alone (a failure's seed, to replay it).
 std::vector<std::uint64_t> FixedSeeds(std::uint64_t base) {
+    if (const char* one = std::getenv("ZARVIK_STORM_SEED")) return {std::strtoull(one, nullptr, 10)};
     std::vector<std::uint64_t> seeds;
     for (int i = 0; i < kSeedsPerMount; ++i) seeds.push_back(base + static_cast<std::uint64_t>(i) * 7919u);
     return seeds;
