@@ -54,6 +54,10 @@ public:
                                                   double& Count_per_Cyc) = 0;
     virtual void Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_per_sec, double& Count_per_Cyc) = 0;
     virtual void SetVelocityDirect(std::int32_t Cts_per_cyc_scaled) = 0;
+    // Acceleration and deceleration of the velocity changes that follow
+    // (tracking updates after a slew's own); a drive object without profile
+    // registers of its own ignores it.
+    virtual void SetProfileAcceleration(double /*Cts_per_secsquare*/) {}
     virtual void GotoPosition(std::int32_t DestinationPosition, double Cts_per_sec, double Cts_per_secs2) = 0;
     virtual void OpenLoopTraj() = 0;
     virtual void SetMotorOutPut(bool Enable) = 0;

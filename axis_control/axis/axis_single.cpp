@@ -258,6 +258,13 @@ void TAxisSingle::SetAxisSpeedDirect(std::int32_t RawSpeed) {
     IONModule->SetVelocityDirect(RawSpeed);
 }
 
+void TAxisSingle::SetProfileAccelerationArcsec(double Arcsec_PerSec2) {
+    if (!FConnected) return;
+    const double a = ArcsecToCounts(std::fabs(Arcsec_PerSec2));
+    if (!(std::isfinite(a) && a > 0.0)) Refuse(Fmt("[SetProfileAcceleration->%s] : accélération refusée !", Name().c_str()));
+    IONModule->SetProfileAcceleration(std::min(a, MaxAccCountsPerSec2()));
+}
+
 void TAxisSingle::GoToPosition(std::int32_t PositionRequested, double Degre_per_sec) {
     if (!FConnected) return;
     const double v = Degre_per_sec / DegreesPerCount();

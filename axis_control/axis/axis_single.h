@@ -88,6 +88,9 @@ public:
     void SetAxisSpeedAcc_and_Mode(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2);
     void SetAxisSpeedAccFast(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2);
     void SetAxisSpeedDirect(std::int32_t RawSpeed);
+    // The acceleration of the velocity changes that follow, in arcseconds per
+    // second squared on the sky (connected; capped by the axis's maximum).
+    void SetProfileAccelerationArcsec(double Arcsec_PerSec2);
     void GoToPosition(std::int32_t PositionRequested, double Degre_per_sec);
     // Seconds for a position move of AmountOfSteps counts at Degre_per_sec.
     double ReturnTimeMove(double Degre_per_sec, double AmountOfSteps) const;

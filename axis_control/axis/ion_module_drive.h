@@ -47,6 +47,10 @@ public:
         module_->Set_Contouring_Velocity(a, v, Count_per_Cyc);
     }
     void SetVelocityDirect(std::int32_t raw) override { module_->SetVelocityDirect(raw); }
+    void SetProfileAcceleration(double a) override {
+        module_->SetAcceleration(a);
+        module_->SetDeceleration(a);
+    }
     void GotoPosition(std::int32_t dest, double v, double a) override { module_->GotoPosition(dest, v, a); }
     void OpenLoopTraj() override { module_->OpenLoopTraj(); }
     void SetMotorOutPut(bool Enable) override { module_->SetMotorOutPut(Enable); }

@@ -276,6 +276,15 @@ public:
     void GetRADECAppFlip(double& RAFlipApp, double& DECFlipApp);
     // Seconds between two rate updates of an equatorial mount (tests shorten it).
     std::atomic<double> RateUpdatePeriodSec{3.0};
+    // A tracking rate of an equatorial mount (either axis, the sidereal base
+    // and every term together) beyond this bound is a failed rate
+    // computation: the last good rates stay. 600"/s is 40 times the sidereal
+    // rate (the Moon, the Sun and the minor bodies followed stay far within
+    // it) and 30 times below a slew speed of 5°/s.
+    static constexpr double kMaxTrackingRateArcsecPerSec = 600.0;
+    // Acceleration of the tracking updates, their own and not the last
+    // slew's: a change up to the bound above settles within two seconds.
+    static constexpr double kTrackingAccelArcsecPerSec2 = 300.0;
     // Period of the status and tracking timers in ms; 0: by the link (tests shorten it).
     int TimerPeriodOverrideMs = 0;
     // Every move has a time bound: the time its longest axis needs at its

@@ -50,7 +50,13 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) {
         }
         const double elapsed = (now - last) * 86400.0;
         if (IsAltAzMount()) {
-            if (elapsed > 0.5) PeriodicAltaz();
+            if (elapsed > 0.5) {
+                PeriodicAltaz();
+                // An object setting below the limit is not followed down.
+                Tinfos_Astro_Positionner copy;
+                RetrieveInfos_ASTRO(copy);
+                SafetyChecks(copy);
+            }
             return;
         }
         if (elapsed > RateUpdatePeriodSec.load()) {
@@ -234,12 +240,16 @@ void TAxisThreadRunner::PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionn
         failed = true;
         failure = "vitesse non finie";
     }
-    // Never beyond what an axis accepts: a user rate far too large is held at the maximum.
+    // A rate no tracking needs (a client's absurd rate, a term gone wrong)
+    // would run the mount away at slew speed under a tracking status: it is
+    // a failed computation, not a rate held at the axis's maximum.
     if (!failed) {
-        const double max1 = std::fabs(a1->ConvertToRawSpeed(a1->MaxSpeedArcsecPerSec()));
-        const double max2 = std::fabs(a2->ConvertToRawSpeed(a2->MaxSpeedArcsecPerSec()));
-        speed1 = std::clamp(speed1, -max1, max1);
-        speed2 = std::clamp(speed2, -max2, max2);
+        const double bound1 = std::fabs(a1->ConvertToRawSpeed(kMaxTrackingRateArcsecPerSec));
+        const double bound2 = std::fabs(a2->ConvertToRawSpeed(kMaxTrackingRateArcsecPerSec));
+        if (!(std::fabs(speed1) <= bound1 && std::fabs(speed2) <= bound2)) {
+            failed = true;
+            failure = RunnerFmt("vitesse de suivi au-delà de %1.0f\"/s", kMaxTrackingRateArcsecPerSec);
+        }
     }
     AddLog(RunnerFmt("[TP] Diff. vitesse brute -> (%1.2f)  %1.2f   %1.2f | %1.4f\"/s   %1.4f\"/s", speed1,
                      speed1 - base1, speed2 - base2, vect1, vect2),
@@ -322,6 +332,8 @@ void TAxisThreadRunner::SendTrackingStep(int AxisNumber) {
     }
     std::unique_lock pulse(a->SecPulsG, std::try_to_lock);
     if (!pulse.owns_lock()) return;
+    // The velocity changes at the tracking's own pace, not at the last slew's.
+    a->SetProfileAccelerationArcsec(kTrackingAccelArcsecPerSec2);
     std::int32_t speed;
     std::uint16_t index;
     {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "axis_control/runner/order_rules.h"
+#include "axis_control/runner/sky_geometry.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/settings/stored_positions.h"
@@ -66,7 +67,16 @@ protected:
     }
 
     // Connects; with a fault handler the window's part is played by the test.
-    void start(bool faultHandler = false) {
+    void start(bool faultHandler = false, TMountType mount = Equatorial_GermanMount) {
+        if (mount != Equatorial_GermanMount) {
+            {
+                std::lock_guard g(ProcessRecordsLock());
+                GeneralParameters.MounType = mount;
+                param.GenParam = GeneralParameters;
+            }
+            // Last seen at azimuth 2.5 rad, elevation 0.6 rad.
+            storeLastPosition(2.5, 0.6);
+        }
         allStarted.ResetEvent();
         makeRunner();
         runner->TimerPeriodOverrideMs = 50;
@@ -272,6 +282,69 @@ TEST_F(CommandThreadRulesSlowDrives, AMovePastItsTimeBoundEndsTimedOutWithBothAx
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
     EXPECT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
     EXPECT_EQ(count("OnEndSlew"), 0u);
+}
+
+// ---------------------------------------------------------------- tracking rates
+
+// A rate no tracking needs is a failed rate computation: the drives go on at
+// the last good rates under the tracking status, never at slew speed. And the
+// tracking updates change the velocity at their own acceleration, not at the
+// last slew's.
+TEST_F(CommandThreadRules, AnAbsurdRateKeepsTheLastGoodRatesAndTrackingHasItsOwnAcceleration) {
+    start();
+    double ra, dec;
+    eastTarget(ra, dec);
+    const std::uint64_t id = runner->MoveTo(ra, dec);
+    ASSERT_TRUE(serveUntil([&] { return sim2.axisState(0).velocity != 0.0; }));
+    const double slewAcceleration = sim2.axisState(0).active.acceleration;
+    ASSERT_EQ(waitEnd(id), TMoveEndReason::Reached);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    ASSERT_TRUE(serveUntil([&] {
+        return sim2.axisState(0).active.acceleration <=
+               slewAcceleration * TAxisThreadRunner::kTrackingAccelArcsecPerSec2 / 3600.0 * 1.01;
+    })) << sim2.axisState(0).active.acceleration << " against the slew's " << slewAcceleration;
+
+    const double sidereal = kSiderealRateAsec * param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour / 1296000.0;
+    for (const double absurd : {1e300, 1000.0}) {
+        SCOPED_TRACE(absurd);
+        runner->SetSpeedType(nullptr, Custom_speed, absurd, absurd);
+        TSpeedVariableInfos v;
+        runner->RetrieveVarSpeed(v);
+        const TDateTime asked = v.LastDate;
+        // Several updates after the absurd rate.
+        ASSERT_TRUE(serveUntil([&] {
+            runner->RetrieveVarSpeed(v);
+            return (v.LastDate - asked) * 86400.0 > 1.0;
+        }));
+        // The fast drives' clock: a second of the wall clock is fifty of theirs.
+        EXPECT_LT(std::fabs(sim1.axisState(0).velocity), 2.0 * sidereal);
+        EXPECT_LT(std::fabs(sim2.axisState(0).velocity), 2.0 * sidereal);
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    }
+}
+
+// ---------------------------------------------------------------- elevation limit
+
+// An alt-azimuth mount checks the live elevation limit while it tracks, as
+// the equatorial mounts do: tracking stops there with the limit's event.
+TEST_F(CommandThreadRules, AnAltazMountStopsTrackingAtTheLiveElevationLimit) {
+    start(false, Altaz_Mount);
+    ASSERT_TRUE(serveUntil([&] {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        return a.InfoValid;
+    }));
+    serveUntil([] { return false; }, 700ms);
+    EXPECT_EQ(count("OnStopOnlimits"), 0u);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+        GeneralParameters.ELEV_Min_rad = 0.8;  // above the 0.6 rad the mount points at
+    }
+    ASSERT_TRUE(serveUntil([&] { return count("OnStopOnlimits") == 1; }));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_LowElevationSidTrack);
+    EXPECT_TRUE(serveUntil([&] { return bothAtRest(); }));
 }
 
 // ---------------------------------------------------------------- state rules

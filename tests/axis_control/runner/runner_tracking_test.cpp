@@ -303,11 +303,16 @@ TEST_F(TrackingOnFakes, FailedOrExcessiveRatesNeverStopTheAxes) {
     const auto sent = direct(d1.load());
     for (std::size_t i = failing + 1; i < sent.size(); ++i) EXPECT_LE(std::fabs(sent[i] - expected), 1.0);
 
-    runner->SetSpeedType(nullptr, Custom_speed, 1e9, 0.0);
-    const std::size_t from = direct(d1.load()).size();
-    ASSERT_TRUE(serveUntil([&] { return direct(d1.load()).size() >= from + 3; }));
-    const double max = RawOf(runner->Axis(1)->MaxSpeedArcsecPerSec());
-    EXPECT_NEAR(std::fabs(direct(d1.load()).back()), max, 1.0);
+    // A rate no tracking needs, beyond the axis's maximum or only beyond the
+    // tracking bound, fails the same way: the axes go on at the last good rates.
+    for (const double absurd : {1e9, -1e300, 1000.0}) {
+        SCOPED_TRACE(absurd);
+        runner->SetSpeedType(nullptr, Custom_speed, absurd, 0.0);
+        const std::size_t from = direct(d1.load()).size();
+        ASSERT_TRUE(serveUntil([&] { return direct(d1.load()).size() >= from + 4; }));
+        const auto after = direct(d1.load());
+        for (std::size_t i = from + 1; i < after.size(); ++i) EXPECT_LE(std::fabs(after[i] - expected), 1.0);
+    }
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
     EXPECT_EQ(runner->ErrorMessage(), "");
 }
