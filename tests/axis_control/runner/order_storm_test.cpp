@@ -737,7 +737,7 @@ protected:
 };
 
 #ifdef ZARVIK_STORM_TSAN
-constexpr int kSeedsPerMount = 1;
+constexpr int kSeedsPerMount = 2;
 #else
 constexpr int kSeedsPerMount = 6;
 #endif
