@@ -732,8 +732,8 @@ void TAxisSingle::ReapPulseThreads(bool All) {
 
 bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std::atomic<TGlobalStatus>& GlobalStatus,
                              std::atomic<std::int32_t>& SpinLockTimerPeriodic) {
-    // A pulse asked while another one runs on this axis queues behind it (its
-    // thread waits for the axis's pulse lock); it is not dropped.
+    // A pulse asked while another one runs on this axis queues behind it, in
+    // the order asked (its thread waits for its turn); it is not dropped.
     const TAxisStatus status = FAxisStatus;
     if (!FConnected || (status != Axis_Tracking && status != Axis_PulseGuidePending)) return false;
     TIntBool current;
@@ -773,12 +773,24 @@ bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std
         return false;
     }
     PulseThread& slot = FThrdPulseGuide.emplace_back();
-    slot.thread = std::thread([&slot, body = FPulseBody, pulse = std::move(pulse)]() mutable {
+    const std::uint64_t ticket = FPulseTicketNext++;
+    slot.thread = std::thread([this, &slot, ticket, body = FPulseBody, pulse = std::move(pulse)]() mutable {
+        // First come, first served: a plain lock would let a later pulse
+        // overtake an earlier one.
+        {
+            std::unique_lock turn(FPulseTurnLock);
+            FPulseTurn.wait(turn, [&] { return FPulseTicketServed == ticket; });
+        }
         try {
             body(std::move(pulse));
         } catch (...) {
             // The pulse reports its own failures; nothing may escape a thread.
         }
+        {
+            std::lock_guard turn(FPulseTurnLock);
+            ++FPulseTicketServed;
+        }
+        FPulseTurn.notify_all();
         slot.done = true;
     });
     return true;

@@ -23,6 +23,7 @@
 // axis adds no lock around sequences. The state is an atomic byte; the snapshot
 // is copied in and out under a lock of its own.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -197,6 +198,12 @@ private:
         std::atomic<bool> done{false};
     };
     std::mutex FPulseLock;
+    // The pulses' turns on this axis, in the order they were accepted
+    // (FPulseTicketNext under FPulseLock, the served count under FPulseTurnLock).
+    std::uint64_t FPulseTicketNext = 0;
+    std::mutex FPulseTurnLock;
+    std::condition_variable FPulseTurn;
+    std::uint64_t FPulseTicketServed = 0;
     std::function<void(TPulseGuide)> FPulseBody;
     std::list<PulseThread> FThrdPulseGuide;
 };

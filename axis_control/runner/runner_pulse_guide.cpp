@@ -116,8 +116,11 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
                         P.SpeedNormCyc, applied));
     if (send(applied)) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(P.TimeMs > 0 ? P.TimeMs : -std::int64_t(P.TimeMs));
-        // A disconnection (or the end of the command thread) cuts the pulse short.
-        while (!Terminated() && !Finished()) {
+        // A disconnection (or the end of the command thread) cuts the pulse
+        // short, and so does a slew or a stop that takes the mount over: the
+        // slew's start waits for this pulse to let the axis go, and no
+        // tracking velocity comes back after it.
+        while (!Terminated() && !Finished() && mountGuided()) {
             const auto now = std::chrono::steady_clock::now();
             if (now >= end) break;
             std::this_thread::sleep_until(std::min(end, now + std::chrono::milliseconds(20)));

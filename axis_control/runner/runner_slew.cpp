@@ -300,6 +300,10 @@ void TAxisThreadRunner::SetMoveBound(double Seconds) {
 void TAxisThreadRunner::StartBothAxesTo(std::int32_t Destination1, std::int32_t Destination2) {
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
+    // A guide pulse holds its axis's pulse lock until it has given the axis
+    // back (the moving status set before this cuts it short): none sends its
+    // tracking velocity back over the slew's drive commands.
+    std::scoped_lock pulses(a1->SecPulsG, a2->SecPulsG);
     // An axis already where it is sent reports no end of move: it has ended.
     double longest = 0.0;
     const std::int32_t destinations[2] = {Destination1, Destination2};
@@ -349,7 +353,7 @@ bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, double RA, double Dec, s
             ResumeTrackingAxis1();
             ResumeTrackingAxis2();
         }
-        GlobalStatus = before == Gstat_AboutSlewingTo ? Gstat_Tracking : before;
+        GlobalStatus = before == Gstat_AboutSlewingTo || before == Gstat_PulseGuide ? Gstat_Tracking : before;
         return false;
     }
     SetLockedRA_DEC(RA, Dec);

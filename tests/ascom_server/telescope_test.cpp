@@ -439,9 +439,11 @@ TEST_F(TelescopeOnSimulatedMount, ParkBehindASlewThatNeverEndsGivesUpAtItsLimitW
     EXPECT_EQ(park.alpaca, 0x40B);
     EXPECT_EQ(park.text, "{Park} n'a pas le bon status, déplacement encore en cours");
     EXPECT_EQ(mount->count("ASCOM_PrfPark"), 0);
-    // A synchronous slew whose end never comes is bounded too.
+    // A synchronous slew whose end never comes is bounded too (a slew of a
+    // few degrees: a slew to where the mount stands ends at once).
+    const double declination = Get(quick, "Declination").value.ToDouble();
     ASSERT_TRUE(Put(quick, "TargetRightAscension", Variant(Get(quick, "RightAscension").value.ToDouble())).ok);
-    ASSERT_TRUE(Put(quick, "TargetDeclination", Variant(Get(quick, "Declination").value.ToDouble())).ok);
+    ASSERT_TRUE(Put(quick, "TargetDeclination", Variant(declination + (declination > 0.0 ? -5.0 : 5.0))).ok);
     AscomSlewing = true;
     std::thread stuck([] {
         // Each end of a slew clears the flag: keep it set as a lost end would.

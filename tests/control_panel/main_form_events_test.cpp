@@ -132,6 +132,26 @@ TEST_F(MainFormTest, ARestartThatFailsTakesTheFatalPath) {
     EXPECT_NE(frontMessages[0].find("Une erreur fatale est intervenue"), std::string::npos);
 }
 
+// A drive exchange that fails on one of the command thread's own threads (a
+// drive that lost its power, seen by the status tick) takes the same path as
+// a decoded fault: the restart question within the budget, the axis named,
+// and the connection kept while the operator decides.
+TEST_F(MainFormTest, ADriveFaultOnTheCommandThreadAsksTheRestartNamingItsAxis) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    SetRestartSettings();
+    restartAnswer = false;
+    sim2->powerCycle();
+    ASSERT_TRUE(serveUntil([&] { return restartQuestions.size() == 1u; }));
+    EXPECT_NE(restartQuestions.back().find("Reprise automatique dans 10s"), std::string::npos);
+    ASSERT_NE(w.AxisThreadRunner, nullptr);
+    EXPECT_EQ(w.AxisThreadRunner->DriveFaultAxis(), 2);
+    EXPECT_NE(w.FatalError_message.find("perte d'alimentation"), std::string::npos) << w.FatalError_message;
+    EXPECT_FALSE(w.AxisThreadRunner->Finished());
+    EXPECT_TRUE(frontMessages.empty());
+}
+
 TEST(MainFormTexts, MountAndLatitudeInTheStatusBar) {
     struct Case {
         TMountType Mount;

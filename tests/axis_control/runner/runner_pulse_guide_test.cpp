@@ -9,6 +9,8 @@
 #include <cmath>
 #include <thread>
 
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
 #include "foundations/settings/stored_positions.h"
 #include "motion_link/pmd_commands.h"
 #include "simulated_drives_fixture.h"
@@ -159,6 +161,41 @@ TEST_F(PulseGuiding, PulsesInARowRunOneAfterTheOtherAndBothAxesAtOnce) {
     EXPECT_GE(two[0].end - two[0].start, 0.3 - kShortBy);
     EXPECT_LE(two[0].end - two[0].start, 0.3 + kLongBy);
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+}
+
+// Pulses queued on one axis run in the order they were asked for, each for
+// its own length: first come, first served.
+TEST_F(PulseGuiding, PulsesQueuedOnOneAxisRunInTheOrderAsked) {
+    const std::int32_t base = lastVelocity(sim2);
+    sim2.clearHistory();
+    const std::int32_t asked[] = {80, -100, 120, -140, 160, -180, 200, -220};
+    for (const std::int32_t ms : asked) runner->DO_PulseGuideAxe2(ms);
+    ASSERT_TRUE(waitNoPulse(std::chrono::seconds(20)));
+    const auto seen = pulses(sim2, base);
+    ASSERT_EQ(seen.size(), std::size(asked));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(asked[i]);
+        EXPECT_EQ(seen[i].applied, asked[i] > 0 ? seen[i].restored + diff : seen[i].restored - diff);
+        EXPECT_GE(seen[i].end - seen[i].start, std::abs(asked[i]) / 1000.0 - kShortBy);
+        EXPECT_LE(seen[i].end - seen[i].start, std::abs(asked[i]) / 1000.0 + kLongBy);
+        if (i > 0) EXPECT_GE(seen[i].start, seen[i - 1].end - 1e-6);
+    }
+}
+
+// A slew ordered during a long pulse starts at once (the pulse lets its axis
+// go) and no tracking velocity of the pulse comes back over the slew.
+TEST_F(PulseGuiding, ASlewDuringAPulseStartsAtOnceAndIsNotUndone) {
+    runner->DO_PulseGuideAxe2(5000);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_PulseGuide; }));
+    pause(100);
+    const double ra = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad}) - 0.2;
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::uint64_t id = runner->MoveTo(ra < 0 ? ra + kTwoPi : ra, 0.5);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    ASSERT_TRUE(waitNoPulse());
+    ASSERT_TRUE(serveUntil([&] { return runner->MoveEndOf(id).Ended(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(runner->MoveEndOf(id).Reason, TMoveEndReason::Reached) << runner->MoveEndOf(id).Text;
 }
 
 TEST_F(PulseGuiding, ZeroLengthOrZeroRateLeavesTheVelocityAlone) {
