@@ -110,11 +110,11 @@ void TAxisThreadRunner::EndOfMoveTick() {
             if (s == Gstat_SlewToSatellite) {
                 FMoveDeadlineNs = 0;
                 GlobalStatus = Gstat_WaitForSatellite;
-                PostOrder(Order_EndSlewSatellitesPrepare);
+                PostOrder(Order_EndSlewSatellitesPrepare, {}, FCurrentMoveId.load());
             } else {
                 FMoveDeadlineNs = 0;
                 GlobalStatus = Gstat_SlewCompleted;
-                PostOrder(Order_EndSlew);
+                PostOrder(Order_EndSlew, {}, FCurrentMoveId.load());
             }
             FtLog("Pointage sortie du timer rapide");
         } else if (st1 == Axis_Parked && st2 == Axis_Parked && s == Gstat_ParkingTo) {
@@ -123,7 +123,7 @@ void TAxisThreadRunner::EndOfMoveTick() {
             GetinfosAxes(true);
             FMoveDeadlineNs = 0;
             GlobalStatus = Gstat_Parked;
-            PostOrder(Order_EndPark);
+            PostOrder(Order_EndPark, {}, FCurrentMoveId.load());
             FtLogMode("Parking sortie du timer rapide", WarningMessageLog);
         }
         return;
@@ -149,11 +149,11 @@ void TAxisThreadRunner::EndOfMoveTick() {
             ResumeTrackingAxis1();
             FMoveDeadlineNs = 0;
             GlobalStatus = Gstat_Tracking;
-            PostOrder(Order_EndSlew);
+            PostOrder(Order_EndSlew, {}, FCurrentMoveId.load());
         } else {
             FMoveDeadlineNs = 0;
             GlobalStatus = Gstat_Homed;
-            PostOrder(Order_EndHomed);
+            PostOrder(Order_EndHomed, {}, FCurrentMoveId.load());
         }
         return;
     }

@@ -420,12 +420,13 @@ void TAxisThreadRunner::OrderLoop() {
         EventOrder.ResetEvent();
         const TPostedOrder order = FOrders.Take();
         // A move stopped while it waited is not started at all.
-        const bool endedWaiting = order.MoveId != 0 && FMoveEnds.HasEnded(order.MoveId);
-        if (order.MoveId != 0 && !endedWaiting) {
-            // A new move takes the axes from the one under way.
-            const std::uint64_t previous = FCurrentMoveId.exchange(order.MoveId);
-            if (previous != 0 && previous != order.MoveId)
-                FMoveEnds.End(previous, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
+        // The end of a move (the watcher's orders) carries that move's id too.
+        const bool newMove = order.MoveId != 0 && !IsInternalOrder(order.Order);
+        const bool endedWaiting = newMove && FMoveEnds.HasEnded(order.MoveId);
+        std::uint64_t replaced = 0;
+        if (newMove && !endedWaiting) {
+            replaced = FCurrentMoveId.exchange(order.MoveId);
+            if (replaced == order.MoveId) replaced = 0;
         }
         try {
             if (OrderTakenHook) OrderTakenHook(order);
@@ -438,6 +439,16 @@ void TAxisThreadRunner::OrderLoop() {
                 FMoveEnds.End(order.MoveId, TMoveEndReason::Refused, "déconnexion en cours");
             } else {
                 HandleOrder(order);
+            }
+            if (replaced != 0) {
+                // A new move that set out took the axes from the one under way;
+                // a refused one left it going, and its end is still its own.
+                if (FMoveEnds.Find(order.MoveId).value_or(TMoveEnd{}).Reason == TMoveEndReason::Refused) {
+                    std::uint64_t expected = order.MoveId;
+                    FCurrentMoveId.compare_exchange_strong(expected, replaced);
+                } else {
+                    FMoveEnds.End(replaced, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
+                }
             }
         } catch (const ERunnerNotAvailable& e) {
             // Already logged: the user is told, the connection goes on.
@@ -479,6 +490,15 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
         RunnerLogWarning(RunnerFmt("Ordre %s refusé : %s", OrderName(o.Order).c_str(), refusal->c_str()));
         refusedSlew(ExceptionASTRO(*refusal));
         return;
+    }
+    // The end of a move another move has replaced since (it was posted before
+    // the new one set out) is not the end of what now moves.
+    if (IsInternalOrder(o.Order) && o.MoveId != 0) {
+        const std::uint64_t current = FCurrentMoveId.load();
+        if (current != o.MoveId && !FMoveEnds.HasEnded(current)) {
+            RunnerLogWarning(RunnerFmt("%s d'un mouvement remplacé : ignoré", OrderName(o.Order).c_str()));
+            return;
+        }
     }
     switch (o.Order) {
         case Order_None:

@@ -284,6 +284,32 @@ TEST_F(CommandThreadRulesSlowDrives, AMovePastItsTimeBoundEndsTimedOutWithBothAx
     EXPECT_EQ(count("OnEndSlew"), 0u);
 }
 
+// A new slew takes the axes from the one under way, which ends as stopped; a
+// new slew refused leaves it going, and it ends as reached.
+TEST_F(CommandThreadRules, AReplacedMoveEndsStoppedAndOneLeftGoingEndsReached) {
+    start();
+    double ra, dec;
+    eastTarget(ra, dec);
+    const auto slewing = [&] {
+        return runner->GlobalStatus.load() == Gstat_SlewingTo && sim2.axisState(0).velocity != 0.0;
+    };
+    const std::uint64_t first = runner->MoveTo(ra, dec);
+    ASSERT_TRUE(serveUntil(slewing));
+    const std::uint64_t refused = runner->MoveTo(std::nan(""), dec);
+    EXPECT_EQ(waitEnd(refused), TMoveEndReason::Refused);
+    EXPECT_EQ(waitEnd(first), TMoveEndReason::Reached);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+
+    eastTarget(ra, dec, -2.0);
+    const std::uint64_t second = runner->MoveTo(ra, dec);
+    ASSERT_TRUE(serveUntil(slewing));
+    eastTarget(ra, dec, 1.0);
+    const std::uint64_t third = runner->MoveTo(ra, 0.5);
+    EXPECT_EQ(waitEnd(second), TMoveEndReason::Stopped);
+    EXPECT_EQ(waitEnd(third), TMoveEndReason::Reached);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+}
+
 // ---------------------------------------------------------------- tracking rates
 
 // A rate no tracking needs is a failed rate computation: the drives go on at
