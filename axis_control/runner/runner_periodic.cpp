@@ -102,9 +102,11 @@ void TAxisThreadRunner::PeriodicAltaz() {
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
     double raw1 = 0.0, raw2 = 0.0;
+    // An axis no longer tracking (a stop of tracking whose status is not yet
+    // out, a slew, a hand-pad move) is not given the tracking rate again.
     {
         std::unique_lock p1(a1->SecPulsG, std::try_to_lock);
-        if (p1.owns_lock()) {
+        if (p1.owns_lock() && a1->AxisStatus() == Axis_Tracking) {
             // The axis applies its own direction, once.
             a1->SetAxisSpeed_and_Mode(ClampToAxisSpeed(1, az), raw1);
             a1->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw1)));
@@ -112,7 +114,7 @@ void TAxisThreadRunner::PeriodicAltaz() {
     }
     {
         std::unique_lock p2(a2->SecPulsG, std::try_to_lock);
-        if (p2.owns_lock()) {
+        if (p2.owns_lock() && a2->AxisStatus() == Axis_Tracking) {
             a2->SetAxisSpeed_and_Mode(ClampToAxisSpeed(2, elv), raw2);
             a2->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw2)));
         }

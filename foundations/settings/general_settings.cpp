@@ -242,6 +242,11 @@ void LoadGeneralParameters(std::int32_t MonitorIndex, std::int32_t WindowWidth, 
 }
 
 void SaveGeneralParameters() {
+    // The window and the command thread both save: each save writes the copy it
+    // took, so copy and write go together, or an older copy written last would
+    // put back values the user had just changed.
+    static std::mutex saving;
+    std::lock_guard one(saving);
     GeneralSettingsCopy c;
     {
         std::lock_guard lock(ProcessRecordsLock());

@@ -448,6 +448,26 @@ TEST_F(MainFormTest, CloseCases) {
         {"tracking, No", 0, Gstat_Tracking, false, false, {false}, false, 1, "Parquez / ou stopper", true, true},
         {"tracking, /dev", 0, Gstat_Tracking, true, false, {}, true, 0, "", true, false},
     };
+    // The mount brought into a state the close must look at. A slew or a park
+    // is a real move (45° of declination, seconds at the test axes' speed): a
+    // status only written over tracking axes is set back to tracking by the
+    // end-of-move watcher at its next tick, which a loaded machine can let
+    // come before the close.
+    auto putInState = [&](TMainForm& w, TGlobalStatus state) {
+        TAxisThreadRunner& r = *w.AxisThreadRunner;
+        if (state != Gstat_SlewingTo && state != Gstat_ParkingTo) {
+            r.GlobalStatus = state;
+            return;
+        }
+        Tinfos_Astro_Positionner astro;
+        r.RetrieveInfos_ASTRO(astro);
+        const double dec = astro.Delta_Apparent > 0 ? astro.Delta_Apparent - 0.8 : astro.Delta_Apparent + 0.8;
+        if (state == Gstat_SlewingTo)
+            r.MoveTo(astro.Alpha_Apparent, dec);
+        else
+            r.ParkTo(astro.AngleHor, dec);
+        ASSERT_TRUE(serveUntil([&] { return r.GlobalStatus.load() == state; }));
+    };
     bool drivesStarted = false;
     for (const CloseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -459,7 +479,7 @@ TEST_F(MainFormTest, CloseCases) {
             if (!drivesStarted) startDrives();
             drivesStarted = true;
             connectReady(w);
-            w.AxisThreadRunner->GlobalStatus = *c.state;
+            putInState(w, *c.state);
         }
         clients = c.clients;
         const auto questionsBefore = prompt.questions().size();

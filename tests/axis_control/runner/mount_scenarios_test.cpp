@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
@@ -154,6 +155,37 @@ TEST_F(MountScenarios, ANightFromConnectionToParkAndBack) {
     EXPECT_EQ(runner->ErrorMessage(), "");
     // The drives end their own motion once the links close.
     EXPECT_TRUE(serveUntil([&] { return bothAtRest(); }));
+}
+
+// A stop of tracking holds while the window has not yet taken its event: the
+// tracking updates that come meanwhile (the status still says tracking) send
+// nothing to the axes the stop has just stopped.
+TEST_F(MountScenarios, AStopOfTrackingHoldsWhileItsEventWaits) {
+    for (TMountType mount : {Altaz_Mount, Equatorial_GermanMount}) {
+        SCOPED_TRACE(static_cast<int>(mount));
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MounType = mount;
+        }
+        param.GenParam.MounType = mount;
+        events.clear();
+        start();
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+        ASSERT_TRUE(serveUntil([&] { return sim1.axisState(0).velocity != 0.0; }));
+        runner->StopSideralMvt();
+        // The window is busy for a second: tracking updates come and go
+        // before it serves the stop's event.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+        EXPECT_TRUE(serveUntil([&] { return bothAtRest(); }, std::chrono::seconds(5)))
+            << sim1.axisState(0).velocity << " " << sim2.axisState(0).velocity;
+        // And they stay at rest.
+        serveUntil([] { return false; }, std::chrono::milliseconds(600));
+        EXPECT_TRUE(bothAtRest()) << sim1.axisState(0).velocity << " " << sim2.axisState(0).velocity;
+        runner->Disconnect();
+        EXPECT_EQ(runner->ErrorMessage(), "");
+        runner.reset();
+    }
 }
 
 // The declination drive falls silent half-way through a slew: the right

@@ -468,19 +468,35 @@ TEST_F(StartupSchemes, ResynchronisationTakesTheBoxPlaceAtTheCurrentCounts) {
     makeRunnerWithBox();
     ASSERT_TRUE(connect());
     ASSERT_EQ(runner->ErrorMessage(), "");
-    // The tube is somewhere else now, as the polled box says.
+    // The tube is somewhere else now, as the polled box says. A poll is three
+    // exchanges and its snapshot is kept only after the last one, so counting
+    // the box's connections can end the wait while the kept snapshot is still
+    // that of a poll begun before the move: wait until the runner's own reading
+    // of the box has the new place.
     box.SetSky(-0.6, 0.9, true, kLatitude);
-    const int before = box.Connections();
-    ASSERT_TRUE(serveUntil([&] { return box.Connections() > before + 3; }));
+    ASSERT_TRUE(serveUntil(
+        [&] {
+            TParamOutAcceleroAbsPos acc;
+            runner->RetrieveInfosAbsPos(acc);
+            return acc.DataValid && std::fabs(acc.DecliCalcul - 0.9) < 1e-3;
+        },
+        std::chrono::seconds(20)));
+    // The status tick may refresh the axes' snapshot at any moment: the
+    // reference is taken from one snapshot between these two.
+    TAxisInfosData b1, b2, i1, i2;
+    runner->RetrieveInfosAXIS(b1, b2);
     runner->ForceReSyncAccelerometers();
-    TAxisInfosData i1, i2;
     runner->RetrieveInfosAXIS(i1, i2);
     const TReferenceAstro_Pos ref = runner->GetReferenceCal();
     EXPECT_NEAR(ref.Delta_App, 0.9, 1e-4);
     EXPECT_NEAR(AngleDiffPi(ref.Alpha_App, lstNow() + 0.6), 0.0, 1e-3);
     EXPECT_EQ(ref.PierSideRef, WestSideOfPier);
-    EXPECT_EQ(ref.DateRef, i1.DateUTC);
-    EXPECT_EQ(ref.Axes2_Encoder, i2.CodeurCount);
+    EXPECT_GE(ref.DateRef, b1.DateUTC);
+    EXPECT_LE(ref.DateRef, i1.DateUTC);
+    EXPECT_GE(ref.Axes1_Encoder, std::min(b1.CodeurCount, i1.CodeurCount));
+    EXPECT_LE(ref.Axes1_Encoder, std::max(b1.CodeurCount, i1.CodeurCount));
+    EXPECT_GE(ref.Axes2_Encoder, std::min(b2.CodeurCount, i2.CodeurCount));
+    EXPECT_LE(ref.Axes2_Encoder, std::max(b2.CodeurCount, i2.CodeurCount));
     EXPECT_TRUE(prompt.messages().empty());
 }
 

@@ -36,6 +36,19 @@ platform::UtcTimePoint TimePointOf(double date) {
 
 class TrackingOnFakes : public RunnerHarness {
 protected:
+    // The start-up resumes on the last known position kept in the settings
+    // store, which outlives a test in the same process: each test starts from
+    // the store's own defaults (east side, counts 0) unless it stores its own,
+    // not from the side and counts an earlier test left behind.
+    void SetUp() override {
+        RunnerHarness::SetUp();
+        Tinfos_Astro_Positionner fresh;
+        fresh.DateUTC = NowUTC();
+        fresh.GermanSideCurrent = EastSideOfPier;
+        fresh.AzimuthAppBeforePOM = kPi;
+        fresh.HauteurAppBeforePOM = kHalfPi;
+        SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, fresh);
+    }
     TDriveFactory factory() {
         return [this](int n) {
             auto d = std::make_unique<FakeAxisDrive>();

@@ -1,0 +1,780 @@
+// The order storm: seeded random sequences of what the window's user and the
+// astronomy clients do (slews, aborts at any instant, offsets, rates absurd
+// ones included, parks, unparks, syncs, tracking on and off, hand pad, guide
+// pulses, limit changes, a drive that falls silent or loses power, disconnect
+// and reconnect) played against the real command thread on two simulated
+// drives whose clock runs 50 times faster than the wall clock, on German, fork
+// and alt-azimuth mounts. After every step the mount is checked:
+//   - the step's move ended within its bound, with a recorded end;
+//   - after a stop or an abort the drives never go faster than at the stop
+//     and are at rest or at a tracking rate within the deceleration time at
+//     the configured acceleration plus a margin;
+//   - the reported state matches the drives' velocities (a parked or stopped
+//     mount's drives at rest, a tracking one's at a tracking rate);
+//   - no command word from a non-finite or absurd value reached a drive;
+//   - at the end of a connection no thread of the command thread is left.
+// A failure names the seed, the step and the check, and lists the steps so
+// far; the sequence stops there and the next seed is played.
+//
+// The test command plays a fixed set of seeds per mount type (fewer under
+// ThreadSanitizer); ZARVIK_STORM_SEED=n replays one seed instead.
+// ZARVIK_STORM_SOAK_MINUTES=n plays new seeds for n minutes in
+// OrderStorm.Soak (skipped otherwise) and prints how many sequences ran;
+// scripts/soak.sh runs it.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/settings/stored_positions.h"
+#include "motion_link/pmd_commands.h"
+#include "simulated_drives_fixture.h"
+
+#if defined(__SANITIZE_THREAD__)
+#define ZARVIK_STORM_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZARVIK_STORM_TSAN 1
+#endif
+#endif
+
+namespace zarvik::test {
+namespace {
+
+constexpr double kDriveSpeedUp = 50.0;  // drive seconds per wall second
+
+double FastClock() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count() * kDriveSpeedUp;
+}
+
+sim::SimulatedDrive::Options FastDrive() {
+    sim::SimulatedDrive::Options o;
+    o.clock = FastClock;
+    return o;
+}
+
+// ---- Figures of the checks (drive-clock seconds unless said) ----
+constexpr double kCountsPerTurn = 96'000'000.0;  // the test axes
+constexpr double kAsecPerCount = 1296000.0 / kCountsPerTurn;
+constexpr double kSlewDegSec = 5.0;  // the test axes' maximum
+constexpr double kAccDegSec2 = 1.0;  // the configured acceleration
+// A tracking rate: far below the slew speed, well above any sky rate (the
+// sidereal rate, a planet's or a user's sane rate, a guide pulse on top).
+constexpr double kTrackingBoundAsec = 1800.0;  // 0.5°/s
+// Faster than this a drive is moving at no speed the mount can have.
+constexpr double kAbsurdAsec = 2.0 * kSlewDegSec * 3600.0;
+// The longest move the mount can make: 400° on one axis at the slew speed,
+// plus reaching and leaving that speed at the configured acceleration.
+constexpr double kLongestMoveSec = 400.0 / kSlewDegSec + 2.0 * kSlewDegSec / kAccDegSec2;
+// Wall-clock margins for a loaded machine (timer ticks, the command thread
+// getting to the order, 2 cores shared with other tests).
+constexpr auto kMoveMargin = std::chrono::seconds(8);
+constexpr auto kStopMargin = std::chrono::seconds(3);
+
+std::chrono::milliseconds WallOf(double driveSeconds) {
+    return std::chrono::milliseconds(static_cast<long long>(std::ceil(driveSeconds / kDriveSpeedUp * 1000.0)));
+}
+const std::chrono::milliseconds kMoveBound = WallOf(kLongestMoveSec) + kMoveMargin;
+
+double AsecOf(double countsPerSec) { return std::fabs(countsPerSec) * kAsecPerCount; }
+
+// Threads of this process by name (/proc/self/task/*/comm).
+std::map<std::string, int> ProcessThreads() {
+    std::map<std::string, int> out;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            ++out[name];
+        }
+        ::closedir(d);
+    }
+    return out;
+}
+int Total(const std::map<std::string, int>& threads) {
+    int n = 0;
+    for (const auto& [name, count] : threads) n += count;
+    return n;
+}
+
+bool IsMovingStatus(TGlobalStatus s) {
+    return s == Gstat_SlewingTo || s == Gstat_ParkingTo || s == Gstat_AboutSlewingTo || s == Gstat_SlewCompleted ||
+           s == Gstat_FindHome || s == Gstat_AbsCalib;
+}
+bool IsRestStatus(TGlobalStatus s) {
+    return s == Gstat_Parked || s == Gstat_Stopped || s == Gstat_LowElevationSidTrack || s == Gstat_LimitReached ||
+           s == Gstat_Homed || s == Gstat_Break_Emergency;
+}
+
+const char* StatusName(TGlobalStatus s) {
+    static const char* const names[] = {
+        "OFFLINE",      "Connecting",   "DisConnecting",    "Tracking",         "PulseGuide",   "Stopped",
+        "ParkingTo",    "Parked",       "Break_Emergency",  "SlewingTo",        "AboutSlewingTo", "AbsCalib",
+        "SlewCompleted", "ConnexionErr", "FindHome",        "CalibrateHOME",    "Homed",        "Homing",
+        "LimitReached", "LowElevationSidTrack", "PaddleActive", "SlewToSatellite", "WaitForSatellite",
+        "TrackSatellite", "Unknown"};
+    const auto i = static_cast<std::size_t>(s);
+    return i < std::size(names) ? names[i] : "?";
+}
+
+class StormFailure : public std::exception {};
+
+class OrderStorm : public SimulatedDrivesHarness {
+protected:
+    OrderStorm() : SimulatedDrivesHarness(FastDrive(), FastDrive()) {}
+
+    void SetUp() override {
+        SimulatedDrivesHarness::SetUp();
+        markPoweredAndPhased();
+    }
+
+    // ---- One sequence ----
+
+    // Plays one seeded sequence on that mount; true when every check held.
+    bool playSequence(std::uint64_t seed, TMountType mount, int stepCount) {
+        seed_ = seed;
+        mount_ = mount;
+        rng_.seed(seed);
+        steps_.clear();
+        failures_ = 0;
+        limitOn_ = false;
+        {
+            std::lock_guard g(lock);
+            taken.clear();
+            shownErrors.clear();
+        }
+        try {
+            prepareSettings();
+            connectRunner("connect");
+            for (int i = 0; i < stepCount; ++i) playStep();
+            step("disconnect at the end");
+            endConnection();
+        } catch (const StormFailure&) {
+        }
+        // Whatever happened, the next sequence starts without this connection.
+        if (runner) {
+            runner->Disconnect();
+            runner.reset();
+        }
+        sim1.clearFaults();
+        sim2.clearFaults();
+        while (queue.runPending() > 0) {
+        }
+        while (TakePendingErrorText()) {
+        }
+        return failures_ == 0;
+    }
+
+    void prepareSettings() {
+        Tinfos_Astro_Positionner last;
+        last.DateUTC = NowUTC();
+        last.GermanSideCurrent = EastSideOfPier;
+        last.Alpha_AppNFlip = LocalSiderealTime(NowUTC(), TWestLongitude{-0.1});
+        last.Delta_AppNFlip = 0.5;
+        last.AzimuthAppBeforePOM = kPi;
+        last.HauteurAppBeforePOM = 0.7;
+        TAxisInfosData a1, a2;
+        a1.CodeurCount = static_cast<std::int32_t>(sim1.axisState(0).position);
+        a2.CodeurCount = static_cast<std::int32_t>(sim2.axisState(0).position);
+        SaveLastKnownInfos(a1, a2, last);
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = mount_;
+        GeneralParameters.GermanSetup.Degt_Est_Min = 0;
+        GeneralParameters.GermanSetup.Degt_West_Min = 0;
+        GeneralParameters.ParkInfos.AHPark = 0.0;
+        GeneralParameters.ParkInfos.DecPark = 1.2;
+        GeneralParameters.ParkInfos.AZPark = kPi;
+        GeneralParameters.ParkInfos.ELVPark = 0.5;
+        GeneralParameters.ParkInfos.WasParked = false;
+        GeneralParameters.Enable_ElvChk = false;
+        GeneralParameters.ELEV_Min_rad = 0.0;
+        GeneralParameters.startupMount = Use_Unpark;
+        GeneralParameters.NoUnParkOnConnect = false;
+        param.GenParam = GeneralParameters;
+        param.GenParam.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
+    }
+
+    // As the window connects: the stored park record handed over, the settings
+    // as they stand.
+    void connectRunner(const std::string& what) {
+        TParkInfos park;
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            park = GeneralParameters.ParkInfos;
+            const auto side = param.GenParam.GermanSetup.GermanSideDefineEncDir;
+            param.GenParam = GeneralParameters;
+            param.GenParam.GermanSetup.GermanSideDefineEncDir = side;
+        }
+        threadsBefore_ = ProcessThreads();
+        {
+            std::lock_guard g(lock);
+            taken.clear();
+            events.clear();
+        }
+        makeRunner();
+        runner->SetParkInfos(park);
+        runner->TimerPeriodOverrideMs = 50;
+        runner->RateUpdatePeriodSec = 0.1;
+        if (!connect() || runner->ErrorMessage() != "")
+            failHard(what, "the connection did not start: " + runner->ErrorMessage());
+        sim1.clearHistory();
+        sim2.clearHistory();
+    }
+
+    void endConnection() {
+        runner->Disconnect();
+        const std::string error = runner->ErrorMessage();
+        runner.reset();
+        if (error != "") fail("disconnect", "the disconnection reported an error: " + error);
+        // The links closed: the drives end their own motion.
+        if (!serveUntil([&] { return bothAtRest(); }, kMoveBound))
+            fail("drives at rest after the disconnection", velocities());
+        checkNoThreadLeft();
+    }
+
+    void checkNoThreadLeft() {
+        // A pulse or timer thread may take a moment to be joined.
+        std::map<std::string, int> now;
+        const bool gone = serveUntil(
+            [&] {
+                now = ProcessThreads();
+                return Total(now) <= Total(threadsBefore_);
+            },
+            std::chrono::seconds(10));
+        if (gone) return;
+        std::ostringstream extra;
+        for (const auto& [name, count] : now) {
+            const auto it = threadsBefore_.find(name);
+            const int before = it == threadsBefore_.end() ? 0 : it->second;
+            if (count > before) extra << " " << name << " x" << (count - before);
+        }
+        fail("no thread of the command thread left", "threads still running:" + extra.str());
+    }
+
+    // ---- Steps ----
+
+    void playStep() {
+        struct Action {
+            int weight;
+            void (OrderStorm::*play)();
+        };
+        static const Action actions[] = {
+            {14, &OrderStorm::slew},           {16, &OrderStorm::slewAndAbort}, {8, &OrderStorm::offset},
+            {6, &OrderStorm::userRate},        {4, &OrderStorm::objectRate},    {6, &OrderStorm::park},
+            {6, &OrderStorm::unpark},          {4, &OrderStorm::sync},          {5, &OrderStorm::stopTracking},
+            {5, &OrderStorm::startTracking},   {6, &OrderStorm::handPad},       {6, &OrderStorm::guidePulses},
+            {4, &OrderStorm::limitChange},     {2, &OrderStorm::driveFault},    {3, &OrderStorm::reconnect},
+        };
+        int total = 0;
+        for (const auto& a : actions) total += a.weight;
+        int pick = uniformInt(0, total - 1);
+        for (const auto& a : actions) {
+            if (pick < a.weight) {
+                (this->*a.play)();
+                break;
+            }
+            pick -= a.weight;
+        }
+        checkAfterStep();
+        // The step list a failure prints tells how each step left the mount.
+        if (!steps_.empty()) steps_.back() += std::string(" -> ") + status();
+    }
+
+    // A place well above the horizon now (and below the zenith, where an
+    // alt-azimuth mount's rates grow without bound).
+    void skyPlace(double& ra, double& dec) {
+        const double az = uniform(0.0, kTwoPi), elv = uniform(25.0, 70.0) * kDegToRad;
+        runner->ReturnDate_RADECPosit(NowUTC(), az, elv, ra, dec);
+    }
+
+    void slew() {
+        double ra, dec;
+        std::string what;
+        const int kind = uniformInt(0, 9);
+        if (kind == 0) {
+            ra = std::numeric_limits<double>::quiet_NaN(), dec = 0.3, what = "slew to a non-finite place";
+        } else if (kind == 1) {
+            const double az = uniform(0.0, kTwoPi);
+            runner->ReturnDate_RADECPosit(NowUTC(), az, -0.5, ra, dec);
+            what = "slew below the horizon";
+        } else {
+            skyPlace(ra, dec);
+            what = "slew";
+        }
+        step(what + " " + placeText(ra, dec));
+        const std::uint64_t id = runner->MoveTo(ra, dec);
+        waitMoveEnd(id);
+    }
+
+    // An abort at a random instant: at once, within the first milliseconds
+    // (the order queued or the move starting), once the move runs, or just
+    // after it started.
+    void slewAndAbort() {
+        double ra, dec;
+        skyPlace(ra, dec);
+        const int when = uniformInt(0, 3);
+        const int ms = when == 1 ? uniformInt(0, 40) : when == 2 ? uniformInt(0, 400) : uniformInt(0, 5);
+        const char* instants[] = {"at once", "ms after the order", "ms into the move", "ms after the start"};
+        step("slew " + placeText(ra, dec) + ", abort " + (when == 0 ? "" : std::to_string(ms) + " ") + instants[when]);
+        const std::uint64_t id = runner->MoveTo(ra, dec);
+        if (when == 1) pause(std::chrono::milliseconds(ms));
+        if (when >= 2) {
+            serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }, std::chrono::seconds(5));
+            pause(std::chrono::milliseconds(ms));
+        }
+        stopAndWatch([&] { runner->DoStopSlewing(); }, "abort");
+        waitMoveEnd(id);
+    }
+
+    // An offset of a few arc minutes on one axis only (the other's distance 0).
+    void offset() {
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        const double arcmin = uniform(-60.0, 60.0);
+        const bool onRA = uniformInt(0, 2) != 0;
+        double ra = astro.Alpha_Apparent, dec = astro.Delta_Apparent;
+        (onRA ? ra : dec) += arcmin / 60.0 * kDegToRad;
+        if (std::fabs(dec) > 1.5) dec = std::copysign(1.5, dec);
+        NormalizeAngle2Pi(ra);
+        step(std::string("offset ") + (onRA ? "RA " : "Dec ") + numberText(arcmin) + "'");
+        const std::uint64_t id = runner->MoveTo(ra, dec);
+        waitMoveEnd(id);
+    }
+
+    void userRate() {
+        static const double absurd[] = {1e300, -1e300, std::numeric_limits<double>::infinity(),
+                                        std::numeric_limits<double>::quiet_NaN(), 1e9, -5e6};
+        double ra, dec;
+        if (uniformInt(0, 2) == 0) {
+            ra = absurd[uniformInt(0, 5)];
+            dec = uniformInt(0, 1) ? absurd[uniformInt(0, 5)] : uniform(-30.0, 30.0);
+        } else {
+            ra = uniform(-300.0, 300.0);
+            dec = uniform(-300.0, 300.0);
+        }
+        step("user rate " + numberText(ra) + ", " + numberText(dec) + " arcsec/s");
+        runner->SetSpeedType(nullptr, Custom_speed, ra, dec);
+        pause(std::chrono::milliseconds(uniformInt(100, 400)));
+    }
+
+    void objectRate() {
+        const TSpeedvariable kinds[] = {Sidereal_Speed, Moon_Speed, Sun_Speed};
+        const TSpeedvariable k = kinds[uniformInt(0, 2)];
+        step(std::string("object rate ") + (k == Sidereal_Speed ? "sidereal" : k == Moon_Speed ? "Moon" : "Sun"));
+        runner->SetSpeedType(nullptr, k, 0.0, 0.0);
+        pause(std::chrono::milliseconds(uniformInt(100, 400)));
+    }
+
+    void park() {
+        double a, b;
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            const TParkInfos& p = GeneralParameters.ParkInfos;
+            a = mount_ == Altaz_Mount ? p.AZPark : p.AHPark;
+            b = mount_ == Altaz_Mount ? p.ELVPark : p.DecPark;
+        }
+        const int kind = uniformInt(0, 9);
+        if (kind == 0) b = std::numeric_limits<double>::quiet_NaN();
+        if (kind == 1) b = mount_ == Altaz_Mount ? -0.3 : -1.2;  // below the horizon at this site
+        const bool wasParked = runner->GlobalStatus.load() == Gstat_Parked;
+        step(std::string(wasParked ? "park again " : "park ") + placeText(a, b));
+        const std::uint64_t id = mount_ == Altaz_Mount ? runner->ParkToAz(a, b) : runner->ParkTo(a, b);
+        waitMoveEnd(id);
+        // A park that may stop on the way: sometimes aborted at once.
+        if (uniformInt(0, 3) == 0) {
+            step("park, abort within 30 ms");
+            const std::uint64_t again = mount_ == Altaz_Mount ? runner->ParkToAz(a, b) : runner->ParkTo(a, b);
+            pause(std::chrono::milliseconds(uniformInt(0, 30)));
+            stopAndWatch([&] { runner->DoStopSlewing(); }, "abort of a park");
+            waitMoveEnd(again);
+        }
+    }
+
+    void unpark() {
+        step("unpark");
+        const std::uint64_t id = runner->DO_UnPark();
+        waitMoveEnd(id);
+    }
+
+    // A client's sync at the current counts on a place near the current one.
+    void sync() {
+        TAxisInfosData a1, a2;
+        runner->RetrieveInfosAXIS(a1, a2);
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        TReferenceAstro_Pos ref;
+        ref.DateRef = a1.DateUTC;
+        ref.Alpha_App = astro.Alpha_Apparent + uniform(-0.01, 0.01);
+        ref.Delta_App = std::clamp(astro.Delta_Apparent + uniform(-0.01, 0.01), -1.5, 1.5);
+        NormalizeAngle2Pi(ref.Alpha_App);
+        ref.Axes1_Encoder = a1.CodeurCount;
+        ref.Axes2_Encoder = a2.CodeurCount;
+        step("sync " + placeText(ref.Alpha_App, ref.Delta_App));
+        runner->SetReferenceAstro_Infos(ref, false);
+    }
+
+    void stopTracking() {
+        step("stop tracking");
+        const bool tracking = runner->GlobalStatus.load() == Gstat_Tracking;
+        // The stop is an order: watched from the moment the command thread
+        // has taken it and says so.
+        stopAndWatch(
+            [&] {
+                runner->StopSideralMvt();
+                if (tracking &&
+                    !serveUntil([&] { return runner->GlobalStatus.load() != Gstat_Tracking; }, std::chrono::seconds(5)))
+                    fail("the stop of tracking took effect", "status still Tracking 5 s after the order");
+            },
+            "stop of tracking");
+    }
+
+    void startTracking() {
+        step("start tracking");
+        runner->ReturnSideralMvt();
+        pause(std::chrono::milliseconds(uniformInt(50, 300)));
+    }
+
+    void handPad() {
+        const int axis = uniformInt(1, 2);
+        const double speed = uniform(-3600.0, 3600.0);
+        const int ms = uniformInt(20, 400);
+        step("hand pad axis " + std::to_string(axis) + " at " + numberText(speed) + " arcsec/s for " +
+             std::to_string(ms) + " ms");
+        auto press = [&](bool down, double v) {
+            if (axis == 1)
+                runner->MoveAxis1_Speed(down, v);
+            else
+                runner->MoveAxis2_Speed(down, v);
+        };
+        try {
+            press(true, speed);
+        } catch (const ExceptionASTRO&) {
+            return;  // refused in this state: nothing was sent
+        }
+        pause(std::chrono::milliseconds(ms));
+        stopAndWatch([&] { press(false, 0.0); }, "hand pad release");
+    }
+
+    void guidePulses() {
+        const int p1 = uniformInt(-600, 600), p2 = uniformInt(-600, 600);
+        step("guide pulses " + std::to_string(p1) + " ms, " + std::to_string(p2) + " ms");
+        if (p1 != 0) runner->DO_PulseGuideAxe1(p1);
+        if (uniformInt(0, 1)) pause(std::chrono::milliseconds(uniformInt(0, 50)));
+        if (p2 != 0) runner->DO_PulseGuideAxe2(p2);
+        if (!serveUntil([&] { return !runner->IsPulseGuiding(); }, std::chrono::seconds(10)))
+            fail("guide pulses end", "still guiding 10 s after pulses of at most 600 ms");
+    }
+
+    void limitChange() {
+        if (limitOn_ && uniformInt(0, 1)) {
+            step("elevation limit off");
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.Enable_ElvChk = false;
+            limitOn_ = false;
+            return;
+        }
+        const double deg = uniform(0.0, 80.0);
+        step("elevation limit on at " + numberText(deg) + "°");
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.Enable_ElvChk = true;
+            GeneralParameters.ELEV_Min_rad = deg * kDegToRad;
+        }
+        limitOn_ = true;
+        // A few tracking checks see it.
+        pause(std::chrono::milliseconds(300));
+    }
+
+    // A drive falls silent or loses its power: the connection ends, both
+    // drives end at rest; then the drives come back and the mount reconnects.
+    void driveFault() {
+        const bool silent = uniformInt(0, 1);
+        sim::SimulatedDrive& d = uniformInt(0, 1) ? sim2 : sim1;
+        step(std::string(&d == &sim1 ? "RA" : "Dec") + " drive " + (silent ? "falls silent" : "loses power"));
+        if (silent)
+            d.injectFault(sim::SimFault::Silent, 1'000'000);
+        else
+            d.powerCycle();
+        // A silent drive is found at the next exchange; a drive that lost its
+        // power, at the tracking timer's power check.
+        if (!serveUntil([&] { return runner->Finished(); }, std::chrono::seconds(30)))
+            failHard("the connection ends on the drive fault",
+                 "the command thread still runs 30 s after it; status " + status());
+        if (!serveUntil([&] { return bothAtRest(); }, kMoveBound))
+            fail("drives at rest after the drive fault", velocities());
+        runner->WaitFor();
+        runner.reset();
+        checkNoThreadLeft();
+        d.clearFaults();
+        markPoweredAndPhased();
+        sim1.clearHistory();
+        sim2.clearHistory();
+        connectRunner("reconnect after the drive fault");
+    }
+
+    void reconnect() {
+        step("disconnect and reconnect");
+        endConnection();
+        connectRunner("reconnect");
+    }
+
+    // ---- Checks ----
+
+    // The move of that id ended within the bound of the longest move. An end
+    // that has not come 3 s after the command thread took the order and left
+    // every moving state will not come: the wait stops there.
+    void waitMoveEnd(std::uint64_t id) {
+        using clock = std::chrono::steady_clock;
+        std::optional<clock::time_point> quietSince;
+        const bool ended = serveUntil(
+            [&] {
+                if (runner->MoveEndOf(id).Ended()) return true;
+                const bool quiet = orderTaken(id) && !IsMovingStatus(runner->GlobalStatus.load());
+                if (!quiet) quietSince.reset();
+                else if (!quietSince) quietSince = clock::now();
+                return quietSince && clock::now() - *quietSince > std::chrono::seconds(3);
+            },
+            kMoveBound);
+        const TMoveEnd e = runner->MoveEndOf(id);
+        if (!ended || !e.Ended())
+            fail("the move ended within its bound, with an end reason",
+                 "move " + std::to_string(id) + " (" + OrderName(e.Order) + ") has no end" +
+                     (ended ? " (the mount is no longer moving)" : " after " + std::to_string(kMoveBound.count()) + " ms") +
+                     "; status " + status() + ", " + velocities());
+    }
+
+    bool orderTaken(std::uint64_t id) {
+        std::lock_guard g(lock);
+        return std::any_of(taken.begin(), taken.end(), [&](const TPostedOrder& o) { return o.MoveId == id; });
+    }
+
+    // A stop of any kind: from the stop on the drives never go faster than
+    // they went at the stop (a tracking rate allowed on top), and within the
+    // deceleration time at the configured acceleration plus a margin they are
+    // at rest or at a tracking rate.
+    void stopAndWatch(const std::function<void()>& stop, const std::string& what) {
+        stop();
+        const double v0[2] = {AsecOf(sim1.axisState(0).velocity), AsecOf(sim2.axisState(0).velocity)};
+        const double decelSec = std::max(v0[0], v0[1]) / 3600.0 / kAccDegSec2;
+        const auto bound = WallOf(decelSec) + kStopMargin;
+        std::string faster;
+        const bool settled = serveUntil(
+            [&] {
+                const double v[2] = {AsecOf(sim1.axisState(0).velocity), AsecOf(sim2.axisState(0).velocity)};
+                for (int n = 0; n < 2; ++n)
+                    if (v[n] > v0[n] * 1.01 + kTrackingBoundAsec && faster.empty())
+                        faster = "axis " + std::to_string(n + 1) + " went from " + std::to_string(v0[n]) +
+                                 " to " + std::to_string(v[n]) + " arcsec/s after the " + what;
+                return !faster.empty() || (v[0] <= kTrackingBoundAsec && v[1] <= kTrackingBoundAsec);
+            },
+            bound);
+        if (!faster.empty()) fail("drives decelerate from the stop on", faster + "; status " + status());
+        if (!settled)
+            fail("drives at rest or tracking after the stop",
+                 "not within " + std::to_string(bound.count()) + " ms of the " + what + ": " + velocities() +
+                     "; status " + status());
+    }
+
+    void checkAfterStep() {
+        if (!runner) return;
+        // Orders posted by the step are taken first.
+        if (!serveUntil([&] { return runner->PendingOrders().empty(); }, kMoveBound))
+            failHard("the command thread takes its orders", "orders still waiting after " +
+                                                                 std::to_string(kMoveBound.count()) + " ms");
+        // Nothing stays moving beyond the longest move.
+        // A mount stuck in a move makes every later step fail the same way:
+        // the sequence stops there.
+        if (!serveUntil([&] { return !IsMovingStatus(runner->GlobalStatus.load()); }, kMoveBound))
+            failHard("the order ended within its bound",
+                 "status still " + status() + " after " + std::to_string(kMoveBound.count()) + " ms; " +
+                     velocities());
+        // The reported state and the drives agree (a status change may come
+        // just before the drives have decelerated into it).
+        const auto bound = WallOf(kSlewDegSec / kAccDegSec2) + kStopMargin;
+        std::string why;
+        if (!serveUntil([&] { return stateMatchesDrives(why); }, bound)) {
+            if (runner->Finished()) failHard("the connection stays up", why);
+            fail("reported state matches the drives", why);
+        }
+        checkDriveCommands();
+    }
+
+    bool stateMatchesDrives(std::string& why) {
+        const TGlobalStatus s = runner->GlobalStatus.load();
+        const double v1 = AsecOf(sim1.axisState(0).velocity), v2 = AsecOf(sim2.axisState(0).velocity);
+        const double fastest = std::max(v1, v2);
+        why = std::string("status ") + StatusName(s) + ", " + velocities();
+        if (runner->Finished()) {
+            why = "the command thread ended: " + runner->ErrorMessage();
+            return false;
+        }
+        if (IsRestStatus(s)) return fastest < 1.0;
+        if (s == Gstat_Tracking || s == Gstat_PulseGuide) return fastest <= kTrackingBoundAsec;
+        return fastest <= kSlewDegSec * 3600.0 * 1.05;
+    }
+
+    // Every velocity and position word the drives received since the last
+    // check came from a finite value within what the mount can do.
+    void checkDriveCommands() {
+        for (int n = 0; n < 2; ++n) {
+            sim::SimulatedDrive& d = n == 0 ? sim1 : sim2;
+            double cycle = 0.0;
+            d.withCore([&](sim::SimDriveCore& c) { cycle = c.cycleSeconds(); });
+            for (const auto& r : d.history()) {
+                if (r.data.size() != 2) continue;
+                const std::int32_t v = static_cast<std::int32_t>((static_cast<std::uint32_t>(r.data[0]) << 16) | r.data[1]);
+                const bool velocity = r.opcode == static_cast<std::uint8_t>(PMDOpcode::SetVelocity);
+                const bool position = r.opcode == static_cast<std::uint8_t>(PMDOpcode::SetPosition);
+                if (!velocity && !position) continue;
+                const bool saturated = v == INT32_MIN || v == INT32_MAX;
+                const double asec = velocity ? AsecOf(v / 65536.0 / cycle) : 0.0;
+                if (saturated || asec > kAbsurdAsec)
+                    fail("no non-finite value reached a drive",
+                         std::string(n == 0 ? "RA" : "Dec") + " drive received " + (velocity ? "velocity " : "position ") +
+                             std::to_string(v) + (velocity ? " (" + std::to_string(asec) + " arcsec/s)" : ""));
+            }
+            d.clearHistory();
+        }
+        for (sim::SimulatedDrive* d : {&sim1, &sim2}) {
+            const sim::SimAxisState a = d->axisState(0);
+            if (!std::isfinite(a.position) || !std::isfinite(a.velocity))
+                fail("no non-finite value reached a drive", "a drive's motion is not finite");
+        }
+    }
+
+    // ---- Helpers ----
+
+    void step(const std::string& what) {
+        steps_.push_back(what);
+    }
+
+    // A check that failed: reported with the seed, the step and the steps so
+    // far; the sequence goes on (a later check may tell more) until it has
+    // failed kFailuresPerSequence times.
+    void fail(const std::string& check, const std::string& detail) {
+        ++failures_;
+        std::ostringstream o;
+        o << "order storm: seed " << seed_ << " (" << mountName() << "), step " << steps_.size() << " \""
+          << (steps_.empty() ? "connect" : steps_.back()) << "\": check \"" << check << "\" failed: " << detail
+          << "\n  steps:";
+        for (std::size_t i = 0; i < steps_.size(); ++i) o << "\n    " << i + 1 << ". " << steps_[i];
+        o << "\n  orders taken by the command thread since the connection:";
+        for (const TOrderExec order : takenOrders()) o << " " << OrderName(order);
+        o << "\n  events since the connection:";
+        for (const std::string& e : eventList()) o << " " << e;
+        ADD_FAILURE() << o.str();
+        if (failures_ >= kFailuresPerSequence) throw StormFailure();
+    }
+    // A failure after which the sequence cannot go on.
+    [[noreturn]] void failHard(const std::string& check, const std::string& detail) {
+        fail(check, detail);
+        throw StormFailure();
+    }
+    static constexpr int kFailuresPerSequence = 3;
+
+    void pause(std::chrono::milliseconds ms) { serveUntil([] { return false; }, ms); }
+    bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
+    std::string velocities() {
+        return "drives at " + std::to_string(AsecOf(sim1.axisState(0).velocity)) + " and " +
+               std::to_string(AsecOf(sim2.axisState(0).velocity)) + " arcsec/s";
+    }
+    std::string status() { return runner ? StatusName(runner->GlobalStatus.load()) : "no connection"; }
+    static std::string numberText(double v) {
+        std::ostringstream o;
+        o.precision(4);
+        o << v;
+        return o.str();
+    }
+    std::string placeText(double a, double b) {
+        std::ostringstream o;
+        o.precision(4);
+        o << "(" << a << ", " << b << ")";
+        return o.str();
+    }
+    const char* mountName() const {
+        return mount_ == Altaz_Mount ? "alt-az" : mount_ == Equatorial_GermanMount ? "German" : "fork";
+    }
+    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+    int uniformInt(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+    // Plays the seeds; the number of sequences played.
+    int playSeeds(TMountType mount, const std::vector<std::uint64_t>& seeds, int steps) {
+        int played = 0;
+        for (std::uint64_t s : seeds) {
+            playSequence(s, mount, steps);
+            ++played;
+        }
+        return played;
+    }
+
+    std::uint64_t seed_ = 0;
+    TMountType mount_ = Equatorial_GermanMount;
+    std::mt19937_64 rng_;
+    std::vector<std::string> steps_;
+    int failures_ = 0;
+    bool limitOn_ = false;
+    std::map<std::string, int> threadsBefore_;
+};
+
+#ifdef ZARVIK_STORM_TSAN
+constexpr int kSeedsPerMount = 2;
+#else
+constexpr int kSeedsPerMount = 6;
+#endif
+constexpr int kStepsPerSequence = 14;
+
+// ZARVIK_STORM_SEED=n plays that seed alone (a failure's seed, to replay it).
+std::vector<std::uint64_t> FixedSeeds(std::uint64_t base) {
+    if (const char* one = std::getenv("ZARVIK_STORM_SEED")) return {std::strtoull(one, nullptr, 10)};
+    std::vector<std::uint64_t> seeds;
+    for (int i = 0; i < kSeedsPerMount; ++i) seeds.push_back(base + static_cast<std::uint64_t>(i) * 7919u);
+    return seeds;
+}
+
+TEST_F(OrderStorm, GermanMount) { playSeeds(Equatorial_GermanMount, FixedSeeds(1001), kStepsPerSequence); }
+TEST_F(OrderStorm, ForkMount) { playSeeds(Equatorial_ForkMount, FixedSeeds(2002), kStepsPerSequence); }
+TEST_F(OrderStorm, AltAzMount) { playSeeds(Altaz_Mount, FixedSeeds(3003), kStepsPerSequence); }
+
+// The soak: new seeds for ZARVIK_STORM_SOAK_MINUTES minutes, every mount type
+// in turn; prints the number of sequences played.
+TEST_F(OrderStorm, Soak) {
+    const char* minutesText = std::getenv("ZARVIK_STORM_SOAK_MINUTES");
+    if (!minutesText) GTEST_SKIP() << "set ZARVIK_STORM_SOAK_MINUTES to soak (scripts/soak.sh)";
+    const double minutes = std::atof(minutesText);
+    std::random_device device;
+    const std::uint64_t first = (static_cast<std::uint64_t>(device()) << 32) | device();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(minutes * 60.0);
+    const TMountType mounts[] = {Equatorial_GermanMount, Equatorial_ForkMount, Altaz_Mount};
+    int played = 0, failures = 0;
+    std::printf("order storm soak: %.1f min from seed %llu\n", minutes, static_cast<unsigned long long>(first));
+    while (std::chrono::steady_clock::now() < end) {
+        const std::uint64_t seed = first + static_cast<std::uint64_t>(played);
+        if (!playSequence(seed, mounts[played % 3], kStepsPerSequence)) ++failures;
+        ++played;
+    }
+    std::printf("order storm soak: %d sequences played, %d failed\n", played, failures);
+    std::fflush(stdout);
+}
+
+}  // namespace
+}  // namespace zarvik::test
