@@ -38,7 +38,11 @@ grep -i "unknown namespace\|unknown class" "$work/lupdate.log" >&2 || true
 report() {
   awk '
     /<name>/ { sub(/.*<name>/, ""); sub(/<\/name>.*/, ""); context = $0 }
-    /<source>/ { source = $0; sub(/.*<source>/, "", source); sub(/<\/source>.*/, "", source) }
+    /<source>/ {
+      source = $0; sub(/.*<source>/, "", source); sub(/<\/source>.*/, "", source)
+      gsub(/&apos;/, "\047", source); gsub(/&quot;/, "\"", source); gsub(/&lt;/, "<", source); gsub(/&gt;/, ">", source)
+      gsub(/&amp;/, "\\&", source)
+    }
     /<translation[^>]*type="unfinished"/ { print "unfinished | " context " | " source }
     /<translation[^>]*type="(vanished|obsolete)"/ { print "vanished   | " context " | " source }
   ' "$1"

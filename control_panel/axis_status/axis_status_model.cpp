@@ -1,5 +1,7 @@
 #include "control_panel/axis_status/axis_status_model.h"
 
+#include <QtGlobal>
+
 #include <locale.h>
 
 #include <cmath>
@@ -98,9 +100,9 @@ TAxisStatusView ComputeAxisStatus(const TAxisInfosData& d, const TAxisInfosData&
     v.Lamps = {m.AxisEnabled, m.MotorOutEnabled, m.CurrentControlEnabled, m.PositionLoopEnabled,
                m.TrajectoryLoopEnabled};
     v.PhaseAngle = StatusFmt("%1.0f °", d.PhaseAngle_deg);
-    v.Phasing = d.ActivityStatus.Phaseinitialized ? "Effectué !"
-                : d.ActivityStatus.PhasingPending ? "En cours !"
-                                                  : "Non Effectué !";
+    v.Phasing = d.ActivityStatus.Phaseinitialized ? QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", "Effectué !")
+                : d.ActivityStatus.PhasingPending ? QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", "En cours !")
+                                                  : QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", "Non Effectué !");
     v.PidIntegral = StatusFmt("I contrib: %d (%1.0f%%)", d.Integrator_Sum, d.Integral_Contri);
     v.PidDerivative = StatusFmt("derivatif: %d", d.Derivative_PID);
     v.Reference = d.IndexCountRef.Valid ? IntToStrGrouped(d.IndexCountRef.Value) : "?";
@@ -169,9 +171,9 @@ double PresetKout(std::uint32_t StepsPerTurn) {
 }
 
 const std::array<TPidPreset, 3> kPidPresets = {{
-    {"[Morvane S] Paramètres de monture vide", 150, 6, 2250, 1},
-    {"[Morvane S] Paramètres de monture moyennement chargée", 550, 7, 1250, 1},
-    {"[Morvane S] Paramètres de monture  chargée", 800, 9, 175, 50},
+    {QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", "[Morvane S] Paramètres de monture vide"), 150, 6, 2250, 1},
+    {QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", "[Morvane S] Paramètres de monture moyennement chargée"), 550, 7, 1250, 1},
+    {QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", "[Morvane S] Paramètres de monture  chargée"), 800, 9, 175, 50},
 }};
 
 // ---------------------------------------------------------------- file

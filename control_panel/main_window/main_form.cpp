@@ -23,6 +23,7 @@
 
 #include "control_panel/axis_status/axis_status_windows.h"
 #include "control_panel/dialogs/dialog_message_front.h"
+#include "control_panel/dialogs/dialog_parts.h"
 #include "control_panel/dialogs/startup_windows.h"
 #include "ascom_server/class_factories.h"
 #include "ascom_server/telescope.h"
@@ -122,11 +123,10 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
     if (!FHooks.PasswordQuery)
         FHooks.PasswordQuery = [this]() -> std::optional<std::string> {
             // The entry is masked from the start: the typed text never shows.
-            bool ok = false;
-            const QString text = QInputDialog::getText(this, tr("Acces réservé"), tr("Entrer le mot de passe"),
-                                                       QLineEdit::Password, QString(), &ok);
-            if (!ok) return std::nullopt;
-            return text.toStdString();
+            const std::optional<QString> text =
+                AskText(this, tr("Acces réservé"), tr("Entrer le mot de passe"), QLineEdit::Password);
+            if (!text) return std::nullopt;
+            return text->toStdString();
         };
     if (!FHooks.MessageFront) FHooks.MessageFront = &ShowMessageFront;
 
@@ -462,11 +462,9 @@ void TMainForm::BuildMenus() {
         // The style list until the style dialog exists.
         QStringList names;
         for (int i = 0; i < kSkinStyleCount; ++i) names << SkinStyleName(i);
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(this, tr("Style d'interface..."), tr("Style"), names,
-                                                     InterfaceSkinStyle < kSkinStyleCount ? InterfaceSkinStyle : 0,
-                                                     false, &ok);
-        if (ok) InterfaceStyleChosen(static_cast<int>(names.indexOf(chosen)));
+        const std::optional<QString> chosen = AskItem(this, tr("Style d'interface..."), tr("Style"), names,
+                                                      InterfaceSkinStyle < kSkinStyleCount ? InterfaceSkinStyle : 0);
+        if (chosen) InterfaceStyleChosen(static_cast<int>(names.indexOf(*chosen)));
     });
     connect(Menu_Pointagesalatoires, &QAction::triggered, this, [this] { OpenWindow("RandomPointing", true); });
     connect(Menu_Positionnementabsolu, &QAction::triggered, this, [this] { OpenWindow("PosAbsGravity", false); });
@@ -790,6 +788,7 @@ void TMainForm::ShowAbout() {
     auto* version = new QLabel(Q(ProgramVersionText() + "  " + ProgramBuildDateText()), &about);
     version->setObjectName(QStringLiteral("LabelVersion"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
+    CaptionStandardButtons(buttons);
     connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
     layout->addWidget(title);
     layout->addWidget(version);
