@@ -95,7 +95,7 @@ TFormRaquetteJoyStick::TFormRaquetteJoyStick(QWidget* parent, std::unique_ptr<TJ
     title->setGeometry(6, 2, 220, 16);
     for (int i = 0; i < 4; ++i) {
         auto* l = new QLabel(tr("Vitesse n°%1 :").arg(i + 1), PanelSpeeds);
-        l->setGeometry(6, 24 + 28 * i, 72, 20);
+        l->setGeometry(4, 24 + 28 * i, 76, 20);
         EditSpeeds[i] = new TNumberEdit(PanelSpeeds);
         EditSpeeds[i]->setObjectName(QStringLiteral("EditSpeed%1").arg(i + 1));
         EditSpeeds[i]->setTypeValue(TTypeValue::Float);

@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "control_panel/axis_status/axis_status_windows.h"
+#include "control_panel/controls/fit_label.h"
 #include "control_panel/dialogs/dialog_message_front.h"
 #include "control_panel/dialogs/dialog_parts.h"
 #include "control_panel/dialogs/startup_windows.h"
@@ -58,7 +59,8 @@ void ShrinkToFit(QWidget* w, const QString& text, int width) {
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w, int h, const char* name) {
-    auto* l = new QLabel(text, parent);
+    // Every label of the window has a fixed place: none cuts its text.
+    auto* l = new TFitLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setGeometry(x, y, w, h);
     return l;
@@ -200,7 +202,7 @@ void TMainForm::BuildPanels() {
     StaticTextDEC = StaticTextDecDisplay;
     CheckBox2000 = new QCheckBox(tr("Equinoxe 2000"), Panel2);
     CheckBox2000->setObjectName(QStringLiteral("CheckBox2000"));
-    CheckBox2000->setGeometry(230, 6, 108, 18);
+    CheckBox2000->setGeometry(224, 6, 114, 18);
     row(tr("Temps sidéral :"), StaticTextSidTime, "LabelSidTime", "StaticTextSidTime");
     row(tr("Angle horaire :"), StaticTextAngleHor, "LabelAngleHor", "StaticTextAngleHor");
     row(tr("Azimut :"), StaticTextAZ, "LabelAZ", "StaticTextAZ");
@@ -217,7 +219,9 @@ void TMainForm::BuildPanels() {
     row(tr("Puissance axe 2 :"), StaticTextWatt2, "LabelWatt2", "StaticTextWatt2");
     LabelGermanPos = MakeLabel(Panel2, QStringLiteral("-"), 8, y, 140, 18, "LabelGermanPos");
     LabelGermanPos->installEventFilter(this);
-    LabelPOMstatus = MakeLabel(Panel2, QStringLiteral("-"), 8, y + 21, 140, 18, "LabelPOMstatus");
+    // The model's state reaches the details button; the motor switches of the
+    // developer mode take the right half of its row when they show.
+    LabelPOMstatus = MakeLabel(Panel2, QStringLiteral("-"), 8, y + 21, 296, 18, "LabelPOMstatus");
     ButtonDetailsPOM = MakeButton(Panel2, QStringLiteral("»"), 306, y + 19, 26, 22, "ButtonDetailsPOM");
     ButtonPID_AltazSettings = MakeButton(Panel2, QStringLiteral("»"), 306, y - 3, 26, 22, "ButtonPID_AltazSettings");
     ButtonMotor1_OffOn = MakeButton(Panel2, tr("* Off 1"), 150, y + 19, 60, 22, "ButtonMotor1_OffOn");
@@ -328,7 +332,7 @@ void TMainForm::BuildPanels() {
     NumberEditDeCpark_MM = MakeNumberEdit(GroupBoxParking, QStringLiteral("0"), 184, 50, 44, 22,
                                           "NumberEditDeCpark_MM", TTypeValue::Int, 0, 59);
     Label10 = MakeLabel(GroupBoxParking, QStringLiteral("'"), 230, 52, 14, 18, "Label10");
-    ButtonPark = MakeButton(GroupBoxParking, tr("Parker monture"), 250, 20, 110, 52, "ButtonPark");
+    ButtonPark = MakeButton(GroupBoxParking, tr("Parker monture"), 246, 20, 116, 52, "ButtonPark");
 
     // ---- Panel 5: differential rate ----
     Panel5 = MakePanel(central, 340, 386, 379, 123, "Panel5");
@@ -360,13 +364,13 @@ void TMainForm::BuildPanels() {
     RadioGroupFormatSpeed->setItemIndex(0);
 
     // ---- Status bar and timer ----
-    StatusPanel0 = new QLabel(statusBar());
+    StatusPanel0 = new TFitLabel(statusBar());
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel0->setFixedWidth(250);
-    StatusPanel1 = new QLabel(statusBar());
+    StatusPanel1 = new TFitLabel(statusBar());
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
     StatusPanel1->setFixedWidth(250);
-    StatusPanel2 = new QLabel(statusBar());
+    StatusPanel2 = new TFitLabel(statusBar());
     StatusPanel2->setObjectName(QStringLiteral("StatusPanel2"));
     StatusPanel2->setMinimumWidth(50);
     StatusSettings = new QLabel(statusBar());

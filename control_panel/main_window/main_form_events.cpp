@@ -229,6 +229,7 @@ void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) {
     }
     ButtonTESTPulseGuide->setVisible(FDEVmode);
     ButtonMotor1_OffOn->setVisible(FDEVmode);
+    LabelPOMstatus->resize(FDEVmode ? 140 : 296, LabelPOMstatus->height());
     ButtonMotor2_OffOn->setVisible(FDEVmode);
     AddLogMsg("Prêt à se deplacer !");
     NotifyAscomOfRunnerEvent("OnReadyToSlew");

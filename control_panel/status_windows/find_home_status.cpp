@@ -1,5 +1,7 @@
 #include "control_panel/status_windows/find_home_status.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QFrame>
 #include <QGridLayout>
@@ -124,11 +126,12 @@ TFormFindHome::TFormFindHome(QWidget* parent) : QWidget(parent, Qt::Tool) {
     connect(TimerUpdate, &QTimer::timeout, this, &TFormFindHome::TimerUpdateTimer);
     connect(ButtonMore, &QPushButton::clicked, this, &TFormFindHome::ButtonMoreClick);
     connect(ButtonCopy, &QPushButton::clicked, this, &TFormFindHome::ButtonCopyClick);
-    resize(420, 53);
+    // As wide as the rows' captions and values need, in either language.
+    resize(std::max(420, grid->sizeHint().width()), 53);
 }
 
 void TFormFindHome::ButtonMoreClick() {
-    resize(width(), 318);
+    resize(width(), std::max(318, layout()->sizeHint().height()));
     ButtonMore->hide();
 }
 

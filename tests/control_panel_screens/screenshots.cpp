@@ -51,6 +51,7 @@
 #include "control_panel/shell/exception_report.h"
 #include "control_panel/shell/exception_trace.h"
 #include "control_panel/shell/zarvik_application.h"
+#include "tests/control_panel_screens/clipped_texts.h"
 
 // Outside the unnamed namespace, so the report can name it.
 [[noreturn]] __attribute__((noinline)) void ParseSomething(const std::string& text) {
@@ -67,6 +68,9 @@ void Save(QWidget& w, const QString& name) {
     const QString file = QDir(folder).filePath(name + ".png");
     if (!w.grab().save(file)) std::fprintf(stderr, "could not save %s\n", file.toStdString().c_str());
     std::printf("%s\n", file.toStdString().c_str());
+    // What a reader of the picture should see at once: texts cut at an edge.
+    for (const std::string& clipped : zarvik::testing::ClippedTexts(&w))
+        std::printf("  clipped text: %s\n", clipped.c_str());
     w.hide();
 }
 

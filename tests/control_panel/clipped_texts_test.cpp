@@ -1,0 +1,82 @@
+// Windows at their default size show their texts whole, in French and in
+// English: no caption wider than its place, none cut at its parent's edge.
+#include <QTranslator>
+
+#include "control_panel/hand_pad/raquette_joystick.h"
+#include "control_panel/status_windows/find_home_status.h"
+#include "main_form_fixture.h"
+#include "tests/control_panel_screens/clipped_texts.h"
+
+namespace zarvik {
+namespace {
+
+using testing::ClippedTexts;
+
+// French, then English with the module installed.
+template <typename Check>
+void InBothLanguages(Check check) {
+    {
+        SCOPED_TRACE("French");
+        check();
+    }
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(ZARVIK_ENGLISH_MODULE), QString(), QString(), QStringLiteral("")));
+    QCoreApplication::installTranslator(&english);
+    {
+        SCOPED_TRACE("English");
+        check();
+    }
+    QCoreApplication::removeTranslator(&english);
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out += "\n  " + t;
+    return out;
+}
+
+using ClippedTextsTest = testing::MainFormTest;
+
+TEST_F(ClippedTextsTest, MainWindowWhileConnectingAndConnected) {
+    startDrives();
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        PointingModelSettingsEQ.Enabled = false;
+    }
+    InBothLanguages([&] {
+        TMainForm& w = makeWindow();
+        w.show();
+        ASSERT_EQ(w.DoConnect(false), "");
+        // The connection's first state, before any answer of the drives.
+        EXPECT_EQ(ClippedTexts(&w), std::vector<std::string>{}) << Joined(ClippedTexts(&w));
+        ASSERT_TRUE(serveUntil([&] { return w.EventAllStarted.IsSet() && w.m_Connected(); }));
+        ASSERT_TRUE(serveUntil([&] { return w.LabelPOMstatus->text().size() > 1; }));
+        EXPECT_FALSE(w.StatusPanel2->text().isEmpty());
+                EXPECT_EQ(ClippedTexts(&w), std::vector<std::string>{}) << Joined(ClippedTexts(&w));
+        w.ApplyEventControls("OnEndPark");
+        EXPECT_EQ(ClippedTexts(&w), std::vector<std::string>{}) << Joined(ClippedTexts(&w));
+        w.WaitDisconnect();
+        window.reset();
+    });
+}
+
+TEST(ClippedTexts, CompanionWindowsAtTheirDefaultSize) {
+    InBothLanguages([] {
+        {
+            TFormRaquetteJoyStick pad;
+            pad.TimerRaquette->stop();
+            pad.ButtonSpeedsClick();
+            pad.show();
+            EXPECT_EQ(ClippedTexts(&pad), std::vector<std::string>{}) << Joined(ClippedTexts(&pad));
+        }
+        {
+            TFormFindHome w;
+            w.show();
+            w.ButtonMoreClick();
+            EXPECT_EQ(ClippedTexts(&w), std::vector<std::string>{}) << Joined(ClippedTexts(&w));
+        }
+    });
+}
+
+}  // namespace
+}  // namespace zarvik
