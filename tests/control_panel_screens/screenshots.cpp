@@ -194,7 +194,7 @@ void SaveCompanionWindows(const QString& suffix) {
         TFormFindHome w;
         w.AxisThreadRunner = mount;
         w.TimerUpdateTimer();
-        w.resize(460, 360);
+        w.ButtonMoreClick();  // the rows, at the window's own width
         Save(w, "find_home" + suffix);
     }
     {
