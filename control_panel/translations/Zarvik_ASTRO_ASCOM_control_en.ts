@@ -1767,6 +1767,226 @@
         <source>Erreur d&apos;écriture de %1 : %2</source>
         <translation>Error writing %1: %2</translation>
     </message>
+    <message>
+        <source>Activé</source>
+        <translation>Enabled</translation>
+    </message>
+    <message>
+        <source>Désactivé</source>
+        <translation>Disabled</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Latitude</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Longitude</translation>
+    </message>
+    <message>
+        <source>Altitude (m)</source>
+        <translation>Altitude (m)</translation>
+    </message>
+    <message>
+        <source>Température (°C)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+    <message>
+        <source>Pression (mb)</source>
+        <translation>Pressure (mb)</translation>
+    </message>
+    <message>
+        <source>Humidité relative (%)</source>
+        <translation>Relative humidity (%)</translation>
+    </message>
+    <message>
+        <source>Fichier Log ?</source>
+        <translation>Log file?</translation>
+    </message>
+    <message>
+        <source>Niveau de Log</source>
+        <translation>Log level</translation>
+    </message>
+    <message>
+        <source>Type de monture</source>
+        <translation>Mount type</translation>
+    </message>
+    <message>
+        <source>Monture à Fourche</source>
+        <translation>Fork mount</translation>
+    </message>
+    <message>
+        <source>Monture Allemande</source>
+        <translation>German mount</translation>
+    </message>
+    <message>
+        <source>Monture Altaz</source>
+        <translation>Alt-az mount</translation>
+    </message>
+    <message>
+        <source>Pas de suivi sidéral aprés dépark</source>
+        <translation>No sidereal tracking after unpark</translation>
+    </message>
+    <message>
+        <source>Vitesse Max Axe 1 (°/sec)</source>
+        <translation>Max speed axis 1 (°/sec)</translation>
+    </message>
+    <message>
+        <source>Vitesse Max Axe 2 (°/sec)</source>
+        <translation>Max speed axis 2 (°/sec)</translation>
+    </message>
+    <message>
+        <source>Acceleration Max Axes (°/sec²)</source>
+        <translation>Max axes acceleration (°/sec²)</translation>
+    </message>
+    <message>
+        <source>Activer controle elevation mini.</source>
+        <translation>Minimum elevation check enabled</translation>
+    </message>
+    <message>
+        <source>Hauteur min. (°)</source>
+        <translation>Min. elevation (°)</translation>
+    </message>
+    <message>
+        <source>Codeurs absolus</source>
+        <translation>Absolute encoders</translation>
+    </message>
+    <message>
+        <source>Phase axe1 codeur abs. (°)</source>
+        <translation>Phase axis1 abs. encoder (°)</translation>
+    </message>
+    <message>
+        <source>Zero  axe1 codeur abs. (pas)</source>
+        <translation>Zero  axis1 abs. encoder (steps)</translation>
+    </message>
+    <message>
+        <source>Pas   axe1 codeur abs. (pas)</source>
+        <translation>Steps axis1 abs. encoder (steps)</translation>
+    </message>
+    <message>
+        <source>Phase axe2 codeur abs. (°)</source>
+        <translation>Phase axis2 abs. encoder (°)</translation>
+    </message>
+    <message>
+        <source>Zero  axe2 codeur abs. (pas)</source>
+        <translation>Zero  axis2 abs. encoder (steps)</translation>
+    </message>
+    <message>
+        <source>Pas   axe2 codeur abs. (pas)</source>
+        <translation>Steps axis2 abs. encoder (steps)</translation>
+    </message>
+    <message>
+        <source>Diametre telescope (mm)</source>
+        <translation>Telescope diameter (mm)</translation>
+    </message>
+    <message>
+        <source>Focale telescope (mm)</source>
+        <translation>Telescope focal length (mm)</translation>
+    </message>
+    <message>
+        <source>Temps de rétention graphique (min)</source>
+        <translation>Graph retention time (min)</translation>
+    </message>
+    <message>
+        <source>Parking - Azimut  (°)</source>
+        <translation>Parking - Azimuth  (°)</translation>
+    </message>
+    <message>
+        <source>Parking - Hauteur (°)</source>
+        <translation>Parking - Elevation (°)</translation>
+    </message>
+    <message>
+        <source>Parking - Angle Horaire (H)</source>
+        <translation>Parking - Hour angle (H)</translation>
+    </message>
+    <message>
+        <source>Parking - Declinaison   (°)</source>
+        <translation>Parking - Declination   (°)</translation>
+    </message>
+    <message>
+        <source>Monture Allemande, dégagement Est  - Tube Ouest (Min)</source>
+        <translation>German mount, East clearance - Tube West (Min)</translation>
+    </message>
+    <message>
+        <source>Monture Allemande, dégagement Ouest- Tube Est   (Min)</source>
+        <translation>German mount, West clearance - Tube East (Min)</translation>
+    </message>
+    <message>
+        <source>Securité de méridien ?</source>
+        <translation>Meridian safety?</translation>
+    </message>
+    <message>
+        <source>Zone transitoire de passage de méridien (Min)</source>
+        <translation>Meridian crossing transition zone (Min)</translation>
+    </message>
+    <message>
+        <source>Effectue un parking</source>
+        <translation>Parks the mount</translation>
+    </message>
+    <message>
+        <source>Stoppe le mvt sidéral</source>
+        <translation>Stops sidereal tracking</translation>
+    </message>
+    <message>
+        <source>Retournement sans notification</source>
+        <translation>Flip without notice</translation>
+    </message>
+    <message>
+        <source>Retournement avec notification</source>
+        <translation>Flip with notice</translation>
+    </message>
+    <message>
+        <source>Action à effectuer en cas de dépassement de méridien</source>
+        <translation>Action when the meridian is passed</translation>
+    </message>
+    <message>
+        <source>Nombre de pas par tour (codeur) Axe 1</source>
+        <translation>Steps per turn (encoder) Axis 1</translation>
+    </message>
+    <message>
+        <source>Nombre de pas par tour (codeur) Axe 2</source>
+        <translation>Steps per turn (encoder) Axis 2</translation>
+    </message>
+    <message>
+        <source>Controle des erreurs de poursuite activé ?</source>
+        <translation>Tracking error check enabled?</translation>
+    </message>
+    <message>
+        <source>Nbre de pas d&apos;erreur maximum</source>
+        <translation>Max. error steps</translation>
+    </message>
+    <message>
+        <source>Nbre de pas d&apos;erreur maximum Axe 1 (°)</source>
+        <translation>Max. error steps Axis 1 (°)</translation>
+    </message>
+    <message>
+        <source>Nbre de pas d&apos;erreur maximum Axe 2 (°)</source>
+        <translation>Max. error steps Axis 2 (°)</translation>
+    </message>
+    <message>
+        <source>Controle de descente sous l&apos;horizon ?</source>
+        <translation>Below-horizon check?</translation>
+    </message>
+    <message>
+        <source>Hauteur maximum (°)</source>
+        <translation>Maximum elevation (°)</translation>
+    </message>
+    <message>
+        <source>Vitesse de guidage axe 1 (arcsec/sec)</source>
+        <translation>Guiding speed axis 1 (arcsec/sec)</translation>
+    </message>
+    <message>
+        <source>Vitesse de guidage axe 2 (arcsec/sec)</source>
+        <translation>Guiding speed axis 2 (arcsec/sec)</translation>
+    </message>
+    <message>
+        <source>Courant maximum axe 1 (%)</source>
+        <translation>Max current axis 1 (%)</translation>
+    </message>
+    <message>
+        <source>Courant maximum axe 2 (%)</source>
+        <translation>Max current axis 2 (%)</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TFormSatelliteSelector</name>

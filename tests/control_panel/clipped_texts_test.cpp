@@ -2,6 +2,10 @@
 // English: no caption wider than its place, none cut at its parent's edge.
 #include <QTranslator>
 
+#include <QHeaderView>
+#include <QRegularExpression>
+
+#include "control_panel/dialogs/read_only_params.h"
 #include "control_panel/hand_pad/raquette_joystick.h"
 #include "control_panel/status_windows/find_home_status.h"
 #include "main_form_fixture.h"
@@ -75,6 +79,39 @@ TEST(ClippedTexts, CompanionWindowsAtTheirDefaultSize) {
             w.ButtonMoreClick();
             EXPECT_EQ(ClippedTexts(&w), std::vector<std::string>{}) << Joined(ClippedTexts(&w));
         }
+    });
+}
+
+TEST_F(ClippedTextsTest, ReadOnlyTableShowsItsRowsWholeInTheInterfaceLanguage) {
+    {
+        // Every row the table can have: German mount, absolute encoders,
+        // meridian safety and tracking-error check on.
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Equatorial_GermanMount;
+        GeneralParameters.IsAbsoluteEnc = true;
+        GeneralParameters.GermanSetup.Enable_Safety_TubeW = true;
+        GeneralParameters.Enable_ElvChk = true;
+        HardwareParametersAxis1.ParamsMiscION.DoStopIfErrorLarge = true;
+    }
+    bool english = false;
+    InBothLanguages([&] {
+        TFormReadOnlyParams form;
+        form.Fill();
+        form.show();
+        const QFontMetrics fm = form.ValueList->fontMetrics();
+        ASSERT_GT(form.ValueList->topLevelItemCount(), 40);
+        for (int i = 0; i < form.ValueList->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = form.ValueList->topLevelItem(i);
+            for (int c = 0; c < 2; ++c) {
+                const QString text = item->text(c);
+                // The style's margins either side of a cell's text.
+                EXPECT_LE(fm.horizontalAdvance(text) + 6, form.ValueList->columnWidth(c)) << text.toStdString();
+                if (english)
+                    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[éèêàâçùûôî]"))))
+                        << text.toStdString();
+            }
+        }
+        english = true;
     });
 }
 
