@@ -537,6 +537,8 @@ void TMainForm::FormCreate() {
         general.MounType == Equatorial_ForkMount || general.MounType == Equatorial_GermanMount;
     StaticTextErrRA->setVisible(equatorial);
     StaticTextErrDEC->setVisible(equatorial);
+    ShowCaptionOf("LabelErrRA", equatorial);
+    ShowCaptionOf("LabelErrDEC", equatorial);
     // 7. The window's own converter for the site.
     InitparamConstant_RADECtranfos = {general.Latitude_Rad, general.Longitude_Rad, general.Altitude_m};
     InitparamVariables_RADECtranfos = {general.WeatherCond.Temperature_C, general.WeatherCond.Pressure_mb,
@@ -671,6 +673,11 @@ void TMainForm::ShowParkFields(double First, double Second) {
     show(Second, ButtonSignParkDeg, NumberEditDeCpark_DD, NumberEditDeCpark_MM);
 }
 
+// A read-out this mount type does not have hides its caption with it.
+void TMainForm::ShowCaptionOf(const char* Caption, bool Visible) {
+    if (QWidget* c = findChild<QWidget*>(QLatin1String(Caption))) c->setVisible(Visible);
+}
+
 void TMainForm::LayoutParkFields() {
     TGeneral_Parameters general;
     {
@@ -680,6 +687,8 @@ void TMainForm::LayoutParkFields() {
     const bool altaz = general.MounType == Altaz_Mount;
     StaticTextAz_err->setVisible(altaz);
     StaticTextELV_Err->setVisible(altaz);
+    ShowCaptionOf("LabelAzErr", altaz);
+    ShowCaptionOf("LabelElvErr", altaz);
     const int shiftAH = ButtonSignParkAH->width();
     const int shiftDeg = ButtonSignParkDeg->width();
     if (altaz) {

@@ -232,6 +232,7 @@ public:
     // The park fields (hour angle and declination, or azimuth and elevation
     // on an alt-azimuth mount): shown from the stored park target.
     void LayoutParkFields();
+    void ShowCaptionOf(const char* Caption, bool Visible);
     void ShowParkFields(double First, double Second);
     // Hours and degrees (degrees and degrees on an alt-azimuth mount); none
     // when a field is not a number.

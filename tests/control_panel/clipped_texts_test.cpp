@@ -64,6 +64,29 @@ TEST_F(ClippedTextsTest, MainWindowWhileConnectingAndConnected) {
     });
 }
 
+TEST_F(ClippedTextsTest, ReadOutsThisMountTypeHidesHideTheirCaptions) {
+    const std::pair<const char*, const char*> rows[] = {{"LabelErrRA", "StaticTextErrRA"},
+                                                        {"LabelErrDEC", "StaticTextErrDEC"},
+                                                        {"LabelAzErr", "StaticTextAz_err"},
+                                                        {"LabelElvErr", "StaticTextELV_Err"}};
+    for (const TMountType type : {Equatorial_GermanMount, Equatorial_ForkMount, Altaz_Mount}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        WriteRegisteryValue("\\General\\", "MountType", std::int32_t{type});
+        TMainForm& w = makeWindow();
+        w.show();
+        int shown = 0;
+        for (const auto& [caption, value] : rows) {
+            QWidget* c = w.findChild<QWidget*>(QLatin1String(caption));
+            QWidget* v = w.findChild<QWidget*>(QLatin1String(value));
+            ASSERT_TRUE(c && v) << caption;
+            EXPECT_EQ(c->isVisible(), v->isVisible()) << caption;
+            shown += v->isVisible();
+        }
+        EXPECT_EQ(shown, 2);
+        window.reset();
+    }
+}
+
 TEST(ClippedTexts, CompanionWindowsAtTheirDefaultSize) {
     InBothLanguages([] {
         {
