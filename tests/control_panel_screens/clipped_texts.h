@@ -7,10 +7,12 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 #include <string>
@@ -72,6 +74,20 @@ inline std::vector<std::string> ClippedTexts(QWidget* window) {
                 need += 4;  // the frame around a button's caption
                 if (!b->icon().isNull()) need += b->iconSize().width() + 4;
             }
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            // A number or text box scrolls a value wider than itself: "120.00" reads "20.00".
+            text = e->text();
+            if (text.isEmpty() || e->echoMode() != QLineEdit::Normal) continue;
+            // As the box lays its text out: the style's contents rectangle, less
+            // the text margins and the box's own 2 pixels either side.
+            QStyleOptionFrame opt;
+            opt.initFrom(e);
+            opt.rect = e->contentsRect();
+            opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+            opt.midLineWidth = 0;
+            const QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e) - e->textMargins();
+            need = fm.horizontalAdvance(text);
+            have = r.width() - 2 * 2;
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             text = g->title();
             if (text.trimmed().isEmpty()) continue;
