@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "control_panel/shell/single_copy.h"
 #include "foundations/settings/hardware_settings.h"
 #include "main_form_fixture.h"
+#include "tests/control_panel_screens/clipped_texts.h"
 
 namespace zarvik::testing {
 namespace {
@@ -910,6 +912,36 @@ TEST_F(AxisStatusTest, CommutationRefusesWhileTheMountIsConnectedAndReportsFailu
     EXPECT_FALSE(CopyActivity().Commissioning);
 }
 
+
+// The status window and the commutation dialog at their own size, filled,
+// show their captions and values whole, in French and in English.
+TEST_F(AxisStatusTest, WindowsShowTheirTextsWholeInBothLanguages) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        HardwareParametersAxis1 = FixtureAxis();
+        HardwareParametersAxis1.CurrentLoopParam = FixtureCurrent();
+        HardwareParametersAxis1.PositionLoopPID = FixturePosition();
+    }
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(ZARVIK_ENGLISH_MODULE), QString(), QString(), QStringLiteral("")));
+    for (const bool inEnglish : {false, true}) {
+        SCOPED_TRACE(inEnglish ? "English" : "French");
+        if (inEnglish) QCoreApplication::installTranslator(&english);
+        TMainForm& w = makeWindow();
+        TTStatusAxisForm& f = openStatus(w, 1);
+        f.UpdateWithDataAxis(FixtureSnapshot(), FixtureAxis());
+        std::vector<std::string> none;
+        EXPECT_EQ(ClippedTexts(&f), none);
+        {
+            TDlgCommutation dlg(&w, commutationHooks());
+            dlg.show();
+            EXPECT_EQ(ClippedTexts(&dlg), none);
+        }
+        f.close();
+        window.reset();
+        QCoreApplication::removeTranslator(&english);
+    }
+}
 
 // ---------------------------------------------------------------- screens
 
