@@ -47,16 +47,40 @@ std::uint32_t FlagColourRgb(TFlagColour Colour) {
     return 0;
 }
 
+// The flags' captions, translated where they are shown (context of the window).
 const std::array<const char*, kAxisFlags> kAxisFlagCaptions = {
     // Events
-    " Mvt terminé", " Débordement codeurs", " Point d'arrêt 1", " Index recu", " Erreur de mouvement",
-    " Limite positive", " Limite négative", " Erreur instruction", " Axe desactivé (HW)", " Surtempérature",
-    " Faute de tension VBUS", " Erreur Commutation", " SurCourant", " Point d'arrêt 2",
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Mvt terminé"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Débordement codeurs"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Point d'arrêt 1"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Index recu"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Erreur de mouvement"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Limite positive"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Limite négative"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Erreur instruction"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Axe desactivé (HW)"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Surtempérature"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Faute de tension VBUS"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Erreur Commutation"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " SurCourant"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Point d'arrêt 2"),
     // Motor
-    " Sur courant", " Sur Temperature", " En maintien", " En sur voltage", " En sous voltage",
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Sur courant"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Sur Temperature"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " En maintien"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " En sur voltage"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " En sous voltage"),
     // Activity
-    " Dans la fenêtre de suivi", " Mode trapézoidal", " Mode vitesse", " Mode Scurve", " Axe établit",
-    " Boucle de position active", " Capture de position", " En mouvement", " Limite Positive", " Limite négative"};
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Dans la fenêtre de suivi"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Mode trapézoidal"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Mode vitesse"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Mode Scurve"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Axe établit"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Boucle de position active"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Capture de position"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " En mouvement"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Limite Positive"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Limite négative")};
 
 std::array<bool, kAxisFlags> AxisFlags(const TAxisInfosData& d) {
     const TEventStatus& e = d.EventStatus;

@@ -74,10 +74,10 @@ TFormRaquetteJoyStick::TFormRaquetteJoyStick(QWidget* parent, std::unique_ptr<TJ
     };
     ShapeTop = lamp("ShapeTop", 56, 8, QStringLiteral("N"));
     ShapeLeft = lamp("ShapeLeft", 20, 44, QStringLiteral("E"));
-    ShapeRight = lamp("ShapeRight", 92, 44, QStringLiteral("O"));
+    ShapeRight = lamp("ShapeRight", 92, 44, tr("O", "west"));
     ShapeBottom = lamp("ShapeBottom", 56, 80, QStringLiteral("S"));
     ShapeNS = lamp("ShapeNS", 10, 120, QStringLiteral("N/S"));
-    ShapeEO = lamp("ShapeEO", 102, 120, QStringLiteral("E/O"));
+    ShapeEO = lamp("ShapeEO", 102, 120, tr("E/O", "east/west"));
     auto* vit = new QLabel(tr("Vit. :"), this);
     vit->setGeometry(6, 160, 34, 16);
     LabelVitesse = new QLabel(this);

@@ -250,6 +250,8 @@ public:
     TInitparamVariables_RADECtranfos InitparamVariables_RADECtranfos;
     bool FatalError_pending = false;
     std::string FatalError_message;
+    // The same in the interface language, for the operator (the logs keep French).
+    std::string FatalError_shown;
     std::uint8_t FNbreAttemptError = 0;
     bool FAskingUserSomething = false;
     std::uint32_t FTimerCpt = 0;

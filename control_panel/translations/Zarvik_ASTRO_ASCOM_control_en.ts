@@ -1213,6 +1213,18 @@
         <source>Terminé !</source>
         <translation>Done!</translation>
     </message>
+    <message>
+        <source>coté Est</source>
+        <translation>East side</translation>
+    </message>
+    <message>
+        <source>coté Ouest</source>
+        <translation>West side</translation>
+    </message>
+    <message>
+        <source>Inconnue</source>
+        <translation>Unknown</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TFormIPchanger</name>
@@ -1739,6 +1751,16 @@
     <message>
         <source>&apos;%1&apos; n&apos;est pas une valeur numérique correcte</source>
         <translation>&apos;%1&apos; is not a valid number</translation>
+    </message>
+    <message>
+        <source>O</source>
+        <comment>west</comment>
+        <translation>W</translation>
+    </message>
+    <message>
+        <source>E/O</source>
+        <comment>east/west</comment>
+        <translation>E/W</translation>
     </message>
 </context>
 <context>
@@ -4139,6 +4161,22 @@
         <source>SOLEIL</source>
         <translation>SUN</translation>
     </message>
+    <message>
+        <source>Une erreur est intervenue (%1) : %2</source>
+        <translation>An error occurred (%1): %2</translation>
+    </message>
+    <message>
+        <source> - Reprise automatique dans 10s...</source>
+        <translation> - Automatic restart in 10s...</translation>
+    </message>
+    <message>
+        <source>- &quot;Oui&quot; : la monture repart, &quot;Non&quot; : la monture reste déconnectée.</source>
+        <translation>- &quot;Yes&quot;: the mount restarts, &quot;No&quot;: the mount stays disconnected.</translation>
+    </message>
+    <message>
+        <source>Une erreur fatale est intervenue (%1) ! La connexion au système est coupée, il est recommandé de réaliser un cycle ON/OFF sur le contrôleur, de repositionner le télescope, et de se reconnecter, l&apos;erreur est : %2</source>
+        <translation>A fatal error occurred (%1)! The connection to the system is cut; switching the controller off and on, moving the telescope back to a known position and connecting again is recommended. The error is: %2</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TPanelAD</name>
@@ -4693,6 +4731,118 @@
     <message>
         <source>[Morvane S] Paramètres de monture  chargée</source>
         <translation>[Morvane S] Loaded mount parameters</translation>
+    </message>
+    <message>
+        <source> Mvt terminé</source>
+        <translation> Motion complete</translation>
+    </message>
+    <message>
+        <source> Débordement codeurs</source>
+        <translation> Encoder wrap-around</translation>
+    </message>
+    <message>
+        <source> Point d&apos;arrêt 1</source>
+        <translation> Breakpoint 1</translation>
+    </message>
+    <message>
+        <source> Index recu</source>
+        <translation> Index received</translation>
+    </message>
+    <message>
+        <source> Erreur de mouvement</source>
+        <translation> Motion error</translation>
+    </message>
+    <message>
+        <source> Limite positive</source>
+        <translation> Positive limit</translation>
+    </message>
+    <message>
+        <source> Limite négative</source>
+        <translation> Negative limit</translation>
+    </message>
+    <message>
+        <source> Erreur instruction</source>
+        <translation> Instruction error</translation>
+    </message>
+    <message>
+        <source> Axe desactivé (HW)</source>
+        <translation> Axis disabled (HW)</translation>
+    </message>
+    <message>
+        <source> Surtempérature</source>
+        <translation> Over-temperature</translation>
+    </message>
+    <message>
+        <source> Faute de tension VBUS</source>
+        <translation> VBUS voltage fault</translation>
+    </message>
+    <message>
+        <source> Erreur Commutation</source>
+        <translation> Commutation error</translation>
+    </message>
+    <message>
+        <source> SurCourant</source>
+        <translation> Current foldback</translation>
+    </message>
+    <message>
+        <source> Point d&apos;arrêt 2</source>
+        <translation> Breakpoint 2</translation>
+    </message>
+    <message>
+        <source> Sur courant</source>
+        <translation> In foldback</translation>
+    </message>
+    <message>
+        <source> Sur Temperature</source>
+        <translation> Over temperature</translation>
+    </message>
+    <message>
+        <source> En maintien</source>
+        <translation> Holding</translation>
+    </message>
+    <message>
+        <source> En sur voltage</source>
+        <translation> Over-voltage</translation>
+    </message>
+    <message>
+        <source> En sous voltage</source>
+        <translation> Under-voltage</translation>
+    </message>
+    <message>
+        <source> Dans la fenêtre de suivi</source>
+        <translation> In tracking window</translation>
+    </message>
+    <message>
+        <source> Mode trapézoidal</source>
+        <translation> Trapezoidal profile</translation>
+    </message>
+    <message>
+        <source> Mode vitesse</source>
+        <translation> Velocity profile</translation>
+    </message>
+    <message>
+        <source> Mode Scurve</source>
+        <translation> S-curve profile</translation>
+    </message>
+    <message>
+        <source> Axe établit</source>
+        <translation> Axis settled</translation>
+    </message>
+    <message>
+        <source> Boucle de position active</source>
+        <translation> Position loop on</translation>
+    </message>
+    <message>
+        <source> Capture de position</source>
+        <translation> Position capture</translation>
+    </message>
+    <message>
+        <source> En mouvement</source>
+        <translation> In motion</translation>
+    </message>
+    <message>
+        <source> Limite Positive</source>
+        <translation> Positive limit</translation>
     </message>
 </context>
 <context>

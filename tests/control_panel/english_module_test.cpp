@@ -2,18 +2,12 @@
 // lower layers' messages follow the interface language, and the dialogs'
 // standard buttons speak the interface language (Qt's own captions are
 // English whatever the language).
-#include <QAbstractButton>
-#include <QFile>
-#include <QGroupBox>
-#include <QLabel>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTranslator>
-#include <QXmlStreamReader>
 
 #include "control_panel/dialogs/ip_changer_network.h"
 #include "control_panel/dialogs/setup_startup_mount.h"
 #include "main_form_fixture.h"
+#include "tests/control_panel_screens/french_texts.h"
 
 namespace zarvik {
 namespace {
@@ -32,45 +26,11 @@ private:
     QTranslator translator;
 };
 
-// The French texts of the module that English writes otherwise.
-QSet<QString> FrenchTexts() {
-    QFile f(QStringLiteral(ZARVIK_SOURCE_DIR "/control_panel/translations/Zarvik_ASTRO_ASCOM_control_en.ts"));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    QSet<QString> out;
-    QXmlStreamReader xml(&f);
-    QString source;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-        if (xml.name() == QLatin1String("source")) source = xml.readElementText();
-        if (xml.name() == QLatin1String("translation")) {
-            const QString english = xml.readElementText();
-            if (!source.trimmed().isEmpty() && english != source) out.insert(source);
-        }
-    }
-    return out;
-}
-
-// Every text the window shows: captions of labels, buttons and groups.
-QStringList ShownTexts(QWidget* window) {
-    QStringList out{window->windowTitle()};
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(window)) continue;
-        if (auto* l = qobject_cast<QLabel*>(w)) out << l->text();
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) out << b->text();
-        if (auto* g = qobject_cast<QGroupBox*>(w)) out << g->title();
-    }
-    return out;
-}
-
 void ExpectNoFrench(QWidget* window) {
-    static const QSet<QString> french = FrenchTexts();
+    static const QSet<QString> french = testing::FrenchSources(
+        QStringLiteral(ZARVIK_SOURCE_DIR "/control_panel/translations/Zarvik_ASTRO_ASCOM_control_en.ts"));
     ASSERT_GT(french.size(), 500);
-    // Letters no English text of the program uses.
-    static const QRegularExpression accents(QStringLiteral("[éèêàâçùûôî]"));
-    for (const QString& text : ShownTexts(window)) {
-        EXPECT_FALSE(french.contains(text)) << "French text: " << text.toStdString();
-        EXPECT_FALSE(accents.match(text).hasMatch()) << "French text: " << text.toStdString();
-    }
+    EXPECT_EQ(testing::FrenchTextsShown(window, french), std::vector<std::string>{});
 }
 
 using EnglishModuleTest = testing::MainFormTest;
@@ -92,6 +52,40 @@ TEST_F(EnglishModuleTest, ConnectedMainWindowShowsNoFrench) {
     w.ApplyEventControls("OnUnPark");
     EXPECT_EQ(w.ButtonPark->text().toStdString(), "Park the mount");
     ExpectNoFrench(&w);
+}
+
+// A drive fault told in English: the restart question, the fatal end and the
+// forced start-up mode (the logs keep their French).
+TEST_F(EnglishModuleTest, DriveFaultMessagesAreEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.AbsAccelePosParams.Enabled = true;
+        GeneralParameters.RestartAutoError = true;
+        GeneralParameters.NbreAttemptErrorMx = 0;
+        GeneralParameters.AutoDisableMessage = true;
+    }
+    restartAnswer = false;
+    TAxisInfosData calm, faulty;
+    faulty.EventStatus.MotionError = true;
+    w.CheckAxisFaults(calm, faulty);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(restartQuestions.size(), 1u);
+    EXPECT_EQ(restartQuestions[0].rfind("An error occurred (", 0), 0u) << restartQuestions[0];
+    EXPECT_NE(restartQuestions[0].find("the allowed trajectory error was exceeded"), std::string::npos);
+    EXPECT_TRUE(restartQuestions[0].ends_with(" - Automatic restart in 10s...")) << restartQuestions[0];
+    TAxisInfosData hot;
+    hot.EventStatus.OvertemperatureFault = true;
+    w.CheckAxisFaults(hot, calm);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frontMessages.size(), 2u);
+    EXPECT_EQ(frontMessages[0].rfind("A fatal error occurred (", 0), 0u) << frontMessages[0];
+    EXPECT_NE(frontMessages[0].find("over-temperature fault!"), std::string::npos) << frontMessages[0];
+    EXPECT_EQ(frontMessages[1], "The next start-up mode has been forced to \"auto-recovery\"!");
 }
 
 TEST_F(EnglishModuleTest, NetworkSetUpMessagesFollowTheLanguage) {
