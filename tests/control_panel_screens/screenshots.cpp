@@ -375,6 +375,18 @@ void SaveMainWindows(const QString& suffix) {
         zarvik::WriteRegisteryValue("\\Interface\\", "SkinStyle", static_cast<std::int32_t>(shot.style));
         zarvik::TMainForm w;
         Save(w, shot.name + suffix);
+        if (shot.logging) {
+            // The longest texts of a connection, in the places the connection writes them.
+            const auto tr = [](const char* french) { return QCoreApplication::translate("zarvik::TMainForm", french); };
+            w.LabelStatusAxe1->setText(tr("Connexion en cours"));
+            w.LabelStatusAxe2->setText(tr("Erreur de connexion !"));
+            w.LabelAxis1State->setText(tr("Axe mode \"pointage\""));
+            w.LabelGlobalStatus->setText(tr("Pointage de préparation sur satellite..."));
+            w.LabelPOMstatus->setText(tr("Modèle de pointage inactif") + tr(", + vitesses"));
+            w.LabelGermanPos->setText(tr(" Cté Tube") + QLatin1Char(' ') + tr("[Tube Ouest]"));
+            w.StatusPanel2->setText(QString::fromStdString(zarvik::MountAndLatitudeText(shot.mount, 45.5 * M_PI / 180)));
+            Save(w, QStringLiteral("main_german_connection_texts") + suffix);
+        }
         if (auto* log = w.LogWindow()) {
             zarvik::AddLogMode("Connexion des axes...", zarvik::NormalMessageLog);
             zarvik::AddLogMode("#ASCOM Connected := True", zarvik::ASCOMpureMessageLog);
