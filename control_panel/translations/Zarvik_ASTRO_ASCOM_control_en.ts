@@ -1115,6 +1115,30 @@
         <source>Position de la monture recalibrée.</source>
         <translation>Mount position re-referenced.</translation>
     </message>
+    <message>
+        <source>Axe 1 X</source>
+        <translation>Axis 1 X</translation>
+    </message>
+    <message>
+        <source>Axe 1 Y</source>
+        <translation>Axis 1 Y</translation>
+    </message>
+    <message>
+        <source>Axe 1 Z</source>
+        <translation>Axis 1 Z</translation>
+    </message>
+    <message>
+        <source>Axe 2 X</source>
+        <translation>Axis 2 X</translation>
+    </message>
+    <message>
+        <source>Axe 2 Y</source>
+        <translation>Axis 2 Y</translation>
+    </message>
+    <message>
+        <source>Axe 2 Z</source>
+        <translation>Axis 2 Z</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TFormExcept</name>

@@ -62,11 +62,15 @@ inline QStringList ShownTexts(QWidget* window) {
 
 inline std::vector<std::string> FrenchTextsShown(QWidget* window, const QSet<QString>& french) {
     static const QRegularExpression accents(QStringLiteral("[éèêàâçùûôî]"));
+    // French words no English text of the program uses.
+    static const QRegularExpression words(
+        QStringLiteral("\\b(Axe|Vitesse|Erreur|Monture|Hauteur|Oui|Non|de|du|des|le|la|les|et|sur|pour|avec|au|aux)\\b"));
     std::vector<std::string> out;
     for (QString text : ShownTexts(window)) {
         // Line breaks put in by the window itself.
         const QString joined = text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (french.contains(joined) || accents.match(joined).hasMatch()) out.push_back(joined.toStdString());
+        if (french.contains(joined) || accents.match(joined).hasMatch() || words.match(joined).hasMatch())
+            out.push_back(joined.toStdString());
     }
     return out;
 }
