@@ -20,9 +20,10 @@ bool ScriptedPrompt::askYesNo(const std::string& text) {
     return a;
 }
 
-void ScriptedPrompt::showMessage(const std::string& text) {
+void ScriptedPrompt::showMessage(const std::string& text, MessageKind kind) {
     std::lock_guard g(lock_);
     messages_.push_back(text);
+    kinds_.push_back(kind);
 }
 
 std::vector<std::string> ScriptedPrompt::questions() const {
@@ -33,6 +34,11 @@ std::vector<std::string> ScriptedPrompt::questions() const {
 std::vector<std::string> ScriptedPrompt::messages() const {
     std::lock_guard g(lock_);
     return messages_;
+}
+
+std::vector<MessageKind> ScriptedPrompt::messageKinds() const {
+    std::lock_guard g(lock_);
+    return kinds_;
 }
 
 namespace {
@@ -53,8 +59,8 @@ bool askYesNoOnMainThread(const std::string& text) {
     return answer;
 }
 
-void showMessageOnMainThread(const std::string& text) {
-    dispatcher().invoke([&] { userPrompt().showMessage(text); });
+void showMessageOnMainThread(const std::string& text, MessageKind kind) {
+    dispatcher().invoke([&] { userPrompt().showMessage(text, kind); });
 }
 
 }  // namespace platform

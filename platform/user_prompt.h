@@ -8,13 +8,18 @@
 
 namespace platform {
 
+// Each kind of message has its own box: an error is not a success report.
+enum class MessageKind { Error, Warning, Information };
+
 class UserPrompt {
 public:
     virtual ~UserPrompt() = default;
     // The front-most Yes/No question; true only for Yes. Runs on the main thread.
     virtual bool askYesNo(const std::string& text) = 0;
-    // A modal message (the error box). Runs on the main thread.
-    virtual void showMessage(const std::string& text) = 0;
+    // A modal message box of that kind. Runs on the main thread.
+    virtual void showMessage(const std::string& text, MessageKind kind) = 0;
+    // The error box.
+    void showMessage(const std::string& text) { showMessage(text, MessageKind::Error); }
 };
 
 // Answers from a script, records every question and message (tests). When the
@@ -23,15 +28,19 @@ class ScriptedPrompt final : public UserPrompt {
 public:
     void scriptAnswers(std::initializer_list<bool> answers);
     bool askYesNo(const std::string& text) override;
-    void showMessage(const std::string& text) override;
+    using UserPrompt::showMessage;
+    void showMessage(const std::string& text, MessageKind kind) override;
     std::vector<std::string> questions() const;
+    // Every message of every kind, in order; their kinds alongside.
     std::vector<std::string> messages() const;
+    std::vector<MessageKind> messageKinds() const;
 
 private:
     mutable std::mutex lock_;
     std::deque<bool> answers_;
     std::vector<std::string> questions_;
     std::vector<std::string> messages_;
+    std::vector<MessageKind> kinds_;
 };
 
 // The installed prompt (a ScriptedPrompt with no answers until one is installed:
@@ -41,6 +50,6 @@ void setUserPrompt(UserPrompt* prompt);
 
 // Asks through the dispatcher, from any thread.
 bool askYesNoOnMainThread(const std::string& text);
-void showMessageOnMainThread(const std::string& text);
+void showMessageOnMainThread(const std::string& text, MessageKind kind = MessageKind::Error);
 
 }  // namespace platform

@@ -20,7 +20,9 @@ public:
         std::fprintf(stderr, "%s\n", text.c_str());
         return false;
     }
-    void showMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void showMessage(const std::string& text, platform::MessageKind) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
 };
 
 std::string FolderOf(const std::string& file) {

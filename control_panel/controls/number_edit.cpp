@@ -8,14 +8,21 @@
 
 namespace zarvik {
 
-TNumberEdit::TNumberEdit(QWidget* parent) : QLineEdit(parent) { Oldcolor = palette().color(QPalette::Base); }
+TNumberEdit::TNumberEdit(QWidget* parent) : QLineEdit(parent) {}
 
 QColor TNumberEdit::CurrentColour() const { return palette().color(QPalette::Base); }
 
-void TNumberEdit::SetColour(const QColor& c) {
+void TNumberEdit::Mark() {
     QPalette p = palette();
-    p.setColor(QPalette::Base, c);
+    p.setColor(QPalette::Base, ErrorColour());
     setPalette(p);
+    FMarked = true;
+}
+
+void TNumberEdit::Unmark() {
+    // An empty palette inherits again, from whatever skin is in use now.
+    setPalette(QPalette());
+    FMarked = false;
 }
 
 bool TNumberEdit::ValidateEntry() {
@@ -25,20 +32,33 @@ bool TNumberEdit::ValidateEntry() {
     if (check.accepted) {
         if (check.text != text().toStdString()) setText(QString::fromStdString(check.text));
         // A corrected entry is no longer marked.
-        if (CurrentColour() != Oldcolor) SetColour(Oldcolor);
+        if (FMarked) Unmark();
         return true;
     }
     // Reported once; the text stays as typed, marked, with the focus back in it.
     checking_ = true;
     platform::userPrompt().showMessage(check.message);
     checking_ = false;
-    SetColour(ErrorColour());
+    Mark();
     refocusing_ = true;
     QTimer::singleShot(0, this, [this] {
         setFocus(Qt::OtherFocusReason);
         refocusing_ = false;
     });
     return false;
+}
+
+std::optional<double> TNumberEdit::CheckedValue(std::string& problem) const {
+    if (text().trimmed().isEmpty()) {
+        problem = tr("aucune valeur").toStdString();
+        return std::nullopt;
+    }
+    const TNumberCheck check = CheckNumberText(text().toStdString(), FTypeValue, FMinValue, FMaxValue);
+    if (!check.accepted) {
+        problem = check.message;
+        return std::nullopt;
+    }
+    return check.value;
 }
 
 void TNumberEdit::focusOutEvent(QFocusEvent* event) {
@@ -52,8 +72,8 @@ void TNumberEdit::focusInEvent(QFocusEvent* event) {
     if (refocusing_) {
         // The focus put back after a rejected entry keeps the mark.
         refocusing_ = false;
-    } else if (CurrentColour() != Oldcolor) {
-        SetColour(Oldcolor);
+    } else if (FMarked) {
+        Unmark();
     }
     QLineEdit::focusInEvent(event);
 }

@@ -5,6 +5,9 @@
 // box in the warning colour and puts the focus back into it.
 #include <QLineEdit>
 
+#include <optional>
+#include <string>
+
 #include "control_panel/controls/number_text.h"
 
 namespace zarvik {
@@ -24,23 +27,31 @@ public:
     // The colour of a rejected entry.
     static QColor ErrorColour() { return QColor(255, 68, 68); }
     QColor CurrentColour() const;
-    bool Marked() const { return CurrentColour() != Oldcolor; }
+    bool Marked() const { return FMarked; }
 
     // The check made when the user leaves the box; true when the text was
     // accepted (an empty text always is).
     bool ValidateEntry();
+    // The value the box holds now, checked as leaving it checks it; none, with
+    // the refusal's text, when it is empty, malformed or out of bounds. A
+    // command reads its boxes through this, so a refused entry is never used.
+    std::optional<double> CheckedValue(std::string& problem) const;
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    void SetColour(const QColor& c);
+    // The warning colour over the skin's colours, and back to the skin's own:
+    // a colour remembered when the box was made would be the one before the
+    // skin applied, white text on white in a dark skin.
+    void Mark();
+    void Unmark();
 
     double FMaxValue = 0;
     double FMinValue = 0;
     TTypeValue FTypeValue = TTypeValue::Int;
-    QColor Oldcolor;
+    bool FMarked = false;
     bool checking_ = false;
     bool refocusing_ = false;
 };

@@ -88,6 +88,11 @@ void TPanelAD::setDelta(double delta_rad) {
     CheckBoxNord->setChecked(delta_rad >= 0);
 }
 
+std::vector<TPanelAD::TNamedBox> TPanelAD::NamedBoxes() const {
+    return {{EditAH, tr("Alpha (heures)")},   {EditAM, tr("Alpha (minutes)")}, {EditAS, tr("Alpha (secondes)")},
+            {EditDD, tr("Delta (degrés)")},   {EditDM, tr("Delta (minutes)")}, {EditDS, tr("Delta (secondes)")}};
+}
+
 void TPanelAD::setReadOnly(bool readOnly) {
     FReadOnly = readOnly;
     setEnabled(!readOnly);

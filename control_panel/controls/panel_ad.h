@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QLabel>
 
+#include <vector>
+
 #include "control_panel/controls/number_edit.h"
 
 namespace zarvik {
@@ -22,6 +24,13 @@ public:
     void setDelta(double delta_rad);
     bool ReadOnly() const { return FReadOnly; }
     void setReadOnly(bool readOnly);
+
+    // The six boxes with the names a refusal gives them, in reading order.
+    struct TNamedBox {
+        TNumberEdit* Box;
+        QString Name;
+    };
+    std::vector<TNamedBox> NamedBoxes() const;
 
     // "07h37m53.610s" and "-00°33'24.51''"; a malformed text is reported and
     // the pieces before the bad one stay written.

@@ -82,6 +82,18 @@ bool ForceForegroundWindow(QWidget* window) {
     return window->isActiveWindow();
 }
 
+QWidget* PromptParent() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !qobject_cast<TDialogMessageFront*>(w)) {
+            // A dialog shown over the others is the one the user looks at.
+            if (!shown || w->isModal() || w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) shown = w;
+        }
+    return shown;
+}
+
 namespace {
 
 // A question about the mount also brings back a minimised main window.
@@ -92,6 +104,10 @@ void RestoreMinimisedMainWindows() {
 
 int ShowFront(TDialogMessageFront& dialog) {
     RestoreMinimisedMainWindows();
+    // Modal before it is shown: a dialog shown first and made modal by its own
+    // loop afterwards stays blocked by a modal dialog already open, which
+    // keeps the input, and the question could never be answered.
+    dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     ForceForegroundWindow(&dialog);
     return dialog.exec();
@@ -100,13 +116,13 @@ int ShowFront(TDialogMessageFront& dialog) {
 }  // namespace
 
 bool AskYesNoFront(const std::string& text) {
-    TDialogMessageFront dialog;
+    TDialogMessageFront dialog(PromptParent());
     dialog.LabelMessage->setText(QString::fromStdString(text));
     return ShowFront(dialog) == mrYes;
 }
 
 void ShowMessageFront(const std::string& text) {
-    TDialogMessageFront dialog;
+    TDialogMessageFront dialog(PromptParent());
     dialog.ButtonNO->hide();
     dialog.ButtonYes->move(222, dialog.ButtonYes->y());
     dialog.LabelMessage->setText(QString::fromStdString(text));

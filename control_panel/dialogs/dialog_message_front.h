@@ -46,6 +46,13 @@ private:
 // is the active window afterwards.
 bool ForceForegroundWindow(QWidget* window);
 
+// The window a question or message box belongs to: the open modal dialog, else
+// the active window, else a shown top-level window. A box with no owner counts
+// as a main window of its own, and closing it while the panel's windows are
+// hidden (the settings dialog hides them) would look like the last window
+// closing.
+QWidget* PromptParent();
+
 // The front-most question with "Oui" and "Non"; true only for "Oui".
 bool AskYesNoFront(const std::string& text);
 // The front-most warning with one "OK" button.

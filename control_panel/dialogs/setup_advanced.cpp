@@ -258,11 +258,11 @@ void TFormAdvancedSetup::FillFromRecords() {
     CheckShockStop->setChecked(a1.ParamsMiscION.DoStopIfErrorLarge);
     UpdateAngleLabels();
     UpdateShockStop();
-    EditElevation->setText(F("%1.1f", g.ELEV_Min_rad * 180.0 / std::numbers::pi));
+    ShowStored(EditElevation, "%1.1f", g.ELEV_Min_rad * 180.0 / std::numbers::pi);
     CheckElevation->setChecked(g.Enable_ElvChk);
     CheckPhasing->setChecked(g.SeparatePhas);
-    EditGuide1->setText(F("%1.1f", a1.SpeedGuidage));
-    EditGuide2->setText(F("%1.1f", a2.SpeedGuidage));
+    ShowStored(EditGuide1, "%1.1f", a1.SpeedGuidage);
+    ShowStored(EditGuide2, "%1.1f", a2.SpeedGuidage);
     if (MountIndex == Altaz_Mount) {
         LabelGuide1->setText(tr("Axe Azimut (arcsec/sec)"));
         LabelGuide2->setText(tr("Axe Elevation (arcsec/sec)"));
@@ -270,16 +270,16 @@ void TFormAdvancedSetup::FillFromRecords() {
         LabelGuide1->setText(tr("Axe Alpha (arcsec/sec)"));
         LabelGuide2->setText(tr("Axe Delta (arcsec/sec)"));
     }
-    EditRetention->setText(F("%1.1f", g.PlotsRetention_min));
-    EditDiameter->setText(F("%1.1f", g.Diameter));
-    EditFocal->setText(F("%1.1f", g.Focal_length));
+    ShowStored(EditRetention, "%1.1f", g.PlotsRetention_min);
+    ShowStored(EditDiameter, "%1.1f", g.Diameter);
+    ShowStored(EditFocal, "%1.1f", g.Focal_length);
     CheckNoFindHome->setChecked(!allowFindHome);
     CheckMoveNoTrack->setChecked(allowMove);
     CheckPassword->setChecked(g.EnablePassWord);
     EditPassword->clear();
     CheckNoUnpark->setChecked(g.NoUnParkOnConnect);
-    EditPower1->setText(F("%1.1f", a1.ParamsMiscION.MaxCurrentAllowablePrct));
-    EditPower2->setText(F("%1.1f", a2.ParamsMiscION.MaxCurrentAllowablePrct));
+    ShowStored(EditPower1, "%1.1f", a1.ParamsMiscION.MaxCurrentAllowablePrct);
+    ShowStored(EditPower2, "%1.1f", a2.ParamsMiscION.MaxCurrentAllowablePrct);
     CheckGravity->setChecked(g.AbsAccelePosParams.Enabled);
     if (!g.AbsAccelePosParams.IPStr.empty() && ParsePanelIPText(g.AbsAccelePosParams.IPStr))
         PanelGravityIP->setIPStr(QString::fromStdString(g.AbsAccelePosParams.IPStr));
@@ -302,16 +302,22 @@ void TFormAdvancedSetup::FillFromRecords() {
 
 bool TFormAdvancedSetup::StoreRecords() {
     TNumberEdit* bad = nullptr;
-    const QString problem = FirstBadField({{EditTolerated, tr("Nombre de pas codeurs tolérables")},
-                                           {EditGuide1, LabelGuide1->text()},
-                                           {EditGuide2, LabelGuide2->text()},
-                                           {EditElevation, tr("Si télescope en dessous de ")},
-                                           {EditRetention, tr("Temps de rétention des points (Min)")},
-                                           {EditDiameter, tr("Diamètre télescope (m)")},
-                                           {EditFocal, tr("Longueur focale (m)")},
-                                           {EditPower1, tr("En % par rapport au maximum, Axe 1")},
-                                           {EditPower2, tr("Axe 2")}},
-                                          &bad);
+    std::vector<TFieldCheck> fields = {{EditTolerated, tr("Nombre de pas codeurs tolérables")},
+                                         {EditGuide1, LabelGuide1->text()},
+                                         {EditGuide2, LabelGuide2->text()},
+                                         {EditElevation, tr("Si télescope en dessous de ")},
+                                         {EditRetention, tr("Temps de rétention des points (Min)")},
+                                         {EditDiameter, tr("Diamètre télescope (m)")},
+                                         {EditFocal, tr("Longueur focale (m)")},
+                                         {EditPower1, tr("En % par rapport au maximum, Axe 1")},
+                                         {EditPower2, tr("Axe 2")}};
+    // A box left as the filling wrote it keeps the stored value: its rounded
+    // text is not an entry to check.
+    std::erase_if(fields, [this](const TFieldCheck& f) {
+        const auto kept = FShown.find(f.Box);
+        return kept != FShown.end() && kept->second.Text == f.Box->text();
+    });
+    const QString problem = FirstBadField(fields, &bad);
     if (!problem.isEmpty()) {
         ErrorMessageBox(problem.toStdString());
         if (bad) bad->setFocus();
@@ -328,21 +334,23 @@ bool TFormAdvancedSetup::StoreRecords() {
         h->ParamsMiscION.DoStopIfErrorLarge = CheckShockStop->isChecked();
     }
     g.SeparatePhas = CheckPhasing->isChecked();
-    HardwareParametersAxis1.SpeedGuidage = RealOf(EditGuide1);
-    HardwareParametersAxis2.SpeedGuidage = RealOf(EditGuide2);
-    g.ELEV_Min_rad = RealOf(EditElevation) * std::numbers::pi / 180.0;
+    HardwareParametersAxis1.SpeedGuidage = KeptOrTyped(EditGuide1);
+    HardwareParametersAxis2.SpeedGuidage = KeptOrTyped(EditGuide2);
+    if (const auto kept = FShown.find(EditElevation);
+        kept == FShown.end() || kept->second.Text != EditElevation->text())
+        g.ELEV_Min_rad = RealOf(EditElevation) * std::numbers::pi / 180.0;
     g.Enable_ElvChk = CheckElevation->isChecked();
-    g.PlotsRetention_min = RealOf(EditRetention);
-    g.Diameter = RealOf(EditDiameter);
-    g.Focal_length = RealOf(EditFocal);
+    g.PlotsRetention_min = KeptOrTyped(EditRetention);
+    g.Diameter = KeptOrTyped(EditDiameter);
+    g.Focal_length = KeptOrTyped(EditFocal);
     AllowFindHome = !CheckNoFindHome->isChecked();
     AllowMoveIFNTrack = CheckMoveNoTrack->isChecked();
     ActionSideralTrack = static_cast<std::uint8_t>(std::max(0, ComboDisconnect->currentIndex()));
     g.EnablePassWord = CheckPassword->isChecked();
     if (!hashed.empty()) g.Password = hashed;
     g.NoUnParkOnConnect = CheckNoUnpark->isChecked();
-    HardwareParametersAxis1.ParamsMiscION.MaxCurrentAllowablePrct = RealOf(EditPower1);
-    HardwareParametersAxis2.ParamsMiscION.MaxCurrentAllowablePrct = RealOf(EditPower2);
+    HardwareParametersAxis1.ParamsMiscION.MaxCurrentAllowablePrct = KeptOrTyped(EditPower1);
+    HardwareParametersAxis2.ParamsMiscION.MaxCurrentAllowablePrct = KeptOrTyped(EditPower2);
     g.AbsAccelePosParams.Enabled = CheckGravity->isChecked();
     g.AbsAccelePosParams.DisplayErrorMessage = CheckGravityErrors->isChecked();
     g.RestartAutoError = CheckRestart->isChecked();
@@ -351,6 +359,17 @@ bool TFormAdvancedSetup::StoreRecords() {
     const int polling = ComboPolling->currentIndex();
     if (polling >= 0 && polling < 6) g.AbsAccelePosParams.PoolTimeMs = kPollingMs[polling];
     return true;
+}
+
+void TFormAdvancedSetup::ShowStored(TNumberEdit* Box, const char* Format, double Stored) {
+    Box->setText(F(Format, Stored));
+    FShown[Box] = {Box->text(), Stored};
+}
+
+double TFormAdvancedSetup::KeptOrTyped(const TNumberEdit* Box) const {
+    const auto kept = FShown.find(Box);
+    if (kept != FShown.end() && kept->second.Text == Box->text()) return kept->second.Stored;
+    return RealOf(Box);
 }
 
 void TFormAdvancedSetup::done(int r) {

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,19 @@ public:
 
 protected:
     void done(int r) override;
+
+private:
+    // Shows a stored real in a box, rounded for the eye, and remembers both.
+    void ShowStored(TNumberEdit* Box, const char* Format, double Stored);
+    // The stored value while the box still shows what the filling wrote (a
+    // rounded text must not replace it), else the value typed.
+    double KeptOrTyped(const TNumberEdit* Box) const;
+
+    struct TShownValue {
+        QString Text;
+        double Stored = 0;
+    };
+    std::map<const TNumberEdit*, TShownValue> FShown;
 };
 
 // ---- German mount ----
@@ -161,6 +175,9 @@ QImage DrawClearancePicture(int kind, int W, int H, int east, int west, int safe
 
 // Shows the German-mount dialog modally and stores its values on OK.
 void ShowGermanMountSetup(QWidget* parent);
+// The side-of-pier dialog of the settings, on the stored side; Latitude
+// (radians) chooses the pictures. The dialog stores the side however it closes.
+void ShowSideOfPierSetup(QWidget* parent, double Latitude);
 
 // The openers of these dialogs, of the read-only table and of the controller
 // network dialog, registered in the main window.

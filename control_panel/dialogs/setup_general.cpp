@@ -465,7 +465,7 @@ void TMainForm::ShowSetupForm(bool Internal) {
     auto* form = new TFormSetupGeneral(this);
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     form->OpenStartupScheme = [this] { OpenWindow("StartupScheme", false); };
-    form->OpenSideOfPier = [this](double) { OpenWindow("SideOfPier", false); };
+    form->OpenSideOfPier = [form](double Latitude) { ShowSideOfPierSetup(form, Latitude); };
     form->FillFromRecords();
     // The panel's windows step aside while the dialog is open.
     std::vector<QPointer<QWidget>> hidden;

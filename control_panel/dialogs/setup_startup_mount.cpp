@@ -269,7 +269,8 @@ TFormParking_Infos::TFormParking_Infos(QWidget* parent, TMountType TypeMount) : 
         row(tr(" Delta (°)"), Q(RadToDMSText(second)));
     }
     if (TypeMount == Equatorial_GermanMount) row(tr(" Coté tube"), side == 0 ? tr("Coté Est") : tr("Coté Ouest"));
-    row(tr(" Date de parking"), Q(FriendlyDateTimeText(time)));
+    // A mount never parked has no date (day zero of the calendar is not one).
+    row(tr(" Date de parking"), time > 0 ? Q(FriendlyDateTimeText(time)) : tr("Aucune"));
     row(tr(" Angle phase Axe1"), QString::asprintf("%1.0f°", phase1));
     row(tr(" Angle phase Axe2"), QString::asprintf("%1.0f°", phase2));
     row(tr(" Codeur Axe1"), QString::asprintf("%d", enc1));

@@ -872,14 +872,16 @@ void TGraphexForm::PickColour(TGraphColor& target) {
     Redraw();
 }
 
-void TGraphexForm::Inform(const std::string& text) { platform::userPrompt().showMessage(text); }
+void TGraphexForm::Inform(const std::string& text) {
+    platform::userPrompt().showMessage(text, platform::MessageKind::Information);
+}
 
 // ---- Files and images -----------------------------------------------------
 
 bool TGraphexForm::SaveOutputTOGraphicFile(const std::string& Filename, int LargX, int LargY, quint8 WhichFile) {
     std::string error;
     if (zarvik::SaveOutputTOGraphicFile(*GraphC, Filename, LargX, LargY, WhichFile, error)) return true;
-    Inform(error);
+    platform::userPrompt().showMessage(error);
     return false;
 }
 
@@ -914,7 +916,8 @@ void TGraphexForm::SaveDataClick() {
     if (QFileInfo(Q(file)).suffix().isEmpty()) file += ".txt";
     std::string error;
     if (!SaveGraphDataFile(*GraphC, file, error))
-        Inform(FormTr(QT_TRANSLATE_NOOP("TGraphexForm", "Impossible d'écrire le fichier ")) + file + " : " + error);
+        platform::userPrompt().showMessage(FormTr(QT_TRANSLATE_NOOP("TGraphexForm", "Impossible d'écrire le fichier ")) +
+                                           file + " : " + error);
 }
 
 bool TGraphexForm::LoadDataFromFile(const std::string& FileName, bool MustCareOfPreviousX) {

@@ -196,10 +196,13 @@ void TMainForm::BuildPanels() {
         value = MakeLabel(Panel2, QStringLiteral("?"), 132, y, 150, 18, name);
         y += 21;
     };
-    row(tr("Alpha :"), StaticTextRAdisplay, "LabelRA", "StaticTextRAdisplay");
-    row(tr("Delta :"), StaticTextDecDisplay, "LabelDEC", "StaticTextDecDisplay");
-    StaticTextRA = StaticTextRAdisplay;
-    StaticTextDEC = StaticTextDecDisplay;
+    // The captions of the two coordinates name their equinox (CheckBox2000Click).
+    StaticTextRAdisplay = MakeLabel(Panel2, QString(), 8, y, 120, 18, "StaticTextRAdisplay");
+    StaticTextRA = MakeLabel(Panel2, QStringLiteral("?"), 132, y, 150, 18, "StaticTextRA");
+    y += 21;
+    StaticTextDecDisplay = MakeLabel(Panel2, QString(), 8, y, 120, 18, "StaticTextDecDisplay");
+    StaticTextDEC = MakeLabel(Panel2, QStringLiteral("?"), 132, y, 150, 18, "StaticTextDEC");
+    y += 21;
     CheckBox2000 = new QCheckBox(tr("Equinoxe 2000"), Panel2);
     CheckBox2000->setObjectName(QStringLiteral("CheckBox2000"));
     CheckBox2000->setGeometry(224, 6, 114, 18);
@@ -362,6 +365,10 @@ void TMainForm::BuildPanels() {
     RadioGroupFormatSpeed->setObjectName(QStringLiteral("RadioGroupFormatSpeed"));
     RadioGroupFormatSpeed->setGeometry(4, 86, 182, 28);
     RadioGroupFormatSpeed->setItemIndex(0);
+    RadioGroupFormatSpeedClick();
+    CheckBox2000Click();
+    connect(CheckBox2000, &QCheckBox::clicked, this, [this] { CheckBox2000Click(); });
+    connect(RadioGroupFormatSpeed, &TRadioGroup::ItemClicked, this, [this] { RadioGroupFormatSpeedClick(); });
 
     // ---- Status bar and timer ----
     StatusPanel0 = new TFitLabel(statusBar());
@@ -780,6 +787,25 @@ bool TMainForm::AskAccessPassword() {
         }
     }
     return true;
+}
+
+void TMainForm::CheckBox2000Click() {
+    // The read-outs follow on the next refresh.
+    const bool j2000 = CheckBox2000->isChecked();
+    StaticTextRAdisplay->setText(j2000 ? tr(" ALPHA (2000)") : tr(" ALPHA (app.)"));
+    StaticTextDecDisplay->setText(j2000 ? tr(" DELTA (2000)") : tr(" DELTA (app.)"));
+}
+
+void TMainForm::RadioGroupFormatSpeedClick() {
+    const bool raDec = RadioGroupFormatSpeed->ItemIndex() != 1;
+    StaticText16->setText(raDec ? tr(" Direction ALPHA") : tr("Arsec/min"));
+    StaticText17->setText(raDec ? tr(" Direction DELTA") : tr("Angle P.A (°)"));
+    const QString east = raDec ? tr("Positif = aller vers l'EST (RA croissants)") : QString();
+    const QString north = raDec ? tr("Positif = aller vers le NORD (DEC croissants)") : QString();
+    StaticText16->setToolTip(east);
+    NumberEditRAappSpeed->setToolTip(east);
+    StaticText17->setToolTip(north);
+    NumberEditDECappSpeed->setToolTip(north);
 }
 
 void TMainForm::OpenWindow(const std::string& Name, bool Password) {

@@ -167,6 +167,10 @@ public:
     void EnableCustomSpeeds();
     void DisableCustomSpeeds();
     void ButtonSlewtoClick();
+    // The display switches: the equinox named by the coordinate captions, the
+    // captions and hints of the differential-rate fields.
+    void CheckBox2000Click();
+    void RadioGroupFormatSpeedClick();
     void ComboBoxStarListSelect(int Index);
     void SpeedButtonZenClick();
     void SpeedButtonCopyFromClick();

@@ -80,13 +80,13 @@ void TMainForm::ButtonCalibrationClick() {
             auto angle = [](std::int32_t offset, std::uint32_t steps) {
                 return steps ? AngleAutoUnitText(static_cast<double>(offset) / steps * 2.0 * kPi) : std::string("?");
             };
-            ErrorMessageBox(tr("OK, calibration acceptée, décalage AH= %1 pas, DEC= %2 pas, distance angulaire AH= "
-                               "%3  DELTA= %4")
-                                .arg(QString::fromStdString(IntToStrGrouped(dc1)),
-                                     QString::fromStdString(IntToStrGrouped(dc2)),
-                                     QString::fromStdString(angle(dc1, steps1)),
-                                     QString::fromStdString(angle(dc2, steps2)))
-                                .toStdString());
+            InformationMessageBox(tr("OK, calibration acceptée, décalage AH= %1 pas, DEC= %2 pas, distance angulaire AH= "
+                                     "%3  DELTA= %4")
+                                      .arg(QString::fromStdString(IntToStrGrouped(dc1)),
+                                           QString::fromStdString(IntToStrGrouped(dc2)),
+                                           QString::fromStdString(angle(dc1, steps1)),
+                                           QString::fromStdString(angle(dc2, steps2)))
+                                      .toStdString());
         }
         try {
             SaveGeneralParameters();

@@ -36,6 +36,22 @@ std::optional<double> FieldNumber(const QLineEdit* e) {
     return v;
 }
 
+// Every box a command reads is checked again when the command runs: a box
+// refused when it was left still holds the refused text. The first bad one is
+// named in the error box and gets the focus back; the command does nothing.
+bool FieldsAccepted(const std::vector<TPanelAD::TNamedBox>& fields) {
+    for (const TPanelAD::TNamedBox& f : fields) {
+        std::string problem;
+        if (f.Box->CheckedValue(problem)) continue;
+        ErrorMessageBox(TMainForm::tr("Entrée refusée, %1 : %2")
+                            .arg(f.Name, QString::fromStdString(problem))
+                            .toStdString());
+        f.Box->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
+}
+
 std::string Fmt(const char* format, double a, double b) {
     char buf[256];
     std::snprintf(buf, sizeof buf, format, a, b);
@@ -127,6 +143,7 @@ void TMainForm::WireCommandPanels() {
 // Target
 
 void TMainForm::ButtonSlewtoClick() {
+    if (!FieldsAccepted(PanelADGoto->NamedBoxes())) return;
     ButtonSlewto->setEnabled(false);
     double ra = PanelADGoto->Alpha(), dec = PanelADGoto->Delta();
     if (RadioGroupPtcoord->ItemIndex() == 0 && RADECtranfos) {
@@ -174,6 +191,7 @@ void TMainForm::LabelCoordPointSYSClick() {
 }
 
 void TMainForm::ButtonOffsetToClick() {
+    if (!FieldsAccepted({{NumberEditOfsAlpha, tr("Offset Alpha")}, {NumberEditOfsDelta, tr("Offset Delta")}})) return;
     const double ra = FieldNumber(NumberEditOfsAlpha).value_or(std::nan(""));
     const double dec = FieldNumber(NumberEditOfsDelta).value_or(std::nan(""));
     const TOffsetDecision d =

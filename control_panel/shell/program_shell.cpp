@@ -64,7 +64,36 @@ void QuitOnStopSignals(QObject* owner) {
     sigaction(SIGINT, &sa, nullptr);
 }
 
+// The run ends when the main window accepts a close (or on a stop signal, or
+// when the last client goes), never because Qt saw its last shown window
+// close: the settings dialog hides every other window, and a box closed over
+// it would otherwise end the run with every edit lost.
+class EndRunWhenMainWindowCloses final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close || delivering_) return false;
+        // The window decides first (it may refuse, or ask); its verdict is
+        // known once the event has been through it.
+        delivering_ = true;
+        QCoreApplication::sendEvent(watched, event);
+        delivering_ = false;
+        if (event->isAccepted()) QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    bool delivering_ = false;
+};
+
 }  // namespace
+
+void EndRunOnlyThroughMainWindow(QApplication& app, QWidget& mainWindow) {
+    app.setQuitOnLastWindowClosed(false);
+    mainWindow.installEventFilter(new EndRunWhenMainWindowCloses(&mainWindow));
+}
 
 const std::string& ProgramVersionText() { return versionText; }
 const std::string& ProgramBuildDateText() { return buildDateText; }
@@ -149,6 +178,7 @@ bool TProgramShell::StartUp(ZarvikApplication& app, int& exitCode) {
     services_ = std::make_unique<QtMainThreadServices>();
     QuitOnStopSignals(&app);
     mainWindow_ = createMainWindow_();
+    EndRunOnlyThroughMainWindow(app, *mainWindow_);
     // Logged once the main window has loaded the settings that switch the log on.
     AddLogMsg("Copie unique : " + singleCopy_->Story());
     singleCopy_->setActivateHandler([this] {

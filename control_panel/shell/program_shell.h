@@ -2,6 +2,7 @@
 // The control program's entry and exit: the start-up steps in their fixed
 // order before the main window exists, the message loop, and the end of the
 // run (axis records saved, single-copy record released).
+#include <QApplication>
 #include <QWidget>
 
 #include <functional>
@@ -57,6 +58,10 @@ private:
 };
 
 // The whole program: application object, start-up, loop, end. The exit code.
+// The run ends when this window accepts a close (or through the shell's own
+// stops), not when Qt finds no shown window left.
+void EndRunOnlyThroughMainWindow(QApplication& app, QWidget& mainWindow);
+
 int RunControlProgram(int argc, char** argv, MainWindowFactory createMainWindow);
 
 }  // namespace zarvik

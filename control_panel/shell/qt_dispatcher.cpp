@@ -53,9 +53,12 @@ bool QtDispatcher::serveUntil(const std::function<bool()>& condition, std::chron
 
 bool QtUserPrompt::askYesNo(const std::string& text) { return AskYesNoFront(text); }
 
-void QtUserPrompt::showMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), QString::fromStdString(text),
-                    QMessageBox::Ok);
+void QtUserPrompt::showMessage(const std::string& text, platform::MessageKind kind) {
+    const QMessageBox::Icon icon = kind == platform::MessageKind::Information ? QMessageBox::Information
+                                   : kind == platform::MessageKind::Warning   ? QMessageBox::Warning
+                                                                              : QMessageBox::Critical;
+    QMessageBox box(icon, QCoreApplication::applicationName(), QString::fromStdString(text), QMessageBox::Ok,
+                    PromptParent());
     box.exec();
 }
 

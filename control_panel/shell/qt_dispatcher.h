@@ -29,7 +29,8 @@ public:
 class QtUserPrompt final : public platform::UserPrompt {
 public:
     bool askYesNo(const std::string& text) override;
-    void showMessage(const std::string& text) override;
+    using platform::UserPrompt::showMessage;
+    void showMessage(const std::string& text, platform::MessageKind kind) override;
 };
 
 // Installs both for the run and removes them when it goes.

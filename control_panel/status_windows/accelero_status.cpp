@@ -245,7 +245,7 @@ void TFormDlgPosAbsGravity::ButtonCalibrateClick() {
         return;
     }
     AddLogMsg("Monture recalibrée sur la position absolue des accéléromètres");
-    ErrorMessageBox(tr("Position de la monture recalibrée.").toStdString());
+    InformationMessageBox(tr("Position de la monture recalibrée.").toStdString());
 }
 
 }  // namespace zarvik

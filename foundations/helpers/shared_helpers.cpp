@@ -224,6 +224,10 @@ std::string ExtractField(const std::string& text, unsigned n, char separator) {
 
 void ErrorMessageBox(const std::string& text) { platform::showMessageOnMainThread(text); }
 
+void InformationMessageBox(const std::string& text) {
+    platform::showMessageOnMainThread(text, platform::MessageKind::Information);
+}
+
 std::uint32_t StyleTextColor() {
     switch (InterfaceSkinStyle) {
         case 0: case 2: case 3: case 5: case 7: case 8: case 9: case 10: return 0x000000;

@@ -49,6 +49,8 @@ std::string ExtractField(const std::string& text, unsigned n, char separator);
 
 // The modal error box, shown on the main thread.
 void ErrorMessageBox(const std::string& text);
+// The modal information box (a success or a notice), shown on the main thread.
+void InformationMessageBox(const std::string& text);
 // Colour (0xRRGGBB) of plain text for the current interface skin.
 std::uint32_t StyleTextColor();
 // Opens a folder in the desktop's file manager; reports nothing.

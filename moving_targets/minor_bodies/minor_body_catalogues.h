@@ -66,6 +66,8 @@ public:
     // missing (false). A file missing: the message "Fichier non trouvé : %s !"
     // and false; a file that cannot be read: its reason as a message and false.
     bool IndexCatalogues();
+    // Whether the orbit library can be loaded now (nothing works without it).
+    bool LibraryPresent() const { return libraryPresent_(); }
 
     std::uint64_t nbAster() const { return nbAster_; }
     std::uint64_t nbComet() const { return nbComet_; }

@@ -1,5 +1,7 @@
 // The front-most warning dialog and its self-answering question.
 #include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QMainWindow>
 #include <QTest>
 #include <QTimer>
@@ -7,6 +9,7 @@
 #include <functional>
 
 #include "control_panel/dialogs/dialog_message_front.h"
+#include "control_panel/shell/qt_dispatcher.h"
 #include "widget_fixture.h"
 
 namespace zarvik {
@@ -61,6 +64,92 @@ TEST(AskYesNoFront, AQuestionComesToTheFrontAndRestoresAMinimisedMainWindow) {
     AskYesNoFront("Retourner le tube ?");
     EXPECT_FALSE(main.isMinimized());
     EXPECT_TRUE(active);
+}
+
+// A click reaches a window the way a user's does: through the window system,
+// where a window blocked by a modal one gets nothing.
+void ClickThroughWindow(QWidget* button) {
+    QWidget* top = button->window();
+    ASSERT_TRUE(top->windowHandle());
+    const QPoint at = button->mapTo(top, button->rect().center());
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+// Runs `inside` from within the modal show of another dialog, as the
+// minor-body search and the pass wait do, and closes that dialog afterwards.
+void FromInsideAModalDialog(const std::function<void()>& inside) {
+    QDialog outer;
+    outer.setWindowTitle(QStringLiteral("Recherche"));
+    outer.resize(300, 200);
+    QTimer::singleShot(0, &outer, [&] {
+        inside();
+        outer.accept();
+    });
+    outer.exec();
+}
+
+TEST(AskYesNoFront, AQuestionAskedInsideAModalDialogIsAnsweredByAUsersClick) {
+    struct Case {
+        const char* button;
+        bool expected;
+    };
+    for (const Case c : {Case{"Oui", true}, Case{"Non", false}}) {
+        SCOPED_TRACE(c.button);
+        bool answered = false;
+        bool answer = !c.expected;
+        WhenDialogShows([&](TDialogMessageFront& d) {
+            (void)QTest::qWaitForWindowExposed(&d, 2000);
+            ClickThroughWindow(QString::fromUtf8(c.button) == QStringLiteral("Oui") ? d.ButtonYes : d.ButtonNO);
+            // A click the window system refused leaves the question open: end it
+            // so the test fails instead of hanging.
+            QTimer::singleShot(3000, &d, [&d] { d.done(mrCancel); });
+        });
+        FromInsideAModalDialog([&] {
+            answer = AskYesNoFront("Continuer la recherche ?");
+            answered = true;
+        });
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(answer, c.expected);
+    }
+}
+
+TEST(ShowMessageFront, AWarningShownInsideAModalDialogIsClosedByAUsersClick) {
+    bool closedByClick = false;
+    WhenDialogShows([&](TDialogMessageFront& d) {
+        (void)QTest::qWaitForWindowExposed(&d, 2000);
+        ClickThroughWindow(d.ButtonYes);
+        closedByClick = !d.isVisible();
+        if (!closedByClick) d.done(mrCancel);
+    });
+    FromInsideAModalDialog([] { ShowMessageFront("Corriger ?"); });
+    EXPECT_TRUE(closedByClick);
+}
+
+// Errors, warnings and notices each have their own box.
+TEST(QtUserPrompt, EachKindOfMessageHasItsOwnBox) {
+    struct Case {
+        platform::MessageKind kind;
+        QMessageBox::Icon icon;
+    };
+    for (const Case c : {Case{platform::MessageKind::Error, QMessageBox::Critical},
+                         Case{platform::MessageKind::Warning, QMessageBox::Warning},
+                         Case{platform::MessageKind::Information, QMessageBox::Information}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        QMessageBox::Icon shown = QMessageBox::NoIcon;
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, &shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                poll->stop();
+                poll->deleteLater();
+                shown = box->icon();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        poll->start(5);
+        QtUserPrompt prompt;
+        prompt.showMessage("Position de la monture recalibrée.", c.kind);
+        EXPECT_EQ(shown, c.icon);
+    }
 }
 
 TEST(ShowMessageFront, OneOkButtonInTheMiddle) {

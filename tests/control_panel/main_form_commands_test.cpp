@@ -256,6 +256,60 @@ TEST_F(MainFormCommandsTest, OffsetsBelowFiveDegreesAreSent) {
     EXPECT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() != Gstat_SlewingTo; }));
 }
 
+// A box refused when it was left still holds the refused text: the command
+// reads it again, refuses, names the field and sends nothing.
+TEST_F(MainFormCommandsTest, ARefusedFieldBlocksItsCommandAndIsNamed) {
+    TMainForm& w = connectedWindow(false);
+    const std::uint32_t ticks = w.FTimerCpt;
+    ASSERT_TRUE(serveUntil([&] { return w.FTimerCpt > ticks + 1; }));
+    struct Case {
+        TNumberEdit* box;
+        const char* text;
+        QPushButton* command;
+        const char* field;
+    };
+    const TPanelAD& goTo = *w.PanelADGoto;
+    const Case cases[] = {
+        {goTo.EditAH, "25", w.ButtonSlewto, "Alpha (heures)"},
+        {goTo.EditAM, "abc", w.ButtonSlewto, "Alpha (minutes)"},
+        {goTo.EditAS, "", w.ButtonSlewto, "Alpha (secondes)"},
+        {goTo.EditDD, "95", w.ButtonSlewto, "Delta (degrés)"},
+        {goTo.EditDM, "61", w.ButtonSlewto, "Delta (minutes)"},
+        {goTo.EditDS, "1/0", w.ButtonSlewto, "Delta (secondes)"},
+        {w.NumberEditOfsAlpha, "abc", w.ButtonOffsetTo, "Offset Alpha"},
+        {w.NumberEditOfsDelta, "2..5", w.ButtonOffsetTo, "Offset Delta"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        w.PanelADGoto->setAlpha(HoursToRad(3.0));
+        w.PanelADGoto->setDelta(20.0 * kDegToRad);
+        w.NumberEditOfsAlpha->setText(QStringLiteral("1"));
+        w.NumberEditOfsDelta->setText(QStringLiteral("1"));
+        c.box->setText(QString::fromUtf8(c.text));
+        const std::size_t before = prompt.messages().size();
+        ASSERT_TRUE(c.command->isEnabled());
+        QTest::mouseClick(c.command, Qt::LeftButton);
+        ASSERT_EQ(prompt.messages().size(), before + 1);
+        const std::string said = prompt.messages().back();
+        EXPECT_NE(said.find(c.field), std::string::npos) << said;
+        EXPECT_EQ(said.find("trop importante"), std::string::npos) << said;
+        EXPECT_TRUE(frontMessages.empty());
+        EXPECT_TRUE(w.AxisThreadRunner->PendingOrders().empty());
+        EXPECT_TRUE(c.command->isEnabled());
+        EXPECT_NE(w.AxisThreadRunner->GlobalStatus.load(), Gstat_SlewingTo);
+    }
+    // Corrected fields pass again.
+    w.PanelADGoto->setAlpha(HoursToRad(3.0));
+    w.PanelADGoto->setDelta(20.0 * kDegToRad);
+    const std::size_t before = prompt.messages().size();
+    QTest::mouseClick(w.ButtonSlewto, Qt::LeftButton);
+    EXPECT_EQ(prompt.messages().size(), before);
+    EXPECT_FALSE(w.ButtonSlewto->isEnabled());
+    ASSERT_TRUE(serveUntil([&] { return w.BitBtnSTOP->isEnabled(); }));
+    QTest::mouseClick(w.BitBtnSTOP, Qt::LeftButton);
+    EXPECT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() != Gstat_SlewingTo; }));
+}
+
 TEST_F(MainFormCommandsTest, ManualButtonAlwaysEndsWithAStop) {
     TMainForm& w = connectedWindow(false);
     ASSERT_TRUE(w.SpeedButtonNord->isEnabled());
@@ -634,6 +688,7 @@ TEST_F(MainFormCommandsTest, AbsoluteEncoderCalibrationAsksComputesAndSaves) {
     w.ButtonCalibrationClick();
     ASSERT_EQ(prompt.messages().size(), 1u);
     EXPECT_EQ(prompt.messages()[0].rfind("OK, calibration acceptée, décalage AH= ", 0), 0u);
+    EXPECT_EQ(prompt.messageKinds()[0], platform::MessageKind::Information);
     TAxisInfosData a1, a2;
     Tinfos_Astro_Positionner astro;
     w.AxisThreadRunner->RetrieveInfosAXIS(a1, a2);

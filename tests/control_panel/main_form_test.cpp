@@ -3,6 +3,7 @@
 // and closing.
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 
 #include <algorithm>
 
@@ -522,6 +523,44 @@ TEST_F(MainFormTest, ParkFieldsOfAnAltAzimuthMountAreSavedAsAzimuthAndElevation)
     EXPECT_NEAR(az, 200.5 * kDegToRad, 1e-12);
     EXPECT_NEAR(elv, 20.0 * kDegToRad, 1e-12);
     EXPECT_DOUBLE_EQ(ah, 0.5);
+}
+
+
+// The display switches change captions and hints, by the user's click.
+TEST_F(MainFormTest, TheEquinoxAndRateFormatSwitchesChangeTheirCaptions) {
+    TMainForm& w = makeWindow();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.StaticTextRAdisplay->text(), QStringLiteral(" ALPHA (app.)"));
+    EXPECT_EQ(w.StaticTextDecDisplay->text(), QStringLiteral(" DELTA (app.)"));
+    // The captions are not the read-outs.
+    EXPECT_NE(w.StaticTextRAdisplay, w.StaticTextRA);
+    EXPECT_NE(w.StaticTextDecDisplay, w.StaticTextDEC);
+    QTest::mouseClick(w.CheckBox2000, Qt::LeftButton, {}, QPoint(6, w.CheckBox2000->height() / 2));
+    ASSERT_TRUE(w.CheckBox2000->isChecked());
+    EXPECT_EQ(w.StaticTextRAdisplay->text(), QStringLiteral(" ALPHA (2000)"));
+    EXPECT_EQ(w.StaticTextDecDisplay->text(), QStringLiteral(" DELTA (2000)"));
+    QTest::mouseClick(w.CheckBox2000, Qt::LeftButton, {}, QPoint(6, w.CheckBox2000->height() / 2));
+    EXPECT_EQ(w.StaticTextRAdisplay->text(), QStringLiteral(" ALPHA (app.)"));
+
+    const QString east = QString::fromUtf8("Positif = aller vers l'EST (RA croissants)");
+    const QString north = QString::fromUtf8("Positif = aller vers le NORD (DEC croissants)");
+    EXPECT_EQ(w.StaticText16->text(), QStringLiteral(" Direction ALPHA"));
+    EXPECT_EQ(w.StaticText17->text(), QStringLiteral(" Direction DELTA"));
+    EXPECT_EQ(w.StaticText16->toolTip(), east);
+    EXPECT_EQ(w.StaticText17->toolTip(), north);
+    QRadioButton* speedPA = w.RadioGroupFormatSpeed->Item(1);
+    QTest::mouseClick(speedPA, Qt::LeftButton, {}, QPoint(6, speedPA->height() / 2));
+    ASSERT_EQ(w.RadioGroupFormatSpeed->ItemIndex(), 1);
+    EXPECT_EQ(w.StaticText16->text(), QStringLiteral("Arsec/min"));
+    EXPECT_EQ(w.StaticText17->text(), QString::fromUtf8("Angle P.A (°)"));
+    EXPECT_TRUE(w.StaticText16->toolTip().isEmpty());
+    EXPECT_TRUE(w.StaticText17->toolTip().isEmpty());
+    QRadioButton* raDec = w.RadioGroupFormatSpeed->Item(0);
+    QTest::mouseClick(raDec, Qt::LeftButton, {}, QPoint(6, raDec->height() / 2));
+    EXPECT_EQ(w.StaticText16->text(), QStringLiteral(" Direction ALPHA"));
+    EXPECT_EQ(w.StaticText16->toolTip(), east);
+    EXPECT_EQ(w.StaticText17->toolTip(), north);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QCloseEvent>
+#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
@@ -84,6 +86,57 @@ TEST(ProgramShell, AxisRecordsComeBeforeTheGeneralSettingsAndAreSavedAtTheEnd) {
     ReadRegistryFloat("\\Axis1\\Speeds\\", "MaxSpeedDegSec", stored, 0);
     EXPECT_DOUBLE_EQ(stored, 7.25);
     EXPECT_EQ(ReadInstanceRecord(SingleCopyFolder()).Count, 0);
+}
+
+// A main window that refuses to close until told otherwise.
+class RefusingWindow : public QWidget {
+public:
+    bool allow = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (allow)
+            event->accept();
+        else
+            event->ignore();
+    }
+};
+
+TEST(ProgramShell, TheRunEndsOnlyWhenTheMainWindowAcceptsItsClose) {
+    RefusingWindow main;
+    main.show();
+    EndRunOnlyThroughMainWindow(*qApp, main);
+    bool stillRunningAfterBox = false, stillRunningAfterRefusal = false;
+    QTimer::singleShot(0, qApp, [&] {
+        // The panel hidden, a box without owner shown and closed: Qt sees its
+        // last shown window go.
+        main.hide();
+        auto* box = new QWidget;
+        box->show();
+        box->close();
+        delete box;
+        QTimer::singleShot(20, qApp, [&] {
+            stillRunningAfterBox = true;
+            main.show();
+            main.close();  // refused
+            QTimer::singleShot(20, qApp, [&] {
+                stillRunningAfterRefusal = main.isVisible();
+                main.allow = true;
+                main.close();
+            });
+        });
+    });
+    // A run that never ends is stopped here instead of hanging the tests.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(3); });
+    guard.start(10000);
+    const int code = QCoreApplication::exec();
+    qApp->setQuitOnLastWindowClosed(true);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(stillRunningAfterBox);
+    EXPECT_TRUE(stillRunningAfterRefusal);
+    EXPECT_FALSE(main.isVisible());
 }
 
 TEST(InterfaceLanguage, TheModuleFollowsTheProgramFilesNameNotTheFolders) {

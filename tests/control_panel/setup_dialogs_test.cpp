@@ -1,9 +1,12 @@
 // The general, advanced and German-mount settings dialogs and ShowSetupForm.
 #include <QApplication>
+#include <QMessageBox>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <cmath>
 
+#include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/dialogs/setup_dialogs.h"
 #include "control_panel/main_window/access_password.h"
 #include "foundations/logs/drive_trace.h"
@@ -98,6 +101,8 @@ protected:
         ReadRegistryString(section, name, v, "<none>");
         return v;
     }
+
+    void RefusalsInsideTheSettingsDialog(TMainForm& w);
 
     bool savedTrace = false, savedFindHome = true, savedMove = false;
     std::uint8_t savedAction = 0;
@@ -359,6 +364,55 @@ TEST_F(SetupDialogsTest, StartupButtonOpensTheRegisteredScheme) {
     EXPECT_EQ(opened, 1);
 }
 
+TEST_F(SetupDialogsTest, TheSideOfPierButtonOpensTheDialogThatStoresTheSide) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Equatorial_GermanMount;
+        GeneralParameters.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
+    }
+    TMainForm& w = makeWindow();
+    bool opened = false, southern = false, startsEast = false;
+    WhenShown<TFormSetupGeneral>([&](TFormSetupGeneral& d) {
+        ASSERT_TRUE(d.ButtonSideOfPier->isVisible());
+        // The latitude typed, not yet saved, chooses the pictures.
+        d.PanelLongLat->CheckBoxNord->setChecked(false);
+        WhenShown<TFormDLGCoteTube>([&](TFormDLGCoteTube& side) {
+            opened = true;
+            southern = side.Latitude < 0 && !side.ShowsNorthernPier();
+            startsEast = side.SelectedSide() == EastSideOfPier;
+            QRadioButton* west = side.RadioGroupSide->Item(1);
+            QTest::mouseClick(west, Qt::LeftButton, {}, QPoint(6, west->height() / 2));
+            side.ButtonOK->click();
+        });
+        QTest::mouseClick(d.ButtonSideOfPier, Qt::LeftButton);
+        // Stored by its own dialog, whatever this one's answer.
+        d.ButtonCancel->click();
+    });
+    w.ShowSetupForm(true);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(southern);
+    EXPECT_TRUE(startsEast);
+    EXPECT_EQ(GeneralParameters.GermanSetup.GermanSideDefineEncDir, WestSideOfPier);
+    EXPECT_EQ(ReadInt("\\German_Mount\\", "SideOfPierStarup"), static_cast<std::int32_t>(WestSideOfPier));
+}
+
+// Every window the program opens by name has its opener: none is "not
+// available in this version".
+TEST_F(SetupDialogsTest, EveryWindowOpenedByNameHasItsOpener) {
+    TMainForm& w = makeWindow();
+    for (const char* name : {"AltazPIDsettings", "Commutation", "DisplayPosTel", "FindHome", "GermanSettings",
+                             "IPChanger", "InterfaceStyle", "Joystick", "POMStatus", "ParameterTable",
+                             "PosAbsGravity", "RandomPointing", "SetupForm", "SetupPOM", "SideOfPier",
+                             "StartupScheme", "StatusAxis1", "StatusAxis2"}) {
+        SCOPED_TRACE(name);
+        const auto it = w.WindowOpeners.find(name);
+        EXPECT_TRUE(it != w.WindowOpeners.end() && it->second);
+    }
+    const TMovingTargetDialogs& m = w.MovingTargetDialogs;
+    EXPECT_TRUE(m.SelectMinorBody && m.MakeAsterComputer && m.SelectSatellitePass && m.PreviewSatellitePass &&
+                m.WaitSatellitePass);
+}
+
 // ---------------------------------------------------------------------------
 // ShowSetupForm for a client
 
@@ -399,6 +453,57 @@ TEST_F(SetupDialogsTest, ClientSetupAsksThePasswordAndEndsWhenTheFrameCloses) {
     w.ShowSetupForm(false);
     EXPECT_DOUBLE_EQ(ReadFloat("\\General\\", "Max_Accel"), 0.3);
     EXPECT_TRUE(w.isVisible());
+}
+
+// A refusal acknowledged by the user, with the real message box: the panel's
+// windows are hidden while the dialog is open, and closing the box must
+// neither end the run nor the dialog.
+TEST_F(SetupDialogsTest, ARefusalAcknowledgedInsideTheDialogKeepsTheProgramAndTheDialogOpen) {
+    QtUserPrompt realPrompt;
+    platform::setUserPrompt(&realPrompt);
+    TMainForm& w = makeWindow();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // Inside the application's own loop, as in the program: only there does
+    // Qt act on its last window closing.
+    QTimer::singleShot(0, qApp, [&] {
+        RefusalsInsideTheSettingsDialog(w);
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+}
+
+void SetupDialogsTest::RefusalsInsideTheSettingsDialog(TMainForm& w) {
+    for (const bool internal : {true, false}) {
+        SCOPED_TRACE(internal ? "menu" : "client");
+        int lastWindowClosed = 0;
+        const auto watch = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { ++lastWindowClosed; });
+        bool refused = false, stillOpen = false, boxHadParent = false;
+        WhenShown<TFormSetupGeneral>([&](TFormSetupGeneral& d) {
+            d.Axis[0].EditSteps->setText("abc");
+            WhenShown<QMessageBox>([&](QMessageBox& box) {
+                refused = true;
+                boxHadParent = box.parentWidget() != nullptr;
+                (void)QTest::qWaitForWindowExposed(&box, 2000);
+                QAbstractButton* ok = box.button(QMessageBox::Ok);
+                QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {}, ok->mapTo(&box, ok->rect().center()));
+            });
+            d.ButtonOK->click();
+            // The box has been acknowledged; the dialog is still there and its
+            // edit kept.
+            QTest::qWait(50);
+            stillOpen = d.isVisible() && d.Axis[0].EditSteps->text() == "abc";
+            d.ButtonCancel->click();
+        });
+        w.ShowSetupForm(internal);
+        QObject::disconnect(watch);
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(boxHadParent);
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(lastWindowClosed, 0);
+        EXPECT_TRUE(w.isVisible() || !internal);
+        w.show();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -477,6 +582,51 @@ TEST_F(SetupDialogsTest, AdvancedLayoutRulesAndStoredValues) {
     EXPECT_EQ(SnapshotHardwareParameters(1).ParamsMiscION.MaxTrackingError, 5000u);
     EXPECT_EQ(SnapshotGeneralParameters().Diameter, before.Diameter);
     EXPECT_NE(prompt.messages().back().find("Nombre de pas codeurs tolérables"), std::string::npos);
+}
+
+// Values the boxes show rounded: OK without an edit keeps them exactly, so
+// saving afterwards leaves the store as it was, byte for byte.
+TEST_F(SetupDialogsTest, AdvancedOkWithoutAnEditLeavesTheStoreByteForByte) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        TGeneral_Parameters& g0 = GeneralParameters;
+        g0.Diameter = 0.25;
+        g0.Focal_length = 2.345;
+        g0.ELEV_Min_rad = 12.3456 * kDeg;
+        g0.PlotsRetention_min = 33.33;
+        g0.AbsAccelePosParams.PoolTimeMs = 3000;
+        HardwareParametersAxis1.SpeedGuidage = 2.25;
+        HardwareParametersAxis2.SpeedGuidage = 0.123;
+        HardwareParametersAxis1.ParamsMiscION.MaxCurrentAllowablePrct = 47.55;
+        HardwareParametersAxis2.ParamsMiscION.MaxCurrentAllowablePrct = 80;
+    }
+    auto saveAll = [] {
+        SaveGeneralParameters();
+        SaveHardwareParameters("Axis1", SnapshotHardwareParameters(1));
+        SaveHardwareParameters("Axis2", SnapshotHardwareParameters(2));
+    };
+    saveAll();
+    const std::string storeBefore = db.bytes();
+    TFormAdvancedSetup form("48000000", "48000000", 0);
+    form.FillFromRecords();
+    EXPECT_EQ(form.EditDiameter->text(), "0.3");  // shown rounded
+    form.show();
+    QTest::mouseClick(form.ButtonOK, Qt::LeftButton);
+    ASSERT_EQ(form.result(), QDialog::Accepted) << (prompt.messages().empty() ? "" : prompt.messages().back());
+    EXPECT_EQ(SnapshotGeneralParameters().Diameter, 0.25);
+    saveAll();
+    EXPECT_EQ(db.bytes(), storeBefore);
+
+    // A box the user changed takes the typed value; one typed back to the
+    // shown text keeps the stored one.
+    TFormAdvancedSetup edited("48000000", "48000000", 0);
+    edited.FillFromRecords();
+    edited.EditDiameter->setText("0.4");
+    edited.EditFocal->setText("2.4");
+    edited.EditFocal->setText("2.3");
+    ASSERT_TRUE(edited.StoreRecords());
+    EXPECT_EQ(SnapshotGeneralParameters().Diameter, 0.4);
+    EXPECT_EQ(SnapshotGeneralParameters().Focal_length, 2.345);
 }
 
 TEST_F(SetupDialogsTest, ThePasswordIsMaskedNeverShownAndStoredHashed) {

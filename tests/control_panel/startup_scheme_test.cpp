@@ -259,6 +259,12 @@ TEST_F(StartupDialogsTest, ParkInformationRowsFollowTheMountAndTheStoredSide) {
     EXPECT_EQ(TFormParking_Infos(nullptr, Equatorial_ForkMount).RowValue("Coté tube"), "");
     TFormParking_Infos altaz(nullptr, Altaz_Mount);
     EXPECT_EQ(altaz.RowValue("Angle Horaire (h)"), "");
+    // A mount never parked: no date at all, not the calendar's day zero.
+    for (const double never : {0.0, -1.0}) {
+        WriteRegisteryValue("\\Park\\", "TimePark", SettingsVariant::DateTime(never));
+        EXPECT_EQ(TFormParking_Infos(nullptr, Equatorial_ForkMount).RowValue("Date de parking"),
+                  QStringLiteral("Aucune"));
+    }
     EXPECT_FALSE(altaz.RowValue("Azimut (°)").isEmpty());
     EXPECT_FALSE(altaz.RowValue("Hauteur (°)").isEmpty());
 }

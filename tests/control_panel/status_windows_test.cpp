@@ -258,6 +258,7 @@ TEST_F(StatusWindowsTest, ValidAttitudeIsShownAndReReferencesTheMount) {
     EXPECT_EQ(references[0].PierSideRef, WestSideOfPier);
     // The outcome is reported.
     EXPECT_EQ(prompt.messages().back(), "Position de la monture recalibrée.");
+    EXPECT_EQ(prompt.messageKinds().back(), platform::MessageKind::Information);
 }
 
 TEST_F(StatusWindowsTest, ReReferenceReportsAFailureAndIsUndeterminedOffGermanMounts) {

@@ -92,6 +92,7 @@ TEST_F(CatalogueDialog, CompilesTheTickedRows) {
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(form.ProgressBar->value(), 100);
     EXPECT_EQ(prompt_.messages(), std::vector<std::string>{"Ok, terminé, la base des orbites (TLE) a été mise à jour !"});
+    EXPECT_EQ(prompt_.messageKinds(), std::vector<platform::MessageKind>{platform::MessageKind::Information});
     EXPECT_EQ(ReadCompiledStore(CompiledStorePath()).size(), 3u);
 }
 

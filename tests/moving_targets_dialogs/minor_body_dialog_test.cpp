@@ -130,6 +130,17 @@ TEST_F(MinorBodyDialog, FindsCeresAfterAQuestionAndACometWithout) {
     EXPECT_TRUE(prompt_.messages().empty());
 }
 
+TEST_F(MinorBodyDialog, AMissingOrbitLibraryIsSaid) {
+    MinorBodyCatalogues noLibrary(folder_.string(), [] { return false; });
+    TFormSelectAster form(nullptr, noLibrary, {});
+    form.show();
+    EXPECT_TRUE(form.LabelOK_Found->isVisible());
+    EXPECT_TRUE(form.LabelOK_Found->text().contains(QStringLiteral("libPendrax.so")));
+    EXPECT_TRUE(form.LabelOK_Found->text().contains(QString::fromUtf8("introuvable")));
+    EXPECT_FALSE(form.ButtonFind->isEnabled());
+    EXPECT_EQ(form.LabelnbAstr->text(), QStringLiteral("?"));
+}
+
 TEST_F(MinorBodyDialog, UpdateChainsBothFilesAndRecounts) {
     CatalogueServer server;
     const std::string comets = CometFile() + std::string(150, ' ') + "\n";

@@ -1,5 +1,7 @@
 #include "moving_targets/qt/dialogs/minor_body_dialogs.h"
 
+#include "orbit_library/pendrax.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -157,6 +159,14 @@ TFormSelectAster::TFormSelectAster(QWidget* parent, MinorBodyCatalogues& catalog
 }
 
 void TFormSelectAster::IndexCatalogues() {
+    if (!catalogues_.LibraryPresent()) {
+        // Without the library nothing can be counted or searched: say so
+        // rather than leave a dead dialog.
+        LabelOK_Found->setText(tr("Bibliothèque d'orbites %1 introuvable : recherche impossible !")
+                                   .arg(QString::fromLatin1(pendrax::kLibraryFileName)));
+        ButtonFind->setEnabled(false);
+        return;
+    }
     catalogues_.IndexCatalogues();
     if (catalogues_.nbAster() > 0 || catalogues_.nbComet() > 0) {
         LabelnbAstr->setText(QString::number(catalogues_.nbAster()));

@@ -640,7 +640,8 @@ void TFormSatelliteSelector::ButtonTLEFileClick() {
         ErrorMessageBox(loaded.ErrorText);
         return;
     }
-    if (!loaded.InfoText.empty()) platform::userPrompt().showMessage(loaded.InfoText);
+    if (!loaded.InfoText.empty())
+        platform::userPrompt().showMessage(loaded.InfoText, platform::MessageKind::Information);
     if (loaded.Loaded) {
         OutNameSat = loaded.OutNameSat;
         StaticTextSatosSelected->setText(Q(loaded.SelectedText));

@@ -100,8 +100,8 @@ void TFormSelectCompileTLE::PickerDone() {
     if (!error.empty()) {
         ErrorMessageBox(tr("Erreur de recupération de la base : ").toStdString() + error);
     } else {
-        platform::userPrompt().showMessage(
-            tr("Ok, terminé, la base des orbites (TLE) a été mise à jour !").toStdString());
+        platform::userPrompt().showMessage(tr("Ok, terminé, la base des orbites (TLE) a été mise à jour !").toStdString(),
+                                           platform::MessageKind::Information);
         Success = true;
     }
     if (cancelWait_) cancelWait_->quit();

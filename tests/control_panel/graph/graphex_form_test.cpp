@@ -127,6 +127,7 @@ TEST_F(GraphexFormTest, ScaleApplyShiftAndZoom) {
     form->NbreEditMaxX->setText("10");
     form->SpeedButtonApplyX->click();
     EXPECT_EQ(prompt.messages().back(), "X début > X fin !!");
+    EXPECT_EQ(prompt.messageKinds().back(), platform::MessageKind::Information);
     form->NbreEditMaxX->setText("40");
     form->SpeedButtonApplyX->click();
     EXPECT_EQ(g.DebutEchX, 20);
