@@ -1612,6 +1612,10 @@
         <source> Codeur Axe2</source>
         <translation> Encoder Axis2</translation>
     </message>
+    <message>
+        <source>Aucune</source>
+        <translation>None</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TFormPhasingSetup</name>
@@ -2366,6 +2370,10 @@
     <message>
         <source>Recherche....</source>
         <translation>Searching....</translation>
+    </message>
+    <message>
+        <source>Bibliothèque d&apos;orbites %1 introuvable : recherche impossible !</source>
+        <translation>Orbit library %1 not found: search impossible!</translation>
     </message>
 </context>
 <context>
@@ -3397,14 +3405,6 @@
         <translation>Telescope position graph</translation>
     </message>
     <message>
-        <source>Alpha :</source>
-        <translation>Alpha:</translation>
-    </message>
-    <message>
-        <source>Delta :</source>
-        <translation>Delta:</translation>
-    </message>
-    <message>
         <source>Equinoxe 2000</source>
         <translation>Equinox 2000</translation>
     </message>
@@ -4201,6 +4201,57 @@
         <source>Une erreur fatale est intervenue (%1) ! La connexion au système est coupée, il est recommandé de réaliser un cycle ON/OFF sur le contrôleur, de repositionner le télescope, et de se reconnecter, l&apos;erreur est : %2</source>
         <translation>A fatal error occurred (%1)! The connection to the system is cut; switching the controller off and on, moving the telescope back to a known position and connecting again is recommended. The error is: %2</translation>
     </message>
+    <message>
+        <source> ALPHA (2000)</source>
+        <translation> ALPHA (2000)</translation>
+    </message>
+    <message>
+        <source> ALPHA (app.)</source>
+        <translation> ALPHA (app.)</translation>
+    </message>
+    <message>
+        <source> DELTA (2000)</source>
+        <translation> DELTA (2000)</translation>
+    </message>
+    <message>
+        <source> DELTA (app.)</source>
+        <translation> DELTA (app.)</translation>
+    </message>
+    <message>
+        <source>Arsec/min</source>
+        <translation>Arcsec/min</translation>
+    </message>
+    <message>
+        <source>Angle P.A (°)</source>
+        <translation>P.A angle (°)</translation>
+    </message>
+    <message>
+        <source>Positif = aller vers l&apos;EST (RA croissants)</source>
+        <translation>Positive = towards the EAST (increasing RA)</translation>
+    </message>
+    <message>
+        <source>Positif = aller vers le NORD (DEC croissants)</source>
+        <translation>Positive = towards the NORTH (increasing DEC)</translation>
+    </message>
+    <message>
+        <source>Entrée refusée, %1 : %2</source>
+        <translation>Entry refused, %1: %2</translation>
+    </message>
+    <message>
+        <source>Offset Alpha</source>
+        <translation>Alpha offset</translation>
+    </message>
+    <message>
+        <source>Offset Delta</source>
+        <translation>Delta offset</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TNumberEdit</name>
+    <message>
+        <source>aucune valeur</source>
+        <translation>no value</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TPanelAD</name>
@@ -4235,6 +4286,30 @@
     <message>
         <source>Erreur la chaine doit avoir cette forme &quot;-00°33&apos;24.51&apos;&apos;&quot; et non : &quot;</source>
         <translation>Error: the text must look like &quot;-00°33&apos;24.51&apos;&apos;&quot;, not: &quot;</translation>
+    </message>
+    <message>
+        <source>Alpha (heures)</source>
+        <translation>Alpha (hours)</translation>
+    </message>
+    <message>
+        <source>Alpha (minutes)</source>
+        <translation>Alpha (minutes)</translation>
+    </message>
+    <message>
+        <source>Alpha (secondes)</source>
+        <translation>Alpha (seconds)</translation>
+    </message>
+    <message>
+        <source>Delta (degrés)</source>
+        <translation>Delta (degrees)</translation>
+    </message>
+    <message>
+        <source>Delta (minutes)</source>
+        <translation>Delta (minutes)</translation>
+    </message>
+    <message>
+        <source>Delta (secondes)</source>
+        <translation>Delta (seconds)</translation>
     </message>
 </context>
 <context>
