@@ -158,7 +158,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::BuildPanels() {
     auto* central = new QWidget(this);
-    central->setFixedSize(719, 509);
+    central->setFixedSize(719, kPanelsHeight);
     setCentralWidget(central);
 
     // ---- Panel 1: axis states ----
@@ -234,21 +234,30 @@ void TMainForm::BuildPanels() {
     ButtonMotor1_OffOn->hide();
     ButtonMotor2_OffOn->hide();
     ButtonFlipImmediate->hide();
-    // The object read-outs, over the lower rows, hidden until an object is followed.
-    QLabel** objects[] = {&StaticTextRAobj,        &StaticTextRAObjC,       &StaticTextDECObjC,
-                          &StaticTextDecObj,       &StaticTextErrorPosRAobj, &StaticTextErrorPosDECobj,
-                          &StaticTextErrPos,       &StaticTextRAspeedObj,   &StaticTextRASpeedObjC,
-                          &StaticTextDECSpeedObjC, &StaticTextDECspeedObj,  &StaticTextlspeedObjRA,
-                          &StaticTextlspeedObjDEC, &StaticTextObjName};
-    const char* objectNames[] = {"StaticTextRAobj",        "StaticTextRAObjC",       "StaticTextDECObjC",
-                                 "StaticTextDecObj",       "StaticTextErrorPosRAobj", "StaticTextErrorPosDECobj",
-                                 "StaticTextErrPos",       "StaticTextRAspeedObj",   "StaticTextRASpeedObjC",
-                                 "StaticTextDECSpeedObjC", "StaticTextDECspeedObj",  "StaticTextlspeedObjRA",
-                                 "StaticTextlspeedObjDEC", "StaticTextObjName"};
-    for (int i = 0; i < 14; ++i) {
-        *objects[i] = MakeLabel(Panel2, QString(), 8 + (i % 2) * 165, 260 + (i / 2) * 12, 160, 12, objectNames[i]);
-        (*objects[i])->hide();
-    }
+    // The object read-outs have their own place below the panels, with their
+    // captions; hidden until an object's rate is followed.
+    GroupBoxObject = new QGroupBox(tr("Objet suivi"), central);
+    GroupBoxObject->setObjectName(QStringLiteral("GroupBoxObject"));
+    GroupBoxObject->setGeometry(0, kPanelsHeight, 719, kObjectPlaceHeight);
+    QWidget* o = GroupBoxObject;
+    StaticTextObjName = MakeLabel(o, QString(), 8, 20, 180, 18, "StaticTextObjName");
+    StaticTextObjName->setFont(bold);
+    StaticTextRAobj = MakeLabel(o, tr("Alpha (2000) :"), 196, 20, 96, 18, "StaticTextRAobj");
+    StaticTextRAObjC = MakeLabel(o, QString(), 294, 20, 120, 18, "StaticTextRAObjC");
+    StaticTextDecObj = MakeLabel(o, tr("Delta (2000) :"), 196, 42, 96, 18, "StaticTextDecObj");
+    StaticTextDECObjC = MakeLabel(o, QString(), 294, 42, 120, 18, "StaticTextDECObjC");
+    StaticTextErrPos = MakeLabel(o, tr("Distance :"), 8, 42, 70, 18, "StaticTextErrPos");
+    StaticTextErrorPosRAobj = MakeLabel(o, QString(), 80, 42, 54, 18, "StaticTextErrorPosRAobj");
+    StaticTextErrorPosDECobj = MakeLabel(o, QString(), 136, 42, 56, 18, "StaticTextErrorPosDECobj");
+    StaticTextRAspeedObj = MakeLabel(o, tr("Vitesse Alpha :"), 420, 20, 104, 18, "StaticTextRAspeedObj");
+    StaticTextRASpeedObjC = MakeLabel(o, QString(), 526, 20, 100, 18, "StaticTextRASpeedObjC");
+    StaticTextlspeedObjRA = MakeLabel(o, QStringLiteral("\"/s"), 628, 20, 40, 18, "StaticTextlspeedObjRA");
+    StaticTextDECspeedObj = MakeLabel(o, tr("Vitesse Delta :"), 420, 42, 104, 18, "StaticTextDECspeedObj");
+    StaticTextDECSpeedObjC = MakeLabel(o, QString(), 526, 42, 100, 18, "StaticTextDECSpeedObjC");
+    StaticTextlspeedObjDEC = MakeLabel(o, QStringLiteral("\"/s"), 628, 42, 40, 18, "StaticTextlspeedObjDEC");
+    for (QLabel* l : {StaticTextRAobj, StaticTextDecObj, StaticTextErrPos, StaticTextRAspeedObj, StaticTextDECspeedObj})
+        ShrinkToFit(l, l->text(), l->width());
+    GroupBoxObject->hide();
 
     // ---- Panel 3: target and offsets ----
     Panel3 = MakePanel(central, 340, 0, 379, 182, "Panel3");
@@ -508,7 +517,7 @@ void TMainForm::FormCreate() {
 
     // 5. Centred on its screen; the stored position is read with the settings
     //    and kept inside this monitor.
-    setFixedSize(sizeHint().width() > 719 ? sizeHint().width() : 719, 560);
+    setFixedSize(sizeHint().width() > 719 ? sizeHint().width() : 719, kWindowHeight);
     QScreen* screen = QGuiApplication::primaryScreen();
     const QList<QScreen*> screens = QGuiApplication::screens();
     const int monitor = screen ? static_cast<int>(screens.indexOf(screen)) : 0;

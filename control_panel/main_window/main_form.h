@@ -301,6 +301,13 @@ public:
         *StaticTextErrorPosDECobj, *StaticTextErrPos, *StaticTextRAspeedObj, *StaticTextRASpeedObjC,
         *StaticTextDECSpeedObjC, *StaticTextDECspeedObj, *StaticTextlspeedObjRA, *StaticTextlspeedObjDEC,
         *StaticTextObjName;
+    // The object read-outs' own place, below the panels; the window grows to
+    // show it while an object's rate is followed.
+    QGroupBox* GroupBoxObject;
+    // Heights of the panels, of the window, and of the object read-outs' place.
+    static constexpr int kPanelsHeight = 509;
+    static constexpr int kWindowHeight = 560;
+    static constexpr int kObjectPlaceHeight = 68;
     QPushButton *ButtonDetailsPOM, *ButtonPID_AltazSettings, *ButtonMotor1_OffOn, *ButtonMotor2_OffOn,
         *ButtonFlipImmediate;
     // Panel 3: target and offsets.

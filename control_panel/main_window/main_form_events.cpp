@@ -425,6 +425,12 @@ void TMainForm::ShowObjectReadouts(bool Visible) {
                       StaticTextDECSpeedObjC, StaticTextDECspeedObj, StaticTextlspeedObjRA, StaticTextlspeedObjDEC,
                       StaticTextObjName})
         l->setVisible(Visible);
+    GroupBoxObject->setVisible(Visible);
+    // The window grows by the read-outs' place while they show.
+    const int extra = Visible ? kObjectPlaceHeight : 0;
+    if (height() == kWindowHeight + extra) return;
+    centralWidget()->setFixedSize(centralWidget()->width(), kPanelsHeight + extra);
+    setFixedSize(width(), kWindowHeight + extra);
 }
 
 void TMainForm::ApplyRefresh(const TRefreshView& v) {

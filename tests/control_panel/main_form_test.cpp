@@ -563,5 +563,40 @@ TEST_F(MainFormTest, TheEquinoxAndRateFormatSwitchesChangeTheirCaptions) {
     EXPECT_EQ(w.StaticText17->toolTip(), north);
 }
 
+
+// Following an object's rate shows its read-outs, captioned, in a place of
+// their own: nothing of the panels' rows lies under them.
+TEST_F(MainFormTest, TheObjectReadoutsHaveTheirOwnPlace) {
+    TMainForm& w = makeWindow();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_FALSE(w.GroupBoxObject->isVisible());
+    EXPECT_EQ(w.height(), 560);
+    w.ShowObjectReadouts(true);
+    QCoreApplication::processEvents();
+    const QList<QLabel*> readouts = {w.StaticTextRAobj,        w.StaticTextRAObjC,       w.StaticTextDECObjC,
+                                     w.StaticTextDecObj,       w.StaticTextErrorPosRAobj, w.StaticTextErrorPosDECobj,
+                                     w.StaticTextErrPos,       w.StaticTextRAspeedObj,   w.StaticTextRASpeedObjC,
+                                     w.StaticTextDECSpeedObjC, w.StaticTextDECspeedObj,  w.StaticTextlspeedObjRA,
+                                     w.StaticTextlspeedObjDEC, w.StaticTextObjName};
+    QWidget* central = w.centralWidget();
+    auto place = [central](QWidget* l) { return QRect(l->mapTo(central, QPoint(0, 0)), l->size()); };
+    for (QLabel* r : readouts) {
+        SCOPED_TRACE(r->objectName().toStdString());
+        EXPECT_TRUE(r->isVisible());
+        EXPECT_TRUE(central->rect().contains(place(r)));
+        for (QLabel* other : central->findChildren<QLabel*>())
+            if (!readouts.contains(other) && other->isVisible()) EXPECT_FALSE(place(r).intersects(place(other)))
+                    << other->objectName().toStdString();
+    }
+    for (QLabel* caption : {w.StaticTextRAobj, w.StaticTextDecObj, w.StaticTextErrPos, w.StaticTextRAspeedObj,
+                            w.StaticTextDECspeedObj})
+        EXPECT_FALSE(caption->text().trimmed().isEmpty());
+    EXPECT_GT(w.height(), 560);
+    w.ShowObjectReadouts(false);
+    EXPECT_FALSE(w.GroupBoxObject->isVisible());
+    EXPECT_EQ(w.height(), 560);
+}
+
 }  // namespace
 }  // namespace zarvik::testing
