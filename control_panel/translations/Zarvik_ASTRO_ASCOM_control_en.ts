@@ -4245,6 +4245,30 @@
         <source>Offset Delta</source>
         <translation>Delta offset</translation>
     </message>
+    <message>
+        <source>Objet suivi</source>
+        <translation>Followed object</translation>
+    </message>
+    <message>
+        <source>Alpha (2000) :</source>
+        <translation>Alpha (2000):</translation>
+    </message>
+    <message>
+        <source>Delta (2000) :</source>
+        <translation>Delta (2000):</translation>
+    </message>
+    <message>
+        <source>Distance :</source>
+        <translation>Distance:</translation>
+    </message>
+    <message>
+        <source>Vitesse Alpha :</source>
+        <translation>Alpha rate:</translation>
+    </message>
+    <message>
+        <source>Vitesse Delta :</source>
+        <translation>Delta rate:</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TNumberEdit</name>
