@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "control_panel/controls/fit_label.h"
 #include "control_panel/dialogs/dialog_message_front.h"
 #include "control_panel/controls/number_text.h"
 #include "control_panel/graph/graphex_form.h"
@@ -26,14 +27,30 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// Captions and read-outs have fixed places: a text wider than its place is
+// drawn whole in a smaller font.
 QLabel* Caption(QWidget* parent, const QString& text, int x, int y, int w) {
-    auto* l = new QLabel(text, parent);
+    auto* l = new TFitLabel(text, parent);
     l->setGeometry(x, y, w, 18);
     return l;
 }
 
+// The caption broken at spaces into lines no wider than `room` in the
+// widget's font.
+QString WrappedCaption(const QWidget* w, const QString& text, int room) {
+    const QFontMetrics fm = w->fontMetrics();
+    QStringList lines;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && fm.horizontalAdvance(lines.last() + QLatin1Char(' ') + word) <= room)
+            lines.last() += QLatin1Char(' ') + word;
+        else
+            lines << word;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QLabel* Value(QWidget* parent, int x, int y, int w, const char* name) {
-    auto* l = new QLabel(parent);
+    auto* l = new TFitLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setFrameShape(QFrame::Panel);
     l->setFrameShadow(QFrame::Sunken);
@@ -286,9 +303,11 @@ void TTStatusAxisForm::BuildControls() {
     auto* typeGroup = new QButtonGroup(this);
     const char* types[] = {QT_TR_NOOP("Classique"), QT_TR_NOOP("Orientation du champ de courant"), QT_TR_NOOP("Aucune")};
     for (int i = 0; i < 3; ++i) {
-        RadioCurrentType[i] = new QRadioButton(tr(types[i]), type);
+        RadioCurrentType[i] = new QRadioButton(type);
         RadioCurrentType[i]->setObjectName(QStringLiteral("RadioCurrentType%1").arg(i));
-        RadioCurrentType[i]->setGeometry(6, 18 + i * 28, 130, 26);
+        RadioCurrentType[i]->setGeometry(6, 16 + i * 30, 130, 30);
+        // A long type ("Orientation du champ de courant") goes on two lines.
+        RadioCurrentType[i]->setText(WrappedCaption(RadioCurrentType[i], tr(types[i]), 130 - 22));
         typeGroup->addButton(RadioCurrentType[i], i);
     }
     RadioCurrentType[0]->setChecked(true);

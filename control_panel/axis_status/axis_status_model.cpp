@@ -1,5 +1,7 @@
 #include "control_panel/axis_status/axis_status_model.h"
 
+#include <QtGlobal>
+
 #include <locale.h>
 
 #include <cmath>
@@ -45,16 +47,40 @@ std::uint32_t FlagColourRgb(TFlagColour Colour) {
     return 0;
 }
 
+// The flags' captions, translated where they are shown (context of the window).
 const std::array<const char*, kAxisFlags> kAxisFlagCaptions = {
     // Events
-    " Mvt terminé", " Débordement codeurs", " Point d'arrêt 1", " Index recu", " Erreur de mouvement",
-    " Limite positive", " Limite négative", " Erreur instruction", " Axe desactivé (HW)", " Surtempérature",
-    " Faute de tension VBUS", " Erreur Commutation", " SurCourant", " Point d'arrêt 2",
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Mvt terminé"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Débordement codeurs"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Point d'arrêt 1"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Index recu"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Erreur de mouvement"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Limite positive"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Limite négative"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Erreur instruction"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Axe desactivé (HW)"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Surtempérature"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Faute de tension VBUS"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Erreur Commutation"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " SurCourant"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Point d'arrêt 2"),
     // Motor
-    " Sur courant", " Sur Temperature", " En maintien", " En sur voltage", " En sous voltage",
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Sur courant"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Sur Temperature"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " En maintien"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " En sur voltage"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " En sous voltage"),
     // Activity
-    " Dans la fenêtre de suivi", " Mode trapézoidal", " Mode vitesse", " Mode Scurve", " Axe établit",
-    " Boucle de position active", " Capture de position", " En mouvement", " Limite Positive", " Limite négative"};
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Dans la fenêtre de suivi"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Mode trapézoidal"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Mode vitesse"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Mode Scurve"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Axe établit"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Boucle de position active"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Capture de position"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " En mouvement"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Limite Positive"),
+    QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", " Limite négative")};
 
 std::array<bool, kAxisFlags> AxisFlags(const TAxisInfosData& d) {
     const TEventStatus& e = d.EventStatus;
@@ -98,9 +124,9 @@ TAxisStatusView ComputeAxisStatus(const TAxisInfosData& d, const TAxisInfosData&
     v.Lamps = {m.AxisEnabled, m.MotorOutEnabled, m.CurrentControlEnabled, m.PositionLoopEnabled,
                m.TrajectoryLoopEnabled};
     v.PhaseAngle = StatusFmt("%1.0f °", d.PhaseAngle_deg);
-    v.Phasing = d.ActivityStatus.Phaseinitialized ? "Effectué !"
-                : d.ActivityStatus.PhasingPending ? "En cours !"
-                                                  : "Non Effectué !";
+    v.Phasing = d.ActivityStatus.Phaseinitialized ? QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", "Effectué !")
+                : d.ActivityStatus.PhasingPending ? QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", "En cours !")
+                                                  : QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", "Non Effectué !");
     v.PidIntegral = StatusFmt("I contrib: %d (%1.0f%%)", d.Integrator_Sum, d.Integral_Contri);
     v.PidDerivative = StatusFmt("derivatif: %d", d.Derivative_PID);
     v.Reference = d.IndexCountRef.Valid ? IntToStrGrouped(d.IndexCountRef.Value) : "?";
@@ -169,9 +195,9 @@ double PresetKout(std::uint32_t StepsPerTurn) {
 }
 
 const std::array<TPidPreset, 3> kPidPresets = {{
-    {"[Morvane S] Paramètres de monture vide", 150, 6, 2250, 1},
-    {"[Morvane S] Paramètres de monture moyennement chargée", 550, 7, 1250, 1},
-    {"[Morvane S] Paramètres de monture  chargée", 800, 9, 175, 50},
+    {QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", "[Morvane S] Paramètres de monture vide"), 150, 6, 2250, 1},
+    {QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", "[Morvane S] Paramètres de monture moyennement chargée"), 550, 7, 1250, 1},
+    {QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", "[Morvane S] Paramètres de monture  chargée"), 800, 9, 175, 50},
 }};
 
 // ---------------------------------------------------------------- file

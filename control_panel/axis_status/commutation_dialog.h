@@ -31,8 +31,6 @@ namespace zarvik {
 
 class TGraphexForm;
 
-enum TEngineeringStates : std::uint8_t { TengIdle, TengPhasing, TengExercice };
-
 struct TCommutationHooks {
     // The drive of the dialog's axis; default: the program's drive object.
     std::function<std::unique_ptr<TAxisDrive>(int AxisNumber)> DriveFactory;
@@ -43,6 +41,10 @@ struct TCommutationHooks {
     // Seconds of the plots' clock; default: the wall clock.
     std::function<double()> NowSeconds;
 };
+
+// Declared after the hooks: ahead of them the translation tools lose the
+// namespace of the dialog's texts.
+enum TEngineeringStates : std::uint8_t { TengIdle, TengPhasing, TengExercice };
 
 class TDlgCommutation : public QDialog {
     Q_OBJECT

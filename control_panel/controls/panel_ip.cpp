@@ -11,7 +11,6 @@
 namespace zarvik {
 
 TPanelIP::TPanelIP(QWidget* parent) : QFrame(parent) {
-    setFixedSize(ToScaleFonts(195), ToScaleFonts(29));
     setFrameShape(QFrame::StyledPanel);
     // The boxes are laid out for the dialogs' small font.
     QFont small = font();
@@ -20,24 +19,30 @@ TPanelIP::TPanelIP(QWidget* parent) : QFrame(parent) {
     labelA = new QLabel(tr("Adresse IP :"), this);
     labelA->move(4, 8);
     labelA->adjustSize();
+    // Places measured in that font: the caption whole before the first box,
+    // three digits whole inside a box (its frame and margins: 8 pixels).
+    const QFontMetrics fm(small);
+    const int boxWidth = std::max(25, fm.horizontalAdvance(QStringLiteral("888")) + 8);
+    const int dotWidth = std::max(7, fm.horizontalAdvance(QLatin1Char('.')) + 4);
+    int x = std::max(66, labelA->x() + labelA->width() + 4);
     TNumberEdit** boxes[4] = {&EditIP1, &EditIP2, &EditIP3, &EditIP4};
-    const int xs[4] = {66, 98, 130, 162};
     for (int i = 0; i < 4; ++i) {
         auto* box = new TNumberEdit(this);
-        box->setGeometry(xs[i], 4, 25, 21);
+        box->setGeometry(x, 4, boxWidth, 21);
         box->setTypeValue(TTypeValue::Int);
         box->setMinValue(0);
         box->setMaxValue(255);
         box->setMaxLength(3);
         box->setReadOnly(FReadOnly);
         *boxes[i] = box;
-    }
-    const int dotXs[3] = {94, 126, 158};
-    for (int i = 0; i < 3; ++i) {
+        x += boxWidth;
+        if (i == 3) break;
         dots_[i] = new QLabel(QStringLiteral("."), this);
-        dots_[i]->move(dotXs[i], 12);
+        dots_[i]->move(x + (dotWidth - fm.horizontalAdvance(QLatin1Char('.'))) / 2 - 1, 12);
         dots_[i]->adjustSize();
+        x += dotWidth;
     }
+    setFixedSize(std::max(ToScaleFonts(195), x + 6), ToScaleFonts(29));
     setIPStr(QStringLiteral("0.0.0.0"));
 }
 

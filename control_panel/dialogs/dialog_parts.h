@@ -3,8 +3,13 @@
 // number formatted for a label, and the OK / Cancel row at the bottom right.
 #include <QBoxLayout>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 #include "control_panel/controls/number_edit.h"
 
@@ -21,5 +26,17 @@ TNumberEdit* NumberBox(QWidget* parent, TTypeValue kind, double lo, double hi, c
 // contents. OK is not connected: each dialog checks its fields first.
 void AddOkCancelRow(QDialog* dialog, QBoxLayout* main, const QString& okText, const QString& cancelText,
                     QPushButton*& buttonOK, QPushButton*& buttonCancel);
+
+// Qt's own captions of standard buttons are English whatever the interface
+// language: these give OK, Cancel, Yes and No the program's translated texts.
+void CaptionStandardButtons(QDialogButtonBox* buttons);
+
+// A line of text asked in a small dialog with translated buttons; empty when
+// cancelled.
+std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
+                               QLineEdit::EchoMode echo = QLineEdit::Normal);
+// One of the items, in the same kind of dialog; empty when cancelled.
+std::optional<QString> AskItem(QWidget* parent, const QString& title, const QString& label,
+                               const QStringList& items, int current);
 
 }  // namespace zarvik

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "control_panel/dialogs/dialog_parts.h"
 #include "control_panel/dialogs/pointing_model_report.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/settings/general_settings.h"
@@ -32,6 +33,7 @@ TFormSetupPOM::TFormSetupPOM(QWidget* parent) : QDialog(parent) {
     courier.setStyleHint(QFont::Monospace);
     MemoReport->setFont(courier);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    CaptionStandardButtons(buttons);
     ButtonOK = buttons->button(QDialogButtonBox::Ok);
     ButtonCancel = buttons->button(QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

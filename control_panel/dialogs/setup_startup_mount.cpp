@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control_panel/dialogs/dialog_parts.h"
 #include "control_panel/dialogs/startup_scheme_logic.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/helpers/shared_helpers.h"
@@ -53,6 +54,7 @@ std::optional<double> Number(const QLineEdit* e) {
 QDialogButtonBox* OkCancel(QDialog* d, bool cancel = true) {
     auto* b = new QDialogButtonBox(cancel ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Ok, d);
     b->setObjectName(QStringLiteral("Buttons"));
+    CaptionStandardButtons(b);
     QObject::connect(b, &QDialogButtonBox::rejected, d, &QDialog::reject);
     return b;
 }
@@ -440,7 +442,8 @@ bool TForm_SetupInitPhase::Apply() {
             double a = std::fmod(*az * kDeg, 2.0 * kPi);
             if (a < 0.0) a += 2.0 * kPi;
             m.AZ = a;
-            const TElevationFix fix = FixMarkElevation(*elv * kDeg);
+            const TElevationFix fix =
+                FixMarkElevation(*elv * kDeg, [this](const char* french) { return tr(french).toStdString(); });
             m.ELV = fix.Elevation;
             message = fix.Message;
         } else {
@@ -557,12 +560,10 @@ TFormSetupAbsoluteRing::TFormSetupAbsoluteRing(TMountType MountType, QWidget* pa
     setWindowTitle(tr("Configuration (Enc. Absolus)"));
     SerialFile = MountSerialDefaultsFile();
     SerialQuery = [this]() -> std::optional<std::string> {
-        bool ok = false;
-        const QString text = QInputDialog::getText(
-            this, tr("Numéro de série"), tr("Entrer le numéro de série de la monture ou du contrôleur (127XXX) "),
-            QLineEdit::Normal, QString(), &ok);
-        if (!ok) return std::nullopt;
-        return text.toStdString();
+        const std::optional<QString> text =
+            AskText(this, tr("Numéro de série"), tr("Entrer le numéro de série de la monture ou du contrôleur (127XXX) "));
+        if (!text) return std::nullopt;
+        return text->toStdString();
     };
     TParamPosAbsoluteInit abs;
     double steps1 = 0, steps2 = 0;

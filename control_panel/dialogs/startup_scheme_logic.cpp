@@ -1,5 +1,7 @@
 #include "control_panel/dialogs/startup_scheme_logic.h"
 
+#include <QtGlobal>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,9 +63,13 @@ TSchemeLayout StartupSchemeLayout(bool AbsoluteEncoders, bool WasParked, Tstartu
 }
 
 TSchemeChoice StartupSchemeChoice(int Entry, TMountType TypeScope, bool AcceleroEnabled) {
-    static const char* const captions[6] = {"Paramètres de phasing",  "Paramètres de parking",
-                                            "Paramètres des marques", "",
-                                            "Réglage des phases de référence", "Paramètres"};
+    static const char* const captions[6] = {
+        QT_TRANSLATE_NOOP("zarvik::TFormSetupStartupMount", "Paramètres de phasing"),
+        QT_TRANSLATE_NOOP("zarvik::TFormSetupStartupMount", "Paramètres de parking"),
+        QT_TRANSLATE_NOOP("zarvik::TFormSetupStartupMount", "Paramètres des marques"),
+        "",
+        QT_TRANSLATE_NOOP("zarvik::TFormSetupStartupMount", "Réglage des phases de référence"),
+        QT_TRANSLATE_NOOP("zarvik::TFormSetupStartupMount", "Paramètres")};
     TSchemeChoice c;
     if (Entry < 0 || Entry > 5) {
         c.ButtonVisible = false;
@@ -72,11 +78,11 @@ TSchemeChoice StartupSchemeChoice(int Entry, TMountType TypeScope, bool Accelero
     c.ButtonCaption = captions[Entry];
     if (Entry == 3) c.ButtonVisible = false;
     if (Entry == 4 && TypeScope == Altaz_Mount) {
-        c.Error = "Ce mode de démarrage n'est pas supporté pour une monture ALTAZ !";
+        c.Error = QT_TRANSLATE_NOOP("zarvik::TFormSetupStartupMount", "Ce mode de démarrage n'est pas supporté pour une monture ALTAZ !");
         c.Fallback = 2;
     } else if (Entry == 4 && !AcceleroEnabled) {
         c.ButtonVisible = false;
-        c.Error = "Cette option n'est pas valide, activer les capteurs de position !";
+        c.Error = QT_TRANSLATE_NOOP("zarvik::TFormSetupStartupMount", "Cette option n'est pas valide, activer les capteurs de position !");
         c.Fallback = 2;
     }
     return c;
@@ -102,17 +108,20 @@ double JoinUnitsMinutes(bool Negative, double Units, double Minutes) {
     return Negative ? -v : v;
 }
 
-TElevationFix FixMarkElevation(double Elevation_rad) {
+TElevationFix FixMarkElevation(double Elevation_rad, const std::function<std::string(const char*)>& Translate) {
+    const auto text = [&](const char* french) { return Translate ? Translate(french) : std::string(french); };
     TElevationFix f{Elevation_rad, {}};
     if (f.Elevation < 0.0) {
         f.Elevation = 0.0;
-        f.Message = "La valeur de la hauteur de la marque est négative et a été mise à zéro !";
+        f.Message = text(QT_TRANSLATE_NOOP("zarvik::TForm_SetupInitPhase",
+                                           "La valeur de la hauteur de la marque est négative et a été mise à zéro !"));
     }
     if (f.Elevation - kPi / 2.0 >= -0.01 * kDeg) {
         f.Elevation = kPi / 2.0 - 0.1 * kDeg;
         char buf[160];
-        std::snprintf(buf, sizeof buf, "La hauteur a été remise à %1.1f° au lieu de 90° (ou supérieur) !",
-                      f.Elevation / kDeg);
+        const std::string format = text(QT_TRANSLATE_NOOP(
+            "zarvik::TForm_SetupInitPhase", "La hauteur a été remise à %1.1f° au lieu de 90° (ou supérieur) !"));
+        std::snprintf(buf, sizeof buf, format.c_str(), f.Elevation / kDeg);
         f.Message = buf;
     }
     return f;

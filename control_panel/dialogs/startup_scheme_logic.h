@@ -6,6 +6,7 @@
 // mount serial numbers with their default reference counts and phases.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +53,10 @@ struct TElevationFix {
     double Elevation = 0.0;
     std::string Message;
 };
-TElevationFix FixMarkElevation(double Elevation_rad);
+// Translate gives the message's text (a printf format) in the interface
+// language; without it the message is French.
+TElevationFix FixMarkElevation(double Elevation_rad,
+                                const std::function<std::string(const char*)>& Translate = {});
 
 // The initial shift of one axis in counts: clamped to [0, 60] arcminutes,
 // negative towards the west (axis 1) or the north (axis 2), rounded.

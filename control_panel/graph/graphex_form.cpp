@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "control_panel/controls/number_text.h"
@@ -42,6 +43,10 @@ constexpr int kPanelPDesign = 129;
 constexpr int kPageWidth = 527;
 constexpr int kPageHeight = 127;
 constexpr int kButtonSetHeight = 25;
+
+// The pages' width: the design's, or what the widest page needs to show its
+// captions whole (a longer translation, a larger system font).
+int PagesWidth(const QTabWidget* pages) { return std::max(kPageWidth, pages->sizeHint().width()); }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString General5(double v) { return Q(FormatGeneral(v, 5)); }
@@ -705,7 +710,7 @@ void TGraphexForm::PlacePanels() {
     PanelP->setGeometry(0, height() - sb - PanelPH, width(), PanelPH);
     PanelI->setGeometry(0, 0, width(), std::max(0, PanelP->y()));
     // The pages use the whole width the window gives them.
-    PageControl->resize(std::max(kPageWidth, width()), kPageHeight);
+    PageControl->resize(std::max(PagesWidth(PageControl), width()), kPageHeight);
 }
 
 void TGraphexForm::resizeEvent(QResizeEvent* event) {
@@ -725,8 +730,8 @@ void TGraphexForm::ExpandSettings() {
     PageControl->show();
     const int grow = PageControl->height() - ButtonSet->height();
     PanelPH += grow;
-    setMinimumSize(kPageWidth + 10, PageControl->height() + 200);
-    resize(std::max(width(), kPageWidth + 10), height() + grow);
+    setMinimumSize(PagesWidth(PageControl) + 10, PageControl->height() + 200);
+    resize(std::max(width(), PagesWidth(PageControl) + 10), height() + grow);
     PlacePanels();
     AllowResize = true;
 }

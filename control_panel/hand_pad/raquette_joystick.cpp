@@ -74,10 +74,10 @@ TFormRaquetteJoyStick::TFormRaquetteJoyStick(QWidget* parent, std::unique_ptr<TJ
     };
     ShapeTop = lamp("ShapeTop", 56, 8, QStringLiteral("N"));
     ShapeLeft = lamp("ShapeLeft", 20, 44, QStringLiteral("E"));
-    ShapeRight = lamp("ShapeRight", 92, 44, QStringLiteral("O"));
+    ShapeRight = lamp("ShapeRight", 92, 44, tr("O", "west"));
     ShapeBottom = lamp("ShapeBottom", 56, 80, QStringLiteral("S"));
     ShapeNS = lamp("ShapeNS", 10, 120, QStringLiteral("N/S"));
-    ShapeEO = lamp("ShapeEO", 102, 120, QStringLiteral("E/O"));
+    ShapeEO = lamp("ShapeEO", 102, 120, tr("E/O", "east/west"));
     auto* vit = new QLabel(tr("Vit. :"), this);
     vit->setGeometry(6, 160, 34, 16);
     LabelVitesse = new QLabel(this);
@@ -95,7 +95,7 @@ TFormRaquetteJoyStick::TFormRaquetteJoyStick(QWidget* parent, std::unique_ptr<TJ
     title->setGeometry(6, 2, 220, 16);
     for (int i = 0; i < 4; ++i) {
         auto* l = new QLabel(tr("Vitesse n°%1 :").arg(i + 1), PanelSpeeds);
-        l->setGeometry(6, 24 + 28 * i, 72, 20);
+        l->setGeometry(4, 24 + 28 * i, 76, 20);
         EditSpeeds[i] = new TNumberEdit(PanelSpeeds);
         EditSpeeds[i]->setObjectName(QStringLiteral("EditSpeed%1").arg(i + 1));
         EditSpeeds[i]->setTypeValue(TTypeValue::Float);

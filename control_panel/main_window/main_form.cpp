@@ -22,7 +22,9 @@
 #include <mutex>
 
 #include "control_panel/axis_status/axis_status_windows.h"
+#include "control_panel/controls/fit_label.h"
 #include "control_panel/dialogs/dialog_message_front.h"
+#include "control_panel/dialogs/dialog_parts.h"
 #include "control_panel/dialogs/startup_windows.h"
 #include "ascom_server/class_factories.h"
 #include "ascom_server/telescope.h"
@@ -57,7 +59,8 @@ void ShrinkToFit(QWidget* w, const QString& text, int width) {
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w, int h, const char* name) {
-    auto* l = new QLabel(text, parent);
+    // Every label of the window has a fixed place: none cuts its text.
+    auto* l = new TFitLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setGeometry(x, y, w, h);
     return l;
@@ -122,11 +125,10 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
     if (!FHooks.PasswordQuery)
         FHooks.PasswordQuery = [this]() -> std::optional<std::string> {
             // The entry is masked from the start: the typed text never shows.
-            bool ok = false;
-            const QString text = QInputDialog::getText(this, tr("Acces réservé"), tr("Entrer le mot de passe"),
-                                                       QLineEdit::Password, QString(), &ok);
-            if (!ok) return std::nullopt;
-            return text.toStdString();
+            const std::optional<QString> text =
+                AskText(this, tr("Acces réservé"), tr("Entrer le mot de passe"), QLineEdit::Password);
+            if (!text) return std::nullopt;
+            return text->toStdString();
         };
     if (!FHooks.MessageFront) FHooks.MessageFront = &ShowMessageFront;
 
@@ -203,7 +205,7 @@ void TMainForm::BuildPanels() {
     y += 21;
     CheckBox2000 = new QCheckBox(tr("Equinoxe 2000"), Panel2);
     CheckBox2000->setObjectName(QStringLiteral("CheckBox2000"));
-    CheckBox2000->setGeometry(230, 6, 108, 18);
+    CheckBox2000->setGeometry(224, 6, 114, 18);
     row(tr("Temps sidéral :"), StaticTextSidTime, "LabelSidTime", "StaticTextSidTime");
     row(tr("Angle horaire :"), StaticTextAngleHor, "LabelAngleHor", "StaticTextAngleHor");
     row(tr("Azimut :"), StaticTextAZ, "LabelAZ", "StaticTextAZ");
@@ -220,7 +222,9 @@ void TMainForm::BuildPanels() {
     row(tr("Puissance axe 2 :"), StaticTextWatt2, "LabelWatt2", "StaticTextWatt2");
     LabelGermanPos = MakeLabel(Panel2, QStringLiteral("-"), 8, y, 140, 18, "LabelGermanPos");
     LabelGermanPos->installEventFilter(this);
-    LabelPOMstatus = MakeLabel(Panel2, QStringLiteral("-"), 8, y + 21, 140, 18, "LabelPOMstatus");
+    // The model's state reaches the details button; the motor switches of the
+    // developer mode take the right half of its row when they show.
+    LabelPOMstatus = MakeLabel(Panel2, QStringLiteral("-"), 8, y + 21, 296, 18, "LabelPOMstatus");
     ButtonDetailsPOM = MakeButton(Panel2, QStringLiteral("»"), 306, y + 19, 26, 22, "ButtonDetailsPOM");
     ButtonPID_AltazSettings = MakeButton(Panel2, QStringLiteral("»"), 306, y - 3, 26, 22, "ButtonPID_AltazSettings");
     ButtonMotor1_OffOn = MakeButton(Panel2, tr("* Off 1"), 150, y + 19, 60, 22, "ButtonMotor1_OffOn");
@@ -340,7 +344,7 @@ void TMainForm::BuildPanels() {
     NumberEditDeCpark_MM = MakeNumberEdit(GroupBoxParking, QStringLiteral("0"), 184, 50, 44, 22,
                                           "NumberEditDeCpark_MM", TTypeValue::Int, 0, 59);
     Label10 = MakeLabel(GroupBoxParking, QStringLiteral("'"), 230, 52, 14, 18, "Label10");
-    ButtonPark = MakeButton(GroupBoxParking, tr("Parker monture"), 250, 20, 110, 52, "ButtonPark");
+    ButtonPark = MakeButton(GroupBoxParking, tr("Parker monture"), 246, 20, 116, 52, "ButtonPark");
 
     // ---- Panel 5: differential rate ----
     Panel5 = MakePanel(central, 340, 386, 379, 123, "Panel5");
@@ -376,13 +380,13 @@ void TMainForm::BuildPanels() {
     connect(RadioGroupFormatSpeed, &TRadioGroup::ItemClicked, this, [this] { RadioGroupFormatSpeedClick(); });
 
     // ---- Status bar and timer ----
-    StatusPanel0 = new QLabel(statusBar());
+    StatusPanel0 = new TFitLabel(statusBar());
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel0->setFixedWidth(250);
-    StatusPanel1 = new QLabel(statusBar());
+    StatusPanel1 = new TFitLabel(statusBar());
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
     StatusPanel1->setFixedWidth(250);
-    StatusPanel2 = new QLabel(statusBar());
+    StatusPanel2 = new TFitLabel(statusBar());
     StatusPanel2->setObjectName(QStringLiteral("StatusPanel2"));
     StatusPanel2->setMinimumWidth(50);
     StatusSettings = new QLabel(statusBar());
@@ -478,11 +482,9 @@ void TMainForm::BuildMenus() {
         // The style list until the style dialog exists.
         QStringList names;
         for (int i = 0; i < kSkinStyleCount; ++i) names << SkinStyleName(i);
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(this, tr("Style d'interface..."), tr("Style"), names,
-                                                     InterfaceSkinStyle < kSkinStyleCount ? InterfaceSkinStyle : 0,
-                                                     false, &ok);
-        if (ok) InterfaceStyleChosen(static_cast<int>(names.indexOf(chosen)));
+        const std::optional<QString> chosen = AskItem(this, tr("Style d'interface..."), tr("Style"), names,
+                                                      InterfaceSkinStyle < kSkinStyleCount ? InterfaceSkinStyle : 0);
+        if (chosen) InterfaceStyleChosen(static_cast<int>(names.indexOf(*chosen)));
     });
     connect(Menu_Pointagesalatoires, &QAction::triggered, this, [this] { OpenWindow("RandomPointing", true); });
     connect(Menu_Positionnementabsolu, &QAction::triggered, this, [this] { OpenWindow("PosAbsGravity", false); });
@@ -551,6 +553,8 @@ void TMainForm::FormCreate() {
         general.MounType == Equatorial_ForkMount || general.MounType == Equatorial_GermanMount;
     StaticTextErrRA->setVisible(equatorial);
     StaticTextErrDEC->setVisible(equatorial);
+    ShowCaptionOf("LabelErrRA", equatorial);
+    ShowCaptionOf("LabelErrDEC", equatorial);
     // 7. The window's own converter for the site.
     InitparamConstant_RADECtranfos = {general.Latitude_Rad, general.Longitude_Rad, general.Altitude_m};
     InitparamVariables_RADECtranfos = {general.WeatherCond.Temperature_C, general.WeatherCond.Pressure_mb,
@@ -685,6 +689,11 @@ void TMainForm::ShowParkFields(double First, double Second) {
     show(Second, ButtonSignParkDeg, NumberEditDeCpark_DD, NumberEditDeCpark_MM);
 }
 
+// A read-out this mount type does not have hides its caption with it.
+void TMainForm::ShowCaptionOf(const char* Caption, bool Visible) {
+    if (QWidget* c = findChild<QWidget*>(QLatin1String(Caption))) c->setVisible(Visible);
+}
+
 void TMainForm::LayoutParkFields() {
     TGeneral_Parameters general;
     {
@@ -694,6 +703,8 @@ void TMainForm::LayoutParkFields() {
     const bool altaz = general.MounType == Altaz_Mount;
     StaticTextAz_err->setVisible(altaz);
     StaticTextELV_Err->setVisible(altaz);
+    ShowCaptionOf("LabelAzErr", altaz);
+    ShowCaptionOf("LabelElvErr", altaz);
     const int shiftAH = ButtonSignParkAH->width();
     const int shiftDeg = ButtonSignParkDeg->width();
     if (altaz) {
@@ -825,6 +836,7 @@ void TMainForm::ShowAbout() {
     auto* version = new QLabel(Q(ProgramVersionText() + "  " + ProgramBuildDateText()), &about);
     version->setObjectName(QStringLiteral("LabelVersion"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
+    CaptionStandardButtons(buttons);
     connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
     layout->addWidget(title);
     layout->addWidget(version);

@@ -243,6 +243,7 @@ public:
     // The park fields (hour angle and declination, or azimuth and elevation
     // on an alt-azimuth mount): shown from the stored park target.
     void LayoutParkFields();
+    void ShowCaptionOf(const char* Caption, bool Visible);
     void ShowParkFields(double First, double Second);
     // Hours and degrees (degrees and degrees on an alt-azimuth mount); none
     // when a field is not a number.
@@ -260,6 +261,8 @@ public:
     TInitparamVariables_RADECtranfos InitparamVariables_RADECtranfos;
     bool FatalError_pending = false;
     std::string FatalError_message;
+    // The same in the interface language, for the operator (the logs keep French).
+    std::string FatalError_shown;
     std::uint8_t FNbreAttemptError = 0;
     bool FAskingUserSomething = false;
     std::uint32_t FTimerCpt = 0;

@@ -178,7 +178,7 @@ void TMainForm::AxisThreadRunnerConnectAxis2(TAxisThreadRunner&) {
     const bool altaz = general.MounType == Altaz_Mount;
     SpeedButtonNord->setText(altaz ? QStringLiteral("E+") : QStringLiteral("N"));
     SpeedButtonSud->setText(altaz ? QStringLiteral("E-") : QStringLiteral("S"));
-    SpeedButtonOuest->setText(altaz ? QStringLiteral("A+") : QStringLiteral("O"));
+    SpeedButtonOuest->setText(altaz ? QStringLiteral("A+") : tr("O", "west"));
     SpeedButtonEst->setText(altaz ? QStringLiteral("A-") : QStringLiteral("E"));
     StatusPanel2->setText(QString::fromStdString(MountAndLatitudeText(general.MounType, general.Latitude_Rad)));
     ButtonPID_AltazSettings->setVisible(altaz);
@@ -230,6 +230,7 @@ void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) {
     }
     ButtonTESTPulseGuide->setVisible(FDEVmode);
     ButtonMotor1_OffOn->setVisible(FDEVmode);
+    LabelPOMstatus->resize(FDEVmode ? 140 : 296, LabelPOMstatus->height());
     ButtonMotor2_OffOn->setVisible(FDEVmode);
     AddLogMsg("Prêt à se deplacer !");
     NotifyAscomOfRunnerEvent("OnReadyToSlew");
@@ -470,7 +471,15 @@ void TMainForm::ApplyRefresh(const TRefreshView& v) {
         LabelGermanPos->setText(tr(" Cté Tube") + QLatin1Char(' ') + Tr(v.GermanPos));
         SetColour(LabelGermanPos, v.GermanPosColour);
     }
-    LabelPOMstatus->setText(Tr(v.PointingModel));
+    {
+        // The state and its speed remark are translated apart: the module
+        // knows each, not their sum.
+        const std::string speeds = QT_TRANSLATE_NOOP("zarvik::TMainForm", ", + vitesses");
+        const std::string& model = v.PointingModel;
+        const bool withSpeeds = model.size() > speeds.size() && model.ends_with(speeds);
+        LabelPOMstatus->setText(withSpeeds ? Tr(model.substr(0, model.size() - speeds.size())) + Tr(speeds)
+                                           : Tr(model));
+    }
     LabelGlobalStatus->setText(Tr(v.GlobalStatus));
     LabelGlobalStatus->repaint();
     if (v.ObjectsVisible) ShowObjectReadouts(*v.ObjectsVisible);

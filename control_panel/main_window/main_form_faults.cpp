@@ -27,6 +27,9 @@ std::string RoleName(int Axis) {
     return name;
 }
 
+// The fault messages in the interface language.
+std::string Shown(const char* French) { return QCoreApplication::translate("zarvik::TMainForm", French).toStdString(); }
+
 }  // namespace
 
 bool DefaultRestartQuestion(const std::string& Text, bool AutoAnswer) {
@@ -41,6 +44,7 @@ void TMainForm::CheckAxisFaults(const TAxisInfosData& Data1, const TAxisInfosDat
     FatalError_pending = fault.has_value();
     if (!fault) return;
     FatalError_message = fault->Text;
+    FatalError_shown = FirstAxisFault(Data1, RoleName(1), Data2, RoleName(2), &Shown)->Text;
     AddLog(fault->Text, ErrorMessageLog, NoLevel);
     EmergencyStopAndReport(fault->Axis);
 }
@@ -97,15 +101,16 @@ void TMainForm::WMMotionError(std::uint8_t Axis) {
     const std::string text = MotionErrorText(RoleName(Axis), FatalError_message, autoAnswer);
     WriteErrorLog(text);
     AddLog(text, ErrorMessageLog, NoLevel);
-    const bool yes = FHooks.RestartQuestion ? FHooks.RestartQuestion(text, autoAnswer)
-                                            : DefaultRestartQuestion(text, autoAnswer);
+    const std::string shown = MotionErrorText(RoleName(Axis), FatalError_shown, autoAnswer, &Shown);
+    const bool yes = FHooks.RestartQuestion ? FHooks.RestartQuestion(shown, autoAnswer)
+                                            : DefaultRestartQuestion(shown, autoAnswer);
     if (!yes) return;
     if (!AxisThreadRunner) return;
     try {
         AxisThreadRunner->PerformAutoRestartMountAfterError();
     } catch (const std::exception& e) {
         // A restart that cannot be made ends the connection like a fatal fault.
-        FatalError_message = e.what();
+        FatalError_message = FatalError_shown = e.what();
         ForceRecoveryStartup();
         WMFatalError(Axis);
         return;
@@ -117,14 +122,14 @@ void TMainForm::WMMotionError(std::uint8_t Axis) {
 void TMainForm::WMFatalError(std::uint8_t Axis) {
     DisconnectMount();
     const std::string text = FatalErrorText(RoleName(Axis), FatalError_message);
-    ShowFront(text);
+    ShowFront(FatalErrorText(RoleName(Axis), FatalError_shown, &Shown));
     WriteErrorLog(text);
     TstartupMountScheme scheme = Unknow_startup;
     {
         std::lock_guard g(ProcessRecordsLock());
         scheme = GeneralParameters.startupMount;
     }
-    const std::string forced = ForcedSchemeText(scheme);
+    const std::string forced = ForcedSchemeText(scheme, &Shown);
     if (!forced.empty()) ShowFront(forced);
 }
 

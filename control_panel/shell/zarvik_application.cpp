@@ -7,11 +7,22 @@
 
 #include "control_panel/shell/exception_report.h"
 #include "platform/numeric_locale.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
+namespace {
+
+std::string TranslateUiText(const char* context, const char* french) {
+    return QCoreApplication::translate(context, french).toStdString();
+}
+
+}  // namespace
 
 ZarvikApplication::ZarvikApplication(int& argc, char** argv)
-    : QApplication(argc, argv), handler_(&ReportUnhandledException) {}
+    : QApplication(argc, argv), handler_(&ReportUnhandledException) {
+    // The lower layers' messages follow the interface language too.
+    platform::setUiTextLookup(&TranslateUiText);
+}
 
 void ZarvikApplication::setUnhandledExceptionHandler(std::function<void(const std::string&)> handler) {
     handler_ = handler ? std::move(handler) : std::function<void(const std::string&)>(&ReportUnhandledException);

@@ -38,8 +38,12 @@ const FieldDef kSky[] = {{"AHSign", QT_TRANSLATE_NOOP("zarvik::TFormDlgPosAbsGra
                          {"OffsetRA", QT_TRANSLATE_NOOP("zarvik::TFormDlgPosAbsGravity", "Décalage (RA)")},
                          {"OffsetDEC", QT_TRANSLATE_NOOP("zarvik::TFormDlgPosAbsGravity", "Décalage (DEC)")},
                          {"OffsetTotal", QT_TRANSLATE_NOOP("zarvik::TFormDlgPosAbsGravity", "Décalage (total)")}};
-const FieldDef kRaw[] = {{"Axe1X", "Axe 1 X"}, {"Axe1Y", "Axe 1 Y"}, {"Axe1Z", "Axe 1 Z"},
-                         {"Axe2X", "Axe 2 X"}, {"Axe2Y", "Axe 2 Y"}, {"Axe2Z", "Axe 2 Z"}};
+const FieldDef kRaw[] = {{"Axe1X", QT_TRANSLATE_NOOP("zarvik::TFormDlgPosAbsGravity", "Axe 1 X")},
+                         {"Axe1Y", QT_TRANSLATE_NOOP("zarvik::TFormDlgPosAbsGravity", "Axe 1 Y")},
+                         {"Axe1Z", QT_TRANSLATE_NOOP("zarvik::TFormDlgPosAbsGravity", "Axe 1 Z")},
+                         {"Axe2X", QT_TRANSLATE_NOOP("zarvik::TFormDlgPosAbsGravity", "Axe 2 X")},
+                         {"Axe2Y", QT_TRANSLATE_NOOP("zarvik::TFormDlgPosAbsGravity", "Axe 2 Y")},
+                         {"Axe2Z", QT_TRANSLATE_NOOP("zarvik::TFormDlgPosAbsGravity", "Axe 2 Z")}};
 const FieldDef kMotors[] = {{"Motor1", QT_TRANSLATE_NOOP("zarvik::TFormDlgPosAbsGravity", "Axe 1 (°)")},
                             {"Phase1", QT_TRANSLATE_NOOP("zarvik::TFormDlgPosAbsGravity", "Angle Phase 1 (°)")},
                             {"DrivePhase1", ""},

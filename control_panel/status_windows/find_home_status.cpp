@@ -1,5 +1,7 @@
 #include "control_panel/status_windows/find_home_status.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QFrame>
 #include <QGridLayout>
@@ -37,8 +39,12 @@ TFindHomeTexts FindHomeTexts(const TAbsMark_FindHome& f) {
         for (int r = 5; r < kFindHomeRows; ++r) t.Axis1[r] = t.Axis2[r] = "?";
         return t;
     }
-    std::string side;
-    GermanSideText(f.Side, side);
+    // The side as the shared texts write it, marked for the translation tools:
+    // the window shows it in the interface language.
+    const char* side = f.Side == EastSideOfPier   ? QT_TRANSLATE_NOOP("zarvik::TFormFindHome", "coté Est")
+                       : f.Side == WestSideOfPier ? QT_TRANSLATE_NOOP("zarvik::TFormFindHome", "coté Ouest")
+                       : f.Side == UnknowSideOfPier ? QT_TRANSLATE_NOOP("zarvik::TFormFindHome", "Inconnue")
+                                                    : "";
     t.Axis1[5] = IntToStrGrouped(f.abs1);
     t.Axis2[5] = IntToStrGrouped(f.abs2);
     t.Axis1[6] = FormatC("%1.3f °", f.Dc1 * kRadToDeg);
@@ -51,7 +57,7 @@ TFindHomeTexts FindHomeTexts(const TAbsMark_FindHome& f) {
     t.Axis2[9] = RadToDMSText(f.Deco);
     t.Axis1[10] = RadToHMSText(f.RA);
     t.Axis2[10] = RadToDMSText(f.DEC);
-    t.Axis1[11] = side;
+    t.Axis1[kFindHomeSideRow] = side;
     t.Axis2[11] = FormatC("%d", f.Tag);
     return t;
 }
@@ -124,11 +130,12 @@ TFormFindHome::TFormFindHome(QWidget* parent) : QWidget(parent, Qt::Tool) {
     connect(TimerUpdate, &QTimer::timeout, this, &TFormFindHome::TimerUpdateTimer);
     connect(ButtonMore, &QPushButton::clicked, this, &TFormFindHome::ButtonMoreClick);
     connect(ButtonCopy, &QPushButton::clicked, this, &TFormFindHome::ButtonCopyClick);
-    resize(420, 53);
+    // As wide as the rows' captions and values need, in either language.
+    resize(std::max(420, grid->sizeHint().width()), 53);
 }
 
 void TFormFindHome::ButtonMoreClick() {
-    resize(width(), 318);
+    resize(width(), std::max(318, layout()->sizeHint().height()));
     ButtonMore->hide();
 }
 
@@ -150,7 +157,9 @@ void TFormFindHome::TimerUpdateTimer() {
         AxisThreadRunner.GetFindHomeInfos(infos);
         const TFindHomeTexts t = FindHomeTexts(infos);
         for (int r = 0; r < kFindHomeRows; ++r) {
-            Values1[static_cast<std::size_t>(r)]->setText(QString::fromStdString(t.Axis1[static_cast<std::size_t>(r)]));
+            const std::string& first = t.Axis1[static_cast<std::size_t>(r)];
+            Values1[static_cast<std::size_t>(r)]->setText(r == kFindHomeSideRow ? tr(first.c_str())
+                                                                                : QString::fromStdString(first));
             Values2[static_cast<std::size_t>(r)]->setText(QString::fromStdString(t.Axis2[static_cast<std::size_t>(r)]));
         }
         if (t.Complete) {

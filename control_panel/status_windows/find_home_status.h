@@ -17,6 +17,8 @@
 namespace zarvik {
 
 inline constexpr int kFindHomeRows = 12;
+// The row of the side of the pier (first axis column).
+inline constexpr int kFindHomeSideRow = 11;
 
 // The twelve texts of each column for a snapshot ("?" where not known yet).
 struct TFindHomeTexts {

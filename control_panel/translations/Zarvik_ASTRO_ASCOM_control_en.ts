@@ -2,922 +2,14 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="fr_FR">
 <context>
-    <name>TNumberEdit</name>
+    <name>QObject</name>
     <message>
-        <source>Entrée incorrecte (caractères A-Z, ou a-z sont interdits) !</source>
-        <translation>Incorrect entry (characters A-Z or a-z are not allowed)!</translation>
+        <source>Valeur incorrecte pour &quot;%1&quot; : %2</source>
+        <translation>Invalid value for &quot;%1&quot;: %2</translation>
     </message>
     <message>
-        <source> n'est pas une valeur entière valide !</source>
-        <translation> is not a valid integer value!</translation>
-    </message>
-    <message>
-        <source> n'est pas une valeur réelle valide !</source>
-        <translation> is not a valid real value!</translation>
-    </message>
-    <message>
-        <source>Nombre trop grand par rapport à la valeur maximale autorisée : </source>
-        <translation>Number too large for the maximum allowed value: </translation>
-    </message>
-    <message>
-        <source>Nombre trop petit par rapport à la valeur minimale autorisée : </source>
-        <translation>Number too small for the minimum allowed value: </translation>
-    </message>
-</context>
-<context>
-    <name>Tgraphex</name>
-    <message>
-        <source>Index (#) en dehors de l'intervalle, max= </source>
-        <translation>Index (#) out of bounds, max= </translation>
-    </message>
-    <message>
-        <source>Ces données n'existent pas : </source>
-        <translation>This data does not exist: </translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TDialogMessageFront</name>
-    <message>
-        <source>Monture Morvane : avertissement</source>
-        <translation>Morvane mount: warning</translation>
-    </message>
-    <message>
-        <source>Attention</source>
-        <translation>Warning</translation>
-    </message>
-    <message>
-        <source>Oui</source>
-        <translation>Yes</translation>
-    </message>
-    <message>
-        <source>Non</source>
-        <translation>No</translation>
-    </message>
-    <message>
-        <source>Ok</source>
-        <translation>Ok</translation>
-    </message>
-    <message>
-        <source>Annuler</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TFormExcept</name>
-    <message>
-        <source>Une erreur non gérée s'est produite....</source>
-        <translation>An unhandled error occurred....</translation>
-    </message>
-    <message>
-        <source>Copier le contenu</source>
-        <translation>Copy the content</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TFormLogEvents</name>
-    <message>
-        <source>Monitoring des événements</source>
-        <translation>Event monitoring</translation>
-    </message>
-    <message>
-        <source>Cacher</source>
-        <translation>Hide</translation>
-    </message>
-    <message>
-        <source>Effacer</source>
-        <translation>Clear</translation>
-    </message>
-    <message>
-        <source>Arrêt écriture log</source>
-        <translation>Stop log display</translation>
-    </message>
-    <message>
-        <source>Fichiers</source>
-        <translation>Files</translation>
-    </message>
-    <message>
-        <source>Tri du log</source>
-        <translation>Log filter</translation>
-    </message>
-    <message>
-        <source>Tout</source>
-        <translation>All</translation>
-    </message>
-    <message>
-        <source>ASCOM seulement</source>
-        <translation>ASCOM only</translation>
-    </message>
-    <message>
-        <source>Erreurs seulement</source>
-        <translation>Errors only</translation>
-    </message>
-    <message>
-        <source>Erreur+avertissements seulement</source>
-        <translation>Errors+warnings only</translation>
-    </message>
-    <message>
-        <source>1 (basique)</source>
-        <translation>1 (basic)</translation>
-    </message>
-    <message>
-        <source>4 (avancé)</source>
-        <translation>4 (advanced)</translation>
-    </message>
-    <message>
-        <source>Niveau de log</source>
-        <translation>Log level</translation>
-    </message>
-    <message>
-        <source>Plus &gt;&gt;</source>
-        <translation>More &gt;&gt;</translation>
-    </message>
-    <message>
-        <source>Chercher</source>
-        <translation>Search</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TMainForm</name>
-    <message>
-        <source>Acces réservé</source>
-        <translation>Restricted access</translation>
-    </message>
-    <message>
-        <source>Entrer le mot de passe</source>
-        <translation>Enter the password</translation>
-    </message>
-    <message>
-        <source>Zarvik ASTRO - Panneau de contrôle</source>
-        <translation>Zarvik ASTRO - Control panel</translation>
-    </message>
-    <message>
-        <source>Axe n°1</source>
-        <translation>Axis #1</translation>
-    </message>
-    <message>
-        <source>Axe n°2</source>
-        <translation>Axis #2</translation>
-    </message>
-    <message>
-        <source>Déconnecté</source>
-        <translation>Disconnected</translation>
-    </message>
-    <message>
-        <source>Plus d'information sur cet axe</source>
-        <translation>More information on this axis</translation>
-    </message>
-    <message>
-        <source>Etat système :</source>
-        <translation>System state:</translation>
-    </message>
-    <message>
-        <source>Graphique position telescope</source>
-        <translation>Telescope position graph</translation>
-    </message>
-    <message>
-        <source>Alpha :</source>
-        <translation>Alpha:</translation>
-    </message>
-    <message>
-        <source>Delta :</source>
-        <translation>Delta:</translation>
-    </message>
-    <message>
-        <source>Equinoxe 2000</source>
-        <translation>Equinox 2000</translation>
-    </message>
-    <message>
-        <source>Temps sidéral :</source>
-        <translation>Sidereal time:</translation>
-    </message>
-    <message>
-        <source>Angle horaire :</source>
-        <translation>Hour angle:</translation>
-    </message>
-    <message>
-        <source>Azimut :</source>
-        <translation>Azimuth:</translation>
-    </message>
-    <message>
-        <source>Hauteur :</source>
-        <translation>Elevation:</translation>
-    </message>
-    <message>
-        <source>Erreur Alpha :</source>
-        <translation>Alpha error:</translation>
-    </message>
-    <message>
-        <source>Erreur Delta :</source>
-        <translation>Delta error:</translation>
-    </message>
-    <message>
-        <source>Erreur Az :</source>
-        <translation>Az error:</translation>
-    </message>
-    <message>
-        <source>Erreur Hauteur :</source>
-        <translation>Elevation error:</translation>
-    </message>
-    <message>
-        <source>Erreur axes :</source>
-        <translation>Axes error:</translation>
-    </message>
-    <message>
-        <source>Erreur totale :</source>
-        <translation>Total error:</translation>
-    </message>
-    <message>
-        <source>Vitesse axe 1 :</source>
-        <translation>Axis 1 speed:</translation>
-    </message>
-    <message>
-        <source>Vitesse axe 2 :</source>
-        <translation>Axis 2 speed:</translation>
-    </message>
-    <message>
-        <source>Puissance axe 1 :</source>
-        <translation>Axis 1 power:</translation>
-    </message>
-    <message>
-        <source>Puissance axe 2 :</source>
-        <translation>Axis 2 power:</translation>
-    </message>
-    <message>
-        <source>* Off 1</source>
-        <translation>* Off 1</translation>
-    </message>
-    <message>
-        <source>* Off 2</source>
-        <translation>* Off 2</translation>
-    </message>
-    <message>
-        <source>Ret. Mer.</source>
-        <translation>Mer. flip</translation>
-    </message>
-    <message>
-        <source>Provoque un retournement immediat de méridien de la monture</source>
-        <translation>Flips the mount across the meridian at once</translation>
-    </message>
-    <message>
-        <source>Coordonnées de pointage </source>
-        <translation>Pointing coordinates </translation>
-    </message>
-    <message>
-        <source>Cliquer pour changer de système de coordonnées</source>
-        <translation>Click to change the coordinate system</translation>
-    </message>
-    <message>
-        <source>Eq 2000.0</source>
-        <translation>Eq 2000.0</translation>
-    </message>
-    <message>
-        <source>Apparent</source>
-        <translation>Apparent</translation>
-    </message>
-    <message>
-        <source>ALLER!</source>
-        <translation>GO!</translation>
-    </message>
-    <message>
-        <source>Recupère les coordonnées du presse papier</source>
-        <translation>Takes the coordinates from the clipboard</translation>
-    </message>
-    <message>
-        <source>Recupère les coordonnées du zenith</source>
-        <translation>Takes the coordinates of the zenith</translation>
-    </message>
-    <message>
-        <source>STOPPER LE POINTAGE</source>
-        <translation>STOP THE SLEW</translation>
-    </message>
-    <message>
-        <source>Vitesse : ?</source>
-        <translation>Speed: ?</translation>
-    </message>
-    <message>
-        <source>Arrêt suivi sidéral</source>
-        <translation>Stop sidereal tracking</translation>
-    </message>
-    <message>
-        <source>Calibrer sur une position</source>
-        <translation>Calibrate on a position</translation>
-    </message>
-    <message>
-        <source>Cal.</source>
-        <translation>Cal.</translation>
-    </message>
-    <message>
-        <source>Fourni en lecture les dernieres coordonnées de calibration</source>
-        <translation>Shows the last calibration coordinates</translation>
-    </message>
-    <message>
-        <source>Suivi de satellites </source>
-        <translation>Satellite tracking </translation>
-    </message>
-    <message>
-        <source>Active la monture en mode de suivi de satellites</source>
-        <translation>Puts the mount in satellite tracking mode</translation>
-    </message>
-    <message>
-        <source>* TP 1</source>
-        <translation>* TP 1</translation>
-    </message>
-    <message>
-        <source>* TP 2</source>
-        <translation>* TP 2</translation>
-    </message>
-    <message>
-        <source>Parking (Coord. apparentes)</source>
-        <translation>Parking (apparent coord.)</translation>
-    </message>
-    <message>
-        <source>Angle hor.</source>
-        <translation>Hour angle</translation>
-    </message>
-    <message>
-        <source>Declinaison</source>
-        <translation>Declination</translation>
-    </message>
-    <message>
-        <source>Cliquer ici pour changer le signe</source>
-        <translation>Click here to change the sign</translation>
-    </message>
-    <message>
-        <source>H</source>
-        <translation>H</translation>
-    </message>
-    <message>
-        <source>m</source>
-        <translation>m</translation>
-    </message>
-    <message>
-        <source>Parker monture</source>
-        <translation>Park mount</translation>
-    </message>
-    <message>
-        <source>Vecteur vitesse différentielle</source>
-        <translation>Differential rate vector</translation>
-    </message>
-    <message>
-        <source>Prédéfini</source>
-        <translation>Preset</translation>
-    </message>
-    <message>
-        <source>Aucune</source>
-        <translation>None</translation>
-    </message>
-    <message>
-        <source>Vitesse lunaire</source>
-        <translation>Lunar rate</translation>
-    </message>
-    <message>
-        <source>Vitesse solaire</source>
-        <translation>Solar rate</translation>
-    </message>
-    <message>
-        <source>Vitesse utilisateur</source>
-        <translation>User rate</translation>
-    </message>
-    <message>
-        <source>Vitesse comète/astéroïde</source>
-        <translation>Comet/asteroid rate</translation>
-    </message>
-    <message>
-        <source>Vitesse différentielle (arcsec/h)</source>
-        <translation>Differential rate (arcsec/h)</translation>
-    </message>
-    <message>
-        <source> Direction ALPHA</source>
-        <translation> ALPHA direction</translation>
-    </message>
-    <message>
-        <source> Direction DELTA</source>
-        <translation> DELTA direction</translation>
-    </message>
-    <message>
-        <source>Par rapport à la vitesse sidérale</source>
-        <translation>Relative to the sidereal rate</translation>
-    </message>
-    <message>
-        <source>RA/DEC</source>
-        <translation>RA/DEC</translation>
-    </message>
-    <message>
-        <source>Speed/P.A</source>
-        <translation>Speed/P.A</translation>
-    </message>
-    <message>
-        <source>Configuration</source>
-        <translation>Configuration</translation>
-    </message>
-    <message>
-        <source>Configuration Monture</source>
-        <translation>Mount configuration</translation>
-    </message>
-    <message>
-        <source>Mode de démarrage de la monture</source>
-        <translation>Mount start-up mode</translation>
-    </message>
-    <message>
-        <source>Configuration Modèle de pointage</source>
-        <translation>Pointing model configuration</translation>
-    </message>
-    <message>
-        <source>Changer adresses IP contrôleur</source>
-        <translation>Change controller IP addresses</translation>
-    </message>
-    <message>
-        <source>Connecter!</source>
-        <translation>Connect!</translation>
-    </message>
-    <message>
-        <source>Affichage</source>
-        <translation>View</translation>
-    </message>
-    <message>
-        <source>Montrer suivi des évenements...</source>
-        <translation>Show event monitoring...</translation>
-    </message>
-    <message>
-        <source>Détecter joystick</source>
-        <translation>Detect joystick</translation>
-    </message>
-    <message>
-        <source>Modèle de pointage/vitesse...</source>
-        <translation>Pointing/rate model...</translation>
-    </message>
-    <message>
-        <source>Style d'interface...</source>
-        <translation>Interface style...</translation>
-    </message>
-    <message>
-        <source>Pointages aléatoires...</source>
-        <translation>Random pointings...</translation>
-    </message>
-    <message>
-        <source>Positionnement absolu...</source>
-        <translation>Absolute positioning...</translation>
-    </message>
-    <message>
-        <source>Table des paramètres (lecture seule)</source>
-        <translation>Parameter table (read only)</translation>
-    </message>
-    <message>
-        <source>Ingénierie</source>
-        <translation>Engineering</translation>
-    </message>
-    <message>
-        <source>Commutation</source>
-        <translation>Commutation</translation>
-    </message>
-    <message>
-        <source>A propos</source>
-        <translation>About</translation>
-    </message>
-    <message>
-        <source>Quitter</source>
-        <translation>Quit</translation>
-    </message>
-    <message>
-        <source>Style</source>
-        <translation>Style</translation>
-    </message>
-    <message>
-        <source>Azimut</source>
-        <translation>Azimuth</translation>
-    </message>
-    <message>
-        <source>Hauteur</source>
-        <translation>Elevation</translation>
-    </message>
-    <message>
-        <source>M</source>
-        <translation>M</translation>
-    </message>
-    <message>
-        <source>Vitesse : %1 ''/sec</source>
-        <translation>Speed: %1 ''/sec</translation>
-    </message>
-    <message>
-        <source>Vitesse : %1 '/sec</source>
-        <translation>Speed: %1 '/sec</translation>
-    </message>
-    <message>
-        <source>Vitesse : %1 °/sec</source>
-        <translation>Speed: %1 °/sec</translation>
-    </message>
-    <message>
-        <source>Mot de passe invalide !</source>
-        <translation>Invalid password!</translation>
-    </message>
-    <message>
-        <source>Réglages non enregistrés : %1</source>
-        <translation>Settings not saved: %1</translation>
-    </message>
-    <message>
-        <source>Les réglages ne peuvent pas être enregistrés, ils seront perdus à la fermeture : %1</source>
-        <translation>The settings cannot be saved, they will be lost when the program ends: %1</translation>
-    </message>
-    <message>
-        <source>Le télescope est en parking ou en déplacement, SVP, attendez la fin de ces mouvements avant de vous déconnecter !</source>
-        <translation>The telescope is parking or moving, please wait for the end of these moves before disconnecting!</translation>
-    </message>
-    <message>
-        <source>Connexion en cours</source>
-        <translation>Connecting</translation>
-    </message>
-    <message>
-        <source>La monture n'a pas répondu au démarrage de la connexion !</source>
-        <translation>The mount did not answer when the connection started!</translation>
-    </message>
-    <message>
-        <source>La connexion a été fermée pendant le démarrage !</source>
-        <translation>The connection was closed during the start-up!</translation>
-    </message>
-    <message>
-        <source>Le démarrage de la monture n'a pas abouti dans le temps imparti !</source>
-        <translation>The mount did not finish its start-up in the allowed time!</translation>
-    </message>
-    <message>
-        <source>Suivi sidéral</source>
-        <translation>Sidereal tracking</translation>
-    </message>
-    <message>
-        <source>Stop sidéral</source>
-        <translation>Stop sidereal</translation>
-    </message>
-    <message>
-        <source>Voulez vous vraiment vous deconnecter ? Attention, le telescope n'est pas parqué et va continuer à se déplacer en vitesse sidérale !</source>
-        <translation>Do you really want to disconnect? Warning, the telescope is not parked and will keep moving at the sidereal rate!</translation>
-    </message>
-    <message>
-        <source>La sortie de ce programme lors des opérations de pointage n'est pas autorisé !</source>
-        <translation>Leaving this program during pointing operations is not allowed!</translation>
-    </message>
-    <message>
-        <source>Une connection ASCOM est active par %1 client(s), Il n'est trés conseillé de fermer cette application ! Continuer ?</source>
-        <translation>An ASCOM connection is active with %1 client(s), closing this application is strongly discouraged! Continue?</translation>
-    </message>
-    <message>
-        <source>Ceci va stopper le suivi sidéral, continuer ?</source>
-        <translation>This will stop sidereal tracking, continue?</translation>
-    </message>
-    <message>
-        <source>SVP : Parquez / ou stopper le suivi sidéral de la monture avant de quitter !</source>
-        <translation>Please park the mount or stop sidereal tracking before quitting!</translation>
-    </message>
-    <message>
-        <source>Connecté</source>
-        <translation>Connected</translation>
-    </message>
-    <message>
-        <source>Déconnecter</source>
-        <translation>Disconnect</translation>
-    </message>
-    <message>
-        <source>Connecté !</source>
-        <translation>Connected!</translation>
-    </message>
-    <message>
-        <source>En attente</source>
-        <translation>Waiting</translation>
-    </message>
-    <message>
-        <source>Monture à Fourche</source>
-        <translation>Fork mount</translation>
-    </message>
-    <message>
-        <source>Monture Allemande</source>
-        <translation>German mount</translation>
-    </message>
-    <message>
-        <source>Monture Altaz</source>
-        <translation>Alt-az mount</translation>
-    </message>
-    <message>
-        <source>La hauteur du télescope est trop basse (%1.1f °), arrêt du mouvement sidéral ! Voulez vous deplacer le telescope sur une position sure ?</source>
-        <translation>The telescope is too low (%1.1f °), sidereal tracking stopped! Do you want to move the telescope to a safe position?</translation>
-    </message>
-    <message>
-        <source>Le télescope est arrivé en limite de retournement au méridien, effectuer le retournement maintenant ?</source>
-        <translation>The telescope has reached the meridian flip limit, flip now?</translation>
-    </message>
-    <message>
-        <source>Aucun retournement n'a été effectué, le telescope est en arrêt sidéral !</source>
-        <translation>No flip was made, sidereal tracking is stopped!</translation>
-    </message>
-    <message>
-        <source>Il y a désaccord entre la position de la monture et celle donnée par les accéléromètres (Distance %1.1f° &gt; %1.1f°) ! Corriger ?</source>
-        <translation>The mount's position and the accelerometers' disagree (distance %1.1f° &gt; %1.1f°)! Correct it?</translation>
-    </message>
-    <message>
-        <source>Erreur lors du chargement du fichier de modèle de pointage : %s</source>
-        <translation>Error while loading the pointing model file: %s</translation>
-    </message>
-    <message>
-        <source>Connecter</source>
-        <translation>Connect</translation>
-    </message>
-    <message>
-        <source>Nbre de client(s) connecté : %1</source>
-        <translation>Connected client(s): %1</translation>
-    </message>
-    <message>
-        <source>En cours de connexion...</source>
-        <translation>Connecting...</translation>
-    </message>
-    <message>
-        <source>En cours de suivi sidéral</source>
-        <translation>Sidereal tracking</translation>
-    </message>
-    <message>
-        <source>Pulseguide en cours...</source>
-        <translation>Pulse guiding...</translation>
-    </message>
-    <message>
-        <source>Stoppé</source>
-        <translation>Stopped</translation>
-    </message>
-    <message>
-        <source>En cours de parking...</source>
-        <translation>Parking...</translation>
-    </message>
-    <message>
-        <source>Parké, attente de dépark</source>
-        <translation>Parked, waiting for unpark</translation>
-    </message>
-    <message>
-        <source>Pointage vers...</source>
-        <translation>Slewing to...</translation>
-    </message>
-    <message>
-        <source>En cours de calibration absolue</source>
-        <translation>Absolute calibration</translation>
-    </message>
-    <message>
-        <source>Pointage terminé...</source>
-        <translation>Slew completed...</translation>
-    </message>
-    <message>
-        <source>Erreur de connexion !</source>
-        <translation>Connection error!</translation>
-    </message>
-    <message>
-        <source>Calibration Home terminée...</source>
-        <translation>Home calibration completed...</translation>
-    </message>
-    <message>
-        <source>"Homed"...</source>
-        <translation>"Homed"...</translation>
-    </message>
-    <message>
-        <source>En cours de recherche (homing)</source>
-        <translation>Searching (homing)</translation>
-    </message>
-    <message>
-        <source>Limites de positions atteintes !</source>
-        <translation>Position limits reached!</translation>
-    </message>
-    <message>
-        <source>Recentrage raquette</source>
-        <translation>Hand pad centring</translation>
-    </message>
-    <message>
-        <source>Pointage de préparation sur satellite...</source>
-        <translation>Slewing to the satellite pass start...</translation>
-    </message>
-    <message>
-        <source>Attente du passage visible du satellite...</source>
-        <translation>Waiting for the visible satellite pass...</translation>
-    </message>
-    <message>
-        <source>Suivi de satellite en cours</source>
-        <translation>Satellite tracking</translation>
-    </message>
-    <message>
-        <source>Etat inconnu !</source>
-        <translation>Unknown state!</translation>
-    </message>
-    <message>
-        <source>Etat Inconnu !</source>
-        <translation>Unknown State!</translation>
-    </message>
-    <message>
-        <source>Initialisation</source>
-        <translation>Initialisation</translation>
-    </message>
-    <message>
-        <source>Axe inactif</source>
-        <translation>Axis inactive</translation>
-    </message>
-    <message>
-        <source>Axe "phasing"</source>
-        <translation>Axis "phasing"</translation>
-    </message>
-    <message>
-        <source>Axe mode "suivi"</source>
-        <translation>Axis "tracking" mode</translation>
-    </message>
-    <message>
-        <source>Axe mode "pointage"</source>
-        <translation>Axis "slewing" mode</translation>
-    </message>
-    <message>
-        <source>Axe en parking</source>
-        <translation>Axis parking</translation>
-    </message>
-    <message>
-        <source>Axe parké</source>
-        <translation>Axis parked</translation>
-    </message>
-    <message>
-        <source>Spécial</source>
-        <translation>Special</translation>
-    </message>
-    <message>
-        <source>Axe en raquettage</source>
-        <translation>Axis moved by hand pad</translation>
-    </message>
-    <message>
-        <source>Axe mode "bloqué"</source>
-        <translation>Axis "locked" mode</translation>
-    </message>
-    <message>
-        <source>Axes en "homing"</source>
-        <translation>Axes "homing"</translation>
-    </message>
-    <message>
-        <source>Axes en calibration</source>
-        <translation>Axes calibrating</translation>
-    </message>
-    <message>
-        <source>Axes en "pulse" de guidage</source>
-        <translation>Axes in guiding "pulse"</translation>
-    </message>
-    <message>
-        <source>Axes en boucle ouverte</source>
-        <translation>Axes in open loop</translation>
-    </message>
-    <message>
-        <source>Axes en attente satellite</source>
-        <translation>Axes waiting for the satellite</translation>
-    </message>
-    <message>
-        <source>Axes en suivi de satellite</source>
-        <translation>Axes tracking a satellite</translation>
-    </message>
-    <message>
-        <source>??????</source>
-        <translation>??????</translation>
-    </message>
-    <message>
-        <source>Phasing au démarrage</source>
-        <translation>Phasing at start-up</translation>
-    </message>
-    <message>
-        <source>Dépark au démarrage</source>
-        <translation>Unpark at start-up</translation>
-    </message>
-    <message>
-        <source>Marques au démarrage</source>
-        <translation>Marks at start-up</translation>
-    </message>
-    <message>
-        <source>Reprise sur erreur au démarrage</source>
-        <translation>Recovery from error at start-up</translation>
-    </message>
-    <message>
-        <source>Reprise sur position absolue</source>
-        <translation>Recovery on absolute position</translation>
-    </message>
-    <message>
-        <source>Démarrage mode absolu</source>
-        <translation>Absolute mode start-up</translation>
-    </message>
-    <message>
-        <source>Etat de démarrage inconnu !</source>
-        <translation>Unknown start-up mode!</translation>
-    </message>
-    <message>
-        <source>La commutation tient une liaison avec un axe : fermez-la avant de connecter la monture !</source>
-        <translation>The commutation dialog holds a link to an axis: close it before connecting the mount!</translation>
-    </message>
-    <message>
-        <source>Coordonnées de pointage (Coord. App)</source>
-        <translation>Pointing coordinates (App. coord.)</translation>
-    </message>
-    <message>
-        <source>Coordonnées de pointage (Equinoxe 2000.0)</source>
-        <translation>Pointing coordinates (Equinox 2000.0)</translation>
-    </message>
-    <message>
-        <source>Deconnecte le modeur Axe 1</source>
-        <translation>Disconnects the axis 1 motor</translation>
-    </message>
-    <message>
-        <source>Deconnecte le modeur Axe 2</source>
-        <translation>Disconnects the axis 2 motor</translation>
-    </message>
-    <message>
-        <source>Test la fiche pour les asteroides</source>
-        <translation>Tests the asteroid window</translation>
-    </message>
-    <message>
-        <source>Erreur de saisie des coordonnées de parking !</source>
-        <translation>Park coordinates entry error!</translation>
-    </message>
-    <message>
-        <source>Il faut être connecté à la monture poour connaitre la position de calibration !</source>
-        <translation>The mount must be connected to know the calibration position!</translation>
-    </message>
-    <message>
-        <source>La distance d'offset demandée est trop importante !</source>
-        <translation>The requested offset distance is too large!</translation>
-    </message>
-    <message>
-        <source>La trajectoire du satellite est trop courte ou ne convient pas pour ce type de monture !</source>
-        <translation>The satellite trajectory is too short or unsuitable for this mount type!</translation>
-    </message>
-    <message>
-        <source>Le debut de suivi du passage du satellite arrive dans moins de %1 secondes, cet évènement ne pourra pas être suivi !</source>
-        <translation>The satellite pass starts in less than %1 seconds, it cannot be tracked!</translation>
-    </message>
-    <message>
-        <source>Voulez vous pointer sur l'objet %1 (Alpha=%2, Delta=%3) Vitesse (&quot;/h) = %4,  %5</source>
-        <translation>Do you want to point at the object %1 (Alpha=%2, Delta=%3) Rate (&quot;/h) = %4,  %5</translation>
-    </message>
-    <message>
-        <source>Ceci conditionne la précision de démarrage de la monture et le calage des codeurs absolus sur une position, Etes vous bien sur(e) que la monture est sur une position réelle sur le ciel ?</source>
-        <translation>This sets the mount's start-up accuracy and the absolute encoders' alignment on a position. Are you sure the mount points at a real position in the sky?</translation>
-    </message>
-    <message>
-        <source>OK, calibration acceptée, décalage AH= %1 pas, DEC= %2 pas, distance angulaire AH= %3  DELTA= %4</source>
-        <translation>OK, calibration accepted, shift HA= %1 steps, DEC= %2 steps, angular distance HA= %3  DELTA= %4</translation>
-    </message>
-    <message>
-        <source>Indiquez de quel coté se trouve le tube</source>
-        <translation>Tell on which side the tube is</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TPanelAD</name>
-    <message>
-        <source>Alpha =</source>
-        <translation>Alpha =</translation>
-    </message>
-    <message>
-        <source>h</source>
-        <translation>h</translation>
-    </message>
-    <message>
-        <source>m</source>
-        <translation>m</translation>
-    </message>
-    <message>
-        <source>s</source>
-        <translation>s</translation>
-    </message>
-    <message>
-        <source>Delta =</source>
-        <translation>Delta =</translation>
-    </message>
-    <message>
-        <source>N</source>
-        <translation>N</translation>
-    </message>
-    <message>
-        <source>Erreur la chaine doit avoir cette forme "07h37m53.610s" et non : "</source>
-        <translation>Error: the text must look like "07h37m53.610s", not: "</translation>
-    </message>
-    <message>
-        <source>Erreur la chaine doit avoir cette forme "-00°33'24.51''" et non : "</source>
-        <translation>Error: the text must look like "-00°33'24.51''", not: "</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TPanelIP</name>
-    <message>
-        <source>Adresse IP :</source>
-        <translation>IP address:</translation>
-    </message>
-    <message>
-        <source>IP addresse invalide !</source>
-        <translation>Invalid IP address!</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::ZarvikApplication</name>
-    <message>
-        <source>Exception inconnue</source>
-        <translation>Unknown exception</translation>
+        <source>Valeur invalide : %1</source>
+        <translation>Invalid value: %1</translation>
     </message>
 </context>
 <context>
@@ -959,7 +51,7 @@
         <translation>Result not finite, operation skipped: </translation>
     </message>
     <message>
-        <source>Courbe # n'existe pas !!</source>
+        <source>Courbe # n&apos;existe pas !!</source>
         <translation>Curve # does not exist!!</translation>
     </message>
     <message>
@@ -979,7 +71,7 @@
         <translation>, continue?</translation>
     </message>
     <message>
-        <source>Besoin d'au moins 2 séries !!</source>
+        <source>Besoin d&apos;au moins 2 séries !!</source>
         <translation>At least 2 series needed!!</translation>
     </message>
     <message>
@@ -1003,7 +95,7 @@
         <translation>Uncertainties given at column: </translation>
     </message>
     <message>
-        <source>Cette ligne n'a pas le nombre de colonnes de la première ligne  </source>
+        <source>Cette ligne n&apos;a pas le nombre de colonnes de la première ligne  </source>
         <translation>This line does not have the column count of the first line  </translation>
     </message>
     <message>
@@ -1015,15 +107,15 @@
         <translation>An error occurred while loading the text file</translation>
     </message>
     <message>
-        <source>Taille d'image hors limites (100 à 3000 pixels) !</source>
+        <source>Taille d&apos;image hors limites (100 à 3000 pixels) !</source>
         <translation>Image size out of bounds (100 to 3000 pixels)!</translation>
     </message>
     <message>
-        <source>Impossible de coder l'image</source>
+        <source>Impossible de coder l&apos;image</source>
         <translation>Cannot encode the image</translation>
     </message>
     <message>
-        <source>Cette serie n'existe pas ou est vide...</source>
+        <source>Cette serie n&apos;existe pas ou est vide...</source>
         <translation>This series does not exist or is empty...</translation>
     </message>
     <message>
@@ -1039,7 +131,7 @@
         <translation>Y start &gt; Y end!!</translation>
     </message>
     <message>
-        <source>Impossible d'écrire le fichier </source>
+        <source>Impossible d&apos;écrire le fichier </source>
         <translation>Cannot write the file </translation>
     </message>
     <message>
@@ -1092,1381 +184,225 @@
     </message>
 </context>
 <context>
-    <name>zarvik::TGraphexForm</name>
+    <name>TNumberEdit</name>
     <message>
-        <source>Réglages</source>
-        <translation>Settings</translation>
+        <source>Entrée incorrecte (caractères A-Z, ou a-z sont interdits) !</source>
+        <translation>Incorrect entry (characters A-Z or a-z are not allowed)!</translation>
     </message>
     <message>
-        <source>Echelle X Automatique</source>
-        <translation>Automatic X scale</translation>
+        <source> n&apos;est pas une valeur entière valide !</source>
+        <translation> is not a valid integer value!</translation>
     </message>
     <message>
-        <source>Xmin</source>
-        <translation>Xmin</translation>
+        <source> n&apos;est pas une valeur réelle valide !</source>
+        <translation> is not a valid real value!</translation>
     </message>
     <message>
-        <source>Xmax</source>
-        <translation>Xmax</translation>
+        <source>Nombre trop grand par rapport à la valeur maximale autorisée : </source>
+        <translation>Number too large for the maximum allowed value: </translation>
     </message>
     <message>
-        <source>Echelle Y Automatique</source>
-        <translation>Automatic Y scale</translation>
-    </message>
-    <message>
-        <source>Ymin</source>
-        <translation>Ymin</translation>
-    </message>
-    <message>
-        <source>Ymax</source>
-        <translation>Ymax</translation>
-    </message>
-    <message>
-        <source>Echantillons :</source>
-        <translation>Samples:</translation>
-    </message>
-    <message>
-        <source>Echelle Axes X,Y</source>
-        <translation>X,Y axis scales</translation>
-    </message>
-    <message>
-        <source>Appliquer</source>
-        <translation>Apply</translation>
-    </message>
-    <message>
-        <source>Couleur du fond</source>
-        <translation>Background colour</translation>
-    </message>
-    <message>
-        <source>Axes traversant le graphe en X</source>
-        <translation>Grid lines across the graph in X</translation>
-    </message>
-    <message>
-        <source>Axes traversant le graphe en Y</source>
-        <translation>Grid lines across the graph in Y</translation>
-    </message>
-    <message>
-        <source>Cacher ce panel</source>
-        <translation>Hide this panel</translation>
-    </message>
-    <message>
-        <source>Legende Axe X :</source>
-        <translation>X axis title:</translation>
-    </message>
-    <message>
-        <source>Legende Axe Y :</source>
-        <translation>Y axis title:</translation>
-    </message>
-    <message>
-        <source>Titre graphe :</source>
-        <translation>Graph title:</translation>
-    </message>
-    <message>
-        <source>General</source>
-        <translation>General</translation>
-    </message>
-    <message>
-        <source>Fréquence des labels </source>
-        <translation>Label frequency </translation>
-    </message>
-    <message>
-        <source>Couleur de la bordure</source>
-        <translation>Border colour</translation>
-    </message>
-    <message>
-        <source>Couleur des Axes</source>
-        <translation>Axes colour</translation>
-    </message>
-    <message>
-        <source>Couleur des echelles</source>
-        <translation>Grid colour</translation>
-    </message>
-    <message>
-        <source>Couleur des origines</source>
-        <translation>Origin colour</translation>
-    </message>
-    <message>
-        <source>Voir origines X et Y</source>
-        <translation>Show X and Y origins</translation>
-    </message>
-    <message>
-        <source>Police</source>
-        <translation>Font</translation>
-    </message>
-    <message>
-        <source>X, puissances de 10 :</source>
-        <translation>X, powers of 10:</translation>
-    </message>
-    <message>
-        <source>Y puissances de 10 :</source>
-        <translation>Y powers of 10:</translation>
-    </message>
-    <message>
-        <source>Graphique des Echelles</source>
-        <translation>Scale graphics</translation>
-    </message>
-    <message>
-        <source>Sauver les données</source>
-        <translation>Save data</translation>
-    </message>
-    <message>
-        <source>Charger des données</source>
-        <translation>Load data</translation>
-    </message>
-    <message>
-        <source>Entree-sorties</source>
-        <translation>Input-output</translation>
-    </message>
-    <message>
-        <source>Points liés</source>
-        <translation>Linked points</translation>
-    </message>
-    <message>
-        <source>Afficher Legende</source>
-        <translation>Show legend</translation>
-    </message>
-    <message>
-        <source>Labels sur la courbe</source>
-        <translation>Labels on the curve</translation>
-    </message>
-    <message>
-        <source>Type de points</source>
-        <translation>Point type</translation>
-    </message>
-    <message>
-        <source>Aucun </source>
-        <translation>None </translation>
-    </message>
-    <message>
-        <source>Croix</source>
-        <translation>Cross</translation>
-    </message>
-    <message>
-        <source>Rond</source>
-        <translation>Circle</translation>
-    </message>
-    <message>
-        <source>Carrés</source>
-        <translation>Squares</translation>
-    </message>
-    <message>
-        <source>Pixels</source>
-        <translation>Pixels</translation>
-    </message>
-    <message>
-        <source>Triangles</source>
-        <translation>Triangles</translation>
-    </message>
-    <message>
-        <source>Losange</source>
-        <translation>Diamond</translation>
-    </message>
-    <message>
-        <source>Croix Inclinée</source>
-        <translation>Slanted cross</translation>
-    </message>
-    <message>
-        <source>Couleur de courbe</source>
-        <translation>Curve colour</translation>
-    </message>
-    <message>
-        <source>Effacer cette courbe</source>
-        <translation>Erase this curve</translation>
-    </message>
-    <message>
-        <source>Calls</source>
-        <translation>Calls</translation>
-    </message>
-    <message>
-        <source>Courbe n°</source>
-        <translation>Curve no.</translation>
-    </message>
-    <message>
-        <source>Ep. du trait :</source>
-        <translation>Line width:</translation>
-    </message>
-    <message>
-        <source>Taille du point :</source>
-        <translation>Point size:</translation>
-    </message>
-    <message>
-        <source>Courbes</source>
-        <translation>Curves</translation>
-    </message>
-    <message>
-        <source>Copier vers le presse papier.</source>
-        <translation>Copy to the clipboard.</translation>
-    </message>
-    <message>
-        <source>Copier vers le presse papier en Hires</source>
-        <translation>Copy to the clipboard in high resolution</translation>
-    </message>
-    <message>
-        <source>Imprimer</source>
-        <translation>Print</translation>
-    </message>
-    <message>
-        <source>Sauver en JPG</source>
-        <translation>Save as JPG</translation>
-    </message>
-    <message>
-        <source>Sauver en BMP</source>
-        <translation>Save as BMP</translation>
-    </message>
-    <message>
-        <source>Sauver en GIF</source>
-        <translation>Save as GIF</translation>
-    </message>
-    <message>
-        <source>Echelle (%) :</source>
-        <translation>Scale (%):</translation>
-    </message>
-    <message>
-        <source>Graphiques</source>
-        <translation>Images</translation>
-    </message>
-    <message>
-        <source>AjouterOP</source>
-        <translation>Add op.</translation>
-    </message>
-    <message>
-        <source>Effacer Op.</source>
-        <translation>Clear op.</translation>
-    </message>
-    <message>
-        <source>Calculer</source>
-        <translation>Compute</translation>
-    </message>
-    <message>
-        <source>Maths</source>
-        <translation>Maths</translation>
+        <source>Nombre trop petit par rapport à la valeur minimale autorisée : </source>
+        <translation>Number too small for the minimum allowed value: </translation>
     </message>
 </context>
 <context>
-    <name>QObject</name>
+    <name>TSkyChart</name>
     <message>
-        <source>Valeur incorrecte pour &quot;%1&quot; : %2</source>
-        <translation>Invalid value for &quot;%1&quot;: %2</translation>
-    </message>
-    <message>
-        <source>Valeur invalide : %1</source>
-        <translation>Invalid value: %1</translation>
+        <source>O</source>
+        <translation>W</translation>
     </message>
 </context>
 <context>
-    <name>zarvik::TPanelLongLat</name>
+    <name>Tgraphex</name>
     <message>
-        <source>Lieu</source>
-        <translation>Place</translation>
+        <source>Index (#) en dehors de l&apos;intervalle, max= </source>
+        <translation>Index (#) out of bounds, max= </translation>
     </message>
     <message>
-        <source>Latitude</source>
-        <translation>Latitude</translation>
-    </message>
-    <message>
-        <source>Nord</source>
-        <translation>North</translation>
-    </message>
-    <message>
-        <source>Longitude</source>
-        <translation>Longitude</translation>
-    </message>
-    <message>
-        <source>Est</source>
-        <translation>East</translation>
-    </message>
-    <message>
-        <source>Altitude (m)</source>
-        <translation>Altitude (m)</translation>
-    </message>
-    <message>
-        <source>Pays</source>
-        <translation>Country</translation>
+        <source>Ces données n&apos;existent pas : </source>
+        <translation>This data does not exist: </translation>
     </message>
 </context>
 <context>
-    <name>zarvik::TPanelDateTime</name>
+    <name>zarvik::CompanionWindows</name>
     <message>
-        <source>Jour :</source>
-        <translation>Day:</translation>
-    </message>
-    <message>
-        <source>Mois :</source>
-        <translation>Month:</translation>
-    </message>
-    <message>
-        <source>An :</source>
-        <translation>Year:</translation>
-    </message>
-    <message>
-        <source>Heure :</source>
-        <translation>Hour:</translation>
-    </message>
-    <message>
-        <source>Minutes :</source>
-        <translation>Minutes:</translation>
-    </message>
-    <message>
-        <source>Secondes :</source>
-        <translation>Seconds:</translation>
-    </message>
-    <message>
-        <source>&amp;Actuel</source>
-        <translation>&amp;Now</translation>
-    </message>
-    <message>
-        <source>Erreur dans la lecture/conversion de la date !!</source>
-        <translation>Error reading/converting the date!!</translation>
+        <source>Il n&apos;y a pas de joystick détecté !</source>
+        <translation>No joystick detected!</translation>
     </message>
 </context>
 <context>
-    <name>zarvik::TFormSetupGeneral</name>
+    <name>zarvik::TDLGFormWaitSatellite</name>
     <message>
-        <source>Configuration du système</source>
-        <translation>System configuration</translation>
+        <source>Attente passage satellite</source>
+        <translation>Waiting for the satellite pass</translation>
     </message>
     <message>
-        <source>Contrôleurs ION : interface série, codeurs relatifs</source>
-        <translation>ION controllers: serial interface, relative encoders</translation>
+        <source> AH départ</source>
+        <translation> Start HA</translation>
     </message>
     <message>
-        <source>Contrôleurs ION : interface Ethernet, codeurs relatifs</source>
-        <translation>ION controllers: Ethernet interface, relative encoders</translation>
+        <source> AH Arrivé</source>
+        <translation> End HA</translation>
     </message>
     <message>
-        <source>Contrôleur PRODIGY : interface Ethernet, codeurs absolus</source>
-        <translation>PRODIGY controller: Ethernet interface, absolute encoders</translation>
+        <source> Coté Pied</source>
+        <translation> Pier side</translation>
     </message>
     <message>
-        <source>Information géographiques</source>
-        <translation>Geographic information</translation>
+        <source> Tp passage (s)</source>
+        <translation> Pass time (s)</translation>
     </message>
     <message>
-        <source>Conditions météo</source>
-        <translation>Weather conditions</translation>
+        <source> Erreur ALPHA</source>
+        <translation> ALPHA error</translation>
     </message>
     <message>
-        <source>Température (°C)</source>
-        <translation>Temperature (°C)</translation>
+        <source> Erreur DELTA</source>
+        <translation> DELTA error</translation>
     </message>
     <message>
-        <source>Pression (mb)</source>
-        <translation>Pressure (mb)</translation>
+        <source> Erreur DISTANCE</source>
+        <translation> DISTANCE error</translation>
     </message>
     <message>
-        <source>Humidité relative (%)</source>
-        <translation>Relative humidity (%)</translation>
+        <source>Contrôle de PID</source>
+        <translation>PID control</translation>
     </message>
     <message>
-        <source>Ecriture fichier journal, niveau</source>
-        <translation>Write log file, level</translation>
+        <source>Actuelles</source>
+        <translation>Current</translation>
     </message>
     <message>
-        <source>1 (basique)</source>
-        <translation>1 (basic)</translation>
+        <source>Nouvelles</source>
+        <translation>New</translation>
     </message>
     <message>
-        <source>4 (avancé)</source>
-        <translation>4 (advanced)</translation>
+        <source>MAJ</source>
+        <translation>Update</translation>
     </message>
     <message>
-        <source>Type de telescope</source>
-        <translation>Telescope type</translation>
+        <source>Monture EQ. Allemande</source>
+        <translation>German EQ. mount</translation>
     </message>
     <message>
-        <source>Equatorial Fourche (Axe1=Alpha, Axe2=Delta)</source>
-        <translation>Equatorial fork (Axis1=Alpha, Axis2=Delta)</translation>
+        <source>Dans le cas de ce type de </source>
+        <translation>With this type of </translation>
     </message>
     <message>
-        <source>Equatorial Allemand (Axe1=Alpha, Axe2=Delta)</source>
-        <translation>German equatorial (Axis1=Alpha, Axis2=Delta)</translation>
+        <source>monture, le suivi s&apos;arrête au </source>
+        <translation>mount, tracking stops at </translation>
     </message>
     <message>
-        <source>Alt-Azimutal (Axe1=Azimut, Axe2= Elev.)</source>
-        <translation>Alt-azimuth (Axis1=Azimuth, Axis2= Elev.)</translation>
+        <source>dépassement autorisé du </source>
+        <translation>the allowed overrun past the </translation>
     </message>
     <message>
-        <source>Configuration de démarrage de la monture</source>
-        <translation>Mount start-up configuration</translation>
+        <source>méridien. </source>
+        <translation>meridian. </translation>
     </message>
     <message>
-        <source>Retournement méridien Mount. Allemande</source>
-        <translation>German mount meridian flip</translation>
+        <source>Le suivi intégral sur tout le </source>
+        <translation>Tracking over the whole </translation>
     </message>
     <message>
-        <source>Configuration Avancée</source>
-        <translation>Advanced configuration</translation>
+        <source>ciel n&apos;est parfois pas </source>
+        <translation>sky is sometimes not </translation>
     </message>
     <message>
-        <source>Axe n°1</source>
-        <translation>Axis 1</translation>
+        <source>possible.</source>
+        <translation>possible.</translation>
     </message>
     <message>
-        <source>Axe n°2</source>
-        <translation>Axis 2</translation>
+        <source>ANNULER</source>
+        <translation>CANCEL</translation>
     </message>
     <message>
-        <source>Vitesse et accélération (deux axes)</source>
-        <translation>Speed and acceleration (both axes)</translation>
+        <source>Suivi camera</source>
+        <translation>Camera tracking</translation>
     </message>
     <message>
-        <source>Vitesse max. de pointage (°/sec)</source>
-        <translation>Max. slew speed (°/sec)</translation>
+        <source> Erreur AZ</source>
+        <translation> AZ error</translation>
     </message>
     <message>
-        <source>Accélération maximale (°/sec²)</source>
-        <translation>Maximum acceleration (°/sec²)</translation>
+        <source> Erreur ELV</source>
+        <translation> ELV error</translation>
     </message>
     <message>
-        <source>Cette accélération est utilisée pour le pointage et le raquetage</source>
-        <translation>This acceleration is used for slews and the hand pad</translation>
+        <source>Ne peut selectionner la camera avec l&apos;ID %1 ! Vérifier la liste des caméras !</source>
+        <translation>Cannot select the camera with ID %1! Check the camera list!</translation>
+    </message>
+    <message>
+        <source>Debut de la séquence de suivi de %1 dans</source>
+        <translation>Tracking sequence of %1 starts in</translation>
+    </message>
+    <message>
+        <source>Suivi de satellite (%1) en cours...</source>
+        <translation>Tracking satellite (%1)...</translation>
+    </message>
+    <message>
+        <source>Télescope à l&apos;Ouest</source>
+        <translation>Telescope to the West</translation>
+    </message>
+    <message>
+        <source>Télescope à l&apos;Est</source>
+        <translation>Telescope to the East</translation>
+    </message>
+    <message>
+        <source>Télescope au Sud</source>
+        <translation>Telescope to the South</translation>
+    </message>
+    <message>
+        <source>Télescope au Nord</source>
+        <translation>Telescope to the North</translation>
+    </message>
+    <message>
+        <source>Modèle actif</source>
+        <translation>Model active</translation>
+    </message>
+    <message>
+        <source>Modèle inactif</source>
+        <translation>Model inactive</translation>
     </message>
     <message>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <source>Annuler</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Interface ethernet</source>
-        <translation>Ethernet interface</translation>
-    </message>
-    <message>
-        <source>Identique à l'axe 1</source>
-        <translation>Same as axis 1</translation>
-    </message>
-    <message>
-        <source>Port de communication</source>
-        <translation>Communication port</translation>
-    </message>
-    <message>
-        <source>Numéro de port serie</source>
-        <translation>Serial port number</translation>
-    </message>
-    <message>
-        <source>NB : pour le MOXA, activer le FastFlush</source>
-        <translation>NB: for the MOXA, enable FastFlush</translation>
-    </message>
-    <message>
-        <source>Codeur et moteur</source>
-        <translation>Encoder and motor</translation>
-    </message>
-    <message>
-        <source>Nombre de pas par tours</source>
-        <translation>Steps per turn</translation>
-    </message>
-    <message>
-        <source>Echelle en arcsec/pas :</source>
-        <translation>Scale in arcsec/step:</translation>
-    </message>
-    <message>
-        <source>Resolution x2 (TI4000)</source>
-        <translation>Resolution x2 (TI4000)</translation>
-    </message>
-    <message>
-        <source>Inversion montage tête lecture codeur</source>
-        <translation>Encoder read head mounted reversed</translation>
-    </message>
-    <message>
-        <source>Cocher la case si le cable codeur sort à droite de la tête de lecture, axe pointant vers le bas.</source>
-        <translation>Check if the encoder cable leaves the read head on the right, axis pointing down.</translation>
-    </message>
-    <message>
-        <source>Sens codeurs</source>
-        <translation>Encoder direction</translation>
-    </message>
-    <message>
-        <source>Nbre de pôles élec. moteur</source>
-        <translation>Motor electrical poles</translation>
-    </message>
-    <message>
-        <source>Résistance moteur (Ohms)</source>
-        <translation>Motor resistance (Ohms)</translation>
-    </message>
-    <message>
-        <source>Pour information seulement, non critique</source>
-        <translation>For information only, not critical</translation>
-    </message>
-    <message>
-        <source>Définir le coté du pied pour lequel le sens codeur est défini ci dessus</source>
-        <translation>Set the pier side for which the encoder direction above is defined</translation>
-    </message>
-    <message>
-        <source>Défini le coté du pied auquel ce sens de codeur s'applique</source>
-        <translation>Sets the pier side this encoder direction applies to</translation>
-    </message>
-    <message>
-        <source>AZIMUT</source>
-        <translation>AZIMUTH</translation>
-    </message>
-    <message>
-        <source>ELEVATION</source>
-        <translation>ELEVATION</translation>
-    </message>
-    <message>
-        <source>Augmente, Azimut augmente</source>
-        <translation>Increases, azimuth increases</translation>
-    </message>
-    <message>
-        <source>Augmente, Azimut diminue</source>
-        <translation>Increases, azimuth decreases</translation>
-    </message>
-    <message>
-        <source>Augmente, Hauteur augmente</source>
-        <translation>Increases, elevation increases</translation>
-    </message>
-    <message>
-        <source>Augmente, Hauteur diminue</source>
-        <translation>Increases, elevation decreases</translation>
-    </message>
-    <message>
-        <source>Sens Codeur (Hemisphère Nord)</source>
-        <translation>Encoder direction (northern hemisphere)</translation>
-    </message>
-    <message>
-        <source>Sens Codeur (Hemisphère Sud)</source>
-        <translation>Encoder direction (southern hemisphere)</translation>
-    </message>
-    <message>
-        <source>ALPHA</source>
-        <translation>ALPHA</translation>
-    </message>
-    <message>
-        <source>DELTA</source>
-        <translation>DELTA</translation>
-    </message>
-    <message>
-        <source>Augmente, Alpha augmente</source>
-        <translation>Increases, alpha increases</translation>
-    </message>
-    <message>
-        <source>Augmente, Alpha diminue</source>
-        <translation>Increases, alpha decreases</translation>
-    </message>
-    <message>
-        <source>Augmente, Delta augmente</source>
-        <translation>Increases, delta increases</translation>
-    </message>
-    <message>
-        <source>Augmente, Delta diminue</source>
-        <translation>Increases, delta decreases</translation>
-    </message>
-    <message>
-        <source>Adresse IP :</source>
-        <translation>IP address:</translation>
-    </message>
-    <message>
-        <source>Latitude</source>
-        <translation>Latitude</translation>
-    </message>
-    <message>
-        <source>Longitude</source>
-        <translation>Longitude</translation>
-    </message>
-    <message>
-        <source>Altitude (m)</source>
-        <translation>Altitude (m)</translation>
+        <source>Séquence de suivi du satellite (%1) terminée !</source>
+        <translation>Tracking sequence of satellite (%1) finished!</translation>
     </message>
 </context>
 <context>
-    <name>zarvik::TFormAdvancedSetup</name>
+    <name>zarvik::TDialogMessageFront</name>
     <message>
-        <source>Paramètres avancés</source>
-        <translation>Advanced settings</translation>
+        <source>Monture Morvane : avertissement</source>
+        <translation>Morvane mount: warning</translation>
     </message>
     <message>
-        <source>Sécurité</source>
-        <translation>Safety</translation>
-    </message>
-    <message>
-        <source>Activer l'arrêt des deux axes en cas de choc</source>
-        <translation>Stop both axes on a shock</translation>
-    </message>
-    <message>
-        <source>Nombre de pas codeurs tolérables</source>
-        <translation>Tolerated encoder steps</translation>
-    </message>
-    <message>
-        <source>Angle (calculé) Axe 1 :</source>
-        <translation>Angle (computed) axis 1:</translation>
-    </message>
-    <message>
-        <source>Angle (calculé) Axe 2 :</source>
-        <translation>Angle (computed) axis 2:</translation>
-    </message>
-    <message>
-        <source>Puissance max du contrôleur</source>
-        <translation>Controller maximum power</translation>
-    </message>
-    <message>
-        <source>En % par rapport au maximum, Axe 1</source>
-        <translation>In % of the maximum, axis 1</translation>
-    </message>
-    <message>
-        <source>Axe 2</source>
-        <translation>Axis 2</translation>
-    </message>
-    <message>
-        <source>Vitesses de guidage</source>
-        <translation>Guide rates</translation>
-    </message>
-    <message>
-        <source>Arrêt suivi sidéral</source>
-        <translation>Sidereal tracking stop</translation>
-    </message>
-    <message>
-        <source>Activer la surveillance au dessus de l'horizon</source>
-        <translation>Watch the elevation above the horizon</translation>
-    </message>
-    <message>
-        <source>Si télescope en dessous de </source>
-        <translation>If the telescope is below </translation>
-    </message>
-    <message>
-        <source>° / à l'horizon</source>
-        <translation>° / horizon</translation>
-    </message>
-    <message>
-        <source>Graphiques</source>
-        <translation>Graphs</translation>
-    </message>
-    <message>
-        <source>Temps de rétention des points (Min)</source>
-        <translation>Point retention time (min)</translation>
-    </message>
-    <message>
-        <source>Informations Optiques (ASCOM)</source>
-        <translation>Optical information (ASCOM)</translation>
-    </message>
-    <message>
-        <source>Diamètre télescope (m)</source>
-        <translation>Telescope diameter (m)</translation>
-    </message>
-    <message>
-        <source>Longueur focale (m)</source>
-        <translation>Focal length (m)</translation>
-    </message>
-    <message>
-        <source>Options ASCOM </source>
-        <translation>ASCOM options </translation>
-    </message>
-    <message>
-        <source>Ne pas executer le </source>
-        <translation>Do not run </translation>
-    </message>
-    <message>
-        <source>Autoriser le pointage, même si la monture n'est pas en mode de suivi sidéral</source>
-        <translation>Allow slews even when the mount is not tracking</translation>
-    </message>
-    <message>
-        <source>Stopper le suivi sidéral</source>
-        <translation>Stop sidereal tracking</translation>
-    </message>
-    <message>
-        <source>Laisser suivre le telescope</source>
-        <translation>Keep the telescope tracking</translation>
-    </message>
-    <message>
-        <source>Action à réaliser en cas de déconnexion d'un logiciel client, si le télescope est en mode de suivi sidéral</source>
-        <translation>Action when a client program disconnects while the telescope is tracking</translation>
-    </message>
-    <message>
-        <source>Securité</source>
-        <translation>Security</translation>
-    </message>
-    <message>
-        <source>Activer l'accés sécurisé à la configuration de la monture</source>
-        <translation>Protect the mount configuration with a password</translation>
-    </message>
-    <message>
-        <source>(inchangé)</source>
-        <translation>(unchanged)</translation>
-    </message>
-    <message>
-        <source>Mot de passe </source>
-        <translation>Password </translation>
-    </message>
-    <message>
-        <source>Options de comportement</source>
-        <translation>Behaviour options</translation>
-    </message>
-    <message>
-        <source>Au démarrage si la monture est parkée, lors du dépark ne pas engager la vitesse sidérale, rester immobile.</source>
-        <translation>At start-up, when the mount is parked, do not start sidereal tracking on unpark; stay still.</translation>
-    </message>
-    <message>
-        <source>Positionnement absolu (par gravimètres)</source>
-        <translation>Absolute positioning (gravity sensors)</translation>
-    </message>
-    <message>
-        <source>Activer le positionnement absolu avec les capteurs de gravité</source>
-        <translation>Enable absolute positioning with the gravity sensors</translation>
-    </message>
-    <message>
-        <source>Afficher les messages d'erreur d'écart de distance</source>
-        <translation>Show distance error messages</translation>
-    </message>
-    <message>
-        <source>Intervalle d'interrogation</source>
-        <translation>Polling interval</translation>
-    </message>
-    <message>
-        <source>Récupération de la monture</source>
-        <translation>Mount recovery</translation>
-    </message>
-    <message>
-        <source>Redemarrer monture sur choc/arrêt apres 10s</source>
-        <translation>Restart the mount after a shock/stop after 10 s</translation>
-    </message>
-    <message>
-        <source>Retirer le message aprés 10s</source>
-        <translation>Remove the message after 10 s</translation>
-    </message>
-    <message>
-        <source>Nombre de redemarrages max.</source>
-        <translation>Maximum restarts</translation>
-    </message>
-    <message>
-        <source>Phasing / initialisation</source>
-        <translation>Phasing / initialisation</translation>
-    </message>
-    <message>
-        <source>Phaser les deux axes séparemment</source>
-        <translation>Phase both axes separately</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Annuler</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Axe Azimut (arcsec/sec)</source>
-        <translation>Azimuth axis (arcsec/sec)</translation>
-    </message>
-    <message>
-        <source>Axe Elevation (arcsec/sec)</source>
-        <translation>Elevation axis (arcsec/sec)</translation>
-    </message>
-    <message>
-        <source>Axe Alpha (arcsec/sec)</source>
-        <translation>Alpha axis (arcsec/sec)</translation>
-    </message>
-    <message>
-        <source>Axe Delta (arcsec/sec)</source>
-        <translation>Delta axis (arcsec/sec)</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TFormSetupGerman</name>
-    <message>
-        <source>Paramètres de pilotage de monture Allemande</source>
-        <translation>German mount settings</translation>
-    </message>
-    <message>
-        <source>Dégagement du télescope à l'Est du méridien</source>
-        <translation>Telescope clearance east of the meridian</translation>
-    </message>
-    <message>
-        <source>Position maximum tube à l'Est du pied, visant à l'Ouest</source>
-        <translation>Furthest tube position east of the pier, pointing west</translation>
-    </message>
-    <message>
-        <source>en minutes, avant le méridien</source>
-        <translation>in minutes, before the meridian</translation>
-    </message>
-    <message>
-        <source>Dégagement du télescope à l'Ouest du méridien</source>
-        <translation>Telescope clearance west of the meridian</translation>
-    </message>
-    <message>
-        <source>Position maximum tube à l'Ouest du pied, visant vers l'Est</source>
-        <translation>Furthest tube position west of the pier, pointing east</translation>
-    </message>
-    <message>
-        <source>en minutes, aprés le méridien</source>
-        <translation>in minutes, after the meridian</translation>
-    </message>
-    <message>
-        <source>Sécurité de passage au méridien</source>
-        <translation>Meridian safety</translation>
-    </message>
-    <message>
-        <source>Activer la surveillance, et agir si le tube étant à l'ouest du pied dépasse de </source>
-        <translation>Watch, and act when the tube west of the pier goes beyond </translation>
-    </message>
-    <message>
-        <source>Agir si le tube est sur le point de heurter le pied en mode suivi.</source>
-        <translation>Act when the tube is about to hit the pier while tracking.</translation>
-    </message>
-    <message>
-        <source>minutes par rapport au dégagement Ouest aprés le méridien</source>
-        <translation>minutes past the west clearance after the meridian</translation>
-    </message>
-    <message>
-        <source>Actions à réaliser</source>
-        <translation>Actions</translation>
-    </message>
-    <message>
-        <source>Parker la monture</source>
-        <translation>Park the mount</translation>
-    </message>
-    <message>
-        <source>Rien faire, seulement stopper la vitesse sidérale là où il se trouve.</source>
-        <translation>Do nothing, only stop sidereal tracking where it is.</translation>
-    </message>
-    <message>
-        <source>Faire un retournement sans notification</source>
-        <translation>Flip without notice</translation>
-    </message>
-    <message>
-        <source>Faire un retournement avec notification</source>
-        <translation>Flip with notice</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Annuler</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Le dégagement Ouest doit dépasser le dégagement Est d'au moins 5 minutes (Ouest : %1 min, Est : %2 min) !</source>
-        <translation>The west clearance must exceed the east clearance by at least 5 minutes (west: %1 min, east: %2 min)!</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TFormReadOnlyParams</name>
-    <message>
-        <source>Paramètres (lecture seule)</source>
-        <translation>Parameters (read only)</translation>
-    </message>
-    <message>
-        <source>Paramètres</source>
-        <translation>Parameters</translation>
-    </message>
-    <message>
-        <source>Valeur</source>
-        <translation>Value</translation>
-    </message>
-    <message>
-        <source>Sauver</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Erreur d'écriture de %1 : %2</source>
-        <translation>Error writing %1: %2</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TFormIPchanger</name>
-    <message>
-        <source>Changer adresse IP</source>
-        <translation>Change IP address</translation>
-    </message>
-    <message>
-        <source>Interfaces réseau</source>
-        <translation>Network interfaces</translation>
-    </message>
-    <message>
-        <source>Informations sur ce PC (donné à titre d'information)</source>
-        <translation>This PC (for information)</translation>
-    </message>
-    <message>
-        <source>Adresse actuelle</source>
-        <translation>Present address</translation>
-    </message>
-    <message>
-        <source>Masque actuel</source>
-        <translation>Present mask</translation>
-    </message>
-    <message>
-        <source>Changer l'adresse de cet axe</source>
-        <translation>Change this axis's address</translation>
-    </message>
-    <message>
-        <source>Adresse à établir</source>
-        <translation>New address</translation>
-    </message>
-    <message>
-        <source>Axe 1 (ALPHA ou AZIMUT)</source>
-        <translation>Axis 1 (ALPHA or AZIMUTH)</translation>
-    </message>
-    <message>
-        <source>Axe 2 (DELTA ou ELEVATION)</source>
-        <translation>Axis 2 (DELTA or ELEVATION)</translation>
-    </message>
-    <message>
-        <source>Obtenir addresse </source>
-        <translation>Get address </translation>
-    </message>
-    <message>
-        <source>Obtenir adresse</source>
-        <translation>Get address</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Annuler</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Votre PC n'a aucune interface Ethernet active !</source>
-        <translation>Your PC has no active Ethernet interface!</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TTStatusAxisForm</name>
-    <message>
-        <source>L'axe %1 n'a pas été connecté ou a été déconnecté récemment !</source>
-        <translation>Axis %1 was not connected or was disconnected recently!</translation>
-    </message>
-    <message>
-        <source>Erreur de position : </source>
-        <translation>Position error: </translation>
-    </message>
-    <message>
-        <source>Pas codeurs</source>
-        <translation>Encoder steps</translation>
-    </message>
-    <message>
-        <source>Puissance </source>
-        <translation>Power </translation>
-    </message>
-    <message>
-        <source>% com</source>
-        <translation>% com</translation>
-    </message>
-    <message>
-        <source>Vitesse</source>
-        <translation>Speed</translation>
-    </message>
-    <message>
-        <source>pas/sec</source>
-        <translation>steps/sec</translation>
-    </message>
-    <message>
-        <source>Facteur dérivatif</source>
-        <translation>Derivative factor</translation>
-    </message>
-    <message>
-        <source>Derivatif</source>
-        <translation>Derivative</translation>
-    </message>
-    <message>
-        <source>Position absolue</source>
-        <translation>Absolute position</translation>
-    </message>
-    <message>
-        <source>Fichier de configuration PID</source>
-        <translation>PID configuration file</translation>
-    </message>
-    <message>
-        <source>Fichiers de configuration</source>
-        <translation>Configuration files</translation>
-    </message>
-    <message>
-        <source>Etat de l'axe</source>
-        <translation>Axis state</translation>
-    </message>
-    <message>
-        <source>Encodeurs</source>
-        <translation>Encoders</translation>
-    </message>
-    <message>
-        <source> Position réelle encodeur</source>
-        <translation> Actual encoder position</translation>
-    </message>
-    <message>
-        <source> Erreur de position</source>
-        <translation> Position error</translation>
-    </message>
-    <message>
-        <source> Stat. err. pos</source>
-        <translation> Pos. err. stats</translation>
-    </message>
-    <message>
-        <source> Position commandée</source>
-        <translation> Commanded position</translation>
-    </message>
-    <message>
-        <source> Vitesse Commandée</source>
-        <translation> Commanded speed</translation>
-    </message>
-    <message>
-        <source> Accélération Com.</source>
-        <translation> Commanded acc.</translation>
-    </message>
-    <message>
-        <source> Vitesse (Pas/cycles)</source>
-        <translation> Speed (steps/cycle)</translation>
-    </message>
-    <message>
-        <source> Vitesse (Pas/sec)</source>
-        <translation> Speed (steps/sec)</translation>
-    </message>
-    <message>
-        <source> Reférence</source>
-        <translation> Reference</translation>
-    </message>
-    <message>
-        <source> Diff. référence</source>
-        <translation> Reference diff.</translation>
-    </message>
-    <message>
-        <source> Position absolue</source>
-        <translation> Absolute position</translation>
-    </message>
-    <message>
-        <source>Montrer les graphiques d'erreur de position, et de commande</source>
-        <translation>Show the position error and command graphs</translation>
-    </message>
-    <message>
-        <source>Annuler l'erreur RMS à zéro.</source>
-        <translation>Reset the RMS error to zero.</translation>
-    </message>
-    <message>
-        <source>Etat système</source>
-        <translation>System state</translation>
-    </message>
-    <message>
-        <source> Axe Actif</source>
-        <translation> Axis enabled</translation>
-    </message>
-    <message>
-        <source> Moteur Actif</source>
-        <translation> Motor enabled</translation>
-    </message>
-    <message>
-        <source> Bcle de courant active</source>
-        <translation> Current loop on</translation>
-    </message>
-    <message>
-        <source> Bcle de position active</source>
-        <translation> Position loop on</translation>
-    </message>
-    <message>
-        <source> Bcle de trajectoire active</source>
-        <translation> Trajectory loop on</translation>
-    </message>
-    <message>
-        <source>Etat</source>
-        <translation>State</translation>
-    </message>
-    <message>
-        <source> Phasing</source>
-        <translation> Phasing</translation>
-    </message>
-    <message>
-        <source> Com. Moteur</source>
-        <translation> Motor command</translation>
-    </message>
-    <message>
-        <source> Courant</source>
-        <translation> Current</translation>
-    </message>
-    <message>
-        <source> PID</source>
-        <translation> PID</translation>
-    </message>
-    <message>
-        <source> Bcle curr. Err. (%)</source>
-        <translation> Curr. loop err. (%)</translation>
-    </message>
-    <message>
-        <source> Bcle curr. Icn. (%)</source>
-        <translation> Curr. loop int. (%)</translation>
-    </message>
-    <message>
-        <source> Bcle curr. Out (%)</source>
-        <translation> Curr. loop out (%)</translation>
-    </message>
-    <message>
-        <source>Phasing</source>
-        <translation>Phasing</translation>
-    </message>
-    <message>
-        <source> Angle de phase</source>
-        <translation> Phase angle</translation>
-    </message>
-    <message>
-        <source> Angle de phase (°)</source>
-        <translation> Phase angle (°)</translation>
-    </message>
-    <message>
-        <source>Appliquer</source>
-        <translation>Apply</translation>
-    </message>
-    <message>
-        <source>Options avancés PID de position</source>
-        <translation>Advanced position PID options</translation>
-    </message>
-    <message>
-        <source>Activer le changement sur "P" avec la vitesse</source>
-        <translation>Change "P" with the speed</translation>
-    </message>
-    <message>
-        <source> P lorsque vitesse inférieur au seuil </source>
-        <translation> P below the speed threshold </translation>
-    </message>
-    <message>
-        <source>0 à 32 767</source>
-        <translation>0 to 32 767</translation>
-    </message>
-    <message>
-        <source> Seuil de vitesse (pas/sec)</source>
-        <translation> Speed threshold (steps/sec)</translation>
-    </message>
-    <message>
-        <source>Mémoriser</source>
-        <translation>Store</translation>
-    </message>
-    <message>
-        <source>Mémorise ces paramètres dans la base de registres</source>
-        <translation>Stores these parameters in the settings</translation>
-    </message>
-    <message>
-        <source>Etat controleur</source>
-        <translation>Controller state</translation>
-    </message>
-    <message>
-        <source>Evenements</source>
-        <translation>Events</translation>
-    </message>
-    <message>
-        <source>Moteur</source>
-        <translation>Motor</translation>
-    </message>
-    <message>
-        <source>Activité</source>
-        <translation>Activity</translation>
-    </message>
-    <message>
-        <source>Non</source>
-        <translation>No</translation>
+        <source>Attention</source>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>Oui</source>
         <translation>Yes</translation>
     </message>
     <message>
-        <source> Temperature °C</source>
-        <translation> Temperature °C</translation>
+        <source>Non</source>
+        <translation>No</translation>
     </message>
     <message>
-        <source> Tension Bus</source>
-        <translation> Bus voltage</translation>
+        <source>Ok</source>
+        <translation>Ok</translation>
     </message>
     <message>
-        <source>Vitesse max. de pointage (°/sec)</source>
-        <translation>Max. slew speed (°/sec)</translation>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
     </message>
     <message>
-        <source>Accélération maximale (°/sec²)</source>
-        <translation>Max. acceleration (°/sec²)</translation>
-    </message>
-    <message>
-        <source>Récuperer</source>
-        <translation>Recover</translation>
-    </message>
-    <message>
-        <source>Recupère les valeurs courantes</source>
-        <translation>Recovers the current values</translation>
-    </message>
-    <message>
-        <source>Changement permanent et global</source>
-        <translation>Permanent and global change</translation>
-    </message>
-    <message>
-        <source>Boucle de courant</source>
-        <translation>Current loop</translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>Classique</source>
-        <translation>Classic</translation>
-    </message>
-    <message>
-        <source>Orientation du champ de courant</source>
-        <translation>Field-oriented control</translation>
-    </message>
-    <message>
-        <source>Aucune</source>
-        <translation>None</translation>
-    </message>
-    <message>
-        <source>Paramètres PI Courant</source>
-        <translation>Current PI parameters</translation>
-    </message>
-    <message>
-        <source> P</source>
-        <translation> P</translation>
-    </message>
-    <message>
-        <source>0 à 32767</source>
-        <translation>0 to 32767</translation>
-    </message>
-    <message>
-        <source> I</source>
-        <translation> I</translation>
-    </message>
-    <message>
-        <source> Limite sur I</source>
-        <translation> I limit</translation>
-    </message>
-    <message>
-        <source>Applique ces paramètres sur le contrôleur, ne mémorise  pas !</source>
-        <translation>Applies these parameters to the controller, does not store them!</translation>
-    </message>
-    <message>
-        <source>Boucle de position</source>
-        <translation>Position loop</translation>
-    </message>
-    <message>
-        <source>Paramètres PID trajectoire</source>
-        <translation>Trajectory PID parameters</translation>
-    </message>
-    <message>
-        <source>0 à 2 147 483 647</source>
-        <translation>0 to 2 147 483 647</translation>
-    </message>
-    <message>
-        <source> D</source>
-        <translation> D</translation>
-    </message>
-    <message>
-        <source> Dt</source>
-        <translation> Dt</translation>
-    </message>
-    <message>
-        <source> Kout (%)</source>
-        <translation> Kout (%)</translation>
-    </message>
-    <message>
-        <source>0 à 100%</source>
-        <translation>0 to 100%</translation>
-    </message>
-    <message>
-        <source> Vitesse (Kvf)</source>
-        <translation> Speed (Kvf)</translation>
-    </message>
-    <message>
-        <source> Accél. (Kaf)</source>
-        <translation> Acc. (Kaf)</translation>
-    </message>
-    <message>
-        <source>Fermer</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <source>Exporter</source>
-        <translation>Export</translation>
-    </message>
-    <message>
-        <source>Exporte tous les paramètres dans un fichier sur disque</source>
-        <translation>Exports all parameters to a file on disk</translation>
-    </message>
-    <message>
-        <source>Importer</source>
-        <translation>Import</translation>
-    </message>
-    <message>
-        <source>Importe les paramètres depuis un fichier sur disque</source>
-        <translation>Imports the parameters from a file on disk</translation>
-    </message>
-    <message>
-        <source>Plus &gt;&gt;</source>
-        <translation>More &gt;&gt;</translation>
-    </message>
-    <message>
-        <source>Valeur refusée (%1) : un entier de %2 à %3 est attendu, la valeur précédente est conservée.</source>
-        <translation>Value refused (%1): a whole number from %2 to %3 is expected, the previous value is kept.</translation>
-    </message>
-    <message>
-        <source>Valeur refusée (%1) : Kout va de 0 à 100 %, la valeur précédente est conservée.</source>
-        <translation>Value refused (%1): Kout goes from 0 to 100 %, the previous value is kept.</translation>
-    </message>
-    <message>
-        <source>Angle de phase non valide : %1</source>
-        <translation>Invalid phase angle: %1</translation>
-    </message>
-    <message>
-        <source>Vitesse (0.05 à 20 °/sec) ou accélération (0.1 à 5 °/sec²) non valide.</source>
-        <translation>Invalid speed (0.05 to 20 °/sec) or acceleration (0.1 to 5 °/sec²).</translation>
-    </message>
-    <message>
-        <source>Voulez vous continuer ? Appuyer sur le bouton "appliquer" ensuite pour rendre effectif ces paramètres !</source>
-        <translation>Do you want to continue? Then press the "apply" button to make these parameters effective!</translation>
-    </message>
-    <message>
-        <source>Le fichier %1 n'a pas pu être écrit.</source>
-        <translation>The file %1 could not be written.</translation>
-    </message>
-    <message>
-        <source>Le fichier %1 n'existe pas.</source>
-        <translation>The file %1 does not exist.</translation>
-    </message>
-    <message>
-        <source>Ce fichier ne correspond pas à l'axe RA ou AZ, continuer ?</source>
-        <translation>This file does not match the RA or AZ axis, continue?</translation>
-    </message>
-    <message>
-        <source>Ce fichier ne correspond pas à l'axe DEC ou ELV, continuer ?</source>
-        <translation>This file does not match the DEC or ELV axis, continue?</translation>
-    </message>
-    <message>
-        <source>Fichier de paramètres non valide, rien n'a été changé : %1</source>
-        <translation>Invalid parameter file, nothing was changed: %1</translation>
-    </message>
-    <message>
-        <source>Voulez vous appliquer ces parametres sur le contrôleur ?</source>
-        <translation>Do you want to apply these parameters to the controller?</translation>
-    </message>
-    <message>
-        <source>Pas de bcle courant</source>
-        <translation>No current loop</translation>
-    </message>
-    <message>
-        <source>Temps (sec)</source>
-        <translation>Time (sec)</translation>
-    </message>
-    <message>
-        <source>Effectué !</source>
-        <translation>Done!</translation>
-    </message>
-    <message>
-        <source>En cours !</source>
-        <translation>In progress!</translation>
-    </message>
-    <message>
-        <source>Non Effectué !</source>
-        <translation>Not done!</translation>
-    </message>
-    <message>
-        <source>[Morvane S] Paramètres de monture vide</source>
-        <translation>[Morvane S] Empty mount parameters</translation>
-    </message>
-    <message>
-        <source>[Morvane S] Paramètres de monture moyennement chargée</source>
-        <translation>[Morvane S] Medium-loaded mount parameters</translation>
-    </message>
-    <message>
-        <source>[Morvane S] Paramètres de monture  chargée</source>
-        <translation>[Morvane S] Loaded mount parameters</translation>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -2548,7 +484,7 @@
         <translation>Disconnect</translation>
     </message>
     <message>
-        <source>La monture est connectée : déconnectez-la avant d'utiliser la commutation !</source>
+        <source>La monture est connectée : déconnectez-la avant d&apos;utiliser la commutation !</source>
         <translation>The mount is connected: disconnect it before using the commutation!</translation>
     </message>
     <message>
@@ -2589,10 +525,261 @@
     </message>
 </context>
 <context>
-    <name>zarvik::CompanionWindows</name>
+    <name>zarvik::TDlgPositionReference</name>
     <message>
-        <source>Il n&apos;y a pas de joystick détecté !</source>
-        <translation>No joystick detected!</translation>
+        <source>Référence</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>Coordonnées de référence, la position actuelle de l&apos;axe optique du télescope sera la position ci dessous : </source>
+        <translation>Reference coordinates, the current position of the telescope&apos;s optical axis will be the position below: </translation>
+    </message>
+    <message>
+        <source>Equinoxe</source>
+        <translation>Equinox</translation>
+    </message>
+    <message>
+        <source>J2000.0</source>
+        <translation>J2000.0</translation>
+    </message>
+    <message>
+        <source>Apparent</source>
+        <translation>Apparent</translation>
+    </message>
+    <message>
+        <source>Coord. courantes</source>
+        <translation>Current coord.</translation>
+    </message>
+    <message>
+        <source>Utilise les coordonnées courantes</source>
+        <translation>Uses the current coordinates</translation>
+    </message>
+    <message>
+        <source>Recupère les coordonnées du presse papier</source>
+        <translation>Gets the coordinates from the clipboard</translation>
+    </message>
+    <message>
+        <source>Utiliser</source>
+        <translation>Use</translation>
+    </message>
+    <message>
+        <source>Quitter</source>
+        <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormAdvancedSetup</name>
+    <message>
+        <source>Paramètres avancés</source>
+        <translation>Advanced settings</translation>
+    </message>
+    <message>
+        <source>Sécurité</source>
+        <translation>Safety</translation>
+    </message>
+    <message>
+        <source>Activer l&apos;arrêt des deux axes en cas de choc</source>
+        <translation>Stop both axes on a shock</translation>
+    </message>
+    <message>
+        <source>Nombre de pas codeurs tolérables</source>
+        <translation>Tolerated encoder steps</translation>
+    </message>
+    <message>
+        <source>Angle (calculé) Axe 1 :</source>
+        <translation>Angle (computed) axis 1:</translation>
+    </message>
+    <message>
+        <source>Angle (calculé) Axe 2 :</source>
+        <translation>Angle (computed) axis 2:</translation>
+    </message>
+    <message>
+        <source>Puissance max du contrôleur</source>
+        <translation>Controller maximum power</translation>
+    </message>
+    <message>
+        <source>En % par rapport au maximum, Axe 1</source>
+        <translation>In % of the maximum, axis 1</translation>
+    </message>
+    <message>
+        <source>Axe 2</source>
+        <translation>Axis 2</translation>
+    </message>
+    <message>
+        <source>Vitesses de guidage</source>
+        <translation>Guide rates</translation>
+    </message>
+    <message>
+        <source>Arrêt suivi sidéral</source>
+        <translation>Sidereal tracking stop</translation>
+    </message>
+    <message>
+        <source>Activer la surveillance au dessus de l&apos;horizon</source>
+        <translation>Watch the elevation above the horizon</translation>
+    </message>
+    <message>
+        <source>Si télescope en dessous de </source>
+        <translation>If the telescope is below </translation>
+    </message>
+    <message>
+        <source>° / à l&apos;horizon</source>
+        <translation>° / horizon</translation>
+    </message>
+    <message>
+        <source>Graphiques</source>
+        <translation>Graphs</translation>
+    </message>
+    <message>
+        <source>Temps de rétention des points (Min)</source>
+        <translation>Point retention time (min)</translation>
+    </message>
+    <message>
+        <source>Informations Optiques (ASCOM)</source>
+        <translation>Optical information (ASCOM)</translation>
+    </message>
+    <message>
+        <source>Diamètre télescope (m)</source>
+        <translation>Telescope diameter (m)</translation>
+    </message>
+    <message>
+        <source>Longueur focale (m)</source>
+        <translation>Focal length (m)</translation>
+    </message>
+    <message>
+        <source>Options ASCOM </source>
+        <translation>ASCOM options </translation>
+    </message>
+    <message>
+        <source>Ne pas executer le </source>
+        <translation>Do not run </translation>
+    </message>
+    <message>
+        <source>Autoriser le pointage, même si la monture n&apos;est pas en mode de suivi sidéral</source>
+        <translation>Allow slews even when the mount is not tracking</translation>
+    </message>
+    <message>
+        <source>Stopper le suivi sidéral</source>
+        <translation>Stop sidereal tracking</translation>
+    </message>
+    <message>
+        <source>Laisser suivre le telescope</source>
+        <translation>Keep the telescope tracking</translation>
+    </message>
+    <message>
+        <source>Action à réaliser en cas de déconnexion d&apos;un logiciel client, si le télescope est en mode de suivi sidéral</source>
+        <translation>Action when a client program disconnects while the telescope is tracking</translation>
+    </message>
+    <message>
+        <source>Securité</source>
+        <translation>Security</translation>
+    </message>
+    <message>
+        <source>Activer l&apos;accés sécurisé à la configuration de la monture</source>
+        <translation>Protect the mount configuration with a password</translation>
+    </message>
+    <message>
+        <source>(inchangé)</source>
+        <translation>(unchanged)</translation>
+    </message>
+    <message>
+        <source>Mot de passe </source>
+        <translation>Password </translation>
+    </message>
+    <message>
+        <source>Options de comportement</source>
+        <translation>Behaviour options</translation>
+    </message>
+    <message>
+        <source>Au démarrage si la monture est parkée, lors du dépark ne pas engager la vitesse sidérale, rester immobile.</source>
+        <translation>At start-up, when the mount is parked, do not start sidereal tracking on unpark; stay still.</translation>
+    </message>
+    <message>
+        <source>Positionnement absolu (par gravimètres)</source>
+        <translation>Absolute positioning (gravity sensors)</translation>
+    </message>
+    <message>
+        <source>Activer le positionnement absolu avec les capteurs de gravité</source>
+        <translation>Enable absolute positioning with the gravity sensors</translation>
+    </message>
+    <message>
+        <source>Afficher les messages d&apos;erreur d&apos;écart de distance</source>
+        <translation>Show distance error messages</translation>
+    </message>
+    <message>
+        <source>Intervalle d&apos;interrogation</source>
+        <translation>Polling interval</translation>
+    </message>
+    <message>
+        <source>Récupération de la monture</source>
+        <translation>Mount recovery</translation>
+    </message>
+    <message>
+        <source>Redemarrer monture sur choc/arrêt apres 10s</source>
+        <translation>Restart the mount after a shock/stop after 10 s</translation>
+    </message>
+    <message>
+        <source>Retirer le message aprés 10s</source>
+        <translation>Remove the message after 10 s</translation>
+    </message>
+    <message>
+        <source>Nombre de redemarrages max.</source>
+        <translation>Maximum restarts</translation>
+    </message>
+    <message>
+        <source>Phasing / initialisation</source>
+        <translation>Phasing / initialisation</translation>
+    </message>
+    <message>
+        <source>Phaser les deux axes séparemment</source>
+        <translation>Phase both axes separately</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Axe Azimut (arcsec/sec)</source>
+        <translation>Azimuth axis (arcsec/sec)</translation>
+    </message>
+    <message>
+        <source>Axe Elevation (arcsec/sec)</source>
+        <translation>Elevation axis (arcsec/sec)</translation>
+    </message>
+    <message>
+        <source>Axe Alpha (arcsec/sec)</source>
+        <translation>Alpha axis (arcsec/sec)</translation>
+    </message>
+    <message>
+        <source>Axe Delta (arcsec/sec)</source>
+        <translation>Delta axis (arcsec/sec)</translation>
+    </message>
+    <message>
+        <source>2 sec</source>
+        <translation>2 sec</translation>
+    </message>
+    <message>
+        <source>2.5 sec</source>
+        <translation>2.5 sec</translation>
+    </message>
+    <message>
+        <source>3 sec</source>
+        <translation>3 sec</translation>
+    </message>
+    <message>
+        <source>3.5 sec</source>
+        <translation>3.5 sec</translation>
+    </message>
+    <message>
+        <source>4 sec</source>
+        <translation>4 sec</translation>
+    </message>
+    <message>
+        <source>5 sec</source>
+        <translation>5 sec</translation>
     </message>
 </context>
 <context>
@@ -2731,6 +918,33 @@
     </message>
 </context>
 <context>
+    <name>zarvik::TFormDLGCoteTube</name>
+    <message>
+        <source>Coté du pied du tube</source>
+        <translation>Pier side of the tube</translation>
+    </message>
+    <message>
+        <source>La direction des codeurs définie précédemment doit être par rapport à une orientation de tube connue par rapport au pied </source>
+        <translation>The encoder direction defined before must refer to a known tube orientation relative to the pier </translation>
+    </message>
+    <message>
+        <source>Définition </source>
+        <translation>Definition </translation>
+    </message>
+    <message>
+        <source>à l&apos;Est du pied</source>
+        <translation>East of the pier</translation>
+    </message>
+    <message>
+        <source>à l&apos;Ouest du pied</source>
+        <translation>West of the pier</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>zarvik::TFormDisplayPosTel</name>
     <message>
         <source>Position de telescope</source>
@@ -2755,6 +969,44 @@
     <message>
         <source>Déplacer le télescope sur ce point Alpha = %s Delta =%s (AZ = %1.1f °  Elevation = %1.1f °  AH = %s) ?</source>
         <translation>Move the telescope to this point Alpha = %s Delta =%s (AZ = %1.1f °  Elevation = %1.1f °  HA = %s)?</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormDlgLastCalibration</name>
+    <message>
+        <source>Derniere position de calibration</source>
+        <translation>Last calibration position</translation>
+    </message>
+    <message>
+        <source>Coordonnées apparentes utilisées pour la calibration</source>
+        <translation>Apparent coordinates used for the calibration</translation>
+    </message>
+    <message>
+        <source>Coté du tube : </source>
+        <translation>Tube side: </translation>
+    </message>
+    <message>
+        <source>[Tube Ouest]</source>
+        <translation>[Tube West]</translation>
+    </message>
+    <message>
+        <source>[Tube Est]</source>
+        <translation>[Tube East]</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormDlgLoader</name>
+    <message>
+        <source>Téléchargement</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
     </message>
 </context>
 <context>
@@ -2863,6 +1115,45 @@
         <source>Position de la monture recalibrée.</source>
         <translation>Mount position re-referenced.</translation>
     </message>
+    <message>
+        <source>Axe 1 X</source>
+        <translation>Axis 1 X</translation>
+    </message>
+    <message>
+        <source>Axe 1 Y</source>
+        <translation>Axis 1 Y</translation>
+    </message>
+    <message>
+        <source>Axe 1 Z</source>
+        <translation>Axis 1 Z</translation>
+    </message>
+    <message>
+        <source>Axe 2 X</source>
+        <translation>Axis 2 X</translation>
+    </message>
+    <message>
+        <source>Axe 2 Y</source>
+        <translation>Axis 2 Y</translation>
+    </message>
+    <message>
+        <source>Axe 2 Z</source>
+        <translation>Axis 2 Z</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormExcept</name>
+    <message>
+        <source>Une erreur non gérée s&apos;est produite....</source>
+        <translation>An unhandled error occurred....</translation>
+    </message>
+    <message>
+        <source>Copier le contenu</source>
+        <translation>Copy the content</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TFormFindHome</name>
@@ -2946,6 +1237,145 @@
         <source>Terminé !</source>
         <translation>Done!</translation>
     </message>
+    <message>
+        <source>coté Est</source>
+        <translation>East side</translation>
+    </message>
+    <message>
+        <source>coté Ouest</source>
+        <translation>West side</translation>
+    </message>
+    <message>
+        <source>Inconnue</source>
+        <translation>Unknown</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormIPchanger</name>
+    <message>
+        <source>Changer adresse IP</source>
+        <translation>Change IP address</translation>
+    </message>
+    <message>
+        <source>Interfaces réseau</source>
+        <translation>Network interfaces</translation>
+    </message>
+    <message>
+        <source>Informations sur ce PC (donné à titre d&apos;information)</source>
+        <translation>This PC (for information)</translation>
+    </message>
+    <message>
+        <source>Adresse actuelle</source>
+        <translation>Present address</translation>
+    </message>
+    <message>
+        <source>Masque actuel</source>
+        <translation>Present mask</translation>
+    </message>
+    <message>
+        <source>Changer l&apos;adresse de cet axe</source>
+        <translation>Change this axis&apos;s address</translation>
+    </message>
+    <message>
+        <source>Adresse à établir</source>
+        <translation>New address</translation>
+    </message>
+    <message>
+        <source>Axe 1 (ALPHA ou AZIMUT)</source>
+        <translation>Axis 1 (ALPHA or AZIMUTH)</translation>
+    </message>
+    <message>
+        <source>Axe 2 (DELTA ou ELEVATION)</source>
+        <translation>Axis 2 (DELTA or ELEVATION)</translation>
+    </message>
+    <message>
+        <source>Obtenir addresse </source>
+        <translation>Get address </translation>
+    </message>
+    <message>
+        <source>Obtenir adresse</source>
+        <translation>Get address</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Votre PC n&apos;a aucune interface Ethernet active !</source>
+        <translation>Your PC has no active Ethernet interface!</translation>
+    </message>
+    <message>
+        <source>axe 1 (Alpha/Azimutal)</source>
+        <translation>axis 1 (Alpha/Azimuth)</translation>
+    </message>
+    <message>
+        <source>axe 2 (Delta/Elevation)</source>
+        <translation>axis 2 (Delta/Elevation)</translation>
+    </message>
+    <message>
+        <source>Erreur %s, ouverture impossible : %s</source>
+        <translation>Error %s, cannot open: %s</translation>
+    </message>
+    <message>
+        <source>Le changement d&apos;addresse de %s a échoué !</source>
+        <translation>Changing the address of %s failed!</translation>
+    </message>
+    <message>
+        <source>Le reset de l&apos;axe %s a echoué !</source>
+        <translation>Resetting %s failed!</translation>
+    </message>
+    <message>
+        <source>Le contrôleur (%s  %s) a changé d&apos;addresse IP de %s vers %s !</source>
+        <translation>The controller (%s  %s) changed its IP address from %s to %s!</translation>
+    </message>
+    <message>
+        <source>La vérification ne pourra pas s&apos;effectuer car l&apos;adresse IP du PC est %s, et celle du contrôleur d&apos;axe n°%d est %s ! SVP changez l&apos;addresse IP du PC !</source>
+        <translation>The check cannot be made because the PC&apos;s IP address is %s and that of the axis #%d controller is %s! Please change the PC&apos;s IP address!</translation>
+    </message>
+    <message>
+        <source>Pas de réponse du contrôleur d&apos;axe n°%d à l&apos;adresse %s !</source>
+        <translation>No answer from the axis #%d controller at address %s!</translation>
+    </message>
+    <message>
+        <source>Ok, le contrôleur d&apos;axe n°%d a été vérifié avec succés sur %s !</source>
+        <translation>Ok, the axis #%d controller was checked successfully at %s!</translation>
+    </message>
+    <message>
+        <source>Un cycle ON/OFF doit être effectué sur le contrôleur pour que cette modification soit prise en compte, SVP faites le maintenant, puis cliquer &quot;OK&quot; !</source>
+        <translation>The controller must be switched off and on for this change to take effect, please do it now, then click &quot;OK&quot;!</translation>
+    </message>
+    <message>
+        <source>L&apos;adresse du PC (%d.%d.%d.%d) n&apos;est pas sur le même sous réseau que %s !</source>
+        <translation>The PC&apos;s address (%d.%d.%d.%d) is not on the same subnet as %s!</translation>
+    </message>
+    <message>
+        <source>L&apos;adresse %s n&apos;est pas une adresse IP valide !</source>
+        <translation>The address %s is not a valid IP address!</translation>
+    </message>
+    <message>
+        <source>L&apos;adresse %s ne peut pas être celle d&apos;un contrôleur !</source>
+        <translation>The address %s cannot be a controller&apos;s!</translation>
+    </message>
+    <message>
+        <source>L&apos;adresse %s est l&apos;adresse du réseau ou de diffusion !</source>
+        <translation>The address %s is the network or broadcast address!</translation>
+    </message>
+    <message>
+        <source>L&apos;adresse %s est celle du PC !</source>
+        <translation>The address %s is the PC&apos;s!</translation>
+    </message>
+    <message>
+        <source>L&apos;adresse %s est déjà celle de l&apos;autre axe !</source>
+        <translation>The address %s is already the other axis&apos;s!</translation>
+    </message>
+    <message>
+        <source>Attention ! Aucun changement d&apos;addresses ne sera effectué !</source>
+        <translation>Warning! No address will be changed!</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TFormInterfaceStyle</name>
@@ -2964,6 +1394,69 @@
     <message>
         <source>Ok</source>
         <translation>Ok</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormLogEvents</name>
+    <message>
+        <source>Monitoring des événements</source>
+        <translation>Event monitoring</translation>
+    </message>
+    <message>
+        <source>Cacher</source>
+        <translation>Hide</translation>
+    </message>
+    <message>
+        <source>Effacer</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Arrêt écriture log</source>
+        <translation>Stop log display</translation>
+    </message>
+    <message>
+        <source>Fichiers</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>Tri du log</source>
+        <translation>Log filter</translation>
+    </message>
+    <message>
+        <source>Tout</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>ASCOM seulement</source>
+        <translation>ASCOM only</translation>
+    </message>
+    <message>
+        <source>Erreurs seulement</source>
+        <translation>Errors only</translation>
+    </message>
+    <message>
+        <source>Erreur+avertissements seulement</source>
+        <translation>Errors+warnings only</translation>
+    </message>
+    <message>
+        <source>1 (basique)</source>
+        <translation>1 (basic)</translation>
+    </message>
+    <message>
+        <source>4 (avancé)</source>
+        <translation>4 (advanced)</translation>
+    </message>
+    <message>
+        <source>Niveau de log</source>
+        <translation>Log level</translation>
+    </message>
+    <message>
+        <source>Plus &gt;&gt;</source>
+        <translation>More &gt;&gt;</translation>
+    </message>
+    <message>
+        <source>Chercher</source>
+        <translation>Search</translation>
     </message>
 </context>
 <context>
@@ -3066,143 +1559,6 @@
     </message>
 </context>
 <context>
-    <name>zarvik::TFormRaquetteJoyStick</name>
-    <message>
-        <source>Raquette par joystick</source>
-        <translation>Joystick hand pad</translation>
-    </message>
-    <message>
-        <source>Vit. :</source>
-        <translation>Spd:</translation>
-    </message>
-    <message>
-        <source>Vitesses de raquetage</source>
-        <translation>Hand pad speeds</translation>
-    </message>
-    <message>
-        <source>Vitesse n°%1 :</source>
-        <translation>Speed #%1:</translation>
-    </message>
-    <message>
-        <source>Vitesse n°1 = la plus lente</source>
-        <translation>Speed #1 = the slowest</translation>
-    </message>
-    <message>
-        <source>Vitesse n°4 = la plus rapide</source>
-        <translation>Speed #4 = the fastest</translation>
-    </message>
-    <message>
-        <source>Appliquer</source>
-        <translation>Apply</translation>
-    </message>
-    <message>
-        <source>&apos;%1&apos; n&apos;est pas une valeur numérique correcte</source>
-        <translation>&apos;%1&apos; is not a valid number</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TFormSetupStartupMount</name>
-    <message>
-        <source>Connexion et démarrage de la monture</source>
-        <translation>Mount connection and start-up</translation>
-    </message>
-    <message>
-        <source>Configuration de démarrage</source>
-        <translation>Start-up configuration</translation>
-    </message>
-    <message>
-        <source>Executer un &quot;phasing&quot; des axes</source>
-        <translation>Perform a &quot;phasing&quot; of the axes</translation>
-    </message>
-    <message>
-        <source>Déparker la monture (si la monture n&apos;a pas été parkée, et un marche-arrêt a été effectué -&gt; phasing | si la monture n&apos;a pas été parkée, et un marche-arrêt non effectué -&gt; reprise de suivi)</source>
-        <translation>Unpark the mount (if the mount was not parked and was switched off and on -&gt; phasing | if the mount was not parked and not switched off and on -&gt; tracking resumes)</translation>
-    </message>
-    <message>
-        <source>Départ sur les marques de la monture (Cycle ON/OFF obligatoire sur le contrôleur)</source>
-        <translation>Start on the mount&apos;s marks (OFF/ON cycle of the controller required)</translation>
-    </message>
-    <message>
-        <source>Dernière position connue avant ERREUR</source>
-        <translation>Last known position before ERROR</translation>
-    </message>
-    <message>
-        <source>Utiliser le module de positionnement absolu</source>
-        <translation>Use the absolute positioning module</translation>
-    </message>
-    <message>
-        <source>Utiliser les codeurs absolus (démarrage normal)</source>
-        <translation>Use the absolute encoders (normal start)</translation>
-    </message>
-    <message>
-        <source> Monture parkée</source>
-        <translation> Mount parked</translation>
-    </message>
-    <message>
-        <source>OUI</source>
-        <translation>YES</translation>
-    </message>
-    <message>
-        <source>NON</source>
-        <translation>NO</translation>
-    </message>
-    <message>
-        <source>Paramètres</source>
-        <translation>Parameters</translation>
-    </message>
-    <message>
-        <source>La monture n&apos;a pas été parkée préalablement, pas d&apos;informations disponibles !</source>
-        <translation>The mount was not parked before, no information available!</translation>
-    </message>
-    <message>
-        <source>Paramètres de phasing</source>
-        <translation>Phasing parameters</translation>
-    </message>
-    <message>
-        <source>Paramètres de parking</source>
-        <translation>Parking parameters</translation>
-    </message>
-    <message>
-        <source>Paramètres des marques</source>
-        <translation>Mark parameters</translation>
-    </message>
-    <message>
-        <source>Réglage des phases de référence</source>
-        <translation>Reference phase settings</translation>
-    </message>
-    <message>
-        <source>Ce mode de démarrage n&apos;est pas supporté pour une monture ALTAZ !</source>
-        <translation>This start-up mode is not supported on an ALTAZ mount!</translation>
-    </message>
-    <message>
-        <source>Cette option n&apos;est pas valide, activer les capteurs de position !</source>
-        <translation>This option is not valid, enable the position sensors!</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TFormPhasingSetup</name>
-    <message>
-        <source>Configuration phasing</source>
-        <translation>Phasing configuration</translation>
-    </message>
-    <message>
-        <source>0 à 15 W</source>
-        <translation>0 to 15 W</translation>
-    </message>
-    <message>
-        <source>0 à 15W</source>
-        <translation>0 to 15W</translation>
-    </message>
-    <message>
-        <source>Puissance tolérable axe1 (W)</source>
-        <translation>Tolerable power axis1 (W)</translation>
-    </message>
-    <message>
-        <source>Puissance tolérable axe2 (W)</source>
-        <translation>Tolerable power axis2 (W)</translation>
-    </message>
-</context>
-<context>
     <name>zarvik::TFormParking_Infos</name>
     <message>
         <source>Configuration de parking</source>
@@ -3256,276 +1612,32 @@
         <source> Codeur Axe2</source>
         <translation> Encoder Axis2</translation>
     </message>
-</context>
-<context>
-    <name>zarvik::TForm_SetupInitPhase</name>
     <message>
-        <source>Paramètres de démarrage avec les marques</source>
-        <translation>Start-up parameters with the marks</translation>
-    </message>
-    <message>
-        <source>Valeur codeur axe %s</source>
-        <translation>Encoder value axis %s</translation>
-    </message>
-    <message>
-        <source>Angle de Phase axe %s (°)</source>
-        <translation>Phase angle axis %s (°)</translation>
-    </message>
-    <message>
-        <source>Monture équatoriale</source>
-        <translation>Equatorial mount</translation>
-    </message>
-    <message>
-        <source>Angle horaire</source>
-        <translation>Hour angle</translation>
-    </message>
-    <message>
-        <source>h</source>
-        <translation>h</translation>
-    </message>
-    <message>
-        <source>m</source>
-        <translation>m</translation>
-    </message>
-    <message>
-        <source>Déclinaison</source>
-        <translation>Declination</translation>
-    </message>
-    <message>
-        <source>Position du tube / pied lorsque sur les marques</source>
-        <translation>Tube / pier position when on the marks</translation>
-    </message>
-    <message>
-        <source>à l&apos;Est du pied</source>
-        <translation>east of the pier</translation>
-    </message>
-    <message>
-        <source>à l&apos;Ouest du pied</source>
-        <translation>west of the pier</translation>
-    </message>
-    <message>
-        <source>Monture Altaz</source>
-        <translation>Altaz mount</translation>
-    </message>
-    <message>
-        <source>Azimut (°)</source>
-        <translation>Azimuth (°)</translation>
-    </message>
-    <message>
-        <source>Hauteur (°)</source>
-        <translation>Elevation (°)</translation>
-    </message>
-    <message>
-        <source>La valeur de l&apos;angle HORAIRE est incorrecte (doit être entre -12h et +12h) !</source>
-        <translation>The HOUR angle value is wrong (must be between -12h and +12h)!</translation>
-    </message>
-    <message>
-        <source>La valeur de DELTA est incorrecte (doit être entre -89° et +89°) !</source>
-        <translation>The DEC value is wrong (must be between -89° and +89°)!</translation>
-    </message>
-    <message>
-        <source>Valeur invalide !</source>
-        <translation>Invalid value!</translation>
+        <source>Aucune</source>
+        <translation>None</translation>
     </message>
 </context>
 <context>
-    <name>zarvik::TForm_SetupInitPhaseABS</name>
+    <name>zarvik::TFormPhasingSetup</name>
     <message>
-        <source>Paramètres de phase</source>
-        <translation>Phase parameters</translation>
+        <source>Configuration phasing</source>
+        <translation>Phasing configuration</translation>
     </message>
     <message>
-        <source>Paramètre de phase avec les angles moteur égaux à zero</source>
-        <translation>Phase parameter with the motor angles equal to zero</translation>
+        <source>0 à 15 W</source>
+        <translation>0 to 15 W</translation>
     </message>
     <message>
-        <source>Angle de Phase axe %s (°)</source>
-        <translation>Phase angle axis %s (°)</translation>
+        <source>0 à 15W</source>
+        <translation>0 to 15W</translation>
     </message>
     <message>
-        <source>Monture à fourche</source>
-        <translation>Fork mount</translation>
+        <source>Puissance tolérable axe1 (W)</source>
+        <translation>Tolerable power axis1 (W)</translation>
     </message>
     <message>
-        <source>Attention, ces valeurs sont les phases moteurs qu&apos;on obtient avec la monture à l&apos;équateur et au méridien sur ses marques.</source>
-        <translation>Caution, these values are the motor phases obtained with the mount at the equator and on the meridian on its marks.</translation>
-    </message>
-    <message>
-        <source>Monture Allemande</source>
-        <translation>German mount</translation>
-    </message>
-    <message>
-        <source>Attention, ces valeurs sont les phases moteurs qu&apos;on obtient avec la monture qui regarde au pôle sur ses marques.</source>
-        <translation>Caution, these values are the motor phases obtained with the mount looking at the pole on its marks.</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TFormSetup_Shift_Init</name>
-    <message>
-        <source>Calcul de décalage initial</source>
-        <translation>Initial shift computation</translation>
-    </message>
-    <message>
-        <source>Vers l&apos;Ouest</source>
-        <translation>Towards the West</translation>
-    </message>
-    <message>
-        <source>Vers l&apos;Est</source>
-        <translation>Towards the East</translation>
-    </message>
-    <message>
-        <source>Vers le Nord</source>
-        <translation>Towards the North</translation>
-    </message>
-    <message>
-        <source>Vers le Sud</source>
-        <translation>Towards the South</translation>
-    </message>
-    <message>
-        <source>Décalage axe ALPHA (Arcmin)</source>
-        <translation>Shift axis ALPHA (Arcmin)</translation>
-    </message>
-    <message>
-        <source>Décalage axe DELTA (Arcmin)</source>
-        <translation>Shift axis DELTA (Arcmin)</translation>
-    </message>
-    <message>
-        <source>Calcule l&apos;écart codeur au démarrage de la monture constaté sans modèle de pointage après premiere astrometrie.</source>
-        <translation>Computes the encoder offset at mount start-up found without pointing model after the first astrometry.</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TFormSetupAbsoluteRing</name>
-    <message>
-        <source>Configuration (Enc. Absolus)</source>
-        <translation>Configuration (Abs. Enc.)</translation>
-    </message>
-    <message>
-        <source>Numéro de série</source>
-        <translation>Serial number</translation>
-    </message>
-    <message>
-        <source>Entrer le numéro de série de la monture ou du contrôleur (127XXX) </source>
-        <translation>Enter the serial number of the mount or of the controller (127XXX) </translation>
-    </message>
-    <message>
-        <source>Monture à fourche</source>
-        <translation>Fork mount</translation>
-    </message>
-    <message>
-        <source>Positions monture visant au meridien / équateur sur les marques </source>
-        <translation>Mount positions aiming at the meridian / equator on the marks </translation>
-    </message>
-    <message>
-        <source>Angle horaire Meridien (AH = 0)</source>
-        <translation>Meridian hour angle (HA = 0)</translation>
-    </message>
-    <message>
-        <source>Declinaison = 0° </source>
-        <translation>Declination = 0° </translation>
-    </message>
-    <message>
-        <source>Monture équatoriale Allemande</source>
-        <translation>German equatorial mount</translation>
-    </message>
-    <message>
-        <source>Positions monture visant au pôle sur les marques </source>
-        <translation>Mount positions aiming at the pole on the marks </translation>
-    </message>
-    <message>
-        <source>Angle horaire (AH = +/- 6H)</source>
-        <translation>Hour angle (HA = +/- 6H)</translation>
-    </message>
-    <message>
-        <source>|Declinaison| = 90° </source>
-        <translation>|Declination| = 90° </translation>
-    </message>
-    <message>
-        <source>Monture Alt-Az</source>
-        <translation>Alt-Az mount</translation>
-    </message>
-    <message>
-        <source>Positions monture visant au Zenith et Azimut à l&apos;Est (90°) sur les marques</source>
-        <translation>Mount positions aiming at the Zenith and Azimuth East (90°) on the marks</translation>
-    </message>
-    <message>
-        <source>Azimut</source>
-        <translation>Azimuth</translation>
-    </message>
-    <message>
-        <source>Hauteur</source>
-        <translation>Elevation</translation>
-    </message>
-    <message>
-        <source>Pas codeurs</source>
-        <translation>Encoder steps</translation>
-    </message>
-    <message>
-        <source>Phase Moteur (°)</source>
-        <translation>Motor phase (°)</translation>
-    </message>
-    <message>
-        <source>Pas codeurs (décalage)</source>
-        <translation>Encoder steps (shift)</translation>
-    </message>
-    <message>
-        <source>Valeurs par défaut (sur la marque)</source>
-        <translation>Default values (on the mark)</translation>
-    </message>
-    <message>
-        <source>Décalage</source>
-        <translation>Shift</translation>
-    </message>
-    <message>
-        <source>Calcule un décalage initial</source>
-        <translation>Computes an initial shift</translation>
-    </message>
-    <message>
-        <source>Attention : changer ces valeurs sans  bonne connaissance du sujet risque de rendre la monture inopérante ou dégrader ses performances.</source>
-        <translation>Caution: changing these values without good knowledge of the subject may make the mount inoperative or degrade its performance.</translation>
-    </message>
-    <message>
-        <source>Pas encore de valeurs par défaut connues !</source>
-        <translation>No default values known yet!</translation>
-    </message>
-    <message>
-        <source>Numéro de série de monture (ou de contrôleur) invalide !</source>
-        <translation>Invalid mount (or controller) serial number!</translation>
-    </message>
-    <message>
-        <source>Valeur invalide : %1</source>
-        <translation>Invalid value: %1</translation>
-    </message>
-    <message>
-        <source>Phase moteur inconnue ou invalide (%1), entrer sa valeur (0 à 360°) !</source>
-        <translation>Motor phase unknown or invalid (%1), enter its value (0 to 360°)!</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TFormSetupPOM</name>
-    <message>
-        <source>Paramètres modèle de pointage/vitesse</source>
-        <translation>Pointing/speed model parameters</translation>
-    </message>
-    <message>
-        <source>Correction de la position/vitesse du télescope par modèle de pointage</source>
-        <translation>Correction of the telescope position/speed by pointing model</translation>
-    </message>
-    <message>
-        <source>Fichier des éléments de correction</source>
-        <translation>Correction elements file</translation>
-    </message>
-    <message>
-        <source>Désactiver le pilotage des vitesses avec le modèle de pointage</source>
-        <translation>Disable speed control with the pointing model</translation>
-    </message>
-    <message>
-        <source>Fichier des éléments du modèle de pointage</source>
-        <translation>Pointing model elements file</translation>
-    </message>
-    <message>
-        <source>Fichiers éléments (*.cor *.COR)</source>
-        <translation>Element files (*.cor *.COR)</translation>
+        <source>Puissance tolérable axe2 (W)</source>
+        <translation>Tolerable power axis2 (W)</translation>
     </message>
 </context>
 <context>
@@ -3624,106 +1736,312 @@
     </message>
 </context>
 <context>
-    <name>zarvik::TDlgPositionReference</name>
+    <name>zarvik::TFormProgressCompute</name>
     <message>
-        <source>Référence</source>
-        <translation>Reference</translation>
+        <source>Calcul en cours ....</source>
+        <translation>Computing ....</translation>
     </message>
     <message>
-        <source>Coordonnées de référence, la position actuelle de l'axe optique du télescope sera la position ci dessous : </source>
-        <translation>Reference coordinates, the current position of the telescope's optical axis will be the position below: </translation>
-    </message>
-    <message>
-        <source>Equinoxe</source>
-        <translation>Equinox</translation>
-    </message>
-    <message>
-        <source>J2000.0</source>
-        <translation>J2000.0</translation>
-    </message>
-    <message>
-        <source>Apparent</source>
-        <translation>Apparent</translation>
-    </message>
-    <message>
-        <source>Coord. courantes</source>
-        <translation>Current coord.</translation>
-    </message>
-    <message>
-        <source>Utilise les coordonnées courantes</source>
-        <translation>Uses the current coordinates</translation>
-    </message>
-    <message>
-        <source>Recupère les coordonnées du presse papier</source>
-        <translation>Gets the coordinates from the clipboard</translation>
-    </message>
-    <message>
-        <source>Utiliser</source>
-        <translation>Use</translation>
-    </message>
-    <message>
-        <source>Quitter</source>
-        <translation>Quit</translation>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
-    <name>zarvik::TFormDLGCoteTube</name>
+    <name>zarvik::TFormRaquetteJoyStick</name>
     <message>
-        <source>Coté du pied du tube</source>
-        <translation>Pier side of the tube</translation>
+        <source>Raquette par joystick</source>
+        <translation>Joystick hand pad</translation>
     </message>
     <message>
-        <source>La direction des codeurs définie précédemment doit être par rapport à une orientation de tube connue par rapport au pied </source>
-        <translation>The encoder direction defined before must refer to a known tube orientation relative to the pier </translation>
+        <source>Vit. :</source>
+        <translation>Spd:</translation>
     </message>
     <message>
-        <source>Définition </source>
-        <translation>Definition </translation>
+        <source>Vitesses de raquetage</source>
+        <translation>Hand pad speeds</translation>
     </message>
     <message>
-        <source>à l'Est du pied</source>
-        <translation>East of the pier</translation>
+        <source>Vitesse n°%1 :</source>
+        <translation>Speed #%1:</translation>
     </message>
     <message>
-        <source>à l'Ouest du pied</source>
-        <translation>West of the pier</translation>
+        <source>Vitesse n°1 = la plus lente</source>
+        <translation>Speed #1 = the slowest</translation>
+    </message>
+    <message>
+        <source>Vitesse n°4 = la plus rapide</source>
+        <translation>Speed #4 = the fastest</translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; n&apos;est pas une valeur numérique correcte</source>
+        <translation>&apos;%1&apos; is not a valid number</translation>
+    </message>
+    <message>
+        <source>O</source>
+        <comment>west</comment>
+        <translation>W</translation>
+    </message>
+    <message>
+        <source>E/O</source>
+        <comment>east/west</comment>
+        <translation>E/W</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormReadOnlyParams</name>
+    <message>
+        <source>Paramètres (lecture seule)</source>
+        <translation>Parameters (read only)</translation>
+    </message>
+    <message>
+        <source>Paramètres</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>Valeur</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Sauver</source>
+        <translation>Save</translation>
     </message>
     <message>
         <source>OK</source>
         <translation>OK</translation>
     </message>
-</context>
-<context>
-    <name>zarvik::TFormDlgLastCalibration</name>
     <message>
-        <source>Derniere position de calibration</source>
-        <translation>Last calibration position</translation>
+        <source>Erreur d&apos;écriture de %1 : %2</source>
+        <translation>Error writing %1: %2</translation>
     </message>
     <message>
-        <source>Coordonnées apparentes utilisées pour la calibration</source>
-        <translation>Apparent coordinates used for the calibration</translation>
+        <source>Activé</source>
+        <translation>Enabled</translation>
     </message>
     <message>
-        <source>Coté du tube : </source>
-        <translation>Tube side: </translation>
+        <source>Désactivé</source>
+        <translation>Disabled</translation>
     </message>
     <message>
-        <source>[Tube Ouest]</source>
-        <translation>[Tube West]</translation>
+        <source>Latitude</source>
+        <translation>Latitude</translation>
     </message>
     <message>
-        <source>[Tube Est]</source>
-        <translation>[Tube East]</translation>
+        <source>Longitude</source>
+        <translation>Longitude</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>Altitude (m)</source>
+        <translation>Altitude (m)</translation>
+    </message>
+    <message>
+        <source>Température (°C)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+    <message>
+        <source>Pression (mb)</source>
+        <translation>Pressure (mb)</translation>
+    </message>
+    <message>
+        <source>Humidité relative (%)</source>
+        <translation>Relative humidity (%)</translation>
+    </message>
+    <message>
+        <source>Fichier Log ?</source>
+        <translation>Log file?</translation>
+    </message>
+    <message>
+        <source>Niveau de Log</source>
+        <translation>Log level</translation>
+    </message>
+    <message>
+        <source>Type de monture</source>
+        <translation>Mount type</translation>
+    </message>
+    <message>
+        <source>Monture à Fourche</source>
+        <translation>Fork mount</translation>
+    </message>
+    <message>
+        <source>Monture Allemande</source>
+        <translation>German mount</translation>
+    </message>
+    <message>
+        <source>Monture Altaz</source>
+        <translation>Alt-az mount</translation>
+    </message>
+    <message>
+        <source>Pas de suivi sidéral aprés dépark</source>
+        <translation>No sidereal tracking after unpark</translation>
+    </message>
+    <message>
+        <source>Vitesse Max Axe 1 (°/sec)</source>
+        <translation>Max speed axis 1 (°/sec)</translation>
+    </message>
+    <message>
+        <source>Vitesse Max Axe 2 (°/sec)</source>
+        <translation>Max speed axis 2 (°/sec)</translation>
+    </message>
+    <message>
+        <source>Acceleration Max Axes (°/sec²)</source>
+        <translation>Max axes acceleration (°/sec²)</translation>
+    </message>
+    <message>
+        <source>Activer controle elevation mini.</source>
+        <translation>Minimum elevation check enabled</translation>
+    </message>
+    <message>
+        <source>Hauteur min. (°)</source>
+        <translation>Min. elevation (°)</translation>
+    </message>
+    <message>
+        <source>Codeurs absolus</source>
+        <translation>Absolute encoders</translation>
+    </message>
+    <message>
+        <source>Phase axe1 codeur abs. (°)</source>
+        <translation>Phase axis1 abs. encoder (°)</translation>
+    </message>
+    <message>
+        <source>Zero  axe1 codeur abs. (pas)</source>
+        <translation>Zero  axis1 abs. encoder (steps)</translation>
+    </message>
+    <message>
+        <source>Pas   axe1 codeur abs. (pas)</source>
+        <translation>Steps axis1 abs. encoder (steps)</translation>
+    </message>
+    <message>
+        <source>Phase axe2 codeur abs. (°)</source>
+        <translation>Phase axis2 abs. encoder (°)</translation>
+    </message>
+    <message>
+        <source>Zero  axe2 codeur abs. (pas)</source>
+        <translation>Zero  axis2 abs. encoder (steps)</translation>
+    </message>
+    <message>
+        <source>Pas   axe2 codeur abs. (pas)</source>
+        <translation>Steps axis2 abs. encoder (steps)</translation>
+    </message>
+    <message>
+        <source>Diametre telescope (mm)</source>
+        <translation>Telescope diameter (mm)</translation>
+    </message>
+    <message>
+        <source>Focale telescope (mm)</source>
+        <translation>Telescope focal length (mm)</translation>
+    </message>
+    <message>
+        <source>Temps de rétention graphique (min)</source>
+        <translation>Graph retention time (min)</translation>
+    </message>
+    <message>
+        <source>Parking - Azimut  (°)</source>
+        <translation>Parking - Azimuth  (°)</translation>
+    </message>
+    <message>
+        <source>Parking - Hauteur (°)</source>
+        <translation>Parking - Elevation (°)</translation>
+    </message>
+    <message>
+        <source>Parking - Angle Horaire (H)</source>
+        <translation>Parking - Hour angle (H)</translation>
+    </message>
+    <message>
+        <source>Parking - Declinaison   (°)</source>
+        <translation>Parking - Declination   (°)</translation>
+    </message>
+    <message>
+        <source>Monture Allemande, dégagement Est  - Tube Ouest (Min)</source>
+        <translation>German mount, East clearance - Tube West (Min)</translation>
+    </message>
+    <message>
+        <source>Monture Allemande, dégagement Ouest- Tube Est   (Min)</source>
+        <translation>German mount, West clearance - Tube East (Min)</translation>
+    </message>
+    <message>
+        <source>Securité de méridien ?</source>
+        <translation>Meridian safety?</translation>
+    </message>
+    <message>
+        <source>Zone transitoire de passage de méridien (Min)</source>
+        <translation>Meridian crossing transition zone (Min)</translation>
+    </message>
+    <message>
+        <source>Effectue un parking</source>
+        <translation>Parks the mount</translation>
+    </message>
+    <message>
+        <source>Stoppe le mvt sidéral</source>
+        <translation>Stops sidereal tracking</translation>
+    </message>
+    <message>
+        <source>Retournement sans notification</source>
+        <translation>Flip without notice</translation>
+    </message>
+    <message>
+        <source>Retournement avec notification</source>
+        <translation>Flip with notice</translation>
+    </message>
+    <message>
+        <source>Action à effectuer en cas de dépassement de méridien</source>
+        <translation>Action when the meridian is passed</translation>
+    </message>
+    <message>
+        <source>Nombre de pas par tour (codeur) Axe 1</source>
+        <translation>Steps per turn (encoder) Axis 1</translation>
+    </message>
+    <message>
+        <source>Nombre de pas par tour (codeur) Axe 2</source>
+        <translation>Steps per turn (encoder) Axis 2</translation>
+    </message>
+    <message>
+        <source>Controle des erreurs de poursuite activé ?</source>
+        <translation>Tracking error check enabled?</translation>
+    </message>
+    <message>
+        <source>Nbre de pas d&apos;erreur maximum</source>
+        <translation>Max. error steps</translation>
+    </message>
+    <message>
+        <source>Nbre de pas d&apos;erreur maximum Axe 1 (°)</source>
+        <translation>Max. error steps Axis 1 (°)</translation>
+    </message>
+    <message>
+        <source>Nbre de pas d&apos;erreur maximum Axe 2 (°)</source>
+        <translation>Max. error steps Axis 2 (°)</translation>
+    </message>
+    <message>
+        <source>Controle de descente sous l&apos;horizon ?</source>
+        <translation>Below-horizon check?</translation>
+    </message>
+    <message>
+        <source>Hauteur maximum (°)</source>
+        <translation>Maximum elevation (°)</translation>
+    </message>
+    <message>
+        <source>Vitesse de guidage axe 1 (arcsec/sec)</source>
+        <translation>Guiding speed axis 1 (arcsec/sec)</translation>
+    </message>
+    <message>
+        <source>Vitesse de guidage axe 2 (arcsec/sec)</source>
+        <translation>Guiding speed axis 2 (arcsec/sec)</translation>
+    </message>
+    <message>
+        <source>Courant maximum axe 1 (%)</source>
+        <translation>Max current axis 1 (%)</translation>
+    </message>
+    <message>
+        <source>Courant maximum axe 2 (%)</source>
+        <translation>Max current axis 2 (%)</translation>
     </message>
 </context>
 <context>
     <name>zarvik::TFormSatelliteSelector</name>
     <message>
-        <source>Selection d'un satellite à suivre</source>
+        <source>Selection d&apos;un satellite à suivre</source>
         <translation>Selection of a satellite to track</translation>
     </message>
     <message>
@@ -4003,12 +2321,59 @@
         <translation>Number of satellites: %1</translation>
     </message>
     <message>
-        <source>Aucun satellite n'est selectionné !</source>
+        <source>Aucun satellite n&apos;est selectionné !</source>
         <translation>No satellite is selected!</translation>
     </message>
     <message>
         <source>Erreur de construction de trajectoire : </source>
         <translation>Trajectory build error: </translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormSelectAster</name>
+    <message>
+        <source>Selection astéroïde ou comète </source>
+        <translation>Asteroid or comet selection </translation>
+    </message>
+    <message>
+        <source>Chercher</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Mettre à jour</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Nom de l&apos;objet </source>
+        <translation>Object name </translation>
+    </message>
+    <message>
+        <source>Exemples : 2012 DV12, 2012DV12, Ceres, 1, 433, C/2005 L1, P/2010 A2</source>
+        <translation>Examples: 2012 DV12, 2012DV12, Ceres, 1, 433, C/2005 L1, P/2010 A2</translation>
+    </message>
+    <message>
+        <source>Nombre de comètes :</source>
+        <translation>Number of comets:</translation>
+    </message>
+    <message>
+        <source>Nombre d&apos;asteroides :</source>
+        <translation>Number of asteroids:</translation>
+    </message>
+    <message>
+        <source>Recherche....</source>
+        <translation>Searching....</translation>
+    </message>
+    <message>
+        <source>Bibliothèque d&apos;orbites %1 introuvable : recherche impossible !</source>
+        <translation>Orbit library %1 not found: search impossible!</translation>
     </message>
 </context>
 <context>
@@ -4047,36 +2412,213 @@
     </message>
 </context>
 <context>
-    <name>zarvik::TFormProgressCompute</name>
+    <name>zarvik::TFormSetupAbsoluteRing</name>
     <message>
-        <source>Calcul en cours ....</source>
-        <translation>Computing ....</translation>
+        <source>Configuration (Enc. Absolus)</source>
+        <translation>Configuration (Abs. Enc.)</translation>
     </message>
     <message>
-        <source>Annuler</source>
-        <translation>Cancel</translation>
+        <source>Numéro de série</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Entrer le numéro de série de la monture ou du contrôleur (127XXX) </source>
+        <translation>Enter the serial number of the mount or of the controller (127XXX) </translation>
+    </message>
+    <message>
+        <source>Monture à fourche</source>
+        <translation>Fork mount</translation>
+    </message>
+    <message>
+        <source>Positions monture visant au meridien / équateur sur les marques </source>
+        <translation>Mount positions aiming at the meridian / equator on the marks </translation>
+    </message>
+    <message>
+        <source>Angle horaire Meridien (AH = 0)</source>
+        <translation>Meridian hour angle (HA = 0)</translation>
+    </message>
+    <message>
+        <source>Declinaison = 0° </source>
+        <translation>Declination = 0° </translation>
+    </message>
+    <message>
+        <source>Monture équatoriale Allemande</source>
+        <translation>German equatorial mount</translation>
+    </message>
+    <message>
+        <source>Positions monture visant au pôle sur les marques </source>
+        <translation>Mount positions aiming at the pole on the marks </translation>
+    </message>
+    <message>
+        <source>Angle horaire (AH = +/- 6H)</source>
+        <translation>Hour angle (HA = +/- 6H)</translation>
+    </message>
+    <message>
+        <source>|Declinaison| = 90° </source>
+        <translation>|Declination| = 90° </translation>
+    </message>
+    <message>
+        <source>Monture Alt-Az</source>
+        <translation>Alt-Az mount</translation>
+    </message>
+    <message>
+        <source>Positions monture visant au Zenith et Azimut à l&apos;Est (90°) sur les marques</source>
+        <translation>Mount positions aiming at the Zenith and Azimuth East (90°) on the marks</translation>
+    </message>
+    <message>
+        <source>Azimut</source>
+        <translation>Azimuth</translation>
+    </message>
+    <message>
+        <source>Hauteur</source>
+        <translation>Elevation</translation>
+    </message>
+    <message>
+        <source>Pas codeurs</source>
+        <translation>Encoder steps</translation>
+    </message>
+    <message>
+        <source>Phase Moteur (°)</source>
+        <translation>Motor phase (°)</translation>
+    </message>
+    <message>
+        <source>Pas codeurs (décalage)</source>
+        <translation>Encoder steps (shift)</translation>
+    </message>
+    <message>
+        <source>Valeurs par défaut (sur la marque)</source>
+        <translation>Default values (on the mark)</translation>
+    </message>
+    <message>
+        <source>Décalage</source>
+        <translation>Shift</translation>
+    </message>
+    <message>
+        <source>Calcule un décalage initial</source>
+        <translation>Computes an initial shift</translation>
+    </message>
+    <message>
+        <source>Attention : changer ces valeurs sans  bonne connaissance du sujet risque de rendre la monture inopérante ou dégrader ses performances.</source>
+        <translation>Caution: changing these values without good knowledge of the subject may make the mount inoperative or degrade its performance.</translation>
+    </message>
+    <message>
+        <source>Pas encore de valeurs par défaut connues !</source>
+        <translation>No default values known yet!</translation>
+    </message>
+    <message>
+        <source>Numéro de série de monture (ou de contrôleur) invalide !</source>
+        <translation>Invalid mount (or controller) serial number!</translation>
+    </message>
+    <message>
+        <source>Valeur invalide : %1</source>
+        <translation>Invalid value: %1</translation>
+    </message>
+    <message>
+        <source>Phase moteur inconnue ou invalide (%1), entrer sa valeur (0 à 360°) !</source>
+        <translation>Motor phase unknown or invalid (%1), enter its value (0 to 360°)!</translation>
     </message>
 </context>
 <context>
-    <name>zarvik::TFormDlgLoader</name>
+    <name>zarvik::TFormSetupGeneral</name>
     <message>
-        <source>Téléchargement</source>
-        <translation>Download</translation>
+        <source>Configuration du système</source>
+        <translation>System configuration</translation>
     </message>
     <message>
-        <source>Stop</source>
-        <translation>Stop</translation>
-    </message>
-</context>
-<context>
-    <name>zarvik::TFormSelectAster</name>
-    <message>
-        <source>Selection astéroïde ou comète </source>
-        <translation>Asteroid or comet selection </translation>
+        <source>Contrôleurs ION : interface série, codeurs relatifs</source>
+        <translation>ION controllers: serial interface, relative encoders</translation>
     </message>
     <message>
-        <source>Chercher</source>
-        <translation>Search</translation>
+        <source>Contrôleurs ION : interface Ethernet, codeurs relatifs</source>
+        <translation>ION controllers: Ethernet interface, relative encoders</translation>
+    </message>
+    <message>
+        <source>Contrôleur PRODIGY : interface Ethernet, codeurs absolus</source>
+        <translation>PRODIGY controller: Ethernet interface, absolute encoders</translation>
+    </message>
+    <message>
+        <source>Information géographiques</source>
+        <translation>Geographic information</translation>
+    </message>
+    <message>
+        <source>Conditions météo</source>
+        <translation>Weather conditions</translation>
+    </message>
+    <message>
+        <source>Température (°C)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+    <message>
+        <source>Pression (mb)</source>
+        <translation>Pressure (mb)</translation>
+    </message>
+    <message>
+        <source>Humidité relative (%)</source>
+        <translation>Relative humidity (%)</translation>
+    </message>
+    <message>
+        <source>Ecriture fichier journal, niveau</source>
+        <translation>Write log file, level</translation>
+    </message>
+    <message>
+        <source>1 (basique)</source>
+        <translation>1 (basic)</translation>
+    </message>
+    <message>
+        <source>4 (avancé)</source>
+        <translation>4 (advanced)</translation>
+    </message>
+    <message>
+        <source>Type de telescope</source>
+        <translation>Telescope type</translation>
+    </message>
+    <message>
+        <source>Equatorial Fourche (Axe1=Alpha, Axe2=Delta)</source>
+        <translation>Equatorial fork (Axis1=Alpha, Axis2=Delta)</translation>
+    </message>
+    <message>
+        <source>Equatorial Allemand (Axe1=Alpha, Axe2=Delta)</source>
+        <translation>German equatorial (Axis1=Alpha, Axis2=Delta)</translation>
+    </message>
+    <message>
+        <source>Alt-Azimutal (Axe1=Azimut, Axe2= Elev.)</source>
+        <translation>Alt-azimuth (Axis1=Azimuth, Axis2= Elev.)</translation>
+    </message>
+    <message>
+        <source>Configuration de démarrage de la monture</source>
+        <translation>Mount start-up configuration</translation>
+    </message>
+    <message>
+        <source>Retournement méridien Mount. Allemande</source>
+        <translation>German mount meridian flip</translation>
+    </message>
+    <message>
+        <source>Configuration Avancée</source>
+        <translation>Advanced configuration</translation>
+    </message>
+    <message>
+        <source>Axe n°1</source>
+        <translation>Axis 1</translation>
+    </message>
+    <message>
+        <source>Axe n°2</source>
+        <translation>Axis 2</translation>
+    </message>
+    <message>
+        <source>Vitesse et accélération (deux axes)</source>
+        <translation>Speed and acceleration (both axes)</translation>
+    </message>
+    <message>
+        <source>Vitesse max. de pointage (°/sec)</source>
+        <translation>Max. slew speed (°/sec)</translation>
+    </message>
+    <message>
+        <source>Accélération maximale (°/sec²)</source>
+        <translation>Maximum acceleration (°/sec²)</translation>
+    </message>
+    <message>
+        <source>Cette accélération est utilisée pour le pointage et le raquetage</source>
+        <translation>This acceleration is used for slews and the hand pad</translation>
     </message>
     <message>
         <source>OK</source>
@@ -4087,178 +2629,2350 @@
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>Mettre à jour</source>
-        <translation>Update</translation>
+        <source>Interface ethernet</source>
+        <translation>Ethernet interface</translation>
     </message>
     <message>
-        <source>Nom de l'objet </source>
-        <translation>Object name </translation>
+        <source>Identique à l&apos;axe 1</source>
+        <translation>Same as axis 1</translation>
     </message>
     <message>
-        <source>Exemples : 2012 DV12, 2012DV12, Ceres, 1, 433, C/2005 L1, P/2010 A2</source>
-        <translation>Examples: 2012 DV12, 2012DV12, Ceres, 1, 433, C/2005 L1, P/2010 A2</translation>
+        <source>Port de communication</source>
+        <translation>Communication port</translation>
     </message>
     <message>
-        <source>Nombre de comètes :</source>
-        <translation>Number of comets:</translation>
+        <source>Numéro de port serie</source>
+        <translation>Serial port number</translation>
     </message>
     <message>
-        <source>Nombre d'asteroides :</source>
-        <translation>Number of asteroids:</translation>
+        <source>NB : pour le MOXA, activer le FastFlush</source>
+        <translation>NB: for the MOXA, enable FastFlush</translation>
     </message>
     <message>
-        <source>Recherche....</source>
-        <translation>Searching....</translation>
+        <source>Codeur et moteur</source>
+        <translation>Encoder and motor</translation>
+    </message>
+    <message>
+        <source>Nombre de pas par tours</source>
+        <translation>Steps per turn</translation>
+    </message>
+    <message>
+        <source>Echelle en arcsec/pas :</source>
+        <translation>Scale in arcsec/step:</translation>
+    </message>
+    <message>
+        <source>Resolution x2 (TI4000)</source>
+        <translation>Resolution x2 (TI4000)</translation>
+    </message>
+    <message>
+        <source>Inversion montage tête lecture codeur</source>
+        <translation>Encoder read head mounted reversed</translation>
+    </message>
+    <message>
+        <source>Cocher la case si le cable codeur sort à droite de la tête de lecture, axe pointant vers le bas.</source>
+        <translation>Check if the encoder cable leaves the read head on the right, axis pointing down.</translation>
+    </message>
+    <message>
+        <source>Sens codeurs</source>
+        <translation>Encoder direction</translation>
+    </message>
+    <message>
+        <source>Nbre de pôles élec. moteur</source>
+        <translation>Motor electrical poles</translation>
+    </message>
+    <message>
+        <source>Résistance moteur (Ohms)</source>
+        <translation>Motor resistance (Ohms)</translation>
+    </message>
+    <message>
+        <source>Pour information seulement, non critique</source>
+        <translation>For information only, not critical</translation>
+    </message>
+    <message>
+        <source>Définir le coté du pied pour lequel le sens codeur est défini ci dessus</source>
+        <translation>Set the pier side for which the encoder direction above is defined</translation>
+    </message>
+    <message>
+        <source>Défini le coté du pied auquel ce sens de codeur s&apos;applique</source>
+        <translation>Sets the pier side this encoder direction applies to</translation>
+    </message>
+    <message>
+        <source>AZIMUT</source>
+        <translation>AZIMUTH</translation>
+    </message>
+    <message>
+        <source>ELEVATION</source>
+        <translation>ELEVATION</translation>
+    </message>
+    <message>
+        <source>Augmente, Azimut augmente</source>
+        <translation>Increases, azimuth increases</translation>
+    </message>
+    <message>
+        <source>Augmente, Azimut diminue</source>
+        <translation>Increases, azimuth decreases</translation>
+    </message>
+    <message>
+        <source>Augmente, Hauteur augmente</source>
+        <translation>Increases, elevation increases</translation>
+    </message>
+    <message>
+        <source>Augmente, Hauteur diminue</source>
+        <translation>Increases, elevation decreases</translation>
+    </message>
+    <message>
+        <source>Sens Codeur (Hemisphère Nord)</source>
+        <translation>Encoder direction (northern hemisphere)</translation>
+    </message>
+    <message>
+        <source>Sens Codeur (Hemisphère Sud)</source>
+        <translation>Encoder direction (southern hemisphere)</translation>
+    </message>
+    <message>
+        <source>ALPHA</source>
+        <translation>ALPHA</translation>
+    </message>
+    <message>
+        <source>DELTA</source>
+        <translation>DELTA</translation>
+    </message>
+    <message>
+        <source>Augmente, Alpha augmente</source>
+        <translation>Increases, alpha increases</translation>
+    </message>
+    <message>
+        <source>Augmente, Alpha diminue</source>
+        <translation>Increases, alpha decreases</translation>
+    </message>
+    <message>
+        <source>Augmente, Delta augmente</source>
+        <translation>Increases, delta increases</translation>
+    </message>
+    <message>
+        <source>Augmente, Delta diminue</source>
+        <translation>Increases, delta decreases</translation>
+    </message>
+    <message>
+        <source>Adresse IP :</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Latitude</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Longitude</translation>
+    </message>
+    <message>
+        <source>Altitude (m)</source>
+        <translation>Altitude (m)</translation>
     </message>
 </context>
 <context>
-    <name>zarvik::TDLGFormWaitSatellite</name>
+    <name>zarvik::TFormSetupGerman</name>
     <message>
-        <source>Attente passage satellite</source>
-        <translation>Waiting for the satellite pass</translation>
+        <source>Paramètres de pilotage de monture Allemande</source>
+        <translation>German mount settings</translation>
     </message>
     <message>
-        <source> AH départ</source>
-        <translation> Start HA</translation>
+        <source>Dégagement du télescope à l&apos;Est du méridien</source>
+        <translation>Telescope clearance east of the meridian</translation>
     </message>
     <message>
-        <source> AH Arrivé</source>
-        <translation> End HA</translation>
+        <source>Position maximum tube à l&apos;Est du pied, visant à l&apos;Ouest</source>
+        <translation>Furthest tube position east of the pier, pointing west</translation>
     </message>
     <message>
-        <source> Coté Pied</source>
-        <translation> Pier side</translation>
+        <source>en minutes, avant le méridien</source>
+        <translation>in minutes, before the meridian</translation>
     </message>
     <message>
-        <source> Tp passage (s)</source>
-        <translation> Pass time (s)</translation>
+        <source>Dégagement du télescope à l&apos;Ouest du méridien</source>
+        <translation>Telescope clearance west of the meridian</translation>
     </message>
     <message>
-        <source> Erreur ALPHA</source>
-        <translation> ALPHA error</translation>
+        <source>Position maximum tube à l&apos;Ouest du pied, visant vers l&apos;Est</source>
+        <translation>Furthest tube position west of the pier, pointing east</translation>
     </message>
     <message>
-        <source> Erreur DELTA</source>
-        <translation> DELTA error</translation>
+        <source>en minutes, aprés le méridien</source>
+        <translation>in minutes, after the meridian</translation>
     </message>
     <message>
-        <source> Erreur DISTANCE</source>
-        <translation> DISTANCE error</translation>
+        <source>Sécurité de passage au méridien</source>
+        <translation>Meridian safety</translation>
     </message>
     <message>
-        <source>Contrôle de PID</source>
-        <translation>PID control</translation>
+        <source>Activer la surveillance, et agir si le tube étant à l&apos;ouest du pied dépasse de </source>
+        <translation>Watch, and act when the tube west of the pier goes beyond </translation>
     </message>
     <message>
-        <source>Actuelles</source>
-        <translation>Current</translation>
+        <source>Agir si le tube est sur le point de heurter le pied en mode suivi.</source>
+        <translation>Act when the tube is about to hit the pier while tracking.</translation>
     </message>
     <message>
-        <source>Nouvelles</source>
-        <translation>New</translation>
+        <source>minutes par rapport au dégagement Ouest aprés le méridien</source>
+        <translation>minutes past the west clearance after the meridian</translation>
     </message>
     <message>
-        <source>MAJ</source>
-        <translation>Update</translation>
+        <source>Actions à réaliser</source>
+        <translation>Actions</translation>
     </message>
     <message>
-        <source>Monture EQ. Allemande</source>
-        <translation>German EQ. mount</translation>
+        <source>Parker la monture</source>
+        <translation>Park the mount</translation>
     </message>
     <message>
-        <source>Dans le cas de ce type de </source>
-        <translation>With this type of </translation>
+        <source>Rien faire, seulement stopper la vitesse sidérale là où il se trouve.</source>
+        <translation>Do nothing, only stop sidereal tracking where it is.</translation>
     </message>
     <message>
-        <source>monture, le suivi s'arrête au </source>
-        <translation>mount, tracking stops at </translation>
+        <source>Faire un retournement sans notification</source>
+        <translation>Flip without notice</translation>
     </message>
     <message>
-        <source>dépassement autorisé du </source>
-        <translation>the allowed overrun past the </translation>
-    </message>
-    <message>
-        <source>méridien. </source>
-        <translation>meridian. </translation>
-    </message>
-    <message>
-        <source>Le suivi intégral sur tout le </source>
-        <translation>Tracking over the whole </translation>
-    </message>
-    <message>
-        <source>ciel n'est parfois pas </source>
-        <translation>sky is sometimes not </translation>
-    </message>
-    <message>
-        <source>possible.</source>
-        <translation>possible.</translation>
-    </message>
-    <message>
-        <source>ANNULER</source>
-        <translation>CANCEL</translation>
-    </message>
-    <message>
-        <source>Suivi camera</source>
-        <translation>Camera tracking</translation>
-    </message>
-    <message>
-        <source> Erreur AZ</source>
-        <translation> AZ error</translation>
-    </message>
-    <message>
-        <source> Erreur ELV</source>
-        <translation> ELV error</translation>
-    </message>
-    <message>
-        <source>Ne peut selectionner la camera avec l'ID %1 ! Vérifier la liste des caméras !</source>
-        <translation>Cannot select the camera with ID %1! Check the camera list!</translation>
-    </message>
-    <message>
-        <source>Debut de la séquence de suivi de %1 dans</source>
-        <translation>Tracking sequence of %1 starts in</translation>
-    </message>
-    <message>
-        <source>Suivi de satellite (%1) en cours...</source>
-        <translation>Tracking satellite (%1)...</translation>
-    </message>
-    <message>
-        <source>Télescope à l'Ouest</source>
-        <translation>Telescope to the West</translation>
-    </message>
-    <message>
-        <source>Télescope à l'Est</source>
-        <translation>Telescope to the East</translation>
-    </message>
-    <message>
-        <source>Télescope au Sud</source>
-        <translation>Telescope to the South</translation>
-    </message>
-    <message>
-        <source>Télescope au Nord</source>
-        <translation>Telescope to the North</translation>
-    </message>
-    <message>
-        <source>Modèle actif</source>
-        <translation>Model active</translation>
-    </message>
-    <message>
-        <source>Modèle inactif</source>
-        <translation>Model inactive</translation>
+        <source>Faire un retournement avec notification</source>
+        <translation>Flip with notice</translation>
     </message>
     <message>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <source>Séquence de suivi du satellite (%1) terminée !</source>
-        <translation>Tracking sequence of satellite (%1) finished!</translation>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Le dégagement Ouest doit dépasser le dégagement Est d&apos;au moins 5 minutes (Ouest : %1 min, Est : %2 min) !</source>
+        <translation>The west clearance must exceed the east clearance by at least 5 minutes (west: %1 min, east: %2 min)!</translation>
     </message>
 </context>
 <context>
-    <name>TSkyChart</name>
+    <name>zarvik::TFormSetupPOM</name>
+    <message>
+        <source>Paramètres modèle de pointage/vitesse</source>
+        <translation>Pointing/speed model parameters</translation>
+    </message>
+    <message>
+        <source>Correction de la position/vitesse du télescope par modèle de pointage</source>
+        <translation>Correction of the telescope position/speed by pointing model</translation>
+    </message>
+    <message>
+        <source>Fichier des éléments de correction</source>
+        <translation>Correction elements file</translation>
+    </message>
+    <message>
+        <source>Désactiver le pilotage des vitesses avec le modèle de pointage</source>
+        <translation>Disable speed control with the pointing model</translation>
+    </message>
+    <message>
+        <source>Fichier des éléments du modèle de pointage</source>
+        <translation>Pointing model elements file</translation>
+    </message>
+    <message>
+        <source>Fichiers éléments (*.cor *.COR)</source>
+        <translation>Element files (*.cor *.COR)</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormSetupStartupMount</name>
+    <message>
+        <source>Connexion et démarrage de la monture</source>
+        <translation>Mount connection and start-up</translation>
+    </message>
+    <message>
+        <source>Configuration de démarrage</source>
+        <translation>Start-up configuration</translation>
+    </message>
+    <message>
+        <source>Executer un &quot;phasing&quot; des axes</source>
+        <translation>Perform a &quot;phasing&quot; of the axes</translation>
+    </message>
+    <message>
+        <source>Déparker la monture (si la monture n&apos;a pas été parkée, et un marche-arrêt a été effectué -&gt; phasing | si la monture n&apos;a pas été parkée, et un marche-arrêt non effectué -&gt; reprise de suivi)</source>
+        <translation>Unpark the mount (if the mount was not parked and was switched off and on -&gt; phasing | if the mount was not parked and not switched off and on -&gt; tracking resumes)</translation>
+    </message>
+    <message>
+        <source>Départ sur les marques de la monture (Cycle ON/OFF obligatoire sur le contrôleur)</source>
+        <translation>Start on the mount&apos;s marks (OFF/ON cycle of the controller required)</translation>
+    </message>
+    <message>
+        <source>Dernière position connue avant ERREUR</source>
+        <translation>Last known position before ERROR</translation>
+    </message>
+    <message>
+        <source>Utiliser le module de positionnement absolu</source>
+        <translation>Use the absolute positioning module</translation>
+    </message>
+    <message>
+        <source>Utiliser les codeurs absolus (démarrage normal)</source>
+        <translation>Use the absolute encoders (normal start)</translation>
+    </message>
+    <message>
+        <source> Monture parkée</source>
+        <translation> Mount parked</translation>
+    </message>
+    <message>
+        <source>OUI</source>
+        <translation>YES</translation>
+    </message>
+    <message>
+        <source>NON</source>
+        <translation>NO</translation>
+    </message>
+    <message>
+        <source>Paramètres</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>La monture n&apos;a pas été parkée préalablement, pas d&apos;informations disponibles !</source>
+        <translation>The mount was not parked before, no information available!</translation>
+    </message>
+    <message>
+        <source>Paramètres de phasing</source>
+        <translation>Phasing parameters</translation>
+    </message>
+    <message>
+        <source>Paramètres de parking</source>
+        <translation>Parking parameters</translation>
+    </message>
+    <message>
+        <source>Paramètres des marques</source>
+        <translation>Mark parameters</translation>
+    </message>
+    <message>
+        <source>Réglage des phases de référence</source>
+        <translation>Reference phase settings</translation>
+    </message>
+    <message>
+        <source>Ce mode de démarrage n&apos;est pas supporté pour une monture ALTAZ !</source>
+        <translation>This start-up mode is not supported on an ALTAZ mount!</translation>
+    </message>
+    <message>
+        <source>Cette option n&apos;est pas valide, activer les capteurs de position !</source>
+        <translation>This option is not valid, enable the position sensors!</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Oui</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Non</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TFormSetup_Shift_Init</name>
+    <message>
+        <source>Calcul de décalage initial</source>
+        <translation>Initial shift computation</translation>
+    </message>
+    <message>
+        <source>Vers l&apos;Ouest</source>
+        <translation>Towards the West</translation>
+    </message>
+    <message>
+        <source>Vers l&apos;Est</source>
+        <translation>Towards the East</translation>
+    </message>
+    <message>
+        <source>Vers le Nord</source>
+        <translation>Towards the North</translation>
+    </message>
+    <message>
+        <source>Vers le Sud</source>
+        <translation>Towards the South</translation>
+    </message>
+    <message>
+        <source>Décalage axe ALPHA (Arcmin)</source>
+        <translation>Shift axis ALPHA (Arcmin)</translation>
+    </message>
+    <message>
+        <source>Décalage axe DELTA (Arcmin)</source>
+        <translation>Shift axis DELTA (Arcmin)</translation>
+    </message>
+    <message>
+        <source>Calcule l&apos;écart codeur au démarrage de la monture constaté sans modèle de pointage après premiere astrometrie.</source>
+        <translation>Computes the encoder offset at mount start-up found without pointing model after the first astrometry.</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TForm_SetupInitPhase</name>
+    <message>
+        <source>Paramètres de démarrage avec les marques</source>
+        <translation>Start-up parameters with the marks</translation>
+    </message>
+    <message>
+        <source>Valeur codeur axe %s</source>
+        <translation>Encoder value axis %s</translation>
+    </message>
+    <message>
+        <source>Angle de Phase axe %s (°)</source>
+        <translation>Phase angle axis %s (°)</translation>
+    </message>
+    <message>
+        <source>Monture équatoriale</source>
+        <translation>Equatorial mount</translation>
+    </message>
+    <message>
+        <source>Angle horaire</source>
+        <translation>Hour angle</translation>
+    </message>
+    <message>
+        <source>h</source>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>m</translation>
+    </message>
+    <message>
+        <source>Déclinaison</source>
+        <translation>Declination</translation>
+    </message>
+    <message>
+        <source>Position du tube / pied lorsque sur les marques</source>
+        <translation>Tube / pier position when on the marks</translation>
+    </message>
+    <message>
+        <source>à l&apos;Est du pied</source>
+        <translation>east of the pier</translation>
+    </message>
+    <message>
+        <source>à l&apos;Ouest du pied</source>
+        <translation>west of the pier</translation>
+    </message>
+    <message>
+        <source>Monture Altaz</source>
+        <translation>Altaz mount</translation>
+    </message>
+    <message>
+        <source>Azimut (°)</source>
+        <translation>Azimuth (°)</translation>
+    </message>
+    <message>
+        <source>Hauteur (°)</source>
+        <translation>Elevation (°)</translation>
+    </message>
+    <message>
+        <source>La valeur de l&apos;angle HORAIRE est incorrecte (doit être entre -12h et +12h) !</source>
+        <translation>The HOUR angle value is wrong (must be between -12h and +12h)!</translation>
+    </message>
+    <message>
+        <source>La valeur de DELTA est incorrecte (doit être entre -89° et +89°) !</source>
+        <translation>The DEC value is wrong (must be between -89° and +89°)!</translation>
+    </message>
+    <message>
+        <source>Valeur invalide !</source>
+        <translation>Invalid value!</translation>
+    </message>
+    <message>
+        <source>La valeur de la hauteur de la marque est négative et a été mise à zéro !</source>
+        <translation>The mark&apos;s elevation was negative and has been set to zero!</translation>
+    </message>
+    <message>
+        <source>La hauteur a été remise à %1.1f° au lieu de 90° (ou supérieur) !</source>
+        <translation>The elevation was set back to %1.1f° instead of 90° (or more)!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TForm_SetupInitPhaseABS</name>
+    <message>
+        <source>Paramètres de phase</source>
+        <translation>Phase parameters</translation>
+    </message>
+    <message>
+        <source>Paramètre de phase avec les angles moteur égaux à zero</source>
+        <translation>Phase parameter with the motor angles equal to zero</translation>
+    </message>
+    <message>
+        <source>Angle de Phase axe %s (°)</source>
+        <translation>Phase angle axis %s (°)</translation>
+    </message>
+    <message>
+        <source>Monture à fourche</source>
+        <translation>Fork mount</translation>
+    </message>
+    <message>
+        <source>Attention, ces valeurs sont les phases moteurs qu&apos;on obtient avec la monture à l&apos;équateur et au méridien sur ses marques.</source>
+        <translation>Caution, these values are the motor phases obtained with the mount at the equator and on the meridian on its marks.</translation>
+    </message>
+    <message>
+        <source>Monture Allemande</source>
+        <translation>German mount</translation>
+    </message>
+    <message>
+        <source>Attention, ces valeurs sont les phases moteurs qu&apos;on obtient avec la monture qui regarde au pôle sur ses marques.</source>
+        <translation>Caution, these values are the motor phases obtained with the mount looking at the pole on its marks.</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TGraphexForm</name>
+    <message>
+        <source>Réglages</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Echelle X Automatique</source>
+        <translation>Automatic X scale</translation>
+    </message>
+    <message>
+        <source>Xmin</source>
+        <translation>Xmin</translation>
+    </message>
+    <message>
+        <source>Xmax</source>
+        <translation>Xmax</translation>
+    </message>
+    <message>
+        <source>Echelle Y Automatique</source>
+        <translation>Automatic Y scale</translation>
+    </message>
+    <message>
+        <source>Ymin</source>
+        <translation>Ymin</translation>
+    </message>
+    <message>
+        <source>Ymax</source>
+        <translation>Ymax</translation>
+    </message>
+    <message>
+        <source>Echantillons :</source>
+        <translation>Samples:</translation>
+    </message>
+    <message>
+        <source>Echelle Axes X,Y</source>
+        <translation>X,Y axis scales</translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Couleur du fond</source>
+        <translation>Background colour</translation>
+    </message>
+    <message>
+        <source>Axes traversant le graphe en X</source>
+        <translation>Grid lines across the graph in X</translation>
+    </message>
+    <message>
+        <source>Axes traversant le graphe en Y</source>
+        <translation>Grid lines across the graph in Y</translation>
+    </message>
+    <message>
+        <source>Cacher ce panel</source>
+        <translation>Hide this panel</translation>
+    </message>
+    <message>
+        <source>Legende Axe X :</source>
+        <translation>X axis title:</translation>
+    </message>
+    <message>
+        <source>Legende Axe Y :</source>
+        <translation>Y axis title:</translation>
+    </message>
+    <message>
+        <source>Titre graphe :</source>
+        <translation>Graph title:</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Fréquence des labels </source>
+        <translation>Label frequency </translation>
+    </message>
+    <message>
+        <source>Couleur de la bordure</source>
+        <translation>Border colour</translation>
+    </message>
+    <message>
+        <source>Couleur des Axes</source>
+        <translation>Axes colour</translation>
+    </message>
+    <message>
+        <source>Couleur des echelles</source>
+        <translation>Grid colour</translation>
+    </message>
+    <message>
+        <source>Couleur des origines</source>
+        <translation>Origin colour</translation>
+    </message>
+    <message>
+        <source>Voir origines X et Y</source>
+        <translation>Show X and Y origins</translation>
+    </message>
+    <message>
+        <source>Police</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>X, puissances de 10 :</source>
+        <translation>X, powers of 10:</translation>
+    </message>
+    <message>
+        <source>Y puissances de 10 :</source>
+        <translation>Y powers of 10:</translation>
+    </message>
+    <message>
+        <source>Graphique des Echelles</source>
+        <translation>Scale graphics</translation>
+    </message>
+    <message>
+        <source>Sauver les données</source>
+        <translation>Save data</translation>
+    </message>
+    <message>
+        <source>Charger des données</source>
+        <translation>Load data</translation>
+    </message>
+    <message>
+        <source>Entree-sorties</source>
+        <translation>Input-output</translation>
+    </message>
+    <message>
+        <source>Points liés</source>
+        <translation>Linked points</translation>
+    </message>
+    <message>
+        <source>Afficher Legende</source>
+        <translation>Show legend</translation>
+    </message>
+    <message>
+        <source>Labels sur la courbe</source>
+        <translation>Labels on the curve</translation>
+    </message>
+    <message>
+        <source>Type de points</source>
+        <translation>Point type</translation>
+    </message>
+    <message>
+        <source>Aucun </source>
+        <translation>None </translation>
+    </message>
+    <message>
+        <source>Croix</source>
+        <translation>Cross</translation>
+    </message>
+    <message>
+        <source>Rond</source>
+        <translation>Circle</translation>
+    </message>
+    <message>
+        <source>Carrés</source>
+        <translation>Squares</translation>
+    </message>
+    <message>
+        <source>Pixels</source>
+        <translation>Pixels</translation>
+    </message>
+    <message>
+        <source>Triangles</source>
+        <translation>Triangles</translation>
+    </message>
+    <message>
+        <source>Losange</source>
+        <translation>Diamond</translation>
+    </message>
+    <message>
+        <source>Croix Inclinée</source>
+        <translation>Slanted cross</translation>
+    </message>
+    <message>
+        <source>Couleur de courbe</source>
+        <translation>Curve colour</translation>
+    </message>
+    <message>
+        <source>Effacer cette courbe</source>
+        <translation>Erase this curve</translation>
+    </message>
+    <message>
+        <source>Calls</source>
+        <translation>Calls</translation>
+    </message>
+    <message>
+        <source>Courbe n°</source>
+        <translation>Curve no.</translation>
+    </message>
+    <message>
+        <source>Ep. du trait :</source>
+        <translation>Line width:</translation>
+    </message>
+    <message>
+        <source>Taille du point :</source>
+        <translation>Point size:</translation>
+    </message>
+    <message>
+        <source>Courbes</source>
+        <translation>Curves</translation>
+    </message>
+    <message>
+        <source>Copier vers le presse papier.</source>
+        <translation>Copy to the clipboard.</translation>
+    </message>
+    <message>
+        <source>Copier vers le presse papier en Hires</source>
+        <translation>Copy to the clipboard in high resolution</translation>
+    </message>
+    <message>
+        <source>Imprimer</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Sauver en JPG</source>
+        <translation>Save as JPG</translation>
+    </message>
+    <message>
+        <source>Sauver en BMP</source>
+        <translation>Save as BMP</translation>
+    </message>
+    <message>
+        <source>Sauver en GIF</source>
+        <translation>Save as GIF</translation>
+    </message>
+    <message>
+        <source>Echelle (%) :</source>
+        <translation>Scale (%):</translation>
+    </message>
+    <message>
+        <source>Graphiques</source>
+        <translation>Images</translation>
+    </message>
+    <message>
+        <source>AjouterOP</source>
+        <translation>Add op.</translation>
+    </message>
+    <message>
+        <source>Effacer Op.</source>
+        <translation>Clear op.</translation>
+    </message>
+    <message>
+        <source>Calculer</source>
+        <translation>Compute</translation>
+    </message>
+    <message>
+        <source>Maths</source>
+        <translation>Maths</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TMainForm</name>
+    <message>
+        <source>Acces réservé</source>
+        <translation>Restricted access</translation>
+    </message>
+    <message>
+        <source>Entrer le mot de passe</source>
+        <translation>Enter the password</translation>
+    </message>
+    <message>
+        <source>Zarvik ASTRO - Panneau de contrôle</source>
+        <translation>Zarvik ASTRO - Control panel</translation>
+    </message>
+    <message>
+        <source>Axe n°1</source>
+        <translation>Axis #1</translation>
+    </message>
+    <message>
+        <source>Axe n°2</source>
+        <translation>Axis #2</translation>
+    </message>
+    <message>
+        <source>Déconnecté</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message>
+        <source>Plus d&apos;information sur cet axe</source>
+        <translation>More information on this axis</translation>
+    </message>
+    <message>
+        <source>Etat système :</source>
+        <translation>System state:</translation>
+    </message>
+    <message>
+        <source>Graphique position telescope</source>
+        <translation>Telescope position graph</translation>
+    </message>
+    <message>
+        <source>Equinoxe 2000</source>
+        <translation>Equinox 2000</translation>
+    </message>
+    <message>
+        <source>Temps sidéral :</source>
+        <translation>Sidereal time:</translation>
+    </message>
+    <message>
+        <source>Angle horaire :</source>
+        <translation>Hour angle:</translation>
+    </message>
+    <message>
+        <source>Azimut :</source>
+        <translation>Azimuth:</translation>
+    </message>
+    <message>
+        <source>Hauteur :</source>
+        <translation>Elevation:</translation>
+    </message>
+    <message>
+        <source>Erreur Alpha :</source>
+        <translation>Alpha error:</translation>
+    </message>
+    <message>
+        <source>Erreur Delta :</source>
+        <translation>Delta error:</translation>
+    </message>
+    <message>
+        <source>Erreur Az :</source>
+        <translation>Az error:</translation>
+    </message>
+    <message>
+        <source>Erreur Hauteur :</source>
+        <translation>Elevation error:</translation>
+    </message>
+    <message>
+        <source>Erreur axes :</source>
+        <translation>Axes error:</translation>
+    </message>
+    <message>
+        <source>Erreur totale :</source>
+        <translation>Total error:</translation>
+    </message>
+    <message>
+        <source>Vitesse axe 1 :</source>
+        <translation>Axis 1 speed:</translation>
+    </message>
+    <message>
+        <source>Vitesse axe 2 :</source>
+        <translation>Axis 2 speed:</translation>
+    </message>
+    <message>
+        <source>Puissance axe 1 :</source>
+        <translation>Axis 1 power:</translation>
+    </message>
+    <message>
+        <source>Puissance axe 2 :</source>
+        <translation>Axis 2 power:</translation>
+    </message>
+    <message>
+        <source>* Off 1</source>
+        <translation>* Off 1</translation>
+    </message>
+    <message>
+        <source>* Off 2</source>
+        <translation>* Off 2</translation>
+    </message>
+    <message>
+        <source>Ret. Mer.</source>
+        <translation>Mer. flip</translation>
+    </message>
+    <message>
+        <source>Provoque un retournement immediat de méridien de la monture</source>
+        <translation>Flips the mount across the meridian at once</translation>
+    </message>
+    <message>
+        <source>Coordonnées de pointage </source>
+        <translation>Pointing coordinates </translation>
+    </message>
+    <message>
+        <source>Cliquer pour changer de système de coordonnées</source>
+        <translation>Click to change the coordinate system</translation>
+    </message>
+    <message>
+        <source>Eq 2000.0</source>
+        <translation>Eq 2000.0</translation>
+    </message>
+    <message>
+        <source>Apparent</source>
+        <translation>Apparent</translation>
+    </message>
+    <message>
+        <source>ALLER!</source>
+        <translation>GO!</translation>
+    </message>
+    <message>
+        <source>Recupère les coordonnées du presse papier</source>
+        <translation>Takes the coordinates from the clipboard</translation>
+    </message>
+    <message>
+        <source>Recupère les coordonnées du zenith</source>
+        <translation>Takes the coordinates of the zenith</translation>
+    </message>
+    <message>
+        <source>STOPPER LE POINTAGE</source>
+        <translation>STOP THE SLEW</translation>
+    </message>
+    <message>
+        <source>Vitesse : ?</source>
+        <translation>Speed: ?</translation>
+    </message>
+    <message>
+        <source>Arrêt suivi sidéral</source>
+        <translation>Stop sidereal tracking</translation>
+    </message>
+    <message>
+        <source>Calibrer sur une position</source>
+        <translation>Calibrate on a position</translation>
+    </message>
+    <message>
+        <source>Cal.</source>
+        <translation>Cal.</translation>
+    </message>
+    <message>
+        <source>Fourni en lecture les dernieres coordonnées de calibration</source>
+        <translation>Shows the last calibration coordinates</translation>
+    </message>
+    <message>
+        <source>Suivi de satellites </source>
+        <translation>Satellite tracking </translation>
+    </message>
+    <message>
+        <source>Active la monture en mode de suivi de satellites</source>
+        <translation>Puts the mount in satellite tracking mode</translation>
+    </message>
+    <message>
+        <source>* TP 1</source>
+        <translation>* TP 1</translation>
+    </message>
+    <message>
+        <source>* TP 2</source>
+        <translation>* TP 2</translation>
+    </message>
+    <message>
+        <source>Parking (Coord. apparentes)</source>
+        <translation>Parking (apparent coord.)</translation>
+    </message>
+    <message>
+        <source>Angle hor.</source>
+        <translation>Hour angle</translation>
+    </message>
+    <message>
+        <source>Declinaison</source>
+        <translation>Declination</translation>
+    </message>
+    <message>
+        <source>Cliquer ici pour changer le signe</source>
+        <translation>Click here to change the sign</translation>
+    </message>
+    <message>
+        <source>H</source>
+        <translation>H</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>m</translation>
+    </message>
+    <message>
+        <source>Parker monture</source>
+        <translation>Park mount</translation>
+    </message>
+    <message>
+        <source>Vecteur vitesse différentielle</source>
+        <translation>Differential rate vector</translation>
+    </message>
+    <message>
+        <source>Prédéfini</source>
+        <translation>Preset</translation>
+    </message>
+    <message>
+        <source>Aucune</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Vitesse lunaire</source>
+        <translation>Lunar rate</translation>
+    </message>
+    <message>
+        <source>Vitesse solaire</source>
+        <translation>Solar rate</translation>
+    </message>
+    <message>
+        <source>Vitesse utilisateur</source>
+        <translation>User rate</translation>
+    </message>
+    <message>
+        <source>Vitesse comète/astéroïde</source>
+        <translation>Comet/asteroid rate</translation>
+    </message>
+    <message>
+        <source>Vitesse différentielle (arcsec/h)</source>
+        <translation>Differential rate (arcsec/h)</translation>
+    </message>
+    <message>
+        <source> Direction ALPHA</source>
+        <translation> ALPHA direction</translation>
+    </message>
+    <message>
+        <source> Direction DELTA</source>
+        <translation> DELTA direction</translation>
+    </message>
+    <message>
+        <source>Par rapport à la vitesse sidérale</source>
+        <translation>Relative to the sidereal rate</translation>
+    </message>
+    <message>
+        <source>RA/DEC</source>
+        <translation>RA/DEC</translation>
+    </message>
+    <message>
+        <source>Speed/P.A</source>
+        <translation>Speed/P.A</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>Configuration Monture</source>
+        <translation>Mount configuration</translation>
+    </message>
+    <message>
+        <source>Mode de démarrage de la monture</source>
+        <translation>Mount start-up mode</translation>
+    </message>
+    <message>
+        <source>Configuration Modèle de pointage</source>
+        <translation>Pointing model configuration</translation>
+    </message>
+    <message>
+        <source>Changer adresses IP contrôleur</source>
+        <translation>Change controller IP addresses</translation>
+    </message>
+    <message>
+        <source>Connecter!</source>
+        <translation>Connect!</translation>
+    </message>
+    <message>
+        <source>Affichage</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Montrer suivi des évenements...</source>
+        <translation>Show event monitoring...</translation>
+    </message>
+    <message>
+        <source>Détecter joystick</source>
+        <translation>Detect joystick</translation>
+    </message>
+    <message>
+        <source>Modèle de pointage/vitesse...</source>
+        <translation>Pointing/rate model...</translation>
+    </message>
+    <message>
+        <source>Style d&apos;interface...</source>
+        <translation>Interface style...</translation>
+    </message>
+    <message>
+        <source>Pointages aléatoires...</source>
+        <translation>Random pointings...</translation>
+    </message>
+    <message>
+        <source>Positionnement absolu...</source>
+        <translation>Absolute positioning...</translation>
+    </message>
+    <message>
+        <source>Table des paramètres (lecture seule)</source>
+        <translation>Parameter table (read only)</translation>
+    </message>
+    <message>
+        <source>Ingénierie</source>
+        <translation>Engineering</translation>
+    </message>
+    <message>
+        <source>Commutation</source>
+        <translation>Commutation</translation>
+    </message>
+    <message>
+        <source>A propos</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Quitter</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Style</source>
+        <translation>Style</translation>
+    </message>
+    <message>
+        <source>Azimut</source>
+        <translation>Azimuth</translation>
+    </message>
+    <message>
+        <source>Hauteur</source>
+        <translation>Elevation</translation>
+    </message>
+    <message>
+        <source>M</source>
+        <translation>M</translation>
+    </message>
+    <message>
+        <source>Vitesse : %1 &apos;&apos;/sec</source>
+        <translation>Speed: %1 &apos;&apos;/sec</translation>
+    </message>
+    <message>
+        <source>Vitesse : %1 &apos;/sec</source>
+        <translation>Speed: %1 &apos;/sec</translation>
+    </message>
+    <message>
+        <source>Vitesse : %1 °/sec</source>
+        <translation>Speed: %1 °/sec</translation>
+    </message>
+    <message>
+        <source>Mot de passe invalide !</source>
+        <translation>Invalid password!</translation>
+    </message>
+    <message>
+        <source>Réglages non enregistrés : %1</source>
+        <translation>Settings not saved: %1</translation>
+    </message>
+    <message>
+        <source>Les réglages ne peuvent pas être enregistrés, ils seront perdus à la fermeture : %1</source>
+        <translation>The settings cannot be saved, they will be lost when the program ends: %1</translation>
+    </message>
+    <message>
+        <source>Le télescope est en parking ou en déplacement, SVP, attendez la fin de ces mouvements avant de vous déconnecter !</source>
+        <translation>The telescope is parking or moving, please wait for the end of these moves before disconnecting!</translation>
+    </message>
+    <message>
+        <source>Connexion en cours</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>La monture n&apos;a pas répondu au démarrage de la connexion !</source>
+        <translation>The mount did not answer when the connection started!</translation>
+    </message>
+    <message>
+        <source>La connexion a été fermée pendant le démarrage !</source>
+        <translation>The connection was closed during the start-up!</translation>
+    </message>
+    <message>
+        <source>Le démarrage de la monture n&apos;a pas abouti dans le temps imparti !</source>
+        <translation>The mount did not finish its start-up in the allowed time!</translation>
+    </message>
+    <message>
+        <source>Suivi sidéral</source>
+        <translation>Sidereal tracking</translation>
+    </message>
+    <message>
+        <source>Stop sidéral</source>
+        <translation>Stop sidereal</translation>
+    </message>
+    <message>
+        <source>Voulez vous vraiment vous deconnecter ? Attention, le telescope n&apos;est pas parqué et va continuer à se déplacer en vitesse sidérale !</source>
+        <translation>Do you really want to disconnect? Warning, the telescope is not parked and will keep moving at the sidereal rate!</translation>
+    </message>
+    <message>
+        <source>La sortie de ce programme lors des opérations de pointage n&apos;est pas autorisé !</source>
+        <translation>Leaving this program during pointing operations is not allowed!</translation>
+    </message>
+    <message>
+        <source>Une connection ASCOM est active par %1 client(s), Il n&apos;est trés conseillé de fermer cette application ! Continuer ?</source>
+        <translation>An ASCOM connection is active with %1 client(s), closing this application is strongly discouraged! Continue?</translation>
+    </message>
+    <message>
+        <source>Ceci va stopper le suivi sidéral, continuer ?</source>
+        <translation>This will stop sidereal tracking, continue?</translation>
+    </message>
+    <message>
+        <source>SVP : Parquez / ou stopper le suivi sidéral de la monture avant de quitter !</source>
+        <translation>Please park the mount or stop sidereal tracking before quitting!</translation>
+    </message>
+    <message>
+        <source>Déconnecter</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>Connecté !</source>
+        <translation>Connected!</translation>
+    </message>
+    <message>
+        <source>En attente</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>Monture à Fourche</source>
+        <translation>Fork mount</translation>
+    </message>
+    <message>
+        <source>Monture Allemande</source>
+        <translation>German mount</translation>
+    </message>
+    <message>
+        <source>Monture Altaz</source>
+        <translation>Alt-az mount</translation>
+    </message>
+    <message>
+        <source>La hauteur du télescope est trop basse (%1.1f °), arrêt du mouvement sidéral ! Voulez vous deplacer le telescope sur une position sure ?</source>
+        <translation>The telescope is too low (%1.1f °), sidereal tracking stopped! Do you want to move the telescope to a safe position?</translation>
+    </message>
+    <message>
+        <source>Le télescope est arrivé en limite de retournement au méridien, effectuer le retournement maintenant ?</source>
+        <translation>The telescope has reached the meridian flip limit, flip now?</translation>
+    </message>
+    <message>
+        <source>Aucun retournement n&apos;a été effectué, le telescope est en arrêt sidéral !</source>
+        <translation>No flip was made, sidereal tracking is stopped!</translation>
+    </message>
+    <message>
+        <source>Il y a désaccord entre la position de la monture et celle donnée par les accéléromètres (Distance %1.1f° &gt; %1.1f°) ! Corriger ?</source>
+        <translation>The mount&apos;s position and the accelerometers&apos; disagree (distance %1.1f° &gt; %1.1f°)! Correct it?</translation>
+    </message>
+    <message>
+        <source>Erreur lors du chargement du fichier de modèle de pointage : %s</source>
+        <translation>Error while loading the pointing model file: %s</translation>
+    </message>
+    <message>
+        <source>Connecter</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Nbre de client(s) connecté : %1</source>
+        <translation>Connected client(s): %1</translation>
+    </message>
+    <message>
+        <source>En cours de connexion...</source>
+        <translation>Connecting...</translation>
+    </message>
+    <message>
+        <source>En cours de suivi sidéral</source>
+        <translation>Sidereal tracking</translation>
+    </message>
+    <message>
+        <source>Pulseguide en cours...</source>
+        <translation>Pulse guiding...</translation>
+    </message>
+    <message>
+        <source>Stoppé</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>En cours de parking...</source>
+        <translation>Parking...</translation>
+    </message>
+    <message>
+        <source>Parké, attente de dépark</source>
+        <translation>Parked, waiting for unpark</translation>
+    </message>
+    <message>
+        <source>Pointage vers...</source>
+        <translation>Slewing to...</translation>
+    </message>
+    <message>
+        <source>En cours de calibration absolue</source>
+        <translation>Absolute calibration</translation>
+    </message>
+    <message>
+        <source>Pointage terminé...</source>
+        <translation>Slew completed...</translation>
+    </message>
+    <message>
+        <source>Erreur de connexion !</source>
+        <translation>Connection error!</translation>
+    </message>
+    <message>
+        <source>Calibration Home terminée...</source>
+        <translation>Home calibration completed...</translation>
+    </message>
+    <message>
+        <source>&quot;Homed&quot;...</source>
+        <translation>&quot;Homed&quot;...</translation>
+    </message>
+    <message>
+        <source>En cours de recherche (homing)</source>
+        <translation>Searching (homing)</translation>
+    </message>
+    <message>
+        <source>Limites de positions atteintes !</source>
+        <translation>Position limits reached!</translation>
+    </message>
+    <message>
+        <source>Recentrage raquette</source>
+        <translation>Hand pad centring</translation>
+    </message>
+    <message>
+        <source>Pointage de préparation sur satellite...</source>
+        <translation>Slewing to the satellite pass start...</translation>
+    </message>
+    <message>
+        <source>Attente du passage visible du satellite...</source>
+        <translation>Waiting for the visible satellite pass...</translation>
+    </message>
+    <message>
+        <source>Suivi de satellite en cours</source>
+        <translation>Satellite tracking</translation>
+    </message>
+    <message>
+        <source>Etat inconnu !</source>
+        <translation>Unknown state!</translation>
+    </message>
+    <message>
+        <source>Etat Inconnu !</source>
+        <translation>Unknown State!</translation>
+    </message>
+    <message>
+        <source>Initialisation</source>
+        <translation>Initialisation</translation>
+    </message>
+    <message>
+        <source>Axe inactif</source>
+        <translation>Axis inactive</translation>
+    </message>
+    <message>
+        <source>Axe &quot;phasing&quot;</source>
+        <translation>Axis &quot;phasing&quot;</translation>
+    </message>
+    <message>
+        <source>Axe mode &quot;suivi&quot;</source>
+        <translation>Axis &quot;tracking&quot; mode</translation>
+    </message>
+    <message>
+        <source>Axe mode &quot;pointage&quot;</source>
+        <translation>Axis &quot;slewing&quot; mode</translation>
+    </message>
+    <message>
+        <source>Axe en parking</source>
+        <translation>Axis parking</translation>
+    </message>
+    <message>
+        <source>Axe parké</source>
+        <translation>Axis parked</translation>
+    </message>
+    <message>
+        <source>Spécial</source>
+        <translation>Special</translation>
+    </message>
+    <message>
+        <source>Axe en raquettage</source>
+        <translation>Axis moved by hand pad</translation>
+    </message>
+    <message>
+        <source>Axe mode &quot;bloqué&quot;</source>
+        <translation>Axis &quot;locked&quot; mode</translation>
+    </message>
+    <message>
+        <source>Axes en &quot;homing&quot;</source>
+        <translation>Axes &quot;homing&quot;</translation>
+    </message>
+    <message>
+        <source>Axes en calibration</source>
+        <translation>Axes calibrating</translation>
+    </message>
+    <message>
+        <source>Axes en &quot;pulse&quot; de guidage</source>
+        <translation>Axes in guiding &quot;pulse&quot;</translation>
+    </message>
+    <message>
+        <source>Axes en boucle ouverte</source>
+        <translation>Axes in open loop</translation>
+    </message>
+    <message>
+        <source>Axes en attente satellite</source>
+        <translation>Axes waiting for the satellite</translation>
+    </message>
+    <message>
+        <source>Axes en suivi de satellite</source>
+        <translation>Axes tracking a satellite</translation>
+    </message>
+    <message>
+        <source>??????</source>
+        <translation>??????</translation>
+    </message>
+    <message>
+        <source>Phasing au démarrage</source>
+        <translation>Phasing at start-up</translation>
+    </message>
+    <message>
+        <source>Dépark au démarrage</source>
+        <translation>Unpark at start-up</translation>
+    </message>
+    <message>
+        <source>Marques au démarrage</source>
+        <translation>Marks at start-up</translation>
+    </message>
+    <message>
+        <source>Reprise sur erreur au démarrage</source>
+        <translation>Recovery from error at start-up</translation>
+    </message>
+    <message>
+        <source>Reprise sur position absolue</source>
+        <translation>Recovery on absolute position</translation>
+    </message>
+    <message>
+        <source>Démarrage mode absolu</source>
+        <translation>Absolute mode start-up</translation>
+    </message>
+    <message>
+        <source>Etat de démarrage inconnu !</source>
+        <translation>Unknown start-up mode!</translation>
+    </message>
+    <message>
+        <source>La commutation tient une liaison avec un axe : fermez-la avant de connecter la monture !</source>
+        <translation>The commutation dialog holds a link to an axis: close it before connecting the mount!</translation>
+    </message>
+    <message>
+        <source>Coordonnées de pointage (Coord. App)</source>
+        <translation>Pointing coordinates (App. coord.)</translation>
+    </message>
+    <message>
+        <source>Coordonnées de pointage (Equinoxe 2000.0)</source>
+        <translation>Pointing coordinates (Equinox 2000.0)</translation>
+    </message>
+    <message>
+        <source>Deconnecte le modeur Axe 1</source>
+        <translation>Disconnects the axis 1 motor</translation>
+    </message>
+    <message>
+        <source>Deconnecte le modeur Axe 2</source>
+        <translation>Disconnects the axis 2 motor</translation>
+    </message>
+    <message>
+        <source>Test la fiche pour les asteroides</source>
+        <translation>Tests the asteroid window</translation>
+    </message>
+    <message>
+        <source>Erreur de saisie des coordonnées de parking !</source>
+        <translation>Park coordinates entry error!</translation>
+    </message>
+    <message>
+        <source>Il faut être connecté à la monture poour connaitre la position de calibration !</source>
+        <translation>The mount must be connected to know the calibration position!</translation>
+    </message>
+    <message>
+        <source>La distance d&apos;offset demandée est trop importante !</source>
+        <translation>The requested offset distance is too large!</translation>
+    </message>
+    <message>
+        <source>La trajectoire du satellite est trop courte ou ne convient pas pour ce type de monture !</source>
+        <translation>The satellite trajectory is too short or unsuitable for this mount type!</translation>
+    </message>
+    <message>
+        <source>Le debut de suivi du passage du satellite arrive dans moins de %1 secondes, cet évènement ne pourra pas être suivi !</source>
+        <translation>The satellite pass starts in less than %1 seconds, it cannot be tracked!</translation>
+    </message>
+    <message>
+        <source>Voulez vous pointer sur l&apos;objet %1 (Alpha=%2, Delta=%3) Vitesse (&quot;/h) = %4,  %5</source>
+        <translation>Do you want to point at the object %1 (Alpha=%2, Delta=%3) Rate (&quot;/h) = %4,  %5</translation>
+    </message>
+    <message>
+        <source>Ceci conditionne la précision de démarrage de la monture et le calage des codeurs absolus sur une position, Etes vous bien sur(e) que la monture est sur une position réelle sur le ciel ?</source>
+        <translation>This sets the mount&apos;s start-up accuracy and the absolute encoders&apos; alignment on a position. Are you sure the mount points at a real position in the sky?</translation>
+    </message>
+    <message>
+        <source>OK, calibration acceptée, décalage AH= %1 pas, DEC= %2 pas, distance angulaire AH= %3  DELTA= %4</source>
+        <translation>OK, calibration accepted, shift HA= %1 steps, DEC= %2 steps, angular distance HA= %3  DELTA= %4</translation>
+    </message>
+    <message>
+        <source>Indiquez de quel coté se trouve le tube</source>
+        <translation>Tell on which side the tube is</translation>
+    </message>
+    <message>
+        <source>Contrôleur (%s) : problème de surtempérature !</source>
+        <translation>Controller (%s): over-temperature fault!</translation>
+    </message>
+    <message>
+        <source>Contrôleur (%s) : problème de commutation !</source>
+        <translation>Controller (%s): commutation fault!</translation>
+    </message>
+    <message>
+        <source>Contrôleur (%s) : problème de sur-tension !</source>
+        <translation>Controller (%s): over-voltage fault!</translation>
+    </message>
+    <message>
+        <source>Contrôleur (%s) : problème de sous-tension !</source>
+        <translation>Controller (%s): under-voltage fault!</translation>
+    </message>
+    <message>
+        <source>Contrôleur (%s) : problème de tension VBUS* !</source>
+        <translation>Controller (%s): VBUS* voltage fault!</translation>
+    </message>
+    <message>
+        <source>Contrôleur (%s) : problème de surcourant !</source>
+        <translation>Controller (%s): over-current fault!</translation>
+    </message>
+    <message>
+        <source>!! ERREUR !! Contrôleur (%s) : problème de dépassement de l&apos;erreur de trajectoire admissible (choc ou butée ?) !</source>
+        <translation>!! ERROR !! Controller (%s): the allowed trajectory error was exceeded (knock or end stop?)!</translation>
+    </message>
+    <message>
+        <source>Le prochain mode de démarrage a été forcé sur démarrage sur les marques !</source>
+        <translation>The next start-up mode has been forced to start-up on the marks!</translation>
+    </message>
+    <message>
+        <source>Le prochain mode de démarrage a été forcé sur démarrage par phasing !</source>
+        <translation>The next start-up mode has been forced to start-up by phasing!</translation>
+    </message>
+    <message>
+        <source>Le prochain mode de démarrage a été forcé sur le mode &quot;auto-recovery&quot; !</source>
+        <translation>The next start-up mode has been forced to &quot;auto-recovery&quot;!</translation>
+    </message>
+    <message>
+        <source>Le prochain mode de démarrage a été forcé sur le mode &quot;Codeurs absolus&quot; !</source>
+        <translation>The next start-up mode has been forced to &quot;Absolute encoders&quot;!</translation>
+    </message>
+    <message>
+        <source>Déparker monture</source>
+        <translation>Unpark mount</translation>
+    </message>
+    <message>
+        <source>Parker la monture</source>
+        <translation>Park the mount</translation>
+    </message>
     <message>
         <source>O</source>
+        <comment>west</comment>
         <translation>W</translation>
+    </message>
+    <message>
+        <source> Vitesse AZIMUT</source>
+        <translation> AZIMUTH speed</translation>
+    </message>
+    <message>
+        <source> Vitesse HAUTEUR</source>
+        <translation> ELEVATION speed</translation>
+    </message>
+    <message>
+        <source> Cté Tube</source>
+        <translation> Tube side</translation>
+    </message>
+    <message>
+        <source>, + vitesses</source>
+        <translation>, + rates</translation>
+    </message>
+    <message>
+        <source>Distance par rapport à la position courante</source>
+        <translation>Distance from the current position</translation>
+    </message>
+    <message>
+        <source>Non Actif</source>
+        <translation>Not active</translation>
+    </message>
+    <message>
+        <source>Trop loin !</source>
+        <translation>Too far!</translation>
+    </message>
+    <message>
+        <source>[Tube Est]</source>
+        <translation>[Tube East]</translation>
+    </message>
+    <message>
+        <source>[Tube Ouest]</source>
+        <translation>[Tube West]</translation>
+    </message>
+    <message>
+        <source>Modèle de pointage actif</source>
+        <translation>Pointing model active</translation>
+    </message>
+    <message>
+        <source>Modèle de pointage inactif</source>
+        <translation>Pointing model inactive</translation>
+    </message>
+    <message>
+        <source>LUNE</source>
+        <translation>MOON</translation>
+    </message>
+    <message>
+        <source>SOLEIL</source>
+        <translation>SUN</translation>
+    </message>
+    <message>
+        <source>Une erreur est intervenue (%1) : %2</source>
+        <translation>An error occurred (%1): %2</translation>
+    </message>
+    <message>
+        <source> - Reprise automatique dans 10s...</source>
+        <translation> - Automatic restart in 10s...</translation>
+    </message>
+    <message>
+        <source>- &quot;Oui&quot; : la monture repart, &quot;Non&quot; : la monture reste déconnectée.</source>
+        <translation>- &quot;Yes&quot;: the mount restarts, &quot;No&quot;: the mount stays disconnected.</translation>
+    </message>
+    <message>
+        <source>Une erreur fatale est intervenue (%1) ! La connexion au système est coupée, il est recommandé de réaliser un cycle ON/OFF sur le contrôleur, de repositionner le télescope, et de se reconnecter, l&apos;erreur est : %2</source>
+        <translation>A fatal error occurred (%1)! The connection to the system is cut; switching the controller off and on, moving the telescope back to a known position and connecting again is recommended. The error is: %2</translation>
+    </message>
+    <message>
+        <source> ALPHA (2000)</source>
+        <translation> ALPHA (2000)</translation>
+    </message>
+    <message>
+        <source> ALPHA (app.)</source>
+        <translation> ALPHA (app.)</translation>
+    </message>
+    <message>
+        <source> DELTA (2000)</source>
+        <translation> DELTA (2000)</translation>
+    </message>
+    <message>
+        <source> DELTA (app.)</source>
+        <translation> DELTA (app.)</translation>
+    </message>
+    <message>
+        <source>Arsec/min</source>
+        <translation>Arcsec/min</translation>
+    </message>
+    <message>
+        <source>Angle P.A (°)</source>
+        <translation>P.A angle (°)</translation>
+    </message>
+    <message>
+        <source>Positif = aller vers l&apos;EST (RA croissants)</source>
+        <translation>Positive = towards the EAST (increasing RA)</translation>
+    </message>
+    <message>
+        <source>Positif = aller vers le NORD (DEC croissants)</source>
+        <translation>Positive = towards the NORTH (increasing DEC)</translation>
+    </message>
+    <message>
+        <source>Entrée refusée, %1 : %2</source>
+        <translation>Entry refused, %1: %2</translation>
+    </message>
+    <message>
+        <source>Offset Alpha</source>
+        <translation>Alpha offset</translation>
+    </message>
+    <message>
+        <source>Offset Delta</source>
+        <translation>Delta offset</translation>
+    </message>
+    <message>
+        <source>Objet suivi</source>
+        <translation>Followed object</translation>
+    </message>
+    <message>
+        <source>Alpha (2000) :</source>
+        <translation>Alpha (2000):</translation>
+    </message>
+    <message>
+        <source>Delta (2000) :</source>
+        <translation>Delta (2000):</translation>
+    </message>
+    <message>
+        <source>Distance :</source>
+        <translation>Distance:</translation>
+    </message>
+    <message>
+        <source>Vitesse Alpha :</source>
+        <translation>Alpha rate:</translation>
+    </message>
+    <message>
+        <source>Vitesse Delta :</source>
+        <translation>Delta rate:</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TNumberEdit</name>
+    <message>
+        <source>aucune valeur</source>
+        <translation>no value</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TPanelAD</name>
+    <message>
+        <source>Alpha =</source>
+        <translation>Alpha =</translation>
+    </message>
+    <message>
+        <source>h</source>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>m</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>Delta =</source>
+        <translation>Delta =</translation>
+    </message>
+    <message>
+        <source>N</source>
+        <translation>N</translation>
+    </message>
+    <message>
+        <source>Erreur la chaine doit avoir cette forme &quot;07h37m53.610s&quot; et non : &quot;</source>
+        <translation>Error: the text must look like &quot;07h37m53.610s&quot;, not: &quot;</translation>
+    </message>
+    <message>
+        <source>Erreur la chaine doit avoir cette forme &quot;-00°33&apos;24.51&apos;&apos;&quot; et non : &quot;</source>
+        <translation>Error: the text must look like &quot;-00°33&apos;24.51&apos;&apos;&quot;, not: &quot;</translation>
+    </message>
+    <message>
+        <source>Alpha (heures)</source>
+        <translation>Alpha (hours)</translation>
+    </message>
+    <message>
+        <source>Alpha (minutes)</source>
+        <translation>Alpha (minutes)</translation>
+    </message>
+    <message>
+        <source>Alpha (secondes)</source>
+        <translation>Alpha (seconds)</translation>
+    </message>
+    <message>
+        <source>Delta (degrés)</source>
+        <translation>Delta (degrees)</translation>
+    </message>
+    <message>
+        <source>Delta (minutes)</source>
+        <translation>Delta (minutes)</translation>
+    </message>
+    <message>
+        <source>Delta (secondes)</source>
+        <translation>Delta (seconds)</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TPanelDateTime</name>
+    <message>
+        <source>Jour :</source>
+        <translation>Day:</translation>
+    </message>
+    <message>
+        <source>Mois :</source>
+        <translation>Month:</translation>
+    </message>
+    <message>
+        <source>An :</source>
+        <translation>Year:</translation>
+    </message>
+    <message>
+        <source>Heure :</source>
+        <translation>Hour:</translation>
+    </message>
+    <message>
+        <source>Minutes :</source>
+        <translation>Minutes:</translation>
+    </message>
+    <message>
+        <source>Secondes :</source>
+        <translation>Seconds:</translation>
+    </message>
+    <message>
+        <source>&amp;Actuel</source>
+        <translation>&amp;Now</translation>
+    </message>
+    <message>
+        <source>Erreur dans la lecture/conversion de la date !!</source>
+        <translation>Error reading/converting the date!!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TPanelIP</name>
+    <message>
+        <source>Adresse IP :</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>IP addresse invalide !</source>
+        <translation>Invalid IP address!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TPanelLongLat</name>
+    <message>
+        <source>Lieu</source>
+        <translation>Place</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Latitude</translation>
+    </message>
+    <message>
+        <source>Nord</source>
+        <translation>North</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Longitude</translation>
+    </message>
+    <message>
+        <source>Est</source>
+        <translation>East</translation>
+    </message>
+    <message>
+        <source>Altitude (m)</source>
+        <translation>Altitude (m)</translation>
+    </message>
+    <message>
+        <source>Pays</source>
+        <translation>Country</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TTStatusAxisForm</name>
+    <message>
+        <source>L&apos;axe %1 n&apos;a pas été connecté ou a été déconnecté récemment !</source>
+        <translation>Axis %1 was not connected or was disconnected recently!</translation>
+    </message>
+    <message>
+        <source>Erreur de position : </source>
+        <translation>Position error: </translation>
+    </message>
+    <message>
+        <source>Pas codeurs</source>
+        <translation>Encoder steps</translation>
+    </message>
+    <message>
+        <source>Puissance </source>
+        <translation>Power </translation>
+    </message>
+    <message>
+        <source>% com</source>
+        <translation>% com</translation>
+    </message>
+    <message>
+        <source>Vitesse</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>pas/sec</source>
+        <translation>steps/sec</translation>
+    </message>
+    <message>
+        <source>Facteur dérivatif</source>
+        <translation>Derivative factor</translation>
+    </message>
+    <message>
+        <source>Derivatif</source>
+        <translation>Derivative</translation>
+    </message>
+    <message>
+        <source>Position absolue</source>
+        <translation>Absolute position</translation>
+    </message>
+    <message>
+        <source>Fichier de configuration PID</source>
+        <translation>PID configuration file</translation>
+    </message>
+    <message>
+        <source>Fichiers de configuration</source>
+        <translation>Configuration files</translation>
+    </message>
+    <message>
+        <source>Etat de l&apos;axe</source>
+        <translation>Axis state</translation>
+    </message>
+    <message>
+        <source>Encodeurs</source>
+        <translation>Encoders</translation>
+    </message>
+    <message>
+        <source> Position réelle encodeur</source>
+        <translation> Actual encoder position</translation>
+    </message>
+    <message>
+        <source> Erreur de position</source>
+        <translation> Position error</translation>
+    </message>
+    <message>
+        <source> Stat. err. pos</source>
+        <translation> Pos. err. stats</translation>
+    </message>
+    <message>
+        <source> Position commandée</source>
+        <translation> Commanded position</translation>
+    </message>
+    <message>
+        <source> Vitesse Commandée</source>
+        <translation> Commanded speed</translation>
+    </message>
+    <message>
+        <source> Accélération Com.</source>
+        <translation> Commanded acc.</translation>
+    </message>
+    <message>
+        <source> Vitesse (Pas/cycles)</source>
+        <translation> Speed (steps/cycle)</translation>
+    </message>
+    <message>
+        <source> Vitesse (Pas/sec)</source>
+        <translation> Speed (steps/sec)</translation>
+    </message>
+    <message>
+        <source> Reférence</source>
+        <translation> Reference</translation>
+    </message>
+    <message>
+        <source> Diff. référence</source>
+        <translation> Reference diff.</translation>
+    </message>
+    <message>
+        <source> Position absolue</source>
+        <translation> Absolute position</translation>
+    </message>
+    <message>
+        <source>Montrer les graphiques d&apos;erreur de position, et de commande</source>
+        <translation>Show the position error and command graphs</translation>
+    </message>
+    <message>
+        <source>Annuler l&apos;erreur RMS à zéro.</source>
+        <translation>Reset the RMS error to zero.</translation>
+    </message>
+    <message>
+        <source>Etat système</source>
+        <translation>System state</translation>
+    </message>
+    <message>
+        <source> Axe Actif</source>
+        <translation> Axis enabled</translation>
+    </message>
+    <message>
+        <source> Moteur Actif</source>
+        <translation> Motor enabled</translation>
+    </message>
+    <message>
+        <source> Bcle de courant active</source>
+        <translation> Current loop on</translation>
+    </message>
+    <message>
+        <source> Bcle de position active</source>
+        <translation> Position loop on</translation>
+    </message>
+    <message>
+        <source> Bcle de trajectoire active</source>
+        <translation> Trajectory loop on</translation>
+    </message>
+    <message>
+        <source>Etat</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source> Phasing</source>
+        <translation> Phasing</translation>
+    </message>
+    <message>
+        <source> Com. Moteur</source>
+        <translation> Motor command</translation>
+    </message>
+    <message>
+        <source> Courant</source>
+        <translation> Current</translation>
+    </message>
+    <message>
+        <source> PID</source>
+        <translation> PID</translation>
+    </message>
+    <message>
+        <source> Bcle curr. Err. (%)</source>
+        <translation> Curr. loop err. (%)</translation>
+    </message>
+    <message>
+        <source> Bcle curr. Icn. (%)</source>
+        <translation> Curr. loop int. (%)</translation>
+    </message>
+    <message>
+        <source> Bcle curr. Out (%)</source>
+        <translation> Curr. loop out (%)</translation>
+    </message>
+    <message>
+        <source>Phasing</source>
+        <translation>Phasing</translation>
+    </message>
+    <message>
+        <source> Angle de phase</source>
+        <translation> Phase angle</translation>
+    </message>
+    <message>
+        <source> Angle de phase (°)</source>
+        <translation> Phase angle (°)</translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Options avancés PID de position</source>
+        <translation>Advanced position PID options</translation>
+    </message>
+    <message>
+        <source>Activer le changement sur &quot;P&quot; avec la vitesse</source>
+        <translation>Change &quot;P&quot; with the speed</translation>
+    </message>
+    <message>
+        <source> P lorsque vitesse inférieur au seuil </source>
+        <translation> P below the speed threshold </translation>
+    </message>
+    <message>
+        <source>0 à 32 767</source>
+        <translation>0 to 32 767</translation>
+    </message>
+    <message>
+        <source> Seuil de vitesse (pas/sec)</source>
+        <translation> Speed threshold (steps/sec)</translation>
+    </message>
+    <message>
+        <source>Mémoriser</source>
+        <translation>Store</translation>
+    </message>
+    <message>
+        <source>Mémorise ces paramètres dans la base de registres</source>
+        <translation>Stores these parameters in the settings</translation>
+    </message>
+    <message>
+        <source>Etat controleur</source>
+        <translation>Controller state</translation>
+    </message>
+    <message>
+        <source>Evenements</source>
+        <translation>Events</translation>
+    </message>
+    <message>
+        <source>Moteur</source>
+        <translation>Motor</translation>
+    </message>
+    <message>
+        <source>Activité</source>
+        <translation>Activity</translation>
+    </message>
+    <message>
+        <source>Non</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Oui</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source> Temperature °C</source>
+        <translation> Temperature °C</translation>
+    </message>
+    <message>
+        <source> Tension Bus</source>
+        <translation> Bus voltage</translation>
+    </message>
+    <message>
+        <source>Vitesse max. de pointage (°/sec)</source>
+        <translation>Max. slew speed (°/sec)</translation>
+    </message>
+    <message>
+        <source>Accélération maximale (°/sec²)</source>
+        <translation>Max. acceleration (°/sec²)</translation>
+    </message>
+    <message>
+        <source>Récuperer</source>
+        <translation>Recover</translation>
+    </message>
+    <message>
+        <source>Recupère les valeurs courantes</source>
+        <translation>Recovers the current values</translation>
+    </message>
+    <message>
+        <source>Changement permanent et global</source>
+        <translation>Permanent and global change</translation>
+    </message>
+    <message>
+        <source>Boucle de courant</source>
+        <translation>Current loop</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Classique</source>
+        <translation>Classic</translation>
+    </message>
+    <message>
+        <source>Orientation du champ de courant</source>
+        <translation>Field-oriented control</translation>
+    </message>
+    <message>
+        <source>Aucune</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Paramètres PI Courant</source>
+        <translation>Current PI parameters</translation>
+    </message>
+    <message>
+        <source> P</source>
+        <translation> P</translation>
+    </message>
+    <message>
+        <source>0 à 32767</source>
+        <translation>0 to 32767</translation>
+    </message>
+    <message>
+        <source> I</source>
+        <translation> I</translation>
+    </message>
+    <message>
+        <source> Limite sur I</source>
+        <translation> I limit</translation>
+    </message>
+    <message>
+        <source>Applique ces paramètres sur le contrôleur, ne mémorise  pas !</source>
+        <translation>Applies these parameters to the controller, does not store them!</translation>
+    </message>
+    <message>
+        <source>Boucle de position</source>
+        <translation>Position loop</translation>
+    </message>
+    <message>
+        <source>Paramètres PID trajectoire</source>
+        <translation>Trajectory PID parameters</translation>
+    </message>
+    <message>
+        <source>0 à 2 147 483 647</source>
+        <translation>0 to 2 147 483 647</translation>
+    </message>
+    <message>
+        <source> D</source>
+        <translation> D</translation>
+    </message>
+    <message>
+        <source> Dt</source>
+        <translation> Dt</translation>
+    </message>
+    <message>
+        <source> Kout (%)</source>
+        <translation> Kout (%)</translation>
+    </message>
+    <message>
+        <source>0 à 100%</source>
+        <translation>0 to 100%</translation>
+    </message>
+    <message>
+        <source> Vitesse (Kvf)</source>
+        <translation> Speed (Kvf)</translation>
+    </message>
+    <message>
+        <source> Accél. (Kaf)</source>
+        <translation> Acc. (Kaf)</translation>
+    </message>
+    <message>
+        <source>Fermer</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Exporter</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Exporte tous les paramètres dans un fichier sur disque</source>
+        <translation>Exports all parameters to a file on disk</translation>
+    </message>
+    <message>
+        <source>Importer</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Importe les paramètres depuis un fichier sur disque</source>
+        <translation>Imports the parameters from a file on disk</translation>
+    </message>
+    <message>
+        <source>Plus &gt;&gt;</source>
+        <translation>More &gt;&gt;</translation>
+    </message>
+    <message>
+        <source>Valeur refusée (%1) : un entier de %2 à %3 est attendu, la valeur précédente est conservée.</source>
+        <translation>Value refused (%1): a whole number from %2 to %3 is expected, the previous value is kept.</translation>
+    </message>
+    <message>
+        <source>Valeur refusée (%1) : Kout va de 0 à 100 %, la valeur précédente est conservée.</source>
+        <translation>Value refused (%1): Kout goes from 0 to 100 %, the previous value is kept.</translation>
+    </message>
+    <message>
+        <source>Angle de phase non valide : %1</source>
+        <translation>Invalid phase angle: %1</translation>
+    </message>
+    <message>
+        <source>Vitesse (0.05 à 20 °/sec) ou accélération (0.1 à 5 °/sec²) non valide.</source>
+        <translation>Invalid speed (0.05 to 20 °/sec) or acceleration (0.1 to 5 °/sec²).</translation>
+    </message>
+    <message>
+        <source>Voulez vous continuer ? Appuyer sur le bouton &quot;appliquer&quot; ensuite pour rendre effectif ces paramètres !</source>
+        <translation>Do you want to continue? Then press the &quot;apply&quot; button to make these parameters effective!</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 n&apos;a pas pu être écrit.</source>
+        <translation>The file %1 could not be written.</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 n&apos;existe pas.</source>
+        <translation>The file %1 does not exist.</translation>
+    </message>
+    <message>
+        <source>Ce fichier ne correspond pas à l&apos;axe RA ou AZ, continuer ?</source>
+        <translation>This file does not match the RA or AZ axis, continue?</translation>
+    </message>
+    <message>
+        <source>Ce fichier ne correspond pas à l&apos;axe DEC ou ELV, continuer ?</source>
+        <translation>This file does not match the DEC or ELV axis, continue?</translation>
+    </message>
+    <message>
+        <source>Fichier de paramètres non valide, rien n&apos;a été changé : %1</source>
+        <translation>Invalid parameter file, nothing was changed: %1</translation>
+    </message>
+    <message>
+        <source>Voulez vous appliquer ces parametres sur le contrôleur ?</source>
+        <translation>Do you want to apply these parameters to the controller?</translation>
+    </message>
+    <message>
+        <source>Pas de bcle courant</source>
+        <translation>No current loop</translation>
+    </message>
+    <message>
+        <source>Temps (sec)</source>
+        <translation>Time (sec)</translation>
+    </message>
+    <message>
+        <source>Effectué !</source>
+        <translation>Done!</translation>
+    </message>
+    <message>
+        <source>En cours !</source>
+        <translation>In progress!</translation>
+    </message>
+    <message>
+        <source>Non Effectué !</source>
+        <translation>Not done!</translation>
+    </message>
+    <message>
+        <source>[Morvane S] Paramètres de monture vide</source>
+        <translation>[Morvane S] Empty mount parameters</translation>
+    </message>
+    <message>
+        <source>[Morvane S] Paramètres de monture moyennement chargée</source>
+        <translation>[Morvane S] Medium-loaded mount parameters</translation>
+    </message>
+    <message>
+        <source>[Morvane S] Paramètres de monture  chargée</source>
+        <translation>[Morvane S] Loaded mount parameters</translation>
+    </message>
+    <message>
+        <source> Mvt terminé</source>
+        <translation> Motion complete</translation>
+    </message>
+    <message>
+        <source> Débordement codeurs</source>
+        <translation> Encoder wrap-around</translation>
+    </message>
+    <message>
+        <source> Point d&apos;arrêt 1</source>
+        <translation> Breakpoint 1</translation>
+    </message>
+    <message>
+        <source> Index recu</source>
+        <translation> Index received</translation>
+    </message>
+    <message>
+        <source> Erreur de mouvement</source>
+        <translation> Motion error</translation>
+    </message>
+    <message>
+        <source> Limite positive</source>
+        <translation> Positive limit</translation>
+    </message>
+    <message>
+        <source> Limite négative</source>
+        <translation> Negative limit</translation>
+    </message>
+    <message>
+        <source> Erreur instruction</source>
+        <translation> Instruction error</translation>
+    </message>
+    <message>
+        <source> Axe desactivé (HW)</source>
+        <translation> Axis disabled (HW)</translation>
+    </message>
+    <message>
+        <source> Surtempérature</source>
+        <translation> Over-temperature</translation>
+    </message>
+    <message>
+        <source> Faute de tension VBUS</source>
+        <translation> VBUS voltage fault</translation>
+    </message>
+    <message>
+        <source> Erreur Commutation</source>
+        <translation> Commutation error</translation>
+    </message>
+    <message>
+        <source> SurCourant</source>
+        <translation> Current foldback</translation>
+    </message>
+    <message>
+        <source> Point d&apos;arrêt 2</source>
+        <translation> Breakpoint 2</translation>
+    </message>
+    <message>
+        <source> Sur courant</source>
+        <translation> In foldback</translation>
+    </message>
+    <message>
+        <source> Sur Temperature</source>
+        <translation> Over temperature</translation>
+    </message>
+    <message>
+        <source> En maintien</source>
+        <translation> Holding</translation>
+    </message>
+    <message>
+        <source> En sur voltage</source>
+        <translation> Over-voltage</translation>
+    </message>
+    <message>
+        <source> En sous voltage</source>
+        <translation> Under-voltage</translation>
+    </message>
+    <message>
+        <source> Dans la fenêtre de suivi</source>
+        <translation> In tracking window</translation>
+    </message>
+    <message>
+        <source> Mode trapézoidal</source>
+        <translation> Trapezoidal profile</translation>
+    </message>
+    <message>
+        <source> Mode vitesse</source>
+        <translation> Velocity profile</translation>
+    </message>
+    <message>
+        <source> Mode Scurve</source>
+        <translation> S-curve profile</translation>
+    </message>
+    <message>
+        <source> Axe établit</source>
+        <translation> Axis settled</translation>
+    </message>
+    <message>
+        <source> Boucle de position active</source>
+        <translation> Position loop on</translation>
+    </message>
+    <message>
+        <source> Capture de position</source>
+        <translation> Position capture</translation>
+    </message>
+    <message>
+        <source> En mouvement</source>
+        <translation> In motion</translation>
+    </message>
+    <message>
+        <source> Limite Positive</source>
+        <translation> Positive limit</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::ZarvikApplication</name>
+    <message>
+        <source>Exception inconnue</source>
+        <translation>Unknown exception</translation>
     </message>
 </context>
 </TS>

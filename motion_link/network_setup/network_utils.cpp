@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/child_process.h"
+#include "platform/ui_text.h"
 #include "platform/user_prompt.h"
 
 namespace zarvik {
@@ -136,17 +137,31 @@ bool CheckSameSubnet(const Tip_32& pc, const Tip_32& mask, const TIPAddress_X& a
     if (!axis.ChangeAxis) return true;
     if (SameSubnet(pc, axis.IPBefore32, mask)) return true;
     char buf[512];
-    std::snprintf(buf, sizeof buf, "L'adresse du PC (%d.%d.%d.%d) n'est pas sur le même sous réseau que %s !", pc[0],
-                  pc[1], pc[2], pc[3], axis.IPBefore.c_str());
+    const std::string format = platform::uiText(
+        "zarvik::TFormIPchanger",
+        QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "L'adresse du PC (%d.%d.%d.%d) n'est pas sur le même sous réseau que %s !"));
+    std::snprintf(buf, sizeof buf, format.c_str(), pc[0], pc[1], pc[2], pc[3], axis.IPBefore.c_str());
     platform::showMessageOnMainThread(buf);
     return false;
 }
+
+namespace {
+
+// One of the refusals of a new address, in the interface language.
+std::string AddressRefusal(const char* french, const std::string& address) {
+    const std::string format = platform::uiText("zarvik::TFormIPchanger", french);
+    char buf[512];
+    std::snprintf(buf, sizeof buf, format.c_str(), address.c_str());
+    return buf;
+}
+
+}  // namespace
 
 std::string NewControllerAddressProblem(const TChangerIPAddress& choice, const TIPAddress_X& axis,
                                         const TIPAddress_X& other) {
     if (!axis.ChangeAxis) return {};
     const auto parsed = ParseIPv4(axis.IpAfter);
-    if (!parsed || *parsed != axis.IpAfter32) return "L'adresse " + axis.IpAfter + " n'est pas une adresse IP valide !";
+    if (!parsed || *parsed != axis.IpAfter32) return AddressRefusal(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "L'adresse %s n'est pas une adresse IP valide !"), axis.IpAfter);
     // A controller may be given an address on another network than the PC's
     // (the mount's own network): the verification then asks the user to move
     // the PC. The network and broadcast addresses are known only on the PC's
@@ -157,12 +172,13 @@ std::string NewControllerAddressProblem(const TChangerIPAddress& choice, const T
     // multicast and the reserved block with the limited broadcast.
     const std::uint8_t first = axis.IpAfter32[0];
     if (first == 0 || first == 127 || first >= 224)
-        return "L'adresse " + axis.IpAfter + " ne peut pas être celle d'un contrôleur !";
+        return AddressRefusal(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "L'adresse %s ne peut pas être celle d'un contrôleur !"), axis.IpAfter);
     if (m != 0 && (ip & m) == (toHost(choice.IP_PC32) & m) && ((ip & ~m) == 0 || (ip & ~m) == (~m)))
-        return "L'adresse " + axis.IpAfter + " est l'adresse du réseau ou de diffusion !";
-    if (axis.IpAfter32 == choice.IP_PC32) return "L'adresse " + axis.IpAfter + " est celle du PC !";
+        return AddressRefusal(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "L'adresse %s est l'adresse du réseau ou de diffusion !"), axis.IpAfter);
+    if (axis.IpAfter32 == choice.IP_PC32)
+        return AddressRefusal(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "L'adresse %s est celle du PC !"), axis.IpAfter);
     if (other.ChangeAxis ? other.IpAfter32 == axis.IpAfter32 : other.IPBefore32 == axis.IpAfter32)
-        return "L'adresse " + axis.IpAfter + " est déjà celle de l'autre axe !";
+        return AddressRefusal(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "L'adresse %s est déjà celle de l'autre axe !"), axis.IpAfter);
     return {};
 }
 
@@ -180,7 +196,8 @@ void ValidateChangerIPAddress(TChangerIPAddress& choice) {
     }
     choice.Valid = valid;
     if (!choice.Axis1.ChangeAxis && !choice.Axis2.ChangeAxis)
-        platform::showMessageOnMainThread("Attention ! Aucun changement d'addresses ne sera effectué !");
+        platform::showMessageOnMainThread(platform::uiText(
+            "zarvik::TFormIPchanger", QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "Attention ! Aucun changement d'addresses ne sera effectué !")));
 }
 
 bool IsPCOnControllerSubnet(const TChangerIPAddress& choice, const TIPAddress_X& axis) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "control_panel/shell/single_copy.h"
 #include "foundations/settings/hardware_settings.h"
 #include "main_form_fixture.h"
+#include "tests/control_panel_screens/clipped_texts.h"
 
 namespace zarvik::testing {
 namespace {
@@ -911,6 +913,36 @@ TEST_F(AxisStatusTest, CommutationRefusesWhileTheMountIsConnectedAndReportsFailu
 }
 
 
+// The status window and the commutation dialog at their own size, filled,
+// show their captions and values whole, in French and in English.
+TEST_F(AxisStatusTest, WindowsShowTheirTextsWholeInBothLanguages) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        HardwareParametersAxis1 = FixtureAxis();
+        HardwareParametersAxis1.CurrentLoopParam = FixtureCurrent();
+        HardwareParametersAxis1.PositionLoopPID = FixturePosition();
+    }
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(ZARVIK_ENGLISH_MODULE), QString(), QString(), QStringLiteral("")));
+    for (const bool inEnglish : {false, true}) {
+        SCOPED_TRACE(inEnglish ? "English" : "French");
+        if (inEnglish) QCoreApplication::installTranslator(&english);
+        TMainForm& w = makeWindow();
+        TTStatusAxisForm& f = openStatus(w, 1);
+        f.UpdateWithDataAxis(FixtureSnapshot(), FixtureAxis());
+        std::vector<std::string> none;
+        EXPECT_EQ(ClippedTexts(&f), none);
+        {
+            TDlgCommutation dlg(&w, commutationHooks());
+            dlg.show();
+            EXPECT_EQ(ClippedTexts(&dlg), none);
+        }
+        f.close();
+        window.reset();
+        QCoreApplication::removeTranslator(&english);
+    }
+}
+
 // ---------------------------------------------------------------- screens
 
 // The windows drawn for a person to look at: saved as PNG files when
@@ -938,31 +970,42 @@ TEST_F(AxisStatusScreens, StatusWindowGraphAndCommutationDialog) {
         GeneralParameters.MaxAcc_deg_sec2 = 1;
         GeneralParameters.PlotsRetention_min = 1;
     }
-    TMainForm& w = makeWindow();
-    TTStatusAxisForm& f = openStatus(w, 1);
-    f.ButtonGraphs->click();
-    const THardware_Parameters hw = FixtureAxis();
-    TAxisInfosData d = FixtureSnapshot();
-    for (int k = 0; k < 120; ++k) {
-        clock = 1000.0 + k * 0.25;
-        d.DateUTC = 1000.0 + k * 0.25 / 86400.0;
-        d.CodeurCount += 400 + (k % 5) * 10;
-        d.ErrorTracking = static_cast<std::int32_t>(12 * std::sin(k * 0.3)) + (k % 3);
-        d.MotorCommand = 8 + 3 * std::sin(k * 0.2);
-        d.Derivative_PID = (k * 17) % 40 - 20;
-        d.EventStatus.Motion_Complete = k % 4 < 2;
-        d.EventStatus.MotionError = k == 119;
-        d.ActivityStatus.InMotion = true;
-        d.DriveStatus.InHolding = k > 100;
-        f.UpdateWithDataAxis(d, hw);
+    // In French, then in English with the module installed.
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(ZARVIK_ENGLISH_MODULE), QString(), QString(), QStringLiteral("")));
+    for (const std::string suffix : {"", "_en"}) {
+        if (!suffix.empty()) QCoreApplication::installTranslator(&english);
+        TMainForm& w = makeWindow();
+        TTStatusAxisForm& f = openStatus(w, 1);
+        f.ButtonGraphs->click();
+        const THardware_Parameters hw = FixtureAxis();
+        TAxisInfosData d = FixtureSnapshot();
+        for (int k = 0; k < 120; ++k) {
+            clock = 1000.0 + k * 0.25;
+            d.DateUTC = 1000.0 + k * 0.25 / 86400.0;
+            d.CodeurCount += 400 + (k % 5) * 10;
+            d.ErrorTracking = static_cast<std::int32_t>(12 * std::sin(k * 0.3)) + (k % 3);
+            d.MotorCommand = 8 + 3 * std::sin(k * 0.2);
+            d.Derivative_PID = (k * 17) % 40 - 20;
+            d.EventStatus.Motion_Complete = k % 4 < 2;
+            d.EventStatus.MotionError = k == 119;
+            d.ActivityStatus.InMotion = true;
+            d.DriveStatus.InHolding = k > 100;
+            f.UpdateWithDataAxis(d, hw);
+        }
+        keep(f, ("axis_status_window" + suffix).c_str());
+        keep(*f.Graph(0), ("axis_status_graph_position_error" + suffix).c_str());
+        keep(*f.Graph(1), ("axis_status_graph_power" + suffix).c_str());
+        for (int i = 0; i < TTStatusAxisForm::kGraphs; ++i) f.Graph(i)->close();
+        {
+            TDlgCommutation dlg(&w, commutationHooks());
+            keep(dlg, ("commutation_dialog" + suffix).c_str());
+        }
+        QApplication::processEvents();
+        f.close();
+        window.reset();
     }
-    keep(f, "axis_status_window");
-    keep(*f.Graph(0), "axis_status_graph_position_error");
-    keep(*f.Graph(1), "axis_status_graph_power");
-    for (int i = 0; i < TTStatusAxisForm::kGraphs; ++i) f.Graph(i)->close();
-    TDlgCommutation dlg(&w, commutationHooks());
-    keep(dlg, "commutation_dialog");
-    QApplication::processEvents();
+    QCoreApplication::removeTranslator(&english);
 }
 
 }  // namespace

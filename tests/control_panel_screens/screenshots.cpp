@@ -35,6 +35,7 @@
 #include "control_panel/dialogs/setup_pom.h"
 #include "control_panel/dialogs/setup_startup_mount.h"
 #include "control_panel/log_window/log_events_form.h"
+#include "control_panel/main_window/main_faults.h"
 #include "control_panel/main_window/main_form.h"
 #include "control_panel/main_window/skin_styles.h"
 #include "foundations/logs/event_log.h"
@@ -51,6 +52,8 @@
 #include "control_panel/shell/exception_report.h"
 #include "control_panel/shell/exception_trace.h"
 #include "control_panel/shell/zarvik_application.h"
+#include "tests/control_panel_screens/clipped_texts.h"
+#include "tests/control_panel_screens/french_texts.h"
 
 // Outside the unnamed namespace, so the report can name it.
 [[noreturn]] __attribute__((noinline)) void ParseSomething(const std::string& text) {
@@ -60,6 +63,9 @@
 namespace {
 
 QString folder;
+// Set while the windows are drawn in English: the French texts still shown.
+QSet<QString> frenchSources;
+bool inEnglish = false;
 
 void Save(QWidget& w, const QString& name) {
     w.show();
@@ -67,6 +73,12 @@ void Save(QWidget& w, const QString& name) {
     const QString file = QDir(folder).filePath(name + ".png");
     if (!w.grab().save(file)) std::fprintf(stderr, "could not save %s\n", file.toStdString().c_str());
     std::printf("%s\n", file.toStdString().c_str());
+    // What a reader of the picture should see at once: texts cut at an edge.
+    for (const std::string& clipped : zarvik::testing::ClippedTexts(&w))
+        std::printf("  clipped text: %s\n", clipped.c_str());
+    if (inEnglish)
+        for (const std::string& french : zarvik::testing::FrenchTextsShown(&w, frenchSources))
+            std::printf("  French text: %s\n", french.c_str());
     w.hide();
 }
 
@@ -190,7 +202,7 @@ void SaveCompanionWindows(const QString& suffix) {
         TFormFindHome w;
         w.AxisThreadRunner = mount;
         w.TimerUpdateTimer();
-        w.resize(460, 360);
+        w.ButtonMoreClick();  // the rows, at the window's own width
         Save(w, "find_home" + suffix);
     }
     {
@@ -253,7 +265,7 @@ void SaveAll(const QString& suffix) {
     SaveCompanionWindows(suffix);
     {
         zarvik::TDialogMessageFront d;
-        d.LabelMessage->setText(QString::fromUtf8("Continuer le démarrage sur les marques ?"));
+        d.LabelMessage->setText(QCoreApplication::translate("zarvik::TMainForm", "Ceci va stopper le suivi sidéral, continuer ?"));
         Save(d, "front_question" + suffix);
     }
     {
@@ -261,13 +273,20 @@ void SaveAll(const QString& suffix) {
         d.ButtonNO->hide();
         d.ButtonYes->move(222, d.ButtonYes->y());
         d.ButtonYes->setText(zarvik::TDialogMessageFront::tr("OK"));
-        d.LabelMessage->setText(QString::fromUtf8("Le télescope est en arrêt sidéral !"));
+        d.LabelMessage->setText(
+            QCoreApplication::translate("zarvik::TMainForm", "Aucun retournement n'a été effectué, le telescope est en arrêt sidéral !"));
         Save(d, "front_message" + suffix);
     }
     {
         zarvik::TDialogMessageFront d;
         d.setAutoTimer(true);
-        d.LabelMessage->setText(QString::fromUtf8("Redémarrer la monture ? - Reprise automatique dans 10s..."));
+        const auto shown = [](const char* french) {
+            return QCoreApplication::translate("zarvik::TMainForm", french).toStdString();
+        };
+        zarvik::TAxisInfosData faulty;
+        faulty.EventStatus.CurrentFoldback = true;
+        const std::string fault = zarvik::ControllerFaultText(faulty, "Alpha", shown).value_or("");
+        d.LabelMessage->setText(QString::fromStdString(zarvik::MotionErrorText("Alpha", fault, true, shown)));
         Save(d, "front_autotimer" + suffix);
     }
     {
@@ -280,7 +299,7 @@ void SaveAll(const QString& suffix) {
         zarvik::TFormDLGCoteTube d;
         d.StoreSelectionOnClose = false;
         d.Latitude = 0.79;
-        d.LabelNote->setText(QString::fromUtf8("Indiquez de quel coté se trouve le tube"));
+        d.LabelNote->setText(QCoreApplication::translate("zarvik::TMainForm", "Indiquez de quel coté se trouve le tube"));
         d.SetSide(zarvik::WestSideOfPier);
         Save(d, "calibration_pier_side" + suffix);
     }
@@ -329,7 +348,7 @@ void SaveAll(const QString& suffix) {
             p.setColor(QPalette::Base, zarvik::TNumberEdit::ErrorColour());
             marked->setPalette(p);
         }
-        form->addRow(QString::fromUtf8("Int refusé :"), marked);
+        form->addRow(QStringLiteral("Int (7/2) :"), marked);
         layout->addLayout(form);
         Save(w, "entry_controls" + suffix);
     }
@@ -356,6 +375,18 @@ void SaveMainWindows(const QString& suffix) {
         zarvik::WriteRegisteryValue("\\Interface\\", "SkinStyle", static_cast<std::int32_t>(shot.style));
         zarvik::TMainForm w;
         Save(w, shot.name + suffix);
+        if (shot.logging) {
+            // The longest texts of a connection, in the places the connection writes them.
+            const auto tr = [](const char* french) { return QCoreApplication::translate("zarvik::TMainForm", french); };
+            w.LabelStatusAxe1->setText(tr("Connexion en cours"));
+            w.LabelStatusAxe2->setText(tr("Erreur de connexion !"));
+            w.LabelAxis1State->setText(tr("Axe mode \"pointage\""));
+            w.LabelGlobalStatus->setText(tr("Pointage de préparation sur satellite..."));
+            w.LabelPOMstatus->setText(tr("Modèle de pointage inactif") + tr(", + vitesses"));
+            w.LabelGermanPos->setText(tr(" Cté Tube") + QLatin1Char(' ') + tr("[Tube Ouest]"));
+            w.StatusPanel2->setText(QString::fromStdString(zarvik::MountAndLatitudeText(shot.mount, 45.5 * M_PI / 180)));
+            Save(w, QStringLiteral("main_german_connection_texts") + suffix);
+        }
         if (auto* log = w.LogWindow()) {
             zarvik::AddLogMode("Connexion des axes...", zarvik::NormalMessageLog);
             zarvik::AddLogMode("#ASCOM Connected := True", zarvik::ASCOMpureMessageLog);
@@ -514,6 +545,9 @@ int main(int argc, char** argv) {
         static QTranslator english;
         if (english.load(QString::fromLocal8Bit(argv[2]), QString(), QString(), QStringLiteral(""))) {
             QCoreApplication::installTranslator(&english);
+            inEnglish = true;
+            frenchSources = zarvik::testing::FrenchSources(
+                QStringLiteral(ZARVIK_SOURCE_DIR "/control_panel/translations/Zarvik_ASTRO_ASCOM_control_en.ts"));
             SaveAll("_en");
             SaveMainWindows("_en");
             SaveSettingsWindows("_en");

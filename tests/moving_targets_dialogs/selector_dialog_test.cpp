@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -32,6 +33,7 @@
 #include "platform/clock.h"
 #include "platform/user_prompt.h"
 #include "dialog_test_support.h"
+#include "tests/control_panel_screens/clipped_texts.h"
 
 namespace zarvik {
 namespace {
@@ -390,6 +392,22 @@ TEST(ProgressCompute, BarHalvesToEvenAndWorkerErrorsComeBack) {
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(w.Position(), 2500);  // posted progress is shown before the window goes
     EXPECT_FALSE(w.isVisible());
+}
+
+// At its default size the selector shows every caption and value whole, the
+// stored 120 arcminutes of the largest correction included, in both languages.
+TEST_F(SelectorDialog, DefaultSizeShowsTextsWhole) {
+    EXPECT_EQ(form_->NumberEditCorMax->text().toStdString(), "120.00");
+    std::vector<std::string> none;
+    EXPECT_EQ(testing::ClippedTexts(form_.get()), none);
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(ZARVIK_ENGLISH_MODULE), QString(), QString(), QStringLiteral("")));
+    QCoreApplication::installTranslator(&english);
+    TFormSatelliteSelector translated;
+    PrepareSatelliteSelector(translated, Request());
+    translated.show();
+    EXPECT_EQ(testing::ClippedTexts(&translated), none);
+    QCoreApplication::removeTranslator(&english);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -63,6 +64,9 @@ TNumberEdit* NumberBox(QWidget* parent, const char* name, double minValue, doubl
     e->setMaxValue(maxValue);
     e->setTypeValue(type);
     e->setMaximumWidth(90);
+    // Room for the longest value a box shows ("5000.000", "-90.0"): a layout
+    // short of width would scroll "120.00" to read "20.00".
+    e->setMinimumWidth(std::min(90, e->fontMetrics().horizontalAdvance(QStringLiteral("-8888.888")) + 12));
     return e;
 }
 

@@ -14,6 +14,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
+
+#include <algorithm>
 #include <QToolButton>
 
 #include <cmath>
@@ -21,6 +24,7 @@
 #include "control_panel/graph/graph_screen_image.h"
 #include "control_panel/graph/graphex_form.h"
 #include "platform/user_prompt.h"
+#include "tests/control_panel_screens/clipped_texts.h"
 
 namespace zarvik {
 namespace {
@@ -70,11 +74,37 @@ TEST_F(GraphexFormTest, NewWindowShowsOnlyTheSettingsButton) {
     EXPECT_FALSE(form->ButtonSet->isVisible());
     EXPECT_EQ(form->PanelPH, 129);
     EXPECT_EQ(form->minimumHeight(), 127 + 200);
-    EXPECT_EQ(form->minimumWidth(), 527 + 10);
+    // The page control's width: the design's 527, or what its widest page
+    // needs to show its captions whole in this font.
+    EXPECT_EQ(form->minimumWidth(), std::max(527, form->PageControl->sizeHint().width()) + 10);
+    EXPECT_GE(form->PageControl->width(), form->PageControl->sizeHint().width());
 
     form->CollapseSettings();
     EXPECT_EQ(form->PanelPH, 27);
     EXPECT_EQ(form->minimumHeight(), 227);
+}
+
+// Each settings page shows its captions whole once the settings are open, in
+// French and in English.
+TEST_F(GraphexFormTest, SettingsPagesShowTheirTextsWhole) {
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(ZARVIK_ENGLISH_MODULE), QString(), QString(), QStringLiteral("")));
+    for (const bool inEnglish : {false, true}) {
+        SCOPED_TRACE(inEnglish ? "English" : "French");
+        if (inEnglish) {
+            delete form.data();
+            QCoreApplication::installTranslator(&english);
+            form = new TGraphexForm;
+        }
+        ShowIt();
+        form->ExpandSettings();
+        for (int page = 0; page < form->PageControl->count(); ++page) {
+            form->PageControl->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(testing::ClippedTexts(form), std::vector<std::string>{}) << page;
+        }
+    }
+    QCoreApplication::removeTranslator(&english);
 }
 
 TEST_F(GraphexFormTest, ResizeRebuildsThePicture) {
