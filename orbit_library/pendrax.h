@@ -12,8 +12,8 @@
 // - the current body (MET_ELEMENTS, LIT_ELEMENTS, INTEGRABLE) and the element
 //   catalogue's buffered block;
 // - the integrator's state (last step, remembered step size, planetary masses,
-//   perturber positions and their history by date), written by INTEGRATION and
-//   read by COORD_OBJET;
+//   perturber positions and their history by date); INTEGRATION also rewrites
+//   the current body's elements, which COORD_OBJET then reads;
 // - the time scales: the TT - UT table, converted in place on the first
 //   TU_A_TT or TT_A_TU, and the sidereal time of the last date PARALLAXE_AD
 //   used, so even these conversions write shared state.
