@@ -7,9 +7,20 @@
 // altitudes metres, geocentric site coordinates Earth equatorial radii
 // (6378140 m); longitudes are positive towards the east.
 //
-// The library keeps one current body and a few caches in process-wide state
-// and takes no lock: callers serialise every call, and treat a sequence such as
-// MET_ELEMENTS ... COORD_OBJET as one critical section.
+// Not thread-safe. The library keeps process-wide state and takes no lock of
+// its own; it relies entirely on its caller's:
+// - the current body (MET_ELEMENTS, LIT_ELEMENTS, INTEGRABLE) and the element
+//   catalogue's buffered block;
+// - the integrator's state (last step, remembered step size, planetary masses,
+//   perturber positions and their history by date); INTEGRATION also rewrites
+//   the current body's elements, which COORD_OBJET then reads;
+// - the time scales: the TT - UT table, converted in place on the first
+//   TU_A_TT or TT_A_TU, and the sidereal time of the last date PARALLAXE_AD
+//   used, so even these conversions write shared state.
+// A caller therefore holds one lock across every call, whichever export, and
+// holds it across a whole sequence such as MET_ELEMENTS ... INTEGRATION ...
+// COORD_OBJET, which is one computation on one body. In this program that lock
+// is OrbitLibraryLock() (moving_targets/minor_bodies/object_precision_orbit.h).
 #pragma once
 
 #include <cstdint>

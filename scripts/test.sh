@@ -10,6 +10,11 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export XDG_CONFIG_HOME="$scratch/config" XDG_DOCUMENTS_DIR="$scratch/documents" XDG_STATE_HOME="$scratch/state"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DOCUMENTS_DIR" "$XDG_STATE_HOME"
+# In a sanitizer build (scripts/test_asan.sh): leaks that are not ours are
+# suppressed, each for the reason its entry gives; undefined behaviour prints
+# where it happened.
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan_suppressions.txt print_suppressions=0 ${LSAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1 ${UBSAN_OPTIONS:-}"
 ctest --test-dir "$build_dir" --output-on-failure -j "${ZARVIK_JOBS:-$(nproc)}" --timeout 300
 
 # The threaded whole-mount tests again under ThreadSanitizer, in a build folder

@@ -153,7 +153,7 @@ void ReadAltazCoefFile(const std::string& FileName, TAparam_Altaz& Table) {
             Table[i].Coef = Coefficient(Field(line, 3), Table[i].Name);
         }
     } catch (const std::exception& e) {
-        throw EPointingModelFile(std::string(kAltazReadErrorText) + FileName + e.what());
+        throw EPointingModelFile(std::string(kAltazReadErrorText) + FileName + " : " + e.what());
     }
 }
 

@@ -67,7 +67,8 @@ TEqCoefficientFile ReadEqCoefficientFile(const std::string& FileName);
 
 // Reads an alt-azimuth coefficient file into the coefficients of Table (built
 // by BuildAltazTermTable). Raises EPointingModelFile with kAltazReadErrorText +
-// FileName + reason; Table may then hold some of the file's values.
+// FileName + " : " + reason, as the equatorial files; Table may then hold some
+// of the file's values.
 void ReadAltazCoefFile(const std::string& FileName, TAparam_Altaz& Table);
 
 }  // namespace zarvik

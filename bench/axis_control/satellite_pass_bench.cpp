@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/quiet_console.h"
 #include "bench/axis_control/simulated_mount_rig.h"
 #include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/runner/axis_thread_runner.h"
@@ -48,6 +49,8 @@ Clock::time_point ToSystem(TDateTime utc) {
 }
 
 struct PassRig {
+    // First in, last out: the command thread has ended before the output is back.
+    bench::QuietConsole quiet;
     platform::QueueDispatcher queue;
     sim::SimulatedDrive sim1{sim::SimulatedDrive::Options{}}, sim2{sim::SimulatedDrive::Options{}};
     TManualEvent started;

@@ -7,6 +7,7 @@
 #include <vector>
 #include <memory>
 
+#include "bench/quiet_console.h"
 #include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/runner/axis_thread_runner.h"
 #include "foundations/records/mount_records.h"
@@ -60,6 +61,8 @@ inline void StartPhasedDrives(sim::SimulatedDrive& sim1, sim::SimulatedDrive& si
 }
 
 struct Rig {
+    // First in, last out: the command thread has ended before the output is back.
+    bench::QuietConsole quiet;
     platform::QueueDispatcher queue;
     sim::SimulatedDrive sim1{sim::SimulatedDrive::Options{}}, sim2{sim::SimulatedDrive::Options{}};
     TManualEvent started;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 
+#include "bench/quiet_console.h"
 #include "axis_control/axis/ion_module_drive.h"
 #include "bench/control_panel/bench_application.h"
 #include "control_panel/main_window/main_form.h"
@@ -29,6 +30,8 @@ namespace {
 using namespace zarvik;
 
 struct Rig {
+    // First in, last out: the command thread has ended before the output is back.
+    bench::QuietConsole quiet;
     scratch::SettingsDb db;
     QtDispatcher dispatcher;
     platform::ScriptedPrompt prompt;

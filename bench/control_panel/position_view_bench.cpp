@@ -6,15 +6,14 @@
 // BM_PositionViewSkyDrawing what drawing the sky itself costs (once per size).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <mutex>
 
+#include "bench/control_panel/bench_application.h"
 #include "control_panel/position_view/display_pos_tel.h"
 #include "foundations/records/mount_records.h"
 
@@ -22,13 +21,7 @@ namespace {
 
 using namespace zarvik;
 
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "bench_control_panel";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-}
+using bench::EnsureApplication;
 
 struct View {
     TFormDisplayPosTel form;

@@ -150,6 +150,12 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
 }
 
 TMainForm::~TMainForm() {
+    // The command filter holds this window and ~QWidget still sends events
+    // (the window's own Hide among them) after this destructor has run: it
+    // goes first, and this window stops watching its label.
+    delete FManualGuard;
+    FManualGuard = nullptr;
+    LabelGermanPos->removeEventFilter(this);
     // No new Telescope object on a window that goes.
     ascom::SetTelescopeMaker(nullptr);
     FormDestroy();

@@ -27,6 +27,7 @@ std::atomic<bool> tracking{false};
 struct ThrowStack {
     void* frames[kMaxFrames];
     int count = 0;
+    int first = 1;  // the thrower's frame
 };
 thread_local ThrowStack lastThrow;
 
@@ -166,8 +167,8 @@ bool ExceptionStackTrackingOn() { return tracking; }
 std::vector<std::string> LastExceptionStackLines() {
     std::vector<std::string> lines;
     if (!tracking) return lines;
-    // Frame 0 is the throw hook itself.
-    for (int i = 1; i < lastThrow.count; ++i) lines.push_back(FrameLine(lastThrow.frames[i]));
+    // The frames before the thrower's are the throw hook's.
+    for (int i = lastThrow.first; i < lastThrow.count; ++i) lines.push_back(FrameLine(lastThrow.frames[i]));
     return lines;
 }
 
@@ -178,7 +179,17 @@ std::vector<std::string> LastExceptionStackLines() {
 namespace __cxxabiv1 {
 extern "C" void __cxa_throw(void* thrownException, std::type_info* type, void (*destructor)(void*)) {
     if (zarvik::tracking.load(std::memory_order_relaxed)) {
-        zarvik::lastThrow.count = backtrace(zarvik::lastThrow.frames, zarvik::kMaxFrames);
+        zarvik::ThrowStack& s = zarvik::lastThrow;
+        s.count = backtrace(s.frames, zarvik::kMaxFrames);
+        // The stack starts at the thrower: whatever wraps backtrace itself (a
+        // sanitizer's interceptor) and this function are left out.
+        void* const thrower = __builtin_return_address(0);
+        s.first = 1;
+        for (int i = 0; i < s.count; ++i)
+            if (s.frames[i] == thrower) {
+                s.first = i;
+                break;
+            }
     }
     if (const auto real = zarvik::RealCxaThrow()) real(thrownException, type, destructor);
     std::abort();

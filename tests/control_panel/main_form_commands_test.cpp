@@ -13,12 +13,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/main_window/main_commands_logic.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/event_log.h"
+#include "foundations/logs/log_folder.h"
 #include "axis_control/absolute_encoder/abs_encoder_math.h"
 #include "tests/control_panel/main_form_fixture.h"
 
@@ -368,6 +372,34 @@ TEST_F(MainFormCommandsTest, ManualButtonAlwaysEndsWithAStop) {
     QTest::mouseRelease(w.SpeedButtonOuest, Qt::LeftButton);
     EXPECT_EQ(w.ManualButtonHeld(), nullptr);
     EXPECT_TRUE(Has(prompt.messages(), "Echec de l'arrêt du mouvement manuel"));
+}
+
+// ~QWidget sends the window its Hide and deletes the children after the
+// window's own destructor: a held button must not be handled then, by a
+// window that is no more.
+TEST_F(MainFormCommandsTest, AWindowThatEndsWithAHeldButtonHandlesNothingAfterItsEnd) {
+    TMainForm& w = makeWindow();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.DoLogFile = true;
+    }
+    InitLogFolder();
+    w.EnableManualButtons();
+    QTest::mousePress(w.SpeedButtonNord, Qt::LeftButton);
+    ASSERT_EQ(w.ManualButtonHeld(), w.SpeedButtonNord);
+    window.reset();
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.DoLogFile = false;
+    }
+    std::ifstream in(LogDirectory() + EventLogFileName());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    ASSERT_NE(log.find("Mvt Nord actif"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Mvt Nord inactif"), std::string::npos) << log;
 }
 
 TEST_F(MainFormCommandsTest, GermanCalibrationAsksTheSideAndTheReferenceReachesTheCommandThread) {

@@ -179,7 +179,7 @@ TEST(CoefficientFiles, BadAltazFilesFailWithTheirTexts) {
     struct Case {
         const char* Name;
         std::string Content;
-        std::string Reason;  // directly after the file name
+        std::string Reason;  // after prefix + file + " : ", as in the equatorial files
     };
     const Case cases[] = {
         {"magic.cor", "Version = 77952496\n" + AltazBody(40), "Bad Magic Number, file version error !"},
@@ -200,7 +200,7 @@ TEST(CoefficientFiles, BadAltazFilesFailWithTheirTexts) {
             ReadAltazCoefFile(file, t);
             ADD_FAILURE() << "no error";
         } catch (const EPointingModelFile& e) {
-            EXPECT_EQ(std::string(e.what()), prefix + file + c.Reason);
+            EXPECT_EQ(std::string(e.what()), prefix + file + " : " + c.Reason);
         }
     }
 }

@@ -206,7 +206,7 @@ TEST_F(AltazRunner, FailedLoadAppliesNothing) {
         ADD_FAILURE() << "no error";
     } catch (const EPointingModelFile& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Erreur de lecture sur le fichier de modèle de pointage : " + file + "Bad Tpoint term AN <> NPAE");
+                  "Erreur de lecture sur le fichier de modèle de pointage : " + file + " : Bad Tpoint term AN <> NPAE");
     }
     EXPECT_FALSE(m.Loaded());
     for (const Tparam_Altaz& t : m.Terms()) EXPECT_EQ(t.Coef, 0.0) << t.Name;
