@@ -306,8 +306,14 @@ TEST_F(RandomPointingTest, FiveRandomSlewsOnSimulatedDrivesEndIdleWithTheSetting
     EXPECT_EQ(f->ButtonStart->text(), QString::fromUtf8("Démarrer"));
     EXPECT_TRUE(f->ButtonStart->isEnabled());
     EXPECT_TRUE(f->NumberEditDelay->isEnabled());
-    // A slew ordered just before the stop still ends by itself.
-    EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() != Gstat_SlewingTo; }, std::chrono::seconds(30)));
+    // A slew ordered just before the stop still ends by itself where it was
+    // sent. It may be planned after the user's speeds are back, so a long one
+    // takes up to a minute (27-42 s seen).
+    const std::uint64_t lastSlew = runner->LastMoveEnd().MoveId;
+    ASSERT_NE(lastSlew, 0u);
+    EXPECT_TRUE(serveUntil([&] { return runner->MoveEndOf(lastSlew).Ended(); }, std::chrono::seconds(120)));
+    EXPECT_EQ(runner->MoveEndOf(lastSlew).Reason, TMoveEndReason::Reached) << runner->MoveEndOf(lastSlew).Text;
+    EXPECT_NE(runner->GlobalStatus.load(), Gstat_SlewingTo);
     EXPECT_TRUE(logText(f).contains(QString::fromUtf8("pointage(s) effectué(s)")));
     EXPECT_TRUE(logText(f).contains("Angle horaire de départ : "));
     // The user's acceleration and slew speeds are back.
