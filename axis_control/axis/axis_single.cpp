@@ -249,6 +249,18 @@ void TAxisSingle::SetAxisSpeedAccFast(double ArcSec_PerSec, double& VCounts_perS
     VCounts_perSec2 = a;
 }
 
+void TAxisSingle::SetAxisStatus(TAxisStatus s) {
+    std::lock_guard g(FStatusLock);
+    FAxisStatus.store(s);
+}
+
+bool TAxisSingle::DoWhileStatus(TAxisStatus Expected, const std::function<void()>& Commands) {
+    std::lock_guard g(FStatusLock);
+    if (FAxisStatus.load() != Expected) return false;
+    Commands();
+    return true;
+}
+
 void TAxisSingle::SetAxisSpeedDirect(std::int32_t RawSpeed) {
     if (!FConnected) return;
     // One raw unit of slack for the rounding of a velocity right at the maximum.
@@ -755,7 +767,10 @@ bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std
     pulse.SpeedNormCyc = current.Value;
     pulse.diff_SpeedCyc = static_cast<std::int32_t>(std::nearbyint(diff));
     pulse.TimeMs = Timems;
-    pulse.ProcDo = [this](std::int32_t raw) { SetAxisSpeedDirect(raw); };
+    // The pulse's velocities go out only while the axis is still the pulse's.
+    pulse.ProcDo = [this](std::int32_t raw) {
+        return DoWhileStatus(Axis_PulseGuidePending, [&] { SetAxisSpeedDirect(raw); });
+    };
     pulse.Cpt = &FCptPulseGuide;
     pulse.CriticalSec = &SecPulsG;
     pulse.AxisName = IONModule->AxisName();

@@ -69,7 +69,14 @@ public:
     void RetrieveInfoAxis();
     TAxisInfosData AxisInfosData() const;
     TAxisStatus AxisStatus() const { return FAxisStatus.load(); }
-    void SetAxisStatus(TAxisStatus s) { FAxisStatus.store(s); }
+    // A status change waits for a velocity sent on behalf of the status it
+    // replaces (DoWhileStatus) to be out.
+    void SetAxisStatus(TAxisStatus s);
+    // Runs Commands (drive commands) only while the axis is in Expected, and
+    // holds every status change off until they are out: a tracking step or a
+    // guide pulse never lands after the stop that ended it. False when the
+    // axis was in another status (nothing sent).
+    bool DoWhileStatus(TAxisStatus Expected, const std::function<void()>& Commands);
     TEventStatus MotionStatus();
     bool ResetOccured();
 
@@ -182,6 +189,7 @@ private:
     mutable std::mutex FAxisInfosLock;
     TAxisInfosData FAxisInfosData;
     std::atomic<TAxisStatus> FAxisStatus{Axis_initializing};
+    std::mutex FStatusLock;  // status changes against DoWhileStatus's commands
     std::atomic<std::int32_t> FCptPulseGuide{0};
     TIntBool FCurrentSpeed_ctCyc;
     std::mutex SecCurrentSpeed;

@@ -340,6 +340,9 @@ int TAxisThreadRunner::StopReachableAxes() {
             case Axis_MoveOpenLoop: continue;
             default: break;
         }
+        // The status first: a tracking step or a pulse under way on this axis
+        // goes out before the stop or not at all.
+        a->SetAxisStatus(Axis_FixedPoint);
         try {
             double countPerCyc = 0.0;
             a->SetAxisSpeed_and_Mode(0.0, countPerCyc);

@@ -106,18 +106,16 @@ void TAxisThreadRunner::PeriodicAltaz() {
     // out, a slew, a hand-pad move) is not given the tracking rate again.
     {
         std::unique_lock p1(a1->SecPulsG, std::try_to_lock);
-        if (p1.owns_lock() && a1->AxisStatus() == Axis_Tracking) {
-            // The axis applies its own direction, once.
-            a1->SetAxisSpeed_and_Mode(ClampToAxisSpeed(1, az), raw1);
+        // The axis applies its own direction, once.
+        if (p1.owns_lock() &&
+            a1->DoWhileStatus(Axis_Tracking, [&] { a1->SetAxisSpeed_and_Mode(ClampToAxisSpeed(1, az), raw1); }))
             a1->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw1)));
-        }
     }
     {
         std::unique_lock p2(a2->SecPulsG, std::try_to_lock);
-        if (p2.owns_lock() && a2->AxisStatus() == Axis_Tracking) {
-            a2->SetAxisSpeed_and_Mode(ClampToAxisSpeed(2, elv), raw2);
+        if (p2.owns_lock() &&
+            a2->DoWhileStatus(Axis_Tracking, [&] { a2->SetAxisSpeed_and_Mode(ClampToAxisSpeed(2, elv), raw2); }))
             a2->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw2)));
-        }
     }
     {
         std::lock_guard g(SpeedTSec);
@@ -304,7 +302,16 @@ void TAxisThreadRunner::PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionn
         SendTrackingStep(1);
         SendTrackingStep(2);
     }
+    // The velocities a guide pulse starts from are in place before the update
+    // is published: a pulse asked on seeing it finds them.
     std::int32_t last1, last2;
+    {
+        std::lock_guard g(SpeedTSec);
+        last1 = FSpeed_Variable->lastRawSpeed_Axis1;
+        last2 = FSpeed_Variable->lastRawSpeed_Axis2;
+    }
+    a1->SetCurrentSpeedRaw(last1);
+    a2->SetCurrentSpeedRaw(last2);
     {
         std::lock_guard g(SpeedTSec);
         const TSpeed_Variable& V = *FSpeed_Variable;
@@ -318,11 +325,7 @@ void TAxisThreadRunner::PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionn
         FSpeedVariableInfos.DEC_speed = V.DEC_speed;
         FSpeedVariableInfos.VectAxe1_Arcsec_sec = V.VectAxe1_Arcsec_sec;
         FSpeedVariableInfos.VectAxe2_Arcsec_sec = V.VectAxe2_Arcsec_sec;
-        last1 = V.lastRawSpeed_Axis1;
-        last2 = V.lastRawSpeed_Axis2;
     }
-    a1->SetCurrentSpeedRaw(last1);
-    a2->SetCurrentSpeedRaw(last2);
 }
 
 // One step of an axis's ten-step sequence, unless a guide pulse holds the axis.
@@ -336,8 +339,6 @@ void TAxisThreadRunner::SendTrackingStep(int AxisNumber) {
     }
     std::unique_lock pulse(a->SecPulsG, std::try_to_lock);
     if (!pulse.owns_lock()) return;
-    // The velocity changes at the tracking's own pace, not at the last slew's.
-    a->SetProfileAccelerationArcsec(kTrackingAccelArcsecPerSec2);
     std::int32_t speed;
     std::uint16_t index;
     {
@@ -350,7 +351,14 @@ void TAxisThreadRunner::SendTrackingStep(int AxisNumber) {
         (AxisNumber == 1 ? V.lastRawSpeed_Axis1 : V.lastRawSpeed_Axis2) = speed;
         idx = static_cast<std::uint16_t>(idx % 10 + 1);
     }
-    a->SetAxisSpeedDirect(speed);
+    // Not once a stop has taken the axis (its status goes first, then its
+    // velocity): the step would start the axis again after the stop.
+    // The velocity changes at the tracking's own pace, not at the last slew's.
+    if (!a->DoWhileStatus(Axis_Tracking, [&] {
+            a->SetProfileAccelerationArcsec(kTrackingAccelArcsecPerSec2);
+            a->SetAxisSpeedDirect(speed);
+        }))
+        return;
     AddLogLevel(RunnerFmt("[TP] %s: vitesse directe : %d (%d)", AxisRecordName(AxisNumber).c_str(), speed, index),
                 Level_4);
 }

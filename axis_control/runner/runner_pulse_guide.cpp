@@ -101,12 +101,13 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
     RunnerLog(RunnerFmt("PulseGuide (%s) actif", P.AxisName.c_str()));
 
     // Each velocity goes out under the links' lock: the links are never closed
-    // under a pulse, and a pulse never reaches a closed link.
+    // under a pulse, and a pulse never reaches a closed link. It goes out only
+    // while the axis is still the pulse's: a stop of tracking, a limit or a
+    // brake that took the axis over first is never overtaken by the pulse.
     const auto send = [&](std::int32_t raw) {
         try {
             std::shared_lock links(FLinksLock);
-            P.ProcDo(raw);
-            return true;
+            return P.ProcDo(raw);
         } catch (const std::exception& e) {
             const std::string text = RunnerFmt("PulseGuide (%s) : %s", P.AxisName.c_str(), e.what());
             RunnerLogError(text);
@@ -130,7 +131,7 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
         }
         // The tracking velocity comes back only while the mount and the axis
         // are still the pulse's own.
-        if (!Terminated() && mountGuided() && P.PAxisStatus->load() == Axis_PulseGuidePending) send(P.SpeedNormCyc);
+        if (!Terminated() && mountGuided()) send(P.SpeedNormCyc);
     }
     expected = Axis_PulseGuidePending;
     P.PAxisStatus->compare_exchange_strong(expected, P.PreviousStatus);

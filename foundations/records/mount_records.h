@@ -288,7 +288,9 @@ struct TPulseGuide {
     std::int32_t SpeedNormCyc = 0;   // raw velocity to return to
     std::int32_t diff_SpeedCyc = 0;  // raw velocity offset of the pulse
     std::int32_t TimeMs = 0;         // pulse length, the sign giving the direction
-    std::function<void(std::int32_t)> ProcDo;   // the axis's SetAxisSpeedDirect (raw velocity)
+    // Sends a raw velocity while the axis is still in the pulse; false when a
+    // stop, a slew or a limit took the axis over first (nothing sent).
+    std::function<bool(std::int32_t)> ProcDo;
     std::atomic<std::int32_t>* Cpt = nullptr;  // the axis's FCptPulseGuide
     std::mutex* CriticalSec = nullptr;         // the axis's SecPulsG
     std::string AxisName;

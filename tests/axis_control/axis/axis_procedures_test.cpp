@@ -330,9 +330,11 @@ protected:
         axis->SetPulseGuideThreadBody([this](TPulseGuide p) {
             std::lock_guard g(*p.CriticalSec);
             p.Cpt->fetch_add(1);
+            p.PAxisStatus->store(Axis_PulseGuidePending);
             p.ProcDo(p.SpeedNormCyc + p.diff_SpeedCyc);
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             p.ProcDo(p.SpeedNormCyc);
+            p.PAxisStatus->store(p.PreviousStatus);
             p.Cpt->fetch_sub(1);
             received = std::move(p);
             ran = true;

@@ -103,8 +103,8 @@ TEST_F(MountScenarios, ANightFromConnectionToParkAndBack) {
         runner->RetrieveVarSpeed(v);
         return v.LastDate > tracked;
     }));
-    runner->DO_PulseGuideAxe1(200);
-    runner->DO_PulseGuideAxe2(-150);
+    ASSERT_TRUE(runner->DO_PulseGuideAxe1(200));
+    ASSERT_TRUE(runner->DO_PulseGuideAxe2(-150));
     EXPECT_TRUE(runner->IsPulseGuiding());
     ASSERT_TRUE(serveUntil([&] { return !runner->IsPulseGuiding(); }));
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);

@@ -744,14 +744,22 @@ constexpr int kSeedsPerMount = 6;
 constexpr int kStepsPerSequence = 14;
 
 // ZARVIK_STORM_SEED=n plays that seed alone (a failure's seed, to replay it).
-std::vector<std::uint64_t> FixedSeeds(std::uint64_t base) {
+// Found: seeds a soak once failed on, played after the fixed ones.
+std::vector<std::uint64_t> FixedSeeds(std::uint64_t base, std::vector<std::uint64_t> found = {}) {
     if (const char* one = std::getenv("ZARVIK_STORM_SEED")) return {std::strtoull(one, nullptr, 10)};
     std::vector<std::uint64_t> seeds;
     for (int i = 0; i < kSeedsPerMount; ++i) seeds.push_back(base + static_cast<std::uint64_t>(i) * 7919u);
+#ifndef ZARVIK_STORM_TSAN
+    seeds.insert(seeds.end(), found.begin(), found.end());
+#endif
     return seeds;
 }
 
-TEST_F(OrderStorm, GermanMount) { playSeeds(Equatorial_GermanMount, FixedSeeds(1001), kStepsPerSequence); }
+TEST_F(OrderStorm, GermanMount) {
+    // Pulses, then a stop of tracking: a tracking step under way started the
+    // right-ascension drive again after the stop.
+    playSeeds(Equatorial_GermanMount, FixedSeeds(1001, {1204996673402545711u}), kStepsPerSequence);
+}
 TEST_F(OrderStorm, ForkMount) { playSeeds(Equatorial_ForkMount, FixedSeeds(2002), kStepsPerSequence); }
 TEST_F(OrderStorm, AltAzMount) { playSeeds(Altaz_Mount, FixedSeeds(3003), kStepsPerSequence); }
 
