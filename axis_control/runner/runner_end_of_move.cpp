@@ -171,6 +171,10 @@ void TAxisThreadRunner::EndMoveTimedOut() {
     StopSiderealTracking();
     GlobalStatus = Gstat_Stopped;
     Global_ErrorDisp(text);
+    // The order loop tells the window and the clients that the mount no
+    // longer tracks (their controls leave the moving state); its stop finds
+    // the axes already at rest.
+    PostOrder(Order_StopSideralStrack);
 }
 
 bool TAxisThreadRunner::CheckAbsPosBothAxes() {

@@ -277,6 +277,7 @@ public:
     void SetReadyControls();
     void SetFlipBlocked(bool Blocked);
     bool ApplyEventControls(const char* Name);
+    std::string MoveEndLogText() const;
     // The drive-fault path (main_form_faults.cpp).
     void CheckAxisFaults(const TAxisInfosData& Data1, const TAxisInfosData& Data2);
     void EmergencyStopAndReport(std::uint8_t Axis);

@@ -34,6 +34,23 @@ void TMainForm::SetFlipBlocked(bool Blocked) {
     if (Blocked) ButtonFlipImmediate->setEnabled(false);
 }
 
+// What the log says at the end of a move: "" for one that arrived (or when
+// the command thread is gone), otherwise why it ended elsewhere.
+std::string TMainForm::MoveEndLogText() const {
+    if (!AxisThreadRunner) return "";
+    const TMoveEnd end = AxisThreadRunner->LastMoveEnd();
+    const char* what = nullptr;
+    switch (end.Reason) {
+        case TMoveEndReason::None:
+        case TMoveEndReason::Reached: return "";
+        case TMoveEndReason::Stopped: what = "Mouvement arrêté"; break;
+        case TMoveEndReason::Refused: what = "Mouvement refusé"; break;
+        case TMoveEndReason::TimedOut: what = "Mouvement non terminé dans le temps prévu"; break;
+        case TMoveEndReason::MountLost: what = "Mouvement interrompu, monture perdue"; break;
+    }
+    return std::string(what) + " : " + (end.Text.empty() ? MoveEndReasonName(end.Reason) : end.Text);
+}
+
 bool TMainForm::ApplyEventControls(const char* Name) {
     auto is = [Name](const char* n) { return std::strcmp(Name, n) == 0; };
     if (is("OnStartSlew") || is("OnStartPark")) {
@@ -62,14 +79,22 @@ bool TMainForm::ApplyEventControls(const char* Name) {
         BitBtnSTOP->setEnabled(false);
         ButtonStopSideral->setText(tr("Stop sidéral"));
         SetFlipBlocked(false);
-        AddLog("Fin du mouvement !", WarningMessageLog, NoLevel);
+        const std::string why = MoveEndLogText();
+        if (why.empty())
+            AddLog("Fin du mouvement !", WarningMessageLog, NoLevel);
+        else
+            AddLog(why, ErrorMessageLog, NoLevel);
     } else if (is("OnEndPark")) {
         for (QWidget* w : std::initializer_list<QWidget*>{ButtonSlewto, ButtonOffsetTo, BitBtnSTOP,
                                                           RadioGroupSpeeds_Diffs})
             w->setEnabled(false);
         ButtonPark->setEnabled(true);
         ButtonPark->setText(tr("Déparker monture"));
-        AddLog("Parking Terminé !", WarningMessageLog, NoLevel);
+        const std::string why = MoveEndLogText();
+        if (why.empty())
+            AddLog("Parking Terminé !", WarningMessageLog, NoLevel);
+        else
+            AddLog(why, ErrorMessageLog, NoLevel);
     } else if (is("OnUnPark")) {
         SetReadyControls();
         BitBtnSTOP->setEnabled(false);

@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 
 #include "control_panel/shell/single_copy.h"
+#include "foundations/logs/event_log.h"
 
 #include "tests/control_panel/main_form_fixture.h"
 
@@ -333,6 +335,39 @@ TEST_F(MainFormTest, TestPulseButtonGuidesAxisOneAndWaitsForTheEnd) {
     }));
     w.TimerMainThreadTimer();
     EXPECT_FALSE(w.ButtonTESTPulseGuide->isEnabled());
+}
+
+// A move that ends elsewhere than asked says why in the log, not "Fin du
+// mouvement !": here a slew stopped with the window's STOP button.
+TEST_F(MainFormTest, AStoppedSlewLogsWhyItEnded) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    TAxisThreadRunner& r = *w.AxisThreadRunner;
+    ASSERT_TRUE(serveUntil([&] { return r.GlobalStatus.load() == Gstat_Tracking; }));
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.DoLogFile = true;
+    }
+    SetLogWindowExists(true);
+    std::vector<std::string> lines;
+    const auto logged = [&](const std::string& text) {
+        for (const TMesslog& m : TakeQueuedLogLines()) lines.push_back(m.message);
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    Tinfos_Astro_Positionner astro;
+    r.RetrieveInfos_ASTRO(astro);
+    const double dec = astro.Delta_Apparent > 0 ? astro.Delta_Apparent - 0.8 : astro.Delta_Apparent + 0.8;
+    const std::uint64_t id = r.MoveTo(astro.Alpha_Apparent, dec);
+    ASSERT_TRUE(serveUntil([&] { return r.GlobalStatus.load() == Gstat_SlewingTo; }));
+    ASSERT_TRUE(serveUntil([&] { return w.BitBtnSTOP->isEnabled(); }));
+    w.BitBtnSTOP->click();
+    ASSERT_TRUE(serveUntil([&] { return r.MoveEndOf(id).Ended(); }));
+    EXPECT_EQ(r.MoveEndOf(id).Reason, TMoveEndReason::Stopped);
+    EXPECT_TRUE(serveUntil([&] { return logged("Mouvement arrêté : "); }));
+    EXPECT_FALSE(logged("Fin du mouvement !"));
+    SetLogWindowExists(false);
 }
 
 }  // namespace

@@ -282,6 +282,8 @@ TEST_F(CommandThreadRulesSlowDrives, AMovePastItsTimeBoundEndsTimedOutWithBothAx
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
     EXPECT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
     EXPECT_EQ(count("OnEndSlew"), 0u);
+    // The window and the clients learn that tracking has stopped.
+    EXPECT_TRUE(serveUntil([&] { return count("OnStopSideralTrack") == 1; }));
 }
 
 // A new slew takes the axes from the one under way, which ends as stopped; a
