@@ -13,9 +13,9 @@
 #include <mutex>
 #include <sstream>
 
-#include "control_panel/controls/fit_label.h"
+#include "entry_controls/fit_label.h"
 #include "control_panel/dialogs/dialog_message_front.h"
-#include "control_panel/controls/number_text.h"
+#include "entry_controls/number_text.h"
 #include "control_panel/graph/graphex_form.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/hardware_settings.h"

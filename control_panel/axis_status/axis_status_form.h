@@ -31,7 +31,7 @@
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "control_panel/axis_status/axis_status_model.h"
-#include "control_panel/controls/number_edit.h"
+#include "entry_controls/number_edit.h"
 
 namespace zarvik {
 

@@ -14,8 +14,8 @@
 #include <stdexcept>
 
 #include "axis_control/runner/axis_thread_runner.h"
-#include "control_panel/controls/number_text.h"
-#include "control_panel/controls/panel_ad.h"
+#include "entry_controls/number_text.h"
+#include "entry_controls/panel_ad.h"
 #include "control_panel/main_window/radio_group.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/astro/radec_tranfos.h"

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "control_panel/controls/number_edit.h"
+#include "entry_controls/number_edit.h"
 
 namespace zarvik {
 

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QPushButton>
 
-#include "control_panel/controls/panel_ip.h"
+#include "entry_controls/panel_ip.h"
 #include "control_panel/dialogs/ip_changer_network.h"
 
 namespace zarvik {

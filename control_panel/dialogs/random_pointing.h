@@ -10,7 +10,7 @@
 #include <memory>
 #include <utility>
 
-#include "control_panel/controls/number_edit.h"
+#include "entry_controls/number_edit.h"
 #include "control_panel/dialogs/random_pointing_worker.h"
 #include "control_panel/main_window/radio_group.h"
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "control_panel/controls/number_edit.h"
-#include "control_panel/controls/panel_ip.h"
-#include "control_panel/controls/panel_longlat.h"
+#include "entry_controls/number_edit.h"
+#include "entry_controls/panel_ip.h"
+#include "entry_controls/panel_longlat.h"
 #include "control_panel/main_window/radio_group.h"
 #include "foundations/records/mount_records.h"
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "control_panel/controls/number_edit.h"
+#include "entry_controls/number_edit.h"
 #include "control_panel/main_window/radio_group.h"
 #include "foundations/records/mount_records.h"
 

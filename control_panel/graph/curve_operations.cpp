@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "control_panel/controls/number_text.h"
+#include "entry_controls/number_text.h"
 #include "control_panel/graph/graph_data_file.h"
 #include "control_panel/graph/graph_form_text.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <optional>
 
-#include "control_panel/controls/number_text.h"
+#include "entry_controls/number_text.h"
 #include "control_panel/graph/graph_form_text.h"
 
 namespace zarvik {

@@ -25,7 +25,7 @@
 #include <algorithm>
 #include <typeinfo>
 
-#include "control_panel/controls/number_text.h"
+#include "entry_controls/number_text.h"
 #include "control_panel/graph/curve_operations.h"
 #include "control_panel/graph/graph_form_text.h"
 #include "control_panel/graph/graph_layout.h"

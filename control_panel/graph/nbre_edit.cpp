@@ -1,6 +1,6 @@
 #include "control_panel/graph/nbre_edit.h"
 
-#include "control_panel/controls/number_text.h"
+#include "entry_controls/number_text.h"
 #include "control_panel/graph/graph_form_text.h"
 #include "platform/user_prompt.h"
 

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "control_panel/controls/number_edit.h"
+#include "entry_controls/number_edit.h"
 #include "control_panel/hand_pad/joystick_source.h"
 
 namespace zarvik {

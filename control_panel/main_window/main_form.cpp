@@ -22,7 +22,7 @@
 #include <mutex>
 
 #include "control_panel/axis_status/axis_status_windows.h"
-#include "control_panel/controls/fit_label.h"
+#include "entry_controls/fit_label.h"
 #include "control_panel/dialogs/dialog_message_front.h"
 #include "control_panel/dialogs/dialog_parts.h"
 #include "control_panel/dialogs/startup_windows.h"

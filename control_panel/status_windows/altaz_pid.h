@@ -14,7 +14,7 @@
 #include <optional>
 #include <utility>
 
-#include "control_panel/controls/number_edit.h"
+#include "entry_controls/number_edit.h"
 #include "control_panel/status_windows/mount_access.h"
 #include "control_panel/status_windows/point_chart.h"
 

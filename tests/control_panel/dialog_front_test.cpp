@@ -10,7 +10,7 @@
 
 #include "control_panel/dialogs/dialog_message_front.h"
 #include "control_panel/shell/qt_dispatcher.h"
-#include "widget_fixture.h"
+#include "entry_controls/widget_fixture.h"
 
 namespace zarvik {
 namespace {

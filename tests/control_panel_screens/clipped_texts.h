@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "control_panel/controls/fit_label.h"
+#include "entry_controls/fit_label.h"
 
 namespace zarvik::testing {
 

@@ -19,11 +19,11 @@
 #include <string>
 #include <stdexcept>
 
-#include "control_panel/controls/number_edit.h"
-#include "control_panel/controls/panel_ad.h"
-#include "control_panel/controls/panel_ip.h"
-#include "control_panel/controls/panel_datetime.h"
-#include "control_panel/controls/panel_longlat.h"
+#include "entry_controls/number_edit.h"
+#include "entry_controls/panel_ad.h"
+#include "entry_controls/panel_ip.h"
+#include "entry_controls/panel_datetime.h"
+#include "entry_controls/panel_longlat.h"
 #include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/dialogs/dialog_message_front.h"
 #include "control_panel/dialogs/ip_changer.h"

@@ -23,7 +23,7 @@
 #include <filesystem>
 #include <string>
 
-#include "control_panel/controls/number_edit.h"
+#include "entry_controls/number_edit.h"
 #include "foundations/astro/angle_units.h"
 #include "moving_targets/qt/dialogs/progress_compute.h"
 #include "moving_targets/qt/dialogs/satellite_selector.h"

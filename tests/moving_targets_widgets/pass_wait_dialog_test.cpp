@@ -13,7 +13,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "control_panel/controls/number_edit.h"
+#include "entry_controls/number_edit.h"
 #include "moving_targets/qt/widgets/camera_panel.h"
 #include "moving_targets/qt/widgets/dlg_form_wait_satellite.h"
 #include "moving_targets/qt/widgets/pass_wait_texts.h"

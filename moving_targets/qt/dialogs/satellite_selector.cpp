@@ -25,7 +25,7 @@
 #include <exception>
 #include <string_view>
 
-#include "control_panel/controls/number_edit.h"
+#include "entry_controls/number_edit.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "control_panel/controls/panel_datetime.h"
+#include "entry_controls/panel_datetime.h"
 #include "foundations/records/mount_records.h"
 #include "moving_targets/satellites/pass_details.h"
 #include "moving_targets/satellites/pass_search.h"

@@ -15,7 +15,7 @@
 #include <exception>
 #include <mutex>
 
-#include "control_panel/controls/number_edit.h"
+#include "entry_controls/number_edit.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"

@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "control_panel/controls/number_edit.h"
+#include "entry_controls/number_edit.h"
 
 namespace zarvik {
 

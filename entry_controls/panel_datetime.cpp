@@ -1,4 +1,4 @@
-#include "control_panel/controls/panel_datetime.h"
+#include "entry_controls/panel_datetime.h"
 
 #include <QDate>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "control_panel/controls/panel_longlat.h"
+#include "entry_controls/panel_longlat.h"
 
 #include <cmath>
 #include <numbers>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "control_panel/controls/number_text.h"
+#include "entry_controls/number_text.h"
 
 namespace zarvik {
 namespace {

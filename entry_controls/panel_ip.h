@@ -5,7 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 
-#include "control_panel/controls/number_edit.h"
+#include "entry_controls/number_edit.h"
 
 namespace zarvik {
 

@@ -1,4 +1,4 @@
-#include "control_panel/controls/panel_ad.h"
+#include "entry_controls/panel_ad.h"
 
 #include <cmath>
 

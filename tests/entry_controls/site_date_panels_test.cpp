@@ -1,8 +1,8 @@
 // The site panel and the date-time panel.
 #include <cmath>
 
-#include "control_panel/controls/panel_datetime.h"
-#include "control_panel/controls/panel_longlat.h"
+#include "entry_controls/panel_datetime.h"
+#include "entry_controls/panel_longlat.h"
 #include "widget_fixture.h"
 
 namespace zarvik {

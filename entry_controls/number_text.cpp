@@ -1,4 +1,4 @@
-#include "control_panel/controls/number_text.h"
+#include "entry_controls/number_text.h"
 
 #include <QCoreApplication>
 

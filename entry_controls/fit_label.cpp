@@ -1,4 +1,4 @@
-#include "control_panel/controls/fit_label.h"
+#include "entry_controls/fit_label.h"
 
 #include <QFontMetrics>
 #include <QPainter>

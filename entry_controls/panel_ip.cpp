@@ -1,4 +1,4 @@
-#include "control_panel/controls/panel_ip.h"
+#include "entry_controls/panel_ip.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -2,39 +2,13 @@
 #include <QApplication>
 #include <QTest>
 
-#include "control_panel/controls/number_edit.h"
-#include "control_panel/main_window/skin_styles.h"
-#include "widget_fixture.h"
+#include "entry_controls/number_edit.h"
+#include "number_edit_fixture.h"
 
 namespace zarvik {
 namespace {
 
-class NumberEditTest : public testing::WidgetTest {
-protected:
-    void SetUp() override {
-        WidgetTest::SetUp();
-        box = new TNumberEdit(&window);
-        box->setGeometry(10, 10, 100, 24);
-        other = new TNumberEdit(&window);
-        other->setGeometry(10, 50, 100, 24);
-        ShowActive();
-    }
-
-    // Types into the box and leaves it for the other one.
-    void TypeAndLeave(const QString& text) {
-        box->setFocus(Qt::MouseFocusReason);
-        QCoreApplication::processEvents();
-        box->selectAll();
-        box->del();
-        QTest::keyClicks(box, text);
-        other->setFocus(Qt::TabFocusReason);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-
-    TNumberEdit* box = nullptr;
-    TNumberEdit* other = nullptr;
-};
+using testing::NumberEditTest;
 
 struct LeaveCase {
     const char* typed;
@@ -123,39 +97,6 @@ TEST_F(NumberEditTest, LosingTheFocusToAnotherWindowIsNotLeavingTheBox) {
     QApplication::sendEvent(box, &out);
     EXPECT_TRUE(prompt.messages().empty());
     EXPECT_EQ(box->text(), "abc");
-}
-
-
-// The box is made before the skin applies, as in the program; whatever the
-// skin, the focus going in and out, a refusal and its correction leave the
-// text readable on its background.
-TEST_F(NumberEditTest, TheBoxStaysReadableInEverySkin) {
-    const QPalette saved = QApplication::palette();
-    for (int style = 0; style < kSkinStyleCount; ++style) {
-        SCOPED_TRACE(SkinStyleName(style).toStdString());
-        ASSERT_TRUE(ApplySkinStyle(style));
-        QCoreApplication::processEvents();
-        auto readable = [&](const char* when) {
-            const QColor base = box->palette().color(QPalette::Base);
-            const QColor text = box->palette().color(QPalette::Text);
-            EXPECT_GT(std::abs(base.lightness() - text.lightness()), 100) << when;
-            EXPECT_EQ(base, QApplication::palette().color(QPalette::Base)) << when;
-        };
-        box->setTypeValue(TTypeValue::Int);
-        box->setMinValue(0);
-        box->setMaxValue(0);
-        TypeAndLeave("12");
-        readable("after leaving");
-        box->setFocus(Qt::MouseFocusReason);
-        QCoreApplication::processEvents();
-        readable("with the focus");
-        TypeAndLeave("abc");
-        ASSERT_TRUE(box->Marked());
-        TypeAndLeave("5");
-        EXPECT_FALSE(box->Marked());
-        readable("after a corrected refusal");
-    }
-    QApplication::setPalette(saved);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "control_panel/controls/number_text.h"
+#include "entry_controls/number_text.h"
 
 namespace zarvik {
 

@@ -1,4 +1,4 @@
-#include "control_panel/controls/number_edit.h"
+#include "entry_controls/number_edit.h"
 
 #include <QFocusEvent>
 #include <QPalette>

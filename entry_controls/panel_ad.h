@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "control_panel/controls/number_edit.h"
+#include "entry_controls/number_edit.h"
 
 namespace zarvik {
 

@@ -1,8 +1,8 @@
 // The sky-coordinate and IP-address panels.
 #include <cmath>
 
-#include "control_panel/controls/panel_ad.h"
-#include "control_panel/controls/panel_ip.h"
+#include "entry_controls/panel_ad.h"
+#include "entry_controls/panel_ip.h"
 #include "widget_fixture.h"
 
 namespace zarvik {

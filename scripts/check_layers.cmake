@@ -1,0 +1,127 @@
+# Fails when a source file includes a header of a folder above its own.
+#
+# The order of the layers is written once, in the README's layout table (one
+# row per top-level folder, lowest layer first); a folder may include its own
+# headers and those of the folders listed before it. Every top-level folder
+# with a CMakeLists.txt must have its row, so a new folder cannot slip past.
+#
+#   cmake [-DROOT=<source tree>] -P scripts/check_layers.cmake
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT DEFINED ROOT)
+  get_filename_component(ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+endif()
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+
+# The layout table: the rows between "## Layout" and the next section.
+if(NOT EXISTS "${ROOT}/README.md")
+  message(FATAL_ERROR "check_layers: ${ROOT}/README.md not found")
+endif()
+file(STRINGS "${ROOT}/README.md" readme_lines)
+set(layers "")
+set(in_layout FALSE)
+foreach(line IN LISTS readme_lines)
+  if(line MATCHES "^## ")
+    if(line MATCHES "^## Layout[ \t]*$")
+      set(in_layout TRUE)
+    else()
+      set(in_layout FALSE)
+    endif()
+  elseif(in_layout AND line MATCHES "^\\| `([A-Za-z0-9_.-]+)/` \\|")
+    list(APPEND layers "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(LENGTH layers layer_count)
+if(layer_count LESS 2)
+  message(FATAL_ERROR "check_layers: no layer order found in the README's \"## Layout\" table")
+endif()
+
+set(faults "")
+
+# Every folder that the build enters has its place in the order.
+file(GLOB entries LIST_DIRECTORIES TRUE RELATIVE "${ROOT}" "${ROOT}/*")
+foreach(entry IN LISTS entries)
+  if(IS_DIRECTORY "${ROOT}/${entry}" AND EXISTS "${ROOT}/${entry}/CMakeLists.txt")
+    list(FIND layers "${entry}" index)
+    if(index EQUAL -1)
+      list(APPEND faults "${entry}/ is built but has no row in the README's layout table")
+    endif()
+  endif()
+endforeach()
+
+# Which top-level folder an include names, or "" for a header not of this tree
+# (the system's, a library's, or one generated in the build folder). A quoted
+# name is looked for beside the file first, an angled one only from the top of
+# the tree (the include folder every target has).
+function(include_owner file name angled out)
+  set(candidates "${ROOT}/${name}")
+  if(NOT angled)
+    get_filename_component(dir "${file}" DIRECTORY)
+    list(PREPEND candidates "${dir}/${name}")
+  endif()
+  set(owner "")
+  foreach(candidate IN LISTS candidates)
+    get_filename_component(candidate "${candidate}" ABSOLUTE)
+    if(EXISTS "${candidate}")
+      file(RELATIVE_PATH relative "${ROOT}" "${candidate}")
+      if(relative MATCHES "^([^/]+)/" AND NOT CMAKE_MATCH_1 STREQUAL "..")
+        set(owner "${CMAKE_MATCH_1}")
+        break()
+      endif()
+    endif()
+  endforeach()
+  # A header not there yet still names its folder when it starts with one.
+  if(owner STREQUAL "" AND name MATCHES "^([^/]+)/")
+    if(CMAKE_MATCH_1 IN_LIST layers)
+      set(owner "${CMAKE_MATCH_1}")
+    endif()
+  endif()
+  set(${out} "${owner}" PARENT_SCOPE)
+endfunction()
+
+set(checked 0)
+foreach(index RANGE 0 ${layer_count})
+  if(index EQUAL layer_count)
+    break()
+  endif()
+  list(GET layers ${index} folder)
+  if(NOT IS_DIRECTORY "${ROOT}/${folder}")
+    list(APPEND faults "${folder}/ has a row in the README's layout table but is not in the tree")
+    continue()
+  endif()
+  file(GLOB_RECURSE sources "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.hpp" "${ROOT}/${folder}/*.cpp"
+       "${ROOT}/${folder}/*.cc" "${ROOT}/${folder}/*.c" "${ROOT}/${folder}/*.inc")
+  foreach(source IN LISTS sources)
+    math(EXPR checked "${checked} + 1")
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^\">]+[\">]")
+    foreach(line IN LISTS includes)
+      string(REGEX MATCH "[<\"]([^\">]+)" text "${line}")
+      set(name "${CMAKE_MATCH_1}")
+      set(angled FALSE)
+      if(text MATCHES "^<")
+        set(angled TRUE)
+      endif()
+      include_owner("${source}" "${name}" ${angled} owner)
+      if(owner STREQUAL "")
+        continue()
+      endif()
+      list(FIND layers "${owner}" owner_index)
+      if(owner_index EQUAL -1)
+        file(RELATIVE_PATH shown "${ROOT}" "${source}")
+        list(APPEND faults "${shown}: ${line} (${owner}/ has no row in the README's layout table)")
+      elseif(owner_index GREATER index)
+        file(RELATIVE_PATH shown "${ROOT}" "${source}")
+        list(APPEND faults "${shown}: ${line} (${owner}/ is above ${folder}/)")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+list(JOIN layers " < " order)
+if(faults)
+  list(LENGTH faults fault_count)
+  list(JOIN faults "\n  " shown)
+  message(FATAL_ERROR "check_layers: ${fault_count} fault(s) against the layer order "
+                      "(${order}):\n  ${shown}")
+endif()
+message(STATUS "check_layers: ${checked} files, no include runs upward (${order})")

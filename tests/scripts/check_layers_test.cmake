@@ -1,0 +1,109 @@
+# The layer check run on small trees of three layers (low < mid < high), each
+# case a clean tree plus one change: it must pass the clean ones and name the
+# file and the folder of every upward include.
+#
+#   cmake -DCHECK=<scripts/check_layers.cmake> -DWORK=<scratch folder> -P check_layers_test.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(readme_with_layout [=[
+# A tree
+
+## Layout
+
+| folder | what it holds |
+|---|---|
+| `low/` | the bottom |
+| `mid/` | the middle |
+| `high/` | the top |
+
+## Files of a run
+
+| `unlisted/` | a table of another section names no layer |
+]=])
+
+# Includes a layer may make: its own (beside it and from the top), lower ones
+# by path and by a relative path, system headers, and text that only looks
+# like an include.
+function(write_clean_tree root)
+  file(REMOVE_RECURSE "${root}")
+  file(WRITE "${root}/README.md" "${readme_with_layout}")
+  foreach(folder low mid high)
+    file(WRITE "${root}/${folder}/CMakeLists.txt" "")
+  endforeach()
+  file(WRITE "${root}/low/a.h" "#pragma once\n#include <vector>\n")
+  file(WRITE "${root}/low/a.cpp" "#include \"a.h\"\n#include \"low/a.h\"\n// #include \"high/c.h\" is not an include\n")
+  file(WRITE "${root}/mid/b.h" "#pragma once\n#include \"low/a.h\"\n")
+  file(WRITE "${root}/mid/sub/b.cpp" "#include \"../b.h\"\n#include \"../../low/a.h\"\n#include <low/a.h>\n")
+  file(WRITE "${root}/high/c.h" "#pragma once\n  #  include \"mid/b.h\"\n#include <string>\n")
+  file(WRITE "${root}/high/c.cpp" "#include \"high/c.h\"\n#include \"low/a.h\"\n#include \"generated/moc_c.cpp\"\n")
+endfunction()
+
+set(failures 0)
+
+# Runs the check on the tree; `expect` is PASS or FAIL, `texts` what its
+# report must contain (every one).
+function(expect_check name expect)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${WORK}/tree -P ${CHECK}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(report "${out}${err}")
+  string(REGEX REPLACE "[ \t]*\n[ \t]*" " " report "${report}")
+  set(ok TRUE)
+  if(expect STREQUAL "PASS" AND NOT rc EQUAL 0)
+    set(ok FALSE)
+  elseif(expect STREQUAL "FAIL" AND rc EQUAL 0)
+    set(ok FALSE)
+  endif()
+  foreach(text IN LISTS ARGN)
+    string(FIND "${report}" "${text}" at)
+    if(at EQUAL -1)
+      set(ok FALSE)
+      string(APPEND report "\n  [missing: ${text}]")
+    endif()
+  endforeach()
+  if(NOT ok)
+    message(SEND_ERROR "${name}: expected ${expect} (exit ${rc}):\n  ${report}")
+  endif()
+endfunction()
+
+set(root "${WORK}/tree")
+
+write_clean_tree("${root}")
+expect_check("clean tree" PASS "low < mid < high")
+
+write_clean_tree("${root}")
+file(APPEND "${root}/low/a.cpp" "#include \"mid/b.h\"\n")
+expect_check("include of the layer just above" FAIL [[low/a.cpp: #include "mid/b.h" (mid/ is above low/)]])
+
+write_clean_tree("${root}")
+file(APPEND "${root}/mid/sub/b.cpp" "#include \"../../high/c.h\"\n")
+expect_check("upward by a relative path" FAIL [[mid/sub/b.cpp: #include "../../high/c.h" (high/ is above mid/)]])
+
+write_clean_tree("${root}")
+file(WRITE "${root}/low/angled.h" "#include <high/c.h>\n")
+expect_check("upward in angle brackets" FAIL [[low/angled.h: #include <high/c.h> (high/ is above low/)]])
+
+write_clean_tree("${root}")
+file(WRITE "${root}/low/ahead.cpp" "#include \"high/not_written_yet.h\"\n")
+expect_check("header not there yet" FAIL "low/ahead.cpp" "(high/ is above low/)")
+
+write_clean_tree("${root}")
+file(APPEND "${root}/low/a.cpp" "#include \"mid/b.h\"\n")
+file(APPEND "${root}/mid/b.h" "#include \"high/c.h\"\n")
+expect_check("every fault reported in one run" FAIL "2 fault(s)" "low/a.cpp" "mid/b.h")
+
+write_clean_tree("${root}")
+file(WRITE "${root}/extra/CMakeLists.txt" "")
+file(WRITE "${root}/extra/e.cpp" "#include \"high/c.h\"\n")
+file(WRITE "${root}/high/uses_extra.cpp" "#include \"extra/e.h\"\n")
+file(WRITE "${root}/extra/e.h" "")
+expect_check("folder without a row" FAIL "extra/ is built but has no row"
+             [[high/uses_extra.cpp: #include "extra/e.h" (extra/ has no row]])
+
+write_clean_tree("${root}")
+file(REMOVE_RECURSE "${root}/mid")
+expect_check("row without a folder" FAIL "mid/ has a row in the README's layout table but is not in the tree")
+
+write_clean_tree("${root}")
+string(REPLACE "## Layout" "## Folders" other_readme "${readme_with_layout}")
+file(WRITE "${root}/README.md" "${other_readme}")
+expect_check("no layout table" FAIL "no layer order found")
