@@ -269,7 +269,9 @@ void TAxisThreadRunner::ResetIndexTrackSat() {
 void TAxisThreadRunner::DoStopSlewing() {
     // First the ends, then the status: a move that sets its moving status
     // after this reads its end before its drive commands, one that set it
-    // before is found moving here.
+    // before is found moving here. A move starting meanwhile sends its drive
+    // commands first, then this stops them (never the other way round).
+    std::lock_guard starting(FMoveStartLock);
     if (FMoveEnds.EndAllOf({Order_Slew, Order_Park, Order_ParkAZ, Order_FlipForceOtherSide}, TMoveEndReason::Stopped,
                            "arrêt demandé") > 0)
         RunnerLogWarning("Arrêt demandé : le mouvement en attente ou au départ est annulé");

@@ -631,6 +631,8 @@ private:
     // exclusively while the links close: no such operation runs on a link
     // being closed, and none reaches a closed one.
     mutable std::shared_mutex FLinksLock;
+    // A move's start (its end checks and drive commands) against a stop.
+    std::mutex FMoveStartLock;
     // The axis, connected, for a direct drive operation (under FLinksLock held
     // shared); null for an unknown number; raises when it is not connected.
     TAxisSingle* ConnectedAxisForDirectUse(int AxisNumber, const char* Operation) const;

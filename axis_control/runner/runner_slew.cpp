@@ -343,6 +343,9 @@ bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, double RA, double Dec, s
     FNothingToTravel[0] = FNothingToTravel[1] = false;
     GlobalStatus = Gstat_AboutSlewingTo;
     WaitPeriodicTimerIdle();
+    // A stop waits for the start's drive commands, or the start sees the stop:
+    // never a stop sent between the check and the commands, then overtaken.
+    std::lock_guard starting(FMoveStartLock);
     GlobalStatus = Moving;
     if (CurrentMoveEnded()) {
         RunnerLogWarning("Mouvement arrêté avant son départ");

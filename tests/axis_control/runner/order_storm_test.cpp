@@ -682,6 +682,7 @@ protected:
         for (const TOrderExec order : takenOrders()) o << " " << OrderName(order);
         o << "\n  events since the connection:";
         for (const std::string& e : eventList()) o << " " << e;
+        o << "\n" << driveDetails();
         ADD_FAILURE() << o.str();
         if (failures_ >= kFailuresPerSequence) throw StormFailure();
     }
@@ -697,6 +698,31 @@ protected:
     std::string velocities() {
         return "drives at " + std::to_string(AsecOf(sim1.axisState(0).velocity)) + " and " +
                std::to_string(AsecOf(sim2.axisState(0).velocity)) + " arcsec/s";
+    }
+    // Where each drive is and where its profile leads (a failure's details).
+    std::string driveDetails() {
+        std::string out;
+        for (int n = 0; n < 2; ++n) {
+            const sim::SimAxisState a = (n == 0 ? sim1 : sim2).axisState(0);
+            out += std::string(n == 0 ? "RA" : "Dec") + " drive: at " + std::to_string(std::llround(a.position)) +
+                   " counts, " + std::to_string(a.velocity) + " counts/s, " +
+                   (a.active.profileMode == 0 ? "position profile to " : "velocity profile, destination ") +
+                   std::to_string(a.active.position) + ", profile velocity " + std::to_string(a.active.velocity) +
+                   (a.inMotion ? ", in motion" : "") + "\n";
+            // The last commands with data this step sent it (opcode: words).
+            const auto h = (n == 0 ? sim1 : sim2).history();
+            std::vector<std::string> sent;
+            for (const auto& r : h) {
+                if (r.data.empty()) continue;
+                std::ostringstream o;
+                o << "      " << r.time << " s: 0x" << std::hex << int(r.opcode) << std::dec << ":";
+                for (const std::uint16_t w : r.data) o << " " << w;
+                sent.push_back(o.str());
+            }
+            const std::size_t from = sent.size() > 16 ? sent.size() - 16 : 0;
+            for (std::size_t i = from; i < sent.size(); ++i) out += sent[i] + "\n";
+        }
+        return out;
     }
     std::string status() { return runner ? StatusName(runner->GlobalStatus.load()) : "no connection"; }
     static std::string numberText(double v) {
