@@ -10,12 +10,14 @@
 // the status read never appends to a log already closed. They are written to
 // disk outside every lock.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
@@ -37,6 +39,25 @@ public:
     ESatelliteAxisSilent(int Axis, const std::string& Text) : std::runtime_error(Text), AxisNumber(Axis) {}
     int AxisNumber;
 };
+
+// Sleeps until the UTC clock reads Date, when that comes within WithinMs;
+// otherwise returns at once. The clock itself is looked at again after each
+// sleep (it is the one the samples are dated on, and may be a test's).
+void WaitForUtc(TDateTime Date, int WithinMs) {
+    using namespace std::chrono;
+    const auto start = steady_clock::now();
+    const auto within = milliseconds(std::max(WithinMs, 0));
+    // Beyond the first look, a wake a little before the date only finishes
+    // its wait; a clock that does not move gives up.
+    const auto giveUp = start + within + milliseconds(2);
+    for (bool first = true;; first = false) {
+        const duration<double> left((Date - NowUTC()) * kSecPerDay);
+        if (left <= duration<double>::zero()) return;
+        const auto at = steady_clock::now();
+        if (at + left > (first ? start + within : giveUp)) return;
+        std::this_thread::sleep_for(left);
+    }
+}
 
 }  // namespace
 
@@ -99,6 +120,22 @@ void TAxisThreadRunner::EndSatellitePassOnFault(THiResTimer& Sender) {
 }
 
 void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
+    // A sample falling due before the next look is waited for in this one:
+    // its speeds then leave at its date instead of up to a period late.
+    TDateTime next = 0.0;
+    {
+        std::lock_guard g(CAxisInfosData);
+        const auto& samples = FSatelliteTrackingData;
+        const int count = static_cast<int>(samples.size());
+        const TGlobalStatus status = GlobalStatus.load();
+        const int i = FindexSpeedTableSat.load();
+        if (status == Gstat_TrackSatellite && i >= 0 && i + 1 < count)
+            next = samples[static_cast<std::size_t>(i) + 1].DateUTC;
+        else if (status == Gstat_WaitForSatellite && count > 0)
+            next = samples.front().DateUTC;
+    }
+    if (next != 0.0) WaitForUtc(next, Sender.Interval());
+
     const TDateTime now = NowUTC();
     int n = 0;
     bool started = false;
