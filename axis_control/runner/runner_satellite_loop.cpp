@@ -156,18 +156,30 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
             return;  // the pass has not begun
         }
     }
-    if (started) AddLogMode("[Satellites timer] Démarrage séquence", WarningMessageLog);
+    // The first sample's speeds go out before the start is logged.
+    const auto logStart = [started] {
+        if (started) AddLogMode("[Satellites timer] Démarrage séquence", WarningMessageLog);
+    };
     // An abort (which also rewinds the indexes) ends the pass at the next tick.
     if (FSatelliteTrackAborted.load()) {
+        logStart();
         EndSatelliteSequence(Sender);
         return;
     }
     const int i = FindexSpeedTableSat.load();
-    if (i == FindexSpeedTableSatPrev.load()) return;  // between two samples
+    if (i == FindexSpeedTableSatPrev.load()) return;  // between two samples (never at the start)
     if (i >= 0 && i < n - 1) {
-        const std::string breach = ProcessSatelliteSample(i);
+        std::string breach;
+        try {
+            breach = ProcessSatelliteSample(i);
+        } catch (...) {
+            logStart();
+            throw;
+        }
+        logStart();
         if (!breach.empty()) EndSatelliteSequenceEarly(Sender, TMoveEndReason::Stopped, breach);
     } else {
+        logStart();
         EndSatelliteSequence(Sender);
     }
 }
@@ -257,16 +269,10 @@ std::string TAxisThreadRunner::ProcessSatelliteSample(int Index) {
     TLogTracSatellite L = out.Log;
     L.Seconds = (now - FDateFirstSpeed) * kSecPerDay;
     L.DeltaTs = dt;
-    constexpr double kArcsec = 180.0 / kPi * 3600.0;
-    ConsoleTrace(RunnerFmt("GetError -> Axe1 = %1.0f\" Axe2 = %1.0f\" Dist = %1.0f  Delta= %1.3f sec",
-                           L.Axe1_Error_arcsec, L.Axe2_Error_arcsec, copy.Sat_err_Pos * kArcsec, dt));
     FIntegralAxeSat_1 = out.RawI1;
     FIntegralAxeSat_2 = out.RawI2;
     FDerivativeAxeSat_1 = out.RawD1;
     FDerivativeAxeSat_2 = out.RawD2;
-    ConsoleTrace(RunnerFmt("Axe 1 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP1, out.RawI1, out.RawD1));
-    ConsoleTrace(RunnerFmt("Axe 2 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP2, out.RawI2, out.RawD2));
-    ConsoleTrace(RunnerFmt("Coefs P= %1.3f I= %1.3f D= %1.3f", gains.PID.P_val, gains.PID.I_val, gains.PID.D_val));
     {
         std::lock_guard g(FSatLogLock);
         FLogTracSatellite.resize(static_cast<std::size_t>(FindexPidSat) + 1);
@@ -304,6 +310,13 @@ std::string TAxisThreadRunner::ProcessSatelliteSample(int Index) {
         }
         a->SetAxisStatus(Axis_TrackingSat);
     }
+    // The traces wait for the speeds: a console may be slow.
+    constexpr double kArcsec = 180.0 / kPi * 3600.0;
+    ConsoleTrace(RunnerFmt("GetError -> Axe1 = %1.0f\" Axe2 = %1.0f\" Dist = %1.0f  Delta= %1.3f sec",
+                           L.Axe1_Error_arcsec, L.Axe2_Error_arcsec, copy.Sat_err_Pos * kArcsec, dt));
+    ConsoleTrace(RunnerFmt("Axe 1 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP1, out.RawI1, out.RawD1));
+    ConsoleTrace(RunnerFmt("Axe 2 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP2, out.RawI2, out.RawD2));
+    ConsoleTrace(RunnerFmt("Coefs P= %1.3f I= %1.3f D= %1.3f", gains.PID.P_val, gains.PID.I_val, gains.PID.D_val));
 
     TSatelliteTimerLine line;
     line.AltAz = altaz;
