@@ -1,9 +1,9 @@
-// The satellite pass loop: every 10 ms it looks at the clock, and when the
-// next 0.25 s sample of the pass trajectory falls due it sets both axes'
-// speeds to the sample's rates plus a PID correction on the error the status
-// read measured, keeps one pass-log entry per sample and one line of its CSV
-// log, and at the last sample (or on an abort) hands the mount back to the
-// command thread.
+// The satellite pass loop: every 10 ms it looks at the clock (and waits there
+// for a 0.25 s sample of the pass trajectory that falls due before its next
+// look); at each sample it sets both axes' speeds to the sample's rates plus
+// a PID correction on the error the status read measured, keeps one pass-log
+// entry per sample and one line of its CSV log, and at the last sample (or on
+// an abort) hands the mount back to the command thread.
 //
 // The pass's two CSV logs are created, taken over and freed under
 // CAxisInfosData, which the status read holds while it appends to its log:
