@@ -1,52 +1,116 @@
 #!/usr/bin/env bash
-# Builds and runs the mount's timing benchmarks, and prints each figure beside
-# its floor measured in the same run, with their ratio:
-#   status tick against two simulated drives / the same drive reads bare
-#   order to first drive command / a woken thread sending one command
-#   timer lateness at 10 ms with every other core loaded / a bare clock_nanosleep loop
-#   one drive exchange / a plain socket ping-pong of the same bytes
+# Builds and runs the benchmarks that have a goal (the README's table), and
+# prints each figure beside its floor measured in the same run, their ratio,
+# the goal and whether this run met it. A goal is on the ratio ("ratio <=") or
+# on the figure itself ("<=", in the row's unit).
 # ZARVIK_BENCH_SECONDS (default 10 here) sets the span of the timer row.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${ZARVIK_BUILD_DIR:-build}
-ZARVIK_TARGETS="bench_axis_control bench_motion_link" scripts/build.sh "$@"
+programs="axis_control motion_link ascom_server axis_status control_panel moving_targets moving_targets_widgets
+  orbit_library foundations"
+targets=""
+for p in $programs; do targets+=" bench_$p"; done
+ZARVIK_TARGETS="$targets" scripts/build.sh "$@"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 # Benchmarks write their logs and settings into scratch folders too.
 export XDG_CONFIG_HOME="$out/config" XDG_DOCUMENTS_DIR="$out/documents" XDG_STATE_HOME="$out/state"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DOCUMENTS_DIR" "$XDG_STATE_HOME"
 export ZARVIK_BENCH_SECONDS=${ZARVIK_BENCH_SECONDS:-10}
-"$build_dir/bench/bench_axis_control" \
-  --benchmark_filter='^(BM_StatusTick|BM_DriveExchangesOnly|BM_OrderToFirstDriveCommand|BM_TimerLateness/period_ms:10/loaded:1)' \
-  --benchmark_out="$out/axis.json" --benchmark_out_format=json >/dev/null
-"$build_dir/bench/bench_motion_link" \
-  --benchmark_filter='^(BM_LinkExchange_GetCommandedPosition|BM_PlainSocketPingPong_4_8)' \
-  --benchmark_out="$out/link.json" --benchmark_out_format=json >/dev/null
-python3 - "$out/axis.json" "$out/link.json" <<'PY'
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+run() {  # program, then the rows it runs
+  "$build_dir/bench/bench_$1" --benchmark_filter="$2" \
+    --benchmark_out="$out/$1.json" --benchmark_out_format=json >/dev/null
+}
+run axis_control '^(BM_StatusTick/|BM_DriveExchangesOnly|BM_OrderToFirstDriveCommand|BM_TimerLateness/period_ms:10/loaded:1|BM_PulseEdges|BM_SatellitePassLateness|BM_SpeedChangeExchange)'
+run motion_link '^(BM_LinkExchange_GetCommandedPosition|BM_PlainSocketPingPong_4_8)'
+run ascom_server '^(BM_TelescopeReadOnSimulatedMount|BM_BareResponderForTelescopeReads)'
+run axis_status '^BM_RefreshAfterManySamples'
+run control_panel '^(BM_ViewGraph_16x1400_700x500|BM_PlainDrawLine_16x1400_700x500|BM_SnapshotsAndJ2000|BM_MainTick|BM_PositionViewRedraw$|BM_CachedSkyBlit)'
+run moving_targets '^(PlainPassOverFrame|MeasureFrame|BM_PlainReadOfTheMappedFile|BM_SearchWithoutMatch|OneDayBareEvaluations|OneDayPassSearch|OneYearPassSearchResonantBesideNearEarth)'
+run moving_targets_widgets '^(BM_RenderFrame/(0|1)$|BM_QImageScaled)'
+run orbit_library '^(BM_TwoBodyPlace200Days|BM_NinePlacesOfARate)'
+run foundations '^(StatusTimerSave|DiskSyncFloor)'
+
+python3 - "$out"/*.json <<'PY'
 import json, sys
 rows = {}
 for path in sys.argv[1:]:
     for b in json.load(open(path))["benchmarks"]:
-        rows[b["name"].split("/iterations")[0].split("/real_time")[0]] = b
-def get(prefix):
-    for name, b in rows.items():
-        if name.startswith(prefix):
-            return b
-    sys.exit(f"no result for {prefix}")
+        # The row's own name: its arguments, without the run's settings.
+        parts = [p for p in b["name"].split("/")
+                 if not p.startswith(("iterations:", "min_time:", "threads:")) and p not in ("real_time", "manual_time")]
+        rows["/".join(parts)] = b
+def get(name):
+    if name not in rows:
+        sys.exit(f"no result for {name}")
+    return rows[name]
+SCALE = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+def ms(b):
+    return b["real_time"] * SCALE[b["time_unit"]]
 def us(b):
-    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
-    return b["real_time"] * scale
-lines = []
-tick, reads = get("BM_StatusTick"), get("BM_DriveExchangesOnly")
-lines.append(("status tick (2 drives)", us(tick), "drive reads only", us(reads), "us", "<= 1.3"))
+    return ms(b) * 1e3
+
+lines = []  # figure, value, floor, value, unit, goal kind ("ratio" or "value"), goal bound
+def add(name, v, fname, f, unit, kind="", bound=None):
+    lines.append((name, v, fname, f, unit, kind, bound))
+
+add("status tick (2 drives)", us(get("BM_StatusTick")), "drive reads only", us(get("BM_DriveExchangesOnly")),
+    "us", "ratio", 1.3)
 o = get("BM_OrderToFirstDriveCommand")
-lines.append(("order -> first command p50", o["order_p50_ms"], "woken thread + command", o["floor_p50_ms"], "ms", ""))
+add("order -> first command p50", o["order_p50_ms"], "woken thread + command p50", o["floor_p50_ms"], "ms")
 t = get("BM_TimerLateness/period_ms:10/loaded:1")
-lines.append(("timer lateness 10 ms loaded p99", t["timer_p99_us"], "bare clock_nanosleep p99", t["bare_p99_us"], "us", "<= 2"))
-x, p = get("BM_LinkExchange_GetCommandedPosition"), get("BM_PlainSocketPingPong_4_8")
-lines.append(("one drive exchange", us(x), "socket ping-pong", us(p), "us", ""))
-print(f"{'figure':34} {'value':>10}   {'floor':26} {'value':>10}  unit  ratio  goal")
-for name, v, fname, f, unit, goal in lines:
+add("timer lateness 10 ms loaded p99", t["timer_p99_us"], "bare clock_nanosleep p99", t["bare_p99_us"], "us",
+    "ratio", 2.0)
+add("one drive exchange", us(get("BM_LinkExchange_GetCommandedPosition")), "socket ping-pong",
+    us(get("BM_PlainSocketPingPong_4_8")), "us")
+s = get("BM_SatellitePassLateness")
+add("satellite speed change, latest", s["late_max_ms"], "one speed change, bare", ms(get("BM_SpeedChangeExchange")),
+    "ms", "value", 15.0)
+for length in (100, 500):
+    p = get(f"BM_PulseEdges/{length}")
+    add(f"guide pulse {length} ms, latest edge", max(p["start_ms_max"], p["end_ms_max"]),
+        "woken thread + command max", o["floor_max_ms"], "ms", "value", 15.0)
+reads = [b for n, b in rows.items() if n.startswith("BM_TelescopeReadOnSimulatedMount/")]
+if not reads:
+    sys.exit("no result for BM_TelescopeReadOnSimulatedMount")
+add("Telescope property read p99, worst", max(b["p99_us"] for b in reads) / 1e3, "bare HTTP responder p99",
+    get("BM_BareResponderForTelescopeReads")["p99_us"] / 1e3, "ms", "value", 100.0)
+r = get("BM_RefreshAfterManySamples")
+add("axis status refresh, 100 000 samples", r["after100000_us"], "after 10 samples", r["after10_us"], "us",
+    "ratio", 1.2)
+add("graph, 16 curves x 1400 points", ms(get("BM_ViewGraph_16x1400_700x500")), "plain QPainter lines",
+    ms(get("BM_PlainDrawLine_16x1400_700x500")), "ms", "ratio", 2.0)
+add("main window tick", us(get("BM_MainTick")), "snapshots + J2000", us(get("BM_SnapshotsAndJ2000")), "us",
+    "ratio", 1.5)
+add("position view redraw", ms(get("BM_PositionViewRedraw")), "cached sky blit", ms(get("BM_CachedSkyBlit")), "ms",
+    "ratio", 1.5)
+add("camera frame measurement", us(get("MeasureFrame")), "plain pass over the frame", us(get("PlainPassOverFrame")),
+    "us", "ratio", 3.0)
+worst = max((ms(get(f"BM_RenderFrame/{k}")) / ms(get(f"BM_QImageScaled/{k}")), k) for k in (0, 1))[1]
+add("camera frame display, zoom 0.5", ms(get(f"BM_RenderFrame/{worst}")), "QImage::scaled",
+    ms(get(f"BM_QImageScaled/{worst}")), "ms", "ratio", 3.0)
+add("minor-body catalogue search", ms(get("BM_SearchWithoutMatch")), "plain read of the file",
+    ms(get("BM_PlainReadOfTheMappedFile")), "ms", "ratio", 3.0)
+add("one-day pass search", ms(get("OneDayPassSearch")), "bare evaluations", ms(get("OneDayBareEvaluations")), "ms",
+    "ratio", 3.0)
+y = get("OneYearPassSearchResonantBesideNearEarth")
+add("one-year pass search, resonant", max(y["geostationary_s"], y["molniya_s"]), "same on a near-earth set",
+    y["near_earth_s"], "s", "ratio", 3.0)
+add("comet rate, nine places", ms(get("BM_NinePlacesOfARate")), "one two-body place",
+    ms(get("BM_TwoBodyPlace200Days")), "ms", "value", 50.0)
+st, sync = get("StatusTimerSave"), get("DiskSyncFloor")
+add("last position save p99", st["p99_ms"], "one disk sync p99", sync["p99_ms"], "ms", "value", 25.0)
+
+print(f"{'figure':38} {'value':>10}   {'floor':28} {'value':>10}  unit  ratio  {'goal':14} met")
+for name, v, fname, f, unit, kind, bound in lines:
     ratio = v / f if f > 0 else float("nan")
-    print(f"{name:34} {v:10.1f}   {fname:26} {f:10.1f}  {unit:4}  {ratio:5.2f}  {goal}")
+    goal, met = "", ""
+    if kind == "ratio":
+        goal, met = f"ratio <= {bound:g}", "yes" if ratio <= bound else "NO"
+    elif kind == "value":
+        goal, met = f"<= {bound:g} {unit}", "yes" if v <= bound else "NO"
+    print(f"{name:38} {v:10.2f}   {fname:28} {f:10.2f}  {unit:4}  {ratio:5.2f}  {goal:14} {met}")
 PY

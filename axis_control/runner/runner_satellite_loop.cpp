@@ -1,21 +1,23 @@
-// The satellite pass loop: every 10 ms it looks at the clock, and when the
-// next 0.25 s sample of the pass trajectory falls due it sets both axes'
-// speeds to the sample's rates plus a PID correction on the error the status
-// read measured, keeps one pass-log entry per sample and one line of its CSV
-// log, and at the last sample (or on an abort) hands the mount back to the
-// command thread.
+// The satellite pass loop: every 10 ms it looks at the clock (and waits there
+// for a 0.25 s sample of the pass trajectory that falls due before its next
+// look); at each sample it sets both axes' speeds to the sample's rates plus
+// a PID correction on the error the status read measured, keeps one pass-log
+// entry per sample and one line of its CSV log, and at the last sample (or on
+// an abort) hands the mount back to the command thread.
 //
 // The pass's two CSV logs are created, taken over and freed under
 // CAxisInfosData, which the status read holds while it appends to its log:
 // the status read never appends to a log already closed. They are written to
 // disk outside every lock.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
@@ -37,6 +39,25 @@ public:
     ESatelliteAxisSilent(int Axis, const std::string& Text) : std::runtime_error(Text), AxisNumber(Axis) {}
     int AxisNumber;
 };
+
+// Sleeps until the UTC clock reads Date, when that comes within WithinMs;
+// otherwise returns at once. The clock itself is looked at again after each
+// sleep (it is the one the samples are dated on, and may be a test's).
+void WaitForUtc(TDateTime Date, int WithinMs) {
+    using namespace std::chrono;
+    const auto start = steady_clock::now();
+    const auto within = milliseconds(std::max(WithinMs, 0));
+    // Beyond the first look, a wake a little before the date only finishes
+    // its wait; a clock that does not move gives up.
+    const auto giveUp = start + within + milliseconds(2);
+    for (bool first = true;; first = false) {
+        const duration<double> left((Date - NowUTC()) * kSecPerDay);
+        if (left <= duration<double>::zero()) return;
+        const auto at = steady_clock::now();
+        if (at + left > (first ? start + within : giveUp)) return;
+        std::this_thread::sleep_for(left);
+    }
+}
 
 }  // namespace
 
@@ -99,6 +120,22 @@ void TAxisThreadRunner::EndSatellitePassOnFault(THiResTimer& Sender) {
 }
 
 void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
+    // A sample falling due before the next look is waited for in this one:
+    // its speeds then leave at its date instead of up to a period late.
+    TDateTime next = 0.0;
+    {
+        std::lock_guard g(CAxisInfosData);
+        const auto& samples = FSatelliteTrackingData;
+        const int count = static_cast<int>(samples.size());
+        const TGlobalStatus status = GlobalStatus.load();
+        const int i = FindexSpeedTableSat.load();
+        if (status == Gstat_TrackSatellite && i >= 0 && i + 1 < count)
+            next = samples[static_cast<std::size_t>(i) + 1].DateUTC;
+        else if (status == Gstat_WaitForSatellite && count > 0)
+            next = samples.front().DateUTC;
+    }
+    if (next != 0.0) WaitForUtc(next, Sender.Interval());
+
     const TDateTime now = NowUTC();
     int n = 0;
     bool started = false;
@@ -119,18 +156,30 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
             return;  // the pass has not begun
         }
     }
-    if (started) AddLogMode("[Satellites timer] Démarrage séquence", WarningMessageLog);
+    // The first sample's speeds go out before the start is logged.
+    const auto logStart = [started] {
+        if (started) AddLogMode("[Satellites timer] Démarrage séquence", WarningMessageLog);
+    };
     // An abort (which also rewinds the indexes) ends the pass at the next tick.
     if (FSatelliteTrackAborted.load()) {
+        logStart();
         EndSatelliteSequence(Sender);
         return;
     }
     const int i = FindexSpeedTableSat.load();
-    if (i == FindexSpeedTableSatPrev.load()) return;  // between two samples
+    if (i == FindexSpeedTableSatPrev.load()) return;  // between two samples (never at the start)
     if (i >= 0 && i < n - 1) {
-        const std::string breach = ProcessSatelliteSample(i);
+        std::string breach;
+        try {
+            breach = ProcessSatelliteSample(i);
+        } catch (...) {
+            logStart();
+            throw;
+        }
+        logStart();
         if (!breach.empty()) EndSatelliteSequenceEarly(Sender, TMoveEndReason::Stopped, breach);
     } else {
+        logStart();
         EndSatelliteSequence(Sender);
     }
 }
@@ -220,16 +269,10 @@ std::string TAxisThreadRunner::ProcessSatelliteSample(int Index) {
     TLogTracSatellite L = out.Log;
     L.Seconds = (now - FDateFirstSpeed) * kSecPerDay;
     L.DeltaTs = dt;
-    constexpr double kArcsec = 180.0 / kPi * 3600.0;
-    ConsoleTrace(RunnerFmt("GetError -> Axe1 = %1.0f\" Axe2 = %1.0f\" Dist = %1.0f  Delta= %1.3f sec",
-                           L.Axe1_Error_arcsec, L.Axe2_Error_arcsec, copy.Sat_err_Pos * kArcsec, dt));
     FIntegralAxeSat_1 = out.RawI1;
     FIntegralAxeSat_2 = out.RawI2;
     FDerivativeAxeSat_1 = out.RawD1;
     FDerivativeAxeSat_2 = out.RawD2;
-    ConsoleTrace(RunnerFmt("Axe 1 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP1, out.RawI1, out.RawD1));
-    ConsoleTrace(RunnerFmt("Axe 2 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP2, out.RawI2, out.RawD2));
-    ConsoleTrace(RunnerFmt("Coefs P= %1.3f I= %1.3f D= %1.3f", gains.PID.P_val, gains.PID.I_val, gains.PID.D_val));
     {
         std::lock_guard g(FSatLogLock);
         FLogTracSatellite.resize(static_cast<std::size_t>(FindexPidSat) + 1);
@@ -267,6 +310,13 @@ std::string TAxisThreadRunner::ProcessSatelliteSample(int Index) {
         }
         a->SetAxisStatus(Axis_TrackingSat);
     }
+    // The traces wait for the speeds: a console may be slow.
+    constexpr double kArcsec = 180.0 / kPi * 3600.0;
+    ConsoleTrace(RunnerFmt("GetError -> Axe1 = %1.0f\" Axe2 = %1.0f\" Dist = %1.0f  Delta= %1.3f sec",
+                           L.Axe1_Error_arcsec, L.Axe2_Error_arcsec, copy.Sat_err_Pos * kArcsec, dt));
+    ConsoleTrace(RunnerFmt("Axe 1 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP1, out.RawI1, out.RawD1));
+    ConsoleTrace(RunnerFmt("Axe 2 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP2, out.RawI2, out.RawD2));
+    ConsoleTrace(RunnerFmt("Coefs P= %1.3f I= %1.3f D= %1.3f", gains.PID.P_val, gains.PID.I_val, gains.PID.D_val));
 
     TSatelliteTimerLine line;
     line.AltAz = altaz;

@@ -1,10 +1,10 @@
 // Lateness of the satellite loop's speed changes: a 15 s pass on an
 // alt-azimuth mount is followed against two simulated drives, and each speed
 // change is timed where the drive received it, against the date of its
-// trajectory sample. Beside it, in the same run: how late the loop noticed
-// each sample (its 10 ms look at the clock, the "Delta (sec)" of its CSV
-// log), and the bare cost of one speed change on one drive (the floor of the
-// sending part).
+// trajectory sample. Beside it, in the same run: how late the loop took up
+// each sample (the "Delta (sec)" of its CSV log; it waits for a sample due
+// before its next 10 ms look), and the bare cost of one speed change on one
+// drive (the floor of the sending part).
 //
 // Rows: BM_SatellitePassLateness (counters late_mean_ms, late_p95_ms,
 // late_max_ms, late_over_15ms, detect_mean_ms, detect_max_ms, changes and

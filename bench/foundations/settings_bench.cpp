@@ -1,7 +1,7 @@
 // Cost of the settings store on the paths that run often: the status timer's
 // save of the last known position and the reference (about 30 values, four
 // times a second) and a full load of the general settings. The tick is
-// 250 ms; the save must stay far below it.
+// 250 ms; the save must stay far below it (p99 at most a tenth of it).
 #include "foundations/settings/general_settings.h"
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/stored_positions.h"

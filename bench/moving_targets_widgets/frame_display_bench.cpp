@@ -1,6 +1,6 @@
 // Drawing a full camera frame at zoom 0.5, beside Qt's own smooth scaling of
 // the same frame already in a QImage, in the same run: the panel's display
-// should stay within a few times of it.
+// should stay within three times of it.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
