@@ -223,14 +223,13 @@ std::string GraphDataFileText(const Tgraphex& graph) {
     return out;
 }
 
-bool SaveGraphDataFile(const Tgraphex& graph, const std::string& fileName, std::string& error) {
-    const std::string bytes = Utf8ToWestern(GraphDataFileText(graph));
+bool WriteWholeFile(const std::string& fileName, std::string_view bytes, std::string& error) {
+    // Unbuffered: a buffered file writes its last bytes while committing, and
+    // a short write there goes unreported, so a cut file would replace the
+    // whole one.
     QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString().toStdString();
-        return false;
-    }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
         error = file.errorString().toStdString();
         file.cancelWriting();
         return false;
@@ -240,6 +239,10 @@ bool SaveGraphDataFile(const Tgraphex& graph, const std::string& fileName, std::
         return false;
     }
     return true;
+}
+
+bool SaveGraphDataFile(const Tgraphex& graph, const std::string& fileName, std::string& error) {
+    return WriteWholeFile(fileName, Utf8ToWestern(GraphDataFileText(graph)), error);
 }
 
 bool IsSpectrometerExport(const std::string& firstLine) { return firstLine == "SpectraSuite Data File"; }
