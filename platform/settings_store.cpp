@@ -274,17 +274,39 @@ bool SettingsStore::keyExists(std::string_view keyPath) {
     return found;
 }
 
-RegistryWriteResult SettingsStore::write(std::span<const RegistryWrite> writes) {
+RegistryWriteResult SettingsStore::refusedLocked() {
     RegistryWriteResult out;
-    std::lock_guard lock(mutex_);
-    if (!failure_.empty()) {
-        out.status = RegistryWriteResult::Status::Refused;
-        out.error = failure_;
-        out.firstReport = !refusalReported_;
+    out.status = RegistryWriteResult::Status::Refused;
+    out.error = failure_;
+    out.firstReport = !refusalReported_;
+    refusalReported_ = true;
+    return out;
+}
+
+// Commits what the transaction did when rc says all went well; else undoes
+// all of it, so a failed change leaves the store as it was.
+RegistryWriteResult SettingsStore::endTransactionLocked(int rc) {
+    RegistryWriteResult out;
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return out;
+
+    const std::string cause = sqliteCause(db_, rc);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    out.status = RegistryWriteResult::Status::Failed;
+    out.error = "cannot write " + file_.string() + ": " + cause;
+    if (damagesTheFile(rc)) {
+        // This change's caller hears of it through the error; later reads
+        // still report the damage once, later changes are refused quietly.
+        failLocked(out.error);
         refusalReported_ = true;
-        return out;
     }
-    if (writes.empty()) return out;
+    return out;
+}
+
+RegistryWriteResult SettingsStore::write(std::span<const RegistryWrite> writes) {
+    std::lock_guard lock(mutex_);
+    if (!failure_.empty()) return refusedLocked();
+    if (writes.empty()) return {};
 
     auto step = [this](sqlite3_stmt* st) {
         int rc = sqlite3_step(st);
@@ -318,34 +340,15 @@ RegistryWriteResult SettingsStore::write(std::span<const RegistryWrite> writes) 
         rc = step(upsertValue_);
         sqlite3_clear_bindings(upsertValue_);
     }
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) return out;
-
-    const std::string cause = sqliteCause(db_, rc);
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    out.status = RegistryWriteResult::Status::Failed;
-    out.error = "cannot write " + file_.string() + ": " + cause;
-    if (damagesTheFile(rc)) {
-        // This write's caller hears of it through the error; later reads still
-        // report the damage once, later writes are refused quietly.
-        failLocked(out.error);
-        refusalReported_ = true;
-    }
-    return out;
+    return endTransactionLocked(rc);
 }
 
 RegistryWriteResult SettingsStore::deleteKeyTree(std::string_view keyPath) {
-    RegistryWriteResult out;
     const std::string key = foldCase(normalizeKeyPath(keyPath));
     std::lock_guard lock(mutex_);
-    if (!failure_.empty()) {
-        out.status = RegistryWriteResult::Status::Refused;
-        out.error = failure_;
-        out.firstReport = !refusalReported_;
-        refusalReported_ = true;
-        return out;
-    }
+    if (!failure_.empty()) return refusedLocked();
     if (key.empty()) {
+        RegistryWriteResult out;
         out.status = RegistryWriteResult::Status::Failed;
         out.error = "cannot delete the root key";
         return out;
@@ -370,17 +373,7 @@ RegistryWriteResult SettingsStore::deleteKeyTree(std::string_view keyPath) {
         }
         sqlite3_finalize(st);
     }
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) return out;
-    const std::string cause = sqliteCause(db_, rc);
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    out.status = RegistryWriteResult::Status::Failed;
-    out.error = "cannot write " + file_.string() + ": " + cause;
-    if (damagesTheFile(rc)) {
-        failLocked(out.error);
-        refusalReported_ = true;
-    }
-    return out;
+    return endTransactionLocked(rc);
 }
 
 std::shared_ptr<SettingsStore> settingsStore() {

@@ -97,6 +97,8 @@ public:
 
 private:
     bool failLocked(const std::string& cause);
+    RegistryWriteResult refusedLocked();
+    RegistryWriteResult endTransactionLocked(int rc);
     bool prepareLocked();
     void closeLocked();
 

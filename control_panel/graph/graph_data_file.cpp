@@ -223,14 +223,13 @@ std::string GraphDataFileText(const Tgraphex& graph) {
     return out;
 }
 
-bool SaveGraphDataFile(const Tgraphex& graph, const std::string& fileName, std::string& error) {
-    const std::string bytes = Utf8ToWestern(GraphDataFileText(graph));
+bool WriteWholeFile(const std::string& fileName, std::string_view bytes, std::string& error) {
+    // Unbuffered: a buffered file writes its last bytes while committing, and
+    // a short write there goes unreported, so a cut file would replace the
+    // whole one.
     QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString().toStdString();
-        return false;
-    }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
         error = file.errorString().toStdString();
         file.cancelWriting();
         return false;
@@ -240,6 +239,10 @@ bool SaveGraphDataFile(const Tgraphex& graph, const std::string& fileName, std::
         return false;
     }
     return true;
+}
+
+bool SaveGraphDataFile(const Tgraphex& graph, const std::string& fileName, std::string& error) {
+    return WriteWholeFile(fileName, Utf8ToWestern(GraphDataFileText(graph)), error);
 }
 
 bool IsSpectrometerExport(const std::string& firstLine) { return firstLine == "SpectraSuite Data File"; }
@@ -286,38 +289,184 @@ TGraphLoadResult LoadSpectrum(Tgraphex& graph, const std::string& fileName, cons
     return TGraphLoadResult::Accepted;
 }
 
-}  // namespace
+void Inform(const TGraphLoadUi& ui, const char* text) {
+    if (ui.Inform) ui.Inform(Tr(text));
+}
 
-TGraphLoadResult LoadGraphDataFile(Tgraphex& graph, const std::string& fileName, bool /*mustCareOfPreviousX*/,
-                                   const TGraphLoadUi& ui) {
+void ShowPointCount(const TGraphLoadUi& ui) {
+    if (ui.PointCountChanged) ui.PointCountChanged();
+}
+
+std::vector<std::string> ReadFileLines(const std::string& fileName) {
     QFile file(QString::fromStdString(fileName));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(Tr(QT_TRANSLATE_NOOP("TGraphexForm", "Impossible de lire le fichier ")) + fileName +
                                  " : " + file.errorString().toStdString());
     const QByteArray raw = file.readAll();
-    const auto lines = SplitFileLines(std::string(raw.constData(), static_cast<std::size_t>(raw.size())));
-    const std::string first = lines.empty() ? std::string() : lines.front();
+    return SplitFileLines(std::string(raw.constData(), static_cast<std::size_t>(raw.size())));
+}
 
-    if (IsSpectrometerExport(first)) return LoadSpectrum(graph, fileName, lines);
-
-    const auto inform = [&](const char* text) {
-        if (ui.Inform) ui.Inform(Tr(text));
-    };
+// The user is shown the first line and asked whether to go on; a line too
+// long to show is refused first.
+bool FirstLineAccepted(const std::string& first, const TGraphLoadUi& ui) {
     if (CharacterCount(first) > 1000) {
-        inform(QT_TRANSLATE_NOOP("TGraphexForm", "Première ligne du fichier > 1000 caractères !"));
-        return TGraphLoadResult::Refused;
+        Inform(ui, QT_TRANSLATE_NOOP("TGraphexForm", "Première ligne du fichier > 1000 caractères !"));
+        return false;
     }
     const std::string question = Tr(QT_TRANSLATE_NOOP("TGraphexForm", "Contenu de la première ligne  ")) + "\"" +
                                  first + "\"" + Tr(QT_TRANSLATE_NOOP("TGraphexForm", ", continuer ?"));
-    if (!ui.Ask || !ui.Ask(question)) return TGraphLoadResult::Refused;
+    return ui.Ask && ui.Ask(question);
+}
 
-    const auto pointCountShown = [&] {
-        if (ui.PointCountChanged) ui.PointCountChanged();
-    };
+// The Y columns of the first line's fields (after its abscissa): a value
+// each, maybe followed by "@+" alone or by "@+" and "@-". errorFields counts
+// those error fields, which every data line must have as well.
+std::vector<TColumn> ReadColumns(const std::vector<std::string>& fields, int& errorFields) {
+    std::vector<TColumn> columns;
+    errorFields = 0;
+    for (std::size_t k = 1; k < fields.size();) {
+        if (ToNumber(fields[k])) {
+            columns.push_back({});
+            ++k;
+            continue;
+        }
+        if (fields[k].find("@+") == std::string::npos || columns.empty()) throw TLoadFailure{};
+        ++errorFields;
+        if (k + 1 < fields.size() && fields[k + 1].find("@-") != std::string::npos) {
+            ++errorFields;
+            columns.back().errorBars = true;
+            columns.back().errorFields = 2;
+            k += 2;
+        } else {
+            columns.back().errorFields = 1;
+            k += 1;
+        }
+    }
+    return columns;
+}
+
+// Gives each column the next free curve, reporting where it goes; created
+// lists the curves taken. When the curves run out, the ones taken are freed
+// again and false is returned.
+bool PlaceColumns(Tgraphex& graph, std::vector<TColumn>& columns, std::vector<int>& created,
+                  const TGraphLoadUi& ui) {
+    if (ui.ClearReport) ui.ClearReport();
+    for (std::size_t r = 0; r < columns.size(); ++r) {
+        int c = 1;
+        while (c <= kGraphCurves && graph.GetEx_AxeY(c)) ++c;
+        if (c > kGraphCurves) {
+            Inform(ui, QT_TRANSLATE_NOOP("TGraphexForm", "Plus de séries disponibles..."));
+            for (const int cc : created) graph.SetEx_AxeY(cc, false);
+            created.clear();
+            return false;
+        }
+        const std::string rank = std::to_string(r + 1);
+        if (ui.Report)
+            ui.Report(Tr(QT_TRANSLATE_NOOP("TGraphexForm", "Alloue colonne du fichier #")) + rank +
+                      Tr(QT_TRANSLATE_NOOP("TGraphexForm", " à la série libre #")) + std::to_string(c));
+        columns[r].curve = c;
+        graph.SetEx_AxeY(c, true);
+        created.push_back(c);
+        graph.Pt_SerieY[c] = static_cast<std::uint8_t>(std::min<std::size_t>(r + 1, 255));
+        graph.Pt_Size[c] = 3;
+        graph.Color_SerieY[c] = clGraphBlack;
+        graph.SetIncertainty(c, columns[r].errorBars);
+        if (columns[r].errorBars && ui.Report)
+            ui.Report(Tr(QT_TRANSLATE_NOOP("TGraphexForm", "Incertitudes présentées à la colonne : ")) + rank);
+    }
+    return true;
+}
+
+// Fills point p of every column from the fields of one data line.
+void FillPoint(Tgraphex& graph, const std::vector<TColumn>& columns, const std::vector<std::string>& f, int p) {
+    std::size_t k = 1;
+    for (const TColumn& col : columns) {
+        const auto y = ToNumber(f.at(k));
+        if (!y) throw TLoadFailure{};
+        graph.SetValeurSerieY(col.curve, p, *y);
+        if (col.errorBars) {
+            const auto up = ErrorLength(f.at(k + 1));
+            const auto low = ErrorLength(f.at(k + 2));
+            if (!up || !low) throw TLoadFailure{};
+            graph.SetValeurSerieIncertaintyP(col.curve, p, *up);
+            graph.SetValeurSerieIncertaintyM(col.curve, p, *low);
+        }
+        k += 1 + static_cast<std::size_t>(col.errorFields);
+    }
+}
+
+// "$rank@name": the name of the rank-th column's curve (a rank outside the
+// columns is passed over).
+void ReadLegendLine(Tgraphex& graph, const std::string& line, const std::vector<TColumn>& columns) {
+    const auto at = line.find('@');
+    if (at == std::string::npos) throw TLoadFailure{};
+    const std::string number = Trim(line.substr(1, at - 1));
+    const auto rank = ParsePlainInt(number);
+    if (!rank || number.find_first_of(".eE") != std::string::npos) throw TLoadFailure{};
+    if (*rank >= 1 && *rank <= static_cast<int>(columns.size())) {
+        const int c = columns[static_cast<std::size_t>(*rank - 1)].curve;
+        graph.NameSerie[c] = line.substr(at + 1);
+        graph.NameSerAff[c] = true;
+    }
+}
+
+// The lines after the first: comments ('/'), the three titles ('#': the
+// graph's, then the X and Y axes'), legends ('$') and the data lines, each on
+// the graph's own abscissa. Returns how many data lines the file holds, the
+// first line included.
+int ReadFollowingLines(Tgraphex& graph, const std::vector<std::string>& lines, const std::vector<TColumn>& columns,
+                       int errorFields, const TGraphLoadUi& ui) {
+    int dataLines = 1;
+    int titles = 0;
+    for (std::size_t li = 1; li < lines.size(); ++li) {
+        const std::string line = Trim(lines[li]);
+        if (line.empty() || line[0] == '/') continue;
+        if (line[0] == '#') {
+            if (titles < 3) {
+                const std::string text = line.substr(1);
+                if (titles == 0) graph.Titre = text;
+                else if (titles == 1) graph.AxeXlabel = text;
+                else graph.AxeYlabel = text;
+                if (ui.TitleRead) ui.TitleRead(titles, text);
+                ++titles;
+            }
+            continue;
+        }
+        if (line[0] == '$') {
+            ReadLegendLine(graph, line, columns);
+            continue;
+        }
+        const int p = ++dataLines;
+        const auto f = SplitSpaceFields(line);
+        const auto x = ToNumber(f.at(0));
+        if (!x || p > graph.NSerieAxeX()) throw TLoadFailure{};
+        if (!SameAbscissa(*x, graph.GetValeurSerieX(p))) {
+            Inform(ui, QT_TRANSLATE_NOOP("TGraphexForm", "Le premier chiffre des abscisses ne correspond pas !"));
+            throw TLoadFailure{};
+        }
+        if (static_cast<int>(f.size()) - errorFields != static_cast<int>(columns.size()) + 1) {
+            Inform(ui, QT_TRANSLATE_NOOP("TGraphexForm",
+                                         "Cette ligne n'a pas le nombre de colonnes de la première ligne  "));
+            throw TLoadFailure{};
+        }
+        FillPoint(graph, columns, f, p);
+    }
+    return dataLines;
+}
+
+}  // namespace
+
+TGraphLoadResult LoadGraphDataFile(Tgraphex& graph, const std::string& fileName, bool /*mustCareOfPreviousX*/,
+                                   const TGraphLoadUi& ui) {
+    const auto lines = ReadFileLines(fileName);
+    const std::string first = lines.empty() ? std::string() : lines.front();
+    if (IsSpectrometerExport(first)) return LoadSpectrum(graph, fileName, lines);
+    if (!FirstLineAccepted(first, ui)) return TGraphLoadResult::Refused;
+
     const auto fields = SplitSpaceFields(first);
     if (fields.size() < 2) {
-        inform(QT_TRANSLATE_NOOP("TGraphexForm", "Besoin d'au moins 2 séries !!"));
-        pointCountShown();
+        Inform(ui, QT_TRANSLATE_NOOP("TGraphexForm", "Besoin d'au moins 2 séries !!"));
+        ShowPointCount(ui);
         return TGraphLoadResult::Accepted;
     }
 
@@ -326,137 +475,29 @@ TGraphLoadResult LoadGraphDataFile(Tgraphex& graph, const std::string& fileName,
         const auto x1 = ToNumber(fields[0]);
         if (!x1 || graph.NSerieAxeX() < 1) throw TLoadFailure{};
         if (!SameAbscissa(*x1, graph.GetValeurSerieX(1))) {
-            inform(QT_TRANSLATE_NOOP("TGraphexForm", "Le premier chiffre des abscisses ne correspond pas !"));
-            pointCountShown();
+            Inform(ui, QT_TRANSLATE_NOOP("TGraphexForm", "Le premier chiffre des abscisses ne correspond pas !"));
+            ShowPointCount(ui);
             return TGraphLoadResult::Accepted;
         }
-
-        // Columns of the first line.
-        std::vector<TColumn> columns;
         int errorFields = 0;
-        for (std::size_t k = 1; k < fields.size();) {
-            if (ToNumber(fields[k])) {
-                columns.push_back({});
-                ++k;
-                continue;
-            }
-            if (fields[k].find("@+") == std::string::npos || columns.empty()) throw TLoadFailure{};
-            ++errorFields;
-            if (k + 1 < fields.size() && fields[k + 1].find("@-") != std::string::npos) {
-                ++errorFields;
-                columns.back().errorBars = true;
-                columns.back().errorFields = 2;
-                k += 2;
-            } else {
-                columns.back().errorFields = 1;
-                k += 1;
-            }
-        }
-
-        if (ui.ClearReport) ui.ClearReport();
-        bool noRoom = false;
-        for (std::size_t r = 0; r < columns.size(); ++r) {
-            int c = 1;
-            while (c <= kGraphCurves && graph.GetEx_AxeY(c)) ++c;
-            if (c > kGraphCurves) {
-                inform(QT_TRANSLATE_NOOP("TGraphexForm", "Plus de séries disponibles..."));
-                for (const int cc : created) graph.SetEx_AxeY(cc, false);
-                created.clear();
-                noRoom = true;
-                break;
-            }
-            const std::string rank = std::to_string(r + 1);
-            if (ui.Report)
-                ui.Report(Tr(QT_TRANSLATE_NOOP("TGraphexForm", "Alloue colonne du fichier #")) + rank +
-                          Tr(QT_TRANSLATE_NOOP("TGraphexForm", " à la série libre #")) + std::to_string(c));
-            columns[r].curve = c;
-            graph.SetEx_AxeY(c, true);
-            created.push_back(c);
-            graph.Pt_SerieY[c] = static_cast<std::uint8_t>(std::min<std::size_t>(r + 1, 255));
-            graph.Pt_Size[c] = 3;
-            graph.Color_SerieY[c] = clGraphBlack;
-            graph.SetIncertainty(c, columns[r].errorBars);
-            if (columns[r].errorBars && ui.Report)
-                ui.Report(Tr(QT_TRANSLATE_NOOP("TGraphexForm", "Incertitudes présentées à la colonne : ")) + rank);
-        }
-
-        // Fills point p of every column from the fields of one data line.
-        const auto fillPoint = [&](const std::vector<std::string>& f, int p) {
-            std::size_t k = 1;
-            for (const TColumn& col : columns) {
-                const auto y = ToNumber(f.at(k));
-                if (!y) throw TLoadFailure{};
-                graph.SetValeurSerieY(col.curve, p, *y);
-                if (col.errorBars) {
-                    const auto up = ErrorLength(f.at(k + 1));
-                    const auto low = ErrorLength(f.at(k + 2));
-                    if (!up || !low) throw TLoadFailure{};
-                    graph.SetValeurSerieIncertaintyP(col.curve, p, *up);
-                    graph.SetValeurSerieIncertaintyM(col.curve, p, *low);
-                }
-                k += 1 + static_cast<std::size_t>(col.errorFields);
-            }
-        };
-
+        std::vector<TColumn> columns = ReadColumns(fields, errorFields);
         int dataLines = 1;
-        if (!noRoom) {
-            fillPoint(fields, 1);
-            int titles = 0;
-            for (std::size_t li = 1; li < lines.size(); ++li) {
-                const std::string line = Trim(lines[li]);
-                if (line.empty() || line[0] == '/') continue;
-                if (line[0] == '#') {
-                    if (titles < 3) {
-                        const std::string text = line.substr(1);
-                        if (titles == 0) graph.Titre = text;
-                        else if (titles == 1) graph.AxeXlabel = text;
-                        else graph.AxeYlabel = text;
-                        if (ui.TitleRead) ui.TitleRead(titles, text);
-                        ++titles;
-                    }
-                    continue;
-                }
-                if (line[0] == '$') {
-                    const auto at = line.find('@');
-                    if (at == std::string::npos) throw TLoadFailure{};
-                    const std::string number = Trim(line.substr(1, at - 1));
-                    const auto rank = ParsePlainInt(number);
-                    if (!rank || number.find_first_of(".eE") != std::string::npos) throw TLoadFailure{};
-                    if (*rank >= 1 && *rank <= static_cast<int>(columns.size())) {
-                        const int c = columns[static_cast<std::size_t>(*rank - 1)].curve;
-                        graph.NameSerie[c] = line.substr(at + 1);
-                        graph.NameSerAff[c] = true;
-                    }
-                    continue;
-                }
-                const int p = ++dataLines;
-                const auto f = SplitSpaceFields(line);
-                const auto x = ToNumber(f.at(0));
-                if (!x || p > graph.NSerieAxeX()) throw TLoadFailure{};
-                if (!SameAbscissa(*x, graph.GetValeurSerieX(p))) {
-                    inform(QT_TRANSLATE_NOOP("TGraphexForm", "Le premier chiffre des abscisses ne correspond pas !"));
-                    throw TLoadFailure{};
-                }
-                if (static_cast<int>(f.size()) - errorFields != static_cast<int>(columns.size()) + 1) {
-                    inform(QT_TRANSLATE_NOOP("TGraphexForm",
-                                             "Cette ligne n'a pas le nombre de colonnes de la première ligne  "));
-                    throw TLoadFailure{};
-                }
-                fillPoint(f, p);
-            }
+        if (PlaceColumns(graph, columns, created, ui)) {
+            FillPoint(graph, columns, fields, 1);
+            dataLines = ReadFollowingLines(graph, lines, columns, errorFields, ui);
         }
         if (dataLines != graph.NSerieAxeX()) {
-            inform(QT_TRANSLATE_NOOP("TGraphexForm", "Nombre de points ne correspondent pas !"));
+            Inform(ui, QT_TRANSLATE_NOOP("TGraphexForm", "Nombre de points ne correspondent pas !"));
             throw TLoadFailure{};
         }
-        pointCountShown();
+        ShowPointCount(ui);
         return TGraphLoadResult::Accepted;
     } catch (const TLoadFailure&) {
     } catch (const std::out_of_range&) {
     } catch (const EgraphexError&) {
     }
     for (const int c : created) graph.SetEx_AxeY(c, false);
-    if (ui.Inform) ui.Inform(Tr(QT_TRANSLATE_NOOP("TGraphexForm", "Une erreur est survenue pendant le chargement du fichier texte")));
+    Inform(ui, QT_TRANSLATE_NOOP("TGraphexForm", "Une erreur est survenue pendant le chargement du fichier texte"));
     return TGraphLoadResult::Failed;
 }
 

@@ -6,7 +6,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <csetjmp>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 
+#include "control_panel/graph/graph_data_file.h"
 #include "control_panel/graph/graph_form_text.h"
 #include "control_panel/graph/painter_canvas.h"
 
@@ -56,21 +56,6 @@ void Restore(Tgraphex& g, const TScreenBinding& s, bool colours) {
     g.FontSizeAxes = 8;
     g.Fontlabels = 7;
     g.Hooks = s.hooks;
-}
-
-bool WriteWhole(const std::string& fileName, const std::string& bytes, std::string& error) {
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        error = file.errorString().toStdString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString().toStdString();
-        return false;
-    }
-    return true;
 }
 
 struct TJpegError {
@@ -287,7 +272,7 @@ bool SaveOutputTOGraphicFile(Tgraphex& graph, const std::string& fileName, int L
         error = FormTr(QT_TRANSLATE_NOOP("TGraphexForm", "Impossible de coder l'image"));
         return false;
     }
-    return WriteWhole(fileName, bytes, error);
+    return WriteWholeFile(fileName, bytes, error);
 }
 
 void CopyGraphToClipboard(const QImage& screenPicture) { QApplication::clipboard()->setImage(screenPicture); }

@@ -18,6 +18,7 @@
 #include "control_panel/main_window/main_ascom_host.h"
 #include "control_panel/main_window/main_faults.h"
 #include "control_panel/main_window/main_form.h"
+#include "axis_control/runner/runner_events.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/settings/general_settings.h"
@@ -89,38 +90,18 @@ std::string StartupModeText(TstartupMountScheme Scheme) {
 }
 
 void TMainForm::AssignRunnerEvents(TAxisThreadRunner& Runner) {
+    // Every named event goes to the log first; those the window answers
+    // itself are then given their own handlers. OnAbortSatSlew stays unassigned.
+    for (const TNamedRunnerEvent& n : kNamedRunnerEvents) {
+        const char* name = n.Name;
+        Runner.*(n.Field) = [this, name](TAxisThreadRunner& r) { AxisThreadRunnerOtherEvent(r, name); };
+    }
     Runner.OnConnect_Axis1 = [this](TAxisThreadRunner& r) { AxisThreadRunnerConnectAxis1(r); };
     Runner.OnConnect_Axis2 = [this](TAxisThreadRunner& r) { AxisThreadRunnerConnectAxis2(r); };
     Runner.OnConnect_Error = [this](TAxisThreadRunner& r) { AxisThreadRunnerConnectError(r); };
     Runner.OnReadyToSlew = [this](TAxisThreadRunner& r) { AxisThreadRunnerReadyToSlew(r); };
     Runner.OnDisConnect = [this](TAxisThreadRunner& r) { AxisThreadRunnerDisConnect(r); };
     Runner.OnDriveFault = [this](TAxisThreadRunner& r) { AxisThreadRunnerDriveFault(r); };
-    struct Named {
-        const char* name;
-        TRunnerEvent TAxisThreadRunner::*field;
-    };
-    // OnAbortSatSlew stays unassigned.
-    const Named others[] = {
-        {"OnStartSlew", &TAxisThreadRunner::OnStartSlew},
-        {"OnEndSlew", &TAxisThreadRunner::OnEndSlew},
-        {"OnStartPark", &TAxisThreadRunner::OnStartPark},
-        {"OnEndPark", &TAxisThreadRunner::OnEndPark},
-        {"OnStopSideralTrack", &TAxisThreadRunner::OnStopSideralTrack},
-        {"OnStartSideralTrack", &TAxisThreadRunner::OnStartSideralTrack},
-        {"OnStopOnlimits", &TAxisThreadRunner::OnStopOnlimits},
-        {"OnStartSlewError", &TAxisThreadRunner::OnStartSlewError},
-        {"OnDisConnectError", &TAxisThreadRunner::OnDisConnectError},
-        {"OnUnPark", &TAxisThreadRunner::OnUnPark},
-        {"OnEndFindHome", &TAxisThreadRunner::OnEndFindHome},
-        {"OnStartFindHome", &TAxisThreadRunner::OnStartFindHome},
-        {"OnEndSlewSatPrepare", &TAxisThreadRunner::OnEndSlewSatPrepare},
-        {"OnCompleteSatSlew", &TAxisThreadRunner::OnCompleteSatSlew},
-        {"ONPOMLoadError", &TAxisThreadRunner::ONPOMLoadError},
-    };
-    for (const Named& n : others) {
-        const char* name = n.name;
-        Runner.*(n.field) = [this, name](TAxisThreadRunner& r) { AxisThreadRunnerOtherEvent(r, name); };
-    }
     Runner.PostToMainForm = [this](std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam) {
         OnRunnerMessage(Msg, WParam, LParam);
     };

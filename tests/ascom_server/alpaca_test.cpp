@@ -21,6 +21,7 @@
 #include "foundations/settings/settings_registry.h"
 #include "platform/settings_store.h"
 #include "tests/ascom_server/stub_telescope.h"
+#include "tests/support/loopback.h"
 
 namespace zarvik::ascom {
 namespace {
@@ -29,6 +30,8 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using testing::StubMount;
 using testing::StubTelescope;
+using zarvik::testing::Discover;
+using zarvik::testing::OpenLoopbackConnection;
 
 class Alpaca : public ::testing::Test {
 protected:
@@ -274,25 +277,6 @@ TEST_F(Alpaca, OneTelescopePerClientReleasedOnDisconnectOrWhenIdle) {
     server_->SetClock([] { return std::chrono::steady_clock::now(); });
 }
 
-// A connection of our own on loopback from `source`, with `bytes` sent.
-int SendRaw(int port, const char* source, const std::string& bytes) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source, &from.sin_addr);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    (void)!::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    return fd;
-}
-
 TEST_F(Alpaca, OneAddressHoldsABoundedShareOfTheWorkersAndAHeadMustArriveInTime) {
     AlpacaSettings settings;
     settings.Port = 0;
@@ -309,7 +293,7 @@ TEST_F(Alpaca, OneAddressHoldsABoundedShareOfTheWorkersAndAHeadMustArriveInTime)
                                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\n\r\n" + body;
     std::vector<int> greedy;
-    for (int i = 0; i < 4; ++i) greedy.push_back(SendRaw(server.Port(), "127.0.0.2", request));
+    for (int i = 0; i < 4; ++i) greedy.push_back(OpenLoopbackConnection(server.Port(), "127.0.0.2", request));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (mount_->slewsWaiting.load() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -323,7 +307,7 @@ TEST_F(Alpaca, OneAddressHoldsABoundedShareOfTheWorkersAndAHeadMustArriveInTime)
     EXPECT_LE(mount_->slewsWaiting.load(), 2);
 
     // A head that does not arrive whole in time: the connection is closed.
-    const int slow = SendRaw(server.Port(), "127.0.0.3", "GET /api/v1/telescope/0/name HTTP/1.1\r\nHost:");
+    const int slow = OpenLoopbackConnection(server.Port(), "127.0.0.3", "GET /api/v1/telescope/0/name HTTP/1.1\r\nHost:");
     ASSERT_GE(slow, 0);
     pollfd p{slow, POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 5000), 1);
@@ -414,26 +398,6 @@ TEST_F(Alpaca, ManagementApiAndSetupPage) {
     ASSERT_TRUE(pressed);
     EXPECT_EQ(pressed->status, 200);
     EXPECT_EQ(mount_->setupCalls, 1);
-}
-
-// One discovery query; the answer, or "" after the wait.
-std::string Discover(int port, std::chrono::milliseconds wait) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const char query[] = "alpacadiscovery1";
-    ::sendto(fd, query, sizeof query - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    pollfd p{fd, POLLIN, 0};
-    std::string answer;
-    if (::poll(&p, 1, static_cast<int>(wait.count())) == 1) {
-        char buf[256];
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n > 0) answer.assign(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return answer;
 }
 
 TEST_F(Alpaca, DiscoveryAnswersOnlyWhileTheDriverIsInTheProfile) {

@@ -17,7 +17,9 @@
 
 #include "ascom_server/alpaca_server.h"
 #include "ascom_server/telescope.h"
+#include "tests/ascom_server/alpaca_client.h"
 #include "tests/ascom_server/telescope_hosts.h"
+#include "tests/support/loopback.h"
 
 namespace zarvik::ascom {
 namespace {
@@ -25,18 +27,16 @@ namespace {
 using json = nlohmann::json;
 using testing::MainThreadStandIn;
 using testing::SimulatedMount;
+using zarvik::testing::OpenLoopbackConnection;
+using zarvik::testing::WaitFor;
 
 class TelescopeOverAlpaca : public ::testing::Test {
 protected:
     void SetUp() override {
         AscomSlewing = false;
         mount = std::make_unique<SimulatedMount>();
-        AlpacaSettings settings;
-        settings.Port = 0;
-        settings.DiscoveryPort = -1;
-        server = std::make_unique<AlpacaServer>(settings, [this] { return std::make_shared<TTelescope>(*mount); });
-        std::string error;
-        ASSERT_TRUE(server->Start(error)) << error;
+        server = testing::StartTelescopeServer(*mount);
+        ASSERT_TRUE(server);
         client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
         client->set_read_timeout(60, 0);
         ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
@@ -48,25 +48,11 @@ protected:
         mainThread.run([&] { mount.reset(); });
         AscomSlewing = false;
     }
-    static bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
     json Get(int clientId, const std::string& member, const std::string& query = {}) {
-        auto r = client->Get("/api/v1/telescope/0/" + member + "?ClientID=" + std::to_string(clientId) +
-                             (query.empty() ? "" : "&" + query));
-        EXPECT_TRUE(r && r->status == 200) << member;
-        return r && r->status == 200 ? json::parse(r->body) : json();
+        return testing::AlpacaGet(*client, clientId, member, query);
     }
     json Put(int clientId, const std::string& member, const std::string& form) {
-        auto r = client->Put("/api/v1/telescope/0/" + member, "ClientID=" + std::to_string(clientId) + "&" + form,
-                             "application/x-www-form-urlencoded");
-        EXPECT_TRUE(r && r->status == 200) << member << " " << form;
-        return r && r->status == 200 ? json::parse(r->body) : json();
+        return testing::AlpacaPut(*client, clientId, member, form);
     }
 
     MainThreadStandIn mainThread;
@@ -182,50 +168,23 @@ TEST_F(TelescopeOverAlpaca, AClientThatDisconnectsReadsFalseAndIsRefusedWhileThe
     EXPECT_NEAR(Get(3, "declination")["Value"].get<double>(), 20.0, 0.01);
 }
 
-// A connection of our own on loopback, from `source` when given.
-int OpenRaw(int port, const char* source = nullptr) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (source) {
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        ::inet_pton(AF_INET, source, &from.sin_addr);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-    }
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 TEST_F(TelescopeOverAlpaca, AnAbortGetsThroughWithin1sWhile64SlowOrIdleConnectionsAreOpen) {
     // A long synchronous slew waits on a worker, as a client's would.
     const double lst = Get(1, "siderealtime")["Value"].get<double>();
     const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
-    auto slew = std::async(std::launch::async, [&] {
-        httplib::Client c("127.0.0.1", server->Port());
-        c.set_read_timeout(120, 0);
-        auto r = c.Put("/api/v1/telescope/0/slewtocoordinates",
-                       "ClientID=1&RightAscension=" + std::to_string(ra) + "&Declination=-10",
-                       "application/x-www-form-urlencoded");
-        return r ? json::parse(r->body) : json();
-    });
+    auto slew = testing::SlewOverAlpaca(server->Port(), ra, -10);
     ASSERT_TRUE(WaitFor([&] { return Get(2, "slewing")["Value"] == true; }));
 
     // 32 clients sending their headers a line at a time, 32 that send nothing;
     // each loop ends by itself.
     std::atomic<bool> stop{false};
     std::vector<int> idle;
-    for (int i = 0; i < 32; ++i) idle.push_back(OpenRaw(server->Port()));
+    for (int i = 0; i < 32; ++i) idle.push_back(OpenLoopbackConnection(server->Port()));
     std::vector<std::thread> slow;
     for (int i = 0; i < 32; ++i)
         slow.emplace_back([&, i] {
             for (int round = 0; round < 10 && !stop; ++round) {
-                const int fd = OpenRaw(server->Port());
+                const int fd = OpenLoopbackConnection(server->Port());
                 if (fd < 0) continue;
                 const std::string lines[] = {"GET /api/v1/telescope/0/name?ClientID=" + std::to_string(100 + i) +
                                                  " HTTP/1.1\r\n",

@@ -5,6 +5,7 @@
 
 #include "ascom_server/alpaca_server.h"
 #include "ascom_server/telescope.h"
+#include "tests/ascom_server/alpaca_client.h"
 #include "tests/ascom_server/telescope_conformance.h"
 #include "tests/ascom_server/telescope_hosts.h"
 
@@ -23,21 +24,17 @@ constexpr bool RunnerPulseGuides() {
 TEST(TelescopeConformance, AGermanMountOnSimulatedDrivesPassesTheTelescopeChecks) {
     MainThreadStandIn mainThread;
     auto mount = std::make_unique<SimulatedMount>();
-    AlpacaSettings settings;
-    settings.Port = 0;
-    settings.DiscoveryPort = -1;
-    AlpacaServer server(settings, [&] { return std::make_shared<TTelescope>(*mount); });
-    std::string error;
-    ASSERT_TRUE(server.Start(error)) << error;
+    const auto server = testing::StartTelescopeServer(*mount);
+    ASSERT_TRUE(server);
 
-    const auto failures = testing::RunTelescopeConformance("127.0.0.1", server.Port());
+    const auto failures = testing::RunTelescopeConformance("127.0.0.1", server->Port());
     std::string report;
     for (const auto& f : failures) {
         if (!RunnerPulseGuides<TAxisThreadRunner>() && f.starts_with("[pulse-guiding]")) continue;
         report += f + "\n";
     }
     EXPECT_EQ(report, "");
-    server.Stop();
+    server->Stop();
     mainThread.run([&] { mount.reset(); });
 }
 

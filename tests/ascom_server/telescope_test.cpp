@@ -15,7 +15,9 @@
 #include "ascom_server/telescope.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/pap_math.h"
+#include "tests/ascom_server/alpaca_client.h"
 #include "tests/ascom_server/telescope_hosts.h"
+#include "tests/support/loopback.h"
 
 namespace zarvik::ascom {
 namespace {
@@ -23,6 +25,7 @@ namespace {
 using testing::FakeHost;
 using testing::MainThreadStandIn;
 using testing::SimulatedMount;
+using zarvik::testing::WaitFor;
 
 struct Outcome {
     bool ok = false;
@@ -334,14 +337,6 @@ protected:
         mainThread.run([&] { mount.reset(); });
         AscomSlewing = false;
     }
-    static bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
     TAxisThreadRunner& runner() { return *mount->runner.load(); }
 
     MainThreadStandIn mainThread;
@@ -501,23 +496,12 @@ TEST_F(TelescopeOnSimulatedMount, SyncsAndSlewsKeepTheirTargetsAndAnUnsetTargetI
 // ---- Waits over the network form ----
 
 TEST_F(TelescopeOnSimulatedMount, OtherCallsAreServedWhileASynchronousSlewWaitsAndAbortEndsIt) {
-    AlpacaSettings settings;
-    settings.Port = 0;
-    settings.DiscoveryPort = -1;
-    AlpacaServer server(settings, [&] { return std::make_shared<TTelescope>(*mount); });
-    std::string error;
-    ASSERT_TRUE(server.Start(error)) << error;
+    const auto server = testing::StartTelescopeServer(*mount);
+    ASSERT_TRUE(server);
     const double lst = Get(*scope, "SiderealTime").value.ToDouble();
     const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);  // a long slew across the meridian
-    auto slew = std::async(std::launch::async, [&] {
-        httplib::Client c("127.0.0.1", server.Port());
-        c.set_read_timeout(120, 0);
-        auto r = c.Put("/api/v1/telescope/0/slewtocoordinates",
-                       "ClientID=1&RightAscension=" + std::to_string(ra) + "&Declination=-10",
-                       "application/x-www-form-urlencoded");
-        return r ? nlohmann::json::parse(r->body) : nlohmann::json();
-    });
-    httplib::Client other("127.0.0.1", server.Port());
+    auto slew = testing::SlewOverAlpaca(server->Port(), ra, -10);
+    httplib::Client other("127.0.0.1", server->Port());
     auto slewing = [&] {
         auto r = other.Get("/api/v1/telescope/0/slewing?ClientID=2");
         return r && nlohmann::json::parse(r->body)["Value"] == true;
@@ -535,26 +519,15 @@ TEST_F(TelescopeOnSimulatedMount, OtherCallsAreServedWhileASynchronousSlewWaitsA
     EXPECT_EQ(answer["ErrorNumber"], 0x4FF) << answer.dump();
     EXPECT_NE(answer["ErrorMessage"].get<std::string>().find("interrompu"), std::string::npos) << answer.dump();
     EXPECT_FALSE(AscomSlewing.load());
-    server.Stop();
+    server->Stop();
 }
 
 TEST_F(TelescopeOnSimulatedMount, ASynchronousSlewThatLosesItsMountAnswersMountLostNotSuccess) {
-    AlpacaSettings settings;
-    settings.Port = 0;
-    settings.DiscoveryPort = -1;
-    AlpacaServer server(settings, [&] { return std::make_shared<TTelescope>(*mount); });
-    std::string error;
-    ASSERT_TRUE(server.Start(error)) << error;
+    const auto server = testing::StartTelescopeServer(*mount);
+    ASSERT_TRUE(server);
     const double lst = Get(*scope, "SiderealTime").value.ToDouble();
     const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
-    auto slew = std::async(std::launch::async, [&] {
-        httplib::Client c("127.0.0.1", server.Port());
-        c.set_read_timeout(120, 0);
-        auto r = c.Put("/api/v1/telescope/0/slewtocoordinates",
-                       "ClientID=1&RightAscension=" + std::to_string(ra) + "&Declination=-10",
-                       "application/x-www-form-urlencoded");
-        return r ? nlohmann::json::parse(r->body) : nlohmann::json();
-    });
+    auto slew = testing::SlewOverAlpaca(server->Port(), ra, -10);
     ASSERT_TRUE(WaitFor([&] { return runner().GlobalStatus.load() == Gstat_SlewingTo; }, std::chrono::seconds(10)));
     // The right ascension drive falls silent under the slew.
     mount->Drive(1).injectFault(sim::SimFault::Silent, 1000000);
@@ -563,7 +536,7 @@ TEST_F(TelescopeOnSimulatedMount, ASynchronousSlewThatLosesItsMountAnswersMountL
     EXPECT_EQ(answer["ErrorNumber"], 0x407) << answer.dump();
     EXPECT_NE(answer["ErrorMessage"].get<std::string>().find("perdue"), std::string::npos) << answer.dump();
     mount->Drive(1).clearFaults();
-    server.Stop();
+    server->Stop();
 }
 
 

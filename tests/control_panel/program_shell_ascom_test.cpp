@@ -20,21 +20,12 @@
 #include "platform/dispatcher.h"
 #include "platform/scratch_settings_db.h"
 #include "tests/ascom_server/neutral_telescope.h"
+#include "tests/support/loopback.h"
 
 namespace zarvik {
 namespace {
 
-int FreeLoopbackPort(int type) {
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
+using testing::FreeLoopbackPort;
 
 std::atomic<bool> nameAsked{false};
 

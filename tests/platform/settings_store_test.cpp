@@ -154,6 +154,32 @@ TEST(SettingsStore, AFailedBatchLeavesEveryEarlierValueAndNoneOfItsOwn) {
     EXPECT_EQ(writeOne(s, "Software\\P", "A", RegistryValue::dword(3)).status, RegistryWriteResult::Status::Written);
 }
 
+TEST(SettingsStore, AFailedTreeDeletionLeavesTheWholeTree) {
+    scratch::SettingsDb db;
+    SettingsStore s(db.file());
+    const std::vector<RegistryWrite> tree{{"Software\\T", "A", RegistryValue::dword(1)},
+                                          {"Software\\T\\Below", "B", RegistryValue::dword(2)}};
+    ASSERT_EQ(s.write(tree).status, RegistryWriteResult::Status::Written);
+    // The values go first; a rule of another program then refuses the keys'
+    // removal, so the values' removal must be undone with it.
+    execSql(db.file(),
+            "CREATE TRIGGER keep_keys BEFORE DELETE ON registry_keys "
+            "BEGIN SELECT RAISE(ABORT, 'kept by test'); END;");
+    const RegistryWriteResult r = s.deleteKeyTree("Software\\T");
+    EXPECT_EQ(r.status, RegistryWriteResult::Status::Failed);
+    EXPECT_NE(r.error.find("kept by test"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(db.file().string()), std::string::npos) << r.error;
+    EXPECT_EQ(dwordOf(s.read("Software\\T", "A")), 1u);
+    EXPECT_EQ(dwordOf(s.read("Software\\T\\Below", "B")), 2u);
+    EXPECT_TRUE(s.keyExists("Software\\T\\Below"));
+    // Not a damaged store: writes and a later deletion go through.
+    EXPECT_TRUE(s.failure().empty());
+    EXPECT_EQ(writeOne(s, "Software\\T", "A", RegistryValue::dword(3)).status, RegistryWriteResult::Status::Written);
+    execSql(db.file(), "DROP TRIGGER keep_keys;");
+    EXPECT_EQ(s.deleteKeyTree("Software\\T").status, RegistryWriteResult::Status::Written);
+    EXPECT_FALSE(s.keyExists("Software\\T"));
+}
+
 TEST(SettingsStore, AProcessKilledMidSaveLeavesOnlyWholeBatches) {
     scratch::SettingsDb db;
     constexpr int kValues = 30;

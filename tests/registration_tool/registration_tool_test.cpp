@@ -32,6 +32,7 @@
 #include "platform/child_process.h"
 #include "platform/settings_store.h"
 #include "tests/platform/scratch_settings_db.h"
+#include "tests/support/loopback.h"
 
 namespace zarvik {
 namespace {
@@ -39,6 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::RegistryRead;
 using platform::SettingsStore;
+using testing::Discover;
+using testing::FreeLoopbackPort;
 
 constexpr const char* ToolName = "Zarvik_ASCOM_register";
 constexpr const char* ControlName = "Zarvik_ASTRO_ASCOM_control";
@@ -62,39 +65,7 @@ std::string LocalDateText() {
     return buf;
 }
 
-// One discovery query on loopback; the answer, or "" after the wait.
-std::string Discover(int port, int waitMs) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const char query[] = "alpacadiscovery1";
-    ::sendto(fd, query, sizeof query - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    pollfd p{fd, POLLIN, 0};
-    std::string answer;
-    if (::poll(&p, 1, waitMs) == 1) {
-        char buf[256];
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n > 0) answer.assign(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return answer;
-}
-
 #ifdef ZARVIK_CONTROL_PROGRAM
-int FreeLoopbackPort(int type) {
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 // The control program running on the scratch store with no display, until
 // it is asked to end (as a service manager would, with SIGTERM).
 class RunningControlProgram {
@@ -245,7 +216,7 @@ TEST_F(RegistrationTool, TheProfileRowItWritesMakesTheNetworkFormAnswerDiscovery
         ascom::AlpacaServer server(settings, [] { return std::shared_ptr<ascom::DispatchObject>(); }, store);
         std::string error;
         EXPECT_TRUE(server.Start(error)) << error;
-        const bool answered = !Discover(server.DiscoveryPort(), waitMs).empty();
+        const bool answered = !Discover(server.DiscoveryPort(), std::chrono::milliseconds(waitMs)).empty();
         server.Stop();
         return answered;
     };
@@ -338,13 +309,13 @@ TEST_F(RegistrationTool, TheControlProgramAnswersDiscoveryOnceTheToolHasRun) {
     {
         RunningControlProgram program(db_.dir() / "runtime");
         ASSERT_TRUE(program.Serving(port));
-        EXPECT_EQ(Discover(discoveryPort, 1500), "");
+        EXPECT_EQ(Discover(discoveryPort, std::chrono::milliseconds(1500)), "");
     }
     ASSERT_EQ(Run("tool").exitCode, 0);
     {
         RunningControlProgram program(db_.dir() / "runtime");
         ASSERT_TRUE(program.Serving(port));
-        const std::string answer = Discover(discoveryPort, 5000);
+        const std::string answer = Discover(discoveryPort, std::chrono::milliseconds(5000));
         EXPECT_NE(answer.find("\"AlpacaPort\":" + std::to_string(port)), std::string::npos) << answer;
     }
 }

@@ -25,17 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A drive whose clock runs Factor times the wall clock (1: the wall clock).
-sim::SimulatedDrive::Options DriveAtPace(double Factor) {
-    sim::SimulatedDrive::Options o;
-    if (Factor != 1.0)
-        o.clock = [Factor] {
-            using namespace std::chrono;
-            return duration<double>(steady_clock::now().time_since_epoch()).count() * Factor;
-        };
-    return o;
-}
-
 class CommandThreadRules : public SimulatedDrivesHarness {
 protected:
     // Drives 50 times faster than the wall clock unless the test needs another pace.
@@ -43,22 +32,7 @@ protected:
 
     void SetUp() override {
         SimulatedDrivesHarness::SetUp();
-        Tinfos_Astro_Positionner last;
-        last.DateUTC = NowUTC();
-        last.GermanSideCurrent = EastSideOfPier;
-        SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
-        {
-            std::lock_guard g(ProcessRecordsLock());
-            GeneralParameters.GermanSetup.Degt_Est_Min = 0;
-            GeneralParameters.GermanSetup.Degt_West_Min = 0;
-            GeneralParameters.ParkInfos.AHPark = 0.0;
-            GeneralParameters.ParkInfos.DecPark = 1.2;
-            GeneralParameters.ParkInfos.WasParked = false;
-            GeneralParameters.Enable_ElvChk = false;
-            param.GenParam = GeneralParameters;
-        }
-        param.GenParam.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
-        markPoweredAndPhased();
+        resumeEastOfTheMeridian();
     }
     void TearDown() override {
         sim1.clearFaults();

@@ -19,41 +19,13 @@
 namespace zarvik::test {
 namespace {
 
-double FastClock() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count() * 50.0;
-}
-
-sim::SimulatedDrive::Options FastDrive() {
-    sim::SimulatedDrive::Options o;
-    o.clock = FastClock;
-    return o;
-}
-
 class MountScenarios : public SimulatedDrivesHarness {
 protected:
-    MountScenarios() : SimulatedDrivesHarness(FastDrive(), FastDrive()) {}
+    MountScenarios() : SimulatedDrivesHarness(DriveAtPace(50.0), DriveAtPace(50.0)) {}
 
     void SetUp() override {
         SimulatedDrivesHarness::SetUp();
-        // Last seen on the east side at the counts the drives start from, no
-        // clearance either side of the meridian, a park position of its own.
-        Tinfos_Astro_Positionner last;
-        last.DateUTC = NowUTC();
-        last.GermanSideCurrent = EastSideOfPier;
-        SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
-        {
-            std::lock_guard g(ProcessRecordsLock());
-            GeneralParameters.GermanSetup.Degt_Est_Min = 0;
-            GeneralParameters.GermanSetup.Degt_West_Min = 0;
-            GeneralParameters.ParkInfos.AHPark = 0.0;
-            GeneralParameters.ParkInfos.DecPark = 1.2;
-            GeneralParameters.ParkInfos.WasParked = false;
-            GeneralParameters.Enable_ElvChk = false;
-            param.GenParam = GeneralParameters;
-        }
-        param.GenParam.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
-        markPoweredAndPhased();
+        resumeEastOfTheMeridian();
     }
 
     void start() {

@@ -60,17 +60,6 @@ namespace {
 
 constexpr double kDriveSpeedUp = 50.0;  // drive seconds per wall second
 
-double FastClock() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count() * kDriveSpeedUp;
-}
-
-sim::SimulatedDrive::Options FastDrive() {
-    sim::SimulatedDrive::Options o;
-    o.clock = FastClock;
-    return o;
-}
-
 // ---- Figures of the checks (drive-clock seconds unless said) ----
 constexpr double kCountsPerTurn = 96'000'000.0;  // the test axes
 constexpr double kAsecPerCount = 1296000.0 / kCountsPerTurn;
@@ -141,7 +130,7 @@ class StormFailure : public std::exception {};
 
 class OrderStorm : public SimulatedDrivesHarness {
 protected:
-    OrderStorm() : SimulatedDrivesHarness(FastDrive(), FastDrive()) {}
+    OrderStorm() : SimulatedDrivesHarness(DriveAtPace(kDriveSpeedUp), DriveAtPace(kDriveSpeedUp)) {}
 
     void SetUp() override {
         SimulatedDrivesHarness::SetUp();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_events.h"
 #include "platform/dispatcher.h"
 #include "platform/user_prompt.h"
 #include "tests/support/test_axis_settings.h"
@@ -91,35 +92,9 @@ protected:
                 if (auto t = TakePendingErrorText()) shownErrors.push_back(*t);
             }
         };
-        struct Named {
-            const char* name;
-            TRunnerEvent TAxisThreadRunner::*field;
-        };
-        const Named all[] = {
-            {"OnConnect_Axis1", &TAxisThreadRunner::OnConnect_Axis1},
-            {"OnConnect_Axis2", &TAxisThreadRunner::OnConnect_Axis2},
-            {"OnConnect_Error", &TAxisThreadRunner::OnConnect_Error},
-            {"OnReadyToSlew", &TAxisThreadRunner::OnReadyToSlew},
-            {"OnDisConnect", &TAxisThreadRunner::OnDisConnect},
-            {"OnStartSlew", &TAxisThreadRunner::OnStartSlew},
-            {"OnEndSlew", &TAxisThreadRunner::OnEndSlew},
-            {"OnStartPark", &TAxisThreadRunner::OnStartPark},
-            {"OnEndPark", &TAxisThreadRunner::OnEndPark},
-            {"OnStopSideralTrack", &TAxisThreadRunner::OnStopSideralTrack},
-            {"OnStartSideralTrack", &TAxisThreadRunner::OnStartSideralTrack},
-            {"OnStopOnlimits", &TAxisThreadRunner::OnStopOnlimits},
-            {"OnStartSlewError", &TAxisThreadRunner::OnStartSlewError},
-            {"OnDisConnectError", &TAxisThreadRunner::OnDisConnectError},
-            {"OnUnPark", &TAxisThreadRunner::OnUnPark},
-            {"OnEndFindHome", &TAxisThreadRunner::OnEndFindHome},
-            {"OnStartFindHome", &TAxisThreadRunner::OnStartFindHome},
-            {"OnEndSlewSatPrepare", &TAxisThreadRunner::OnEndSlewSatPrepare},
-            {"OnCompleteSatSlew", &TAxisThreadRunner::OnCompleteSatSlew},
-            {"ONPOMLoadError", &TAxisThreadRunner::ONPOMLoadError},
-        };
-        for (const auto& n : all) {
-            std::string name = n.name;
-            (*runner).*(n.field) = [this, name](TAxisThreadRunner&) {
+        for (const TNamedRunnerEvent& n : kNamedRunnerEvents) {
+            std::string name = n.Name;
+            (*runner).*(n.Field) = [this, name](TAxisThreadRunner&) {
                 EXPECT_TRUE(platform::dispatcher().onMainThread()) << name << " off the main thread";
                 std::lock_guard g(lock);
                 events.push_back(name);

@@ -15,39 +15,18 @@
 #include "foundations/settings/stored_positions.h"
 #include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_ether.h"
-#include "runner_fixture.h"
-#include "simulators/drive/drive_server.h"
+#include "simulated_drives_fixture.h"
 
 namespace zarvik::test {
 namespace {
 
-// How many times faster than the wall clock the drives' clock runs (a test
-// sets it before its drives start).
-std::atomic<double> gClockFactor{50.0};
-
-double FastClock() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count() * gClockFactor.load();
-}
-
-sim::SimulatedDrive::Options FastDrive() {
-    sim::SimulatedDrive::Options o;
-    o.clock = FastClock;
-    return o;
-}
-
-class SlewOnSimulatedDrives : public RunnerHarness {
+class SlewOnSimulatedDrives : public SimulatedDrivesHarness {
 protected:
+    explicit SlewOnSimulatedDrives(double Pace = 50.0)
+        : SimulatedDrivesHarness(DriveAtPace(Pace), DriveAtPace(Pace)) {}
+
     void SetUp() override {
-        RunnerHarness::SetUp();
-        PMDEther_SetDefaultTimings({2000, 2000, 0});
-        PMDSetResetCheckPauseMs(0);
-        savedPauses = T_IONModule::GetPauses();
-        T_IONModule::SetPauses({0, 0, 0, 0});
-        sim1.start();
-        sim2.start();
-        param.HWParam_Axe1.IPStr = sim1.endpoint();
-        param.HWParam_Axe2.IPStr = sim2.endpoint();
+        SimulatedDrivesHarness::SetUp();
         // Last seen on the east side at the counts the drives start from,
         // with no clearance either side of the meridian.
         Tinfos_Astro_Positionner last;
@@ -61,24 +40,7 @@ protected:
         }
         param.GenParam.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
         // Powered and phased by an earlier connection: the start resumes.
-        for (const THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
-            TIONModuleDrive d;
-            d.SetAxisNum(nAxis1);
-            d.SetAxisSettings(hw->CurrentLoopParam, hw->PositionLoopPID, hw->CommutParameters, hw->ParamsMiscION,
-                              hw->Name);
-            d.InitializeION(Interf_ETH_ION, hw->IPStr, 0, hw->Name, ForceReset, nullptr);
-            d.Module().SetPhasing_as_Established();
-            d.CloseAllComs();
-        }
-    }
-    void TearDown() override {
-        RunnerHarness::TearDown();
-        sim1.stop();
-        sim2.stop();
-        gClockFactor = 50.0;
-        T_IONModule::SetPauses(savedPauses);
-        PMDSetResetCheckPauseMs(100);
-        PMDEther_SetDefaultTimings({});
+        markPoweredAndPhased();
     }
 
     void connectResumed() {
@@ -97,9 +59,6 @@ protected:
     }
     double countsPerRadian() const { return param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour / kTwoPi; }
 
-    T_IONModule::Pauses savedPauses;
-    sim::SimulatedDrive sim1{FastDrive()};
-    sim::SimulatedDrive sim2{FastDrive()};
 };
 
 // A German mount on the east side asked for a place east of the meridian
@@ -298,7 +257,7 @@ TEST_F(SlewOnSimulatedDrives, AltazSlewNeverCrossesNorthAndEndsAtRest) {
 class HomingOnSimulatedDrives : public SlewOnSimulatedDrives {
 protected:
     // Slower drives: no two marks may pass between two checks of the watcher.
-    HomingOnSimulatedDrives() { gClockFactor = 10.0; }
+    HomingOnSimulatedDrives() : SlewOnSimulatedDrives(10.0) {}
 };
 
 TEST_F(HomingOnSimulatedDrives, CalibrationThenFindHomeEndOnTheMarksAndResynchronise) {

@@ -7,6 +7,8 @@
 // start-up resumes on.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "axis_control/axis/ion_module_drive.h"
 #include "foundations/settings/stored_positions.h"
 #include "motion_link/pmd_commands.h"
@@ -15,6 +17,17 @@
 #include "simulators/drive/drive_server.h"
 
 namespace zarvik::test {
+
+// A drive whose clock runs Factor times the wall clock (1: the wall clock).
+inline sim::SimulatedDrive::Options DriveAtPace(double Factor) {
+    sim::SimulatedDrive::Options o;
+    if (Factor != 1.0)
+        o.clock = [Factor] {
+            using namespace std::chrono;
+            return duration<double>(steady_clock::now().time_since_epoch()).count() * Factor;
+        };
+    return o;
+}
 
 class SimulatedDrivesHarness : public RunnerHarness {
 protected:
@@ -51,6 +64,28 @@ protected:
             d.Module().SetPhasing_as_Established();
             d.CloseAllComs();
         }
+    }
+    // A German mount last seen on the east side at the counts the drives
+    // start from, no clearance either side of the meridian, a park position of
+    // its own and no elevation check; the drives powered and phased by an
+    // earlier connection, so the start resumes.
+    void resumeEastOfTheMeridian() {
+        Tinfos_Astro_Positionner last;
+        last.DateUTC = NowUTC();
+        last.GermanSideCurrent = EastSideOfPier;
+        SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.GermanSetup.Degt_Est_Min = 0;
+            GeneralParameters.GermanSetup.Degt_West_Min = 0;
+            GeneralParameters.ParkInfos.AHPark = 0.0;
+            GeneralParameters.ParkInfos.DecPark = 1.2;
+            GeneralParameters.ParkInfos.WasParked = false;
+            GeneralParameters.Enable_ElvChk = false;
+            param.GenParam = GeneralParameters;
+        }
+        param.GenParam.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
+        markPoweredAndPhased();
     }
     void storeLastPosition(double az, double elv) {
         TAxisInfosData a1, a2;
