@@ -2,9 +2,11 @@
 // Log lines of the command thread, and its small text helpers.
 #include <string>
 
+#include "foundations/helpers/printf_text.h"
+
 namespace zarvik {
 
-std::string RunnerFmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline constexpr TPrintfText& RunnerFmt = PrintfText;
 
 void RunnerLog(const std::string& text);
 void RunnerLogWarning(const std::string& text);

@@ -8,7 +8,6 @@
 #include <QMetaObject>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -19,6 +18,7 @@
 #include "control_panel/main_window/main_faults.h"
 #include "control_panel/main_window/main_form.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/settings/general_settings.h"
 #include "foundations/settings/settings_registry.h"
@@ -126,19 +126,6 @@ void TMainForm::AssignRunnerEvents(TAxisThreadRunner& Runner) {
     };
 }
 
-namespace {
-
-std::string FormatText(const char* Format, ...) {
-    va_list args;
-    va_start(args, Format);
-    char buf[1024];
-    std::vsnprintf(buf, sizeof buf, Format, args);
-    va_end(args);
-    return buf;
-}
-
-}  // namespace
-
 void TMainForm::AxisThreadRunnerConnectAxis1(TAxisThreadRunner&) {
     AddLogMsg("Axe 1 connecté !");
     LabelStatusAxe1->setText(tr("Connecté !"));
@@ -152,7 +139,7 @@ std::string MountAndLatitudeText(TMountType MountType, double Latitude_Rad) {
                             ? QT_TRANSLATE_NOOP("zarvik::TMainForm", "Monture Allemande")
                             : QT_TRANSLATE_NOOP("zarvik::TMainForm", "Monture Altaz");
     const double latitude = Latitude_Rad * 180.0 / M_PI;
-    return FormatText("%s -> Lat %s %1.1f°", QCoreApplication::translate("zarvik::TMainForm", mount).toStdString().c_str(),
+    return PrintfText("%s -> Lat %s %1.1f°", QCoreApplication::translate("zarvik::TMainForm", mount).toStdString().c_str(),
                       latitude > 0 ? "+" : "", latitude);
 }
 
@@ -276,7 +263,7 @@ void TMainForm::AxisThreadRunnerOtherEvent(TAxisThreadRunner& Sender, const char
             std::lock_guard g(ProcessRecordsLock());
             file = PointingModelSettingsEQ.FileParams;
         }
-        ErrorMessageBox(FormatText(
+        ErrorMessageBox(PrintfText(
             QCoreApplication::translate("zarvik::TMainForm",
                                         "Erreur lors du chargement du fichier de modèle de pointage : %s")
                 .toStdString()
@@ -298,7 +285,7 @@ void TMainForm::AskSafePositionAfterLimit() {
         latitude = GeneralParameters.Latitude_Rad;
         longitude = GeneralParameters.Longitude_Rad;
     }
-    const std::string question = FormatText(
+    const std::string question = PrintfText(
         tr("La hauteur du télescope est trop basse (%1.1f °), arrêt du mouvement sidéral ! Voulez vous deplacer "
            "le telescope sur une position sure ?")
             .toStdString()
@@ -344,7 +331,7 @@ void TMainForm::WMAcceleroDisagree(std::uint32_t WholeRadians, std::int32_t Hund
     if (!ask) return;
     FAskingUserSomething = true;
     const double distanceDeg = (WholeRadians + HundredthsRadian / 100.0) * 180.0 / M_PI;
-    const std::string question = FormatText(
+    const std::string question = PrintfText(
         tr("Il y a désaccord entre la position de la monture et celle donnée par les accéléromètres (Distance "
            "%1.1f° > %1.1f°) ! Corriger ?")
             .toStdString()

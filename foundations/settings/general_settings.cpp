@@ -2,6 +2,7 @@
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/weather_ranges.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/records/mount_records.h"
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/settings_report.h"
@@ -29,12 +30,6 @@ constexpr char kAltaz[] = "\\Altaz_conf";
 
 std::mutex monitorSourceLock;
 std::function<std::vector<TMonitorSize>()> monitorSource;
-
-std::string FormatText(const char* format, double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, v);
-    return text;
-}
 
 // What the general settings load into and save from, copied out of the
 // process-wide records under their lock so no store access happens under it.
@@ -177,9 +172,9 @@ std::vector<SettingRow> GeneralSettingsTable(GeneralSettingsCopy& c) {
                        Use_Absolute, Default),
 
         R(kAbsRing, "PhaseAxeDeg1", abs.Phase_Axe1_deg, 330.0),
-        R::SavedText(kAbsRing, "PhaseAxeDeg1_friendly", [&abs] { return FormatText("%1.1f °", abs.Phase_Axe1_deg); }),
+        R::SavedText(kAbsRing, "PhaseAxeDeg1_friendly", [&abs] { return PrintfText("%1.1f °", abs.Phase_Axe1_deg); }),
         R(kAbsRing, "PhaseAxeDeg2", abs.Phase_Axe2_deg, 330.0),
-        R::SavedText(kAbsRing, "PhaseAxeDeg2_friendly", [&abs] { return FormatText("%1.1f °", abs.Phase_Axe2_deg); }),
+        R::SavedText(kAbsRing, "PhaseAxeDeg2_friendly", [&abs] { return PrintfText("%1.1f °", abs.Phase_Axe2_deg); }),
         R(kAbsRing, "PosEncoder1_ref", abs.ZeroAngleCod1, 36182000u),
         R::SavedText(kAbsRing, "PosEncoder1_ref_friendly", [&abs] { return std::to_string(abs.ZeroAngleCod1); }),
         R(kAbsRing, "PosEncoder2_ref", abs.ZeroAngleCod2, 36182000u),
