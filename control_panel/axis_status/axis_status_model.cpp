@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
 #include "foundations/helpers/printf_text.h"
 #include "foundations/helpers/shared_helpers.h"
 
@@ -103,7 +104,7 @@ TAxisStatusView ComputeAxisStatus(const TAxisInfosData& d, const TAxisInfosData&
     if (prev.DateUTC != -1 && dt > 0.0) {
         const double speed = (static_cast<double>(d.CodeurCount) - prev.CodeurCount) / dt;
         v.MeasuredSpeed = speed;
-        const double rad = n > 0.0 ? speed * 2.0 * M_PI / n : 0.0;
+        const double rad = n > 0.0 ? speed * 2.0 * kPi / n : 0.0;
         v.SpeedSec = PrintfText("%1.1f (%s)", speed, AngularSpeedText(rad).c_str());
     } else {
         v.SpeedSec = "??";

@@ -7,13 +7,12 @@
 
 #include "axis_control/pointing_model/pointing_model.h"
 #include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/printf_text.h"
 
 namespace zarvik {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 constexpr double kArcsec = kDeg / 3600.0;
 constexpr const char* kSeparator = "------------------------------------------";

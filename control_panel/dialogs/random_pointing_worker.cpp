@@ -6,14 +6,12 @@
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/printf_text.h"
 
 namespace zarvik {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kDeg = kPi / 180.0;
 
 double Reduce2Pi(double a) {

@@ -17,6 +17,7 @@
 #include "control_panel/main_window/main_ascom_host.h"
 #include "control_panel/main_window/main_faults.h"
 #include "control_panel/main_window/main_form.h"
+#include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/printf_text.h"
 #include "foundations/helpers/shared_helpers.h"
@@ -138,7 +139,7 @@ std::string MountAndLatitudeText(TMountType MountType, double Latitude_Rad) {
                         : MountType == Equatorial_GermanMount
                             ? QT_TRANSLATE_NOOP("zarvik::TMainForm", "Monture Allemande")
                             : QT_TRANSLATE_NOOP("zarvik::TMainForm", "Monture Altaz");
-    const double latitude = Latitude_Rad * 180.0 / M_PI;
+    const double latitude = Latitude_Rad * 180.0 / kPi;
     return PrintfText("%s -> Lat %s %1.1f°", QCoreApplication::translate("zarvik::TMainForm", mount).toStdString().c_str(),
                       latitude > 0 ? "+" : "", latitude);
 }
@@ -281,7 +282,7 @@ void TMainForm::AskSafePositionAfterLimit() {
     double limitDeg = 0, latitude = 0, longitude = 0;
     {
         std::lock_guard g(ProcessRecordsLock());
-        limitDeg = GeneralParameters.ELEV_Min_rad * 180.0 / M_PI;
+        limitDeg = GeneralParameters.ELEV_Min_rad * 180.0 / kPi;
         latitude = GeneralParameters.Latitude_Rad;
         longitude = GeneralParameters.Longitude_Rad;
     }
@@ -330,7 +331,7 @@ void TMainForm::WMAcceleroDisagree(std::uint32_t WholeRadians, std::int32_t Hund
     }
     if (!ask) return;
     FAskingUserSomething = true;
-    const double distanceDeg = (WholeRadians + HundredthsRadian / 100.0) * 180.0 / M_PI;
+    const double distanceDeg = (WholeRadians + HundredthsRadian / 100.0) * 180.0 / kPi;
     const std::string question = PrintfText(
         tr("Il y a désaccord entre la position de la monture et celle donnée par les accéléromètres (Distance "
            "%1.1f° > %1.1f°) ! Corriger ?")

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "control_panel/controls/number_edit.h"
+#include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
@@ -238,8 +239,8 @@ void TDLGFormWaitSatellite::FormShow() {
     timer_->start();
     progress_->hide();
     labelStatus_->setText(FmtName(QT_TR_NOOP("Debut de la séquence de suivi de %1 dans"), NameSatellite));
-    Value("StaticTextAHdep")->setText(Fmt("%1.1f", AHStart * 12.0 / M_PI));
-    Value("StaticTextAHfin")->setText(Fmt("%1.1f", AHEnd * 12.0 / M_PI));
+    Value("StaticTextAHdep")->setText(Fmt("%1.1f", AHStart * 12.0 / kPi));
+    Value("StaticTextAHfin")->setText(Fmt("%1.1f", AHEnd * 12.0 / kPi));
     std::string side;
     GermanSideText(SideOfPierStart, side);
     Value("StaticTextSidePier")->setText(QString::fromStdString(side));
