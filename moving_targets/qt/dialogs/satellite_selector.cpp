@@ -42,12 +42,6 @@
 namespace zarvik {
 namespace {
 
-constexpr double kDay0Msecs = 0.0;
-const QDateTime& Day0() {
-    static const QDateTime d(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
-    return d;
-}
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString Fmt(const char* format, double v) {
@@ -118,11 +112,11 @@ constexpr int kPassColumnWidths[13] = {44, 111, 94, 129, 95, 123, 97, 95, 93, 46
 
 }  // namespace
 
-QDateTime QtDateTimeOf(TDateTime t) {
-    return Day0().addMSecs(static_cast<qint64>(std::llround(t * 86400000.0 + kDay0Msecs)));
-}
+QDateTime QtDateTimeOf(TDateTime t) { return QDateTime::fromMSecsSinceEpoch(UnixMillisecondsOfDateTime(t), Qt::UTC); }
 
-TDateTime DateTimeOfQt(const QDateTime& t) { return Day0().msecsTo(t.toUTC()) / 86400000.0; }
+TDateTime DateTimeOfQt(const QDateTime& t) {
+    return DateTimeOfUtcTimePoint(platform::UtcTimePoint(std::chrono::milliseconds(t.toMSecsSinceEpoch())));
+}
 
 TFormSatelliteSelector::TFormSatelliteSelector(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormSatelliteSelector"));
