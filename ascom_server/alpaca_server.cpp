@@ -33,8 +33,8 @@ using json = nlohmann::json;
 constexpr std::string_view DiscoveryQuery = "alpacadiscovery1";
 constexpr int AlpacaNotImplemented = 0x400;
 constexpr int AlpacaActionNotImplemented = 0x40C;
-// Dates a client sends are days since 1899-12-30, as the program's own; one
-// beyond a few million years (no calendar text) is shown as day zero.
+// Dates travel as days since 1899-12-30, as the program keeps them; one beyond
+// a few million years (no calendar text) is shown as day zero.
 constexpr double LargestShownDay = 1e9;
 
 // A failure the protocol answers with HTTP 400 and a plain text.

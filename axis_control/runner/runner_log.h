@@ -6,6 +6,7 @@
 
 namespace zarvik {
 
+// The program's printf-style text helper, under the command thread's name.
 inline constexpr TPrintfText& RunnerFmt = PrintfText;
 
 void RunnerLog(const std::string& text);

@@ -1,6 +1,5 @@
 #include "foundations/helpers/printf_text.h"
 
-#include <clocale>
 #include <cstdio>
 #include <locale.h>
 

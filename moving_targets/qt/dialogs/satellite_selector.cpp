@@ -28,6 +28,7 @@
 #include "control_panel/controls/number_edit.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "moving_targets/qt/catalogue_download.h"
 #include "moving_targets/qt/dialogs/progress_compute.h"
@@ -44,11 +45,7 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QString Fmt(const char* format, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return QString::fromLatin1(buf);
-}
+QString Fmt(const char* format, double v) { return QString::fromStdString(PrintfText(format, v)); }
 
 TNumberEdit* NumberBox(QWidget* parent, const char* name, double minValue, double maxValue,
                        TTypeValue type = TTypeValue::Float) {

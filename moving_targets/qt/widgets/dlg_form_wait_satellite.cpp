@@ -18,6 +18,7 @@
 #include "control_panel/controls/number_edit.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "moving_targets/qt/widgets/camera_panel.h"
@@ -28,11 +29,7 @@ namespace zarvik {
 
 namespace {
 
-QString Fmt(const char* format, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return QString::fromUtf8(buf);
-}
+QString Fmt(const char* format, double v) { return QString::fromStdString(PrintfText(format, v)); }
 
 // The dialog's texts follow the interface language; the callers' literals
 // are the French source texts.
