@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <optional>
 
 #include <httplib.h>
@@ -661,7 +662,17 @@ bool AlpacaServer::Start(std::string& error) {
     }
     stopping_ = false;
     started_ = true;
-    httpThread_ = std::thread([this] { http_->listen_after_bind(); });
+    std::promise<void> listenerEnded;
+    std::future<void> ended = listenerEnded.get_future();
+    httpThread_ = std::thread([this, done = std::move(listenerEnded)]() mutable {
+        http_->listen_after_bind();
+        done.set_value();
+    });
+    // The HTTP library ignores a stop that comes before its listener runs,
+    // which then waits for a connection for ever: Start returns once it runs
+    // (or has already ended).
+    while (!http_->is_running() && ended.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    }
     if (discoveryFd_ >= 0) discoveryThread_ = std::thread([this] { DiscoveryLoop(discoveryFd_); });
     reaperThread_ = std::thread([this] { ReaperLoop(); });
     return true;
