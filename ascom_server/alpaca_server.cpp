@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <optional>
 
 #include <httplib.h>
@@ -21,6 +22,7 @@
 #include "ascom_server/class_factories.h"
 #include "ascom_server/telescope.h"
 #include "ascom_server/type_library.h"
+#include "foundations/astro/astro_computations.h"
 #include "foundations/settings/settings_registry.h"
 #include "platform/settings_store.h"
 
@@ -32,8 +34,9 @@ using json = nlohmann::json;
 constexpr std::string_view DiscoveryQuery = "alpacadiscovery1";
 constexpr int AlpacaNotImplemented = 0x400;
 constexpr int AlpacaActionNotImplemented = 0x40C;
-// Days from 1899-12-30 to 1970-01-01.
-constexpr double UnixEpochAutomationDays = 25569.0;
+// Dates travel as days since 1899-12-30, as the program keeps them; one beyond
+// a few million years (no calendar text) is shown as day zero.
+constexpr double LargestShownDay = 1e9;
 
 // A failure the protocol answers with HTTP 400 and a plain text.
 struct BadRequest {
@@ -215,20 +218,25 @@ void ReplyBad(httplib::Response& res, int status, const std::string& text) {
 }  // namespace
 
 std::string AutomationDateToIso(double days) {
-    if (!std::isfinite(days)) days = 0;
-    const double unixSeconds = (days - UnixEpochAutomationDays) * 86400.0;
+    if (!std::isfinite(days) || std::fabs(days) > LargestShownDay) days = 0;
+    const double unixSeconds = (days - kUnixEpochDateTime) * 86400.0;
     double whole = std::floor(unixSeconds);
     long long ticks = std::llround((unixSeconds - whole) * 1e7);
     if (ticks >= 10000000) {
         ticks -= 10000000;
         whole += 1;
     }
-    const std::time_t t = static_cast<std::time_t>(whole);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
+    const auto seconds = static_cast<std::int64_t>(whole);
+    std::int64_t unixDay = seconds / 86400, secondOfDay = seconds % 86400;
+    if (secondOfDay < 0) {
+        secondOfDay += 86400;
+        unixDay -= 1;
+    }
+    const TCivilDate date = CivilDateOfDayNumber(unixDay + static_cast<std::int64_t>(kUnixEpochDateTime));
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%07lldZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ticks);
+    std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02d.%07lldZ", static_cast<long long>(date.Year),
+                  date.Month, date.Day, static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
+                  static_cast<int>(secondOfDay % 60), ticks);
     return buf;
 }
 
@@ -263,19 +271,12 @@ bool IsoToAutomationDate(const std::string& text, double& days) {
     }
     if (at < text.size() && text[at] == 'Z') ++at;
     if (at != text.size()) return false;
-    static constexpr int MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (Y % 4 == 0 && Y % 100 != 0) || Y % 400 == 0;
-    if (Y < 1 || M < 1 || M > 12 || h > 23 || m > 59 || sec > 59) return false;
-    if (D < 1 || D > MonthDays[M - 1] + (M == 2 && leap ? 1 : 0)) return false;
-    std::tm tm{};
-    tm.tm_year = Y - 1900;
-    tm.tm_mon = M - 1;
-    tm.tm_mday = D;
-    tm.tm_hour = h;
-    tm.tm_min = m;
-    tm.tm_sec = sec;
-    const std::time_t t = timegm(&tm);
-    days = UnixEpochAutomationDays + (static_cast<double>(t) + fraction) / 86400.0;
+    if (Y < 1 || !IsCivilDate(Y, M, D) || h > 23 || m > 59 || sec > 59) return false;
+    // Seconds since the Unix epoch first, then days: the fraction keeps its
+    // tenth of a microsecond.
+    const std::int64_t unixDay = DayNumberOfCivilDate(Y, M, D) - static_cast<std::int64_t>(kUnixEpochDateTime);
+    const double unixSeconds = static_cast<double>(unixDay * 86400 + (h * 60 + m) * 60 + sec);
+    days = kUnixEpochDateTime + (unixSeconds + fraction) / 86400.0;
     return true;
 }
 
@@ -661,7 +662,17 @@ bool AlpacaServer::Start(std::string& error) {
     }
     stopping_ = false;
     started_ = true;
-    httpThread_ = std::thread([this] { http_->listen_after_bind(); });
+    std::promise<void> listenerEnded;
+    std::future<void> ended = listenerEnded.get_future();
+    httpThread_ = std::thread([this, done = std::move(listenerEnded)]() mutable {
+        http_->listen_after_bind();
+        done.set_value();
+    });
+    // The HTTP library ignores a stop that comes before its listener runs,
+    // which then waits for a connection for ever: Start returns once it runs
+    // (or has already ended).
+    while (!http_->is_running() && ended.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    }
     if (discoveryFd_ >= 0) discoveryThread_ = std::thread([this] { DiscoveryLoop(discoveryFd_); });
     reaperThread_ = std::thread([this] { ReaperLoop(); });
     return true;

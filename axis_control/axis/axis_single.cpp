@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -11,6 +10,7 @@
 #include "axis_control/axis/speed_variable.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/helpers/count_arithmetic.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 
@@ -20,16 +20,6 @@ namespace {
 
 constexpr double kArcsecPerTurn = 1296000.0;
 constexpr double kSiderealDaySec = 86164.09;
-
-std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* format, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return buf;
-}
 
 void Log(const std::string& text) { AddLog(text, NormalMessageLog, NoLevel); }
 void LogWarning(const std::string& text) { AddLog(text, WarningMessageLog, NoLevel); }
@@ -89,9 +79,9 @@ void TAxisSingle::InitAXIS(TResetType DoResetAxis, TDriveHandle Data_1st_Axis) {
     if (StepsPerTurn() == 0)
         bad = "nombre de pas codeur par tour nul";
     else if (!(std::isfinite(maxAcc) && maxAcc > 0.0))
-        bad = Fmt("accélération maximale non valide (%g °/s²)", maxAcc);
+        bad = PrintfText("accélération maximale non valide (%g °/s²)", maxAcc);
     else if (!(std::isfinite(MaxSpeedDegSec()) && MaxSpeedDegSec() > 0.0))
-        bad = Fmt("vitesse maximale non valide (%g °/s)", MaxSpeedDegSec());
+        bad = PrintfText("vitesse maximale non valide (%g °/s)", MaxSpeedDegSec());
     if (!bad.empty()) {
         const std::string text = "[InitAXIS->" + Name() + "] : " + bad + ", connexion refusée !";
         LogError(text);
@@ -135,7 +125,7 @@ double TAxisSingle::MaxCountsPerSec() const { return FMaxSpeedDegSec.load() / De
 void TAxisSingle::SetMaxSpeedDegSec(double MaxSpeedDegSec) {
     // A value that is not a positive number would let any speed through, or none.
     if (!(std::isfinite(MaxSpeedDegSec) && MaxSpeedDegSec > 0.0))
-        Refuse(Fmt("[SetMaxSpeedDegSec->%s] : vitesse maximale non valide (%g °/s) !", Name().c_str(), MaxSpeedDegSec));
+        Refuse(PrintfText("[SetMaxSpeedDegSec->%s] : vitesse maximale non valide (%g °/s) !", Name().c_str(), MaxSpeedDegSec));
     FMaxSpeedDegSec = MaxSpeedDegSec;
 }
 
@@ -156,7 +146,7 @@ void TAxisSingle::Refuse(const std::string& Text) const {
 double TAxisSingle::MaxAccCountsPerSec2() const {
     const double maxAcc = CurrentMaxAcceleration();
     if (StepsPerTurn() == 0 || !(std::isfinite(maxAcc) && maxAcc > 0.0))
-        Refuse(Fmt("[%s] : accélération maximale non valide (%g °/s²) ou nombre de pas par tour nul !", Name().c_str(),
+        Refuse(PrintfText("[%s] : accélération maximale non valide (%g °/s²) ou nombre de pas par tour nul !", Name().c_str(),
                    maxAcc));
     return maxAcc / DegreesPerCount();
 }
@@ -166,13 +156,13 @@ void TAxisSingle::CheckSpeed(const char* Operation, double Cts_per_sec) const {
     // maximum itself still passes.
     const double limit = MaxCountsPerSec() * (1.0 + 1e-9);
     if (!std::isfinite(Cts_per_sec) || std::fabs(Cts_per_sec) > limit)
-        Refuse(Fmt("[%s->%s] : vitesse refusée (%g pas/s, maximum %g pas/s) !", Operation, Name().c_str(), Cts_per_sec,
+        Refuse(PrintfText("[%s->%s] : vitesse refusée (%g pas/s, maximum %g pas/s) !", Operation, Name().c_str(), Cts_per_sec,
                    MaxCountsPerSec()));
 }
 
 void TAxisSingle::CheckAngle(const char* Operation, double Angle_deg) const {
     if (!std::isfinite(Angle_deg))
-        Refuse(Fmt("[%s->%s] : angle de phase non valide (%g°) !", Operation, Name().c_str(), Angle_deg));
+        Refuse(PrintfText("[%s->%s] : angle de phase non valide (%g°) !", Operation, Name().c_str(), Angle_deg));
 }
 
 double TAxisSingle::AccelerationForSpeed(double Cts_per_sec) const {
@@ -221,7 +211,7 @@ void TAxisSingle::SetAxisSpeedFast(double ArcSec_PerSec, double& Count_per_cyc) 
     if (!FConnected) return;
     const double v = SignedCountsPerSec(ArcSec_PerSec);
     CheckSpeed("SetAxisSpeedFast", v);
-    Log(Fmt("SetAxisSpeedFast (%s) %1.2f\"/sec %1.1f cts/sec", Name().c_str(), ArcSec_PerSec, v));
+    Log(PrintfText("SetAxisSpeedFast (%s) %1.2f\"/sec %1.1f cts/sec", Name().c_str(), ArcSec_PerSec, v));
     IONModule->Set_Contouring_Velocity(AccelerationForSpeed(v), v, Count_per_cyc);
 }
 
@@ -266,14 +256,14 @@ void TAxisSingle::SetAxisSpeedDirect(std::int32_t RawSpeed) {
     // One raw unit of slack for the rounding of a velocity right at the maximum.
     const double limit = std::fabs(IONModule->ComputeSpeedION(MaxCountsPerSec())) + 1.0;
     if (!(std::fabs(double(RawSpeed)) <= limit))
-        Refuse(Fmt("[SetAxisSpeedDirect->%s] : vitesse refusée (%d, maximum %1.0f) !", Name().c_str(), RawSpeed, limit));
+        Refuse(PrintfText("[SetAxisSpeedDirect->%s] : vitesse refusée (%d, maximum %1.0f) !", Name().c_str(), RawSpeed, limit));
     IONModule->SetVelocityDirect(RawSpeed);
 }
 
 void TAxisSingle::SetProfileAccelerationArcsec(double Arcsec_PerSec2) {
     if (!FConnected) return;
     const double a = ArcsecToCounts(std::fabs(Arcsec_PerSec2));
-    if (!(std::isfinite(a) && a > 0.0)) Refuse(Fmt("[SetProfileAcceleration->%s] : accélération refusée !", Name().c_str()));
+    if (!(std::isfinite(a) && a > 0.0)) Refuse(PrintfText("[SetProfileAcceleration->%s] : accélération refusée !", Name().c_str()));
     IONModule->SetProfileAcceleration(std::min(a, MaxAccCountsPerSec2()));
 }
 
@@ -283,7 +273,7 @@ void TAxisSingle::GoToPosition(std::int32_t PositionRequested, double Degre_per_
     CheckSpeed("GoToPosition", v);
     // A position move needs a positive speed: zero would never arrive.
     if (!(v > 0.0))
-        Refuse(Fmt("[GoToPosition->%s] : vitesse de déplacement non valide (%g °/s) !", Name().c_str(), Degre_per_sec));
+        Refuse(PrintfText("[GoToPosition->%s] : vitesse de déplacement non valide (%g °/s) !", Name().c_str(), Degre_per_sec));
     IONModule->GotoPosition(PositionRequested, v, MaxAccCountsPerSec2());
 }
 
@@ -291,7 +281,7 @@ double TAxisSingle::ReturnTimeMove(double Degre_per_sec, double AmountOfSteps) c
     const double c = MaxAccCountsPerSec2();
     const double v = Degre_per_sec / DegreesPerCount();
     if (!(std::isfinite(v) && v > 0.0) || !std::isfinite(AmountOfSteps))
-        throw std::invalid_argument(Fmt("ReturnTimeMove : vitesse (%g °/s) ou distance (%g) non valide", Degre_per_sec,
+        throw std::invalid_argument(PrintfText("ReturnTimeMove : vitesse (%g °/s) ou distance (%g) non valide", Degre_per_sec,
                                         AmountOfSteps));
     const double f = Degre_per_sec / CurrentMaxAcceleration();
     const double h = f * f * c;
@@ -306,8 +296,8 @@ std::int32_t TAxisSingle::RAStepsMore(double Degre_per_sec, double AmountOfSteps
         const double v = Degre_per_sec / DegreesPerCount();
         const double f = Degre_per_sec / CurrentMaxAcceleration();
         const double h = f * f * c;
-        LogDetail(Fmt("AmountOfSteps=%1.2f", AmountOfSteps));
-        LogDetail(Fmt("Cts_per_secs2=%1.2f Cts_per_sec=%1.2f TpAccSec=%1.3f NbrePasAcc=%1.2f", c, v, f, h));
+        LogDetail(PrintfText("AmountOfSteps=%1.2f", AmountOfSteps));
+        LogDetail(PrintfText("Cts_per_secs2=%1.2f Cts_per_sec=%1.2f TpAccSec=%1.3f NbrePasAcc=%1.2f", c, v, f, h));
         double prev = 0.0;
         double prevChange = 1e15;
         double s = AmountOfSteps;
@@ -320,7 +310,7 @@ std::int32_t TAxisSingle::RAStepsMore(double Degre_per_sec, double AmountOfSteps
             leadCounts = leadDeg / DegreesPerCount();
             s = AmountOfSteps - leadCounts;
             const double change = t - prev;
-            LogDetail(Fmt("iter=%d prev=%1.4f sec next=%1.4f sec steps=%1.1f steps_more=%1.1f DeltaT=%1.4f sec", iter,
+            LogDetail(PrintfText("iter=%d prev=%1.4f sec next=%1.4f sec steps=%1.1f steps_more=%1.1f DeltaT=%1.4f sec", iter,
                           prev, t, s, leadCounts, change));
             if (std::fabs(change) < 0.05 || std::fabs(change) > std::fabs(prevChange)) break;
             prevChange = change;
@@ -369,7 +359,7 @@ void TAxisSingle::GetAxisInfos(TAxisInfosData& Infos) {
             const TIntBool last = IONModule->IndexCapture();
             const TIntBool prev = IONModule->IndexCapturePrevious();
             const std::int32_t diff = CountDifference(last.Value, prev.Value);
-            LogWarning(Fmt("%s ref index seen %d (diff=%d) %1.1f° ", Name().c_str(), last.Value, diff,
+            LogWarning(PrintfText("%s ref index seen %d (diff=%d) %1.1f° ", Name().c_str(), last.Value, diff,
                            CountsToDegrees(diff)));
         }
         Infos.IndexCountRefPrev = IONModule->IndexCapturePrevious();
@@ -416,10 +406,10 @@ void TAxisSingle::GetAxisInfos(TAxisInfosData& Infos) {
         }
         Infos.CurrentLoop = IONModule->GetCurrentLoopValue(IONModule->CurrentLoopParam());
         if (Infos.EventStatus.MotionError)
-            Log(Fmt("%s -> Motion Error -> %d / %u", Name().c_str(), Infos.ErrorTracking,
+            Log(PrintfText("%s -> Motion Error -> %d / %u", Name().c_str(), Infos.ErrorTracking,
                     IONModule->ParamMiscION().MaxTrackingError));
     } catch (const std::exception& e) {
-        Log(Fmt("TAxisSingle.GetAxisInfos (%s) erreur : %s", Name().c_str(), e.what()));
+        Log(PrintfText("TAxisSingle.GetAxisInfos (%s) erreur : %s", Name().c_str(), e.what()));
     }
 }
 
@@ -490,7 +480,7 @@ bool TAxisSingle::hasPhasing_be_Established() {
 void TAxisSingle::InitPhaseFromValue_open_brakes_closeloop(double AnglePhase_deg, std::int32_t CodeurPos) {
     if (!FConnected) return;
     CheckAngle("InitPhaseFromValue", AnglePhase_deg);
-    LogWarning(Fmt("(%s) Début InitPhaseFromValue : %1.1f°", Name().c_str(), AnglePhase_deg));
+    LogWarning(PrintfText("(%s) Début InitPhaseFromValue : %1.1f°", Name().c_str(), AnglePhase_deg));
     IONModule->InitCommutationModes();
     IONModule->InitPhaseFromValue(AnglePhase_deg, CodeurPos);
     IONModule->Disable_PositionErrorLimit();
@@ -503,17 +493,17 @@ void TAxisSingle::InitPhaseFromValue_open_brakes_closeloop(double AnglePhase_deg
     IONModule->SetBrakeStatus(Break_Disabled);
     IONModule->ClearErrorPosition();
     Sleep(1000);
-    LogWarning(Fmt("(%s) Freins ouverts !", Name().c_str()));
+    LogWarning(PrintfText("(%s) Freins ouverts !", Name().c_str()));
     SetMaxErrorMotion_If_Set();
     FAxisStatus = Axis_Off;
-    LogWarning(Fmt("(%s) Fin InitPhaseFromValue", Name().c_str()));
+    LogWarning(PrintfText("(%s) Fin InitPhaseFromValue", Name().c_str()));
 }
 
 bool TAxisSingle::TryPhaseFromValue_open_brakes_closeloop(double AnglePhase_deg, double& AngleSaut_deg) {
     AngleSaut_deg = 0.0;
     if (!FConnected) return false;
     CheckAngle("TryPhaseFromValue", AnglePhase_deg);
-    LogWarning(Fmt("Phasing, %s, essaie  : %1.0f°", Name().c_str(), AnglePhase_deg));
+    LogWarning(PrintfText("Phasing, %s, essaie  : %1.0f°", Name().c_str(), AnglePhase_deg));
     IONModule->InitCommutationModes();
     IONModule->InitPhaseFromValue(AnglePhase_deg, 0);
     IONModule->Disable_PositionErrorLimit();
@@ -523,24 +513,24 @@ bool TAxisSingle::TryPhaseFromValue_open_brakes_closeloop(double AnglePhase_deg,
     IONModule->SetBrakeStatus(Break_Disabled);
     Sleep(300);
     const std::int64_t jump = CountDifference(IONModule->GetActualPositionEncoders(), p0);
-    Log(Fmt("Phasing, %s, écart codeurs : %lld", Name().c_str(), static_cast<long long>(jump)));
+    Log(PrintfText("Phasing, %s, écart codeurs : %lld", Name().c_str(), static_cast<long long>(jump)));
 
     const TCommutParameters commut = IONModule->CommutParameters();
     if (jump <= 5000) {
         for (int i = 1; i <= 10; ++i) {
             const double amps = IONModule->GetCurrentCurrent_Amps();
             const double power = amps * amps * commut.ResistanceWind;
-            LogWarning(Fmt("Phasing, %s (%1.0f°) Power =%1.3f W", Name().c_str(), AnglePhase_deg, power));
+            LogWarning(PrintfText("Phasing, %s (%1.0f°) Power =%1.3f W", Name().c_str(), AnglePhase_deg, power));
             if (power > commut.PhasePowerSeuil) {
                 IONModule->OpenLoopTraj();
                 IONModule->SetBrakeStatus(Break_enabled);
-                LogError(Fmt("Phasing, %s, échec (%1.0f°) !", Name().c_str(), AnglePhase_deg));
+                LogError(PrintfText("Phasing, %s, échec (%1.0f°) !", Name().c_str(), AnglePhase_deg));
                 Sleep(5000);
                 return false;
             }
             Sleep(1000);
         }
-        LogWarning(Fmt("Phasing, %s reussite !", Name().c_str()));
+        LogWarning(PrintfText("Phasing, %s reussite !", Name().c_str()));
         return true;
     }
 
@@ -556,9 +546,9 @@ bool TAxisSingle::TryPhaseFromValue_open_brakes_closeloop(double AnglePhase_deg,
         AngleSaut_deg = double(moved) / countsPerPeriod * 360.0;
         helpers::NormalizeDegrees(AngleSaut_deg);
     }
-    Log(Fmt("L'axe %s a sauté de %lld pas, nbre pas par poles : %d, angle phase de saut : %1.1f°", Name().c_str(),
+    Log(PrintfText("L'axe %s a sauté de %lld pas, nbre pas par poles : %d, angle phase de saut : %1.1f°", Name().c_str(),
             static_cast<long long>(moved), int(commut.Steps_PerPole), AngleSaut_deg));
-    LogError(Fmt("Phasing, %s, échec (%1.0f°) !", Name().c_str(), AnglePhase_deg));
+    LogError(PrintfText("Phasing, %s, échec (%1.0f°) !", Name().c_str(), AnglePhase_deg));
     Sleep(5000);
     return false;
 }
@@ -592,7 +582,7 @@ void TAxisSingle::EnableBrake() {
 
 void TAxisSingle::Stop_and_BreakEmergency() {
     if (!FConnected) return;
-    Log(Fmt("Entrée dans la procedure de freinage d'urgence (%s)", Name().c_str()));
+    Log(PrintfText("Entrée dans la procedure de freinage d'urgence (%s)", Name().c_str()));
     // In an emergency a failing step must not keep the brake open: every step is
     // tried, and the first failure is reported once the brake had its chance.
     std::exception_ptr firstError;
@@ -606,7 +596,7 @@ void TAxisSingle::Stop_and_BreakEmergency() {
     const TEventStatus ev = AxisInfosData().EventStatus;
     if (!(ev.MotionError || ev.OvertemperatureFault || ev.CurrentFoldback || ev.BusVoltageFault ||
           ev.CommutationError)) {
-        Log(Fmt("Arrêt d'urgence de l'axe : %s", Name().c_str()));
+        Log(PrintfText("Arrêt d'urgence de l'axe : %s", Name().c_str()));
         step([&] {
             double countPerCyc = 0.0;
             SetAxisSpeed_and_Mode(0.0, countPerCyc);
@@ -616,9 +606,9 @@ void TAxisSingle::Stop_and_BreakEmergency() {
     step([&] { IONModule->ClearErrorPosition(); });
     step([&] { IONModule->ResetEventStatus(0xFFEF); });
     step([&] { IONModule->OpenLoopTraj(); });
-    Log(Fmt("Boucle ouverte, axe libre (%s)", Name().c_str()));
+    Log(PrintfText("Boucle ouverte, axe libre (%s)", Name().c_str()));
     step([&] { IONModule->SetBrakeStatus(Break_enabled); });
-    Log(Fmt("Freins fermé d'urgence, OK (%s)", Name().c_str()));
+    Log(PrintfText("Freins fermé d'urgence, OK (%s)", Name().c_str()));
     step([&] { IONModule->ClearDriveFaultStatus(); });
     step([&] { IONModule->ResetEventStatus(0); });
     if (firstError) std::rethrow_exception(firstError);
@@ -658,7 +648,7 @@ bool TAxisSingle::CheckAbsPos(TAbsMark_FindHomeAxis& Infos) {
     if (FSectorABS.Valid) return true;
 
     const TActivityStatus activity = IONModule->GetActivityStatus();
-    Log(Fmt("[%s] positionCapture=%s", Name().c_str(), BoolToOuiNon(activity.PositionCapture).c_str()));
+    Log(PrintfText("[%s] positionCapture=%s", Name().c_str(), BoolToOuiNon(activity.PositionCapture).c_str()));
     if (activity.PositionCapture) {
         IONModule->GetCaptureValue();
         FIndexCountRef = IONModule->IndexCapture();
@@ -671,17 +661,17 @@ bool TAxisSingle::CheckAbsPos(TAbsMark_FindHomeAxis& Infos) {
             Infos.FpoPos = {true, last};
         }
         if (FIndexCountRefPrev.Valid)
-            AddLog(Fmt("[%s] Index de référence vu : %d (prec=%d)", Name().c_str(), last, FIndexCountRefPrev.Value),
+            AddLog(PrintfText("[%s] Index de référence vu : %d (prec=%d)", Name().c_str(), last, FIndexCountRefPrev.Value),
                    ColorMessageLog, NoLevel);
         else
-            AddLog(Fmt("[%s] Index de référence vu : %d (prec=?)", Name().c_str(), last), ColorMessageLog, NoLevel);
+            AddLog(PrintfText("[%s] Index de référence vu : %d (prec=?)", Name().c_str(), last), ColorMessageLog, NoLevel);
     }
 
     const std::int64_t maxMark = IONModule->MaxIndexMark();
     if (FIndexCountRef.Valid && FIndexCountRefPrev.Valid) {
         const std::int32_t distance = CountDifference(FIndexCountRef.Value, FIndexCountRefPrev.Value);
         FDeltaRefPrev = {true, distance};
-        Log(Fmt("[%s] index = %d / index_prec = %d ECART=%d", Name().c_str(), FIndexCountRef.Value,
+        Log(PrintfText("[%s] index = %d / index_prec = %d ECART=%d", Name().c_str(), FIndexCountRef.Value,
                 FIndexCountRefPrev.Value, distance));
         const std::int64_t d = std::llabs(std::int64_t(distance));
         // A distance that matches no sector of the ring (-1) identifies nothing:
@@ -690,9 +680,9 @@ bool TAxisSingle::CheckAbsPos(TAbsMark_FindHomeAxis& Infos) {
         if (sector >= 0) {
             FSectorABS = {true, sector};
             Infos.Sector = FSectorABS;
-            Log(Fmt("[%s] @Secteur = %d", Name().c_str(), int(sector)));
+            Log(PrintfText("[%s] @Secteur = %d", Name().c_str(), int(sector)));
         } else {
-            LogWarning(Fmt("%s décalage non valide : %d", Name().c_str(), distance));
+            LogWarning(PrintfText("%s décalage non valide : %d", Name().c_str(), distance));
         }
     }
 
@@ -700,15 +690,15 @@ bool TAxisSingle::CheckAbsPos(TAbsMark_FindHomeAxis& Infos) {
     const std::int64_t deltaPos = CountDifference(FStartPosition_CalibHome, Infos.CurrentPos);
     Infos.DeltaPos = static_cast<std::int32_t>(deltaPos);
     const std::int64_t d = std::llabs(deltaPos);
-    Log(Fmt("%s mouvement : %1.1f°", Name().c_str(), double(d) * DegreesPerCount()));
+    Log(PrintfText("%s mouvement : %1.1f°", Name().c_str(), double(d) * DegreesPerCount()));
 
     const bool sectorKnown = FSectorABS.Valid;
     marks.unlock();
     if (sectorKnown || d > 3 * maxMark) {
         if (d <= 3 * maxMark)
-            LogWarning(Fmt("[%s] Calibration terminée (Axis stop)", Name().c_str()));
+            LogWarning(PrintfText("[%s] Calibration terminée (Axis stop)", Name().c_str()));
         else
-            LogError(Fmt("%s Mouvement trop important : %1.1f°", Name().c_str(), double(d) * DegreesPerCount()));
+            LogError(PrintfText("%s Mouvement trop important : %1.1f°", Name().c_str(), double(d) * DegreesPerCount()));
         double countPerCyc = 0.0;
         SetAxisSpeedFast(0.0, countPerCyc);
         FAxisStatus = Axis_FixedPoint;
@@ -758,7 +748,7 @@ bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std
     const double diff = ConvertToRawSpeed(DiffSpeed_Asec_sec);
     const double limit = std::fabs(IONModule->ComputeSpeedION(MaxCountsPerSec()));
     if (!std::isfinite(diff) || std::fabs(double(current.Value)) + std::fabs(std::nearbyint(diff)) > limit) {
-        LogError(Fmt("PulseGuide (%s) refusé : vitesse de guidage non valide (%g\"/sec)", Name().c_str(),
+        LogError(PrintfText("PulseGuide (%s) refusé : vitesse de guidage non valide (%g\"/sec)", Name().c_str(),
                      DiffSpeed_Asec_sec));
         return false;
     }
@@ -778,13 +768,13 @@ bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std
     pulse.PAxisStatus = &FAxisStatus;
     pulse.PGlobalStatus = &GlobalStatus;
     pulse.PSpinLockTimer = &SpinLockTimerPeriodic;
-    Log(Fmt("Requis PulseGuide (%s) vitesse courante=%d vitesse desirée=%d", pulse.AxisName.c_str(),
+    Log(PrintfText("Requis PulseGuide (%s) vitesse courante=%d vitesse desirée=%d", pulse.AxisName.c_str(),
             pulse.SpeedNormCyc, pulse.diff_SpeedCyc));
 
     ReapPulseThreads(false);
     std::lock_guard g(FPulseLock);
     if (!FPulseBody) {
-        LogError(Fmt("PulseGuide (%s) : aucune procédure d'impulsion installée", pulse.AxisName.c_str()));
+        LogError(PrintfText("PulseGuide (%s) : aucune procédure d'impulsion installée", pulse.AxisName.c_str()));
         return false;
     }
     PulseThread& slot = FThrdPulseGuide.emplace_back();

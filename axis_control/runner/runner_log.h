@@ -2,9 +2,12 @@
 // Log lines of the command thread, and its small text helpers.
 #include <string>
 
+#include "foundations/helpers/printf_text.h"
+
 namespace zarvik {
 
-std::string RunnerFmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The program's printf-style text helper, under the command thread's name.
+inline constexpr TPrintfText& RunnerFmt = PrintfText;
 
 void RunnerLog(const std::string& text);
 void RunnerLogWarning(const std::string& text);

@@ -16,7 +16,6 @@
 namespace zarvik {
 
 namespace {
-constexpr char kParkSection[] = "\\Park\\";
 
 void RefuseParkUnlessFinite(double A, double B) {
     if (std::isfinite(A) && std::isfinite(B)) return;
@@ -85,17 +84,7 @@ void TAxisThreadRunner::EndParkActions() {
     std::exception_ptr saveFailure;
     try {
         SettingsTransaction t;
-        WriteRegisteryValue(kParkSection, "AHpark", park.AHPark);
-        WriteRegisteryValue(kParkSection, "DECpark", park.DecPark);
-        WriteRegisteryValue(kParkSection, "AZpark", park.AZPark);
-        WriteRegisteryValue(kParkSection, "ELVpark", park.ELVPark);
-        WriteRegisteryValue(kParkSection, "TimePark", SettingsVariant::DateTime(park.DatePark));
-        WriteRegisteryValue(kParkSection, "WasParked", park.WasParked);
-        WriteRegisteryValue(kParkSection, "Encoder1", park.EncoderValue1);
-        WriteRegisteryValue(kParkSection, "Encoder2", park.EncoderValue2);
-        WriteRegisteryValue(kParkSection, "AnglePhase1", park.AnglePhase1_deg);
-        WriteRegisteryValue(kParkSection, "AnglePhase2", park.AnglePhase2_deg);
-        WriteRegisteryValue(kParkSection, "GermanSide", static_cast<std::int32_t>(park.GermanSidePark));
+        SaveParkRecord(park);
         SaveGeneralParameters();
         t.Commit();
     } catch (...) {
@@ -165,7 +154,7 @@ void TAxisThreadRunner::UnparkActions() {
         GeneralParameters.ParkInfos.WasParked = false;
     }
     FParkInfos.WasParked = false;
-    WriteRegisteryValue(kParkSection, "WasParked", false);
+    SaveWasParked(false);
     GlobalStatus = Gstat_Tracking;
     RunnerLogWarning("Fin des actions de déparking");
 }

@@ -22,6 +22,7 @@
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
+#include "foundations/settings/general_settings.h"
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/stored_positions.h"
 
@@ -29,7 +30,6 @@ namespace zarvik {
 
 namespace {
 
-constexpr char kParkSection[] = "\\Park\\";
 // Phase difference accepted between the park record and the accelerometers.
 constexpr double kUnparkPhaseToleranceDeg = 10.0;
 // Below this declination the pier sides of a German mount are compared.
@@ -138,7 +138,7 @@ void TAxisThreadRunner::StartUnpark(bool& UnparkPerformed) {
             GeneralParameters.ParkInfos.WasParked = false;
         }
         FParkInfos.WasParked = false;
-        WriteRegisteryValue(kParkSection, "WasParked", false);
+        SaveWasParked(false);
     }
 }
 

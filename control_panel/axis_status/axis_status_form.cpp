@@ -17,6 +17,7 @@
 #include "control_panel/dialogs/dialog_message_front.h"
 #include "entry_controls/number_text.h"
 #include "control_panel/graph/graphex_form.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/hardware_settings.h"
 #include "foundations/settings/stored_positions.h"
@@ -402,11 +403,11 @@ void TTStatusAxisForm::PlaceEditPID_TRAJ(const TPositionLoopPID& p) {
     SetEdit(EditPosDt, QString::number(p.Dt));
     SetEdit(EditPosKvf, QString::number(p.KvF));
     SetEdit(EditPosKaf, QString::number(p.KaF));
-    SetEdit(EditPosKout, Q(StatusFmt("%1.1f", static_cast<double>(p.Kout))));
+    SetEdit(EditPosKout, Q(PrintfText("%1.1f", static_cast<double>(p.Kout))));
     FBiquads = p;
     CheckBoxLowSpeed->setChecked(p.EnableLowS);
-    SetEdit(EditKpSlow, Q(StatusFmt("%d", p.KpSlow)));
-    SetEdit(EditLowSpeed, Q(StatusFmt("%d", p.LowSpeed)));
+    SetEdit(EditKpSlow, Q(PrintfText("%d", p.KpSlow)));
+    SetEdit(EditLowSpeed, Q(PrintfText("%d", p.LowSpeed)));
 }
 
 void TTStatusAxisForm::PlaceCurrentMaxSpeecAcc() {
@@ -416,8 +417,8 @@ void TTStatusAxisForm::PlaceCurrentMaxSpeecAcc() {
         speed = HardwareParametersAxis1.MaxSpeedDegSec;
         acc = GeneralParameters.MaxAcc_deg_sec2;
     }
-    NumberEditMaxSpeed->setText(Q(StatusFmt("%1.1f", speed)));
-    NumberEditMaxAcc->setText(Q(StatusFmt("%1.1f", acc)));
+    NumberEditMaxSpeed->setText(Q(PrintfText("%1.1f", speed)));
+    NumberEditMaxAcc->setText(Q(PrintfText("%1.1f", acc)));
 }
 
 void TTStatusAxisForm::RecoverSpeedAcc() { PlaceCurrentMaxSpeecAcc(); }
@@ -513,7 +514,7 @@ void TTStatusAxisForm::WarnText(const std::string& Text) { FHooks.MessageFront(T
 void TTStatusAxisForm::ApplyCurrentLoop() {
     const auto c = GetEditPID_Current();
     if (!c) return;
-    AddLogMsg(NameAxe + StatusFmt(" : Current PID P=%d, I=%d, IL=%d mis à jour (live)", c->Kp, c->Ki, c->IL));
+    AddLogMsg(NameAxe + PrintfText(" : Current PID P=%d, I=%d, IL=%d mis à jour (live)", c->Kp, c->Ki, c->IL));
     try {
         TAxisThreadRunner* r = Runner();
         if (!r) throw std::runtime_error("no command thread");
@@ -558,7 +559,7 @@ void TTStatusAxisForm::ApplyPositionLoop() {
         TAxisThreadRunner* r = Runner();
         if (!r) throw std::runtime_error("no command thread");
         r->UpdateLivePIDs_TrajLoop(Axe, *p);
-        AddLogMsg(NameAxe + StatusFmt(" : PID traj P=%d, I=%d(IL=%d), D=%d, Dt=%d, KvF=%d, Kaf=%d, Kout=%f updated (live)",
+        AddLogMsg(NameAxe + PrintfText(" : PID traj P=%d, I=%d(IL=%d), D=%d, Dt=%d, KvF=%d, Kaf=%d, Kout=%f updated (live)",
                                       p->Kp, p->Ki, p->IL, p->Kd, p->Dt, p->KvF, p->KaF, static_cast<double>(p->Kout)));
     } catch (const std::exception&) {
         Warn();
@@ -586,7 +587,7 @@ void TTStatusAxisForm::ApplyPhase() {
         TAxisThreadRunner* r = Runner();
         if (!r) throw std::runtime_error("no command thread");
         r->UpdateLivePhaseCommut(Axe, angle);
-        AddLogMsg(NameAxe + StatusFmt(" : Angle de phase=%f°, mis à jour (live)", angle));
+        AddLogMsg(NameAxe + PrintfText(" : Angle de phase=%f°, mis à jour (live)", angle));
     } catch (const std::exception&) {
         Warn();
     }
@@ -621,7 +622,7 @@ void TTStatusAxisForm::ApplyPreset(int Index) {
     EditPosKi->setText(QString::number(p.I));
     EditPosKd->setText(QString::number(p.D));
     EditPosDt->setText(QString::number(p.Dt));
-    EditPosKout->setText(Q(StatusFmt("%1.1f", PresetKout(steps))));
+    EditPosKout->setText(Q(PrintfText("%1.1f", PresetKout(steps))));
 }
 
 void TTStatusAxisForm::ExportLoops() {

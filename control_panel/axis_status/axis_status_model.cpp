@@ -5,26 +5,15 @@
 #include <locale.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <sstream>
 
 #include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/helpers/shared_helpers.h"
 
 namespace zarvik {
-
-std::string StatusFmt(const char* format, ...) {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    const locale_t old = uselocale(c);
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    uselocale(old);
-    return buffer;
-}
 
 double TRunningStats::StdDev() const {
     if (n_ == 0) return 0.0;
@@ -100,53 +89,53 @@ TAxisStatusView ComputeAxisStatus(const TAxisInfosData& d, const TAxisInfosData&
     const double a = hw.ParamsMiscION.ArcsecParPas;
     const double n = static_cast<double>(hw.ParamsMiscION.NbStepsPerTour);
     v.Encoder = IntToStrGrouped(d.CodeurCount);
-    v.ErrorPos = StatusFmt("%d (%1.2f\")", d.ErrorTracking, d.ErrorTracking * a);
+    v.ErrorPos = PrintfText("%d (%1.2f\")", d.ErrorTracking, d.ErrorTracking * a);
     if (stats.Count() <= 10) {
         v.Stats = "??";
     } else {
         const double s = stats.StdDev();
-        v.Stats = StatusFmt("%1.2f  (%1.2f\")  %d", s, s * a, static_cast<int>(stats.Count()));
+        v.Stats = PrintfText("%1.2f  (%1.2f\")  %d", s, s * a, static_cast<int>(stats.Count()));
     }
     v.Commanded = IntToStrGrouped(d.CommandedPosition);
-    v.CommandedSpeed = StatusFmt("%1.6f pas/cyc", d.CommandedVelocity);
-    v.CommandedAcc = StatusFmt("%1.8f pas/cyc²", d.CommandedAcc);
-    v.SpeedCyc = StatusFmt("%1.2f", d.SpeedCyc);
+    v.CommandedSpeed = PrintfText("%1.6f pas/cyc", d.CommandedVelocity);
+    v.CommandedAcc = PrintfText("%1.8f pas/cyc²", d.CommandedAcc);
+    v.SpeedCyc = PrintfText("%1.2f", d.SpeedCyc);
     const double dt = (d.DateUTC - prev.DateUTC) * 86400.0;
     if (prev.DateUTC != -1 && dt > 0.0) {
         const double speed = (static_cast<double>(d.CodeurCount) - prev.CodeurCount) / dt;
         v.MeasuredSpeed = speed;
-        const double rad = n > 0.0 ? speed * 2.0 * M_PI / n : 0.0;
-        v.SpeedSec = StatusFmt("%1.1f (%s)", speed, AngularSpeedText(rad).c_str());
+        const double rad = n > 0.0 ? speed * 2.0 * kPi / n : 0.0;
+        v.SpeedSec = PrintfText("%1.1f (%s)", speed, AngularSpeedText(rad).c_str());
     } else {
         v.SpeedSec = "??";
     }
     const TOperatingMode& m = d.OperatingMode;
     v.Lamps = {m.AxisEnabled, m.MotorOutEnabled, m.CurrentControlEnabled, m.PositionLoopEnabled,
                m.TrajectoryLoopEnabled};
-    v.PhaseAngle = StatusFmt("%1.0f °", d.PhaseAngle_deg);
+    v.PhaseAngle = PrintfText("%1.0f °", d.PhaseAngle_deg);
     v.Phasing = d.ActivityStatus.Phaseinitialized ? QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", "Effectué !")
                 : d.ActivityStatus.PhasingPending ? QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", "En cours !")
                                                   : QT_TRANSLATE_NOOP("zarvik::TTStatusAxisForm", "Non Effectué !");
-    v.PidIntegral = StatusFmt("I contrib: %d (%1.0f%%)", d.Integrator_Sum, d.Integral_Contri);
-    v.PidDerivative = StatusFmt("derivatif: %d", d.Derivative_PID);
+    v.PidIntegral = PrintfText("I contrib: %d (%1.0f%%)", d.Integrator_Sum, d.Integral_Contri);
+    v.PidDerivative = PrintfText("derivatif: %d", d.Derivative_PID);
     v.Reference = d.IndexCountRef.Valid ? IntToStrGrouped(d.IndexCountRef.Value) : "?";
     if (d.CodeurCountABS.Valid) {
         v.DiffReference = IntToStrGrouped(d.DeltaRefPrev.Value) + "      (" + std::to_string(d.Sector.Value) + ")";
     } else if (d.IndexCountRefPrev.Valid) {
         const std::int32_t diff = d.IndexCountRef.Value - d.IndexCountRefPrev.Value;
-        v.DiffReference = StatusFmt("%s  (%1.1f°) %d", IntToStrGrouped(diff).c_str(), n > 0.0 ? diff * 360.0 / n : 0.0,
+        v.DiffReference = PrintfText("%s  (%1.1f°) %d", IntToStrGrouped(diff).c_str(), n > 0.0 ? diff * 360.0 / n : 0.0,
                                     d.Sector.Value);
     } else {
         v.DiffReference = "?";
     }
     v.Absolute = d.CodeurCountABS.Valid ? IntToStrGrouped(d.CodeurCountABS.Value) : "?";
-    v.MotorCommand = StatusFmt("%1.4f %%", d.MotorCommand);
-    v.Temperature = StatusFmt("%1.1f °C", d.Temperature);
-    v.BusVoltage = StatusFmt("%1.1f V", d.BusVoltage);
-    v.Current = m.CurrentControlEnabled ? StatusFmt("%1.3f A (%1.3f W)", d.AMPS, d.WATTS) : "Pas de bcle courant";
-    v.CurrErr = StatusFmt("%1.1f %%", d.CurrentLoop.ErrorPrct);
-    v.CurrIcn = StatusFmt("%1.1f %%", d.CurrentLoop.IntegralContribprct);
-    v.CurrOut = StatusFmt("%1.2f %%", d.CurrentLoop.OutPutprct);
+    v.MotorCommand = PrintfText("%1.4f %%", d.MotorCommand);
+    v.Temperature = PrintfText("%1.1f °C", d.Temperature);
+    v.BusVoltage = PrintfText("%1.1f V", d.BusVoltage);
+    v.Current = m.CurrentControlEnabled ? PrintfText("%1.3f A (%1.3f W)", d.AMPS, d.WATTS) : "Pas de bcle courant";
+    v.CurrErr = PrintfText("%1.1f %%", d.CurrentLoop.ErrorPrct);
+    v.CurrIcn = PrintfText("%1.1f %%", d.CurrentLoop.IntegralContribprct);
+    v.CurrOut = PrintfText("%1.2f %%", d.CurrentLoop.OutPutprct);
     v.Flags = AxisFlags(d);
     const std::array<bool, kAxisFlags> before = AxisFlags(prev);
     for (int i = 0; i < kAxisFlags; ++i) v.FlagColours[i] = FlagColour(before[i], v.Flags[i]);
@@ -223,7 +212,7 @@ std::string ExportLoopFile(int Axis, const TCurrentLoopParam& c, const TPosition
         "Dt   = " + std::to_string(p.Dt),
         "KvF  = " + std::to_string(p.KvF),
         "Kaf  = " + std::to_string(p.KaF),
-        "KOut = " + StatusFmt("%1.2f", static_cast<double>(p.Kout)),
+        "KOut = " + PrintfText("%1.2f", static_cast<double>(p.Kout)),
         "",
         "[Position Loop Slow speed]",
         std::string("Enabled   = ") + (p.EnableLowS ? "1" : "0"),
@@ -253,7 +242,7 @@ TLoopFileRead ParseLoopFile(const std::string& Content, TLoopFile& Out, std::str
     // Every value is checked before any is used.
     auto value = [&](std::size_t lineNo) -> std::optional<std::string> {
         if (lineNo > lines.size()) {
-            Error = StatusFmt("ligne %zu absente", lineNo);
+            Error = PrintfText("ligne %zu absente", lineNo);
             return std::nullopt;
         }
         return ExtractField(lines[lineNo - 1], 2, '=');
@@ -262,7 +251,7 @@ TLoopFileRead ParseLoopFile(const std::string& Content, TLoopFile& Out, std::str
         auto t = value(lineNo);
         if (!t) return std::nullopt;
         auto v = ParseGain(*t, b);
-        if (!v) Error = StatusFmt("ligne %zu : \"%s\" n'est pas un entier de %lld à %lld", lineNo, t->c_str(), b.Min, b.Max);
+        if (!v) Error = PrintfText("ligne %zu : \"%s\" n'est pas un entier de %lld à %lld", lineNo, t->c_str(), b.Min, b.Max);
         return v;
     };
     const auto type = gain(5, {0, 2});
@@ -289,7 +278,7 @@ TLoopFileRead ParseLoopFile(const std::string& Content, TLoopFile& Out, std::str
     if (!kout) return TLoopFileRead::Invalid;
     const auto k = ParseKout(*kout);
     if (!k) {
-        Error = StatusFmt("ligne 18 : \"%s\" n'est pas un nombre de 0 à 100", kout->c_str());
+        Error = PrintfText("ligne 18 : \"%s\" n'est pas un nombre de 0 à 100", kout->c_str());
         return TLoopFileRead::Invalid;
     }
     p.Kout = static_cast<float>(*k);

@@ -98,7 +98,4 @@ enum class TLoopFileRead : std::uint8_t { Ok, NotLoopFile, Invalid };
 // and why; only Out.AxisTag is set, nothing else of the file is to be used.
 TLoopFileRead ParseLoopFile(const std::string& Content, TLoopFile& Out, std::string& Error);
 
-// "%1.1f"-style formatting with "." whatever the locale.
-std::string StatusFmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 }  // namespace zarvik

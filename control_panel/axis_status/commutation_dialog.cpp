@@ -12,6 +12,7 @@
 #include "control_panel/axis_status/axis_status_model.h"
 #include "control_panel/graph/graphex_form.h"
 #include "control_panel/shell/single_copy.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/hardware_settings.h"
@@ -293,8 +294,8 @@ void TDlgCommutation::TimerDataTimer() {
     }
     const TAxisInfosData d = FAxisSingle->AxisInfosData();
     LabelCodeur->setText(QString::fromStdString(IntToStrGrouped(d.CodeurCount)));
-    LabelMotorCommand->setText(QString::fromStdString(StatusFmt("%1.1f %%", d.MotorCommand)));
-    LabelPhaseAngle->setText(QString::fromStdString(StatusFmt("%1.1f °", d.PhaseAngle_deg)));
+    LabelMotorCommand->setText(QString::fromStdString(PrintfText("%1.1f %%", d.MotorCommand)));
+    LabelPhaseAngle->setText(QString::fromStdString(PrintfText("%1.1f °", d.PhaseAngle_deg)));
     double retention = 0;
     {
         std::lock_guard g(ProcessRecordsLock());
@@ -318,7 +319,7 @@ void TDlgCommutation::TimerDataTimer() {
             } else {
                 TRunningStats s;
                 for (int k = 1; k <= n; ++k) s.Add(g.GetValeurSerieY(1, k));
-                LabelSpread->setText(QString::fromStdString(StatusFmt("%1.2f (%d)", s.StdDev(), n)));
+                LabelSpread->setText(QString::fromStdString(PrintfText("%1.2f (%d)", s.StdDev(), n)));
             }
         }
         f->Appear();

@@ -1,43 +1,33 @@
 #include "control_panel/dialogs/pointing_model_report.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "axis_control/pointing_model/pointing_model.h"
 #include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/printf_text.h"
 
 namespace zarvik {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 constexpr double kArcsec = kDeg / 3600.0;
 constexpr const char* kSeparator = "------------------------------------------";
 
-__attribute__((format(printf, 1, 2))) std::string Fmt(const char* format, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return buf;
-}
-
-std::string At(double HA, double Dec) { return Fmt("à %s %s", HourAngleHMText(HA).c_str(), RadToDMSTextInt(Dec).c_str()); }
+std::string At(double HA, double Dec) { return PrintfText("à %s %s", HourAngleHMText(HA).c_str(), RadToDMSTextInt(Dec).c_str()); }
 
 void StatsBlock(std::vector<std::string>& out, const TStatsPOM& s) {
     out.emplace_back("");
-    out.push_back(Fmt("Distance Max : %1.1f arcsec", s.DistMax / kArcsec));
+    out.push_back(PrintfText("Distance Max : %1.1f arcsec", s.DistMax / kArcsec));
     out.push_back(At(s.AHmaxPos, s.DECmaxPos));
     out.emplace_back("");
-    out.push_back(Fmt("Distance Min : %1.1f arcsec", s.DistMin / kArcsec));
+    out.push_back(PrintfText("Distance Min : %1.1f arcsec", s.DistMin / kArcsec));
     out.push_back(At(s.AHMinPos, s.DECMinPos));
     out.emplace_back("");
-    out.push_back(Fmt("Vitesse Max : %1.1f arcsec/h", s.SpeedMax * 3600.0));
+    out.push_back(PrintfText("Vitesse Max : %1.1f arcsec/h", s.SpeedMax * 3600.0));
     out.push_back(At(s.AHmaxSpd, s.DECmaxSpd));
 }
 
@@ -69,8 +59,8 @@ std::vector<std::string> PointingModelReport(const TPointingReportInput& Input) 
         model->DisableLog();
         model->LoadCorrectionList(Input.FileName);
         const TParamBasePOM_EQ p = model->PointParams().Params;
-        out.push_back(Fmt("Latitude  : %1.4f °", p.Latitude / kDeg));
-        out.push_back(Fmt("Longitude : %1.4f °", p.Longitude / kDeg));
+        out.push_back(PrintfText("Latitude  : %1.4f °", p.Latitude / kDeg));
+        out.push_back(PrintfText("Longitude : %1.4f °", p.Longitude / kDeg));
         out.push_back("Nom : " + p.NameModel);
         out.emplace_back("Unité en arcsec");
         out.emplace_back("");
@@ -114,11 +104,11 @@ std::vector<std::string> PointingModelReport(const TPointingReportInput& Input) 
             ra = std::fmod(ra + 2.0 * kPi, 2.0 * kPi);
             double a = 0, d = 0, dra = 0, ddec = 0, dist = 0, sra = 0, sdec = 0;
             model->PointingModel_Correction(EastSideOfPier, ra, 40.0 * kDeg, a, d, dra, ddec, dist, sra, sdec);
-            out.push_back(Fmt("Décalage total : %1.1f arcsec (réf. +822)", dist / kArcsec));
-            out.push_back(Fmt("Décalage Alpha : %1.1f arcsec (réf. -970)", dra / kArcsec));
-            out.push_back(Fmt("Décalage Delta : %1.1f arcsec (réf. +350)", ddec / kArcsec));
-            out.push_back(Fmt("Vitesse Alpha : %1.1f arcsec/h (réf. -23.4)", sra * 3600.0));
-            out.push_back(Fmt("Vitesse Delta : %1.1f arcsec/h (réf. -54.9)", sdec * 3600.0));
+            out.push_back(PrintfText("Décalage total : %1.1f arcsec (réf. +822)", dist / kArcsec));
+            out.push_back(PrintfText("Décalage Alpha : %1.1f arcsec (réf. -970)", dra / kArcsec));
+            out.push_back(PrintfText("Décalage Delta : %1.1f arcsec (réf. +350)", ddec / kArcsec));
+            out.push_back(PrintfText("Vitesse Alpha : %1.1f arcsec/h (réf. -23.4)", sra * 3600.0));
+            out.push_back(PrintfText("Vitesse Delta : %1.1f arcsec/h (réf. -54.9)", sdec * 3600.0));
         }
     } catch (const std::exception& e) {
         out.push_back(std::string("Erreur sur le modèle de pointage -> ") + e.what());

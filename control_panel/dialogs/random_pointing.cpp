@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "axis_control/runner/axis_thread_runner.h"
+#include "foundations/astro/angle_units.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/settings_registry.h"
@@ -19,7 +20,7 @@ namespace zarvik {
 namespace {
 
 constexpr const char* kSection = "\\TestMotion";
-constexpr double kDeg = 3.14159265358979323846 / 180.0;
+constexpr double kDeg = kPi / 180.0;
 
 TNumberEdit* RealBox(QWidget* parent, const char* name, double minValue, double maxValue, double value) {
     auto* e = new TNumberEdit(parent);

@@ -1,29 +1,18 @@
 #include "control_panel/dialogs/random_pointing_worker.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <stdexcept>
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/printf_text.h"
 
 namespace zarvik {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kDeg = kPi / 180.0;
-
-__attribute__((format(printf, 1, 2))) std::string Fmt(const char* format, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return buf;
-}
 
 double Reduce2Pi(double a) {
     a = std::fmod(a, kTwoPi);
@@ -177,7 +166,7 @@ void TThreadRunnerTest::Execute() {
         runner.RetrieveInfos_ASTRO(infos);
         const TTestPlace start = PlaceOfRADec(infos.Alpha_Apparent, infos.Delta_Apparent, p, FHooks.Now());
         if (p.AltazMount)
-            Log(Fmt("Elevation de départ : %1.1f °", start.Elv / kDeg));
+            Log(PrintfText("Elevation de départ : %1.1f °", start.Elv / kDeg));
         else
             Log("Angle horaire de départ : " + HourAngleHMText(start.HA));
         const auto stop = [this] { return FTerminated.load(); };
@@ -192,19 +181,19 @@ void TThreadRunnerTest::Execute() {
             }
             ++pointings;
             FPointings = pointings;
-            Log(Fmt("Coordonnées cible : AH=%s Haut.=%1.1f° AZ.=%1.1f° ->  Alpha=%s Delta=%s",
+            Log(PrintfText("Coordonnées cible : AH=%s Haut.=%1.1f° AZ.=%1.1f° ->  Alpha=%s Delta=%s",
                     HourAngleHMText(target->HA).c_str(), target->Elv / kDeg, target->Az / kDeg,
                     RadToHMSTextInt(target->RA).c_str(), RadToDMSTextInt(target->Dec).c_str()));
             runner.MoveTo(target->RA, target->Dec);
             while (!FTerminated && runner.GlobalStatus.load() != Gstat_SlewingTo) Pause(FHooks.PollStartMs, false);
             while (!FAbandoned && runner.GlobalStatus.load() == Gstat_SlewingTo) Pause(FHooks.PollSlewMs, true);
-            Log(Fmt("Pointage terminé (%d), application du délai...", pointings));
+            Log(PrintfText("Pointage terminé (%d), application du délai...", pointings));
             if (!FTerminated) {
                 Pause(static_cast<int>(std::lround(p.Delaysec * 1000.0)), false);
                 Log("Délai terminé.");
             }
         }
-        Log(Fmt("Séquence terminée, %d pointage(s) effectué(s)", pointings));
+        Log(PrintfText("Séquence terminée, %d pointage(s) effectué(s)", pointings));
     } catch (const ENotConnected&) {
         std::lock_guard g(FLock);
         FErrorMessage = "STOP: erreur axes non connectés !";

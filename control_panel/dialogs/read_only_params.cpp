@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
 #include "foundations/helpers/shared_helpers.h"
 
 namespace zarvik {
@@ -20,7 +20,7 @@ namespace {
 
 std::string F(const char* format, double v) { return QString::asprintf(format, v).toStdString(); }
 std::string OnOff(bool on) { return on ? QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Activé") : QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Désactivé"); }
-constexpr double kDeg = 180.0 / std::numbers::pi;
+constexpr double kDeg = 180.0 / kPi;
 
 }  // namespace
 
@@ -62,7 +62,7 @@ TParamRows ReadOnlyParamRows(const TGeneral_Parameters& g, const THardware_Param
         add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Parking - Azimut  (°)"), F("%1.1f", g.ParkInfos.AZPark * kDeg));
         add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Parking - Hauteur (°)"), F("%1.1f", g.ParkInfos.ELVPark * kDeg));
     } else {
-        add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Parking - Angle Horaire (H)"), F("%1.1f", g.ParkInfos.AHPark * 12.0 / std::numbers::pi));
+        add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Parking - Angle Horaire (H)"), F("%1.1f", g.ParkInfos.AHPark * 12.0 / kPi));
         add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Parking - Declinaison   (°)"), F("%1.1f", g.ParkInfos.DecPark * kDeg));
     }
     if (g.MounType == Equatorial_GermanMount) {

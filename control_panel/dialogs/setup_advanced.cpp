@@ -4,11 +4,11 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <numbers>
 
 #include "control_panel/dialogs/dialog_parts.h"
 #include "control_panel/dialogs/setup_dialogs.h"
 #include "control_panel/main_window/access_password.h"
+#include "foundations/astro/angle_units.h"
 #include "foundations/helpers/shared_helpers.h"
 
 namespace zarvik {
@@ -258,7 +258,7 @@ void TFormAdvancedSetup::FillFromRecords() {
     CheckShockStop->setChecked(a1.ParamsMiscION.DoStopIfErrorLarge);
     UpdateAngleLabels();
     UpdateShockStop();
-    ShowStored(EditElevation, "%1.1f", g.ELEV_Min_rad * 180.0 / std::numbers::pi);
+    ShowStored(EditElevation, "%1.1f", g.ELEV_Min_rad * 180.0 / kPi);
     CheckElevation->setChecked(g.Enable_ElvChk);
     CheckPhasing->setChecked(g.SeparatePhas);
     ShowStored(EditGuide1, "%1.1f", a1.SpeedGuidage);
@@ -338,7 +338,7 @@ bool TFormAdvancedSetup::StoreRecords() {
     HardwareParametersAxis2.SpeedGuidage = KeptOrTyped(EditGuide2);
     if (const auto kept = FShown.find(EditElevation);
         kept == FShown.end() || kept->second.Text != EditElevation->text())
-        g.ELEV_Min_rad = RealOf(EditElevation) * std::numbers::pi / 180.0;
+        g.ELEV_Min_rad = RealOf(EditElevation) * kPi / 180.0;
     g.Enable_ElvChk = CheckElevation->isChecked();
     g.PlotsRetention_min = KeptOrTyped(EditRetention);
     g.Diameter = KeptOrTyped(EditDiameter);

@@ -16,6 +16,7 @@
 #include "control_panel/dialogs/dialog_parts.h"
 #include "control_panel/dialogs/startup_scheme_logic.h"
 #include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/friendly_texts.h"
@@ -24,8 +25,6 @@
 
 namespace zarvik {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -81,7 +80,7 @@ TFormSetupStartupMount::TFormSetupStartupMount(TMountType TypeScope, QWidget* pa
     : QDialog(parent), FTypeScope(TypeScope) {
     setObjectName(QStringLiteral("TFormSetupStartupMount"));
     setWindowTitle(tr("Connexion et démarrage de la monture"));
-    ReadRegistryBool("\\Park\\", "WasParked", FWasParked, false);
+    FWasParked = LoadParkRecord().WasParked;
     RadioGroupStartup = new TRadioGroup(
         tr("Configuration de démarrage"),
         {tr("Executer un \"phasing\" des axes"),
@@ -242,18 +241,11 @@ bool TFormPhasingSetup::Apply() {
 TFormParking_Infos::TFormParking_Infos(QWidget* parent, TMountType TypeMount) : QDialog(parent) {
     setObjectName(QStringLiteral("TFormParking_Infos"));
     setWindowTitle(tr("Configuration de parking"));
-    const char* park = "\\Park\\";
-    double first = 0, second = 0, time = 0, phase1 = 0, phase2 = 0;
-    std::int32_t enc1 = 0, enc2 = 0, side = 2;
+    const TParkInfos park = LoadParkRecord();
     const bool altaz = TypeMount == Altaz_Mount;
-    ReadRegistryFloat(park, altaz ? "AZpark" : "AHpark", first, 0);
-    ReadRegistryFloat(park, altaz ? "ELVpark" : "DECpark", second, 0);
-    ReadRegistryFloat(park, "TimePark", time, 0);
-    ReadRegistryFloat(park, "AnglePhase1", phase1, 0);
-    ReadRegistryFloat(park, "AnglePhase2", phase2, 0);
-    ReadRegistryInteger(park, "Encoder1", enc1, 0);
-    ReadRegistryInteger(park, "Encoder2", enc2, 0);
-    ReadRegistryInteger(park, "GermanSide", side, 2);
+    const double first = altaz ? park.AZPark : park.AHPark;
+    const double second = altaz ? park.ELVPark : park.DecPark;
+    const double time = park.DatePark;
 
     auto* form = new QFormLayout(this);
     auto row = [&](const QString& caption, const QString& value) {
@@ -268,13 +260,14 @@ TFormParking_Infos::TFormParking_Infos(QWidget* parent, TMountType TypeMount) : 
         row(tr(" Angle Horaire (h)"), Q(HourAngleHMSText(first)));
         row(tr(" Delta (°)"), Q(RadToDMSText(second)));
     }
-    if (TypeMount == Equatorial_GermanMount) row(tr(" Coté tube"), side == 0 ? tr("Coté Est") : tr("Coté Ouest"));
+    if (TypeMount == Equatorial_GermanMount)
+        row(tr(" Coté tube"), park.GermanSidePark == EastSideOfPier ? tr("Coté Est") : tr("Coté Ouest"));
     // A mount never parked has no date (day zero of the calendar is not one).
     row(tr(" Date de parking"), time > 0 ? Q(FriendlyDateTimeText(time)) : tr("Aucune"));
-    row(tr(" Angle phase Axe1"), QString::asprintf("%1.0f°", phase1));
-    row(tr(" Angle phase Axe2"), QString::asprintf("%1.0f°", phase2));
-    row(tr(" Codeur Axe1"), QString::asprintf("%d", enc1));
-    row(tr(" Codeur Axe2"), QString::asprintf("%d", enc2));
+    row(tr(" Angle phase Axe1"), QString::asprintf("%1.0f°", park.AnglePhase1_deg));
+    row(tr(" Angle phase Axe2"), QString::asprintf("%1.0f°", park.AnglePhase2_deg));
+    row(tr(" Codeur Axe1"), QString::asprintf("%d", park.EncoderValue1));
+    row(tr(" Codeur Axe2"), QString::asprintf("%d", park.EncoderValue2));
     auto* buttons = OkCancel(this, false);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     form->addRow(buttons);

@@ -16,11 +16,10 @@
 #include <stdexcept>
 
 #include "foundations/astro/angle_texts.h"
+#include "foundations/astro/angle_units.h"
 
 namespace zarvik {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 
 std::optional<double> ParsePhase(const std::string& t) {

@@ -19,6 +19,7 @@
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "platform/user_prompt.h"
@@ -52,12 +53,6 @@ bool FieldsAccepted(const std::vector<TPanelAD::TNamedBox>& fields) {
         return false;
     }
     return true;
-}
-
-std::string Fmt(const char* format, double a, double b) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, a, b);
-    return buf;
 }
 
 // Clicks on the coordinate-system label, and everything that must end a held
@@ -168,7 +163,7 @@ void TMainForm::ComboBoxStarListSelect(int Index) {
     const double ha = RadToHours(HourAngleOfDate(TWestLongitude{g.Longitude_Rad}, ra, now));
     const double elv =
         RADecToAzElv(ra, dec, TLatitude{g.Latitude_Rad}, TWestLongitude{g.Longitude_Rad}, now).Elevation * kRadToDeg;
-    ComboBoxStarList->setToolTip(QString::fromStdString(star.NameOff + Fmt("  %1.1f° %1.1fh", elv, ha)));
+    ComboBoxStarList->setToolTip(QString::fromStdString(star.NameOff + PrintfText("  %1.1f° %1.1fh", elv, ha)));
 }
 
 void TMainForm::SpeedButtonZenClick() {

@@ -8,7 +8,6 @@
 #include <QMetaObject>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -19,7 +18,9 @@
 #include "control_panel/main_window/main_faults.h"
 #include "control_panel/main_window/main_form.h"
 #include "axis_control/runner/runner_events.h"
+#include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/settings/general_settings.h"
 #include "foundations/settings/settings_registry.h"
@@ -107,19 +108,6 @@ void TMainForm::AssignRunnerEvents(TAxisThreadRunner& Runner) {
     };
 }
 
-namespace {
-
-std::string FormatText(const char* Format, ...) {
-    va_list args;
-    va_start(args, Format);
-    char buf[1024];
-    std::vsnprintf(buf, sizeof buf, Format, args);
-    va_end(args);
-    return buf;
-}
-
-}  // namespace
-
 void TMainForm::AxisThreadRunnerConnectAxis1(TAxisThreadRunner&) {
     AddLogMsg("Axe 1 connecté !");
     LabelStatusAxe1->setText(tr("Connecté !"));
@@ -132,8 +120,8 @@ std::string MountAndLatitudeText(TMountType MountType, double Latitude_Rad) {
                         : MountType == Equatorial_GermanMount
                             ? QT_TRANSLATE_NOOP("zarvik::TMainForm", "Monture Allemande")
                             : QT_TRANSLATE_NOOP("zarvik::TMainForm", "Monture Altaz");
-    const double latitude = Latitude_Rad * 180.0 / M_PI;
-    return FormatText("%s -> Lat %s %1.1f°", QCoreApplication::translate("zarvik::TMainForm", mount).toStdString().c_str(),
+    const double latitude = Latitude_Rad * 180.0 / kPi;
+    return PrintfText("%s -> Lat %s %1.1f°", QCoreApplication::translate("zarvik::TMainForm", mount).toStdString().c_str(),
                       latitude > 0 ? "+" : "", latitude);
 }
 
@@ -257,7 +245,7 @@ void TMainForm::AxisThreadRunnerOtherEvent(TAxisThreadRunner& Sender, const char
             std::lock_guard g(ProcessRecordsLock());
             file = PointingModelSettingsEQ.FileParams;
         }
-        ErrorMessageBox(FormatText(
+        ErrorMessageBox(PrintfText(
             QCoreApplication::translate("zarvik::TMainForm",
                                         "Erreur lors du chargement du fichier de modèle de pointage : %s")
                 .toStdString()
@@ -275,11 +263,11 @@ void TMainForm::AskSafePositionAfterLimit() {
     double limitDeg = 0, latitude = 0, longitude = 0;
     {
         std::lock_guard g(ProcessRecordsLock());
-        limitDeg = GeneralParameters.ELEV_Min_rad * 180.0 / M_PI;
+        limitDeg = GeneralParameters.ELEV_Min_rad * 180.0 / kPi;
         latitude = GeneralParameters.Latitude_Rad;
         longitude = GeneralParameters.Longitude_Rad;
     }
-    const std::string question = FormatText(
+    const std::string question = PrintfText(
         tr("La hauteur du télescope est trop basse (%1.1f °), arrêt du mouvement sidéral ! Voulez vous deplacer "
            "le telescope sur une position sure ?")
             .toStdString()
@@ -324,8 +312,8 @@ void TMainForm::WMAcceleroDisagree(std::uint32_t WholeRadians, std::int32_t Hund
     }
     if (!ask) return;
     FAskingUserSomething = true;
-    const double distanceDeg = (WholeRadians + HundredthsRadian / 100.0) * 180.0 / M_PI;
-    const std::string question = FormatText(
+    const double distanceDeg = (WholeRadians + HundredthsRadian / 100.0) * 180.0 / kPi;
+    const std::string question = PrintfText(
         tr("Il y a désaccord entre la position de la monture et celle donnée par les accéléromètres (Distance "
            "%1.1f° > %1.1f°) ! Corriger ?")
             .toStdString()

@@ -255,13 +255,13 @@ void TFormDisplayPosTel::DrawEncoderDial(QPainter& p, int Axis, const TAxisInfos
     const int h = fm.height() / 2;
     auto text = [&p, &fm](int x, int y, const QString& t) { p.drawText(x, y + fm.ascent(), t); };
     p.setPen(QPen(Qt::red, 1));
-    text(cx + 3, cy - 2 * h - 1, QString::fromStdString(FormatC("Cod.: %1.3f p", c / 1e6)));
+    text(cx + 3, cy - 2 * h - 1, QString::fromStdString(PrintfText("Cod.: %1.3f p", c / 1e6)));
     double rel = (c - z) / N * 360;
     if (rel < 0) rel += 360;
     p.setPen(Qt::yellow);
-    text(cx + 3, cy + 2, QString::fromStdString(FormatC("Rel.: %1.2f °", rel)));
+    text(cx + 3, cy + 2, QString::fromStdString(PrintfText("Rel.: %1.2f °", rel)));
     p.setPen(QColor(0, 255, 0));
-    const QString ph = QString::fromStdString(FormatC("Ph.: %1.0f °", Data.PhaseAngle_deg));
+    const QString ph = QString::fromStdString(PrintfText("Ph.: %1.0f °", Data.PhaseAngle_deg));
     text(cx - 3 - fm.horizontalAdvance(ph), cy + 2, ph);
 }
 
@@ -389,7 +389,7 @@ void TFormDisplayPosTel::PointerReadout(int X, int Y) {
     fAH = HourAngle(t, TWestLongitude{Longitude}, FAlpha);
     FElv = *s.Elv;
     fAZ = s.Az;
-    setWindowTitle(QString::fromStdString(FormatC(
+    setWindowTitle(QString::fromStdString(PrintfText(
         tr("Position de télescope : Az = %1.1f°  Elv = %1.1f° | AH = %s -> RA = %s DEC = %s").toUtf8().constData(),
         fAZ / kDeg, FElv / kDeg, HourAngleHMText(fAH).c_str(), RadToHMSTextInt(FAlpha).c_str(),
         RadToDMSTextInt(FDelta).c_str())));
@@ -407,9 +407,9 @@ void TFormDisplayPosTel::ImagePosMouseMove(int X, int Y) {
         p.drawText(QRect(3, y, fm.horizontalAdvance(QString::fromStdString(s)) + 1, fm.height()),
                    Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(s));
     };
-    text(2, FormatC("X : %d Y : %d", X, Y));
-    text(22, FormatC("DX : %1.0f  DY : %1.0f", dx, dy));
-    text(42, FormatC("R : %1.0f Frayon : %d", std::sqrt(dx * dx + dy * dy), Frayon));
+    text(2, PrintfText("X : %d Y : %d", X, Y));
+    text(22, PrintfText("DX : %1.0f  DY : %1.0f", dx, dy));
+    text(42, PrintfText("R : %1.0f Frayon : %d", std::sqrt(dx * dx + dy * dy), Frayon));
     update();
 }
 
@@ -425,7 +425,7 @@ void TFormDisplayPosTel::ImagePosMouseUp(Qt::MouseButton Button, int X, int Y) {
     if (!AxisThreadRunner.Exists()) return;
     // The point released, whatever the pointer last moved over.
     PointerReadout(X, Y);
-    const std::string question = FormatC(
+    const std::string question = PrintfText(
         tr("Déplacer le télescope sur ce point Alpha = %s Delta =%s (AZ = %1.1f °  Elevation = %1.1f °  AH = %s) ?")
             .toUtf8()
             .constData(),

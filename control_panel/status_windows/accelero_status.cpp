@@ -67,8 +67,8 @@ TSignedSexagesimal SignedSexagesimal(double Value) {
     s.Sign = Value > 0 ? "+" : "-";
     const double a = std::fabs(Value);
     const double whole = std::trunc(a);
-    s.Whole = FormatC("%.2d", static_cast<int>(whole));
-    s.Sixtieths = FormatC("%.2d", static_cast<int>(std::trunc((a - whole) * 60.0 + 1e-9)));
+    s.Whole = PrintfText("%.2d", static_cast<int>(whole));
+    s.Sixtieths = PrintfText("%.2d", static_cast<int>(std::trunc((a - whole) * 60.0 + 1e-9)));
     return s;
 }
 
@@ -146,15 +146,15 @@ void TFormDlgPosAbsGravity::Refresh() {
         ShowNotValid();
         return;
     }
-    Set("Axe1X", FormatC("%1.4f", a.Axe1_Raw.x));
-    Set("Axe1Y", FormatC("%1.4f", a.Axe1_Raw.y));
-    Set("Axe1Z", FormatC("%1.4f", a.Axe1_Raw.z));
-    Set("Axe2X", FormatC("%1.4f", a.Axe2_Raw.x));
-    Set("Axe2Y", FormatC("%1.4f", a.Axe2_Raw.y));
-    Set("Axe2Z", FormatC("%1.4f", a.Axe2_Raw.z));
-    Set("Temperature", FormatC("%1.1f", a.TemperatureO));
-    Set("Pressure", FormatC("%1.1f", a.PressionO));
-    Set("Humidity", FormatC("%1.1f", a.RelHumidityO));
+    Set("Axe1X", PrintfText("%1.4f", a.Axe1_Raw.x));
+    Set("Axe1Y", PrintfText("%1.4f", a.Axe1_Raw.y));
+    Set("Axe1Z", PrintfText("%1.4f", a.Axe1_Raw.z));
+    Set("Axe2X", PrintfText("%1.4f", a.Axe2_Raw.x));
+    Set("Axe2Y", PrintfText("%1.4f", a.Axe2_Raw.y));
+    Set("Axe2Z", PrintfText("%1.4f", a.Axe2_Raw.z));
+    Set("Temperature", PrintfText("%1.1f", a.TemperatureO));
+    Set("Pressure", PrintfText("%1.1f", a.PressionO));
+    Set("Humidity", PrintfText("%1.1f", a.RelHumidityO));
     Set("Side", a.WestSideOfPier ? tr("Ouest").toStdString() : tr("Est").toStdString());
     const TSignedSexagesimal ah = SignedSexagesimal(RadToHours(a.AHCalcul));
     Set("AHSign", ah.Sign);
@@ -164,8 +164,8 @@ void TFormDlgPosAbsGravity::Refresh() {
     Set("DecSign", dec.Sign);
     Set("DecDegrees", dec.Whole);
     Set("DecMinutes", dec.Sixtieths);
-    Set("Motor1", FormatC("%1.2f", a.AH_Moteur * kRadToDeg));
-    Set("Motor2", FormatC("%1.2f", a.Decli_Moteur * kRadToDeg));
+    Set("Motor1", PrintfText("%1.2f", a.AH_Moteur * kRadToDeg));
+    Set("Motor2", PrintfText("%1.2f", a.Decli_Moteur * kRadToDeg));
     // Hour angles as right ascensions of one instant: distances need no date.
     const double h0 = Astro.AngleHorBeforePOM, d0 = Astro.DEC_BeforePOM;
     Set("OffsetRA", AngleAutoUnitText(AngularDistance(-h0, d0, -a.AHCalcul, d0)));
@@ -189,16 +189,16 @@ void TFormDlgPosAbsGravity::Refresh() {
     } catch (const std::invalid_argument&) {
         // No pole count set for a motor: the attitude still shows, the phases cannot.
         for (const char* f : {"Phase1", "Phase2", "Offset1", "Offset2"}) Set(f, "?");
-        Set("DrivePhase1", FormatC("%1.1f", Axis1.PhaseAngle_deg));
-        Set("DrivePhase2", FormatC("%1.1f", Axis2.PhaseAngle_deg));
+        Set("DrivePhase1", PrintfText("%1.1f", Axis1.PhaseAngle_deg));
+        Set("DrivePhase2", PrintfText("%1.1f", Axis2.PhaseAngle_deg));
         return;
     }
-    Set("Phase1", FormatC("%1.1f", phase1));
-    Set("Phase2", FormatC("%1.1f", phase2));
-    Set("DrivePhase1", FormatC("%1.1f", Axis1.PhaseAngle_deg));
-    Set("DrivePhase2", FormatC("%1.1f", Axis2.PhaseAngle_deg));
-    Set("Offset1", FormatC("%1.1f", Axis1.PhaseAngle_deg - phase1));
-    Set("Offset2", FormatC("%1.1f", Axis2.PhaseAngle_deg - phase2));
+    Set("Phase1", PrintfText("%1.1f", phase1));
+    Set("Phase2", PrintfText("%1.1f", phase2));
+    Set("DrivePhase1", PrintfText("%1.1f", Axis1.PhaseAngle_deg));
+    Set("DrivePhase2", PrintfText("%1.1f", Axis2.PhaseAngle_deg));
+    Set("Offset1", PrintfText("%1.1f", Axis1.PhaseAngle_deg - phase1));
+    Set("Offset2", PrintfText("%1.1f", Axis2.PhaseAngle_deg - phase2));
 }
 
 void TFormDlgPosAbsGravity::TimerTimer() {

@@ -167,7 +167,7 @@ void TFormAltazPIDsettings::FormShow() {
         g[5] = static_cast<float>(s.ELV_PID.D_val);
     }
     for (int i = 0; i < 6; ++i)
-        EditGains[static_cast<std::size_t>(i)]->setText(QString::fromStdString(FormatC("%1.2f", g[i])));
+        EditGains[static_cast<std::size_t>(i)]->setText(QString::fromStdString(PrintfText("%1.2f", g[i])));
     FStartSec = Now();
 }
 
@@ -207,16 +207,16 @@ void TFormAltazPIDsettings::TimerTimer() {
             ChartAZ->AddPoint(t, eAz);
             ChartELV->AddPoint(t, a.ErrELVarcsec);
             LabelPID->setText(tr("Actif"));
-            LabelErrAZ->setText(QString::fromStdString(FormatC("%1.2f\"", a.ErrAZarcsec)));
-            LabelErrELV->setText(QString::fromStdString(FormatC("%1.2f\"", a.ErrELVarcsec)));
+            LabelErrAZ->setText(QString::fromStdString(PrintfText("%1.2f\"", a.ErrAZarcsec)));
+            LabelErrELV->setText(QString::fromStdString(PrintfText("%1.2f\"", a.ErrELVarcsec)));
             const double total =
                 std::hypot(std::cos(a.HauteurApp) * a.Err_AzimuthApp, a.Err_HauteurApp);
-            LabelErrTotal->setText(QString::fromStdString(FormatC("%1.2f\"", total)));
+            LabelErrTotal->setText(QString::fromStdString(PrintfText("%1.2f\"", total)));
             const double c[6] = {a.TargetCpt.AZContribs.PropKP,  a.TargetCpt.AZContribs.PropKI,
                                  a.TargetCpt.AZContribs.PropKD,  a.TargetCpt.ELVContribs.PropKP,
                                  a.TargetCpt.ELVContribs.PropKI, a.TargetCpt.ELVContribs.PropKD};
             for (int i = 0; i < 6; ++i)
-                LabelContribs[static_cast<std::size_t>(i)]->setText(QString::fromStdString(FormatC("%1.3f\"", c[i])));
+                LabelContribs[static_cast<std::size_t>(i)]->setText(QString::fromStdString(PrintfText("%1.3f\"", c[i])));
         } else {
             LabelPID->setText(tr("Inactif"));
             LabelErrAZ->setText(QStringLiteral("????"));
@@ -224,8 +224,8 @@ void TFormAltazPIDsettings::TimerTimer() {
             LabelErrTotal->setText(QStringLiteral("????"));
         }
         CheckBoxActive->setChecked(a.TargetCpt.ValidTarget);
-        LabelSpeedAZ->setText(QString::fromStdString(FormatC("%1.2f \"/s", a.AZspeed_arcsec_sec)));
-        LabelSpeedELV->setText(QString::fromStdString(FormatC("%1.2f \"/s", a.ELVspeed_arcsec_sec)));
+        LabelSpeedAZ->setText(QString::fromStdString(PrintfText("%1.2f \"/s", a.AZspeed_arcsec_sec)));
+        LabelSpeedELV->setText(QString::fromStdString(PrintfText("%1.2f \"/s", a.ELVspeed_arcsec_sec)));
     } catch (const std::exception& e) {
         Timer->stop();
         AddLog(std::string("TFormAltazPIDsettings.TimerTimer -> ") + e.what(), ErrorMessageLog, NoLevel);

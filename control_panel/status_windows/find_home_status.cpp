@@ -47,8 +47,8 @@ TFindHomeTexts FindHomeTexts(const TAbsMark_FindHome& f) {
                                                     : "";
     t.Axis1[5] = IntToStrGrouped(f.abs1);
     t.Axis2[5] = IntToStrGrouped(f.abs2);
-    t.Axis1[6] = FormatC("%1.3f °", f.Dc1 * kRadToDeg);
-    t.Axis2[6] = FormatC("%1.3f °", f.Dc2 * kRadToDeg);
+    t.Axis1[6] = PrintfText("%1.3f °", f.Dc1 * kRadToDeg);
+    t.Axis2[6] = PrintfText("%1.3f °", f.Dc2 * kRadToDeg);
     t.Axis1[7] = IntToStrGrouped(f.Ref1);
     t.Axis2[7] = IntToStrGrouped(f.Ref2);
     t.Axis1[8] = HourAngleHMText(f.AHref);
@@ -58,7 +58,7 @@ TFindHomeTexts FindHomeTexts(const TAbsMark_FindHome& f) {
     t.Axis1[10] = RadToHMSText(f.RA);
     t.Axis2[10] = RadToDMSText(f.DEC);
     t.Axis1[kFindHomeSideRow] = side;
-    t.Axis2[11] = FormatC("%d", f.Tag);
+    t.Axis2[11] = PrintfText("%d", f.Tag);
     return t;
 }
 

@@ -189,7 +189,7 @@ void TFormPOM_Status::FormShow() {
     GridParams->setColumnWidth(1, 150);
     for (int i = 0; i < 15; ++i) {
         GridParams->setItem(i, 0, new QTableWidgetItem(QString::fromLatin1(kTerms[i])));
-        GridParams->setItem(i, 1, new QTableWidgetItem(S(FormatC("%1.1f arcsec", RadToArcsec(Term(a.SmallModelEQ, i))))));
+        GridParams->setItem(i, 1, new QTableWidgetItem(S(PrintfText("%1.1f arcsec", RadToArcsec(Term(a.SmallModelEQ, i))))));
     }
 }
 
@@ -206,10 +206,10 @@ void TFormPOM_Status::TimerTimer() {
         CheckBoxRefrac->setEnabled(true);
         CheckBoxPOMPosition->setEnabled(true);
         CheckBoxPOMSpeed->setEnabled(!altaz);
-        Set("RefracRA", S(FormatC("%1.2f", a.SpeedRefracRA * 1000)));
-        Set("RefracRAh", S(FormatC("%1.1f", a.SpeedRefracRA * 3600)));
-        Set("RefracDEC", S(FormatC("%1.2f", a.SpeedRefracDEC * 1000)));
-        Set("RefracDECh", S(FormatC("%1.1f", a.SpeedRefracDEC * 3600)));
+        Set("RefracRA", S(PrintfText("%1.2f", a.SpeedRefracRA * 1000)));
+        Set("RefracRAh", S(PrintfText("%1.1f", a.SpeedRefracRA * 3600)));
+        Set("RefracDEC", S(PrintfText("%1.2f", a.SpeedRefracDEC * 1000)));
+        Set("RefracDECh", S(PrintfText("%1.1f", a.SpeedRefracDEC * 3600)));
         if (a.HauteurApp > 0) {
             GroupRefraction->setTitle(tr("Réfraction"));
             GroupModel->setTitle(tr("Modèle de pointage"));
@@ -229,10 +229,10 @@ void TFormPOM_Status::TimerTimer() {
                 Set("DistRA", S(AngleAutoUnitText(a.DistPOM_RA)));
                 Set("DistDEC", S(AngleAutoUnitText(a.DistPOM_DEC)));
                 Set("DistTotal", S(AngleAutoUnitText(a.DistPOM)));
-                Set("POMSpeedRA", S(FormatC("%1.2f", a.Speed_POM_RA * 1000)));
-                Set("POMSpeedRAh", S(FormatC("%1.1f", a.Speed_POM_RA * 3600)));
-                Set("POMSpeedDEC", S(FormatC("%1.2f", a.Speed_POM_DEC * 1000)));
-                Set("POMSpeedDECh", S(FormatC("%1.1f", a.Speed_POM_DEC * 3600)));
+                Set("POMSpeedRA", S(PrintfText("%1.2f", a.Speed_POM_RA * 1000)));
+                Set("POMSpeedRAh", S(PrintfText("%1.1f", a.Speed_POM_RA * 3600)));
+                Set("POMSpeedDEC", S(PrintfText("%1.2f", a.Speed_POM_DEC * 1000)));
+                Set("POMSpeedDECh", S(PrintfText("%1.1f", a.Speed_POM_DEC * 3600)));
             }
         } else {
             GroupRefraction->setTitle(tr("Réfraction : hauteur<0 !"));

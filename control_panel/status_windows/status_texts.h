@@ -3,20 +3,11 @@
 // decimal separator whatever the locale).
 #include <QString>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
-namespace zarvik {
+#include "foundations/helpers/printf_text.h"
 
-inline std::string FormatC(const char* Fmt, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, Fmt);
-    std::vsnprintf(buf, sizeof buf, Fmt, args);
-    va_end(args);
-    return buf;
-}
+namespace zarvik {
 
 inline QString QFormatC(const std::string& s) { return QString::fromStdString(s); }
 

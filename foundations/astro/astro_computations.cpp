@@ -19,28 +19,10 @@ constexpr double kMillisecondsPerDay = 86400000.0;
 // microarcseconds.
 constexpr double kRightAngleCosine = 1e-12;
 
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
-}
-
-// Days since 1899-12-30 of a valid Gregorian date (proleptic before 1582).
-long DateTimeDays(int y, int m, int d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const long days_since_1970 = era * 146097 + doe - 719468;
-    return days_since_1970 + static_cast<long>(kUnixEpochDateTime);
-}
-
 void CheckDate(int y, int m, int d) {
     if (y < 1 || y > 9999) throw std::invalid_argument("year out of range: " + std::to_string(y));
     if (m < 1 || m > 12) throw std::invalid_argument("month out of range: " + std::to_string(m));
-    if (d < 1 || d > DaysInMonth(y, m)) throw std::invalid_argument("day out of range: " + std::to_string(d));
+    if (!IsCivilDate(y, m, d)) throw std::invalid_argument("day out of range: " + std::to_string(d));
 }
 
 // Whole days and milliseconds of the time of day, the time rounded to the
@@ -99,6 +81,42 @@ TElevationAzimuth HorizontalOfHourAngle(double ha, double dec, double lat) {
 
 }  // namespace
 
+std::int64_t DayNumberOfCivilDate(std::int64_t year, int month, int day) {
+    // Counted in 400-year eras from 0000-03-01, so that the leap day ends a year.
+    const std::int64_t y = year - (month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    constexpr std::int64_t kEraStartToUnixEpoch = 719468;
+    return era * 146097 + doe - kEraStartToUnixEpoch + static_cast<std::int64_t>(kUnixEpochDateTime);
+}
+
+TCivilDate CivilDateOfDayNumber(std::int64_t dayNumber) {
+    const std::int64_t z = dayNumber - static_cast<std::int64_t>(kUnixEpochDateTime) + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    TCivilDate c{};
+    c.Day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    c.Month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    c.Year = yoe + era * 400 + (c.Month <= 2 ? 1 : 0);
+    return c;
+}
+
+bool IsCivilDate(std::int64_t year, int month, int day) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day >= 1 && day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+std::int64_t UnixMillisecondsOfDateTime(TDateTime t) {
+    return std::llround((t - kUnixEpochDateTime) * kMillisecondsPerDay);
+}
+
 TDateTime DateTimeOfUtcTimePoint(platform::UtcTimePoint t) {
     const auto ns = t.time_since_epoch().count();
     // Split so that whole days stay exact and only the time of day is scaled.
@@ -121,7 +139,7 @@ TDateTime SystemTimeToDateTimeUTC(const TSystemTime& st) {
     if (st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 || st.wMilliseconds > 999)
         throw std::invalid_argument("time of day out of range");
     const double ms = ((st.wHour * 60.0 + st.wMinute) * 60.0 + st.wSecond) * 1000.0 + st.wMilliseconds;
-    return static_cast<double>(DateTimeDays(st.wYear, st.wMonth, st.wDay)) + ms / kMillisecondsPerDay;
+    return static_cast<double>(DayNumberOfCivilDate(st.wYear, st.wMonth, st.wDay)) + ms / kMillisecondsPerDay;
 }
 
 double JulianDate(TDateTime date) {
@@ -140,7 +158,7 @@ double JulianDateOfYMD(int year, int month, double day) {
         throw std::invalid_argument(text);
     }
     CheckDate(year, month, static_cast<int>(whole));
-    return kJulianDateOfDateTimeZero + static_cast<double>(DateTimeDays(year, month, static_cast<int>(whole))) +
+    return kJulianDateOfDateTimeZero + static_cast<double>(DayNumberOfCivilDate(year, month, static_cast<int>(whole))) +
            (day - whole);
 }
 

@@ -33,6 +33,26 @@ struct TSystemTime {
     std::uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
 };
 
+// A day of the Gregorian calendar, proleptic before 1582 (year 0 is 1 BC).
+struct TCivilDate {
+    std::int64_t Year;
+    int Month;
+    int Day;
+};
+
+// The one conversion between calendar days and date-time day numbers (days
+// since 1899-12-30; the Unix clock starts at day kUnixEpochDateTime): every
+// date text, date entry and date the orbit library is given goes through it.
+// Day number of a calendar date; the date is not checked (see IsCivilDate).
+std::int64_t DayNumberOfCivilDate(std::int64_t year, int month, int day);
+// Calendar date of a day number: of the day a date-time falls in for
+// std::floor(date).
+TCivilDate CivilDateOfDayNumber(std::int64_t dayNumber);
+// Whether the month is 1..12 and the day exists in that month of that year.
+bool IsCivilDate(std::int64_t year, int month, int day);
+// Milliseconds since 1970-01-01 00:00 UTC of a date-time, to the nearest.
+std::int64_t UnixMillisecondsOfDateTime(TDateTime t);
+
 // Current UTC date-time from the program's clock (platform::utcNow, which
 // tests may replace).
 TDateTime NowUTC();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
 #include "foundations/astro/precession_nutation.h"
 
 namespace zarvik {
@@ -16,30 +17,6 @@ constexpr int kKeplerIterMax = 100000;
 constexpr double kKeplerTolerance = 1e-14;
 constexpr double kSpeedOfLight_AUPerDay = 173.1446327;
 
-// Days from 1970-01-01 to a proleptic Gregorian date.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, std::int64_t& y, int& m, int& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-}
-
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 std::string YearRangeText() {
   char buf[160];
   std::snprintf(buf, sizeof buf,
@@ -49,7 +26,6 @@ std::string YearRangeText() {
 }
 
 constexpr std::int64_t kMsPerDay = 86400000;
-constexpr std::int64_t kDaysFrom1899To1970 = static_cast<std::int64_t>(kUnixEpochDateTime);
 
 }  // namespace
 
@@ -85,13 +61,11 @@ std::string FormatFloatGeneral(double Value, int Digits) {
 double DateToJulianDay(int Year, int Month, double Day) {
   if (Year > 9999 || Year < 1) throw EConvertError(YearRangeText());
   const double whole = std::trunc(Day);
-  static const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (Month < 1 || Month > 12 || !(whole >= 1.0) ||
-      whole > kMonthDays[Month - 1] + ((Month == 2 && IsLeapYear(Year)) ? 1 : 0)) {
+  if (!(whole >= 1.0 && whole <= 31.0) || !IsCivilDate(Year, Month, static_cast<int>(whole))) {
     throw EConvertError("Invalid argument to date encode");
   }
-  const std::int64_t days = DaysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(whole)) -
-                            DaysFromCivil(1999, 3, 3);
+  const std::int64_t days =
+      DayNumberOfCivilDate(Year, Month, static_cast<int>(whole)) - DayNumberOfCivilDate(1999, 3, 3);
   return static_cast<double>(days) + (Day - whole) + 2451240.5;
 }
 
@@ -103,9 +77,9 @@ double DateTimeToJulianDay(TDateTime DateTime) {
   const std::int64_t ms = static_cast<std::int64_t>(std::nearbyint(DateTime * static_cast<double>(kMsPerDay)));
   const std::int64_t dayNumber = ms / kMsPerDay;  // toward zero; the time of day counts forward from it
   std::int64_t timeMs = (ms < 0 ? -ms : ms) % kMsPerDay;
-  std::int64_t year;
-  int month, day;
-  CivilFromDays(dayNumber - kDaysFrom1899To1970, year, month, day);
+  const TCivilDate date = CivilDateOfDayNumber(dayNumber);
+  const std::int64_t year = date.Year;
+  const int month = date.Month, day = date.Day;
   const int hour = static_cast<int>(timeMs / 3600000);
   timeMs %= 3600000;
   const int minute = static_cast<int>(timeMs / 60000);

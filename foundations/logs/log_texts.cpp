@@ -14,19 +14,6 @@ namespace {
 
 constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
 
-// Civil date of a day count from 1970-01-01 (proleptic Gregorian).
-void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
-}
-
 LogDateTime ToLogDateTime(platform::UtcTimePoint tp) { return DateTimeOfUtcTimePoint(tp); }
 
 std::string Pad2(int v) { return IntToStrZeroPad(100, v); }
@@ -47,7 +34,10 @@ LogCalendarTime DecodeLogDateTime(LogDateTime t) {
         msOfDay += kMillisecondsPerDay;
         --days;
     }
-    CivilFromDays(days - static_cast<std::int64_t>(kUnixEpochDateTime), c.year, c.month, c.day);
+    const TCivilDate date = CivilDateOfDayNumber(days);
+    c.year = static_cast<int>(date.Year);
+    c.month = date.Month;
+    c.day = date.Day;
     c.hour = static_cast<int>(msOfDay / 3'600'000);
     c.minute = static_cast<int>(msOfDay / 60'000 % 60);
     c.second = static_cast<int>(msOfDay / 1000 % 60);

@@ -2,6 +2,7 @@
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/weather_ranges.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/records/mount_records.h"
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/settings_report.h"
@@ -16,24 +17,40 @@ namespace {
 
 constexpr char kSite[] = "\\Site\\";
 constexpr char kGeneral[] = "\\General\\";
-constexpr char kPark[] = "\\Park\\";
+constexpr const char* kPark = kParkSection;
 constexpr char kGerman[] = "\\German_Mount\\";
 constexpr char kPom[] = "\\POM\\";
 constexpr char kPomAltaz[] = "\\POM_ALTAZ\\";
 constexpr char kMarks[] = "\\InitPhaseDirect\\";
 constexpr char kAscom[] = "\\General\\ASCOM";
 constexpr char kAccelero[] = "\\AbsPositionner";
-constexpr char kSatellites[] = "\\SatelliteTrack";
+constexpr const char* kSatellites = kSatelliteTrackSection;
 constexpr char kAbsRing[] = "\\AbsoluteRing";
 constexpr char kAltaz[] = "\\Altaz_conf";
 
 std::mutex monitorSourceLock;
 std::function<std::vector<TMonitorSize>()> monitorSource;
 
-std::string FormatText(const char* format, double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, v);
-    return text;
+SettingRow WasParkedRow(bool& field, SettingUse use) { return SettingRow(kPark, "WasParked", field, false, use); }
+
+// The park record. The four positions are saved with the general settings
+// too; `rest` says who uses the others (a park writes them all).
+std::vector<SettingRow> ParkRows(TParkInfos& park, SettingUse rest) {
+    using R = SettingRow;
+    return {
+        R(kPark, "AHpark", park.AHPark, 0.0),
+        R(kPark, "DECpark", park.DecPark, 0.0),
+        R(kPark, "AZpark", park.AZPark, kPi),
+        R(kPark, "ELVpark", park.ELVPark, 0.0),
+        R::DateTime(kPark, "TimePark", park.DatePark, 0.0, rest),
+        WasParkedRow(park.WasParked, rest),
+        R(kPark, "AnglePhase1", park.AnglePhase1_deg, 0.0, rest),
+        R(kPark, "AnglePhase2", park.AnglePhase2_deg, 0.0, rest),
+        R(kPark, "Encoder1", park.EncoderValue1, 0, rest),
+        R(kPark, "Encoder2", park.EncoderValue2, 0, rest),
+        R::Enumeration(kPark, "GermanSide", park.GermanSidePark, UnknowSideOfPier, BothSideofPier,
+                       EnumOutOfRange::Default, rest, EnumStorage::Integer),
+    };
 }
 
 // What the general settings load into and save from, copied out of the
@@ -63,14 +80,13 @@ std::vector<SettingRow> GeneralSettingsTable(GeneralSettingsCopy& c) {
     constexpr auto Keep = EnumOutOfRange::KeepPrevious;
     constexpr auto Default = EnumOutOfRange::Default;
     TGeneral_Parameters& g = c.g;
-    TParkInfos& park = g.ParkInfos;
     TGermanInfoSetup& german = g.GermanSetup;
     TInitmarkSetup& marks = g.InitmarkSetup;
     TAcceleroABSParams& box = g.AbsAccelePosParams;
     TSatellitesTrack& sat = g.SatellitesTrack;
     TParamPosAbsoluteInit& abs = g.InitSetupAbsPurPos;
     TAltazTrackSetup& altaz = g.AltazTrackSetup;
-    return {
+    std::vector<SettingRow> rows = {
         R(kSite, "Longitude_rad", g.Longitude_Rad, 0.0),
         R(kSite, "Latitude_rad", g.Latitude_Rad, 0.7941248096574199),
         R(kSite, "Altitude_m", g.Altitude_m, 0.0),
@@ -93,20 +109,6 @@ std::vector<SettingRow> GeneralSettingsTable(GeneralSettingsCopy& c) {
         R(kGeneral, "EnablePassword", g.EnablePassWord, false),
         R(kGeneral, "Password", g.Password, ""),
         R(kGeneral, "NoUnparkOnConnect", g.NoUnParkOnConnect, false),
-
-        R(kPark, "AHpark", park.AHPark, 0.0),
-        R(kPark, "DECpark", park.DecPark, 0.0),
-        R(kPark, "AZpark", park.AZPark, kPi),
-        R(kPark, "ELVpark", park.ELVPark, 0.0),
-        // The rest of the park record is written with the park itself.
-        R(kPark, "TimePark", park.DatePark, 0.0, U::LoadOnly),
-        R(kPark, "WasParked", park.WasParked, false, U::LoadOnly),
-        R(kPark, "AnglePhase1", park.AnglePhase1_deg, 0.0, U::LoadOnly),
-        R(kPark, "AnglePhase2", park.AnglePhase2_deg, 0.0, U::LoadOnly),
-        R(kPark, "Encoder1", park.EncoderValue1, 0, U::LoadOnly),
-        R(kPark, "Encoder2", park.EncoderValue2, 0, U::LoadOnly),
-        R::Enumeration(kPark, "GermanSide", park.GermanSidePark, UnknowSideOfPier, BothSideofPier, Default,
-                       U::LoadOnly),
 
         R::Enumeration(kGerman, "SideOfPierStarup", german.GermanSideDefineEncDir, EastSideOfPier, UnknowSideOfPier,
                        Keep),
@@ -177,9 +179,9 @@ std::vector<SettingRow> GeneralSettingsTable(GeneralSettingsCopy& c) {
                        Use_Absolute, Default),
 
         R(kAbsRing, "PhaseAxeDeg1", abs.Phase_Axe1_deg, 330.0),
-        R::SavedText(kAbsRing, "PhaseAxeDeg1_friendly", [&abs] { return FormatText("%1.1f °", abs.Phase_Axe1_deg); }),
+        R::SavedText(kAbsRing, "PhaseAxeDeg1_friendly", [&abs] { return PrintfText("%1.1f °", abs.Phase_Axe1_deg); }),
         R(kAbsRing, "PhaseAxeDeg2", abs.Phase_Axe2_deg, 330.0),
-        R::SavedText(kAbsRing, "PhaseAxeDeg2_friendly", [&abs] { return FormatText("%1.1f °", abs.Phase_Axe2_deg); }),
+        R::SavedText(kAbsRing, "PhaseAxeDeg2_friendly", [&abs] { return PrintfText("%1.1f °", abs.Phase_Axe2_deg); }),
         R(kAbsRing, "PosEncoder1_ref", abs.ZeroAngleCod1, 36182000u),
         R::SavedText(kAbsRing, "PosEncoder1_ref_friendly", [&abs] { return std::to_string(abs.ZeroAngleCod1); }),
         R(kAbsRing, "PosEncoder2_ref", abs.ZeroAngleCod2, 36182000u),
@@ -196,6 +198,9 @@ std::vector<SettingRow> GeneralSettingsTable(GeneralSettingsCopy& c) {
         R(kAltaz, "ELV_PID.I_val", altaz.ELV_PID.I_val, 0.05),
         R(kAltaz, "ELV_PID.D_val", altaz.ELV_PID.D_val, 2.0),
     };
+    // The general save writes only the park positions; a park writes the rest.
+    for (SettingRow& row : ParkRows(g.ParkInfos, U::LoadOnly)) rows.push_back(std::move(row));
+    return rows;
 }
 
 }  // namespace
@@ -261,6 +266,19 @@ std::vector<SettingDescription> GeneralSettingsLayout() {
     GeneralSettingsCopy c;
     return DescribeSettingRows(GeneralSettingsTable(c));
 }
+
+void SaveParkRecord(const TParkInfos& park) {
+    TParkInfos copy = park;
+    SaveSettingRows(ParkRows(copy, SettingUse::LoadAndSave));
+}
+
+TParkInfos LoadParkRecord() {
+    TParkInfos park;
+    LoadSettingRows(ParkRows(park, SettingUse::LoadAndSave));
+    return park;
+}
+
+void SaveWasParked(bool wasParked) { WasParkedRow(wasParked, SettingUse::LoadAndSave).Save(); }
 
 void SaveMainWindowPosition() {
     std::int32_t x = 0, y = 0;

@@ -6,9 +6,14 @@
 #include <functional>
 #include <vector>
 
+#include "foundations/records/mount_records.h"
 #include "foundations/settings/settings_table.h"
 
 namespace zarvik {
+
+// Sections whose values other units read or write as well.
+inline constexpr char kParkSection[] = "\\Park\\";
+inline constexpr char kSatelliteTrackSection[] = "\\SatelliteTrack";
 
 // Size of one monitor, in pixels; monitors are numbered from 0 in list order.
 struct TMonitorSize {
@@ -25,6 +30,12 @@ void SetMonitorSizesSource(std::function<std::vector<TMonitorSize>()> source);
 void LoadGeneralParameters(std::int32_t MonitorIndex, std::int32_t WindowWidth, std::int32_t WindowHeight);
 // Writes the whole set in one store transaction.
 void SaveGeneralParameters();
+// The park record: every value of it, as a park writes it (the caller holds
+// the transaction that makes it land with the rest), and as it is stored.
+void SaveParkRecord(const TParkInfos& park);
+TParkInfos LoadParkRecord();
+// Writes only "WasParked" (an unpark clears it).
+void SaveWasParked(bool wasParked);
 // Writes "XPos" and "Ypos" of "\General\".
 void SaveMainWindowPosition();
 // The table both the load and the save walk: every stored value once, in

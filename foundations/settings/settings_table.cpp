@@ -43,6 +43,10 @@ SettingRow::SettingRow(std::string section, std::string name, std::int64_t& fiel
     : SettingRow(std::move(section), std::move(name), SettingKind::Int64, use,
                  Slot<std::int64_t, std::uint32_t>{&field, def}) {}
 
+SettingRow SettingRow::DateTime(std::string section, std::string name, double& field, double def, SettingUse use) {
+    return SettingRow(std::move(section), std::move(name), SettingKind::DateTime, use, DateSlot{&field, def});
+}
+
 SettingRow SettingRow::SavedText(std::string section, std::string name, std::function<std::string()> text) {
     return SettingRow(std::move(section), std::move(name), SettingKind::Text, SettingUse::SaveOnly,
                       TextSlot{std::move(text)});
@@ -76,13 +80,20 @@ void SettingRow::Load() const {
                        }
                    },
                    [&](const TextSlot&) {},
+                   [&](const DateSlot& x) { ReadRegistryFloat(s, n, *x.field, x.def); },
                },
                slot_);
 }
 
 void SettingRow::Save() const {
     std::visit(Overloaded{
-                   [&](const EnumSlot& x) { WriteRegisteryValue(section_, name_, x.get(x.field)); },
+                   [&](const EnumSlot& x) {
+                       if (x.storage == EnumStorage::Integer)
+                           WriteRegisteryValue(section_, name_, static_cast<std::int32_t>(x.get(x.field)));
+                       else
+                           WriteRegisteryValue(section_, name_, x.get(x.field));
+                   },
+                   [&](const DateSlot& x) { WriteRegisteryValue(section_, name_, SettingsVariant::DateTime(*x.field)); },
                    [&](const TextSlot& x) { WriteRegisteryValue(section_, name_, x.text()); },
                    [&](const auto& x) { WriteRegisteryValue(section_, name_, *x.field); },
                },

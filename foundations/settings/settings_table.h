@@ -30,8 +30,12 @@ enum class SettingKind : std::uint8_t {
     Integer,
     Cardinal,
     Int64,      // stored in 32 bits
-    Enumeration,  // stored as a byte
+    Enumeration,  // stored as a byte, or as a 32-bit integer (EnumStorage)
+    DateTime,   // a double, stored as a date
 };
+
+// How wide a stored enumeration is written; either is read back.
+enum class EnumStorage : std::uint8_t { Byte, Integer };
 
 // Which of the load and the save use a row: a few values are written by other
 // routines (the park position) or written only for a person reading the store
@@ -77,9 +81,14 @@ public:
     // An enumeration (or a small code) stored as a byte; `last` is its highest
     // valid value. The default is read when the row is loaded, so it may
     // depend on rows loaded before it.
+    // A date-time (days since 1899-12-30), read as a double.
+    static SettingRow DateTime(std::string section, std::string name, double& field, double def,
+                               SettingUse use = SettingUse::LoadAndSave);
+
     template <typename E>
     static SettingRow Enumeration(std::string section, std::string name, E& field, std::function<E()> def, int last,
-                                  EnumOutOfRange outOfRange, SettingUse use = SettingUse::LoadAndSave) {
+                                  EnumOutOfRange outOfRange, SettingUse use = SettingUse::LoadAndSave,
+                                  EnumStorage storage = EnumStorage::Byte) {
         static_assert(std::is_enum_v<E> || std::is_same_v<E, std::uint8_t>);
         EnumSlot slot;
         slot.field = &field;
@@ -88,13 +97,15 @@ public:
         slot.def = [d = std::move(def)] { return static_cast<std::uint8_t>(d()); };
         slot.last = last;
         slot.outOfRange = outOfRange;
+        slot.storage = storage;
         return SettingRow(std::move(section), std::move(name), SettingKind::Enumeration, use, std::move(slot));
     }
     template <typename E>
     static SettingRow Enumeration(std::string section, std::string name, E& field, E def, int last,
-                                  EnumOutOfRange outOfRange, SettingUse use = SettingUse::LoadAndSave) {
+                                  EnumOutOfRange outOfRange, SettingUse use = SettingUse::LoadAndSave,
+                                  EnumStorage storage = EnumStorage::Byte) {
         return Enumeration<E>(std::move(section), std::move(name), field, std::function<E()>([def] { return def; }),
-                              last, outOfRange, use);
+                              last, outOfRange, use, storage);
     }
 
     // A text computed from other fields at save time, never loaded.
@@ -122,13 +133,18 @@ private:
         std::function<std::uint8_t()> def;
         int last = 0;
         EnumOutOfRange outOfRange = EnumOutOfRange::Cast;
+        EnumStorage storage = EnumStorage::Byte;
+    };
+    struct DateSlot {
+        double* field;
+        double def;
     };
     struct TextSlot {
         std::function<std::string()> text;
     };
     using AnySlot = std::variant<Slot<double>, Slot<float>, Slot<std::string>, Slot<bool>, Slot<std::uint8_t>,
                                  Slot<std::uint16_t>, Slot<std::int16_t>, Slot<std::int32_t>, Slot<std::uint32_t>,
-                                 Slot<std::int64_t, std::uint32_t>, EnumSlot, TextSlot>;
+                                 Slot<std::int64_t, std::uint32_t>, EnumSlot, TextSlot, DateSlot>;
 
     SettingRow(std::string section, std::string name, SettingKind kind, SettingUse use, AnySlot slot);
 

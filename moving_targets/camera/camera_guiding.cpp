@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
+#include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 
 namespace zarvik {
@@ -73,7 +73,7 @@ void RetrieveHotPixels(const TimageVideo& frame, int sensorHeight, TThotPixelLis
 
 double PixelScaleArcsec(int bin, double pixelSize_um, double focal_mm) {
     if (!(focal_mm > 0.0)) return 0.0;
-    return std::atan(bin * pixelSize_um / 1000.0 / focal_mm) * 180.0 / std::numbers::pi * 3600.0;
+    return std::atan(bin * pixelSize_um / 1000.0 / focal_mm) * 180.0 / kPi * 3600.0;
 }
 
 void TCameraGuiding::SetSetup(const TCameraGuidingSetup& setup) {

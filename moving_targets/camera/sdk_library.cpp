@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "foundations/settings/general_settings.h"
 #include "foundations/settings/settings_registry.h"
 #include "moving_targets/camera/camera_records.h"
 
@@ -67,7 +68,7 @@ std::string LoadedPath(void* handle, const std::string& fallback) {
 
 std::string CameraLibraryFileName() {
     std::string name;
-    ReadRegistryString("\\SatelliteTrack", "CameraLibrary", name, DefaultCameraLibraryName);
+    ReadRegistryString(kSatelliteTrackSection, "CameraLibrary", name, DefaultCameraLibraryName);
     return name.empty() ? std::string(DefaultCameraLibraryName) : name;
 }
 

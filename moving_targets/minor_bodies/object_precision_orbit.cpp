@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "foundations/astro/astro_computations.h"
+
 namespace zarvik {
 namespace {
 
@@ -36,20 +38,6 @@ void* LoadLibraryFile(const std::string& file) {
     if (!ProgramFolder().empty() && std::filesystem::exists(besideProgram, ec))
         if (void* h = ::dlopen(besideProgram.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
     return ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
-
-// Calendar date of the day of a date-time (days since 1899-12-30).
-void CivilDate(TDateTime date, int& year, int& month, int& day) {
-    // Days since 1970-01-01, then the proleptic Gregorian calendar.
-    long long z = static_cast<long long>(std::floor(date)) - 25569 + 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
 }
 
 // Osculating elements an integration of one record reached, by library.
@@ -139,9 +127,8 @@ void TObjectPrecisionOrbit::RequireBound() const {
 }
 
 double TObjectPrecisionOrbit::ConvertDateToJJ(TDateTime Date) const {
-    int y = 0, m = 0, d = 0;
-    CivilDate(Date, y, m, d);
-    return DLL_Convert_AMJ_2_JJD(y, m, d) + (Date - std::floor(Date));
+    const TCivilDate day = CivilDateOfDayNumber(static_cast<std::int64_t>(std::floor(Date)));
+    return DLL_Convert_AMJ_2_JJD(static_cast<int>(day.Year), day.Month, day.Day) + (Date - std::floor(Date));
 }
 
 void ForgetKeptOrbitStates() {

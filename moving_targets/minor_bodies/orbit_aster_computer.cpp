@@ -3,11 +3,11 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "foundations/astro/angle_units.h"
 #include "foundations/logs/event_log.h"
 
 namespace zarvik {
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kRadToArcsec = 180.0 / kPi * 3600.0;
 }  // namespace
 

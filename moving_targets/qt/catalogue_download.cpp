@@ -1,6 +1,7 @@
 #include "moving_targets/qt/catalogue_download.h"
 
 #include "foundations/logs/event_log.h"
+#include "foundations/settings/general_settings.h"
 #include "foundations/settings/settings_registry.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ bool IsServerAddress(const QUrl& url) {
 
 QString CatalogueServerSetting() {
     std::string stored;
-    ReadRegistryString("\\SatelliteTrack", "TLEServerAddress", stored, kDefaultCatalogueServer);
+    ReadRegistryString(kSatelliteTrackSection, "TLEServerAddress", stored, kDefaultCatalogueServer);
     const QString address = QString::fromStdString(stored).trimmed();
     if (!IsServerAddress(QUrl(address))) {
         AddLogMsg("Adresse du serveur TLE invalide (" + stored + "), " + kDefaultCatalogueServer + " utilisée");

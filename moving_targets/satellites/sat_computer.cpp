@@ -1,16 +1,13 @@
 #include "moving_targets/satellites/sat_computer.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "moving_targets/satellites/sgp_time.h"
+#include "foundations/astro/angle_units.h"
 
 namespace zarvik {
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // WGS-72 earth radius (km) and minutes per day.
 constexpr double kXkmper = 6378.135;

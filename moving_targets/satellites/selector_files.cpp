@@ -17,10 +17,29 @@
 #include "foundations/logs/log_texts.h"
 #include "foundations/settings/friendly_texts.h"
 #include "foundations/settings/settings_registry.h"
+#include "foundations/settings/settings_table.h"
 
 namespace zarvik {
 
 namespace {
+
+// The section's values this unit keeps, each named once for its load and save.
+std::vector<SettingRow> SatelliteLoopRows(TSatelliteLoopSettings& s) {
+    using R = SettingRow;
+    return {
+        R(kSatelliteTrackSection, "Kp_Loop", s.PID.P_val, 0.1),
+        R(kSatelliteTrackSection, "Ki_Loop", s.PID.I_val, 0.0),
+        R(kSatelliteTrackSection, "Kd_Loop", s.PID.D_val, 0.0),
+        R(kSatelliteTrackSection, "SeuilArcMax", s.CorrMaxArcmin, 120.0),
+        R(kSatelliteTrackSection, "SeuilArcMin", s.CorrMinArcmin, 0.1),
+        R(kSatelliteTrackSection, "DispPlotEnd", s.StatsAtEnd, false),
+    };
+}
+SettingRow DisplayProfileRow(bool& field) { return {kSatelliteTrackSection, "DisplayProfile", field, false}; }
+SettingRow ProfilePathRow(std::string& field) { return {kSatelliteTrackSection, "ProfilePath", field, ""}; }
+SettingRow CustomElementFolderRow(std::string& field, std::string def) {
+    return {kSatelliteTrackSection, "PathTLECustom", field, std::move(def)};
+}
 
 std::string TrimBlanks(const std::string& s) {
     std::size_t b = 0, e = s.size();
@@ -200,12 +219,7 @@ TThorizonData LoadHorizonProfile(const std::string& path) {
 
 TSatelliteLoopSettings LoadSatelliteLoopSettings() {
     TSatelliteLoopSettings s;
-    ReadRegistryFloat(kSatelliteTrackSection, "Kp_Loop", s.PID.P_val, 0.1);
-    ReadRegistryFloat(kSatelliteTrackSection, "Ki_Loop", s.PID.I_val, 0.0);
-    ReadRegistryFloat(kSatelliteTrackSection, "Kd_Loop", s.PID.D_val, 0.0);
-    ReadRegistryFloat(kSatelliteTrackSection, "SeuilArcMax", s.CorrMaxArcmin, 120.0);
-    ReadRegistryFloat(kSatelliteTrackSection, "SeuilArcMin", s.CorrMinArcmin, 0.1);
-    ReadRegistryBool(kSatelliteTrackSection, "DispPlotEnd", s.StatsAtEnd, false);
+    LoadSettingRows(SatelliteLoopRows(s));
     std::lock_guard lock(ProcessRecordsLock());
     SatellitePID = s.PID;
     SatelliteCorrMaxArcmin = s.CorrMaxArcmin;
@@ -222,13 +236,9 @@ void StoreSatelliteLoopSettings(const TSatelliteLoopSettings& s) {
         SatelliteCorrMinArcmin = s.CorrMinArcmin;
         SatelliteStatsAtEnd = s.StatsAtEnd;
     }
+    TSatelliteLoopSettings copy = s;
     SettingsTransaction transaction;
-    WriteRegisteryValue(kSatelliteTrackSection, "Kp_Loop", s.PID.P_val);
-    WriteRegisteryValue(kSatelliteTrackSection, "Ki_Loop", s.PID.I_val);
-    WriteRegisteryValue(kSatelliteTrackSection, "Kd_Loop", s.PID.D_val);
-    WriteRegisteryValue(kSatelliteTrackSection, "SeuilArcMax", s.CorrMaxArcmin);
-    WriteRegisteryValue(kSatelliteTrackSection, "SeuilArcMin", s.CorrMinArcmin);
-    WriteRegisteryValue(kSatelliteTrackSection, "DispPlotEnd", s.StatsAtEnd);
+    SaveSettingRows(SatelliteLoopRows(copy));
     transaction.Commit();
 }
 
@@ -244,22 +254,27 @@ TSatelliteLoopSettings SnapshotSatelliteLoopSettings() {
 
 TSelectorStoredFiles LoadSelectorStoredFiles() {
     TSelectorStoredFiles f;
-    ReadRegistryBool(kSatelliteTrackSection, "DisplayProfile", f.DisplayProfile, false);
-    ReadRegistryString(kSatelliteTrackSection, "ProfilePath", f.ProfilePath, "");
+    DisplayProfileRow(f.DisplayProfile).Load();
+    ProfilePathRow(f.ProfilePath).Load();
     return f;
 }
 
-void StoreDisplayProfile(bool display) { WriteRegisteryValue(kSatelliteTrackSection, "DisplayProfile", display); }
-void StoreProfilePath(const std::string& path) { WriteRegisteryValue(kSatelliteTrackSection, "ProfilePath", path); }
+void StoreDisplayProfile(bool display) { DisplayProfileRow(display).Save(); }
+
+void StoreProfilePath(const std::string& path) {
+    std::string stored = path;
+    ProfilePathRow(stored).Save();
+}
 
 std::string LoadCustomElementFolder(const std::string& defaultFolder) {
     std::string folder;
-    ReadRegistryString(kSatelliteTrackSection, "PathTLECustom", folder, defaultFolder);
+    CustomElementFolderRow(folder, defaultFolder).Load();
     return folder.empty() ? defaultFolder : folder;
 }
 
 void StoreCustomElementFolder(const std::string& folder) {
-    WriteRegisteryValue(kSatelliteTrackSection, "PathTLECustom", folder);
+    std::string stored = folder;
+    CustomElementFolderRow(stored, "").Save();
 }
 
 }  // namespace zarvik

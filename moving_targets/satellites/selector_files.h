@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "foundations/records/mount_records.h"
+#include "foundations/settings/general_settings.h"
 #include "moving_targets/satellites/tle_elements.h"
 
 namespace zarvik {
-
-inline constexpr char kSatelliteTrackSection[] = "\\SatelliteTrack";
 
 // One programming period: validity (UTC), length in minutes, the three lines
 // (name, line 1, line 2) and the elements converted from them.

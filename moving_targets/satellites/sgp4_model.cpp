@@ -1,14 +1,11 @@
 #include "moving_targets/satellites/sgp4_model.h"
+#include "foundations/astro/angle_units.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace zarvik {
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kX2o3 = 2.0 / 3.0;
 
 // WGS-72.

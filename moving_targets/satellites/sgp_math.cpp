@@ -1,14 +1,12 @@
 #include "moving_targets/satellites/sgp_math.h"
+#include "foundations/astro/angle_units.h"
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
 namespace zarvik {
 
 namespace {
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 }  // namespace
 
 double SignOfReal(double x) {

@@ -3,15 +3,14 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "moving_targets/satellites/sgp_math.h"
+#include "foundations/astro/angle_units.h"
 
 namespace zarvik {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // Seconds of sidereal time per solar day.
 constexpr double kSiderealSecondsPerDay = 86636.555366976;
 

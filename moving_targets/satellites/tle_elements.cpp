@@ -1,4 +1,5 @@
 #include "moving_targets/satellites/tle_elements.h"
+#include "foundations/astro/angle_units.h"
 
 #include <bit>
 #include <charconv>
@@ -6,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <numbers>
 #include <stdexcept>
 #include <type_traits>
 
@@ -77,9 +77,7 @@ ShortString<N> GetText(const std::uint8_t* in, std::size_t offset) {
     return ShortString<N>(std::string_view(reinterpret_cast<const char*>(in + offset + 1), length));
 }
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kMinutesPerDay = 1440.0;
-constexpr double kDegToRad = std::numbers::pi / 180.0;
 
 // The columns' text with blanks made zeros; "0" when empty.
 std::string FieldText(std::string_view line, int firstColumn, int lastColumn) {
@@ -262,7 +260,6 @@ std::string TleEpochFieldProblem(std::string_view line1) {
 }
 
 std::string ElementsOutOfRange(const TElemSat& e) {
-    constexpr double kPi = std::numbers::pi;
     const double day = e.epoch - 1000.0 * std::trunc(e.epoch / 1000.0);
     // Julian dates of 1957 January 0.0 and 2057 January 0.0: the two-digit
     // years' span.

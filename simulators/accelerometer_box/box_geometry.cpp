@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+
+#include "foundations/astro/angle_units.h"
 
 namespace zarvik::sim {
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 double wrapPi(double a) {
     a = std::remainder(a, 2.0 * kPi);

@@ -1,10 +1,10 @@
 // Runs the accelerometer box stand-in on 127.0.0.1 for a demo run.
 #include <csignal>
 #include <cstdio>
-#include <numbers>
 #include <optional>
 #include <string>
 
+#include "foundations/astro/angle_units.h"
 #include "simulators/accelerometer_box/accelerometer_box.h"
 #include "simulators/command_line.h"
 
@@ -20,7 +20,7 @@ constexpr char kUsage[] =
     "  the pier (default E), at the given site latitude (default 45). It prints one\n"
     "  line once it is listening; Ctrl-C stops it.\n";
 
-double DegToRad(double d) { return d * std::numbers::pi / 180.0; }
+double DegToRad(double d) { return d * zarvik::kPi / 180.0; }
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "control_panel/graph/graphex.h"
 #include "control_panel/graph/graphex_form.h"
 #include "control_panel/shell/single_copy.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/settings/hardware_settings.h"
 #include "main_form_fixture.h"
 #include "tests/control_panel_screens/clipped_texts.h"
@@ -434,7 +435,7 @@ TEST_F(AxisStatusTest, RefreshShowsTheTextsFlagColoursAndStatisticsInTheWindow) 
     mean /= samples.size();
     for (double x : samples) sq += (x - mean) * (x - mean);
     const double s = std::sqrt(sq / samples.size());
-    EXPECT_EQ(Text(f.StaticStats), StatusFmt("%1.2f  (%1.2f\")  11", s, s * 0.1));
+    EXPECT_EQ(Text(f.StaticStats), PrintfText("%1.2f  (%1.2f\")  11", s, s * 0.1));
     f.ButtonResetStats->click();
     d.DateUTC += 1e-5;
     f.UpdateWithDataAxis(d, hw);

@@ -28,6 +28,7 @@
 #include "entry_controls/number_edit.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "moving_targets/qt/catalogue_download.h"
 #include "moving_targets/qt/dialogs/progress_compute.h"
@@ -42,19 +43,9 @@
 namespace zarvik {
 namespace {
 
-constexpr double kDay0Msecs = 0.0;
-const QDateTime& Day0() {
-    static const QDateTime d(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
-    return d;
-}
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QString Fmt(const char* format, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return QString::fromLatin1(buf);
-}
+QString Fmt(const char* format, double v) { return QString::fromStdString(PrintfText(format, v)); }
 
 TNumberEdit* NumberBox(QWidget* parent, const char* name, double minValue, double maxValue,
                        TTypeValue type = TTypeValue::Float) {
@@ -118,11 +109,11 @@ constexpr int kPassColumnWidths[13] = {44, 111, 94, 129, 95, 123, 97, 95, 93, 46
 
 }  // namespace
 
-QDateTime QtDateTimeOf(TDateTime t) {
-    return Day0().addMSecs(static_cast<qint64>(std::llround(t * 86400000.0 + kDay0Msecs)));
-}
+QDateTime QtDateTimeOf(TDateTime t) { return QDateTime::fromMSecsSinceEpoch(UnixMillisecondsOfDateTime(t), Qt::UTC); }
 
-TDateTime DateTimeOfQt(const QDateTime& t) { return Day0().msecsTo(t.toUTC()) / 86400000.0; }
+TDateTime DateTimeOfQt(const QDateTime& t) {
+    return DateTimeOfUtcTimePoint(platform::UtcTimePoint(std::chrono::milliseconds(t.toMSecsSinceEpoch())));
+}
 
 TFormSatelliteSelector::TFormSatelliteSelector(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormSatelliteSelector"));

@@ -21,17 +21,14 @@
 #include <exception>
 
 #include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/printf_text.h"
 #include "platform/user_prompt.h"
 
 namespace zarvik {
 
 namespace {
 
-QString Fmt(const char* format, auto... args) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, args...);
-    return QString::fromUtf8(buf);
-}
+QString Fmt(const char* format, auto... args) { return QString::fromStdString(PrintfText(format, args...)); }
 
 const char* ImageTypeText(int type) {
     switch (type) {

@@ -16,7 +16,9 @@
 #include <mutex>
 
 #include "entry_controls/number_edit.h"
+#include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "moving_targets/qt/widgets/camera_panel.h"
@@ -27,11 +29,7 @@ namespace zarvik {
 
 namespace {
 
-QString Fmt(const char* format, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return QString::fromUtf8(buf);
-}
+QString Fmt(const char* format, double v) { return QString::fromStdString(PrintfText(format, v)); }
 
 // The dialog's texts follow the interface language; the callers' literals
 // are the French source texts.
@@ -238,8 +236,8 @@ void TDLGFormWaitSatellite::FormShow() {
     timer_->start();
     progress_->hide();
     labelStatus_->setText(FmtName(QT_TR_NOOP("Debut de la séquence de suivi de %1 dans"), NameSatellite));
-    Value("StaticTextAHdep")->setText(Fmt("%1.1f", AHStart * 12.0 / M_PI));
-    Value("StaticTextAHfin")->setText(Fmt("%1.1f", AHEnd * 12.0 / M_PI));
+    Value("StaticTextAHdep")->setText(Fmt("%1.1f", AHStart * 12.0 / kPi));
+    Value("StaticTextAHfin")->setText(Fmt("%1.1f", AHEnd * 12.0 / kPi));
     std::string side;
     GermanSideText(SideOfPierStart, side);
     Value("StaticTextSidePier")->setText(QString::fromStdString(side));

@@ -1,4 +1,5 @@
 #include "moving_targets/qt/widgets/pass_wait_texts.h"
+#include "foundations/astro/angle_units.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,7 +15,7 @@ std::string Printf(const char* format, double v) {
 }  // namespace
 
 std::string FormatSmallAngle(double Angle_rad) {
-    const double deg = Angle_rad * 180.0 / M_PI;
+    const double deg = Angle_rad * 180.0 / kPi;
     if (!std::isfinite(deg)) return Printf("%1.1f °", deg);
     if (std::fabs(deg) >= 1.0) return Printf("%1.1f °", deg);
     const double arcmin = deg * 60.0;
