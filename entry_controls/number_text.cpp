@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "foundations/astro/angle_units.h"
+
 namespace zarvik {
 namespace {
 
@@ -306,11 +308,11 @@ TNumberCheck CheckNumberText(std::string_view text, TTypeValue kind, double minV
 }
 
 TSexagesimalTexts RightAscensionBoxTexts(double alpha_rad) {
-    return SexagesimalTexts((alpha_rad + 1e-9) * 180.0 / M_PI / 15.0);
+    return SexagesimalTexts((alpha_rad + 1e-9) * 180.0 / kPi / 15.0);
 }
 
 TSexagesimalTexts DeclinationBoxTexts(double delta_rad) {
-    return SexagesimalTexts((std::fabs(delta_rad) + 1e-9) * 180.0 / M_PI);
+    return SexagesimalTexts((std::fabs(delta_rad) + 1e-9) * 180.0 / kPi);
 }
 
 std::optional<double> SexagesimalValue(std::string_view units, std::string_view minutes, std::string_view seconds) {

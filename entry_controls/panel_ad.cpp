@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundations/astro/angle_units.h"
 #include "platform/user_prompt.h"
 
 namespace zarvik {
@@ -55,7 +56,7 @@ TPanelAD::TPanelAD(QWidget* parent) : QFrame(parent) {
 double TPanelAD::Alpha() {
     const auto hours = SexagesimalValue(EditAH->text().toStdString(), EditAM->text().toStdString(),
                                         EditAS->text().toStdString());
-    Falpha = hours ? *hours * 15.0 * M_PI / 180.0 : 0.0;
+    Falpha = hours ? *hours * 15.0 * kPi / 180.0 : 0.0;
     return Falpha;
 }
 
@@ -74,7 +75,7 @@ double TPanelAD::Delta() {
         Fdelta = 0;
         return Fdelta;
     }
-    Fdelta = *degrees * M_PI / 180.0;
+    Fdelta = *degrees * kPi / 180.0;
     if (!CheckBoxNord->isChecked()) Fdelta = -Fdelta;
     return Fdelta;
 }

@@ -1,18 +1,21 @@
 #include "entry_controls/panel_datetime.h"
 
-#include <QDate>
 #include <QEvent>
 #include <QTimer>
 
 #include <cmath>
 
+#include "foundations/astro/astro_computations.h"
 #include "platform/user_prompt.h"
 
 namespace zarvik {
 
 namespace {
 
-const qint64 kDay0 = QDate(1899, 12, 30).toJulianDay();
+// The present time of the panel's clock as a date-time day number.
+double DateTimeOf(const QDateTime& t) {
+    return DateTimeOfUtcTimePoint(platform::UtcTimePoint(std::chrono::milliseconds(t.toMSecsSinceEpoch())));
+}
 
 TNumberEdit* DateBox(QWidget* parent, int x, int y, int w, TTypeValue kind, double lo, double hi, int maxLength,
                  const char* name) {
@@ -37,11 +40,10 @@ QString Two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'))
 }  // namespace
 
 std::optional<double> EncodePanelDate(int year, int month, int day, int hour, int minute, int second, int msec) {
-    const QDate d(year, month, day);
-    if (!d.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 ||
+    if (!IsCivilDate(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 ||
         msec > 999)
         return std::nullopt;
-    const double days = static_cast<double>(d.toJulianDay() - kDay0);
+    const double days = static_cast<double>(DayNumberOfCivilDate(year, month, day));
     const double time = ((hour * 60.0 + minute) * 60.0 + second + msec / 1000.0) / 86400.0;
     return days < 0 ? days - time : days + time;
 }
@@ -55,11 +57,11 @@ TDateParts DecodePanelDate(double date) {
         ms -= 86400000LL;
         days += date < 0 ? -1 : 1;
     }
-    const QDate d = QDate::fromJulianDay(kDay0 + static_cast<qint64>(days));
+    const TCivilDate d = CivilDateOfDayNumber(static_cast<std::int64_t>(days));
     TDateParts p;
-    p.year = d.year();
-    p.month = d.month();
-    p.day = d.day();
+    p.year = static_cast<int>(d.Year);
+    p.month = d.Month;
+    p.day = d.Day;
     p.hour = static_cast<int>(ms / 3600000);
     p.minute = static_cast<int>(ms / 60000 % 60);
     p.second = static_cast<int>(ms / 1000 % 60);
@@ -97,8 +99,7 @@ TPanelDateTime::TPanelDateTime(QWidget* parent) : QFrame(parent) {
     LabelDate->setGeometry(60, 75, 135, 20);
     LabelDate->hide();
     // The panel starts on the present UTC time, as "&Actuel" sets it.
-    const QDateTime now = NowUTC();
-    setDate(static_cast<double>(QDate(1899, 12, 30).startOfDay(Qt::UTC).msecsTo(now)) / 86400000.0);
+    setDate(DateTimeOf(NowUTC()));
 }
 
 void TPanelDateTime::setDate(double date) {
@@ -153,8 +154,7 @@ bool TPanelDateTime::Recompute() {
 }
 
 void TPanelDateTime::ActualClick() {
-    const QDateTime now = NowUTC();
-    FDate = static_cast<double>(QDate(1899, 12, 30).startOfDay(Qt::UTC).msecsTo(now.toUTC())) / 86400000.0;
+    FDate = DateTimeOf(NowUTC());
     emit OnExit();
     setDate(FDate);
 }

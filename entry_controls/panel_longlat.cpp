@@ -1,7 +1,8 @@
 #include "entry_controls/panel_longlat.h"
 
 #include <cmath>
-#include <numbers>
+
+#include "foundations/astro/angle_units.h"
 
 namespace zarvik {
 
@@ -9,7 +10,7 @@ THexa HexaFromRadians(double angle_rad) {
     THexa h;
     h.Positif = angle_rad > 0;
     // Everything in hundredths of a second of arc, rounded once.
-    const double hundredths = std::round(std::fabs(angle_rad) * 180.0 / std::numbers::pi * 360000.0);
+    const double hundredths = std::round(std::fabs(angle_rad) * 180.0 / kPi * 360000.0);
     long long n = static_cast<long long>(hundredths);
     h.sec100 = static_cast<std::uint8_t>(n % 100);
     n /= 100;
@@ -23,7 +24,7 @@ THexa HexaFromRadians(double angle_rad) {
 
 double RadiansFromHexa(const THexa& h) {
     const double deg = h.deg + h.min / 60.0 + h.sec / 3600.0 + h.sec100 / 360000.0;
-    const double rad = deg * std::numbers::pi / 180.0;
+    const double rad = deg * kPi / 180.0;
     return h.Positif ? rad : -rad;
 }
 
