@@ -1,6 +1,8 @@
 #pragma once
 // One widget application for every benchmark of the panel (graphs and
-// windows), offscreen unless a display is asked for.
+// windows): the program's own main makes it, offscreen unless a display is
+// asked for, and ends it before the program's static objects go (Qt's font
+// caches must not outlive it).
 #include <QApplication>
 
 #include <cstdlib>
@@ -8,11 +10,8 @@
 namespace zarvik::bench {
 
 inline void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "bench_control_panel";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
+    // The benchmarks of this program run inside main's application.
+    if (!QApplication::instance()) std::abort();
 }
 
 }  // namespace zarvik::bench
