@@ -549,10 +549,20 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             Raise(OnStopSideralTrack);
             GlobalStatus = Gstat_Stopped;
             break;
-        case Order_StopLimits:
+        case Order_StopLimits: {
+            // The limit was seen while tracking, and that check has already
+            // stopped the axes. A move ordered before it and taken since
+            // (planned within the limits) is not stopped by it.
+            const TGlobalStatus s = GlobalStatus.load();
+            if (s == Gstat_SlewingTo || s == Gstat_ParkingTo || s == Gstat_AboutSlewingTo ||
+                s == Gstat_SlewToSatellite) {
+                RunnerLogWarning("Limite d'élévation vue avant le mouvement en cours : le mouvement continue");
+                break;
+            }
             StopSiderealTracking();
             Raise(OnStopOnlimits);
             break;
+        }
         case Order_Park:
         case Order_ParkAZ:
             // A park the planning refuses (below the elevation limit, not a

@@ -370,8 +370,12 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
     if (GlobalStatus.load() == Gstat_LimitReached) return;
     const TGeneral_Parameters general = SnapshotGeneralParameters();
 
-    if (GlobalStatus.load() == Gstat_Tracking && general.Enable_ElvChk && Copy.HauteurApp < general.ELEV_Min_rad) {
-        GlobalStatus = Gstat_LowElevationSidTrack;
+    // A limit stops tracking only: a move that took the mount since the check
+    // began keeps its status (it waits for this tick before its drive
+    // commands, so the stop below cannot land on them).
+    TGlobalStatus tracking = Gstat_Tracking;
+    if (general.Enable_ElvChk && Copy.HauteurApp < general.ELEV_Min_rad &&
+        GlobalStatus.compare_exchange_strong(tracking, Gstat_LowElevationSidTrack)) {
         RunnerLogError("[TP] Surveillance active : le suivi sidéral est stoppé, télescope trop bas");
         StopSiderealTracking();
         StopMountSafety();
@@ -386,8 +390,8 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
         const double ah = Copy.AngleHorBeforePOM;
         const bool hit = (ah > west && Copy.GermanSideCurrent == WestSideOfPier) ||
                          (ah < east && Copy.GermanSideCurrent == EastSideOfPier);
-        if (hit) {
-            GlobalStatus = Gstat_LimitReached;
+        tracking = Gstat_Tracking;
+        if (hit && GlobalStatus.compare_exchange_strong(tracking, Gstat_LimitReached)) {
             AddLogLevel(RunnerFmt("AH TW = %s AH TE =%s current AH = %s", HourAngleHMText(west).c_str(),
                                   HourAngleHMText(east).c_str(), HourAngleHMText(ah).c_str()),
                         Level_4);

@@ -226,6 +226,21 @@ TEST_F(CommandThreadRules, AMoveWithAnAxisThatHasNothingToTravelEnds) {
     }
 }
 
+// An elevation-limit stop taken after a move that started since the limit
+// was seen (the tracking check had already stopped tracking) leaves that move
+// alone: a park goes on to its end, and ends reached.
+TEST_F(CommandThreadRules, ALimitStopTakenAfterAMoveStartedLeavesItGoing) {
+    start();
+    runner->MoveEndMarginSec = 120.0;
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    const std::uint64_t id = runner->ParkTo(0.0, 1.2);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_ParkingTo; }));
+    runner->StopMountSafety();
+    EXPECT_EQ(waitEnd(id), TMoveEndReason::Reached) << runner->MoveEndOf(id).Text;
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Parked && bothAtRest(); }));
+    EXPECT_EQ(count("OnStopOnlimits"), 0u);
+}
+
 // Drives whose clock runs at a tenth of the wall clock: every move takes ten
 // times what the command thread reckons.
 class CommandThreadRulesSlowDrives : public CommandThreadRules {
