@@ -57,6 +57,7 @@
 #include "axis_control/runner/move_end.h"
 #include "axis_control/runner/runner_orders.h"
 #include "axis_control/runner/startup_choice.h"
+#include "axis_control/runner/tracked_object_rate.h"
 #include "axis_control/timer/hires_timer.h"
 #include "foundations/astro/radec_tranfos.h"
 #include "foundations/logs/realtime_log.h"
@@ -481,6 +482,15 @@ private:
                                    double& Delta_Apparent_target);
     void PeriodicAltaz();
     void PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionner& Copy);
+    struct TEquatorialRates;
+    TEquatorialRates ComposeEquatorialRates(TDateTime Now, const Tinfos_Astro_Positionner& Copy);
+    void CheckEquatorialRates(TEquatorialRates& Rates);
+    bool StoreEquatorialRates(TDateTime Now, const TEquatorialRates& Rates);
+    void PublishEquatorialRates();
+    // Both under SpeedTSec: the tracked object's rate into the rates in use,
+    // and the rates in use to the window.
+    static void StoreObjectRate(TSpeed_Variable& V, TSpeedvariable Kind, const TTrackedObjectRate& Rate);
+    void PublishSpeedVariable(TDateTime When);
     void SafetyChecks(const Tinfos_Astro_Positionner& Copy);
     void SendTrackingStep(int AxisNumber);
     // The last known position goes to the settings store on a writer thread of
