@@ -91,14 +91,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A function of the command thread this build does not offer yet: logged and
-// reported, never taken for a success; an order that meets it is dropped and
-// the connection goes on.
-class ERunnerNotAvailable : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Error texts raised off the main thread wait here until the window shows them,
 // each once and in order: none is lost when several arrive before the window
 // gets to them. PendingErrorText keeps the latest as well.
@@ -393,6 +385,16 @@ private:
     void CompleteStartup(bool UnparkPerformed);
     void OrderLoop();
     void HandleOrder(const TPostedOrder& Order);
+    // True when the order is not carried out: refused in the mount's state,
+    // or the end of a move another has replaced.
+    bool OrderSetAside(const TPostedOrder& Order);
+    // A move refused before it began: its end, the window told, the mount as it was.
+    void RefuseMove(const TPostedOrder& Order, const ExceptionASTRO& Refusal);
+    void StartSlewOrder(const TPostedOrder& Order);
+    void PrepareSatellitePass(const TPostedOrder& Order);
+    void BeginSatellitePass();
+    void AbortSatelliteWait();
+    void CompleteSatellitePass();
     // StopAxes: after a failure, every axis still reachable is stopped before
     // its link closes.
     void CloseDown(bool StopAxes = false);
@@ -425,10 +427,6 @@ private:
     void AskContinueInitOnMarks();
     void AskContinueInitOnRecovery();
     void ShowNonFatalError();
-    // Logs, reports and raises ERunnerNotAvailable.
-    [[noreturn]] void NotAvailable(const std::string& What);
-    // For a timer tick: logs once per runner, never raises.
-    void NotAvailableOnce(const std::string& What);
 
     // ---- Start-up schemes (runner_startup.cpp) ----
     void StartResume();
@@ -563,6 +561,15 @@ private:
     // runner_park.cpp, runner_manual.cpp, runner_end_of_move.cpp) ----
     void MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA, double Dec, bool ImposeSide, TGermanSide Side,
                     std::int32_t& Destination1, std::int32_t& Destination2);
+    TDateTime CheckSlewDestination(double RA, double Dec);
+    void PlanAltazSlew(double RA, double Dec, TDateTime Now, bool ModelEnabled, std::int32_t& Destination1,
+                       std::int32_t& Destination2);
+    struct TEquatorialSlewTarget;
+    TEquatorialSlewTarget EquatorialSlewTarget(double RA, double Dec, TDateTime Now, bool ModelWanted,
+                                               TGermanSide Current, bool ImposeSide, TGermanSide Side,
+                                               bool FlipOtherSide);
+    void PlanEquatorialSlew(const TEquatorialSlewTarget& Target, TDateTime Now, TGermanSide Current,
+                            std::int32_t& Destination1, std::int32_t& Destination2);
     void DestinationPierSide(const Tinfos_Astro_Positionner& Astro, double RA, TFlipFashion& Flip,
                              TGermanSide& Side) const;
     void StartBothAxesTo(std::int32_t Destination1, std::int32_t Destination2);
@@ -736,8 +743,6 @@ private:
     TAxisStatus FAxisStatusBeforeManual[2] = {Axis_Tracking, Axis_Tracking};
     bool FManualHeld[2] = {false, false};
 
-    mutable std::mutex FNotAvailableLock;
-    std::vector<std::string> FNotAvailableLogged;
 };
 
 }  // namespace zarvik
