@@ -562,6 +562,7 @@ private:
     void MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA, double Dec, bool ImposeSide, TGermanSide Side,
                     std::int32_t& Destination1, std::int32_t& Destination2);
     TDateTime CheckSlewDestination(double RA, double Dec);
+    double RadiansPerCount(int AxisNumber) const;
     void PlanAltazSlew(double RA, double Dec, TDateTime Now, bool ModelEnabled, std::int32_t& Destination1,
                        std::int32_t& Destination2);
     struct TEquatorialSlewTarget;

@@ -33,6 +33,11 @@ std::int32_t DestinationCount(double Counts, const char* AxisText) {
 
 }  // namespace
 
+double TAxisThreadRunner::RadiansPerCount(int AxisNumber) const {
+    const THardware_Parameters& p = AxisNumber == 1 ? FParamInit.HWParam_Axe1 : FParamInit.HWParam_Axe2;
+    return kTwoPi / double(p.ParamsMiscION.NbStepsPerTour);
+}
+
 double TAxisThreadRunner::SlewSpeedDegSec(int AxisNumber) const {
     const double forced = AxisNumber == 1 ? FForcedSpeedDegSec1.load() : FForcedSpeedDegSec2.load();
     if (forced > 0.0) return forced;
@@ -168,10 +173,8 @@ void TAxisThreadRunner::PlanAltazSlew(double RA, double Dec, TDateTime Now, bool
     const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
-    const double rpc1 = kTwoPi / double(FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour);
-    const double rpc2 = kTwoPi / double(FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
-    const double sign1 = a1->DirPositif() ? 1.0 : -1.0;
-    const double sign2 = a2->DirPositif() ? 1.0 : -1.0;
+    const double rpc1 = RadiansPerCount(1), rpc2 = RadiansPerCount(2);
+    const double sign1 = DirectionSign(a1->DirPositif()), sign2 = DirectionSign(a2->DirPositif());
     const double speed1 = SlewSpeedDegSec(1), speed2 = SlewSpeedDegSec(2);
 
     const bool useModel = ModelEnabled && FModelAltazExists.load() && PointingModelRunnerALTAZ;
@@ -230,8 +233,6 @@ TAxisThreadRunner::TEquatorialSlewTarget TAxisThreadRunner::EquatorialSlewTarget
                                                                                  bool ImposeSide, TGermanSide Side,
                                                                                  bool FlipOtherSide) {
     const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
-    const double rpc1 = kTwoPi / double(FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour);
-    const double rpc2 = kTwoPi / double(FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
     TEquatorialSlewTarget t;
     t.UseModel = ModelWanted && FModelEQExists.load() && PointingModelRunnerEQ;
     t.RA = RA;
@@ -246,7 +247,8 @@ TAxisThreadRunner::TEquatorialSlewTarget TAxisThreadRunner::EquatorialSlewTarget
     FDestination_DEC = t.Dec;
     FDestination_AH = HourAngle(Now, lon, t.RA);
     FDoFlipMount = NoFlip;
-    RunnerLog(RunnerFmt("RA=%1.3f \"/pas, DEC=%1.3f \"/pas", RadToArcsec(rpc1), RadToArcsec(rpc2)));
+    RunnerLog(RunnerFmt("RA=%1.3f \"/pas, DEC=%1.3f \"/pas", RadToArcsec(RadiansPerCount(1)),
+                        RadToArcsec(RadiansPerCount(2))));
 
     t.Decision = TPierDecision{NoFlip, Current};
     if (IsGermanMount()) {
@@ -277,10 +279,8 @@ void TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& Target, 
     const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
-    const double rpc1 = kTwoPi / double(FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour);
-    const double rpc2 = kTwoPi / double(FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
-    const double sign1 = a1->DirPositif() ? 1.0 : -1.0;
-    const double sign2 = a2->DirPositif() ? 1.0 : -1.0;
+    const double rpc1 = RadiansPerCount(1), rpc2 = RadiansPerCount(2);
+    const double sign1 = DirectionSign(a1->DirPositif()), sign2 = DirectionSign(a2->DirPositif());
     GetinfosAxes(false);
     double curRA = 0.0, curDec = 0.0;
     std::int32_t c1 = 0, c2 = 0;
