@@ -381,6 +381,7 @@ private:
     // ---- Thread body (runner_execute.cpp) ----
     void Execute();
     void ConnectAxes(TResetType Policy);
+    void ConnectAxis(int AxisNumber, TResetType Policy, TDriveHandle FirstAxisLink);
     void RunStartupScheme(bool& UnparkPerformed);
     void CompleteStartup(bool UnparkPerformed);
     void OrderLoop();

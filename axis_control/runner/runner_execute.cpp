@@ -107,32 +107,27 @@ void TAxisThreadRunner::Execute() {
 }
 
 void TAxisThreadRunner::ConnectAxes(TResetType Policy) {
-    FAxis1Owner = std::make_unique<TAxisSingle>(FParamInit.HWParam_Axe1, 1, FDriveFactory(1));
-    InstallPulseGuiding(*FAxis1Owner);
-    Faxis_1 = FAxis1Owner.get();
-    try {
-        FAxis1Owner->InitAXIS(Policy, nullptr);
-    } catch (...) {
-        AxisConError = 1;
-        GlobalStatus = Gstat_ConnexionErr;
-        Raise(OnConnect_Error);
-        throw;
-    }
-    Raise(OnConnect_Axis1);
+    ConnectAxis(1, Policy, nullptr);
+    // A two-axis card's second axis rides on the first axis's link.
+    ConnectAxis(2, Policy, FAxis1Owner->GetHandlerAxis());
+}
 
-    FAxis2Owner = std::make_unique<TAxisSingle>(FParamInit.HWParam_Axe2, 2, FDriveFactory(2));
-    InstallPulseGuiding(*FAxis2Owner);
-    Faxis_2 = FAxis2Owner.get();
+void TAxisThreadRunner::ConnectAxis(int AxisNumber, TResetType Policy, TDriveHandle FirstAxisLink) {
+    const bool first = AxisNumber == 1;
+    std::unique_ptr<TAxisSingle>& owner = first ? FAxis1Owner : FAxis2Owner;
+    owner = std::make_unique<TAxisSingle>(first ? FParamInit.HWParam_Axe1 : FParamInit.HWParam_Axe2,
+                                          static_cast<std::uint8_t>(AxisNumber), FDriveFactory(AxisNumber));
+    InstallPulseGuiding(*owner);
+    (first ? Faxis_1 : Faxis_2) = owner.get();
     try {
-        // A two-axis card's second axis rides on the first axis's link.
-        FAxis2Owner->InitAXIS(Policy, FAxis1Owner->GetHandlerAxis());
+        owner->InitAXIS(Policy, FirstAxisLink);
     } catch (...) {
-        AxisConError = 2;
+        AxisConError = static_cast<std::uint8_t>(AxisNumber);
         GlobalStatus = Gstat_ConnexionErr;
         Raise(OnConnect_Error);
         throw;
     }
-    Raise(OnConnect_Axis2);
+    Raise(first ? OnConnect_Axis1 : OnConnect_Axis2);
 }
 
 void TAxisThreadRunner::RunStartupScheme(bool& UnparkPerformed) {
