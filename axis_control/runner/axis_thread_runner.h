@@ -744,7 +744,6 @@ private:
     TGlobalStatus FStatusBeforeManual = Gstat_Tracking;
     TAxisStatus FAxisStatusBeforeManual[2] = {Axis_Tracking, Axis_Tracking};
     bool FManualHeld[2] = {false, false};
-
 };
 
 }  // namespace zarvik
