@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "foundations/astro/angle_units.h"
-#include "foundations/records/mount_records.h"
 #include "motion_link/ion_format.h"
 #include "motion_link/ion_module.h"
 #include "motion_link/pmd_commands.h"
@@ -231,12 +230,7 @@ void T_IONModule::InitCommutationModes() {
         throw EIONError(T + "établir le nbre de pas par pôles !");
     }
     LogAxis(Format("Pas par pôle : %d", CommutParameters.Steps_PerPole));
-    bool absolute;
-    {
-        std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
-        absolute = GeneralParameters.IsAbsoluteEnc;
-    }
-    if (ParamMiscION.TI4000 && !absolute) {
+    if (ParamMiscION.TI4000 && !AbsoluteEncoders()) {
         if (PMDSetPhasePrescale(hAxis, 4) != PMD_NOERROR) throw EIONError(T + "établir le prescale !");
         std::uint16_t prescale = 0;
         if (PMDGetPhasePrescale(hAxis, prescale) != PMD_NOERROR) throw EIONError(T + "établir le prescale !");

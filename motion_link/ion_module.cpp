@@ -67,13 +67,18 @@ T_IONModule::~T_IONModule() = default;
 
 void T_IONModule::SetAxisNum(TAxisNum AxisEnmum) { FAxisEnmum = AxisEnmum; }
 
+void T_IONModule::SetLogLevelSource(TLogLevelSource Source) {
+    std::lock_guard<std::mutex> g(FLogLevelLock);
+    FLogLevelSource = std::move(Source);
+}
+
 void T_IONModule::LogAxis(const std::string& S) const {
-    TLogLevel level;
+    TLogLevelSource source;
     {
-        std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
-        level = GeneralParameters.LevelLog;
+        std::lock_guard<std::mutex> g(FLogLevelLock);
+        source = FLogLevelSource;
     }
-    if (level > Level_3) AddLogMsg(AxisName + " : " + S);
+    if (source && source() > Level_3) AddLogMsg(AxisName + " : " + S);
 }
 
 std::string T_IONModule::FormatInitError(const std::string& text) const {

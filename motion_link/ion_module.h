@@ -11,13 +11,16 @@
 // the object's own lock, so two threads setting speeds on one axis cannot
 // leave the drive with the gain of one speed and the velocity of the other;
 // other sequences are not atomic against another thread's commands.
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "foundations/records/drive_records.h"
+#include "foundations/records/mount_records.h"
 #include "motion_link/pmd_handle.h"
 
 namespace zarvik {
@@ -67,6 +70,16 @@ public:
     ~T_IONModule();
     T_IONModule(const T_IONModule&) = delete;
     T_IONModule& operator=(const T_IONModule&) = delete;
+
+    // What the drive object needs of the mount's settings, handed in by the
+    // axis that owns it: the log level in force (read at each detail line, so
+    // a level changed while connected holds at once; none given: no detail
+    // lines) and whether the mount runs on absolute encoders (the phasing
+    // prescale, and whether a phasing sets the counts).
+    using TLogLevelSource = std::function<TLogLevel()>;
+    void SetLogLevelSource(TLogLevelSource Source);
+    void SetAbsoluteEncoders(bool Absolute) { FAbsoluteEncoders = Absolute; }
+    bool AbsoluteEncoders() const { return FAbsoluteEncoders.load(); }
 
     // Connection and initialisation.
     void SetAxisNum(TAxisNum AxisEnmum);
@@ -220,6 +233,9 @@ private:
     bool sharesCardLink() const;
 
     std::uint16_t FPhaseInitSec = 0;  // of the phasing under way
+    std::atomic<bool> FAbsoluteEncoders{false};
+    mutable std::mutex FLogLevelLock;
+    TLogLevelSource FLogLevelSource;
     // Taken before the link's lock, never after it.
     mutable std::recursive_mutex FMotionLock;
 };

@@ -8,7 +8,6 @@
 
 #include "foundations/helpers/command_line.h"
 #include "foundations/helpers/count_arithmetic.h"
-#include "foundations/records/mount_records.h"
 #include "motion_link/ion_format.h"
 #include "motion_link/ion_module.h"
 #include "motion_link/pmd_commands.h"
@@ -20,11 +19,6 @@ namespace {
 
 void pauseMs(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-bool absoluteEncoders() {
-    std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
-    return GeneralParameters.IsAbsoluteEnc;
 }
 
 // The ring tables' published bounds on the count distance between two marks.
@@ -115,7 +109,7 @@ void T_IONModule::OnPhasing_End(TAxisStatus& AxisStatus) {
 
 void T_IONModule::InitPhaseFromValue(double Angle_deg, std::int32_t EncoderPos) {
     LogAxis(Format("SetPhasing : %1.1f°, position : %d", Angle_deg, EncoderPos));
-    if (!absoluteEncoders()) SetEncodeurCounts(EncoderPos);
+    if (!AbsoluteEncoders()) SetEncodeurCounts(EncoderPos);
     SetPhaseAngle(Angle_deg);
     ClearErrorPosition();
     SetPhasing_as_Established();

@@ -9,9 +9,11 @@
 // talks to the drive raises a plain exception naming the operation and the axis
 // when the drive refuses, as the drive object does.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundations/records/drive_records.h"
+#include "foundations/records/mount_records.h"
 
 namespace zarvik {
 
@@ -28,6 +30,9 @@ public:
     virtual void SetAxisSettings(const TCurrentLoopParam& CurrentLoopParam, const TPositionLoopPID& PositionLoopPID,
                                  const TCommutParameters& CommutParameters, const TParamsMiscION& ParamMiscION,
                                  const std::string& AxisName) = 0;
+    // The mount's settings the drive object reads: the log level in force
+    // (asked at each detail line) and whether the mount runs on absolute encoders.
+    virtual void SetMountSettings(std::function<TLogLevel()> LogLevel, bool AbsoluteEncoders) = 0;
 
     // Fields of the drive object read by the axis.
     virtual std::string AxisName() const = 0;

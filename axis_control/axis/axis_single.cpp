@@ -87,6 +87,18 @@ void TAxisSingle::InitAXIS(TResetType DoResetAxis, TDriveHandle Data_1st_Axis) {
         LogError(text);
         throw std::invalid_argument(text);
     }
+    bool absolute;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        absolute = GeneralParameters.IsAbsoluteEnc;
+    }
+    // The log level follows the settings while connected (the log window changes it).
+    IONModule->SetMountSettings(
+        [] {
+            std::lock_guard g(ProcessRecordsLock());
+            return GeneralParameters.LevelLog;
+        },
+        absolute);
     IONModule->InitializeION(FParamInit.TypeInterface, FParamInit.IPStr, FParamInit.COM_Number, FParamInit.Name,
                              DoResetAxis, Data_1st_Axis);
     FConnected = true;

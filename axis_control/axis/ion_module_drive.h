@@ -19,6 +19,11 @@ public:
                          const TCommutParameters& CommutParameters, const TParamsMiscION& ParamMiscION,
                          const std::string& AxisName) override;
 
+    void SetMountSettings(std::function<TLogLevel()> LogLevel, bool AbsoluteEncoders) override {
+        module_->SetLogLevelSource(std::move(LogLevel));
+        module_->SetAbsoluteEncoders(AbsoluteEncoders);
+    }
+
     std::string AxisName() const override { return module_->AxisName; }
     TParamsMiscION ParamMiscION() const override { return module_->ParamMiscION; }
     TCommutParameters CommutParameters() const override { return module_->CommutParameters; }

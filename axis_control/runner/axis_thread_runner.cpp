@@ -429,22 +429,6 @@ void TAxisThreadRunner::ShowNonFatalError() {
     platform::askYesNoOnMainThread(text);
 }
 
-void TAxisThreadRunner::NotAvailable(const std::string& What) {
-    const std::string text = What + " : non disponible dans cette version du programme !";
-    RunnerLogError(text);
-    throw ERunnerNotAvailable(text);
-}
-
-void TAxisThreadRunner::NotAvailableOnce(const std::string& What) {
-    {
-        std::lock_guard g(FNotAvailableLock);
-        if (std::find(FNotAvailableLogged.begin(), FNotAvailableLogged.end(), What) != FNotAvailableLogged.end())
-            return;
-        FNotAvailableLogged.push_back(What);
-    }
-    RunnerLogError(What + " : non disponible dans cette version du programme !");
-}
-
 std::string TAxisThreadRunner::AxisRecordName(int AxisNumber) const {
     std::lock_guard g(ProcessRecordsLock());
     return AxisNumber == 1 ? HardwareParametersAxis1.Name : HardwareParametersAxis2.Name;

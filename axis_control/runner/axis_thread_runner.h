@@ -57,6 +57,7 @@
 #include "axis_control/runner/move_end.h"
 #include "axis_control/runner/runner_orders.h"
 #include "axis_control/runner/startup_choice.h"
+#include "axis_control/runner/tracked_object_rate.h"
 #include "axis_control/timer/hires_timer.h"
 #include "foundations/astro/radec_tranfos.h"
 #include "foundations/logs/realtime_log.h"
@@ -86,14 +87,6 @@ using TMainFormPost = std::function<void(std::uint32_t Msg, std::uintptr_t WPara
 
 // A target the slew planning refuses: shown, not fatal.
 class ExceptionASTRO : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A function of the command thread this build does not offer yet: logged and
-// reported, never taken for a success; an order that meets it is dropped and
-// the connection goes on.
-class ERunnerNotAvailable : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -388,10 +381,21 @@ private:
     // ---- Thread body (runner_execute.cpp) ----
     void Execute();
     void ConnectAxes(TResetType Policy);
+    void ConnectAxis(int AxisNumber, TResetType Policy, TDriveHandle FirstAxisLink);
     void RunStartupScheme(bool& UnparkPerformed);
     void CompleteStartup(bool UnparkPerformed);
     void OrderLoop();
     void HandleOrder(const TPostedOrder& Order);
+    // True when the order is not carried out: refused in the mount's state,
+    // or the end of a move another has replaced.
+    bool OrderSetAside(const TPostedOrder& Order);
+    // A move refused before it began: its end, the window told, the mount as it was.
+    void RefuseMove(const TPostedOrder& Order, const ExceptionASTRO& Refusal);
+    void StartSlewOrder(const TPostedOrder& Order);
+    void PrepareSatellitePass(const TPostedOrder& Order);
+    void BeginSatellitePass();
+    void AbortSatelliteWait();
+    void CompleteSatellitePass();
     // StopAxes: after a failure, every axis still reachable is stopped before
     // its link closes.
     void CloseDown(bool StopAxes = false);
@@ -424,10 +428,6 @@ private:
     void AskContinueInitOnMarks();
     void AskContinueInitOnRecovery();
     void ShowNonFatalError();
-    // Logs, reports and raises ERunnerNotAvailable.
-    [[noreturn]] void NotAvailable(const std::string& What);
-    // For a timer tick: logs once per runner, never raises.
-    void NotAvailableOnce(const std::string& What);
 
     // ---- Start-up schemes (runner_startup.cpp) ----
     void StartResume();
@@ -481,6 +481,15 @@ private:
                                    double& Delta_Apparent_target);
     void PeriodicAltaz();
     void PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionner& Copy);
+    struct TEquatorialRates;
+    TEquatorialRates ComposeEquatorialRates(TDateTime Now, const Tinfos_Astro_Positionner& Copy);
+    void CheckEquatorialRates(TEquatorialRates& Rates);
+    bool StoreEquatorialRates(TDateTime Now, const TEquatorialRates& Rates);
+    void PublishEquatorialRates();
+    // Both under SpeedTSec: the tracked object's rate into the rates in use,
+    // and the rates in use to the window.
+    static void StoreObjectRate(TSpeed_Variable& V, TSpeedvariable Kind, const TTrackedObjectRate& Rate);
+    void PublishSpeedVariable(TDateTime When);
     void SafetyChecks(const Tinfos_Astro_Positionner& Copy);
     void SendTrackingStep(int AxisNumber);
     // The last known position goes to the settings store on a writer thread of
@@ -553,6 +562,16 @@ private:
     // runner_park.cpp, runner_manual.cpp, runner_end_of_move.cpp) ----
     void MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA, double Dec, bool ImposeSide, TGermanSide Side,
                     std::int32_t& Destination1, std::int32_t& Destination2);
+    TDateTime CheckSlewDestination(double RA, double Dec);
+    double RadiansPerCount(int AxisNumber) const;
+    void PlanAltazSlew(double RA, double Dec, TDateTime Now, bool ModelEnabled, std::int32_t& Destination1,
+                       std::int32_t& Destination2);
+    struct TEquatorialSlewTarget;
+    TEquatorialSlewTarget EquatorialSlewTarget(double RA, double Dec, TDateTime Now, bool ModelWanted,
+                                               TGermanSide Current, bool ImposeSide, TGermanSide Side,
+                                               bool FlipOtherSide);
+    void PlanEquatorialSlew(const TEquatorialSlewTarget& Target, TDateTime Now, TGermanSide Current,
+                            std::int32_t& Destination1, std::int32_t& Destination2);
     void DestinationPierSide(const Tinfos_Astro_Positionner& Astro, double RA, TFlipFashion& Flip,
                              TGermanSide& Side) const;
     void StartBothAxesTo(std::int32_t Destination1, std::int32_t Destination2);
@@ -727,9 +746,6 @@ private:
     TGlobalStatus FStatusBeforeManual = Gstat_Tracking;
     TAxisStatus FAxisStatusBeforeManual[2] = {Axis_Tracking, Axis_Tracking};
     bool FManualHeld[2] = {false, false};
-
-    mutable std::mutex FNotAvailableLock;
-    std::vector<std::string> FNotAvailableLogged;
 };
 
 }  // namespace zarvik

@@ -64,12 +64,8 @@ void TAxisThreadRunner::Execute() {
         RunnerLogWarning("Fin de la boucle d'ordre du processus de suivi");
         if (IsAltAzMount()) {
             WaitPeriodicTimerIdle();
-            try {
-                StopSiderealTracking();
-                RunnerLog("ALTAZ stoppé sur les deux axes !");
-            } catch (const ERunnerNotAvailable&) {
-                // Already logged; the drives are closed next in any case.
-            }
+            StopSiderealTracking();
+            RunnerLog("ALTAZ stoppé sur les deux axes !");
         }
         closed = true;
         CloseDown();
@@ -111,32 +107,27 @@ void TAxisThreadRunner::Execute() {
 }
 
 void TAxisThreadRunner::ConnectAxes(TResetType Policy) {
-    FAxis1Owner = std::make_unique<TAxisSingle>(FParamInit.HWParam_Axe1, 1, FDriveFactory(1));
-    InstallPulseGuiding(*FAxis1Owner);
-    Faxis_1 = FAxis1Owner.get();
-    try {
-        FAxis1Owner->InitAXIS(Policy, nullptr);
-    } catch (...) {
-        AxisConError = 1;
-        GlobalStatus = Gstat_ConnexionErr;
-        Raise(OnConnect_Error);
-        throw;
-    }
-    Raise(OnConnect_Axis1);
+    ConnectAxis(1, Policy, nullptr);
+    // A two-axis card's second axis rides on the first axis's link.
+    ConnectAxis(2, Policy, FAxis1Owner->GetHandlerAxis());
+}
 
-    FAxis2Owner = std::make_unique<TAxisSingle>(FParamInit.HWParam_Axe2, 2, FDriveFactory(2));
-    InstallPulseGuiding(*FAxis2Owner);
-    Faxis_2 = FAxis2Owner.get();
+void TAxisThreadRunner::ConnectAxis(int AxisNumber, TResetType Policy, TDriveHandle FirstAxisLink) {
+    const bool first = AxisNumber == 1;
+    std::unique_ptr<TAxisSingle>& owner = first ? FAxis1Owner : FAxis2Owner;
+    owner = std::make_unique<TAxisSingle>(first ? FParamInit.HWParam_Axe1 : FParamInit.HWParam_Axe2,
+                                          static_cast<std::uint8_t>(AxisNumber), FDriveFactory(AxisNumber));
+    InstallPulseGuiding(*owner);
+    (first ? Faxis_1 : Faxis_2) = owner.get();
     try {
-        // A two-axis card's second axis rides on the first axis's link.
-        FAxis2Owner->InitAXIS(Policy, FAxis1Owner->GetHandlerAxis());
+        owner->InitAXIS(Policy, FirstAxisLink);
     } catch (...) {
-        AxisConError = 2;
+        AxisConError = static_cast<std::uint8_t>(AxisNumber);
         GlobalStatus = Gstat_ConnexionErr;
         Raise(OnConnect_Error);
         throw;
     }
-    Raise(OnConnect_Axis2);
+    Raise(first ? OnConnect_Axis1 : OnConnect_Axis2);
 }
 
 void TAxisThreadRunner::RunStartupScheme(bool& UnparkPerformed) {
@@ -216,17 +207,8 @@ void TAxisThreadRunner::CompleteStartup(bool UnparkPerformed) {
         Raise(OnEndPark);
         RunnerLogWarning("Pas de suivi apres un Dépark");
     } else {
-        bool tracking = true;
-        if (a1->AxisStatus() == Axis_Off && a2->AxisStatus() == Axis_Off) {
-            try {
-                StartSiderealTracking();
-            } catch (const ERunnerNotAvailable& e) {
-                // The connection stays up, the mount stands still, and the user is told.
-                tracking = false;
-                Global_ErrorDisp(e.what());
-            }
-        }
-        GlobalStatus = tracking ? Gstat_Tracking : Gstat_Stopped;
+        if (a1->AxisStatus() == Axis_Off && a2->AxisStatus() == Axis_Off) StartSiderealTracking();
+        GlobalStatus = Gstat_Tracking;
         if (EventAllStarted) EventAllStarted->SetEvent();
         Raise(OnReadyToSlew);
         RunnerLogWarning("Mise en route du suivi sidéral");
@@ -453,10 +435,6 @@ void TAxisThreadRunner::OrderLoop() {
                     FMoveEnds.End(replaced, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
                 }
             }
-        } catch (const ERunnerNotAvailable& e) {
-            // Already logged: the user is told, the connection goes on.
-            if (order.MoveId != 0) FMoveEnds.End(order.MoveId, TMoveEndReason::Refused, e.what());
-            Global_ErrorDisp(e.what());
         } catch (const EIONError& e) {
             // A drive that failed an exchange of an order takes the fault path
             // of every thread when the window weighs restarts; a failed restart
@@ -476,63 +454,15 @@ void TAxisThreadRunner::OrderLoop() {
 }
 
 void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
-    auto refusedSlew = [this, &o](const ExceptionASTRO& e) {
-        FMoveEnds.End(o.MoveId, TMoveEndReason::Refused, e.what());
-        // A move refused before it began leaves the mount as it was.
-        if (GlobalStatus.load() == Gstat_AboutSlewingTo) GlobalStatus = Gstat_Tracking;
-        {
-            std::lock_guard g(FErrorLock);
-            FError_NonFatalMessage = e.what();
-        }
-        platform::dispatcher().invoke([this] { ShowNonFatalError(); });
-        Raise(OnStartSlewError);
-        RunnerLogError(std::string("Pointage, erreur : ") + e.what());
-    };
-    // The mount's state decides first: a refused order is shown, never fatal.
-    if (const auto refusal = OrderRefusal(GlobalStatus.load(), o.Order)) {
-        RunnerLogWarning(RunnerFmt("Ordre %s refusé : %s", OrderName(o.Order).c_str(), refusal->c_str()));
-        refusedSlew(ExceptionASTRO(*refusal));
-        return;
-    }
-    // The end of a move another move has replaced since (it was posted before
-    // the new one set out) is not the end of what now moves.
-    if (IsInternalOrder(o.Order) && o.MoveId != 0) {
-        const std::uint64_t current = FCurrentMoveId.load();
-        if (current != o.MoveId && !FMoveEnds.HasEnded(current)) {
-            RunnerLogWarning(RunnerFmt("%s d'un mouvement remplacé : ignoré", OrderName(o.Order).c_str()));
-            return;
-        }
-    }
+    if (OrderSetAside(o)) return;
     switch (o.Order) {
         case Order_None:
         case Order_Offset:
         case Order_Raquette:
             break;
         case Order_Slew:
-            try {
-                if (MoveToExe(false, o.Args.A, o.Args.B)) Raise(OnStartSlew);
-            } catch (const ExceptionASTRO& e) {
-                refusedSlew(e);
-            } catch (const ERunnerNotAvailable&) {
-                throw;
-            } catch (const std::exception& e) {
-                RunnerLogError(std::string("Pointage, erreur fatale : ") + e.what());
-                throw;
-            }
-            break;
         case Order_FlipForceOtherSide:
-            try {
-                Tinfos_Astro_Positionner astro;
-                RetrieveInfos_ASTRO(astro);
-                if (MoveToExe(true, astro.Alpha_Apparent, astro.Delta_Apparent)) Raise(OnStartSlew);
-            } catch (const ExceptionASTRO& e) {
-                refusedSlew(e);
-            } catch (const ERunnerNotAvailable&) {
-                throw;
-            } catch (const std::exception& e) {
-                RunnerLogError(std::string("Pointage, erreur fatale : ") + e.what());
-                throw;
-            }
+            StartSlewOrder(o);
             break;
         case Order_EndSlew:
             EndCurrentMove(TMoveEndReason::Reached);
@@ -571,7 +501,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
                 if (o.Order == Order_Park ? ParkEquatorial(o.Args.A, o.Args.B) : ParkAltaz(o.Args.A, o.Args.B))
                     Raise(OnStartPark);
             } catch (const ExceptionASTRO& e) {
-                refusedSlew(e);
+                RefuseMove(o, e);
             }
             break;
         case Order_EndPark:
@@ -607,82 +537,17 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             AutoRestartMount();
             break;
         case Order_PrepareSatTrack:
-            FSatelliteMoveId = 0;
-            {
-                std::lock_guard g(FSatEndLock);
-                FSatEndReason = TMoveEndReason::None;
-                FSatEndText.clear();
-            }
-            try {
-                SlewToSatelliteStart();
-            } catch (const ExceptionASTRO& e) {
-                refusedSlew(e);
-            }
+            PrepareSatellitePass(o);
             break;
-        case Order_EndSlewSatellitesPrepare: {
-            EndCurrentMove(TMoveEndReason::Reached);
-            // The wait and the pass are a move of their own: a cancel, an early
-            // end of the loop or a drive fault under way ends it with its reason.
-            const std::uint64_t pass = FMoveEnds.Begin(Order_CompleteSatellitesTrack);
-            FSatelliteMoveId = pass;
-            FCurrentMoveId = pass;
-            FSatPassLive = true;
-            Raise(OnEndSlewSatPrepare);
-            FSatelliteTrackAborted = false;
-            if (TimerSatellites) TimerSatellites->SetEnabled(true);
+        case Order_EndSlewSatellitesPrepare:
+            BeginSatellitePass();
             break;
-        }
         case Order_AbortSatellitesWait:
-            RunnerLogWarning("Va annuler de la séquence de suivi des satellites !");
-            EndCurrentMove(TMoveEndReason::Stopped, "attente du satellite annulée");
-            if (TimerSatellites) TimerSatellites->SetEnabled(false);
-            FSatPassLive = false;
-            WriteSatelliteLogs();  // a pass that began meanwhile
-            DoOnEndSlew();
-            StartSiderealTracking();
-            Raise(OnStartSideralTrack);
-            GlobalStatus = Gstat_Tracking;
+            AbortSatelliteWait();
             break;
-        case Order_CompleteSatellitesTrack: {
-            TMoveEndReason reason;
-            std::string why;
-            {
-                std::lock_guard g(FSatEndLock);
-                reason = FSatEndReason;
-                why = FSatEndText;
-            }
-            const bool aborted = FSatelliteTrackAborted.load();
-            ResetIndexTrackSat();
-            FSatelliteTrackAborted = false;
-            if (reason == TMoveEndReason::MountLost) {
-                // A drive fault: its path has stopped what answers and tells
-                // the window; no exchange here would reach the silent drive.
-                FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
-                Raise(OnCompleteSatSlew);
-                break;
-            }
-            if (reason != TMoveEndReason::None) {
-                // Ended early: the loop has stopped both axes; the mount stays
-                // stopped where it is, and the window is told why.
-                try {
-                    StopSiderealTracking();
-                } catch (const std::exception& e) {
-                    RunnerLogError(std::string("Arrêt des axes en fin de passage : ") + e.what());
-                }
-                GlobalStatus = Gstat_Stopped;
-                FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
-                Global_ErrorDisp("Suivi du satellite interrompu : " + why);
-                Raise(OnCompleteSatSlew);
-                break;
-            }
-            ResumeTrackingAxis2();
-            ResumeTrackingAxis1();
-            GlobalStatus = Gstat_Tracking;
-            FMoveEnds.End(FSatelliteMoveId.load(), aborted ? TMoveEndReason::Stopped : TMoveEndReason::Reached,
-                          aborted ? "suivi du satellite annulé" : "");
-            Raise(OnCompleteSatSlew);
+        case Order_CompleteSatellitesTrack:
+            CompleteSatellitePass();
             break;
-        }
         case Order_AbortSatellitesSlew:
             FSatelliteTrackAborted = true;
             RunnerLogWarning("Sequence suivi des satellites annulé !");
@@ -692,6 +557,140 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             Terminate();
             throw std::runtime_error(ErrorMessage());
     }
+}
+
+bool TAxisThreadRunner::OrderSetAside(const TPostedOrder& o) {
+    // The mount's state decides first: a refused order is shown, never fatal.
+    if (const auto refusal = OrderRefusal(GlobalStatus.load(), o.Order)) {
+        RunnerLogWarning(RunnerFmt("Ordre %s refusé : %s", OrderName(o.Order).c_str(), refusal->c_str()));
+        RefuseMove(o, ExceptionASTRO(*refusal));
+        return true;
+    }
+    // The end of a move another move has replaced since (it was posted before
+    // the new one set out) is not the end of what now moves.
+    if (IsInternalOrder(o.Order) && o.MoveId != 0) {
+        const std::uint64_t current = FCurrentMoveId.load();
+        if (current != o.MoveId && !FMoveEnds.HasEnded(current)) {
+            RunnerLogWarning(RunnerFmt("%s d'un mouvement remplacé : ignoré", OrderName(o.Order).c_str()));
+            return true;
+        }
+    }
+    return false;
+}
+
+void TAxisThreadRunner::RefuseMove(const TPostedOrder& o, const ExceptionASTRO& e) {
+    FMoveEnds.End(o.MoveId, TMoveEndReason::Refused, e.what());
+    // A move refused before it began leaves the mount as it was.
+    if (GlobalStatus.load() == Gstat_AboutSlewingTo) GlobalStatus = Gstat_Tracking;
+    {
+        std::lock_guard g(FErrorLock);
+        FError_NonFatalMessage = e.what();
+    }
+    platform::dispatcher().invoke([this] { ShowNonFatalError(); });
+    Raise(OnStartSlewError);
+    RunnerLogError(std::string("Pointage, erreur : ") + e.what());
+}
+
+// A slew to the place asked, or to where the mount points now on the other
+// side of the pier.
+void TAxisThreadRunner::StartSlewOrder(const TPostedOrder& o) {
+    try {
+        bool started;
+        if (o.Order == Order_FlipForceOtherSide) {
+            Tinfos_Astro_Positionner astro;
+            RetrieveInfos_ASTRO(astro);
+            started = MoveToExe(true, astro.Alpha_Apparent, astro.Delta_Apparent);
+        } else {
+            started = MoveToExe(false, o.Args.A, o.Args.B);
+        }
+        if (started) Raise(OnStartSlew);
+    } catch (const ExceptionASTRO& e) {
+        RefuseMove(o, e);
+    } catch (const std::exception& e) {
+        RunnerLogError(std::string("Pointage, erreur fatale : ") + e.what());
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- satellite pass orders
+
+void TAxisThreadRunner::PrepareSatellitePass(const TPostedOrder& o) {
+    FSatelliteMoveId = 0;
+    {
+        std::lock_guard g(FSatEndLock);
+        FSatEndReason = TMoveEndReason::None;
+        FSatEndText.clear();
+    }
+    try {
+        SlewToSatelliteStart();
+    } catch (const ExceptionASTRO& e) {
+        RefuseMove(o, e);
+    }
+}
+
+void TAxisThreadRunner::BeginSatellitePass() {
+    EndCurrentMove(TMoveEndReason::Reached);
+    // The wait and the pass are a move of their own: a cancel, an early end
+    // of the loop or a drive fault under way ends it with its reason.
+    const std::uint64_t pass = FMoveEnds.Begin(Order_CompleteSatellitesTrack);
+    FSatelliteMoveId = pass;
+    FCurrentMoveId = pass;
+    FSatPassLive = true;
+    Raise(OnEndSlewSatPrepare);
+    FSatelliteTrackAborted = false;
+    if (TimerSatellites) TimerSatellites->SetEnabled(true);
+}
+
+void TAxisThreadRunner::AbortSatelliteWait() {
+    RunnerLogWarning("Va annuler de la séquence de suivi des satellites !");
+    EndCurrentMove(TMoveEndReason::Stopped, "attente du satellite annulée");
+    if (TimerSatellites) TimerSatellites->SetEnabled(false);
+    FSatPassLive = false;
+    WriteSatelliteLogs();  // a pass that began meanwhile
+    DoOnEndSlew();
+    StartSiderealTracking();
+    Raise(OnStartSideralTrack);
+    GlobalStatus = Gstat_Tracking;
+}
+
+void TAxisThreadRunner::CompleteSatellitePass() {
+    TMoveEndReason reason;
+    std::string why;
+    {
+        std::lock_guard g(FSatEndLock);
+        reason = FSatEndReason;
+        why = FSatEndText;
+    }
+    const bool aborted = FSatelliteTrackAborted.load();
+    ResetIndexTrackSat();
+    FSatelliteTrackAborted = false;
+    if (reason == TMoveEndReason::MountLost) {
+        // A drive fault: its path has stopped what answers and tells the
+        // window; no exchange here would reach the silent drive.
+        FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
+        Raise(OnCompleteSatSlew);
+        return;
+    }
+    if (reason != TMoveEndReason::None) {
+        // Ended early: the loop has stopped both axes; the mount stays
+        // stopped where it is, and the window is told why.
+        try {
+            StopSiderealTracking();
+        } catch (const std::exception& e) {
+            RunnerLogError(std::string("Arrêt des axes en fin de passage : ") + e.what());
+        }
+        GlobalStatus = Gstat_Stopped;
+        FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
+        Global_ErrorDisp("Suivi du satellite interrompu : " + why);
+        Raise(OnCompleteSatSlew);
+        return;
+    }
+    ResumeTrackingAxis2();
+    ResumeTrackingAxis1();
+    GlobalStatus = Gstat_Tracking;
+    FMoveEnds.End(FSatelliteMoveId.load(), aborted ? TMoveEndReason::Stopped : TMoveEndReason::Reached,
+                  aborted ? "suivi du satellite annulé" : "");
+    Raise(OnCompleteSatSlew);
 }
 
 }  // namespace zarvik

@@ -143,11 +143,7 @@ void TAxisThreadRunner::UnparkActions() {
     ComputeUnparkPosition(ref);
     SetReferenceAstro_Infos(ref, true);
     if (a1->AxisStatus() == Axis_Off && a2->AxisStatus() == Axis_Off) {
-        try {
-            StartSiderealTracking();
-        } catch (const ERunnerNotAvailable& e) {
-            Global_ErrorDisp(e.what());
-        }
+        StartSiderealTracking();
     }
     {
         std::lock_guard g(ProcessRecordsLock());

@@ -15,10 +15,10 @@
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/runner/sky_geometry.h"
+#include "axis_control/runner/tracked_object_rate.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
-#include "foundations/ephemeris/ephemerids.h"
 #include "foundations/logs/event_log.h"
 
 namespace zarvik {
@@ -127,20 +127,51 @@ void TAxisThreadRunner::PeriodicAltaz() {
 
 // ---------------------------------------------------------------- equatorial rates
 
+// One rate update of an equatorial mount: both axes' drive velocities and the
+// rate terms (arcseconds per second) they were made of.
+struct TAxisThreadRunner::TEquatorialRates {
+    TSpeedvariable Kind = Sidereal_Speed;
+    TTrackedObjectRate Object;
+    double Base1 = 0.0, Base2 = 0.0;      // the sidereal base, drive units
+    double Speed1 = 0.0, Speed2 = 0.0;    // drive units
+    double Vect1 = 0.0, Vect2 = 0.0;      // arcseconds per second
+    T10Integers Seq1{}, Seq2{};
+    bool Failed = false;
+    std::string Failure;
+    void Fail(std::string Why) {
+        if (Failed) return;
+        Failed = true;
+        Failure = std::move(Why);
+    }
+};
+
 void TAxisThreadRunner::PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionner& Copy) {
-    TSpeedvariable kind;
-    double customRA, customDEC, base1, base2;
+    RetrieveInfos_ASTRO(Copy);
+    TEquatorialRates rates = ComposeEquatorialRates(Now, Copy);
+    CheckEquatorialRates(rates);
+    if (StoreEquatorialRates(Now, rates)) {
+        SendTrackingStep(1);
+        SendTrackingStep(2);
+    }
+    PublishEquatorialRates();
+}
+
+// The sidereal base, the refraction's and the pointing model's rates and the
+// tracked object's, as drive velocities the way the axes run.
+TAxisThreadRunner::TEquatorialRates TAxisThreadRunner::ComposeEquatorialRates(TDateTime Now,
+                                                                               const Tinfos_Astro_Positionner& Copy) {
+    TEquatorialRates r;
+    double customRA, customDEC;
     std::shared_ptr<TAsterComputer> aster;
     {
         std::lock_guard g(SpeedTSec);
-        kind = FSpeed_Variable->TypeSpeed;
+        r.Kind = FSpeed_Variable->TypeSpeed;
         customRA = FSpeed_Variable->CustomAxe1_assec;
         customDEC = FSpeed_Variable->CustomAxe2_assec;
-        base1 = FSpeed_Variable->BaseSpeedAxe1_raw;
-        base2 = FSpeed_Variable->BaseSpeedAxe2_raw;
+        r.Base1 = FSpeed_Variable->BaseSpeedAxe1_raw;
+        r.Base2 = FSpeed_Variable->BaseSpeedAxe2_raw;
         aster = FAsterComputer;
     }
-    RetrieveInfos_ASTRO(Copy);
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
     TGermanSide definer;
@@ -159,173 +190,135 @@ void TAxisThreadRunner::PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionn
     auto raw1 = [&](double asec) { return sign1 * a1->ConvertToRawSpeed(asec); };
     auto raw2 = [&](double asec) { return sign2 * a2->ConvertToRawSpeed(asec); };
 
-    double speed1 = base1, speed2 = base2, vect1 = 0.0, vect2 = 0.0;
-    bool failed = false;
-    std::string failure;
-    bool enableCoord = false;
-    double ra2000 = 0.0, dec2000 = 0.0, raSpeed = 0.0, decSpeed = 0.0;
-    std::string objectName;
-
+    r.Speed1 = r.Base1;
+    r.Speed2 = r.Base2;
     if (Copy.RefractionSpeedEnabled) {
-        speed1 -= raw1(Copy.SpeedRefracRA);
-        speed2 += raw2(Copy.SpeedRefracDEC);
-        vect1 += Copy.SpeedRefracRA;
-        vect2 += Copy.SpeedRefracDEC;
+        r.Speed1 -= raw1(Copy.SpeedRefracRA);
+        r.Speed2 += raw2(Copy.SpeedRefracDEC);
+        r.Vect1 += Copy.SpeedRefracRA;
+        r.Vect2 += Copy.SpeedRefracDEC;
         AddLogLevel(RunnerFmt("[TP] vitesse de réfraction -> %1.5f\"/s,%1.5f\"/s", -NegateIf(FHemSud, Copy.SpeedRefracRA),
                               revs * Copy.SpeedRefracDEC),
                     Level_4);
     }
     if (Copy.PointingModelEnabledSpeed) {
-        speed1 -= raw1(Copy.Speed_POM_RA);
-        speed2 -= raw2(Copy.Speed_POM_DEC);
-        vect1 += Copy.Speed_POM_RA;
-        vect2 += Copy.Speed_POM_DEC;
+        r.Speed1 -= raw1(Copy.Speed_POM_RA);
+        r.Speed2 -= raw2(Copy.Speed_POM_DEC);
+        r.Vect1 += Copy.Speed_POM_RA;
+        r.Vect2 += Copy.Speed_POM_DEC;
         AddLogLevel(RunnerFmt("[TP] vitesse de modèle de pointage -> %1.5f\"/s,%1.5f\"/s",
                               -NegateIf(FHemSud, Copy.Speed_POM_RA), -revs * Copy.Speed_POM_DEC),
                     Level_4);
     }
     const TGeneral_Parameters& site = FParamInit.GenParam;
-    const char* objectText = nullptr;
-    switch (kind) {
-        case Moon_Speed: {
-            const TEphemerisStatus st = ComputeMoonTrackingRates(Now, site.Latitude_Rad, site.Longitude_Rad, ra2000,
-                                                                 dec2000, raSpeed, decSpeed);
-            if (!st) failed = true, failure = st.Message;
-            objectText = "vitesse lunaire -> %1.5f\"/s,%1.5f\"/s";
-            enableCoord = true;
-            break;
-        }
-        case Sun_Speed: {
-            const TEphemerisStatus st = ComputeSunTrackingRates(Now, site.Latitude_Rad, site.Longitude_Rad, ra2000,
-                                                                dec2000, raSpeed, decSpeed);
-            if (!st) failed = true, failure = st.Message;
-            objectText = "vitesse solaire -> %1.5f\"/s,%1.5f\"/s";
-            enableCoord = true;
-            break;
-        }
-        case Custom_speed:
-            raSpeed = customRA;
-            decSpeed = customDEC;
-            objectText = "vitesse libre -> %1.5f\"/s,%1.5f\"/s";
-            break;
-        case AsterCom_Speed:
-            // The latest rates computed in the background: the limits below
-            // are checked now, not after an orbit integration.
-            if (const auto r = aster ? aster->LatestPlaceRates(Now) : std::nullopt) {
-                objectName = r->Name;
-                ra2000 = r->RA2000;
-                dec2000 = r->DEC2000;
-                raSpeed = r->RA_speed;
-                decSpeed = r->DEC_speed;
-            } else if (aster) {
-                failed = true;
-                failure = "orbite de l'objet en cours de calcul";
-            }
-            enableCoord = true;
-            break;
-        case Sidereal_Speed:
-            break;
+    r.Object = TrackedObjectRate(r.Kind, Now, site.Latitude_Rad, site.Longitude_Rad, customRA, customDEC, aster.get(),
+                                 kMaxTrackingRateArcsecPerSec);
+    if (!r.Object.Valid) {
+        r.Fail(r.Object.Failure);
+    } else if (r.Kind != Sidereal_Speed) {
+        r.Speed1 += raw1(r.Object.RA_speed);
+        r.Speed2 += raw2(r.Object.DEC_speed);
+        r.Vect1 += r.Object.RA_speed;
+        r.Vect2 += r.Object.DEC_speed;
+        AddLogLevel("[TP] " + TrackedObjectRateText(r.Kind, r.Object), Level_4);
     }
-    if (kind != Sidereal_Speed && !failed) {
-        speed1 += raw1(raSpeed);
-        speed2 += raw2(decSpeed);
-        vect1 += raSpeed;
-        vect2 += decSpeed;
-        if (kind == AsterCom_Speed)
-            AddLogLevel(RunnerFmt("[TP] vitesse asteroide ou comète -> [%s] %1.5f\"/s,%1.5f\"/s", objectName.c_str(),
-                                  raSpeed, decSpeed),
-                        Level_4);
-        else if (objectText)
-            AddLogLevel("[TP] " + RunnerFmt(objectText, raSpeed, decSpeed), Level_4);
-    }
-    if (!failed && !(std::isfinite(speed1) && std::isfinite(speed2))) {
-        failed = true;
-        failure = "vitesse non finie";
-    }
+    return r;
+}
+
+// The sum of the terms, and the ten-step sequences it becomes.
+void TAxisThreadRunner::CheckEquatorialRates(TEquatorialRates& Rates) {
+    TAxisSingle* a1 = Faxis_1.load();
+    TAxisSingle* a2 = Faxis_2.load();
+    if (!(std::isfinite(Rates.Speed1) && std::isfinite(Rates.Speed2))) Rates.Fail("vitesse non finie");
     // A rate no tracking needs (a client's absurd rate, a term gone wrong)
     // would run the mount away at slew speed under a tracking status: it is
     // a failed computation, not a rate held at the axis's maximum.
-    if (!failed) {
+    if (!Rates.Failed) {
         const double bound1 = std::fabs(a1->ConvertToRawSpeed(kMaxTrackingRateArcsecPerSec));
         const double bound2 = std::fabs(a2->ConvertToRawSpeed(kMaxTrackingRateArcsecPerSec));
-        if (!(std::fabs(speed1) <= bound1 && std::fabs(speed2) <= bound2)) {
-            failed = true;
-            failure = RunnerFmt("vitesse de suivi au-delà de %1.0f\"/s", kMaxTrackingRateArcsecPerSec);
-        }
+        if (!(std::fabs(Rates.Speed1) <= bound1 && std::fabs(Rates.Speed2) <= bound2))
+            Rates.Fail(RunnerFmt("vitesse de suivi au-delà de %1.0f\"/s", kMaxTrackingRateArcsecPerSec));
     }
-    AddLog(RunnerFmt("[TP] Diff. vitesse brute -> (%1.2f)  %1.2f   %1.2f | %1.4f\"/s   %1.4f\"/s", speed1,
-                     speed1 - base1, speed2 - base2, vect1, vect2),
+    AddLog(RunnerFmt("[TP] Diff. vitesse brute -> (%1.2f)  %1.2f   %1.2f | %1.4f\"/s   %1.4f\"/s", Rates.Speed1,
+                     Rates.Speed1 - Rates.Base1, Rates.Speed2 - Rates.Base2, Rates.Vect1, Rates.Vect2),
            ColorMessageLog, Level_4);
-
-    T10Integers seq1{}, seq2{};
-    if (!failed) {
-        try {
-            TSpeed_Variable::CreatePWMSequence(speed1, seq1);
-            TSpeed_Variable::CreatePWMSequence(speed2, seq2);
-        } catch (const std::exception& e) {
-            failed = true;
-            failure = e.what();
-        }
+    if (Rates.Failed) return;
+    try {
+        TSpeed_Variable::CreatePWMSequence(Rates.Speed1, Rates.Seq1);
+        TSpeed_Variable::CreatePWMSequence(Rates.Speed2, Rates.Seq2);
+    } catch (const std::exception& e) {
+        Rates.Fail(e.what());
     }
+}
+
+// Whether the axes have good rates to step through, these or earlier ones.
+bool TAxisThreadRunner::StoreEquatorialRates(TDateTime Now, const TEquatorialRates& Rates) {
     bool haveRates;
     {
         std::lock_guard g(SpeedTSec);
         TSpeed_Variable& V = *FSpeed_Variable;
         V.LastDate = Now;
-        if (failed) {
-            // The sequences in use stay: the axes go on at their last rates.
-        } else {
-            V.SpeedAxe1_raw = speed1;
-            V.SpeedAxe2_raw = speed2;
-            V.SpeedPWM_Axis1 = seq1;
-            V.SpeedPWM_Axis2 = seq2;
-            V.VectAxe1_Arcsec_sec = vect1;
-            V.VectAxe2_Arcsec_sec = vect2;
-            V.EnableCoord = enableCoord;
-            if (enableCoord) {
-                V.RA2000 = ra2000;
-                V.DEC2000 = dec2000;
-            }
-            if (kind != Sidereal_Speed) {
-                V.RA_speed = raSpeed;
-                V.DEC_speed = decSpeed;
-            }
-            if (kind == AsterCom_Speed) V.ObjectName = objectName;
+        // A failed update keeps the sequences in use: the axes go on at their last rates.
+        if (!Rates.Failed) {
+            V.SpeedAxe1_raw = Rates.Speed1;
+            V.SpeedAxe2_raw = Rates.Speed2;
+            V.SpeedPWM_Axis1 = Rates.Seq1;
+            V.SpeedPWM_Axis2 = Rates.Seq2;
+            V.VectAxe1_Arcsec_sec = Rates.Vect1;
+            V.VectAxe2_Arcsec_sec = Rates.Vect2;
+            StoreObjectRate(V, Rates.Kind, Rates.Object);
             FHasGoodRates = true;
         }
         haveRates = FHasGoodRates;
     }
-    if (failed)
-        RunnerLogError("[TP] Calcul des vitesses de suivi impossible (" + failure +
+    if (Rates.Failed)
+        RunnerLogError("[TP] Calcul des vitesses de suivi impossible (" + Rates.Failure +
                        ") : vitesses précédentes conservées");
-    if (haveRates) {
-        SendTrackingStep(1);
-        SendTrackingStep(2);
-    }
-    // The velocities a guide pulse starts from are in place before the update
-    // is published: a pulse asked on seeing it finds them.
+    return haveRates;
+}
+
+// The velocities a guide pulse starts from are in place before the update is
+// published: a pulse asked on seeing it finds them.
+void TAxisThreadRunner::PublishEquatorialRates() {
     std::int32_t last1, last2;
     {
         std::lock_guard g(SpeedTSec);
         last1 = FSpeed_Variable->lastRawSpeed_Axis1;
         last2 = FSpeed_Variable->lastRawSpeed_Axis2;
     }
-    a1->SetCurrentSpeedRaw(last1);
-    a2->SetCurrentSpeedRaw(last2);
-    {
-        std::lock_guard g(SpeedTSec);
-        const TSpeed_Variable& V = *FSpeed_Variable;
-        FSpeedVariableInfos.TypeSpeed = V.TypeSpeed;
-        FSpeedVariableInfos.HasCoord = V.EnableCoord;
-        FSpeedVariableInfos.LastDate = V.LastDate;
-        FSpeedVariableInfos.ObjectName = V.ObjectName;
-        FSpeedVariableInfos.RA2000 = V.RA2000;
-        FSpeedVariableInfos.DEC2000 = V.DEC2000;
-        FSpeedVariableInfos.RA_speed = V.RA_speed;
-        FSpeedVariableInfos.DEC_speed = V.DEC_speed;
-        FSpeedVariableInfos.VectAxe1_Arcsec_sec = V.VectAxe1_Arcsec_sec;
-        FSpeedVariableInfos.VectAxe2_Arcsec_sec = V.VectAxe2_Arcsec_sec;
+    Faxis_1.load()->SetCurrentSpeedRaw(last1);
+    Faxis_2.load()->SetCurrentSpeedRaw(last2);
+    std::lock_guard g(SpeedTSec);
+    PublishSpeedVariable(FSpeed_Variable->LastDate);
+}
+
+// Under SpeedTSec.
+void TAxisThreadRunner::StoreObjectRate(TSpeed_Variable& V, TSpeedvariable Kind, const TTrackedObjectRate& Rate) {
+    V.EnableCoord = Rate.HasPlace;
+    if (Rate.HasPlace) {
+        V.RA2000 = Rate.RA2000;
+        V.DEC2000 = Rate.DEC2000;
     }
+    if (Kind != Sidereal_Speed) {
+        V.RA_speed = Rate.RA_speed;
+        V.DEC_speed = Rate.DEC_speed;
+    }
+    if (Kind == AsterCom_Speed) V.ObjectName = Rate.Name;
+}
+
+// Under SpeedTSec: what the window shows of the rates in use.
+void TAxisThreadRunner::PublishSpeedVariable(TDateTime When) {
+    const TSpeed_Variable& V = *FSpeed_Variable;
+    FSpeedVariableInfos.TypeSpeed = V.TypeSpeed;
+    FSpeedVariableInfos.HasCoord = V.EnableCoord;
+    FSpeedVariableInfos.LastDate = When;
+    FSpeedVariableInfos.ObjectName = V.ObjectName;
+    FSpeedVariableInfos.RA2000 = V.RA2000;
+    FSpeedVariableInfos.DEC2000 = V.DEC2000;
+    FSpeedVariableInfos.RA_speed = V.RA_speed;
+    FSpeedVariableInfos.DEC_speed = V.DEC_speed;
+    FSpeedVariableInfos.VectAxe1_Arcsec_sec = V.VectAxe1_Arcsec_sec;
+    FSpeedVariableInfos.VectAxe2_Arcsec_sec = V.VectAxe2_Arcsec_sec;
 }
 
 // One step of an axis's ten-step sequence, unless a guide pulse holds the axis.

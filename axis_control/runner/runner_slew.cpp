@@ -33,6 +33,11 @@ std::int32_t DestinationCount(double Counts, const char* AxisText) {
 
 }  // namespace
 
+double TAxisThreadRunner::RadiansPerCount(int AxisNumber) const {
+    const THardware_Parameters& p = AxisNumber == 1 ? FParamInit.HWParam_Axe1 : FParamInit.HWParam_Axe2;
+    return kTwoPi / double(p.ParamsMiscION.NbStepsPerTour);
+}
+
 double TAxisThreadRunner::SlewSpeedDegSec(int AxisNumber) const {
     const double forced = AxisNumber == 1 ? FForcedSpeedDegSec1.load() : FForcedSpeedDegSec2.load();
     if (forced > 0.0) return forced;
@@ -100,8 +105,37 @@ TGermanSide TAxisThreadRunner::DestinationSideOfPier(double RA_app, double) cons
     return side;
 }
 
+// Where an equatorial mount is to point: the place through the inverse
+// pointing model, and the side of the pier it ends on.
+struct TAxisThreadRunner::TEquatorialSlewTarget {
+    bool UseModel = false;
+    double RA = 0.0, Dec = 0.0;
+    TPierDecision Decision;
+};
+
 void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA, double Dec, bool ImposeSide,
                                    TGermanSide Side, std::int32_t& Destination1, std::int32_t& Destination2) {
+    const TDateTime now = CheckSlewDestination(RA, Dec);
+    if (!Faxis_1.load() || !Faxis_2.load()) throw std::runtime_error("MoveToAxes : axes non connectés");
+    bool modelEnabled = false;
+    TGermanSide current = UnknowSideOfPier;
+    {
+        std::lock_guard g(CAxisInfosData);
+        modelEnabled = FInfosAstro.PointingModelEnabled;
+        current = FInfosAstro.GermanSideCurrent;
+    }
+    if (IsAltAzMount()) {
+        PlanAltazSlew(RA, Dec, now, modelEnabled, Destination1, Destination2);
+        return;
+    }
+    const TEquatorialSlewTarget target =
+        EquatorialSlewTarget(RA, Dec, now, modelEnabled && !SkipModel, current, ImposeSide, Side, FlipOtherSide);
+    PlanEquatorialSlew(target, now, current, Destination1, Destination2);
+}
+
+// A place that can be pointed at: finite, and above the elevation limit now.
+// Its horizontal place is kept for the move; the date it was judged at is returned.
+TDateTime TAxisThreadRunner::CheckSlewDestination(double RA, double Dec) {
     const TLatitude lat{FParamInit.GenParam.Latitude_Rad};
     const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
     if (!std::isfinite(RA) || !std::isfinite(Dec)) {
@@ -128,119 +162,132 @@ void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA
         RunnerLogError(*refusal);
         throw ExceptionASTRO(*refusal);
     }
+    return now;
+}
 
+// An alt-azimuth mount: the horizontal travel, led by where the place will be
+// when the slower axis arrives.
+void TAxisThreadRunner::PlanAltazSlew(double RA, double Dec, TDateTime Now, bool ModelEnabled,
+                                      std::int32_t& Destination1, std::int32_t& Destination2) {
+    const TLatitude lat{FParamInit.GenParam.Latitude_Rad};
+    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
-    if (!a1 || !a2) throw std::runtime_error("MoveToAxes : axes non connectés");
-    const double rpc1 = kTwoPi / double(FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour);
-    const double rpc2 = kTwoPi / double(FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
-    const double sign1 = a1->DirPositif() ? 1.0 : -1.0;
-    const double sign2 = a2->DirPositif() ? 1.0 : -1.0;
+    const double rpc1 = RadiansPerCount(1), rpc2 = RadiansPerCount(2);
+    const double sign1 = DirectionSign(a1->DirPositif()), sign2 = DirectionSign(a2->DirPositif());
     const double speed1 = SlewSpeedDegSec(1), speed2 = SlewSpeedDegSec(2);
 
-    bool modelEnabled = false;
-    TGermanSide current = UnknowSideOfPier;
+    const bool useModel = ModelEnabled && FModelAltazExists.load() && PointingModelRunnerALTAZ;
+    FDestination_RA = RA;
+    FDestination_DEC = Dec;
+    double wRA = RA, wDec = Dec;
+    FDoFlipMount = NoFlip;
+    if (useModel) {
+        double az = 0.0, elv = 0.0;
+        PointingModelRunnerALTAZ->PointingModel_Correction_AltazInverse(FDestination_AZ, FDestination_ELV, az, elv);
+        FDestination_AZ = az;
+        FDestination_ELV = elv;
+        PointingModelRunnerALTAZ->PointingModel_Correction_RADECInverse(RA, Dec, wRA, wDec);
+    }
+    GetinfosAxes(false);
+    double dAZ = 0.0, dELV = 0.0;
+    std::int32_t c1 = 0, c2 = 0;
     {
         std::lock_guard g(CAxisInfosData);
-        modelEnabled = FInfosAstro.PointingModelEnabled;
-        current = FInfosAstro.GermanSideCurrent;
+        const double curAz = useModel ? FInfosAstro.AzimuthAppBeforePOM : FInfosAstro.AzimuthApp;
+        const double curElv = useModel ? FInfosAstro.HauteurAppBeforePOM : FInfosAstro.HauteurApp;
+        dAZ = AzimuthTravel(FDestination_AZ, curAz);
+        dELV = FDestination_ELV - curElv;
+        c1 = AxisInfosData1.CodeurCount;
+        c2 = AxisInfosData2.CodeurCount;
     }
+    FMoveFrom[0] = c1;
+    FMoveFrom[1] = c2;
+    const double azCounts = dAZ / rpc1, elvCounts = dELV / rpc2;
+    const double t1 = a1->ReturnTimeMove(speed1, azCounts);
+    const double t2 = a2->ReturnTimeMove(speed2, elvCounts);
+    const bool azimuthLeads = !(t2 >= t1);
+    const TAltazLead lead = AltazLeadIteration(
+        azCounts, elvCounts, azimuthLeads,
+        [&](double counts) {
+            return azimuthLeads ? a1->ReturnTimeMove(speed1, counts) : a2->ReturnTimeMove(speed2, counts);
+        },
+        [&](double seconds) {
+            const THorizontalPlace p = RADecToAzElv(wRA, wDec, lat, lon, Now + SecondsToDays(seconds));
+            return THorizontalShift{p.Azimuth, p.Elevation};
+        },
+        THorizontalShift{FDestination_AZ, FDestination_ELV}, a1->GetResolution(), a2->GetResolution());
+    if (!lead.Converged)
+        RunnerLogWarning(RunnerFmt("Avance de pointage non convergée aprés %d itérations", lead.Iterations));
+    // The azimuth axis runs the way its direction says: with DirPositif
+    // cleared the counts fall as the azimuth grows.
+    Destination1 = DestinationCount(double(c1) + sign1 * lead.AzimuthCounts, "AZ");
+    Destination2 = DestinationCount(sign2 * lead.ElevationCounts + double(c2), "ELV");
+    RunnerLogWarning(RunnerFmt("(iter=%d) Diff. AZ= %s pas, Diff. ELV= %s pas", lead.Iterations,
+                               IntToStrGrouped(DestinationCount(lead.AzimuthCounts, "AZ")).c_str(),
+                               IntToStrGrouped(DestinationCount(lead.ElevationCounts, "ELV")).c_str()));
+}
 
-    if (IsAltAzMount()) {
-        const bool useModel = modelEnabled && FModelAltazExists.load() && PointingModelRunnerALTAZ;
-        FDestination_RA = RA;
-        FDestination_DEC = Dec;
-        double wRA = RA, wDec = Dec;
-        FDoFlipMount = NoFlip;
-        if (useModel) {
-            double az = 0.0, elv = 0.0;
-            PointingModelRunnerALTAZ->PointingModel_Correction_AltazInverse(FDestination_AZ, FDestination_ELV, az, elv);
-            FDestination_AZ = az;
-            FDestination_ELV = elv;
-            PointingModelRunnerALTAZ->PointingModel_Correction_RADECInverse(RA, Dec, wRA, wDec);
-        }
-        GetinfosAxes(false);
-        double dAZ = 0.0, dELV = 0.0;
-        std::int32_t c1 = 0, c2 = 0;
-        {
-            std::lock_guard g(CAxisInfosData);
-            const double curAz = useModel ? FInfosAstro.AzimuthAppBeforePOM : FInfosAstro.AzimuthApp;
-            const double curElv = useModel ? FInfosAstro.HauteurAppBeforePOM : FInfosAstro.HauteurApp;
-            dAZ = AzimuthTravel(FDestination_AZ, curAz);
-            dELV = FDestination_ELV - curElv;
-            c1 = AxisInfosData1.CodeurCount;
-            c2 = AxisInfosData2.CodeurCount;
-        }
-        FMoveFrom[0] = c1;
-        FMoveFrom[1] = c2;
-        const double azCounts = dAZ / rpc1, elvCounts = dELV / rpc2;
-        const double t1 = a1->ReturnTimeMove(speed1, azCounts);
-        const double t2 = a2->ReturnTimeMove(speed2, elvCounts);
-        const bool azimuthLeads = !(t2 >= t1);
-        const TAltazLead lead = AltazLeadIteration(
-            azCounts, elvCounts, azimuthLeads,
-            [&](double counts) {
-                return azimuthLeads ? a1->ReturnTimeMove(speed1, counts) : a2->ReturnTimeMove(speed2, counts);
-            },
-            [&](double seconds) {
-                const THorizontalPlace p = RADecToAzElv(wRA, wDec, lat, lon, now + SecondsToDays(seconds));
-                return THorizontalShift{p.Azimuth, p.Elevation};
-            },
-            THorizontalShift{FDestination_AZ, FDestination_ELV}, a1->GetResolution(), a2->GetResolution());
-        if (!lead.Converged)
-            RunnerLogWarning(RunnerFmt("Avance de pointage non convergée aprés %d itérations", lead.Iterations));
-        // The azimuth axis runs the way its direction says: with DirPositif
-        // cleared the counts fall as the azimuth grows.
-        Destination1 = DestinationCount(double(c1) + sign1 * lead.AzimuthCounts, "AZ");
-        Destination2 = DestinationCount(sign2 * lead.ElevationCounts + double(c2), "ELV");
-        RunnerLogWarning(RunnerFmt("(iter=%d) Diff. AZ= %s pas, Diff. ELV= %s pas", lead.Iterations,
-                                   IntToStrGrouped(DestinationCount(lead.AzimuthCounts, "AZ")).c_str(),
-                                   IntToStrGrouped(DestinationCount(lead.ElevationCounts, "ELV")).c_str()));
-        return;
-    }
-
-    // Equatorial mounts.
-    const bool useModel = modelEnabled && !SkipModel && FModelEQExists.load() && PointingModelRunnerEQ;
-    double wRA = RA, wDec = Dec;
-    if (useModel) {
+TAxisThreadRunner::TEquatorialSlewTarget TAxisThreadRunner::EquatorialSlewTarget(double RA, double Dec, TDateTime Now,
+                                                                                 bool ModelWanted, TGermanSide Current,
+                                                                                 bool ImposeSide, TGermanSide Side,
+                                                                                 bool FlipOtherSide) {
+    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
+    TEquatorialSlewTarget t;
+    t.UseModel = ModelWanted && FModelEQExists.load() && PointingModelRunnerEQ;
+    t.RA = RA;
+    t.Dec = Dec;
+    if (t.UseModel) {
         double dra = 0.0, ddec = 0.0;
-        PointingModelRunnerEQ->PointingModel_CorrectionInverse(current, RA, Dec, wRA, wDec, dra, ddec);
-        RunnerLog(RunnerFmt("Position requise apres modèle de pointage : %s %s", RadToHMSText(wRA).c_str(),
-                            RadToDMSText(wDec).c_str()));
+        PointingModelRunnerEQ->PointingModel_CorrectionInverse(Current, RA, Dec, t.RA, t.Dec, dra, ddec);
+        RunnerLog(RunnerFmt("Position requise apres modèle de pointage : %s %s", RadToHMSText(t.RA).c_str(),
+                            RadToDMSText(t.Dec).c_str()));
     }
-    FDestination_RA = wRA;
-    FDestination_DEC = wDec;
-    FDestination_AH = HourAngle(now, lon, wRA);
+    FDestination_RA = t.RA;
+    FDestination_DEC = t.Dec;
+    FDestination_AH = HourAngle(Now, lon, t.RA);
     FDoFlipMount = NoFlip;
-    RunnerLog(RunnerFmt("RA=%1.3f \"/pas, DEC=%1.3f \"/pas", RadToArcsec(rpc1), RadToArcsec(rpc2)));
+    RunnerLog(RunnerFmt("RA=%1.3f \"/pas, DEC=%1.3f \"/pas", RadToArcsec(RadiansPerCount(1)),
+                        RadToArcsec(RadiansPerCount(2))));
 
-    TPierDecision decision{NoFlip, current};
+    t.Decision = TPierDecision{NoFlip, Current};
     if (IsGermanMount()) {
         if (ImposeSide || FlipOtherSide) {
-            decision = DecideGermanFlip(current, ImposeSide, Side, FlipOtherSide, 0.0, 0, 0);
+            t.Decision = DecideGermanFlip(Current, ImposeSide, Side, FlipOtherSide, 0.0, 0, 0);
         } else {
             Tinfos_Astro_Positionner astro;
             RetrieveInfos_ASTRO(astro);
-            DestinationPierSide(astro, wRA, decision.Flip, decision.Side);
+            DestinationPierSide(astro, t.RA, t.Decision.Flip, t.Decision.Side);
         }
     }
-    FDoFlipMount = decision.Flip;
-    if (decision.Flip != NoFlip && useModel) {
+    FDoFlipMount = t.Decision.Flip;
+    if (t.Decision.Flip != NoFlip && t.UseModel) {
         double dra = 0.0, ddec = 0.0;
-        PointingModelRunnerEQ->CorrectionInverseSide(decision.Side, RA, Dec, wRA, wDec, dra, ddec);
-        FDestination_RA = wRA;
-        FDestination_DEC = wDec;
+        PointingModelRunnerEQ->CorrectionInverseSide(t.Decision.Side, RA, Dec, t.RA, t.Dec, dra, ddec);
+        FDestination_RA = t.RA;
+        FDestination_DEC = t.Dec;
         RunnerLog(RunnerFmt("Retournement de monture, décalage modèle de pointage -> DAH=%1.1f arcmin DDEC=%1.1f arcmin",
                             RadToArcsec(dra) / 60.0, RadToArcsec(ddec) / 60.0));
     }
+    return t;
+}
 
+// The equatorial travel from where the mount points now, led by the sky's
+// turn during the slew, as both axes' destination counts.
+void TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& Target, TDateTime Now, TGermanSide Current,
+                                           std::int32_t& Destination1, std::int32_t& Destination2) {
+    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
+    TAxisSingle* a1 = Faxis_1.load();
+    TAxisSingle* a2 = Faxis_2.load();
+    const double rpc1 = RadiansPerCount(1), rpc2 = RadiansPerCount(2);
+    const double sign1 = DirectionSign(a1->DirPositif()), sign2 = DirectionSign(a2->DirPositif());
     GetinfosAxes(false);
     double curRA = 0.0, curDec = 0.0;
     std::int32_t c1 = 0, c2 = 0;
     {
         std::lock_guard g(CAxisInfosData);
-        curRA = useModel ? FInfosAstro.RA_BeforePOM : FInfosAstro.Alpha_Apparent;
-        curDec = useModel ? FInfosAstro.DEC_BeforePOM : FInfosAstro.Delta_Apparent;
+        curRA = Target.UseModel ? FInfosAstro.RA_BeforePOM : FInfosAstro.Alpha_Apparent;
+        curDec = Target.UseModel ? FInfosAstro.DEC_BeforePOM : FInfosAstro.Delta_Apparent;
         c1 = AxisInfosData1.CodeurCount;
         c2 = AxisInfosData2.CodeurCount;
     }
@@ -248,23 +295,23 @@ void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA
     FMoveFrom[1] = c2;
     RunnerLog(RunnerFmt("Position courante (avant modèle de pointage) : %s %s", RadToHMSText(curRA).c_str(),
                         RadToDMSText(curDec).c_str()));
-    RunnerLog(RunnerFmt("Position à pointer: %s %s", RadToHMSText(wRA).c_str(), RadToDMSText(wDec).c_str()));
+    RunnerLog(RunnerFmt("Position à pointer: %s %s", RadToHMSText(Target.RA).c_str(), RadToDMSText(Target.Dec).c_str()));
 
     TEquatorialTravelInput in;
     in.Mount = FParamInit.GenParam.MounType;
-    in.Flip = decision.Flip;
+    in.Flip = Target.Decision.Flip;
     in.SouthernSite = FHemSud;
     in.Axis2DirPositif = a2->DirPositif();
-    in.TargetRA = wRA;
-    in.TargetDec = wDec;
+    in.TargetRA = Target.RA;
+    in.TargetDec = Target.Dec;
     in.CurrentRA = curRA;
     in.CurrentDec = curDec;
     in.DestinationHourAngle = FDestination_AH;
-    in.CurrentHourAngle = HourAngle(now, lon, curRA);
+    in.CurrentHourAngle = HourAngle(Now, lon, curRA);
     const TEquatorialTravel travel = EquatorialTravel(in);
 
     double counts1 = NegateIf(FHemSud, travel.dRA / rpc1);
-    const std::int32_t lead = a1->RAStepsMore(speed1, counts1);
+    const std::int32_t lead = a1->RAStepsMore(SlewSpeedDegSec(1), counts1);
     counts1 -= NegateIf(FHemSud, double(lead));
     const double counts2 = travel.dDec / rpc2;
     // The hour-angle axis runs the way its direction says: with DirPositif
@@ -273,7 +320,7 @@ void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA
     // ascension). Tracking and the status read use the same sense.
     Destination1 = DestinationCount(double(c1) - sign1 * counts1, "RA");
     Destination2 = DestinationCount(sign2 * counts2 + double(c2), "DEC");
-    if (IsGermanMount() && current != FParamInit.GenParam.GermanSetup.GermanSideDefineEncDir) {
+    if (IsGermanMount() && Current != FParamInit.GenParam.GermanSetup.GermanSideDefineEncDir) {
         Destination2 = DestinationCount(double(c2) - sign2 * counts2, "DEC");
         RunnerLog("Retournement effectué : inversion de sens de déplacement en Delta");
     }
@@ -378,8 +425,6 @@ bool TAxisThreadRunner::MoveToExe(bool FlipOtherSide, double RA, double Dec) {
         RunnerLogWarning("Ordre de pointage commencé !");
         return true;
     } catch (const ExceptionASTRO&) {
-        throw;
-    } catch (const ERunnerNotAvailable&) {
         throw;
     } catch (const EIONError& e) {
         throw EIONError(std::string("MoveToExe error : ") + e.what());

@@ -7,7 +7,6 @@
 #include "axis_control/runner/runner_log.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
-#include "foundations/ephemeris/ephemerids.h"
 #include "foundations/logs/event_log.h"
 
 namespace zarvik {
@@ -66,8 +65,8 @@ void TAxisThreadRunner::SetspeedAZ_ASTRO(const Tinfos_Astro_Positionner& I) {
     A.TargetCpt.ELVContribs = I.TargetCpt.ELVContribs;
 }
 
-// Under CAxisInfosData (the status read). A rate that cannot be computed
-// leaves the target where it is.
+// Under CAxisInfosData (the status read). A rate that cannot be computed, or
+// that no tracking needs, leaves the target where it is.
 void TAxisThreadRunner::ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDateTime DateUTC,
                                                   double& Alpha_Apparent_target, double& Delta_Apparent_target) {
     TSpeedvariable kind;
@@ -86,57 +85,20 @@ void TAxisThreadRunner::ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDate
         return;
     }
     const TGeneral_Parameters& site = FParamInit.GenParam;
-    double ra2000 = 0.0, dec2000 = 0.0, raSpeed = 0.0, decSpeed = 0.0;
-    std::string name;
-    bool ok = true;
-    switch (kind) {
-        case Sidereal_Speed:
-            ConsoleTrace("No correction, sideral speed");
-            break;
-        case Moon_Speed:
-            ok = bool(ComputeMoonTrackingRates(DateUTC, site.Latitude_Rad, site.Longitude_Rad, ra2000, dec2000,
-                                               raSpeed, decSpeed));
-            if (ok) ConsoleTrace(RunnerFmt("Moon speed -> %1.2f %1.2f \"/sec", raSpeed, decSpeed));
-            break;
-        case Sun_Speed:
-            ok = bool(ComputeSunTrackingRates(DateUTC, site.Latitude_Rad, site.Longitude_Rad, ra2000, dec2000,
-                                              raSpeed, decSpeed));
-            break;
-        case Custom_speed:
-            raSpeed = customRA;
-            decSpeed = customDEC;
-            break;
-        case AsterCom_Speed:
-            // Never waits on the orbit's integration under the status lock:
-            // the latest rates computed; none yet leaves the target as it is.
-            if (const auto r = aster ? aster->LatestPlaceRates(DateUTC) : std::nullopt) {
-                name = r->Name;
-                ra2000 = r->RA2000;
-                dec2000 = r->DEC2000;
-                raSpeed = r->RA_speed;
-                decSpeed = r->DEC_speed;
-                ConsoleTrace(RunnerFmt("Aster speed -> %1.2f %1.2f \"/sec", raSpeed, decSpeed));
-            } else {
-                ok = false;
-            }
-            break;
-    }
-    if (kind != Sidereal_Speed && ok && std::isfinite(raSpeed) && std::isfinite(decSpeed)) {
-        {
-            std::lock_guard g(SpeedTSec);
-            if (FSpeed_Variable) {
-                if (kind != Custom_speed) {
-                    FSpeed_Variable->RA2000 = ra2000;
-                    FSpeed_Variable->DEC2000 = dec2000;
-                }
-                if (kind == AsterCom_Speed) FSpeed_Variable->ObjectName = name;
-                FSpeed_Variable->RA_speed = raSpeed;
-                FSpeed_Variable->DEC_speed = decSpeed;
-            }
+    const TTrackedObjectRate rate = TrackedObjectRate(kind, DateUTC, site.Latitude_Rad, site.Longitude_Rad, customRA,
+                                                      customDEC, aster.get(), kMaxTrackingRateArcsecPerSec);
+    {
+        std::lock_guard g(SpeedTSec);
+        if (FSpeed_Variable) {
+            if (rate.Valid) StoreObjectRate(*FSpeed_Variable, kind, rate);
+            PublishSpeedVariable(DateUTC);
         }
+    }
+    if (rate.Valid && kind != Sidereal_Speed) {
+        ConsoleTrace(TrackedObjectRateText(kind, rate));
         const double dt = (DateUTC - DatePreviousUTC) * 86400.0;
-        Alpha_Apparent_target += ArcsecToRad(raSpeed) * dt;
-        Delta_Apparent_target += ArcsecToRad(decSpeed) * dt;
+        Alpha_Apparent_target += ArcsecToRad(rate.RA_speed) * dt;
+        Delta_Apparent_target += ArcsecToRad(rate.DEC_speed) * dt;
         ConsoleTrace(RunnerFmt("Speed Target %s  %s", RadToHMSText(Alpha_Apparent_target).c_str(),
                                RadToDMSText(Delta_Apparent_target).c_str()));
     }

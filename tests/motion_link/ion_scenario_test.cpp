@@ -99,6 +99,22 @@ TEST_F(DriveScenario, KnownPhaseIsRestoredAndMarked) {
     EXPECT_EQ(offset, 7.0);
 }
 
+// On absolute encoders the counts are the mount's own: a restored phase leaves
+// them, as the axis hands in, whatever the process-wide record says.
+TEST_F(DriveScenario, AKnownPhaseOnAbsoluteEncodersKeepsTheCounts) {
+    {
+        std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
+        GeneralParameters.IsAbsoluteEnc = false;
+    }
+    m->SetAbsoluteEncoders(true);
+    const std::int32_t before = m->GetActualPositionEncoders();
+    ASSERT_NE(before, 123456);
+    m->InitPhaseFromValue(90.0, 123456);
+    EXPECT_EQ(m->GetActualPositionEncoders(), before);
+    EXPECT_NEAR(m->GetPhaseAngle(), 90.0, 0.1);
+    EXPECT_TRUE(m->GetPhasing_as_Established());
+}
+
 TEST_F(DriveScenario, BrakeFollowsItsCommand) {
     EXPECT_EQ(m->GetBrakeStatus(), Break_enabled);
     m->SetBrakeStatus(Break_Disabled);

@@ -264,13 +264,23 @@ TEST_F(DriveObjectOnFake, CommutationPrescaleChecks) {
     } catch (const EIONError& e) {
         EXPECT_STREQ(e.what(), "FATAL ERROR : NOT THE SAME PHASING PRESCALER !");
     }
-    {
-        std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
-        GeneralParameters.IsAbsoluteEnc = true;
+    // The flag handed in decides, whatever the process-wide record says.
+    for (const bool recordSays : {false, true}) {
+        {
+            std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
+            GeneralParameters.IsAbsoluteEnc = recordSays;
+        }
+        for (const bool absolute : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << recordSays << absolute);
+            m.SetAbsoluteEncoders(absolute);
+            fake->calls.clear();
+            fake->reply = {4};
+            m.InitCommutationModes();
+            const Words expected = absolute ? Words{{0xE2, 0}, {0x75, 4000}, {0xE6, 3}, {0xE8, 0}}
+                                            : Words{{0xE2, 0}, {0x75, 4000}, {0xE6, 4}, {0xE7}, {0xE8, 0}};
+            EXPECT_EQ(sent(), expected);
+        }
     }
-    fake->calls.clear();
-    m.InitCommutationModes();
-    EXPECT_EQ(sent(), (Words{{0xE2, 0}, {0x75, 4000}, {0xE6, 3}, {0xE8, 0}}));
     std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
     GeneralParameters.IsAbsoluteEnc = false;
 }
@@ -380,14 +390,21 @@ TEST_F(DriveObjectOnFake, DetailLinesOnlyAtLevelFour) {
         saved = GeneralParameters;
         GeneralParameters.DoLogFile = true;
     }
-    for (TLogLevel level : {NoLevel, Level_1, Level_2, Level_3, Level_4}) {
-        {
-            std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
-            GeneralParameters.LevelLog = level;
-        }
-        const std::string line = "ligne de niveau " + std::to_string(static_cast<int>(level));
+    // The level handed in decides, read at each line; the process-wide record
+    // (which also gates the log file) says the most detailed level throughout.
+    {
+        std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
+        GeneralParameters.LevelLog = Level_4;
+    }
+    m.LogAxis("ligne sans niveau donné");
+    EXPECT_EQ(eventLog().find("AXE_1 : ligne sans niveau donné"), std::string::npos);
+    TLogLevel level = NoLevel;
+    m.SetLogLevelSource([&level] { return level; });
+    for (TLogLevel l : {NoLevel, Level_1, Level_2, Level_3, Level_4}) {
+        level = l;
+        const std::string line = "ligne de niveau " + std::to_string(static_cast<int>(l));
         m.LogAxis(line);
-        EXPECT_EQ(eventLog().find("AXE_1 : " + line) != std::string::npos, level == Level_4) << line;
+        EXPECT_EQ(eventLog().find("AXE_1 : " + line) != std::string::npos, l == Level_4) << line;
     }
     std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
     GeneralParameters = saved;

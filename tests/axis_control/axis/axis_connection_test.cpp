@@ -41,6 +41,39 @@ TEST_F(AxisConnection, ConnectsWithTheSettingsLink) {
     EXPECT_EQ(drive->names().back(), "CloseAllComs");
 }
 
+// The drive object reads nothing of the process-wide record: the connection
+// hands it the encoders' kind as they are then, and the log level as it will
+// be at each of its lines.
+TEST_F(AxisConnection, ConnectionHandsTheDriveTheMountsSettings) {
+    TGeneral_Parameters saved;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        saved = GeneralParameters;
+    }
+    for (const bool absolute : {true, false}) {
+        SCOPED_TRACE(absolute);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.IsAbsoluteEnc = absolute;
+            GeneralParameters.LevelLog = Level_2;
+        }
+        make(TestAxisSettings());
+        EXPECT_FALSE(drive->logLevel) << "nothing before the connection";
+        axis->InitAXIS(NoReset);
+        EXPECT_EQ(drive->absoluteEncoders, absolute);
+        ASSERT_TRUE(drive->logLevel);
+        EXPECT_EQ(drive->logLevel(), Level_2);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.LevelLog = Level_4;
+        }
+        EXPECT_EQ(drive->logLevel(), Level_4);
+        axis->EndAxis();
+    }
+    std::lock_guard g(ProcessRecordsLock());
+    GeneralParameters = saved;
+}
+
 TEST_F(AxisConnection, SettingsThatWouldDivideByZeroAreRefusedAtConnection) {
     const struct {
         const char* what;

@@ -46,6 +46,8 @@ public:
     TCommutParameters commut;
     TParamsMiscION misc;
     std::string name;
+    std::function<TLogLevel()> logLevel;
+    bool absoluteEncoders = false;
 
     std::vector<DriveCall> calls() const {
         std::lock_guard g(m_);
@@ -85,6 +87,10 @@ public:
         commut = c;
         misc = p;
         name = n;
+    }
+    void SetMountSettings(std::function<TLogLevel()> level, bool absolute) override {
+        logLevel = std::move(level);
+        absoluteEncoders = absolute;
     }
     std::string AxisName() const override { return name; }
     TParamsMiscION ParamMiscION() const override { return misc; }

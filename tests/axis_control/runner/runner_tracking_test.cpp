@@ -16,6 +16,7 @@
 
 #include "../axis/fake_axis_drive.h"
 #include "axis_control/runner/sky_geometry.h"
+#include "axis_control/runner/tracked_object_rate.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/ephemeris/ephemerids.h"
@@ -535,6 +536,96 @@ TEST_F(TrackingOnFakes, AltazTargetDriftsAndIsReanchoredAfterARelease) {
     EXPECT_GT(std::fabs(RadToArcsec(AngleDiffPi(anchored.TargetCpt.TargetRA_app, locked.TargetCpt.TargetRA_app))),
               1.0);
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+}
+
+// The alt-azimuth target follows the same object rates as an equatorial
+// mount's axes, and no other: a rate no tracking needs or one that is not a
+// number leaves the target where it is; the Moon's moves it at the ephemeris
+// rate, and the window is shown what is followed.
+TEST_F(TrackingOnFakes, AltazTargetFollowsOnlyTheRatesTrackingFollows) {
+    setSite(0.8, Altaz_Mount);
+    TAxisInfosData i1, i2;
+    Tinfos_Astro_Positionner stored;
+    stored.DateUTC = NowUTC();
+    stored.AzimuthAppBeforePOM = 2.5;
+    stored.HauteurAppBeforePOM = 0.6;
+    SaveLastKnownInfos(i1, i2, stored);
+    start();
+    auto astro = [&] {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        return a;
+    };
+    // The target's drift over at least two status reads at the rate in use.
+    auto drift = [&](double& seconds) {
+        const Tinfos_Astro_Positionner a0 = astro();
+        serveUntil([&] { return (astro().DatePrevVarSpeed - a0.DatePrevVarSpeed) * 86400.0 > 0.15; });
+        const Tinfos_Astro_Positionner a1 = astro();
+        seconds = (a1.DatePrevVarSpeed - a0.DatePrevVarSpeed) * 86400.0;
+        return std::pair{RadToArcsec(a1.TargetCpt.TargetRA_app - a0.TargetCpt.TargetRA_app),
+                         RadToArcsec(a1.TargetCpt.TargetDEC_app - a0.TargetCpt.TargetDEC_app)};
+    };
+    const struct {
+        double ra, dec;
+    } refused[] = {{0.0, 1000.0}, {-600.5, 0.0}, {std::nan(""), 0.0}, {0.0, HUGE_VAL}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(::testing::Message() << c.ra << " " << c.dec);
+        runner->SetSpeedType(nullptr, Custom_speed, c.ra, c.dec);
+        serveUntil([] { return false; }, std::chrono::milliseconds(60));
+        double seconds = 0.0;
+        const auto [dRA, dDEC] = drift(seconds);
+        ASSERT_GT(seconds, 0.1);
+        EXPECT_EQ(dRA, 0.0);
+        EXPECT_EQ(dDEC, 0.0);
+    }
+
+    runner->SetSpeedType(nullptr, Moon_Speed, 0.0, 0.0);
+    TSpeedVariableInfos infos;
+    ASSERT_TRUE(serveUntil([&] {
+        runner->RetrieveVarSpeed(infos);
+        return infos.TypeSpeed == Moon_Speed && infos.HasCoord;
+    }));
+    double ra, dec, raRate, decRate;
+    ASSERT_TRUE(bool(ComputeMoonTrackingRates(infos.LastDate, param.GenParam.Latitude_Rad,
+                                              param.GenParam.Longitude_Rad, ra, dec, raRate, decRate)));
+    EXPECT_NEAR(infos.RA_speed, raRate, 1e-9);
+    EXPECT_NEAR(infos.DEC_speed, decRate, 1e-9);
+    EXPECT_NEAR(infos.RA2000, ra, 1e-12);
+    EXPECT_NEAR(infos.DEC2000, dec, 1e-12);
+    double seconds = 0.0;
+    const auto [dRA, dDEC] = drift(seconds);
+    // The Moon's rate hardly changes over the drift's second.
+    EXPECT_NEAR(dRA, raRate * seconds, 1e-3 + 1e-3 * std::fabs(raRate * seconds));
+    EXPECT_NEAR(dDEC, decRate * seconds, 1e-3 + 1e-3 * std::fabs(decRate * seconds));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+}
+
+// The bound and the refusals of the tracked object's rate, whatever the mount.
+TEST(TrackedObjectRate, RefusesWhatNoTrackingNeeds) {
+    const struct {
+        TSpeedvariable kind;
+        double ra, dec;
+        bool valid;
+    } cases[] = {
+        {Sidereal_Speed, 1e9, 1e9, true},  // the user rate is not read
+        {Custom_speed, 600.0, -600.0, true},
+        {Custom_speed, 600.001, 0.0, false},
+        {Custom_speed, 0.0, -600.001, false},
+        {Custom_speed, std::nan(""), 0.0, false},
+        {Custom_speed, 0.0, -HUGE_VAL, false},
+        {AsterCom_Speed, 0.0, 0.0, false},  // no computer: no rate yet
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.kind) << " " << c.ra << " " << c.dec);
+        const TTrackedObjectRate r = TrackedObjectRate(c.kind, 47000.3, 0.8, -0.1, c.ra, c.dec, nullptr, 600.0);
+        EXPECT_EQ(r.Valid, c.valid);
+        EXPECT_EQ(r.Failure.empty(), c.valid);
+        if (c.valid && c.kind == Custom_speed) {
+            EXPECT_EQ(r.RA_speed, c.ra);
+            EXPECT_EQ(r.DEC_speed, c.dec);
+            EXPECT_FALSE(r.HasPlace);
+        }
+    }
 }
 
 // A minor body whose place and rates are fixed: what the runner does with them.
