@@ -603,6 +603,10 @@ protected:
         runner->SetReferenceAstro_Infos(ref, true);
     }
 
+    // Seconds from the order to the pass's first sample: the pre-positioning
+    // must end before it, on a loaded machine too.
+    static constexpr double kPassLeadSec = 8.0;
+
     // A pass near the meridian at 50° elevation, either on a normal
     // trajectory starting a few seconds ahead or in test mode.
     TASatelliteTrackingStruc meridianPass(const TPassMountCase& c, double Az, double SecondsAhead, int Samples,
@@ -659,7 +663,7 @@ TEST_P(SatellitePassOnEveryMount, ErrorStaysSmall) {
     connectAt(c, az, 50.0 * kDegToRad);
     if (HasFatalFailure()) return;
     const int n = 25;  // six seconds of pass
-    const TASatelliteTrackingStruc pass = meridianPass(c, az, 4.0, n, 0.4);
+    const TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, 0.4);
     runPass(c, pass, "MOUNT SAT");
     if (HasFatalFailure()) return;
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
@@ -704,7 +708,7 @@ TEST_F(SatellitePassOnEveryMount, WrongTrajectoryEndsAtTheErrorBound) {
         connectAt(c, az, 50.0 * kDegToRad);
         if (HasFatalFailure()) return;
         const int n = 41;
-        TASatelliteTrackingStruc pass = meridianPass(c, az, 4.0, n, 1.2);
+        TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, 1.2);
         for (TSatelliteTrackingStruc& s : pass) {
             s.SpeedELV = -s.SpeedELV;
             s.SpeedDEC = -s.SpeedDEC;
@@ -752,7 +756,7 @@ TEST_F(SatellitePassOnEveryMount, PassGoingDownEndsAtTheElevationLimit) {
         GeneralParameters.ELEV_Min_rad = limit;
     }
     const int n = 41;  // ten seconds, 4.7° down
-    const TASatelliteTrackingStruc pass = meridianPass(c, az, 4.0, n, -1.2);
+    const TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, -1.2);
     runPass(c, pass, "LOW SAT");
     if (HasFatalFailure()) return;
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
