@@ -760,7 +760,7 @@ constexpr int kStepsPerSequence = 14;
 
 // ZARVIK_STORM_SEED=n plays that seed alone (a failure's seed, to replay it).
 // Found: seeds a soak once failed on, played after the fixed ones.
-std::vector<std::uint64_t> FixedSeeds(std::uint64_t base, std::vector<std::uint64_t> found = {}) {
+std::vector<std::uint64_t> FixedSeeds(std::uint64_t base, [[maybe_unused]] std::vector<std::uint64_t> found = {}) {
     if (const char* one = std::getenv("ZARVIK_STORM_SEED")) return {std::strtoull(one, nullptr, 10)};
     std::vector<std::uint64_t> seeds;
     for (int i = 0; i < kSeedsPerMount; ++i) seeds.push_back(base + static_cast<std::uint64_t>(i) * 7919u);
