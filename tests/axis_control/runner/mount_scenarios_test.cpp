@@ -75,8 +75,18 @@ TEST_F(MountScenarios, ANightFromConnectionToParkAndBack) {
         runner->RetrieveVarSpeed(v);
         return v.LastDate > tracked;
     }));
-    ASSERT_TRUE(runner->DO_PulseGuideAxe1(200));
-    ASSERT_TRUE(runner->DO_PulseGuideAxe2(-150));
+    const auto states = [&] {
+        return "status " + std::to_string(int(runner->GlobalStatus.load())) + ", axes " +
+               std::to_string(int(runner->Axis(1)->AxisStatus())) + " and " +
+               std::to_string(int(runner->Axis(2)->AxisStatus())) + ", events:" +
+               [&] {
+                   std::string e;
+                   for (const std::string& n : eventList()) e += " " + n;
+                   return e;
+               }();
+    };
+    ASSERT_TRUE(runner->DO_PulseGuideAxe1(200)) << states();
+    ASSERT_TRUE(runner->DO_PulseGuideAxe2(-150)) << states();
     EXPECT_TRUE(runner->IsPulseGuiding());
     ASSERT_TRUE(serveUntil([&] { return !runner->IsPulseGuiding(); }));
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);

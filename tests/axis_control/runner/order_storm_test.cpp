@@ -698,7 +698,7 @@ protected:
                    (a.active.profileMode == 0 ? "position profile to " : "velocity profile, destination ") +
                    std::to_string(a.active.position) + ", profile velocity " + std::to_string(a.active.velocity) +
                    (a.inMotion ? ", in motion" : "") + "\n";
-            // The last commands with data this step sent it (opcode: words).
+            // The commands with data this step sent it (opcode: words).
             const auto h = (n == 0 ? sim1 : sim2).history();
             std::vector<std::string> sent;
             for (const auto& r : h) {
@@ -708,8 +708,10 @@ protected:
                 for (const std::uint16_t w : r.data) o << " " << w;
                 sent.push_back(o.str());
             }
-            const std::size_t from = sent.size() > 16 ? sent.size() - 16 : 0;
-            for (std::size_t i = from; i < sent.size(); ++i) out += sent[i] + "\n";
+            // The step's first commands (its order's) and its last ones.
+            for (std::size_t i = 0; i < sent.size(); ++i)
+                if (i < 24 || i + 12 >= sent.size()) out += sent[i] + "\n";
+                else if (i == 24) out += "      ...\n";
         }
         return out;
     }
