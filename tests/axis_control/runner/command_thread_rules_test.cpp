@@ -83,6 +83,14 @@ protected:
         NormalizeAngle2Pi(ra);
         dec = 0.3;
     }
+    // Until the status read gives a valid place.
+    void waitValidPlace() {
+        ASSERT_TRUE(serveUntil([&] {
+            Tinfos_Astro_Positionner a;
+            runner->RetrieveInfos_ASTRO(a);
+            return a.InfoValid;
+        }));
+    }
     TMoveEndReason waitEnd(std::uint64_t id, std::chrono::milliseconds timeout = 20s) {
         TMoveEndReason r = TMoveEndReason::None;
         serveUntil([&] { return (r = runner->MoveEndOf(id).Reason) != TMoveEndReason::None; }, timeout);
@@ -202,11 +210,7 @@ TEST_F(CommandThreadRulesRealTime, AnAbortStopsASlewOrAParkFromTheMomentItIsOrde
 TEST_F(CommandThreadRules, AMoveWithAnAxisThatHasNothingToTravelEnds) {
     start();
     runner->MoveEndMarginSec = 120.0;
-    ASSERT_TRUE(serveUntil([&] {
-        Tinfos_Astro_Positionner a;
-        runner->RetrieveInfos_ASTRO(a);
-        return a.InfoValid;
-    }));
+    ASSERT_NO_FATAL_FAILURE(waitValidPlace());
     Tinfos_Astro_Positionner astro;
     runner->RetrieveInfos_ASTRO(astro);
     double ra = astro.Alpha_Apparent + ArcsecToRad(30.0 * 60.0);
@@ -253,11 +257,7 @@ protected:
 TEST_F(CommandThreadRulesSlowDrives, AMovePastItsTimeBoundEndsTimedOutWithBothAxesStopped) {
     start();
     runner->MoveEndMarginSec = 0.5;
-    ASSERT_TRUE(serveUntil([&] {
-        Tinfos_Astro_Positionner a;
-        runner->RetrieveInfos_ASTRO(a);
-        return a.InfoValid;
-    }));
+    ASSERT_NO_FATAL_FAILURE(waitValidPlace());
     // Two degrees on each axis: some 3 s reckoned, some 30 s taken.
     Tinfos_Astro_Positionner astro;
     runner->RetrieveInfos_ASTRO(astro);
@@ -346,11 +346,7 @@ TEST_F(CommandThreadRules, AnAbsurdRateKeepsTheLastGoodRatesAndTrackingHasItsOwn
 // the equatorial mounts do: tracking stops there with the limit's event.
 TEST_F(CommandThreadRules, AnAltazMountStopsTrackingAtTheLiveElevationLimit) {
     start(false, Altaz_Mount);
-    ASSERT_TRUE(serveUntil([&] {
-        Tinfos_Astro_Positionner a;
-        runner->RetrieveInfos_ASTRO(a);
-        return a.InfoValid;
-    }));
+    ASSERT_NO_FATAL_FAILURE(waitValidPlace());
     serveUntil([] { return false; }, 700ms);
     EXPECT_EQ(count("OnStopOnlimits"), 0u);
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
@@ -401,11 +397,7 @@ TEST(CommandThreadStateRules, EveryOrderInEveryStateIsDecidedByTheTable) {
 // nothing moves; so is a park the planning refuses. The connection goes on.
 TEST_F(CommandThreadRules, OrdersTheStateDoesNotAllowAreRefusedAndNothingMoves) {
     start();
-    ASSERT_TRUE(serveUntil([&] {
-        Tinfos_Astro_Positionner a;
-        runner->RetrieveInfos_ASTRO(a);
-        return a.InfoValid;
-    }));
+    ASSERT_NO_FATAL_FAILURE(waitValidPlace());
     double ra, dec;
     eastTarget(ra, dec);
     const auto refused = [&](std::uint64_t id, TGlobalStatus stays) {
