@@ -468,6 +468,10 @@ private:
 
     // ---- Status and reference (runner_reference.cpp) ----
     void GetinfosAxes(bool Save);
+    // A read of both axes taken after this call began: a status read under
+    // way is let finish first (it may hold counts from before), and one that
+    // starts meanwhile is waited for (it began after the call).
+    void GetinfosAxesFromNow(bool Save);
     void UpdateSkyPosition(const TGermanInfoSetup& German, bool UseVideoTrack);
 
     // ---- Status read, tracking update, alt-azimuth target (runner_status.cpp,

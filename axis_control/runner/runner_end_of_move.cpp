@@ -106,7 +106,7 @@ void TAxisThreadRunner::EndOfMoveTick() {
             // the parking state for ever.
             if (s == Gstat_ParkingTo) FtLogMode("Parking interrompu, reprise du suivi", WarningMessageLog);
             SettleFlip("Fin de pointage changement effectif -> ");
-            GetinfosAxes(true);
+            GetinfosAxesFromNow(true);
             if (s == Gstat_SlewToSatellite) {
                 FMoveDeadlineNs = 0;
                 GlobalStatus = Gstat_WaitForSatellite;
@@ -120,7 +120,7 @@ void TAxisThreadRunner::EndOfMoveTick() {
         } else if (st1 == Axis_Parked && st2 == Axis_Parked && s == Gstat_ParkingTo) {
             FtLogMode("Parking terminé (2 axes)", WarningMessageLog);
             SettleFlip("Fin de parking changement effectif -> ");
-            GetinfosAxes(true);
+            GetinfosAxesFromNow(true);
             FMoveDeadlineNs = 0;
             GlobalStatus = Gstat_Parked;
             PostOrder(Order_EndPark, {}, FCurrentMoveId.load());
@@ -193,15 +193,9 @@ void TAxisThreadRunner::GetFindHomeInfos(TAbsMark_FindHome& AxeAbsInfos) const {
     AxeAbsInfos = FAbsMark;
 }
 
-// The homing results need the counts read after the marks were found: a
-// status read already under way is let finish before a fresh one is taken.
-static void WaitForStatusRead(const std::atomic<std::int32_t>& Spinlock) {
-    while (Spinlock.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
+// The homing results need the counts read after the marks were found.
 void TAxisThreadRunner::EndAbsCalibration() {
-    WaitForStatusRead(FSpinlockGetAxis);
-    GetinfosAxes(false);
+    GetinfosAxesFromNow(false);
     TAxisInfosData i1, i2;
     RetrieveInfosAXIS(i1, i2);
     Tinfos_Astro_Positionner astro;
@@ -226,8 +220,7 @@ void TAxisThreadRunner::EndAbsCalibration() {
 
 void TAxisThreadRunner::EndFindHome() {
     if (IsAltAzMount()) return;
-    WaitForStatusRead(FSpinlockGetAxis);
-    GetinfosAxes(false);
+    GetinfosAxesFromNow(false);
     TAxisInfosData i1, i2;
     RetrieveInfosAXIS(i1, i2);
     Tinfos_Astro_Positionner astro;

@@ -1,6 +1,9 @@
 // Reading the drives into the snapshots, and setting the synchronisation
 // reference. The sky position derived from the counts is computed by the
 // status code (UpdateSkyPosition).
+#include <chrono>
+#include <thread>
+
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
 #include "foundations/astro/angle_texts.h"
@@ -56,6 +59,16 @@ void TAxisThreadRunner::GetinfosAxes(bool Save) {
     } catch (const std::exception& e) {
         AddLogMsg(RunnerFmt("TAxisThreadRunner.GetinfosAxes erreur : %s", e.what()));
     }
+}
+
+static void WaitForStatusRead(const std::atomic<std::int32_t>& Spinlock) {
+    while (Spinlock.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void TAxisThreadRunner::GetinfosAxesFromNow(bool Save) {
+    WaitForStatusRead(FSpinlockGetAxis);
+    GetinfosAxes(Save);
+    WaitForStatusRead(FSpinlockGetAxis);
 }
 
 void TAxisThreadRunner::SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "axis_control/axis/ion_module_drive.h"
 #include "foundations/astro/angle_units.h"
@@ -105,6 +106,46 @@ TEST_F(SlewOnSimulatedDrives, GermanSlewThatNeedsAFlipEndsTrackingOnTheOtherSide
     EXPECT_NEAR(sim1.axisState(0).velocity, 15.041068640261905 * param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour / 1296000.0,
                 2.0);
     EXPECT_EQ(count("OnDisConnectError"), 0u);
+    runner->Disconnect();
+}
+
+// A client reads the place as soon as the slew no longer shows: that place is
+// read after both axes stopped, even when a slow status read taken on the way
+// was under way as the move ended.
+TEST_F(SlewOnSimulatedDrives, ThePlaceReadWhenASlewEndsIsTheOneItEndedOn) {
+    connectResumed();
+    const double lst = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad});
+    double ra = lst - HoursToRad(1.0);
+    NormalizeAngle2Pi(ra);
+    const double dec = -0.2;
+    // Every position read is answered 150 ms late, with the position the
+    // drive had when it was asked.
+    for (sim::SimulatedDrive* s : {&sim1, &sim2})
+        s->injectFault(sim::SimFault::LateReply, 1'000'000, PMDOpcode::GetActualPosition, 150);
+
+    const std::uint64_t slew = runner->MoveTo(ra, dec);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    const auto moving = [&] {
+        const TGlobalStatus s = runner->GlobalStatus.load();
+        return s == Gstat_SlewingTo || s == Gstat_AboutSlewingTo;
+    };
+    // Polled as a client polls Slewing, without serving the window's events.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (moving() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_FALSE(moving());
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    sim1.clearFaults();
+    sim2.clearFaults();
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(runner->MoveEndOf(slew).Reason, TMoveEndReason::Reached);
+    // The right ascension is off by the lead planned for the drives' own
+    // time (as in the slew above) and by the fast tracking during the late
+    // reads: within 0.02 rad, where a read from before the end is tens of
+    // degrees off.
+    EXPECT_NEAR(astro.Delta_Apparent, dec, kTwoPi / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
+    EXPECT_NEAR(AngleDiffPi(astro.Alpha_Apparent, ra), 0.0, 0.02);
     runner->Disconnect();
 }
 
