@@ -60,7 +60,7 @@ void TAxisThreadRunner::Execute() {
 
         OrderLoop();
 
-        GetinfosAxes(true);
+        GetinfosAxesFromNow(true);
         RunnerLogWarning("Fin de la boucle d'ordre du processus de suivi");
         if (IsAltAzMount()) {
             WaitPeriodicTimerIdle();
@@ -159,7 +159,7 @@ void TAxisThreadRunner::RunStartupScheme(bool& UnparkPerformed) {
             break;
         case TStartupRun::AbsoluteEncoders:
             RunnerLog("- Init - **** Démarrage avec les codeurs de position absolue ****");
-            GetinfosAxes(false);
+            GetinfosAxesFromNow(false);
             Faxis_1.load()->SetMaxErrorMotion_If_Set();
             Faxis_2.load()->SetMaxErrorMotion_If_Set();
             StartFromAbsoluteEncoders();
@@ -226,7 +226,7 @@ void TAxisThreadRunner::Check_Axis_are_OK() {
     RunnerLog("Validation de boucle d'asservissement");
     for (int i = 0; i < 5; ++i) {
         Sleep(200);
-        GetinfosAxes(false);
+        GetinfosAxesFromNow(false);
         TAxisInfosData i1, i2;
         RetrieveInfosAXIS(i1, i2);
         for (int axis : {1, 2}) {

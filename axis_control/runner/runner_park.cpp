@@ -52,7 +52,7 @@ void TAxisThreadRunner::EndParkActions() {
         RunnerLogWarning(n == 0 ? "Frein Axe1 fermé !" : "Frein Axe2 fermé !");
     }
     Sleep(500);
-    GetinfosAxes(true);
+    GetinfosAxesFromNow(true);
     TAxisInfosData i1, i2;
     RetrieveInfosAXIS(i1, i2);
     Tinfos_Astro_Positionner astro;
@@ -138,7 +138,7 @@ void TAxisThreadRunner::UnparkActions() {
     a2->Sleep = Sleep;
     a1->InitPhaseFromValue_open_brakes_closeloop(FParkInfos.AnglePhase1_deg, FParkInfos.EncoderValue1);
     a2->InitPhaseFromValue_open_brakes_closeloop(FParkInfos.AnglePhase2_deg, FParkInfos.EncoderValue2);
-    GetinfosAxes(false);
+    GetinfosAxesFromNow(false);
     TReferenceAstro_Pos ref;
     ComputeUnparkPosition(ref);
     SetReferenceAstro_Infos(ref, true);

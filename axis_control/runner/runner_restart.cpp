@@ -78,12 +78,12 @@ void TAxisThreadRunner::RestartAxes() {
     a2->ResetErrorFlags();
     a1->ZeroErrPosition();
     a2->ZeroErrPosition();
-    GetinfosAxes(false);
+    GetinfosAxesFromNow(false);
     const TGeneral_Parameters general = SnapshotGeneralParameters();
     if (!general.IsAbsoluteEnc) {
         StartFromAccelerometers(true);
     } else {
-        GetinfosAxes(false);
+        GetinfosAxesFromNow(false);
         StartFromAbsoluteEncoders();
     }
     StartSiderealTracking();

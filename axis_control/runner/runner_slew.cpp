@@ -189,7 +189,7 @@ void TAxisThreadRunner::PlanAltazSlew(double RA, double Dec, TDateTime Now, bool
         FDestination_ELV = elv;
         PointingModelRunnerALTAZ->PointingModel_Correction_RADECInverse(RA, Dec, wRA, wDec);
     }
-    GetinfosAxes(false);
+    GetinfosAxesFromNow(false);
     double dAZ = 0.0, dELV = 0.0;
     std::int32_t c1 = 0, c2 = 0;
     {
@@ -281,7 +281,7 @@ void TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& Target, 
     TAxisSingle* a2 = Faxis_2.load();
     const double rpc1 = RadiansPerCount(1), rpc2 = RadiansPerCount(2);
     const double sign1 = DirectionSign(a1->DirPositif()), sign2 = DirectionSign(a2->DirPositif());
-    GetinfosAxes(false);
+    GetinfosAxesFromNow(false);
     double curRA = 0.0, curDec = 0.0;
     std::int32_t c1 = 0, c2 = 0;
     {

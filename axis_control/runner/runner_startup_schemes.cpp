@@ -65,7 +65,7 @@ void TAxisThreadRunner::StartUnpark(bool& UnparkPerformed) {
     RunnerLogWarning("- Init - **** Parking préalable détecté, va déparker ! ****");
     const TGeneral_Parameters general = SnapshotGeneralParameters();
     UseRunnerPauses();
-    GetinfosAxes(false);
+    GetinfosAxesFromNow(false);
     TReferenceAstro_Pos ref;
     ComputeUnparkPosition(ref);
     TGermanSide side = FParkInfos.GermanSidePark;
@@ -124,7 +124,7 @@ void TAxisThreadRunner::StartUnpark(bool& UnparkPerformed) {
         // The phase setting writes the park counts into the drives: the
         // reference takes what they hold now, not what a drive that lost its
         // power reported before.
-        GetinfosAxes(false);
+        GetinfosAxesFromNow(false);
         TAxisInfosData i1, i2;
         RetrieveInfosAXIS(i1, i2);
         ref.Axes1_Encoder = i1.CodeurCount;
@@ -168,7 +168,7 @@ void TAxisThreadRunner::StartMarksOrRecovery() {
         a2->InitPhaseFromValue_open_brakes_closeloop(m.Phase_Axe2_deg, m.Encoder2);
         RunnerLogWarning(RunnerFmt("Initialisation phase moteurs sur marques sur %1.1f ° et %1.1f °", m.Phase_Axe1_deg,
                                    m.Phase_Axe2_deg));
-        GetinfosAxes(false);
+        GetinfosAxesFromNow(false);
         TReferenceAstro_Pos ref;
         ref.DateRef = NowUTC();
         if (IsAltAzMount()) {
@@ -198,7 +198,7 @@ void TAxisThreadRunner::StartMarksOrRecovery() {
     LoadLastKnownInfos(FHemSud, last);
     a1->InitPhaseFromValue_open_brakes_closeloop(last.PhaseAxis1_deg, last.Axes1_Encoder);
     a2->InitPhaseFromValue_open_brakes_closeloop(last.PhaseAxis2_deg, last.Axes2_Encoder);
-    GetinfosAxes(false);
+    GetinfosAxesFromNow(false);
     TReferenceAstro_Pos ref;
     ref.DateRef = NowUTC();
     ref.Alpha_App = HourAngleNow2Pi(lon, last.AHBeforePOM);
@@ -368,7 +368,7 @@ void TAxisThreadRunner::StartFromAccelerometers(bool SetPhase) {
         RunnerLogWarning(
             RunnerFmt("Acceleromètres : Phase forcée et établie à %1.0f° (Axe1) et %1.0f° (Axe2)", p1, p2));
     }
-    GetinfosAxes(false);
+    GetinfosAxesFromNow(false);
     // Counts 0: what the phase setting (or each phasing trial) wrote into the drives.
     TReferenceAstro_Pos ref;
     ref.DateRef = NowUTC();

@@ -251,6 +251,38 @@ TEST_F(SlewOnSimulatedDrives, ParkStoresItsRecordInOneGoAndTheUnparkStartsFromIt
     runner->Disconnect();
 }
 
+// The counts a park records and the counts an unpark writes into the drives
+// are the ones the reference takes, even while every position read is slow
+// and a status read taken before is still under way. Here the declination
+// drive holds other counts while parked (as one that lost its power would):
+// the unpark puts the park counts back and the reference takes those.
+TEST_F(SlewOnSimulatedDrives, ParkAndUnparkTakeTheCountsTheDrivesHoldBehindASlowStatusRead) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.ParkInfos.AHPark = 0.0;
+        GeneralParameters.ParkInfos.DecPark = 1.2;
+        GeneralParameters.ParkInfos.WasParked = false;
+    }
+    connectResumed();
+    for (sim::SimulatedDrive* s : {&sim1, &sim2})
+        s->injectFault(sim::SimFault::LateReply, 1'000'000, PMDOpcode::GetActualPosition, 150);
+    runner->ParkTo(0.0, 1.2);
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndPark") == 1; }, std::chrono::seconds(30)));
+    const std::int32_t parked2 = static_cast<std::int32_t>(sim2.axisState(0).position);
+    std::int32_t recorded2 = -1;
+    ReadRegistryInteger("\\Park\\", "Encoder2", recorded2, -1);
+    EXPECT_EQ(recorded2, parked2);
+
+    sim2.withCore([](sim::SimDriveCore& core) { core.axis(0).position += 10'000'000; });
+    runner->DO_UnPark();
+    ASSERT_TRUE(serveUntil([&] { return count("OnUnPark") == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(static_cast<std::int32_t>(sim2.axisState(0).position), recorded2);
+    EXPECT_EQ(runner->GetReferenceCal().Axes2_Encoder, recorded2);
+    sim1.clearFaults();
+    sim2.clearFaults();
+    runner->Disconnect();
+}
+
 // A park stopped on the way ends as a slew would: tracking, not parking for ever.
 TEST_F(SlewOnSimulatedDrives, AbortedParkEndsTracking) {
     connectResumed();
