@@ -467,10 +467,11 @@ private:
     std::string FLastRestartError;
 
     // ---- Status and reference (runner_reference.cpp) ----
-    void GetinfosAxes(bool Save);
-    // A read of both axes taken after this call began: a status read under
-    // way is let finish first (it may hold counts from before), and one that
-    // starts meanwhile is waited for (it began after the call).
+    // Reads both axes into the snapshots; false when another read was under
+    // way (this call then read nothing).
+    bool GetinfosAxes(bool Save);
+    // A read of both axes begun after this call began: its own, or another
+    // thread's that began meanwhile.
     void GetinfosAxesFromNow(bool Save);
     void UpdateSkyPosition(const TGermanInfoSetup& German, bool UseVideoTrack);
 
@@ -646,6 +647,9 @@ private:
     std::atomic<bool> FAbsCalibrated{false};
     std::uint32_t GetInfosAxesCpter = 0;
     std::atomic<std::int32_t> FSpinlockGetAxis{0};
+    // Reads of both axes begun, and the number of the last one ended.
+    std::atomic<std::uint64_t> FAxesReadsBegun{0};
+    std::atomic<std::uint64_t> FAxesReadDone{0};
     std::atomic<std::int32_t> FSpinLockTimerPeriodic{0};
     std::atomic<std::int32_t> FSpinlockSatosTimer{0};
 

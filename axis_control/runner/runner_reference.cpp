@@ -14,21 +14,28 @@
 
 namespace zarvik {
 
-void TAxisThreadRunner::GetinfosAxes(bool Save) {
+bool TAxisThreadRunner::GetinfosAxes(bool Save) {
     // One computation at a time; a second caller finds the work being done.
     if (FSpinlockGetAxis.fetch_add(1) > 0) {
         FSpinlockGetAxis.fetch_sub(1);
-        return;
+        return false;
     }
+    // Numbered before the drives are read; the number is marked done as the
+    // read ends, well or not.
     struct Release {
         std::atomic<std::int32_t>& c;
-        ~Release() { c.fetch_sub(1); }
-    } release{FSpinlockGetAxis};
+        std::atomic<std::uint64_t>& done;
+        std::uint64_t number;
+        ~Release() {
+            done.store(number);
+            c.fetch_sub(1);
+        }
+    } release{FSpinlockGetAxis, FAxesReadDone, FAxesReadsBegun.fetch_add(1) + 1};
 
     try {
         TAxisSingle* a1 = Faxis_1.load();
         TAxisSingle* a2 = Faxis_2.load();
-        if (!a1 || !a2) return;
+        if (!a1 || !a2) return true;
         // The drives are read outside every runner lock.
         a1->RetrieveInfoAxis();
         a2->RetrieveInfoAxis();
@@ -59,16 +66,16 @@ void TAxisThreadRunner::GetinfosAxes(bool Save) {
     } catch (const std::exception& e) {
         AddLogMsg(RunnerFmt("TAxisThreadRunner.GetinfosAxes erreur : %s", e.what()));
     }
-}
-
-static void WaitForStatusRead(const std::atomic<std::int32_t>& Spinlock) {
-    while (Spinlock.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
 }
 
 void TAxisThreadRunner::GetinfosAxesFromNow(bool Save) {
-    WaitForStatusRead(FSpinlockGetAxis);
-    GetinfosAxes(Save);
-    WaitForStatusRead(FSpinlockGetAxis);
+    // A read under way now may hold counts from before; any read numbered
+    // after it began after this call. Status reads that follow each other
+    // without a pause never starve this wait: one of them ends it.
+    const std::uint64_t begunBefore = FAxesReadsBegun.load();
+    while (!GetinfosAxes(Save) && FAxesReadDone.load() <= begunBefore)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void TAxisThreadRunner::SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier) {
