@@ -713,6 +713,20 @@ protected:
                 if (i < 24 || i + 12 >= sent.size()) out += sent[i] + "\n";
                 else if (i == 24) out += "      ...\n";
         }
+        // The reference the counts are read against, and the last read.
+        if (runner) {
+            const TReferenceAstro_Pos ref = runner->GetReferenceCal();
+            TAxisInfosData i1, i2;
+            runner->RetrieveInfosAXIS(i1, i2);
+            Tinfos_Astro_Positionner astro;
+            runner->RetrieveInfos_ASTRO(astro);
+            std::ostringstream o;
+            o << "reference: RA " << ref.Alpha_App << " Dec " << ref.Delta_App << " AH " << ref.AHBeforePOM
+              << " at counts " << ref.Axes1_Encoder << ", " << ref.Axes2_Encoder << ", side " << int(ref.PierSideRef)
+              << "\nlast read: counts " << i1.CodeurCount << ", " << i2.CodeurCount << ": RA " << astro.Alpha_Apparent
+              << " Dec " << astro.Delta_Apparent << " side " << int(astro.GermanSideCurrent) << "\n";
+            out += o.str();
+        }
         return out;
     }
     std::string status() { return runner ? StatusName(runner->GlobalStatus.load()) : "no connection"; }
