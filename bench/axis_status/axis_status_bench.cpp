@@ -17,12 +17,10 @@ namespace {
 
 using namespace zarvik;
 
+// The widget application is main's, and ends before the program's static
+// objects go (Qt's font caches must not outlive it).
 void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "bench_axis_status";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
+    if (!QApplication::instance()) std::abort();
 }
 
 struct Feed {
@@ -80,3 +78,16 @@ void BM_RefreshAfterManySamples(benchmark::State& state) {
 BENCHMARK(BM_RefreshAfterManySamples)->UseManualTime()->Iterations(3000);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int qtArgc = 1;
+    char name[] = "bench_axis_status";
+    char* qtArgv[] = {name, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
