@@ -174,7 +174,11 @@ protected:
         return failures_ == 0;
     }
 
-    void prepareSettings() {
+    // The drives set up and phased by an earlier connection, which left the
+    // mount at their counts (0) on a place of its own: every sequence starts
+    // from the same counts, so a seed plays the same on replay.
+    void setUpDrivesAfresh() {
+        markPoweredAndPhased();
         Tinfos_Astro_Positionner last;
         last.DateUTC = NowUTC();
         last.GermanSideCurrent = EastSideOfPier;
@@ -186,6 +190,10 @@ protected:
         a1.CodeurCount = static_cast<std::int32_t>(sim1.axisState(0).position);
         a2.CodeurCount = static_cast<std::int32_t>(sim2.axisState(0).position);
         SaveLastKnownInfos(a1, a2, last);
+    }
+
+    void prepareSettings() {
+        setUpDrivesAfresh();
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MounType = mount_;
         GeneralParameters.GermanSetup.Degt_Est_Min = 0;
@@ -515,7 +523,9 @@ protected:
         runner.reset();
         checkNoThreadLeft();
         d.clearFaults();
-        markPoweredAndPhased();
+        // Setting the drives up again resets their counts: the last position
+        // stored before the fault no longer matches them.
+        setUpDrivesAfresh();
         sim1.clearHistory();
         sim2.clearHistory();
         connectRunner("reconnect after the drive fault");
