@@ -27,7 +27,7 @@ played=0
 failed=0
 for ((p = 1; p <= processes; p++)); do
   log="$scratch/soak$p.log"
-  grep -A120 '^order storm: seed' "$log" | grep -v '^[0-9A-F]\{4\} :' || true
+  grep -A220 '^order storm: seed' "$log" | grep -v '^[0-9A-F]\{4\} :' || true
   line=$(grep 'order storm soak: .* sequences played' "$log" || true)
   if [[ -z "$line" ]]; then
     echo "process $p did not finish its soak:"

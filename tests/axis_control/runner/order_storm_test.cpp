@@ -43,6 +43,7 @@
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/logs/event_log.h"
 #include "foundations/settings/stored_positions.h"
 #include "motion_link/pmd_commands.h"
 #include "simulated_drives_fixture.h"
@@ -665,6 +666,8 @@ protected:
 
     void step(const std::string& what) {
         steps_.push_back(what);
+        // The soak keeps the command thread's log of the step under way.
+        if (keepStepLog_) TakeQueuedLogLines();
     }
 
     // A check that failed: reported with the seed, the step and the steps so
@@ -682,6 +685,12 @@ protected:
         o << "\n  events since the connection:";
         for (const std::string& e : eventList()) o << " " << e;
         o << "\n" << driveDetails();
+        if (keepStepLog_) {
+            const std::vector<TMesslog> lines = TakeQueuedLogLines();
+            o << "the command thread's log of the step (last 60 lines):\n";
+            for (std::size_t i = lines.size() > 60 ? lines.size() - 60 : 0; i < lines.size(); ++i)
+                o << "    " << lines[i].message << "\n";
+        }
         ADD_FAILURE() << o.str();
         if (failures_ >= kFailuresPerSequence) throw StormFailure();
     }
@@ -691,6 +700,7 @@ protected:
         throw StormFailure();
     }
     static constexpr int kFailuresPerSequence = 3;
+    bool keepStepLog_ = false;
 
     void pause(std::chrono::milliseconds ms) { serveUntil([] { return false; }, ms); }
     bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
@@ -708,11 +718,20 @@ protected:
                    (a.active.profileMode == 0 ? "position profile to " : "velocity profile, destination ") +
                    std::to_string(a.active.position) + ", profile velocity " + std::to_string(a.active.velocity) +
                    (a.inMotion ? ", in motion" : "") + "\n";
-            // The commands with data this step sent it (opcode: words).
+            // The commands with data this step sent it (opcode: words), but
+            // the status reads' selectors.
             const auto h = (n == 0 ? sim1 : sim2).history();
             std::vector<std::string> sent;
             for (const auto& r : h) {
                 if (r.data.empty()) continue;
+                switch (r.opcode) {
+                    case PMDOpcode::GetPositionLoopValue:
+                    case PMDOpcode::GetCurrentLoopValue:
+                    case PMDOpcode::GetPositionLoop:
+                    case PMDOpcode::BufferSetReadIndex:
+                    case PMDOpcode::BufferRead: continue;
+                    default: break;
+                }
                 std::ostringstream o;
                 o << "      " << r.time << " s: 0x" << std::hex << int(r.opcode) << std::dec << ":";
                 for (const std::uint16_t w : r.data) o << " " << w;
@@ -816,10 +835,23 @@ TEST_F(OrderStorm, Soak) {
     const TMountType mounts[] = {Equatorial_GermanMount, Equatorial_ForkMount, Altaz_Mount};
     int played = 0, failures = 0;
     std::printf("order storm soak: %.1f min from seed %llu\n", minutes, static_cast<unsigned long long>(first));
+    // A failure prints the command thread's log of its step.
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.DoLogFile = true;
+        GeneralParameters.LevelLog = NoLevel;
+    }
+    SetLogWindowExists(true);
+    keepStepLog_ = true;
     while (std::chrono::steady_clock::now() < end) {
         const std::uint64_t seed = first + static_cast<std::uint64_t>(played);
         if (!playSequence(seed, mounts[played % 3], kStepsPerSequence)) ++failures;
         ++played;
+    }
+    SetLogWindowExists(false);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.DoLogFile = false;
     }
     std::printf("order storm soak: %d sequences played, %d failed\n", played, failures);
     std::fflush(stdout);
