@@ -112,8 +112,10 @@ void T_IONModule::GetDeceleration(double& Cts_per_secsquare) {
 
 void T_IONModule::Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_per_sec, double& Count_per_Cyc) {
     std::lock_guard<std::recursive_mutex> motion(FMotionLock);
-    double current = 0;
-    GetVelocity(current);
+    // The ramps change only to speed up, judged by the speed the profile has
+    // now: an axis still slowing down from a faster move (its velocity word
+    // already lower) keeps that move's deceleration.
+    const double current = GetCommandedVelocity() / cycleSeconds();
     if (std::fabs(current) < std::fabs(Cts_per_sec)) {
         SetAcceleration(std::fabs(Cts_per_secsquare));
         SetDeceleration(std::fabs(Cts_per_secsquare));

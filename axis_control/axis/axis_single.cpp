@@ -279,6 +279,15 @@ void TAxisSingle::SetProfileAccelerationArcsec(double Arcsec_PerSec2) {
     IONModule->SetProfileAcceleration(std::min(a, MaxAccCountsPerSec2()));
 }
 
+double TAxisSingle::ProfileSpeedArcsec() {
+    if (!FConnected) return 0.0;
+    // Counts per cycle, and the raw word of one count per second.
+    const double perCycle = IONModule->GetCommandedVelocity();
+    const double rawOfOne = IONModule->ComputeSpeedION(1.0);
+    if (!(rawOfOne > 0.0)) return 0.0;
+    return std::fabs(perCycle * 65536.0 / rawOfOne) / ArcsecToCounts(1.0);
+}
+
 void TAxisSingle::GoToPosition(std::int32_t PositionRequested, double Degre_per_sec) {
     if (!FConnected) return;
     const double v = Degre_per_sec / DegreesPerCount();

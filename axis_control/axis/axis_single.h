@@ -99,6 +99,9 @@ public:
     // The acceleration of the velocity changes that follow, in arcseconds per
     // second squared on the sky (connected; capped by the axis's maximum).
     void SetProfileAccelerationArcsec(double Arcsec_PerSec2);
+    // How fast the drive's profile turns the axis now, in arc seconds per
+    // second (unsigned): read from the drive.
+    double ProfileSpeedArcsec();
     void GoToPosition(std::int32_t PositionRequested, double Degre_per_sec);
     // Seconds for a position move of AmountOfSteps counts at Degre_per_sec.
     double ReturnTimeMove(double Degre_per_sec, double AmountOfSteps) const;

@@ -346,9 +346,12 @@ void TAxisThreadRunner::SendTrackingStep(int AxisNumber) {
     }
     // Not once a stop has taken the axis (its status goes first, then its
     // velocity): the step would start the axis again after the stop.
-    // The velocity changes at the tracking's own pace, not at the last slew's.
+    // The velocity changes at the tracking's own pace, not at the last slew's;
+    // but an axis still slowing down from a move (an abort, a stop) keeps
+    // that move's deceleration until it runs at tracking speeds.
     if (!a->DoWhileStatus(Axis_Tracking, [&] {
-            a->SetProfileAccelerationArcsec(kTrackingAccelArcsecPerSec2);
+            if (a->ProfileSpeedArcsec() <= kMaxTrackingRateArcsecPerSec)
+                a->SetProfileAccelerationArcsec(kTrackingAccelArcsecPerSec2);
             a->SetAxisSpeedDirect(speed);
         }))
         return;

@@ -57,7 +57,9 @@ TEST_F(AxisOnSimulatedDrive, VelocityMoveReachesTheDriveWithTheCommandedValues) 
     EXPECT_NEAR(countPerCyc, 102.4e-6 * kCountsPerDegree * 65536.0, 1e-6);
     EXPECT_EQ(state.operatingMode & 0x0037, 0x0037) << "loops not closed";
 
-    // Reversed direction flag: same speed, opposite sign; a slowdown keeps the ramp.
+    // Reversed direction flag: same speed, opposite sign; once the axis runs
+    // at its 1°/s, a slowdown keeps the ramp.
+    sim.withCore([](sim::SimDriveCore& c) { c.axis(0).velocity = kCountsPerDegree; });
     axis->SetAxisSpeedFast(-15.0, countPerCyc);
     EXPECT_EQ(sim.axisState(0).active.velocity, rawVelocity(-15.0 * kCountsPerArcsec));
     EXPECT_EQ(sim.axisState(0).active.acceleration, rawAcceleration(kCountsPerDegree));

@@ -202,6 +202,53 @@ TEST_F(CommandThreadRulesRealTime, AnAbortStopsASlewOrAParkFromTheMomentItIsOrde
     }
 }
 
+// Drives ten times faster than the wall clock: a slew at 5°/s stops within
+// 5 s of the drives' time at their 1°/s², half a second here.
+class CommandThreadRulesTenfold : public CommandThreadRules {
+protected:
+    CommandThreadRulesTenfold() : CommandThreadRules(10.0) {}
+};
+
+// An abort in the middle of a fast slew stops the axes at the slew's own
+// deceleration. The tracking that takes over at once (its updates every
+// 0.1 s here) does not slow that stop down to the tracking's gentle pace:
+// at 300″/s² a 5°/s axis would run on for a minute of its time.
+TEST_F(CommandThreadRulesTenfold, TrackingThatTakesOverAfterAnAbortLetsTheAxesStopAtTheSlewsPace) {
+    for (const TMountType mount : {Equatorial_GermanMount, Altaz_Mount}) {
+        SCOPED_TRACE(mount == Altaz_Mount ? "alt-azimuth" : "German");
+        start(false, mount);
+        runner->MoveEndMarginSec = 120.0;
+        ASSERT_NO_FATAL_FAILURE(waitValidPlace());
+        double ra, dec;
+        eastTarget(ra, dec, mount == Altaz_Mount ? -5.0 : 4.0);
+        if (mount == Altaz_Mount) dec = 1.0;
+        const std::uint64_t id = runner->MoveTo(ra, dec);
+        // In arc seconds per second of the drive's own time.
+        const auto speedAsec = [](sim::SimulatedDrive& s, const THardware_Parameters& hw) {
+            return std::fabs(s.axisState(0).velocity) * 1296000.0 / double(hw.ParamsMiscION.NbStepsPerTour);
+        };
+        // An axis well under way.
+        ASSERT_TRUE(serveUntil([&] {
+            return std::max(speedAsec(sim1, param.HWParam_Axe1), speedAsec(sim2, param.HWParam_Axe2)) > 3.0 * 3600.0;
+        }));
+        runner->DoStopSlewing();
+        EXPECT_EQ(waitEnd(id), TMoveEndReason::Stopped);
+        // 5 s of the drives' time at most, plus a margin: 1 s of the wall clock.
+        const auto aborted = std::chrono::steady_clock::now();
+        EXPECT_TRUE(serveUntil(
+            [&] {
+                return speedAsec(sim1, param.HWParam_Axe1) <= 600.0 && speedAsec(sim2, param.HWParam_Axe2) <= 600.0;
+            },
+            5s))
+            << "still at " << speedAsec(sim1, param.HWParam_Axe1) << " and " << speedAsec(sim2, param.HWParam_Axe2)
+            << " arcsec/s";
+        EXPECT_LT(std::chrono::steady_clock::now() - aborted, 1s);
+        runner->Disconnect();
+        runner.reset();
+        markPoweredAndPhased();
+    }
+}
+
 // ---------------------------------------------------------------- moves that end
 
 // An axis with nothing to travel has ended its move: an offset on right
