@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/widget_bench_main.h"
 #include "control_panel/axis_status/axis_status_form.h"
 
 namespace {
@@ -80,14 +81,5 @@ BENCHMARK(BM_RefreshAfterManySamples)->UseManualTime()->Iterations(3000);
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int qtArgc = 1;
-    char name[] = "bench_axis_status";
-    char* qtArgv[] = {name, nullptr};
-    QApplication app(qtArgc, qtArgv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zarvik::bench::RunBenchmarksInWidgetApplication(argc, argv, "bench_axis_status");
 }
