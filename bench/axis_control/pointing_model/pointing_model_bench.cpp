@@ -1,6 +1,7 @@
 // Cost of the pointing-model work done on every status and tracking tick:
 // the equatorial correction with its rates (two forward evaluations), the
 // equatorial inverse, and the alt-azimuth forward correction and inverse.
+#include "tests/support/source_path.h"
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,7 +14,7 @@ namespace zarvik {
 namespace {
 
 std::string Fixture(const char* name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "../../../tests/axis_control/pointing_model/fixtures" /
+    return (zarvik_test::SourcePath(__FILE__).parent_path() / "../../../tests/axis_control/pointing_model/fixtures" /
             name)
         .lexically_normal()
         .string();

@@ -1,5 +1,6 @@
 // Coefficient files of both models: the hand-written fixtures of each layout
 // (CR LF and LF) and the exact texts of every kind of bad file.
+#include "tests/support/source_path.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Fixture(const char* name) { return (fs::path(__FILE__).parent_path() / "fixtures" / name).string(); }
+std::string Fixture(const char* name) { return (zarvik_test::SourcePath(__FILE__).parent_path() / "fixtures" / name).string(); }
 
 class TempFiles {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 // A fixed UTC clock, scratch files and a captured model log for the model
 // runner tests.
+#include "tests/support/source_path.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,7 +22,7 @@
 namespace zarvik::testing {
 
 inline std::string PointingFixture(const char* name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
+    return (zarvik_test::SourcePath(__FILE__).parent_path() / "fixtures" / name).string();
 }
 
 // 2026-03-20 23:10:00 UTC.

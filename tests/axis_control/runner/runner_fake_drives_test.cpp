@@ -1,5 +1,6 @@
 // The command thread over two recording drives: start-up paths, the order
 // loop, the order operations' filters, errors, live tuning and rate choice.
+#include "tests/support/source_path.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -113,7 +114,7 @@ TEST_F(RunnerOnFakes, ResumeTakesTheLastKnownPositionAsReference) {
     stored.GermanSideCurrent = WestSideOfPier;
 
     const std::string model =
-        (std::filesystem::path(__FILE__).parent_path().parent_path() / "pointing_model" / "fixtures" /
+        (zarvik_test::SourcePath(__FILE__).parent_path().parent_path() / "pointing_model" / "fixtures" /
          "eq_versioned_german_crlf.cor")
             .string();
     for (bool withModel : {false, true}) {

@@ -2,6 +2,7 @@
 // position of the status read against ERFA, the ten-step velocity sequence,
 // the guide-pulse try-lock, failed rate computations, the drive power-loss
 // check and the limit actions.
+#include "tests/support/source_path.h"
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -718,7 +719,7 @@ TEST_F(TrackingOnFakes, RateTermsReachTheAxes) {
     for (Term term : {Term::Sun, Term::MinorBody, Term::User, Term::PointingModel}) {
         SCOPED_TRACE(static_cast<int>(term));
         allStarted.ResetEvent();
-        const std::string modelFile = (std::filesystem::path(__FILE__).parent_path().parent_path() /
+        const std::string modelFile = (zarvik_test::SourcePath(__FILE__).parent_path().parent_path() /
                                        "pointing_model" / "fixtures" / "eq_versioned_german_crlf.cor")
                                           .string();
         if (term == Term::PointingModel) {

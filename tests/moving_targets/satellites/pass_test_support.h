@@ -1,6 +1,7 @@
 #pragma once
 // Shared fixtures of the pass tests: the two element sets, the site and the
 // start of the reference day.
+#include "tests/support/source_path.h"
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 namespace zarvik::pass_test {
 
 inline std::filesystem::path Fixture(const char* name) {
-    return std::filesystem::path(__FILE__).parent_path() / "fixtures" / name;
+    return zarvik_test::SourcePath(__FILE__).parent_path() / "fixtures" / name;
 }
 
 // Julian date of 1899-12-30 00:00 UTC, day 0 of a date-time.

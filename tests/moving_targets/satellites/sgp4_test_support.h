@@ -1,5 +1,6 @@
 #pragma once
 // Element sets for the propagator tests, read from TLE lines.
+#include "tests/support/source_path.h"
 #include <filesystem>
 #include <string>
 
@@ -8,7 +9,7 @@
 namespace zarvik::sgp4_test {
 
 inline std::string Fixture(const char* name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
+    return (zarvik_test::SourcePath(__FILE__).parent_path() / "fixtures" / name).string();
 }
 
 // A record as the element store holds it (iflag set), from a name line and

@@ -1,5 +1,6 @@
 // TLE decoding against python3-sgp4's twoline2rv over the verification file,
 // the number-field rules, and the stored record's byte layout.
+#include "tests/support/source_path.h"
 #include "moving_targets/satellites/tle_elements.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Fixture(const char* name) { return fs::path(__FILE__).parent_path() / "fixtures" / name; }
+fs::path Fixture(const char* name) { return zarvik_test::SourcePath(__FILE__).parent_path() / "fixtures" / name; }
 
 std::vector<std::string> ReadLines(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
