@@ -4,6 +4,7 @@
 // own texts, and marked with QT_TRANSLATE_NOOP so the translation tools find
 // them; the program installs the look-up in its interface language. Without
 // one (tools, tests of these layers) the French text is used.
+#include <initializer_list>
 #include <string>
 
 #ifndef QT_TRANSLATE_NOOP
@@ -18,5 +19,11 @@ void setUiTextLookup(UiTextLookup lookup);
 
 // The text in the interface language; for a printf format, the translated format.
 std::string uiText(const char* context, const char* french);
+
+// A marked template whose places %1 to %9 take the arguments, each as it is
+// given (values, names, file names). uiFormat is what a person reads, in the
+// interface language; frenchFormat is the same text for the logs.
+std::string uiFormat(const char* context, const char* frenchTemplate, std::initializer_list<std::string> args);
+std::string frenchFormat(const char* frenchTemplate, std::initializer_list<std::string> args);
 
 }  // namespace platform

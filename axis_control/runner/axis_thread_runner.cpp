@@ -16,6 +16,7 @@
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "platform/dispatcher.h"
+#include "platform/ui_text.h"
 #include "platform/user_prompt.h"
 
 namespace zarvik {
@@ -376,8 +377,9 @@ std::string TAxisThreadRunner::NonFatalMessage() const {
     return FError_NonFatalMessage;
 }
 
-void TAxisThreadRunner::Global_ErrorDisp(const std::string& MessageE) {
+void TAxisThreadRunner::Global_ErrorDisp(const std::string& Text) {
     try {
+        const std::string MessageE = ShownText(Text);
         auto& d = platform::dispatcher();
         if (d.onMainThread()) {
             ErrorMessageBox(MessageE);
@@ -415,18 +417,36 @@ void TAxisThreadRunner::DoOnEndSlew() {
 }
 
 void TAxisThreadRunner::AskContinueInitOnMarks() {
-    FProceed_Init = platform::askYesNoOnMainThread(
-        "Attention, le télescope doit être sur ses marques pour continuer l'intialisation, continuer ?");
+    FProceed_Init = platform::askYesNoOnMainThread(platform::uiText(
+        kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Attention, le télescope doit être sur ses marques "
+                                                                      "pour continuer l'intialisation, continuer ?")));
 }
 
 void TAxisThreadRunner::AskContinueInitOnRecovery() {
-    FProceed_Init = platform::askYesNoOnMainThread(
-        "Attention, le télescope va repartir sur la position où il était aprés la derniere erreur, continuer ?");
+    FProceed_Init = platform::askYesNoOnMainThread(platform::uiText(
+        kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Attention, le télescope va repartir sur la "
+                                                                      "position où il était aprés la derniere erreur, "
+                                                                      "continuer ?")));
 }
 
 void TAxisThreadRunner::ShowNonFatalError() {
-    const std::string text = NonFatalMessage();
+    const std::string text = ShownText(NonFatalMessage());
     platform::askYesNoOnMainThread(text);
+}
+
+std::string TAxisThreadRunner::ShownText(const std::string& French) {
+    // Line by line: an error text may gather several causes.
+    std::string out;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t end = French.find('\n', from);
+        const std::string line = French.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        out += line.empty() ? line : platform::uiText(kRunnerTexts, line.c_str());
+        if (end == std::string::npos) break;
+        out += '\n';
+        from = end + 1;
+    }
+    return out;
 }
 
 std::string TAxisThreadRunner::AxisRecordName(int AxisNumber) const {

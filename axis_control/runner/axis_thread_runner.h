@@ -303,6 +303,10 @@ public:
     // 4 degrees); Distance in radians (left as it was on a side mismatch).
     bool CheckAccelerometerConsistency(TGermanSide MountSide, TGermanSide AcceleroSide, double RA, double RAAccelero,
                                        double Dec, double DecAccelero, double& Distance);
+    // Why the last check above disagreed: the accelerometers' pier side when
+    // the sides differed (no distance was measured then), UnknowSideOfPier
+    // when the distance was beyond the limit. Any thread.
+    TGermanSide AcceleroDisagreeingSide() const { return FAcceleroDisagreeingSide.load(); }
     // A guide pulse of |Msec| ms on one axis at its guide rate, the sign giving
     // the direction; returns at once (the pulse runs on a thread of its own):
     // false when the axis refused it (no axis, not tracking, a guide rate the
@@ -325,7 +329,16 @@ public:
     void SetErrorMessage(const std::string& Text);
     // On the main thread: the error box at once. Elsewhere: queued for the
     // window and WM_DISPLAY_ERROR_TEXT posted. Never raises.
-    void Global_ErrorDisp(const std::string& MessageE);
+    // A constant text marked in the translation context below is shown in
+    // the interface language; a text built from a template comes already
+    // translated (platform::uiFormat).
+    void Global_ErrorDisp(const std::string& Text);
+    // The texts a person reads from the command thread are marked in this
+    // context; the logs keep them in French.
+    static constexpr const char* kRunnerTexts = "zarvik::TAxisThreadRunner";
+    // A text of the command thread (its lines each a marked French text) in
+    // the interface language; unmarked lines stay as they are.
+    static std::string ShownText(const std::string& French);
     std::string NonFatalMessage() const;
 
     // ---- Public fields ----
@@ -718,6 +731,7 @@ private:
     TDataSetPeriodicAbsPos FRawAbsPosAcce;
     TParamOutAcceleroAbsPos FComputedAcceAbs;
     std::int32_t FAskForDiscrepency = 0, FValidDiscrepency = 0;
+    std::atomic<TGermanSide> FAcceleroDisagreeingSide{UnknowSideOfPier};
     std::atomic<bool> FSafetyFlipMountEnabled{true};
     std::atomic<std::int32_t> FindexSpeedTableSat{0}, FindexSpeedTableSatPrev{0};
     std::atomic<bool> FSatelliteTrackAborted{false};

@@ -15,6 +15,7 @@
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/stored_positions.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -170,7 +171,11 @@ void TAxisThreadRunner::EndMoveTimedOut() {
     FDoFlipMount = NoFlip;
     StopSiderealTracking();
     GlobalStatus = Gstat_Stopped;
-    Global_ErrorDisp(text);
+    Global_ErrorDisp(platform::uiFormat(
+        kRunnerTexts,
+        QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                          "Mouvement non terminé dans le temps prévu (%1 s) : les deux axes sont arrêtés !"),
+        {RunnerFmt("%1.0f", FMoveBoundSec.load())}));
     // The order loop tells the window and the clients that the mount no
     // longer tracks (their controls leave the moving state); its stop finds
     // the axes already at rest.

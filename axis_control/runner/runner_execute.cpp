@@ -10,6 +10,7 @@
 #include "foundations/settings/general_settings.h"
 #include "motion_link/ion_module.h"
 #include "platform/dispatcher.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -170,7 +171,8 @@ void TAxisThreadRunner::RunStartupScheme(bool& UnparkPerformed) {
         case TStartupRun::InvalidConfiguration:
             RunnerLog("- Init - **** Démarrage avec conditions inconnues ****");
             RunnerLog("Pas démarré, problème de configuration !");
-            throw std::runtime_error("Erreur, ne peut démarrer, la configuration de démarrage est invalide !");
+            throw std::runtime_error(QT_TRANSLATE_NOOP(
+                "zarvik::TAxisThreadRunner", "Erreur, ne peut démarrer, la configuration de démarrage est invalide !"));
     }
 }
 
@@ -681,7 +683,9 @@ void TAxisThreadRunner::CompleteSatellitePass() {
         }
         GlobalStatus = Gstat_Stopped;
         FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
-        Global_ErrorDisp("Suivi du satellite interrompu : " + why);
+        Global_ErrorDisp(platform::uiFormat(
+            kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Suivi du satellite interrompu : %1"),
+            {ShownText(why)}));
         Raise(OnCompleteSatSlew);
         return;
     }

@@ -1,6 +1,7 @@
 // Parking (equatorial and alt-azimuth), the end of a park with its record in
 // the settings, the unpark, and the pre-positioning ahead of a satellite pass.
 #include <cmath>
+#include <limits>
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
@@ -12,21 +13,26 @@
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/general_settings.h"
 #include "foundations/settings/settings_registry.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
 namespace {
 
-void RefuseParkUnlessFinite(double A, double B) {
-    if (std::isfinite(A) && std::isfinite(B)) return;
-    const std::string text = "Position de parking non valide : parking refusé !";
+// A park position must be a place on the sky, whoever asks for it: a
+// declination (or elevation) beyond the pole would wind the axis through it,
+// and an hour angle beyond half a turn names a place the other way round.
+void RefuseParkUnlessPlace(double A, double AMax, double B, double BMax) {
+    if (std::isfinite(A) && std::isfinite(B) && std::fabs(A) <= AMax && std::fabs(B) <= BMax) return;
+    const std::string text =
+        QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Position de parking non valide : parking refusé !");
     RunnerLogError(text);
     throw ExceptionASTRO(text);
 }
 }  // namespace
 
 bool TAxisThreadRunner::ParkEquatorial(double AH, double Dec) {
-    RefuseParkUnlessFinite(AH, Dec);
+    RefuseParkUnlessPlace(AH, kPi, Dec, kHalfPi);
     const double ra = HourAngleNow2Pi(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, AH);
     RunnerLog("Parking sur RA_app= " + RadToHMSText(ra) + " DEC_app=" + RadToDMSText(Dec));
     std::int32_t d1 = 0, d2 = 0;
@@ -37,7 +43,7 @@ bool TAxisThreadRunner::ParkEquatorial(double AH, double Dec) {
 }
 
 bool TAxisThreadRunner::ParkAltaz(double AZ, double ELV) {
-    RefuseParkUnlessFinite(AZ, ELV);
+    RefuseParkUnlessPlace(AZ, std::numeric_limits<double>::max(), ELV, kHalfPi);
     RunnerLog(RunnerFmt("Parking ALTAZ, AZ=%1.1f° ELV=%1.1f°", AZ * kRadToDeg, ELV * kRadToDeg));
     const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
     const TEquatorialPlace p = AzElvToRADec(AZ, ELV, TLatitude{FParamInit.GenParam.Latitude_Rad}, lon, NowUTC());

@@ -25,6 +25,7 @@
 #include "foundations/settings/general_settings.h"
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/stored_positions.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -405,7 +406,9 @@ void TAxisThreadRunner::ForceReSyncAccelerometers() {
         if (MustUsePOM()) LoadPointingModelEQ(ref.PierSideRef);
         SetReferenceAstro_Infos(ref, true);
     } catch (...) {
-        Global_ErrorDisp("Impossible de calibrer la position de la monture à partir des accéléromètre de gravité !");
+        Global_ErrorDisp(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Impossible de calibrer la position de la "
+                                                                         "monture à partir des accéléromètre de "
+                                                                         "gravité !"));
     }
 }
 
@@ -414,8 +417,10 @@ bool TAxisThreadRunner::CheckAccelerometerConsistency(TGermanSide MountSide, TGe
                                                       double& Distance) {
     if (IsGermanMount() && std::fabs(Dec) < kPierSideDecLimit && MountSide != AcceleroSide) {
         AddLogMode("Attention, coté du pied ne correspond pas avec celui des acceleromètres !", ErrorMessageLog);
+        FAcceleroDisagreeingSide = AcceleroSide;
         return false;
     }
+    FAcceleroDisagreeingSide = UnknowSideOfPier;
     Distance = AngularDistance(RA, Dec, RAAccelero, DecAccelero);
     if (!(Distance * kRadToDeg <= kAcceleroAgreementDeg)) {
         AddLogMode("Attention, distance coordonnées acceleromètre et anneau codeur superieur à 5° (en validation à la "

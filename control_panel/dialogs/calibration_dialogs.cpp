@@ -133,7 +133,7 @@ QPixmap ZenithPicture(bool tubeEast) {
     p.setBrush(QColor(60, 90, 160));
     const int x = tubeEast ? 72 : 30;
     p.drawRect(x, 12, 18, 56);  // tube pointing up
-    p.drawText(QRect(4, 4, 30, 14), Qt::AlignLeft, QStringLiteral("O"));
+    p.drawText(QRect(4, 4, 30, 14), Qt::AlignLeft, QCoreApplication::translate("zarvik::TFormDLGCoteTube", "O", "west"));
     p.drawText(QRect(86, 4, 30, 14), Qt::AlignRight, QStringLiteral("E"));
     return pm;
 }

@@ -271,15 +271,11 @@ void TFormSetupGeneral::UpdateMountType() {
 }
 
 void TFormSetupGeneral::UpdateScaleLabels() {
-    const auto s1 = ParsePlainInt(Axis[0].EditSteps->text().toStdString());
-    const auto s2 = ParsePlainInt(Axis[1].EditSteps->text().toStdString());
-    if (!s1 || !s2 || *s1 == 0 || *s2 == 0) {
-        Axis[0].LabelScale->setText(QStringLiteral("?"));
-        Axis[1].LabelScale->setText(QStringLiteral("?"));
-        return;
+    // Each axis's scale from its own count: one bad count hides only its own.
+    for (AxisControls& a : Axis) {
+        const auto steps = ParsePlainInt(a.EditSteps->text().toStdString());
+        a.LabelScale->setText(steps && *steps != 0 ? F("%1.3f", 1296000.0 / *steps) : QStringLiteral("?"));
     }
-    Axis[0].LabelScale->setText(F("%1.3f", 1296000.0 / *s1));
-    Axis[1].LabelScale->setText(F("%1.3f", 1296000.0 / *s2));
 }
 
 void TFormSetupGeneral::FillFromRecords() {

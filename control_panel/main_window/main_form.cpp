@@ -104,13 +104,6 @@ QWidget* MakePanel(QWidget* parent, int x, int y, int w, int h, const char* name
 // "%1.4f" with a dot whatever the locale.
 QString Decimal(double v) { return QString::number(v, 'g', 10); }
 
-std::optional<double> ParseNumber(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -740,19 +733,34 @@ void TMainForm::LayoutParkFields() {
     }
 }
 
-std::optional<std::pair<double, double>> TMainForm::TryReadParkFields() const {
-    const auto hh = ParseNumber(NumberEditAH_Park_HH->text());
-    const auto hm = ParseNumber(NumberEditAH_Park_MM->text());
-    const auto dd = ParseNumber(NumberEditDeCpark_DD->text());
-    const auto dm = ParseNumber(NumberEditDeCpark_MM->text());
-    if (!hh || !hm || !dd || !dm) return std::nullopt;
-    double first = *hh + *hm / 60.0;
-    double second = *dd + *dm / 60.0;
-    if (!ButtonSignParkAH->isHidden()) {
-        if (ButtonSignParkAH->text() == QStringLiteral("-")) first = -first;
-        if (ButtonSignParkDeg->text() == QStringLiteral("-")) second = -second;
+TMainForm::TParkFieldsRead TMainForm::TryReadParkFields() const {
+    TParkFieldsRead r;
+    // A refused box is named as the operator sees it: its caption and unit.
+    const auto read = [&r](TNumberEdit* box, const QLabel* caption, const QLabel* unit) -> std::optional<double> {
+        std::string problem;
+        const std::optional<double> v = box->CheckedValue(problem);
+        if (!v && !r.RefusedBox) {
+            r.RefusedBox = box;
+            r.Refusal = tr("Entrée refusée, %1 : %2")
+                            .arg(caption->text().trimmed() + QStringLiteral(" (") + unit->text() + QLatin1Char(')'),
+                                 QString::fromStdString(problem));
+        }
+        return v;
+    };
+    const auto hh = read(NumberEditAH_Park_HH, LabelPark_Hor, Label6);
+    const auto hm = read(NumberEditAH_Park_MM, LabelPark_Hor, Label9);
+    const auto dd = read(NumberEditDeCpark_DD, LabelPark_Dec, Label8);
+    const auto dm = read(NumberEditDeCpark_MM, LabelPark_Dec, Label10);
+    const bool signs = !ButtonSignParkAH->isHidden();
+    if (hh && hm) {
+        r.First = *hh + *hm / 60.0;
+        if (signs && ButtonSignParkAH->text() == QStringLiteral("-")) *r.First = -*r.First;
     }
-    return std::make_pair(first, second);
+    if (dd && dm) {
+        r.Second = *dd + *dm / 60.0;
+        if (signs && ButtonSignParkDeg->text() == QStringLiteral("-")) *r.Second = -*r.Second;
+    }
+    return r;
 }
 
 void TMainForm::TrackBarSpeedChange() {

@@ -245,10 +245,18 @@ public:
     void LayoutParkFields();
     void ShowCaptionOf(const char* Caption, bool Visible);
     void ShowParkFields(double First, double Second);
-    // Hours and degrees (degrees and degrees on an alt-azimuth mount); none
-    // when a field is not a number.
-    std::optional<std::pair<double, double>> TryReadParkFields() const;
+    // Hours and degrees (degrees and degrees on an alt-azimuth mount), each
+    // box through its own check; a coordinate is none when one of its two
+    // boxes is refused, and the first refused box is named with its reason.
+    struct TParkFieldsRead {
+        std::optional<double> First, Second;
+        TNumberEdit* RefusedBox = nullptr;
+        QString Refusal;
+    };
+    TParkFieldsRead TryReadParkFields() const;
     void TrackBarSpeedChange();
+    // The rate choice set back to the rate the command thread follows now.
+    void ShowMountRateChoice();
 
     // The mount's command thread while connected; null while offline.
     std::unique_ptr<TAxisThreadRunner> AxisThreadRunner;

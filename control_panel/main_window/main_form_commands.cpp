@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 #include <cmath>
 #include <mutex>
@@ -240,17 +241,28 @@ std::uint64_t TMainForm::DoUnpark() {
     return AxisThreadRunner ? AxisThreadRunner->DO_UnPark() : 0;
 }
 
-std::optional<std::pair<double, double>> TMainForm::ReadParkHADec() {
-    const auto v = TryReadParkFields();
-    if (!v) ErrorMessageBox(tr("Erreur de saisie des coordonnées de parking !").toStdString());
-    return v;
+namespace {
+
+// A park box refused as it was left still holds the refused text: the park
+// is read through the same checks, and a refusal names the box, gives it the
+// focus back and gives no target.
+std::optional<std::pair<double, double>> AcceptedPark(const TMainForm::TParkFieldsRead& v) {
+    if (v.RefusedBox) {
+        ErrorMessageBox((TMainForm::tr("Erreur de saisie des coordonnées de parking !") + QLatin1Char('\n') + v.Refusal)
+                            .toStdString());
+        v.RefusedBox->setFocus(Qt::OtherFocusReason);
+        return std::nullopt;
+    }
+    return std::make_pair(*v.First, *v.Second);
 }
+
+}  // namespace
+
+std::optional<std::pair<double, double>> TMainForm::ReadParkHADec() { return AcceptedPark(TryReadParkFields()); }
 
 std::optional<std::pair<double, double>> TMainForm::ReadParkAzElv() {
     // The sign buttons are hidden on an alt-azimuth mount: the signs are not read.
-    const auto v = TryReadParkFields();
-    if (!v) ErrorMessageBox(tr("Erreur de saisie des coordonnées de parking !").toStdString());
-    return v;
+    return AcceptedPark(TryReadParkFields());
 }
 
 void TMainForm::Dopark() {
@@ -283,7 +295,9 @@ void TMainForm::Dopark() {
 
 std::uint64_t TMainForm::ASCOM_PrfPark(double AHpark_hh, double DecPark_deg) {
     ButtonPark->setEnabled(false);
-    if (!std::isfinite(AHpark_hh) || !std::isfinite(DecPark_deg)) {
+    // Not a place on the sky: nothing is stored (the command thread would
+    // refuse it too).
+    if (!(std::fabs(AHpark_hh) <= 12.0) || !(std::fabs(DecPark_deg) <= 90.0)) {
         AddLog("Position de parking invalide refusée", ErrorMessageLog, NoLevel);
         return 0;
     }
@@ -334,11 +348,30 @@ void TMainForm::RadioGroupSpeeds_DiffsClick() {
             type = Sun_Speed;
             break;
         case 3: {
+            // A refused box is not a rate of 0, and a rate the command thread
+            // would not follow is not shown as followed: the choice goes back
+            // to what the mount does.
+            if (!FieldsAccepted({{NumberEditRAappSpeed, StaticText16->text().trimmed()},
+                                 {NumberEditDECappSpeed, StaticText17->text().trimmed()}})) {
+                ShowMountRateChoice();
+                return;
+            }
+            const TRatePair r =
+                CustomRates(RadioGroupFormatSpeed->ItemIndex(), *FieldNumber(NumberEditRAappSpeed),
+                            *FieldNumber(NumberEditDECappSpeed), Infos_Astro.Delta_Apparent);
+            const double bound = TAxisThreadRunner::kMaxTrackingRateArcsecPerSec;
+            if (!(std::fabs(r.RA) <= bound && std::fabs(r.Dec) <= bound)) {
+                ErrorMessageBox(tr("Vitesse utilisateur refusée : %1\"/s en ALPHA, %2\"/s en DELTA, la monture ne "
+                                   "suit pas au-delà de %3\"/s !")
+                                    .arg(r.RA, 0, 'g', 6)
+                                    .arg(r.Dec, 0, 'g', 6)
+                                    .arg(bound, 0, 'f', 0)
+                                    .toStdString());
+                ShowMountRateChoice();
+                return;
+            }
             EnableCustomSpeeds();
             type = Custom_speed;
-            const TRatePair r =
-                CustomRates(RadioGroupFormatSpeed->ItemIndex(), FieldNumber(NumberEditRAappSpeed).value_or(0.0),
-                            FieldNumber(NumberEditDECappSpeed).value_or(0.0), Infos_Astro.Delta_Apparent);
             raRate = r.RA;
             decRate = r.Dec;
             break;
@@ -500,6 +533,18 @@ void TMainForm::ButtonTestClick() {
         (void)MovingTargetDialogs.SelectMinorBody(this);
     else
         AddLogMsg("Fenêtre non disponible dans cette version : SelectAster");
+}
+
+void TMainForm::ShowMountRateChoice() {
+    TSpeedvariable type = Sidereal_Speed;
+    double ra = 0.0, dec = 0.0;
+    if (AxisThreadRunner) AxisThreadRunner->GetSpeedType(type, ra, dec);
+    // The mount already does it: nothing is handed over again.
+    {
+        const QSignalBlocker quiet(RadioGroupSpeeds_Diffs);
+        RadioGroupSpeeds_Diffs->setItemIndex(static_cast<int>(type));
+    }
+    if (type == Custom_speed) EnableCustomSpeeds();
 }
 
 }  // namespace zarvik

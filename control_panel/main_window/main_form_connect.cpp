@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "control_panel/main_window/main_commands_logic.h"
 #include "control_panel/main_window/main_form.h"
 #include "control_panel/shell/single_copy.h"
 #include "foundations/astro/angle_units.h"
@@ -28,6 +29,13 @@ const char* const kWaitEndOfMoves = QT_TRANSLATE_NOOP(
     "zarvik::TMainForm",
     "Le télescope est en parking ou en déplacement, SVP, attendez la fin de ces mouvements avant de vous "
     "déconnecter !");
+
+// What the park boxes show for a stored coordinate (hours or degrees).
+double ShownParkValue(double Value, bool Signs) {
+    const TParkFieldParts p = ParkFieldPartsOf(Value);
+    const double shown = static_cast<double>(p.Whole) + static_cast<double>(p.Minutes) / 60.0;
+    return Signs && !p.Plus ? -shown : shown;
+}
 
 }  // namespace
 
@@ -237,7 +245,7 @@ void TMainForm::AxisThreadRunnerTerminate(TAxisThreadRunner& Sender) {
         Connected = false;
         TimerMain->stop();
         PublishActivity(false);
-        if (!error.empty()) ShowFront(error);
+        if (!error.empty()) ShowFront(TAxisThreadRunner::ShownText(error));
     } catch (...) {
     }
 }
@@ -299,31 +307,31 @@ bool TMainForm::FormCloseQuery() {
 }
 
 void TMainForm::SaveSettingsFromWindow() {
-    // A field that is not a number keeps what is stored.
-    const auto park = TryReadParkFields();
-    bool raOk = false, decOk = false;
-    const double raSpeed = NumberEditRAappSpeed->text().trimmed().toDouble(&raOk);
-    const double decSpeed = NumberEditDECappSpeed->text().trimmed().toDouble(&decOk);
+    // A field its box refuses keeps what is stored; the others are saved.
+    const TParkFieldsRead park = TryReadParkFields();
+    const bool signs = !ButtonSignParkAH->isHidden();
+    std::string problem;
+    const std::optional<double> raSpeed = NumberEditRAappSpeed->CheckedValue(problem);
+    const std::optional<double> decSpeed = NumberEditDECappSpeed->CheckedValue(problem);
     {
         std::lock_guard g(ProcessRecordsLock());
-        if (park) {
-            if (GeneralParameters.MounType == Altaz_Mount) {
-                // On an alt-azimuth mount the fields hold azimuth and elevation.
-                GeneralParameters.ParkInfos.AZPark = park->first * kDegToRad;
-                GeneralParameters.ParkInfos.ELVPark = park->second * kDegToRad;
-            } else {
-                GeneralParameters.ParkInfos.AHPark = HoursToRad(park->first);
-                GeneralParameters.ParkInfos.DecPark = park->second * kDegToRad;
-            }
-        } else {
-            AddLogMode("Champs de parking illisibles, position de parking enregistrée conservée", WarningMessageLog);
-        }
-        if (raOk && decOk && std::isfinite(raSpeed) && std::isfinite(decSpeed)) {
-            GeneralParameters.RASpeed = raSpeed;
-            GeneralParameters.DESpeed = decSpeed;
-        } else {
-            AddLogMode("Vitesses différentielles illisibles, valeurs enregistrées conservées", WarningMessageLog);
-        }
+        // On an alt-azimuth mount the fields hold azimuth and elevation.
+        const bool altaz = GeneralParameters.MounType == Altaz_Mount;
+        TParkInfos& p = GeneralParameters.ParkInfos;
+        double& first = altaz ? p.AZPark : p.AHPark;
+        double& second = altaz ? p.ELVPark : p.DecPark;
+        // A coordinate left as it was shown keeps the stored value, not its
+        // rounding to whole minutes.
+        const double firstShown = altaz ? first * kRadToDeg : RadToHours(first);
+        if (park.First && *park.First != ShownParkValue(firstShown, signs))
+            first = altaz ? *park.First * kDegToRad : HoursToRad(*park.First);
+        if (park.Second && *park.Second != ShownParkValue(second * kRadToDeg, signs)) second = *park.Second * kDegToRad;
+        if (park.RefusedBox)
+            AddLogMode("Champ de parking refusé, valeur enregistrée conservée", WarningMessageLog);
+        if (raSpeed) GeneralParameters.RASpeed = *raSpeed;
+        if (decSpeed) GeneralParameters.DESpeed = *decSpeed;
+        if (!raSpeed || !decSpeed)
+            AddLogMode("Vitesse différentielle refusée, valeur enregistrée conservée", WarningMessageLog);
     }
     try {
         SaveGeneralParameters();

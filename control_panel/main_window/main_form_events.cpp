@@ -313,12 +313,20 @@ void TMainForm::WMAcceleroDisagree(std::uint32_t WholeRadians, std::int32_t Hund
     if (!ask) return;
     FAskingUserSomething = true;
     const double distanceDeg = (WholeRadians + HundredthsRadian / 100.0) * 180.0 / kPi;
-    const std::string question = PrintfText(
-        tr("Il y a désaccord entre la position de la monture et celle donnée par les accéléromètres (Distance "
-           "%1.1f° > %1.1f°) ! Corriger ?")
-            .toStdString()
-            .c_str(),
-        distanceDeg, kAcceleroAgreementDeg);
+    // A pier-side disagreement measures no distance: the question names the
+    // side, since "Oui" moves the reference over to it.
+    const TGermanSide acceleroSide = AxisThreadRunner ? AxisThreadRunner->AcceleroDisagreeingSide() : UnknowSideOfPier;
+    const std::string question =
+        acceleroSide != UnknowSideOfPier
+            ? tr("Il y a désaccord entre le côté du pied de la monture et celui donné par les accéléromètres (tube "
+                 "côté %1 selon les accéléromètres) ! Corriger en passant la référence de ce côté ?")
+                  .arg(acceleroSide == WestSideOfPier ? tr("Ouest") : tr("Est"))
+                  .toStdString()
+            : PrintfText(tr("Il y a désaccord entre la position de la monture et celle donnée par les accéléromètres "
+                            "(Distance %1.1f° > %1.1f°) ! Corriger ?")
+                             .toStdString()
+                             .c_str(),
+                         distanceDeg, kAcceleroAgreementDeg);
     if (platform::userPrompt().askYesNo(question) && AxisThreadRunner) AxisThreadRunner->ForceReSyncAccelerometers();
     FAskingUserSomething = false;
 }

@@ -53,6 +53,8 @@ void TMainForm::AxisThreadRunnerDriveFault(TAxisThreadRunner& Sender) {
     const int axis = Sender.DriveFaultAxis();
     FatalError_pending = true;
     FatalError_message = Sender.DriveFaultText();
+    // The restart question and the fatal box say what failed, as the log does.
+    FatalError_shown = TAxisThreadRunner::ShownText(FatalError_message);
     AddLog(FatalError_message, ErrorMessageLog, NoLevel);
     EmergencyStopAndReport(static_cast<std::uint8_t>(axis == 2 ? 2 : 1));
 }

@@ -71,7 +71,8 @@ TRefreshView ComputeRefresh(const TRefreshInputs& In) {
     v.AngleHor = HourAngleHMSText(a.AngleHor);
     v.SidTime = RadToHMSText(a.TSL);
     v.Elevation = RadToDMSText(a.HauteurApp);
-    v.ElevationColour = a.HauteurApp >= kLowElevation ? TReadoutColour::Black : TReadoutColour::Red;
+    // Not black: the skin's own text colour stays readable on a dark skin.
+    v.ElevationColour = a.HauteurApp >= kLowElevation ? TReadoutColour::Default : TReadoutColour::Red;
     v.Azimuth = RadToDMSText(a.AzimuthApp);
     v.AltAzCaptions = altaz;
 

@@ -41,7 +41,7 @@ struct TRefreshView {
     std::string ErrRA, ErrDEC, ErrAz, ErrElv, ErrTotal, ErrAltz;
     bool ErrAltzVisible = false;
     std::string AngleHor, SidTime, Azimuth, Elevation;
-    TReadoutColour ElevationColour = TReadoutColour::Black;
+    TReadoutColour ElevationColour = TReadoutColour::Default;
     bool AltAzCaptions = false;  // speed captions become azimuth / elevation
     std::string Axis1Speed, Axis2Speed;
     std::optional<bool> FlipEnabled;  // set for a German mount only

@@ -138,7 +138,7 @@ void TFormDisplayPosTel::DrawSky(QImage& T) {
     p.setPen(Qt::white);
     DrawCenteredLabel(p, FMx - Frayon, FMy, QStringLiteral("E"), true);
     p.setPen(Qt::white);
-    DrawCenteredLabel(p, FMx + Frayon, FMy, QStringLiteral("O"), true);
+    DrawCenteredLabel(p, FMx + Frayon, FMy, tr("O", "west"), true);
     p.setPen(Qt::white);
     DrawCenteredLabel(p, FMx - r60, FMy, QStringLiteral("60°"), true);
     p.setPen(Qt::white);

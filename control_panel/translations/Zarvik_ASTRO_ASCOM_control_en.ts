@@ -232,6 +232,37 @@
     </message>
 </context>
 <context>
+    <name>zarvik::TAxisThreadRunner</name>
+    <message>
+        <source>Attention, le télescope doit être sur ses marques pour continuer l&apos;intialisation, continuer ?</source>
+        <translation>Warning, the telescope must be on its marks to continue the initialisation, continue?</translation>
+    </message>
+    <message>
+        <source>Attention, le télescope va repartir sur la position où il était aprés la derniere erreur, continuer ?</source>
+        <translation>Warning, the telescope will go back to the position it had after the last error, continue?</translation>
+    </message>
+    <message>
+        <source>Mouvement non terminé dans le temps prévu (%1 s) : les deux axes sont arrêtés !</source>
+        <translation>Move not finished within the expected time (%1 s): both axes are stopped!</translation>
+    </message>
+    <message>
+        <source>Erreur, ne peut démarrer, la configuration de démarrage est invalide !</source>
+        <translation>Error, cannot start, the start-up configuration is invalid!</translation>
+    </message>
+    <message>
+        <source>Suivi du satellite interrompu : %1</source>
+        <translation>Satellite tracking interrupted: %1</translation>
+    </message>
+    <message>
+        <source>Position de parking non valide : parking refusé !</source>
+        <translation>Invalid park position: park refused!</translation>
+    </message>
+    <message>
+        <source>Impossible de calibrer la position de la monture à partir des accéléromètre de gravité !</source>
+        <translation>Cannot calibrate the mount&apos;s position from the gravity accelerometers!</translation>
+    </message>
+</context>
+<context>
     <name>zarvik::TDLGFormWaitSatellite</name>
     <message>
         <source>Attente passage satellite</source>
@@ -943,6 +974,11 @@
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>O</source>
+        <comment>west</comment>
+        <translation>W</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TFormDisplayPosTel</name>
@@ -969,6 +1005,11 @@
     <message>
         <source>Déplacer le télescope sur ce point Alpha = %s Delta =%s (AZ = %1.1f °  Elevation = %1.1f °  AH = %s) ?</source>
         <translation>Move the telescope to this point Alpha = %s Delta =%s (AZ = %1.1f °  Elevation = %1.1f °  HA = %s)?</translation>
+    </message>
+    <message>
+        <source>O</source>
+        <comment>west</comment>
+        <translation>W</translation>
     </message>
 </context>
 <context>
@@ -2374,6 +2415,34 @@
     <message>
         <source>Bibliothèque d&apos;orbites %1 introuvable : recherche impossible !</source>
         <translation>Orbit library %1 not found: search impossible!</translation>
+    </message>
+    <message>
+        <source>Fichier non trouvé : %1 !</source>
+        <translation>File not found: %1!</translation>
+    </message>
+    <message>
+        <source>Non trouvé !</source>
+        <translation>Not found!</translation>
+    </message>
+    <message>
+        <source>Erreur dans le décodage de la ligne du fichier MPC : %1 , ligne %2</source>
+        <translation>Error decoding the MPC file&apos;s line: %1, line %2</translation>
+    </message>
+    <message>
+        <source>Objet demandé %1 , a été trouvé %2, continuer la recherche ?</source>
+        <translation>Object asked for: %1, found: %2, continue the search?</translation>
+    </message>
+    <message>
+        <source>Trouvé : %1</source>
+        <translation>Found: %1</translation>
+    </message>
+    <message>
+        <source>Error while parsing comet file (line=%1, offset=%2) |%3|</source>
+        <translation>Error while parsing comet file (line=%1, offset=%2) |%3|</translation>
+    </message>
+    <message>
+        <source>Comet search error (%1) %2</source>
+        <translation>Comet search error (%1) %2</translation>
     </message>
 </context>
 <context>
@@ -4268,6 +4337,22 @@
     <message>
         <source>Vitesse Delta :</source>
         <translation>Delta rate:</translation>
+    </message>
+    <message>
+        <source>Vitesse utilisateur refusée : %1&quot;/s en ALPHA, %2&quot;/s en DELTA, la monture ne suit pas au-delà de %3&quot;/s !</source>
+        <translation>User rate refused: %1&quot;/s in ALPHA, %2&quot;/s in DELTA, the mount does not track beyond %3&quot;/s!</translation>
+    </message>
+    <message>
+        <source>Il y a désaccord entre le côté du pied de la monture et celui donné par les accéléromètres (tube côté %1 selon les accéléromètres) ! Corriger en passant la référence de ce côté ?</source>
+        <translation>The mount&apos;s pier side and the accelerometers&apos; disagree (tube on the %1 side according to the accelerometers)! Correct by moving the reference to that side?</translation>
+    </message>
+    <message>
+        <source>Ouest</source>
+        <translation>West</translation>
+    </message>
+    <message>
+        <source>Est</source>
+        <translation>East</translation>
     </message>
 </context>
 <context>

@@ -16,17 +16,18 @@
 #include "moving_targets/minor_bodies/mpc_records.h"
 #include "moving_targets/minor_bodies/object_precision_orbit.h"
 #include "platform/paths.h"
+#include "platform/ui_text.h"
 #include "platform/user_prompt.h"
 
 namespace zarvik {
 namespace {
 
-template <typename... Args>
-std::string Format(const char* fmt, Args... args) {
-    const int n = std::snprintf(nullptr, 0, fmt, args...);
-    std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(s.data(), s.size() + 1, fmt, args...);
-    return s;
+// The texts a person reads are those of the search dialog.
+constexpr const char* kDialogTexts = "zarvik::TFormSelectAster";
+
+std::string NotFoundText(const std::string& path) {
+    return platform::uiFormat(kDialogTexts, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "Fichier non trouvé : %1 !"),
+                              {path});
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -119,7 +120,7 @@ bool MinorBodyCatalogues::IndexCatalogues() {
     const std::string cometPath = folder_ + kCometCatalogueFile;
     try {
         if (!std::filesystem::exists(asterPath)) {
-            platform::showMessageOnMainThread(Format("Fichier non trouvé : %s !", asterPath.c_str()));
+            platform::showMessageOnMainThread(NotFoundText(asterPath));
             return false;
         }
         aster_ = std::make_unique<MappedFile>(asterPath);
@@ -133,7 +134,7 @@ bool MinorBodyCatalogues::IndexCatalogues() {
         }
 
         if (!std::filesystem::exists(cometPath)) {
-            platform::showMessageOnMainThread(Format("Fichier non trouvé : %s !", cometPath.c_str()));
+            platform::showMessageOnMainThread(NotFoundText(cometPath));
             return false;
         }
         comet_ = std::make_unique<MappedFile>(cometPath);
@@ -158,7 +159,7 @@ TMinorBodySearchResult MinorBodyCatalogues::Search(const std::string& text, cons
                                                    const std::atomic<bool>* cancel) {
     std::lock_guard g(lock_);
     TMinorBodySearchResult result;
-    result.Status = "Recherche....";
+    result.Status = platform::uiText(kDialogTexts, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "Recherche...."));
     const std::string search = NormalisedSearchText(text);
     // An empty text would match the first comet of the file.
     if (!search.empty()) {
@@ -167,7 +168,7 @@ TMinorBodySearchResult MinorBodyCatalogues::Search(const std::string& text, cons
     }
     if (progress) progress(0);
     if (!result.Found) {
-        result.Status = "Non trouvé !";
+        result.Status = platform::uiText(kDialogTexts, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "Non trouvé !"));
         result.Line.clear();
     }
     return result;
@@ -196,16 +197,18 @@ bool MinorBodyCatalogues::SearchComets(const std::string& search, TMinorBodySear
             text = std::string_view(data + ofs, window);
             ofs = size;
         } else {
-            platform::showMessageOnMainThread(Format("Error while parsing comet file (line=%llu, offset=%llu) |%s|",
-                                                     static_cast<unsigned long long>(line),
-                                                     static_cast<unsigned long long>(ofs),
-                                                     std::string(data + ofs, window).c_str()));
+            platform::showMessageOnMainThread(platform::uiFormat(
+                kDialogTexts,
+                QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "Error while parsing comet file (line=%1, offset=%2) |%3|"),
+                {std::to_string(line), std::to_string(ofs), std::string(data + ofs, window)}));
             ofs += kCometLineMaxBytes + 1;
             continue;
         }
         std::string error;
         if (!DecodeCometLine(text, comet, error)) {
-            result.Error = Format("Comet search error (%llu) %s", static_cast<unsigned long long>(line), error.c_str());
+            result.Error = platform::uiFormat(
+                kDialogTexts, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "Comet search error (%1) %2"),
+                {std::to_string(line), error});
             platform::showMessageOnMainThread(result.Error);
             return false;
         }
@@ -250,18 +253,24 @@ void MinorBodyCatalogues::SearchAsteroids(const std::string& search, TMinorBodyS
         const std::string_view record(rec, kMpcorbRecordBytes - 1);
         TAster_orbit_Data aster;
         if (!DecodeAsterRecord(record, aster)) {
-            result.Error = Format("Erreur dans le décodage de la ligne du fichier MPC : %s , ligne %llu",
-                                  std::string(record).c_str(), static_cast<unsigned long long>(p));
+            result.Error = platform::uiFormat(
+                kDialogTexts,
+                QT_TRANSLATE_NOOP("zarvik::TFormSelectAster",
+                                  "Erreur dans le décodage de la ligne du fichier MPC : %1 , ligne %2"),
+                {std::string(record), std::to_string(p)});
             platform::showMessageOnMainThread(result.Error);
             return;
         }
         result.Body.IsAster = true;
         result.Body.Aster_orbit_Data = aster;
-        const std::string question = Format("Objet demandé %s , a été trouvé %s, continuer la recherche ?",
-                                            search.c_str(), std::string(name.view()).c_str());
+        const std::string question = platform::uiFormat(
+            kDialogTexts,
+            QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "Objet demandé %1 , a été trouvé %2, continuer la recherche ?"),
+            {search, std::string(name.view())});
         if (platform::askYesNoOnMainThread(question)) continue;
         result.Found = true;
-        result.Status = "Trouvé : " + search;
+        result.Status =
+            platform::uiFormat(kDialogTexts, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "Trouvé : %1"), {search});
         result.Line = std::string(record);
         return;
     }

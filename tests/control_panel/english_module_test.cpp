@@ -4,9 +4,21 @@
 // English whatever the language).
 #include <QTranslator>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+#include "axis_control/runner/axis_thread_runner.h"
+#include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/dialogs/ip_changer_network.h"
+#include "control_panel/position_view/display_pos_tel.h"
 #include "control_panel/dialogs/setup_startup_mount.h"
 #include "main_form_fixture.h"
+#include "moving_targets/minor_bodies/minor_body_catalogues.h"
+#include "moving_targets/minor_bodies/mpc_fixture.h"
+#include "platform/ui_text.h"
 #include "tests/control_panel_screens/french_texts.h"
 
 namespace zarvik {
@@ -125,6 +137,140 @@ TEST_F(EnglishModuleTest, StandardButtonsSpeakTheInterfaceLanguage) {
     TFormSetupStartupMount d(Equatorial_GermanMount);
     EXPECT_EQ(d.ButtonCancel->text().toStdString(), "Cancel");
     ExpectNoFrench(&d);
+}
+
+// West is "W" in English in the position view's sky and in the side-of-pier
+// picture: each drawing differs from the French one, whose letter is "O".
+TEST_F(EnglishModuleTest, WestIsDrawnInTheInterfaceLanguage) {
+    const auto sky = [] {
+        TFormDisplayPosTel v;
+        v.Timer->stop();
+        v.resize(400, 400);
+        v.InitParamImage();
+        v.RefreshView();
+        return v.Picture().copy();
+    };
+    const auto zenith = [] {
+        TFormDLGCoteTube d;
+        d.Latitude = 0.8;
+        d.SetSide(WestSideOfPier);
+        return d.ImageZenith->pixmap().toImage();
+    };
+    const QImage frenchSky = sky(), frenchZenith = zenith();
+    ASSERT_FALSE(frenchSky.isNull());
+    ASSERT_FALSE(frenchZenith.isNull());
+    EXPECT_EQ(sky(), frenchSky) << "the same drawing twice";
+    English english;
+    ASSERT_TRUE(english.loaded);
+    EXPECT_NE(sky(), frenchSky);
+    EXPECT_NE(zenith(), frenchZenith);
+}
+
+// The command thread's questions and error boxes, and the minor-body search,
+// are shown in the interface language; their logs keep the French.
+TEST_F(EnglishModuleTest, CoreQuestionsAndBoxesFollowTheLanguage) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("zarvik_english_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    {
+        minor_test::AsterFields ceres;
+        ceres.number = "00001";
+        ceres.readable = "(1)";
+        ceres.name = "Ceres";
+        std::ofstream(folder / kAsteroidCatalogueFile) << "MPCORB\n\n----------\n"
+                                                        << minor_test::AsterRecord(ceres) << "\n";
+    }
+    const auto search = [&] {
+        MinorBodyCatalogues catalogues(folder.string() + "/", [] { return true; });
+        catalogues.IndexCatalogues();
+        std::ofstream(folder / kCometCatalogueFile) << minor_test::CometLine({}) << "\n";
+        EXPECT_TRUE(catalogues.IndexCatalogues());
+        prompt.scriptAnswers({false});
+        const TMinorBodySearchResult found = catalogues.Search("ceres");
+        prompt.scriptAnswers({true});
+        const TMinorBodySearchResult gone = catalogues.Search("ceres");
+        fs::remove(folder / kCometCatalogueFile);
+        return std::vector<std::string>{prompt.messages().back(), prompt.questions().back(), found.Status,
+                                        gone.Status};
+    };
+    const auto core = [] {
+        return std::vector<std::string>{
+            TAxisThreadRunner::ShownText("Erreur, ne peut démarrer, la configuration de démarrage est invalide !\n"
+                                         "Position de parking non valide : parking refusé !"),
+            platform::uiFormat(TAxisThreadRunner::kRunnerTexts,
+                               "Mouvement non terminé dans le temps prévu (%1 s) : les deux axes sont arrêtés !",
+                               {"12"})};
+    };
+    const std::string missing = (folder / kCometCatalogueFile).string();
+    EXPECT_EQ(search(), (std::vector<std::string>{"Fichier non trouvé : " + missing + " !",
+                                                  "Objet demandé CERES , a été trouvé CERES, continuer la recherche ?",
+                                                  "Trouvé : CERES", "Non trouvé !"}));
+    EXPECT_EQ(core()[1], "Mouvement non terminé dans le temps prévu (12 s) : les deux axes sont arrêtés !");
+    {
+        English english;
+        ASSERT_TRUE(english.loaded);
+        EXPECT_EQ(search(), (std::vector<std::string>{"File not found: " + missing + "!",
+                                                      "Object asked for: CERES, found: CERES, continue the search?",
+                                                      "Found: CERES", "Not found!"}));
+        EXPECT_EQ(core(), (std::vector<std::string>{
+                              "Error, cannot start, the start-up configuration is invalid!\n"
+                              "Invalid park position: park refused!",
+                              "Move not finished within the expected time (12 s): both axes are stopped!"}));
+    }
+    fs::remove_all(folder);
+}
+
+// Every call below the control panel that shows a text to a person gives it
+// a text marked for translation: a French literal handed straight to a box
+// or a question would reach an English operator untranslated.
+TEST(ShownTexts, EveryLiteralTheCoreShowsIsMarkedForTranslation) {
+    namespace fs = std::filesystem;
+    const fs::path root(ZARVIK_SOURCE_DIR);
+    const std::regex call(R"((askYesNoOnMainThread|showMessageOnMainThread|Global_ErrorDisp|ErrorMessageBox|InfoMessageBox|askYesNo|showMessage)\s*\()");
+    const std::regex declaration(R"((void|bool|std::string)\s+[\w:]*$)");
+    const std::regex wordy(R"("[^"]*[A-Za-z]{2}[^"]*")");
+    std::vector<std::string> unmarked;
+    for (const char* folder : {"axis_control", "moving_targets", "foundations", "motion_link", "orbit_library"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            const fs::path& path = entry.path();
+            if (path.extension() != ".cpp") continue;
+            // The Qt half of the moving targets translates with tr().
+            if (path.string().find("/moving_targets/qt/") != std::string::npos) continue;
+            std::ifstream in(path);
+            std::stringstream all;
+            all << in.rdbuf();
+            const std::string text = all.str();
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it) {
+                const std::size_t open = static_cast<std::size_t>(it->position() + it->length());
+                const std::size_t lineStart = text.rfind('\n', static_cast<std::size_t>(it->position())) + 1;
+                const std::string before = text.substr(lineStart, static_cast<std::size_t>(it->position()) - lineStart);
+                if (std::regex_search(before, declaration)) continue;
+                // The arguments, up to the closing parenthesis (strings skipped).
+                int depth = 1;
+                bool inString = false;
+                std::size_t end = open;
+                for (; end < text.size() && depth > 0; ++end) {
+                    const char c = text[end];
+                    if (inString) {
+                        if (c == '\\') ++end;
+                        else if (c == '"') inString = false;
+                    } else if (c == '"') {
+                        inString = true;
+                    } else if (c == '(') {
+                        ++depth;
+                    } else if (c == ')') {
+                        --depth;
+                    }
+                }
+                const std::string args = text.substr(open, end - open);
+                if (std::regex_search(args, wordy) && args.find("QT_TRANSLATE_NOOP") == std::string::npos) {
+                    const auto line = std::count(text.begin(), text.begin() + static_cast<long>(open), '\n') + 1;
+                    unmarked.push_back(fs::relative(path, root).string() + ":" + std::to_string(line));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(unmarked, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -490,6 +490,63 @@ TEST_F(MainFormCommandsTest, GermanCalibrationAsksTheSideAndTheReferenceReachesT
     EXPECT_NEAR(w.AxisThreadRunner->GetReferenceCal().Alpha_App, ra, 1e-5);
 }
 
+// A user rate the command thread would not follow (beyond its bound once the
+// format is converted), or a box refused as it was left, is refused with a
+// message: the choice goes back to the rate the mount follows, never read as 0.
+TEST_F(MainFormCommandsTest, AUserRateTheMountWouldNotFollowIsRefused) {
+    TMainForm& w = connectedWindow(false);
+    ASSERT_TRUE(w.RadioGroupSpeeds_Diffs->isEnabled());
+    // The "/min format divides by the cosine of the declination of the
+    // window's snapshot: held at 60° (the refresh would renew it).
+    w.TimerMain->stop();
+    w.Infos_Astro.Delta_Apparent = 60.0 * kDegToRad;
+    w.RadioGroupSpeeds_Diffs->setItemIndex(1);
+    struct Case {
+        int format;
+        const char* first;
+        const char* second;
+        const char* named;  // the refused box's caption, or the bound
+    } cases[] = {
+        {0, "900000000", "0", "600"},
+        {0, "0", "-2160100", "600"},
+        {0, "abc", "0", "ALPHA"},
+        {0, "0", "", "DELTA"},
+        // 594"/s along the right ascension at a position angle of 90°: 1188"/s
+        // once divided by the cosine of the declination.
+        {1, "35640", "90", "1188"},
+        {1, "36060", "0", "600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.second);
+        w.RadioGroupFormatSpeed->setItemIndex(c.format);
+        w.NumberEditRAappSpeed->setText(QString::fromLatin1(c.first));
+        w.NumberEditDECappSpeed->setText(QString::fromLatin1(c.second));
+        const std::size_t messages = prompt.messages().size();
+        w.RadioGroupSpeeds_Diffs->setItemIndex(3);
+        ASSERT_EQ(prompt.messages().size(), messages + 1);
+        EXPECT_NE(prompt.messages().back().find(c.named), std::string::npos) << prompt.messages().back();
+        EXPECT_EQ(w.RadioGroupSpeeds_Diffs->ItemIndex(), 1);
+        EXPECT_TRUE(w.NumberEditRAappSpeed->isEnabled());
+        TSpeedvariable type{};
+        double raRate = -1, decRate = -1;
+        ASSERT_TRUE(w.AxisThreadRunner->GetSpeedType(type, raRate, decRate));
+        EXPECT_EQ(type, Moon_Speed);
+    }
+    // At the bound itself the rate is followed.
+    w.RadioGroupFormatSpeed->setItemIndex(0);
+    w.NumberEditRAappSpeed->setText(QStringLiteral("2160000"));
+    w.NumberEditDECappSpeed->setText(QStringLiteral("-2160000"));
+    const std::size_t messages = prompt.messages().size();
+    w.RadioGroupSpeeds_Diffs->setItemIndex(3);
+    EXPECT_EQ(prompt.messages().size(), messages);
+    TSpeedvariable type{};
+    double raRate = -1, decRate = -1;
+    ASSERT_TRUE(w.AxisThreadRunner->GetSpeedType(type, raRate, decRate));
+    EXPECT_EQ(type, Custom_speed);
+    EXPECT_DOUBLE_EQ(raRate, 600.0);
+    EXPECT_DOUBLE_EQ(decRate, -600.0);
+}
+
 TEST_F(MainFormCommandsTest, RateChoiceReachesTheCommandThread) {
     TMainForm& w = connectedWindow(false);
     ASSERT_TRUE(w.RadioGroupSpeeds_Diffs->isEnabled());
@@ -677,18 +734,64 @@ TEST_F(MainFormCommandsTest, MalformedParkFieldsGiveNoParkOnEveryMount) {
             std::lock_guard l(ProcessRecordsLock());
             before = GeneralParameters.ParkInfos;
         }
-        const std::size_t messages = prompt.messages().size();
-        w.NumberEditDeCpark_DD->setText(QStringLiteral("1,5"));
-        w.Dopark();
-        ASSERT_EQ(prompt.messages().size(), messages + 1);
-        EXPECT_EQ(prompt.messages().back(), "Erreur de saisie des coordonnées de parking !");
-        EXPECT_TRUE(w.ButtonPark->isEnabled());
+        // Not a number, and a number its box refuses: the box is named.
+        for (const char* text : {"1,5", "200", "-90"}) {
+            SCOPED_TRACE(text);
+            const std::size_t messages = prompt.messages().size();
+            w.NumberEditDeCpark_DD->setText(QString::fromUtf8(text));
+            w.Dopark();
+            ASSERT_EQ(prompt.messages().size(), messages + 1);
+            const std::string shown = prompt.messages().back();
+            EXPECT_EQ(shown.rfind("Erreur de saisie des coordonnées de parking !\n", 0), 0u) << shown;
+            EXPECT_NE(shown.find(mount == Altaz_Mount ? "Hauteur" : "Declinaison"), std::string::npos) << shown;
+            EXPECT_TRUE(w.ButtonPark->isEnabled());
+            std::lock_guard l(ProcessRecordsLock());
+            EXPECT_EQ(GeneralParameters.ParkInfos.AHPark, before.AHPark);
+            EXPECT_EQ(GeneralParameters.ParkInfos.DecPark, before.DecPark);
+            EXPECT_EQ(GeneralParameters.ParkInfos.AZPark, before.AZPark);
+            EXPECT_EQ(GeneralParameters.ParkInfos.ELVPark, before.ELVPark);
+        }
+    }
+}
+
+// A park box refused by its range was used, stored and parked to: now the
+// park button gives no order and the close keeps the stored declination
+// while the accepted hour angle is saved.
+TEST_F(MainFormCommandsTest, ARefusedParkBoxGivesNoParkAndIsNotSavedOnClose) {
+    WriteRegisteryValue("\\Park\\", "AHpark", 0.5);
+    WriteRegisteryValue("\\Park\\", "DECpark", 0.25);
+    TMainForm& w = connectedWindow(false);
+    ASSERT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Tracking);
+    TParkInfos before;
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        before = GeneralParameters.ParkInfos;
+    }
+    w.ShowParkFields(2.5, 200.0);
+    EXPECT_EQ(w.NumberEditDeCpark_DD->text(), QStringLiteral("200"));
+    const std::size_t messages = prompt.messages().size();
+    QTest::mouseClick(w.ButtonPark, Qt::LeftButton);
+    ASSERT_EQ(prompt.messages().size(), messages + 1);
+    EXPECT_NE(prompt.messages().back().find("Declinaison"), std::string::npos) << prompt.messages().back();
+    EXPECT_NE(prompt.messages().back().find("89"), std::string::npos) << prompt.messages().back();
+    EXPECT_TRUE(w.AxisThreadRunner->PendingOrders().empty());
+    EXPECT_TRUE(w.ButtonPark->isEnabled());
+    {
         std::lock_guard l(ProcessRecordsLock());
         EXPECT_EQ(GeneralParameters.ParkInfos.AHPark, before.AHPark);
         EXPECT_EQ(GeneralParameters.ParkInfos.DecPark, before.DecPark);
-        EXPECT_EQ(GeneralParameters.ParkInfos.AZPark, before.AZPark);
-        EXPECT_EQ(GeneralParameters.ParkInfos.ELVPark, before.ELVPark);
     }
+    freshStatus(w);
+    EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Tracking);
+
+    // Closing while tracking asks first.
+    prompt.scriptAnswers({true});
+    EXPECT_TRUE(w.FormClose());
+    double ah = 0, dec = 0;
+    ReadRegistryFloat("\\Park\\", "AHpark", ah, 0);
+    ReadRegistryFloat("\\Park\\", "DECpark", dec, 0);
+    EXPECT_NEAR(ah, HoursToRad(2.5), 1e-12);
+    EXPECT_DOUBLE_EQ(dec, before.DecPark);
 }
 
 TEST_F(MainFormCommandsTest, TrackingButtonClientParkAndFlip) {
@@ -705,6 +808,19 @@ TEST_F(MainFormCommandsTest, TrackingButtonClientParkAndFlip) {
     EXPECT_EQ(w.ButtonStopSideral->text(), QString::fromUtf8("Stop sidéral"));
     ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Tracking; }));
 
+    // A client's park on no place of the sky is refused and not stored.
+    {
+        TParkInfos before;
+        {
+            std::lock_guard l(ProcessRecordsLock());
+            before = GeneralParameters.ParkInfos;
+        }
+        EXPECT_EQ(w.ASCOM_PrfPark(0.0, -200.0), 0u);
+        EXPECT_EQ(w.ASCOM_PrfPark(13.0, 10.0), 0u);
+        std::lock_guard l(ProcessRecordsLock());
+        EXPECT_EQ(GeneralParameters.ParkInfos.AHPark, before.AHPark);
+        EXPECT_EQ(GeneralParameters.ParkInfos.DecPark, before.DecPark);
+    }
     // A client's park: the fields show it (minutes carried) and the order is given.
     w.ASCOM_PrfPark(2.9999, -45.5);
     EXPECT_FALSE(w.ButtonPark->isEnabled());

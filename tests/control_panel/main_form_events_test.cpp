@@ -150,8 +150,28 @@ TEST_F(MainFormTest, ADriveFaultOnTheCommandThreadAsksTheRestartNamingItsAxis) {
     ASSERT_NE(w.AxisThreadRunner, nullptr);
     EXPECT_EQ(w.AxisThreadRunner->DriveFaultAxis(), 2);
     EXPECT_NE(w.FatalError_message.find("perte d'alimentation"), std::string::npos) << w.FatalError_message;
+    EXPECT_NE(restartQuestions.back().find("perte d'alimentation"), std::string::npos) << restartQuestions.back();
     EXPECT_FALSE(w.AxisThreadRunner->Finished());
     EXPECT_TRUE(frontMessages.empty());
+}
+
+// Beyond the restart budget the same fault ends the connection, and the
+// fatal box says what failed after "l'erreur est :".
+TEST_F(MainFormTest, ADriveFaultBeyondTheBudgetShowsItsReasonInTheFatalBox) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.RestartAutoError = false;
+    }
+    sim2->powerCycle();
+    ASSERT_TRUE(serveUntil([&] { return !frontMessages.empty(); }));
+    EXPECT_TRUE(restartQuestions.empty());
+    const std::string& box = frontMessages[0];
+    const std::size_t at = box.find("l'erreur est : ");
+    ASSERT_NE(at, std::string::npos) << box;
+    EXPECT_NE(box.find("perte d'alimentation", at), std::string::npos) << box;
 }
 
 TEST(MainFormTexts, MountAndLatitudeInTheStatusBar) {
@@ -280,6 +300,33 @@ TEST_F(MainFormTest, AccelerometerQuestionIsAskedOnlyWhenNothingElseIs) {
     }
     w.WMAcceleroDisagree(1, 0);
     EXPECT_EQ(prompt.questions().size(), 1u);
+}
+
+// On a pier-side disagreement the command thread measures no distance: the
+// question names the side instead of a distance of 0.0°; a distance beyond
+// the limit is still told as a distance.
+TEST_F(MainFormTest, AccelerometerQuestionNamesItsRealCause) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.AbsAccelePosParams.DisplayErrorMessage = true;
+    }
+    double distance = 0.0;
+    ASSERT_FALSE(w.AxisThreadRunner->CheckAccelerometerConsistency(EastSideOfPier, WestSideOfPier, 1.0, 1.0, 0.2, 0.2,
+                                                                   distance));
+    w.WMAcceleroDisagree(0, 0);
+    ASSERT_EQ(prompt.questions().size(), 1u);
+    EXPECT_NE(prompt.questions()[0].find("côté du pied"), std::string::npos) << prompt.questions()[0];
+    EXPECT_NE(prompt.questions()[0].find("côté Ouest"), std::string::npos) << prompt.questions()[0];
+    EXPECT_EQ(prompt.questions()[0].find("Distance"), std::string::npos) << prompt.questions()[0];
+
+    ASSERT_FALSE(w.AxisThreadRunner->CheckAccelerometerConsistency(EastSideOfPier, EastSideOfPier, 1.0, 1.0, 0.2, 0.4,
+                                                                   distance));
+    w.WMAcceleroDisagree(0, 20);
+    ASSERT_EQ(prompt.questions().size(), 2u);
+    EXPECT_NE(prompt.questions()[1].find("(Distance 11.5° > 4.0°)"), std::string::npos) << prompt.questions()[1];
 }
 
 TEST_F(MainFormTest, FlipQuestionRefusedStopsFurtherQuestions) {

@@ -103,10 +103,12 @@ TEST(MainRefresh, EquinoxSwitchChoosesThePairShown) {
     EXPECT_EQ(ComputeRefresh(in).DEC, RadToDMSText(0.49));
 }
 
+// Above five degrees the read-out keeps the skin's text colour: a fixed black
+// would vanish on the dark skins.
 TEST(MainRefresh, ElevationTurnsRedBelowFiveDegrees) {
     TRefreshInputs in = LoopsOn(Equatorial_ForkMount);
     in.Astro.HauteurApp = 0.0872664611;
-    EXPECT_EQ(ComputeRefresh(in).ElevationColour, TReadoutColour::Black);
+    EXPECT_EQ(ComputeRefresh(in).ElevationColour, TReadoutColour::Default);
     in.Astro.HauteurApp = 0.0872664;
     EXPECT_EQ(ComputeRefresh(in).ElevationColour, TReadoutColour::Red);
     in.Astro.HauteurApp = -0.3;

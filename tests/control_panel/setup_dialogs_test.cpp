@@ -298,10 +298,16 @@ TEST_F(SetupDialogsTest, ScaleLabelsAndTheDriveTraceSwitch) {
     form.Axis[1].EditSteps->setText("1296000");
     form.UpdateScaleLabels();
     EXPECT_EQ(form.Axis[1].LabelScale->text(), "1.000");
+    // A count that is not one hides its own axis's scale only.
     form.Axis[1].EditSteps->setText("1e6");
     form.UpdateScaleLabels();
-    EXPECT_EQ(form.Axis[0].LabelScale->text(), "?");
+    EXPECT_EQ(form.Axis[0].LabelScale->text(), "0.027");
     EXPECT_EQ(form.Axis[1].LabelScale->text(), "?");
+    form.Axis[1].EditSteps->setText("1296000");
+    form.Axis[0].EditSteps->setText("0");
+    form.UpdateScaleLabels();
+    EXPECT_EQ(form.Axis[0].LabelScale->text(), "?");
+    EXPECT_EQ(form.Axis[1].LabelScale->text(), "1.000");
 
     struct Case {
         bool log;

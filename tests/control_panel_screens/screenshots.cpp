@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 #include <cstdio>
 #include <cstdlib>
@@ -533,10 +534,20 @@ int main(int argc, char** argv) {
     // A store and a documents folder of their own: the pictures never touch
     // the user's settings or logs.
     char scratch[] = "/tmp/zarvik_screens_XXXXXX";
+    std::string scratchDir;
     if (const char* dir = ::mkdtemp(scratch)) {
-        ::setenv("ZARVIK_SETTINGS_DB", (std::string(dir) + "/settings.sqlite3").c_str(), 1);
+        scratchDir = dir;
+        ::setenv("ZARVIK_SETTINGS_DB", (scratchDir + "/settings.sqlite3").c_str(), 1);
         ::setenv("XDG_DOCUMENTS_DIR", dir, 1);
     }
+    // The scratch store and documents go with the program.
+    struct RemoveScratch {
+        const std::string& Dir;
+        ~RemoveScratch() {
+            std::error_code ec;
+            if (!Dir.empty()) std::filesystem::remove_all(Dir, ec);
+        }
+    } removeScratch{scratchDir};
     SaveAll("");
     SaveMainWindows("");
     SaveSettingsWindows("");

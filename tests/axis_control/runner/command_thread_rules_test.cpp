@@ -463,6 +463,16 @@ TEST_F(CommandThreadRules, OrdersTheStateDoesNotAllowAreRefusedAndNothingMoves) 
         refused(runner->ParkTo(std::nan(""), 0.5), Gstat_Tracking);
     }
     {
+        // Finite but on no place of the sky, whoever asks: through the pole,
+        // more than half a turn of hour angle, an elevation past the zenith.
+        SCOPED_TRACE("park beyond the sky");
+        refused(runner->ParkTo(0.0, -200.0 * kDegToRad), Gstat_Tracking);
+        refused(runner->ParkTo(0.0, 90.01 * kDegToRad), Gstat_Tracking);
+        refused(runner->ParkTo(HoursToRad(12.01), 0.5), Gstat_Tracking);
+        refused(runner->ParkTo(HoursToRad(-13.0), 0.5), Gstat_Tracking);
+        refused(runner->ParkToAz(0.0, 100.0 * kDegToRad), Gstat_Tracking);
+    }
+    {
         SCOPED_TRACE("park below the live elevation limit");
         {
             std::lock_guard g(ProcessRecordsLock());
