@@ -166,7 +166,9 @@ bool TAxisThreadRunner::SlewToSatelliteStart() {
     {
         std::lock_guard g(CAxisInfosData);
         if (FSatelliteTrackingData.empty())
-            throw ExceptionASTRO("Préparation au pointage du satellite : aucune trajectoire n'a été transmise !");
+            throw ExceptionASTRO(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                                   "Préparation au pointage du satellite : aucune trajectoire n'a "
+                                                   "été transmise !"));
         s0 = FSatelliteTrackingData.front();
     }
     TAxisSingle* axes[2] = {Faxis_1.load(), Faxis_2.load()};

@@ -16,6 +16,7 @@
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "motion_link/ion_module.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -139,7 +140,8 @@ TDateTime TAxisThreadRunner::CheckSlewDestination(double RA, double Dec) {
     const TLatitude lat{FParamInit.GenParam.Latitude_Rad};
     const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
     if (!std::isfinite(RA) || !std::isfinite(Dec)) {
-        const std::string text = "Coordonnées de pointage non valides : pointage refusé !";
+        const std::string text =
+            QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Coordonnées de pointage non valides : pointage refusé !");
         RunnerLogError(text);
         throw ExceptionASTRO(text);
     }

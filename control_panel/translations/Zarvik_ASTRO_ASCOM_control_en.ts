@@ -261,6 +261,14 @@
         <source>Impossible de calibrer la position de la monture à partir des accéléromètre de gravité !</source>
         <translation>Cannot calibrate the mount&apos;s position from the gravity accelerometers!</translation>
     </message>
+    <message>
+        <source>Préparation au pointage du satellite : aucune trajectoire n&apos;a été transmise !</source>
+        <translation>Preparing the satellite slew: no trajectory was given!</translation>
+    </message>
+    <message>
+        <source>Coordonnées de pointage non valides : pointage refusé !</source>
+        <translation>Invalid slew coordinates: slew refused!</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TDLGFormWaitSatellite</name>

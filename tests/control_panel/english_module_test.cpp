@@ -196,7 +196,8 @@ TEST_F(EnglishModuleTest, CoreQuestionsAndBoxesFollowTheLanguage) {
     const auto core = [] {
         return std::vector<std::string>{
             TAxisThreadRunner::ShownText("Erreur, ne peut démarrer, la configuration de démarrage est invalide !\n"
-                                         "Position de parking non valide : parking refusé !"),
+                                         "Position de parking non valide : parking refusé !\n"
+                                         "Coordonnées de pointage non valides : pointage refusé !"),
             platform::uiFormat(TAxisThreadRunner::kRunnerTexts,
                                "Mouvement non terminé dans le temps prévu (%1 s) : les deux axes sont arrêtés !",
                                {"12"})};
@@ -214,7 +215,8 @@ TEST_F(EnglishModuleTest, CoreQuestionsAndBoxesFollowTheLanguage) {
                                                       "Found: CERES", "Not found!"}));
         EXPECT_EQ(core(), (std::vector<std::string>{
                               "Error, cannot start, the start-up configuration is invalid!\n"
-                              "Invalid park position: park refused!",
+                              "Invalid park position: park refused!\n"
+                              "Invalid slew coordinates: slew refused!",
                               "Move not finished within the expected time (12 s): both axes are stopped!"}));
     }
     fs::remove_all(folder);
