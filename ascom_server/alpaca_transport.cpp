@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace zarvik::ascom {
 namespace {
@@ -39,22 +40,150 @@ bool PollFor(int fd, short events, int ms) {
     }
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+bool SameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
 }
 
+// What the gathered bytes hold: not yet a whole request, a whole one (its
+// body included), or one refused with a status as soon as a bound is passed.
+struct Assessment {
+    enum Kind { Incomplete, Whole, Refused } kind = Incomplete;
+    int status = 0;
+};
+constexpr Assessment kIncomplete{Assessment::Incomplete, 0};
+constexpr Assessment kWhole{Assessment::Whole, 0};
+constexpr Assessment RefusedWith(int status) { return {Assessment::Refused, status}; }
+
+// A chunked body from `at`: counted as its bytes arrive, decoded and framed.
+Assessment AssessChunked(std::string_view b, std::size_t at, const AlpacaTransportLimits& limits) {
+    constexpr std::size_t kMaxSizeLine = 1024;
+    const std::size_t rawBound = 2 * limits.MaxBodyBytes + 4096;
+    std::size_t pos = at;
+    std::size_t decoded = 0;
+    for (;;) {
+        if (pos - at > rawBound) return RefusedWith(413);
+        const std::size_t end = b.find('\n', pos);
+        if (end == std::string_view::npos) return b.size() - pos > kMaxSizeLine ? RefusedWith(400) : kIncomplete;
+        if (end - pos > kMaxSizeLine) return RefusedWith(400);
+        std::size_t size = 0;
+        std::size_t i = pos;
+        for (; i < end; ++i) {
+            const char ch = b[i];
+            const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
+                              : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                              : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                                       : -1;
+            if (digit < 0) break;
+            size = size * 16 + static_cast<std::size_t>(digit);
+            if (decoded + size > limits.MaxBodyBytes) return RefusedWith(413);
+        }
+        if (i == pos) return RefusedWith(400);
+        pos = end + 1;
+        if (size == 0) {
+            // Trailer lines up to the blank line that ends the body.
+            for (;;) {
+                if (pos - at > rawBound) return RefusedWith(413);
+                const std::size_t lineEnd = b.find('\n', pos);
+                if (lineEnd == std::string_view::npos)
+                    return b.size() - pos > kMaxSizeLine ? RefusedWith(431) : kIncomplete;
+                const bool blank = lineEnd == pos || (lineEnd == pos + 1 && b[pos] == '\r');
+                pos = lineEnd + 1;
+                if (blank) return kWhole;
+            }
+        }
+        decoded += size;
+        if (b.size() < pos + size + 2) return b.size() - at > rawBound ? RefusedWith(413) : kIncomplete;
+        pos += size + 2;
+    }
+}
+
+Assessment AssessRequest(std::string_view b, const AlpacaTransportLimits& limits) {
+    const std::size_t lineEnd = b.find('\n');
+    if (lineEnd == std::string_view::npos ? b.size() > limits.MaxRequestLineBytes
+                                          : lineEnd + 1 > limits.MaxRequestLineBytes)
+        return RefusedWith(414);
+    const std::size_t headEnd = b.find("\r\n\r\n");
+    if (headEnd == std::string_view::npos) return b.size() > limits.MaxHeadBytes ? RefusedWith(431) : kIncomplete;
+    const std::size_t bodyAt = headEnd + 4;
+    if (bodyAt > limits.MaxHeadBytes) return RefusedWith(431);
+
+    bool chunked = false;
+    bool haveLength = false;
+    std::string_view length;
+    for (std::size_t pos = lineEnd + 1; pos < headEnd + 2;) {
+        const std::size_t end = b.find("\r\n", pos);
+        const std::string_view line = b.substr(pos, end - pos);
+        pos = end + 2;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view name = line.substr(0, colon);
+        const std::string_view value = Trim(line.substr(colon + 1));
+        if (SameNoCase(name, "Transfer-Encoding") && SameNoCase(value, "chunked")) chunked = true;
+        if (SameNoCase(name, "Content-Length") && !haveLength) {
+            haveLength = true;
+            length = value;
+        }
+    }
+    if (chunked) return AssessChunked(b, bodyAt, limits);
+    if (!haveLength) return kWhole;
+    if (length.empty() || length.size() > 18 ||
+        !std::all_of(length.begin(), length.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        return RefusedWith(400);
+    std::size_t bodyBytes = 0;
+    for (const char ch : length) bodyBytes = bodyBytes * 10 + static_cast<std::size_t>(ch - '0');
+    if (bodyBytes > limits.MaxBodyBytes) return RefusedWith(413);
+    return b.size() >= bodyAt + bodyBytes ? kWhole : kIncomplete;
+}
+
+const char* ReasonPhrase(int status) {
+    switch (status) {
+    case 400: return "Bad Request";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
+    default: return "Error";
+    }
+}
+
+// A refused connection lingers this long, discarding at most this much, so
+// that its peer can read the answer before the connection is reset.
+constexpr std::chrono::milliseconds kRefusalLinger{500};
+constexpr std::size_t kRefusalDiscardBytes = 256 * 1024;
+
 }  // namespace
 
+std::string RefusalText(int status) {
+    switch (status) {
+    case 413: return "Request too large (413): the body exceeds the server's limit";
+    case 414: return "URI too long (414): the request line exceeds the server's limit";
+    case 431: return "Request header fields too large (431): the head exceeds the server's limit";
+    case 400: return "Bad request (400)";
+    default: return "HTTP error " + std::to_string(status);
+    }
+}
+
 // What a worker gives the library to read and write a request: the gathered
-// bytes first, then the socket, each read bounded by the request's deadline.
+// bytes only. The gathering thread hands over a whole request, so a read
+// beyond them is a request the library parses otherwise than we do: it ends
+// there rather than waiting on the network.
 class TAlpacaTransport::BufferedStream final : public httplib::Stream {
 public:
-    BufferedStream(Connection& c, Clock::time_point deadline, std::chrono::milliseconds writeTimeout)
-        : c_(c), deadline_(deadline), writeTimeout_(writeTimeout) {}
+    BufferedStream(Connection& c, std::chrono::milliseconds writeTimeout) : c_(c), writeTimeout_(writeTimeout) {}
 
-    bool is_readable() const override { return !c_.buffer.empty() || PollFor(c_.fd, POLLIN, MillisUntil(deadline_)); }
+    bool is_readable() const override { return !c_.buffer.empty(); }
     bool is_writable() const override { return PollFor(c_.fd, POLLOUT, static_cast<int>(writeTimeout_.count())); }
 
     ssize_t read(char* ptr, size_t size) override {
@@ -64,12 +193,7 @@ public:
             c_.buffer.erase(0, n);
             return static_cast<ssize_t>(n);
         }
-        if (!PollFor(c_.fd, POLLIN, MillisUntil(deadline_))) return -1;
-        for (;;) {
-            const ssize_t n = ::recv(c_.fd, ptr, size, MSG_DONTWAIT);
-            if (n < 0 && errno == EINTR) continue;
-            return n;
-        }
+        return 0;
     }
 
     ssize_t write(const char* ptr, size_t size) override {
@@ -106,13 +230,13 @@ public:
 
 private:
     Connection& c_;
-    Clock::time_point deadline_;
     std::chrono::milliseconds writeTimeout_;
 };
 
 TAlpacaTransport::TAlpacaTransport(AlpacaTransportLimits limits) : limits_(limits) {
     if (limits_.Workers < 1) limits_.Workers = 1;
     if (limits_.PerAddressShare < 1) limits_.PerAddressShare = 1;
+    limits_.MaxHeadBytes = std::max(limits_.MaxHeadBytes, limits_.MaxRequestLineBytes);
     new_task_queue = [] { return new InlineQueue; };
     if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
     gatherThread_ = std::thread([this] { GatherLoop(); });
@@ -134,11 +258,12 @@ void TAlpacaTransport::Stop() {
     for (std::thread& t : workers_)
         if (t.joinable()) t.join();
     std::lock_guard g(lock_);
-    for (auto* list : {&gathering_, &incoming_})
+    for (auto* list : {&gathering_, &incoming_, &lingering_})
         for (auto& c : *list) Close(*c);
     for (auto& c : ready_) Close(*c);
     gathering_.clear();
     incoming_.clear();
+    lingering_.clear();
     ready_.clear();
     for (int& fd : wakePipe_) {
         if (fd >= 0) ::close(fd);
@@ -193,26 +318,16 @@ bool TAlpacaTransport::process_and_close_socket(socket_t sock) {
     return true;
 }
 
-bool TAlpacaTransport::RequestReady(const Connection& c) const {
-    const std::size_t headEnd = c.buffer.find("\r\n\r\n");
-    if (headEnd == std::string::npos) return c.buffer.size() > limits_.MaxHeadBytes;
-    // The body by its length; a chunked body (or a length beyond any limit)
-    // is read by the library from the socket, within the request's deadline.
-    const std::string head = Lower(c.buffer.substr(0, headEnd + 2));
-    if (head.find("\r\ntransfer-encoding:") != std::string::npos) return true;
-    const std::size_t at = head.find("\r\ncontent-length:");
-    if (at == std::string::npos) return true;
-    std::size_t i = at + 17;
-    while (i < head.size() && (head[i] == ' ' || head[i] == '\t')) ++i;
-    unsigned long long length = 0;
-    bool digits = false;
-    for (; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i) {
-        digits = true;
-        length = length * 10 + static_cast<unsigned>(head[i] - '0');
-        if (length > (1ull << 40)) break;
-    }
-    if (!digits || length > limits_.MaxHeadBytes * 64) return true;
-    return c.buffer.size() >= headEnd + 4 + length;
+void TAlpacaTransport::Refuse(std::unique_ptr<Connection> c, int status) {
+    const std::string text = RefusalText(status);
+    const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) +
+                               "\r\nConnection: close\r\nContent-Type: text/plain\r\nContent-Length: " +
+                               std::to_string(text.size()) + "\r\n\r\n" + text;
+    (void)!::send(c->fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(c->fd, SHUT_WR);
+    std::string().swap(c->buffer);
+    c->lingerUntil = Clock::now() + kRefusalLinger;
+    lingering_.push_back(std::move(c));
 }
 
 void TAlpacaTransport::GatherLoop() {
@@ -234,8 +349,12 @@ void TAlpacaTransport::GatherLoop() {
         for (auto it = gathering_.begin(); it != gathering_.end();) {
             Connection& c = **it;
             if (c.receiving || !c.buffer.empty()) {
-                if (RequestReady(c)) {
-                    complete.push_back(std::move(*it));
+                const Assessment a = AssessRequest(c.buffer, limits_);
+                if (a.kind != Assessment::Incomplete) {
+                    if (a.kind == Assessment::Whole)
+                        complete.push_back(std::move(*it));
+                    else
+                        Refuse(std::move(*it), a.status);
                     it = gathering_.erase(it);
                     continue;
                 }
@@ -257,6 +376,15 @@ void TAlpacaTransport::GatherLoop() {
             }
             ++it;
         }
+        for (auto it = lingering_.begin(); it != lingering_.end();) {
+            if (now >= (*it)->lingerUntil) {
+                Close(**it);
+                it = lingering_.erase(it);
+                continue;
+            }
+            next = std::min(next, (*it)->lingerUntil);
+            ++it;
+        }
         if (!complete.empty()) {
             {
                 std::lock_guard g(lock_);
@@ -268,6 +396,7 @@ void TAlpacaTransport::GatherLoop() {
         fds.clear();
         fds.push_back({wakePipe_[0], POLLIN, 0});
         for (auto& c : gathering_) fds.push_back({c->fd, POLLIN, 0});
+        for (auto& c : lingering_) fds.push_back({c->fd, POLLIN, 0});
         const int n = ::poll(fds.data(), fds.size(), MillisUntil(next) + 1);
         if (n < 0 && errno != EINTR) return;
         if (n <= 0) continue;
@@ -276,7 +405,19 @@ void TAlpacaTransport::GatherLoop() {
             while (::read(wakePipe_[0], drain, sizeof drain) > 0) {
             }
         }
-        for (std::size_t i = 1; i < fds.size(); ++i) {
+        for (std::size_t i = 1 + gathering_.size(); i < fds.size(); ++i) {
+            if (!fds[i].revents) continue;
+            Connection& c = *lingering_[i - 1 - gathering_.size()];
+            const ssize_t got = ::recv(c.fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+            if (got > 0) c.discarded += static_cast<std::size_t>(got);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) ||
+                c.discarded > kRefusalDiscardBytes)
+                Close(c);
+        }
+        lingering_.erase(std::remove_if(lingering_.begin(), lingering_.end(),
+                                        [](const std::unique_ptr<Connection>& c) { return c->fd < 0; }),
+                         lingering_.end());
+        for (std::size_t i = 1; i <= gathering_.size(); ++i) {
             if (!fds[i].revents) continue;
             Connection& c = *gathering_[i - 1];
             const ssize_t got = ::recv(c.fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
@@ -317,10 +458,9 @@ void TAlpacaTransport::WorkerLoop() {
             if (!c) return;
             ++busyByAddress_[c->ip];
         }
-        const auto deadline = (c->receiving ? c->firstByte : Clock::now()) + limits_.RequestTimeout;
         bool keep = false;
         {
-            BufferedStream stream(*c, deadline, limits_.WriteTimeout);
+            BufferedStream stream(*c, limits_.WriteTimeout);
             bool closed = false;
             ++c->served;
             const bool last = c->served >= limits_.KeepAliveMaxCount;
@@ -331,6 +471,7 @@ void TAlpacaTransport::WorkerLoop() {
             std::lock_guard g(lock_);
             if (--busyByAddress_[c->ip] <= 0) busyByAddress_.erase(c->ip);
             if (keep && !stopping_) {
+                if (c->buffer.empty() && c->buffer.capacity() > limits_.MaxHeadBytes) std::string().swap(c->buffer);
                 c->receiving = !c->buffer.empty();
                 c->firstByte = c->idleSince = Clock::now();
                 incoming_.push_back(std::move(c));
