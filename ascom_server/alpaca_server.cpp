@@ -630,6 +630,7 @@ bool AlpacaServer::Start(std::string& error) {
         }
         port_ = settings_.Port;
     }
+    http_->WidenListenQueue();
 
     if (settings_.DiscoveryPort >= 0) {
         discoveryFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -1,5 +1,7 @@
 #include "ascom_server/alpaca_transport.h"
 
+#include "ascom_server/request_framing.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -11,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <string_view>
 
 namespace zarvik::ascom {
 namespace {
@@ -40,114 +41,6 @@ bool PollFor(int fd, short events, int ms) {
     }
 }
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-// What the gathered bytes hold: not yet a whole request, a whole one (its
-// body included), or one refused with a status as soon as a bound is passed.
-struct Assessment {
-    enum Kind { Incomplete, Whole, Refused } kind = Incomplete;
-    int status = 0;
-};
-constexpr Assessment kIncomplete{Assessment::Incomplete, 0};
-constexpr Assessment kWhole{Assessment::Whole, 0};
-constexpr Assessment RefusedWith(int status) { return {Assessment::Refused, status}; }
-
-// A chunked body from `at`: counted as its bytes arrive, decoded and framed.
-Assessment AssessChunked(std::string_view b, std::size_t at, const AlpacaTransportLimits& limits) {
-    constexpr std::size_t kMaxSizeLine = 1024;
-    const std::size_t rawBound = 2 * limits.MaxBodyBytes + 4096;
-    std::size_t pos = at;
-    std::size_t decoded = 0;
-    for (;;) {
-        if (pos - at > rawBound) return RefusedWith(413);
-        const std::size_t end = b.find('\n', pos);
-        if (end == std::string_view::npos) return b.size() - pos > kMaxSizeLine ? RefusedWith(400) : kIncomplete;
-        if (end - pos > kMaxSizeLine) return RefusedWith(400);
-        std::size_t size = 0;
-        std::size_t i = pos;
-        for (; i < end; ++i) {
-            const char ch = b[i];
-            const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
-                              : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                              : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
-                                                       : -1;
-            if (digit < 0) break;
-            size = size * 16 + static_cast<std::size_t>(digit);
-            if (decoded + size > limits.MaxBodyBytes) return RefusedWith(413);
-        }
-        if (i == pos) return RefusedWith(400);
-        pos = end + 1;
-        if (size == 0) {
-            // Trailer lines up to the blank line that ends the body.
-            for (;;) {
-                if (pos - at > rawBound) return RefusedWith(413);
-                const std::size_t lineEnd = b.find('\n', pos);
-                if (lineEnd == std::string_view::npos)
-                    return b.size() - pos > kMaxSizeLine ? RefusedWith(431) : kIncomplete;
-                const bool blank = lineEnd == pos || (lineEnd == pos + 1 && b[pos] == '\r');
-                pos = lineEnd + 1;
-                if (blank) return kWhole;
-            }
-        }
-        decoded += size;
-        if (b.size() < pos + size + 2) return b.size() - at > rawBound ? RefusedWith(413) : kIncomplete;
-        pos += size + 2;
-    }
-}
-
-Assessment AssessRequest(std::string_view b, const AlpacaTransportLimits& limits) {
-    const std::size_t lineEnd = b.find('\n');
-    if (lineEnd == std::string_view::npos ? b.size() > limits.MaxRequestLineBytes
-                                          : lineEnd + 1 > limits.MaxRequestLineBytes)
-        return RefusedWith(414);
-    const std::size_t headEnd = b.find("\r\n\r\n");
-    if (headEnd == std::string_view::npos) return b.size() > limits.MaxHeadBytes ? RefusedWith(431) : kIncomplete;
-    const std::size_t bodyAt = headEnd + 4;
-    if (bodyAt > limits.MaxHeadBytes) return RefusedWith(431);
-
-    bool chunked = false;
-    bool haveLength = false;
-    std::string_view length;
-    for (std::size_t pos = lineEnd + 1; pos < headEnd + 2;) {
-        const std::size_t end = b.find("\r\n", pos);
-        const std::string_view line = b.substr(pos, end - pos);
-        pos = end + 2;
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        const std::string_view name = line.substr(0, colon);
-        const std::string_view value = Trim(line.substr(colon + 1));
-        if (SameNoCase(name, "Transfer-Encoding") && SameNoCase(value, "chunked")) chunked = true;
-        if (SameNoCase(name, "Content-Length") && !haveLength) {
-            haveLength = true;
-            length = value;
-        }
-    }
-    if (chunked) return AssessChunked(b, bodyAt, limits);
-    if (!haveLength) return kWhole;
-    if (length.empty() || length.size() > 18 ||
-        !std::all_of(length.begin(), length.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-        return RefusedWith(400);
-    std::size_t bodyBytes = 0;
-    for (const char ch : length) bodyBytes = bodyBytes * 10 + static_cast<std::size_t>(ch - '0');
-    if (bodyBytes > limits.MaxBodyBytes) return RefusedWith(413);
-    return b.size() >= bodyAt + bodyBytes ? kWhole : kIncomplete;
-}
-
 const char* ReasonPhrase(int status) {
     switch (status) {
     case 400: return "Bad Request";
@@ -161,7 +54,7 @@ const char* ReasonPhrase(int status) {
 // A refused connection lingers this long, discarding at most this much, so
 // that its peer can read the answer before the connection is reset.
 constexpr std::chrono::milliseconds kRefusalLinger{500};
-constexpr std::size_t kRefusalDiscardBytes = 256 * 1024;
+constexpr std::size_t kRefusalDiscardBytes = 64 * 1024;
 
 }  // namespace
 
@@ -238,6 +131,10 @@ TAlpacaTransport::TAlpacaTransport(AlpacaTransportLimits limits) : limits_(limit
     if (limits_.PerAddressShare < 1) limits_.PerAddressShare = 1;
     limits_.MaxHeadBytes = std::max(limits_.MaxHeadBytes, limits_.MaxRequestLineBytes);
     new_task_queue = [] { return new InlineQueue; };
+    set_socket_options([this](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listenSocket_ = sock;
+    });
     if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
     gatherThread_ = std::thread([this] { GatherLoop(); });
     for (int i = 0; i < limits_.Workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
@@ -269,6 +166,11 @@ void TAlpacaTransport::Stop() {
         if (fd >= 0) ::close(fd);
         fd = -1;
     }
+}
+
+void TAlpacaTransport::WidenListenQueue() {
+    if (listenSocket_ >= 0)
+        ::listen(listenSocket_, static_cast<int>(std::min<std::size_t>(limits_.MaxConnections, 4096)));
 }
 
 std::size_t TAlpacaTransport::GatheredConnections() const {
@@ -349,9 +251,10 @@ void TAlpacaTransport::GatherLoop() {
         for (auto it = gathering_.begin(); it != gathering_.end();) {
             Connection& c = **it;
             if (c.receiving || !c.buffer.empty()) {
-                const Assessment a = AssessRequest(c.buffer, limits_);
-                if (a.kind != Assessment::Incomplete) {
-                    if (a.kind == Assessment::Whole)
+                const RequestFraming a = FrameRequest(
+                    c.buffer, {limits_.MaxRequestLineBytes, limits_.MaxHeadBytes, limits_.MaxBodyBytes});
+                if (a.kind != RequestFraming::Incomplete) {
+                    if (a.kind == RequestFraming::Whole)
                         complete.push_back(std::move(*it));
                     else
                         Refuse(std::move(*it), a.status);

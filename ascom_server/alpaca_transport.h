@@ -67,6 +67,11 @@ public:
     bool Run();
     void Stop();
 
+    // After the bind: a listen queue deep enough that clients reconnecting
+    // in a burst do not push a new client's connection into the kernel's
+    // one-second retry (the library listens with a queue of 5).
+    void WidenListenQueue();
+
     // Connections the gathering thread holds (tests).
     std::size_t GatheredConnections() const;
 
@@ -96,6 +101,7 @@ private:
 
     AlpacaTransportLimits limits_;
     int wakePipe_[2] = {-1, -1};
+    int listenSocket_ = -1;
 
     mutable std::mutex lock_;
     std::condition_variable readyChanged_;
