@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -303,6 +304,7 @@ TEST(AlpacaTransport, AnAbortIsAnsweredWhileLocalClientsFloodAndTrickle) {
     }
     stop = true;
     for (std::thread& t : clients) t.join();
+    RecordProperty("longest_abort_ms", static_cast<int>(1000 * *std::max_element(took.begin(), took.end())));
     for (double s : took) EXPECT_LT(s, 1.0);
     server->Stop();
 }
