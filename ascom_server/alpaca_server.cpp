@@ -592,13 +592,7 @@ void AlpacaServer::InstallRoutes() {
 
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
-        switch (res.status) {
-        case 413: res.set_content("Request too large (413): the body exceeds the server's limit", "text/plain"); break;
-        case 414: res.set_content("URI too long (414): the request line exceeds the server's limit", "text/plain"); break;
-        case 400: res.set_content("Bad request (400)", "text/plain"); break;
-        case 404: res.set_content("Not found", "text/plain"); break;
-        default: res.set_content("HTTP error " + std::to_string(res.status), "text/plain");
-        }
+        res.set_content(res.status == 404 ? std::string("Not found") : RefusalText(res.status), "text/plain");
     });
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
@@ -616,6 +610,7 @@ bool AlpacaServer::Start(std::string& error) {
     limits.IdleTimeoutBusy = settings_.IdleTimeoutBusy;
     limits.BusyConnections = settings_.BusyConnections;
     limits.WriteTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.ReadWriteTimeout);
+    limits.MaxBodyBytes = settings_.MaxRequestBytes;
     http_ = std::make_unique<TAlpacaTransport>(limits);
     http_->set_payload_max_length(settings_.MaxRequestBytes);
     // Small answers go out at once instead of waiting on the peer's delayed acknowledgement.
@@ -635,6 +630,7 @@ bool AlpacaServer::Start(std::string& error) {
         }
         port_ = settings_.Port;
     }
+    http_->WidenListenQueue();
 
     if (settings_.DiscoveryPort >= 0) {
         discoveryFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -1,5 +1,7 @@
 #include "ascom_server/alpaca_transport.h"
 
+#include "ascom_server/request_framing.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -39,22 +41,42 @@ bool PollFor(int fd, short events, int ms) {
     }
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
+const char* ReasonPhrase(int status) {
+    switch (status) {
+    case 400: return "Bad Request";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
+    default: return "Error";
+    }
 }
+
+// A refused connection lingers this long, discarding at most this much, so
+// that its peer can read the answer before the connection is reset.
+constexpr std::chrono::milliseconds kRefusalLinger{500};
+constexpr std::size_t kRefusalDiscardBytes = 64 * 1024;
 
 }  // namespace
 
+std::string RefusalText(int status) {
+    switch (status) {
+    case 413: return "Request too large (413): the body exceeds the server's limit";
+    case 414: return "URI too long (414): the request line exceeds the server's limit";
+    case 431: return "Request header fields too large (431): the head exceeds the server's limit";
+    case 400: return "Bad request (400)";
+    default: return "HTTP error " + std::to_string(status);
+    }
+}
+
 // What a worker gives the library to read and write a request: the gathered
-// bytes first, then the socket, each read bounded by the request's deadline.
+// bytes only. The gathering thread hands over a whole request, so a read
+// beyond them is a request the library parses otherwise than we do: it ends
+// there rather than waiting on the network.
 class TAlpacaTransport::BufferedStream final : public httplib::Stream {
 public:
-    BufferedStream(Connection& c, Clock::time_point deadline, std::chrono::milliseconds writeTimeout)
-        : c_(c), deadline_(deadline), writeTimeout_(writeTimeout) {}
+    BufferedStream(Connection& c, std::chrono::milliseconds writeTimeout) : c_(c), writeTimeout_(writeTimeout) {}
 
-    bool is_readable() const override { return !c_.buffer.empty() || PollFor(c_.fd, POLLIN, MillisUntil(deadline_)); }
+    bool is_readable() const override { return !c_.buffer.empty(); }
     bool is_writable() const override { return PollFor(c_.fd, POLLOUT, static_cast<int>(writeTimeout_.count())); }
 
     ssize_t read(char* ptr, size_t size) override {
@@ -64,12 +86,7 @@ public:
             c_.buffer.erase(0, n);
             return static_cast<ssize_t>(n);
         }
-        if (!PollFor(c_.fd, POLLIN, MillisUntil(deadline_))) return -1;
-        for (;;) {
-            const ssize_t n = ::recv(c_.fd, ptr, size, MSG_DONTWAIT);
-            if (n < 0 && errno == EINTR) continue;
-            return n;
-        }
+        return 0;
     }
 
     ssize_t write(const char* ptr, size_t size) override {
@@ -106,14 +123,18 @@ public:
 
 private:
     Connection& c_;
-    Clock::time_point deadline_;
     std::chrono::milliseconds writeTimeout_;
 };
 
 TAlpacaTransport::TAlpacaTransport(AlpacaTransportLimits limits) : limits_(limits) {
     if (limits_.Workers < 1) limits_.Workers = 1;
     if (limits_.PerAddressShare < 1) limits_.PerAddressShare = 1;
+    limits_.MaxHeadBytes = std::max(limits_.MaxHeadBytes, limits_.MaxRequestLineBytes);
     new_task_queue = [] { return new InlineQueue; };
+    set_socket_options([this](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listenSocket_ = sock;
+    });
     if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
     gatherThread_ = std::thread([this] { GatherLoop(); });
     for (int i = 0; i < limits_.Workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
@@ -134,16 +155,22 @@ void TAlpacaTransport::Stop() {
     for (std::thread& t : workers_)
         if (t.joinable()) t.join();
     std::lock_guard g(lock_);
-    for (auto* list : {&gathering_, &incoming_})
+    for (auto* list : {&gathering_, &incoming_, &lingering_})
         for (auto& c : *list) Close(*c);
     for (auto& c : ready_) Close(*c);
     gathering_.clear();
     incoming_.clear();
+    lingering_.clear();
     ready_.clear();
     for (int& fd : wakePipe_) {
         if (fd >= 0) ::close(fd);
         fd = -1;
     }
+}
+
+void TAlpacaTransport::WidenListenQueue() {
+    if (listenSocket_ >= 0)
+        ::listen(listenSocket_, static_cast<int>(std::min<std::size_t>(limits_.MaxConnections, 4096)));
 }
 
 std::size_t TAlpacaTransport::GatheredConnections() const {
@@ -193,26 +220,16 @@ bool TAlpacaTransport::process_and_close_socket(socket_t sock) {
     return true;
 }
 
-bool TAlpacaTransport::RequestReady(const Connection& c) const {
-    const std::size_t headEnd = c.buffer.find("\r\n\r\n");
-    if (headEnd == std::string::npos) return c.buffer.size() > limits_.MaxHeadBytes;
-    // The body by its length; a chunked body (or a length beyond any limit)
-    // is read by the library from the socket, within the request's deadline.
-    const std::string head = Lower(c.buffer.substr(0, headEnd + 2));
-    if (head.find("\r\ntransfer-encoding:") != std::string::npos) return true;
-    const std::size_t at = head.find("\r\ncontent-length:");
-    if (at == std::string::npos) return true;
-    std::size_t i = at + 17;
-    while (i < head.size() && (head[i] == ' ' || head[i] == '\t')) ++i;
-    unsigned long long length = 0;
-    bool digits = false;
-    for (; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i) {
-        digits = true;
-        length = length * 10 + static_cast<unsigned>(head[i] - '0');
-        if (length > (1ull << 40)) break;
-    }
-    if (!digits || length > limits_.MaxHeadBytes * 64) return true;
-    return c.buffer.size() >= headEnd + 4 + length;
+void TAlpacaTransport::Refuse(std::unique_ptr<Connection> c, int status) {
+    const std::string text = RefusalText(status);
+    const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) +
+                               "\r\nConnection: close\r\nContent-Type: text/plain\r\nContent-Length: " +
+                               std::to_string(text.size()) + "\r\n\r\n" + text;
+    (void)!::send(c->fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(c->fd, SHUT_WR);
+    std::string().swap(c->buffer);
+    c->lingerUntil = Clock::now() + kRefusalLinger;
+    lingering_.push_back(std::move(c));
 }
 
 void TAlpacaTransport::GatherLoop() {
@@ -234,8 +251,13 @@ void TAlpacaTransport::GatherLoop() {
         for (auto it = gathering_.begin(); it != gathering_.end();) {
             Connection& c = **it;
             if (c.receiving || !c.buffer.empty()) {
-                if (RequestReady(c)) {
-                    complete.push_back(std::move(*it));
+                const RequestFraming a = FrameRequest(
+                    c.buffer, {limits_.MaxRequestLineBytes, limits_.MaxHeadBytes, limits_.MaxBodyBytes});
+                if (a.kind != RequestFraming::Incomplete) {
+                    if (a.kind == RequestFraming::Whole)
+                        complete.push_back(std::move(*it));
+                    else
+                        Refuse(std::move(*it), a.status);
                     it = gathering_.erase(it);
                     continue;
                 }
@@ -257,6 +279,15 @@ void TAlpacaTransport::GatherLoop() {
             }
             ++it;
         }
+        for (auto it = lingering_.begin(); it != lingering_.end();) {
+            if (now >= (*it)->lingerUntil) {
+                Close(**it);
+                it = lingering_.erase(it);
+                continue;
+            }
+            next = std::min(next, (*it)->lingerUntil);
+            ++it;
+        }
         if (!complete.empty()) {
             {
                 std::lock_guard g(lock_);
@@ -268,6 +299,7 @@ void TAlpacaTransport::GatherLoop() {
         fds.clear();
         fds.push_back({wakePipe_[0], POLLIN, 0});
         for (auto& c : gathering_) fds.push_back({c->fd, POLLIN, 0});
+        for (auto& c : lingering_) fds.push_back({c->fd, POLLIN, 0});
         const int n = ::poll(fds.data(), fds.size(), MillisUntil(next) + 1);
         if (n < 0 && errno != EINTR) return;
         if (n <= 0) continue;
@@ -276,7 +308,19 @@ void TAlpacaTransport::GatherLoop() {
             while (::read(wakePipe_[0], drain, sizeof drain) > 0) {
             }
         }
-        for (std::size_t i = 1; i < fds.size(); ++i) {
+        for (std::size_t i = 1 + gathering_.size(); i < fds.size(); ++i) {
+            if (!fds[i].revents) continue;
+            Connection& c = *lingering_[i - 1 - gathering_.size()];
+            const ssize_t got = ::recv(c.fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+            if (got > 0) c.discarded += static_cast<std::size_t>(got);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) ||
+                c.discarded > kRefusalDiscardBytes)
+                Close(c);
+        }
+        lingering_.erase(std::remove_if(lingering_.begin(), lingering_.end(),
+                                        [](const std::unique_ptr<Connection>& c) { return c->fd < 0; }),
+                         lingering_.end());
+        for (std::size_t i = 1; i <= gathering_.size(); ++i) {
             if (!fds[i].revents) continue;
             Connection& c = *gathering_[i - 1];
             const ssize_t got = ::recv(c.fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
@@ -317,10 +361,9 @@ void TAlpacaTransport::WorkerLoop() {
             if (!c) return;
             ++busyByAddress_[c->ip];
         }
-        const auto deadline = (c->receiving ? c->firstByte : Clock::now()) + limits_.RequestTimeout;
         bool keep = false;
         {
-            BufferedStream stream(*c, deadline, limits_.WriteTimeout);
+            BufferedStream stream(*c, limits_.WriteTimeout);
             bool closed = false;
             ++c->served;
             const bool last = c->served >= limits_.KeepAliveMaxCount;
@@ -331,6 +374,7 @@ void TAlpacaTransport::WorkerLoop() {
             std::lock_guard g(lock_);
             if (--busyByAddress_[c->ip] <= 0) busyByAddress_.erase(c->ip);
             if (keep && !stopping_) {
+                if (c->buffer.empty() && c->buffer.capacity() > limits_.MaxHeadBytes) std::string().swap(c->buffer);
                 c->receiving = !c->buffer.empty();
                 c->firstByte = c->idleSince = Clock::now();
                 incoming_.push_back(std::move(c));

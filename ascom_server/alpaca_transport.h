@@ -7,10 +7,15 @@
 // connection open, holds a worker all that while. Here one gathering thread
 // waits on every connection at once and reads what arrives; a connection gets
 // a worker only once a whole request has arrived (its head and, by its
-// Content-Length, its body), and goes back to the gathering thread after the
-// answer. So:
+// Content-Length or its chunks, its body), and goes back to the gathering
+// thread after the answer. A worker reads only what was gathered: it never
+// waits on the network for a request. So:
 //   - a request must arrive whole within RequestTimeout of its first byte,
-//     or its connection is closed;
+//     or its connection is closed, whatever rate its bytes come at;
+//   - a request line, a head or a body (in any encoding) beyond its bound is
+//     answered 414, 431 or 413 as soon as the bound is passed, and its
+//     connection closed without reading the rest (a short linger on the
+//     gathering thread lets the peer read the answer);
 //   - an idle keep-alive connection holds no worker, and is closed after
 //     IdleTimeout, or after IdleTimeoutBusy while many connections are open;
 //   - one client address holds at most PerAddressShare of the workers while
@@ -42,10 +47,16 @@ struct AlpacaTransportLimits {
     std::chrono::milliseconds IdleTimeout{5000};
     std::chrono::milliseconds IdleTimeoutBusy{500};
     std::chrono::milliseconds WriteTimeout{5000};
-    // A head longer than this goes to the library as it stands (it answers 414 or 400).
+    std::size_t MaxRequestLineBytes = 8 * 1024;
+    // The request line and the headers with their blank line.
     std::size_t MaxHeadBytes = 16 * 1024;
+    // The body once decoded; a chunked body's framing may add as much again.
+    std::size_t MaxBodyBytes = 64 * 1024;
     std::size_t KeepAliveMaxCount = 100;
 };
+
+// The text of a refusal the transport or the library answers with.
+std::string RefusalText(int status);
 
 class TAlpacaTransport final : public httplib::Server {
 public:
@@ -55,6 +66,11 @@ public:
     // Binding as the library's; Run serves until Stop (from another thread).
     bool Run();
     void Stop();
+
+    // After the bind: a listen queue deep enough that clients reconnecting
+    // in a burst do not push a new client's connection into the kernel's
+    // one-second retry (the library listens with a queue of 5).
+    void WidenListenQueue();
 
     // Connections the gathering thread holds (tests).
     std::size_t GatheredConnections() const;
@@ -69,24 +85,29 @@ private:
         std::chrono::steady_clock::time_point firstByte;
         bool receiving = false;
         std::size_t served = 0;
+        // Refused: its answer sent, what still comes is discarded until then.
+        std::chrono::steady_clock::time_point lingerUntil;
+        std::size_t discarded = 0;
     };
     class BufferedStream;
 
     bool process_and_close_socket(socket_t sock) override;
     void GatherLoop();
     void WorkerLoop();
-    // Whether the buffer holds a whole request (or as much as must go to the library).
-    bool RequestReady(const Connection& c) const;
+    // Answers status at once and lets the connection linger until it closes.
+    void Refuse(std::unique_ptr<Connection> c, int status);
     void Wake();
     void Close(Connection& c);
 
     AlpacaTransportLimits limits_;
     int wakePipe_[2] = {-1, -1};
+    int listenSocket_ = -1;
 
     mutable std::mutex lock_;
     std::condition_variable readyChanged_;
     std::vector<std::unique_ptr<Connection>> gathering_;  // waited on by the gathering thread
     std::vector<std::unique_ptr<Connection>> incoming_;   // accepted or back from a worker
+    std::vector<std::unique_ptr<Connection>> lingering_;  // refused (gathering thread only)
     std::deque<std::unique_ptr<Connection>> ready_;       // a whole request, waiting for a worker
     std::map<std::string, int> busyByAddress_;
     bool stopping_ = false;

@@ -28,6 +28,7 @@
 #include "control_panel/dialogs/startup_windows.h"
 #include "ascom_server/class_factories.h"
 #include "ascom_server/telescope.h"
+#include "ascom_server/telescope_interface.h"
 #include "control_panel/log_window/log_events_form.h"
 #include "control_panel/main_window/main_ascom_host.h"
 #include "control_panel/main_window/main_commands_logic.h"
@@ -114,7 +115,7 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
     if (!FHooks.DeveloperUser) FHooks.DeveloperUser = &IsDeveloperUser;
     if (!FHooks.JoystickPresent) FHooks.JoystickPresent = &IsJoystickPresent;
     if (!FHooks.CreateJoystickPad) FHooks.CreateJoystickPad = [this] { CreateJoystickPad(); };
-    if (!FHooks.AscomClientCount) FHooks.AscomClientCount = [] { return std::uint16_t{0}; };
+    if (!FHooks.AscomClientCount) FHooks.AscomClientCount = [] { return ascom::AscomClientCount.load(); };
     if (!FHooks.PasswordQuery)
         FHooks.PasswordQuery = [this]() -> std::optional<std::string> {
             // The entry is masked from the start: the typed text never shows.
@@ -151,6 +152,7 @@ TMainForm::~TMainForm() {
     LabelGermanPos->removeEventFilter(this);
     // No new Telescope object on a window that goes.
     ascom::SetTelescopeMaker(nullptr);
+    WaitFaultBrake();
     FormDestroy();
     FRetiredRunner.reset();
 }

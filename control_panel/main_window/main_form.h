@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,7 +58,7 @@ struct TMainFormHooks {
     std::function<bool()> DebuggerMode;
     // The developer user test; default: IsDeveloperUser.
     std::function<bool()> DeveloperUser;
-    // The count of connected ASCOM clients; default: none.
+    // The count of connected ASCOM clients; default: the program's live Telescope objects.
     std::function<std::uint16_t()> AscomClientCount;
     // The password entry: the typed text, or nothing when cancelled. Default:
     // the platform's input query in password mode.
@@ -438,6 +439,10 @@ private:
     // The ended command thread, kept until the next connection (a client's
     // request may still be inside it), and the window as the clients' host.
     std::unique_ptr<TAxisThreadRunner> FRetiredRunner;
+    // The emergency brake of a drive fault, under way beside the window's
+    // thread: its error text once ended. A runner outlives its brake.
+    std::future<std::string> FFaultBrake;
+    void WaitFaultBrake();
     std::unique_ptr<ascom::ITelescopeHost> FTelescopeHost;
     // Mount commands (main_form_commands.cpp and companions).
     void WireCommandPanels();

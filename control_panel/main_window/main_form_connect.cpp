@@ -61,6 +61,8 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
         AddLogMode("Connexion précédente terminée (" + AxisThreadRunner->ErrorMessage() + "), nouvelle connexion",
                    WarningMessageLog);
         for (const auto& hook : RunnerReleaseHooks) hook();
+        // A command thread still being braked is not freed under its brake.
+        WaitFaultBrake();
         FRetiredRunner = std::move(AxisThreadRunner);
         Connected = false;
         TimerMain->stop();
@@ -125,6 +127,7 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
         EventThrAxis.ResetEvent();
         EventAllStarted.ResetEvent();
         // 6., 7.
+        WaitFaultBrake();
         FRetiredRunner.reset();
         AxisThreadRunner =
             std::make_unique<TAxisThreadRunner>(ParamInitRunner, "Zarvik_Thread_Axis", FHooks.DriveFactory);
@@ -188,6 +191,7 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
             failed->WaitFor();
         } catch (...) {
         }
+        WaitFaultBrake();
         failed.reset();
         FDisconnecting = false;
         Connected = false;

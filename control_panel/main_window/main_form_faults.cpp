@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <chrono>
+#include <future>
 #include <mutex>
 
 #include "control_panel/dialogs/dialog_message_front.h"
@@ -11,6 +13,7 @@
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/general_settings.h"
+#include "platform/dispatcher.h"
 
 namespace zarvik {
 
@@ -61,13 +64,27 @@ void TMainForm::AxisThreadRunnerDriveFault(TAxisThreadRunner& Sender) {
 
 void TMainForm::EmergencyStopAndReport(std::uint8_t Axis) {
     if (AxisThreadRunner) {
-        try {
-            AxisThreadRunner->EmergencyErrorBreak();
-        } catch (const std::exception& e) {
-            // A drive that no longer answers is not braked; the other one is,
-            // and the restart or the end below follows all the same.
-            AddLog(e.what(), ErrorMessageLog, NoLevel);
-        }
+        // A fault met while the brake of an earlier one is under way: that
+        // brake and its report cover it.
+        if (FFaultBrake.valid()) return;
+        // A drive that fell silent costs the brake a time-out per command: it
+        // runs beside this thread, which serves the clients and the panel
+        // until it ends.
+        FFaultBrake = std::async(std::launch::async, [runner = AxisThreadRunner.get()]() -> std::string {
+            try {
+                runner->EmergencyErrorBreak();
+                return {};
+            } catch (const std::exception& e) {
+                return e.what();
+            }
+        });
+        platform::dispatcher().serveUntil(
+            [this] { return FFaultBrake.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            std::chrono::hours(24));
+        const std::string error = FFaultBrake.get();
+        // A drive that no longer answers is not braked; the other one is, and
+        // the restart or the end below follows all the same.
+        if (!error.empty()) AddLog(error, ErrorMessageLog, NoLevel);
     }
     bool restart = false;
     {
@@ -82,6 +99,10 @@ void TMainForm::EmergencyStopAndReport(std::uint8_t Axis) {
         ForceRecoveryStartup();
         QMetaObject::invokeMethod(this, [this, Axis] { WMFatalError(Axis); }, Qt::QueuedConnection);
     }
+}
+
+void TMainForm::WaitFaultBrake() {
+    if (FFaultBrake.valid()) FFaultBrake.wait();
 }
 
 void TMainForm::ForceRecoveryStartup() {

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "control_panel/shell/single_copy.h"
 #include "foundations/logs/event_log.h"
@@ -172,6 +174,46 @@ TEST_F(MainFormTest, ADriveFaultBeyondTheBudgetShowsItsReasonInTheFatalBox) {
     const std::size_t at = box.find("l'erreur est : ");
     ASSERT_NE(at, std::string::npos) << box;
     EXPECT_NE(box.find("perte d'alimentation", at), std::string::npos) << box;
+}
+
+// A drive that falls silent under a slew: its emergency brake waits a drive
+// time-out per command. All the while the window's thread serves what is
+// posted to it (the clients' calls, the panel's events) within 1 s.
+TEST_F(MainFormTest, ADriveSilentUnderASlewIsBrakedWhileTheWindowServesOn) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    SetRestartSettings();
+    restartAnswer = false;
+    Tinfos_Astro_Positionner astro;
+    w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
+    w.AxisThreadRunner->MoveTo(astro.Alpha_Apparent + 1.0, 0.3);
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    sim1->injectFault(sim::SimFault::Silent, 1000000);
+
+    // The longest wait of a call posted to the window's thread, every 100 ms.
+    std::atomic<bool> done{false};
+    std::atomic<long long> longestMs{0};
+    std::thread prober([&] {
+        while (!done.load()) {
+            auto served = std::make_shared<std::atomic<bool>>(false);
+            const auto posted = std::chrono::steady_clock::now();
+            platform::dispatcher().post([served] { *served = true; });
+            while (!served->load() && !done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const long long ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - posted).count();
+            if (served->load() && ms > longestMs.load()) longestMs = ms;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const bool asked = serveUntil([&] { return restartQuestions.size() == 1u; }, std::chrono::seconds(120));
+    done = true;
+    prober.join();
+    ASSERT_TRUE(asked);
+    ASSERT_NE(w.AxisThreadRunner, nullptr);
+    EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Break_Emergency);
+    EXPECT_LT(longestMs.load(), 1000);
+    sim1->clearFaults();
 }
 
 TEST(MainFormTexts, MountAndLatitudeInTheStatusBar) {

@@ -81,7 +81,7 @@ protected:
         TMainFormHooks hooks;
         hooks.DebuggerMode = [debugger] { return debugger; };
         hooks.DeveloperUser = [debugger] { return debugger; };
-        hooks.AscomClientCount = [this] { return clients; };
+        if (!programClientCount) hooks.AscomClientCount = [this] { return clients; };
         hooks.PasswordQuery = [this]() -> std::optional<std::string> {
             ++passwordQueries;
             return typedPassword;
@@ -167,6 +167,8 @@ protected:
     platform::ScriptedPrompt prompt;
     std::unique_ptr<TMainForm> window;
     std::uint16_t clients = 0;
+    // The window counts the program's own Telescope objects, as the program makes it.
+    bool programClientCount = false;
     std::optional<std::string> typedPassword;
     int passwordQueries = 0;
     std::vector<std::string> frontMessages;

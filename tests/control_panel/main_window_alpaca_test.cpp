@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include <httplib.h>
+
 #include "ascom_server/alpaca_server.h"
 #include "ascom_server/class_factories.h"
 #include "control_panel/main_window/main_ascom_host.h"
@@ -126,6 +128,68 @@ TEST_F(MainFormTest, AClientConnectAnswersWithinItsBoundWhileTheStartUpWaitsAndC
     }, std::chrono::seconds(60)));
     EXPECT_FALSE(seenBeforeEnd.load());
     EXPECT_TRUE(host->m_Connected());
+}
+
+TEST_F(MainFormTest, TheStatusBarCountsTheNetworkClientsAndClosingAsksWhileOneIsConnected) {
+    programClientCount = true;
+    TMainForm& w = makeWindow();
+    startDrives();
+    ascom::CreateComFactories();
+    struct FreeFactories {
+        ~FreeFactories() { ascom::FreeComFactories(); }
+    } freeFactories;
+    ascom::AlpacaSettings settings;
+    settings.Port = 0;
+    settings.DiscoveryPort = -1;
+    ascom::AlpacaServer server(settings, [] {
+        return ascom::ClassFactory(ascom::ClassIndex::Telescope)->CreateInstance();
+    });
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    // A client's Connected, answered once the window has served it.
+    auto setConnected = [&](bool on) {
+        std::atomic<bool> answered{false};
+        int status = 0;
+        std::thread client([&] {
+            httplib::Client c("127.0.0.1", server.Port());
+            c.set_read_timeout(60, 0);
+            auto r = c.Put("/api/v1/telescope/0/connected",
+                           std::string("ClientID=5&Connected=") + (on ? "True" : "False"),
+                           "application/x-www-form-urlencoded");
+            status = r ? r->status : -1;
+            answered = true;
+        });
+        const bool served = serveUntil([&] { return answered.load(); }, std::chrono::seconds(60));
+        client.join();
+        EXPECT_TRUE(served);
+        EXPECT_EQ(status, 200);
+    };
+    const QString one = QStringLiteral("Nbre de client(s) connecté : 1");
+    const QString none = QStringLiteral("Nbre de client(s) connecté : 0");
+
+    setConnected(true);
+    w.TimerMainThreadTimer();
+    EXPECT_EQ(w.StatusPanel1->text().toStdString(), one.toStdString());
+    // Closing asks while the client is there; No keeps the window.
+    prompt.scriptAnswers({false});
+    EXPECT_FALSE(w.FormClose());
+    const std::vector<std::string> questions = prompt.questions();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("Une connection ASCOM est active par 1 client(s)"), std::string::npos)
+        << questions[0];
+
+    // The client's own Connected=False ends its object.
+    setConnected(false);
+    w.TimerMainThreadTimer();
+    EXPECT_EQ(w.StatusPanel1->text().toStdString(), none.toStdString());
+
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        server.Stop();
+        stopped = true;
+    });
+    serveUntil([&] { return stopped.load(); }, std::chrono::seconds(30));
+    stopper.join();
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// Where a request gathered from the network ends, judged on its bytes as they
+// arrive: the request line and the head up to their blank line, then the body
+// by its Content-Length or its chunks. A part beyond its bound is refused as
+// soon as the bound is passed, before the rest has come.
+#include <cstddef>
+#include <string_view>
+
+namespace zarvik::ascom {
+
+struct RequestBounds {
+    std::size_t MaxRequestLineBytes;
+    // The request line and the headers with their blank line.
+    std::size_t MaxHeadBytes;
+    // The body once decoded; a chunked body's framing may add as much again.
+    std::size_t MaxBodyBytes;
+};
+
+struct RequestFraming {
+    // Incomplete: more bytes are needed. Whole: a whole request (body
+    // included) starts the bytes. Refused: answer `status` (400 a framing no
+    // request has, 413 body, 414 request line, 431 head) and read no further.
+    enum Kind { Incomplete, Whole, Refused } kind = Incomplete;
+    int status = 0;
+};
+
+RequestFraming FrameRequest(std::string_view bytes, const RequestBounds& bounds);
+
+}  // namespace zarvik::ascom

@@ -1,0 +1,313 @@
+// The transport under the network form against clients that send a lot
+// rather than little: endless request lines, heads and bodies, bodies that
+// trickle, and uploads far beyond the body bound. All on loopback, each
+// client bounded in count and time.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "ascom_server/alpaca_server.h"
+#include "tests/ascom_server/stub_telescope.h"
+#include "tests/support/loopback.h"
+
+namespace zarvik::ascom {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing::StubMount;
+using testing::StubTelescope;
+using zarvik::testing::OpenLoopbackConnection;
+
+std::unique_ptr<AlpacaServer> StartServer(const std::shared_ptr<StubMount>& mount, AlpacaSettings settings) {
+    settings.Port = 0;
+    settings.DiscoveryPort = -1;
+    auto server = std::make_unique<AlpacaServer>(settings, [mount] { return std::make_shared<StubTelescope>(mount); });
+    std::string error;
+    if (!server->Start(error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    return server;
+}
+
+// Sends what goes within the wait (the peer may stop reading or close).
+void SendSome(int fd, const std::string& bytes, std::chrono::milliseconds wait = std::chrono::milliseconds(500)) {
+    const auto until = Clock::now() + wait;
+    std::size_t done = 0;
+    while (done < bytes.size() && Clock::now() < until) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 50) != 1) continue;
+        if (p.revents & (POLLERR | POLLHUP)) return;
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+        if (n > 0) done += static_cast<std::size_t>(n);
+    }
+}
+
+// The status of the answer on the connection: 0 when it was closed without
+// one, -1 when nothing came within the wait.
+int ReadStatus(int fd, std::chrono::milliseconds wait) {
+    const auto until = Clock::now() + wait;
+    std::string got;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) return -1;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) != 1) return -1;
+        char buf[512];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+        if (got.find("\r\n") != std::string::npos) break;
+    }
+    if (got.rfind("HTTP/1.1 ", 0) != 0 || got.size() < 12) return 0;
+    return std::stoi(got.substr(9, 3));
+}
+
+std::size_t ResidentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0, resident = 0;
+    if (f) {
+        if (std::fscanf(f, "%lu %lu", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+std::string Chunk(std::size_t size) {
+    char head[32];
+    std::snprintf(head, sizeof head, "%zx\r\n", size);
+    return head + std::string(size, 'c') + "\r\n";
+}
+
+const std::string kGetHead = "GET /api/v1/telescope/0/name HTTP/1.1\r\nHost: x\r\n";
+const std::string kChunkedHead = "PUT /api/v1/telescope/0/sitelatitude HTTP/1.1\r\nHost: x\r\n"
+                                 "Content-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n";
+std::string LengthHead(std::size_t length) {
+    return "PUT /api/v1/telescope/0/sitelatitude HTTP/1.1\r\nHost: x\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(length) + "\r\n\r\n";
+}
+
+TEST(AlpacaTransport, OversizedPartsAreRefusedAtOnceWithoutReadingTheRest) {
+    auto mount = std::make_shared<StubMount>();
+    AlpacaSettings settings;
+    // The refusals must come from the bounds, long before this.
+    settings.RequestTimeout = std::chrono::milliseconds(10000);
+    auto server = StartServer(mount, settings);
+    ASSERT_TRUE(server);
+    std::string manyHeaders;
+    while (manyHeaders.size() < 64 * 1024) manyHeaders += "X-Pad: b\r\n";
+    std::string smallChunks = kChunkedHead;
+    while (smallChunks.size() < 100 * 1024) smallChunks += Chunk(1000);
+    const struct {
+        const char* what;
+        std::string bytes;
+        int status;
+    } cases[] = {
+        {"request line without its end", "GET /api/v1/telescope/0/name?x=" + std::string(64 * 1024, 'a'), 414},
+        {"request line too long", "GET /api/v1/telescope/0/name?x=" + std::string(20 * 1024, 'a') + " HTTP/1.1\r\n", 414},
+        {"header line without its end", kGetHead + "X-Pad: " + std::string(64 * 1024, 'b'), 431},
+        {"head of too many lines", kGetHead + manyHeaders, 431},
+        {"length beyond the body bound", LengthHead(5'000'000), 413},
+        {"chunk beyond the body bound", kChunkedHead + "100000\r\n" + std::string(1000, 'c'), 413},
+        {"small chunks beyond the body bound", smallChunks, 413},
+        {"chunk size that is no number", kChunkedHead + "zz\r\nabc\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        const int fd = OpenLoopbackConnection(server->Port());
+        ASSERT_GE(fd, 0) << c.what;
+        const auto start = Clock::now();
+        SendSome(fd, c.bytes);
+        EXPECT_EQ(ReadStatus(fd, std::chrono::milliseconds(5000)), c.status) << c.what;
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(5000)) << c.what;
+        ::close(fd);
+    }
+    // The server serves on, on a connection of its own.
+    httplib::Client client("127.0.0.1", server->Port());
+    auto r = client.Get("/api/v1/telescope/0/name?ClientID=1");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    server->Stop();
+}
+
+TEST(AlpacaTransport, ABodyMustArriveWholeWithinTheRequestDeadline) {
+    auto mount = std::make_shared<StubMount>();
+    AlpacaSettings settings;
+    settings.RequestTimeout = std::chrono::milliseconds(500);
+    auto server = StartServer(mount, settings);
+    ASSERT_TRUE(server);
+    // Bodies that keep coming, a few bytes every few milliseconds, for far
+    // longer than the deadline: each connection ends near the deadline.
+    for (const std::string& head : {kChunkedHead, LengthHead(60 * 1024)}) {
+        const bool chunked = head == kChunkedHead;
+        const int fd = OpenLoopbackConnection(server->Port(), nullptr, head);
+        ASSERT_GE(fd, 0);
+        const auto start = Clock::now();
+        bool ended = false;
+        while (!ended && Clock::now() - start < std::chrono::seconds(6)) {
+            const std::string piece = chunked ? Chunk(8) : std::string(8, 'p');
+            if (::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN) ended = true;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 2) == 1) ended = true;
+        }
+        EXPECT_TRUE(ended) << (chunked ? "chunked" : "by length");
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3000)) << (chunked ? "chunked" : "by length");
+        const int status = ReadStatus(fd, std::chrono::milliseconds(1000));
+        EXPECT_TRUE(status == 0 || status == 408) << status;
+        ::close(fd);
+    }
+    server->Stop();
+}
+
+TEST(AlpacaTransport, BodiesNotYetWholeHoldNoWorker) {
+    auto mount = std::make_shared<StubMount>();
+    AlpacaSettings settings;
+    settings.WorkerThreads = 2;
+    settings.WorkersPerAddress = 2;
+    settings.RequestTimeout = std::chrono::milliseconds(4000);
+    auto server = StartServer(mount, settings);
+    ASSERT_TRUE(server);
+    // More bodies begun than there are workers, none of them whole.
+    std::vector<int> slow;
+    for (int i = 0; i < 4; ++i) {
+        slow.push_back(OpenLoopbackConnection(server->Port(), nullptr, kChunkedHead + Chunk(10)));
+        slow.push_back(OpenLoopbackConnection(server->Port(), nullptr, LengthHead(5000) + "SiteLatitude=1"));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    httplib::Client client("127.0.0.1", server->Port());
+    const auto start = Clock::now();
+    auto r = client.Put("/api/v1/telescope/0/abortslew", "ClientID=3", "application/x-www-form-urlencoded");
+    const auto took = Clock::now() - start;
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    for (int fd : slow)
+        if (fd >= 0) ::close(fd);
+    server->Stop();
+}
+
+TEST(AlpacaTransport, AGigabyteChunkedUploadIsRefusedWithoutTheMemoryGrowing) {
+    auto mount = std::make_shared<StubMount>();
+    auto server = StartServer(mount, AlpacaSettings{});
+    ASSERT_TRUE(server);
+    const std::string chunk = Chunk(1024 * 1024);
+    const int fd = OpenLoopbackConnection(server->Port(), nullptr, kChunkedHead);
+    ASSERT_GE(fd, 0);
+    timeval tv{0, 200'000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    const std::size_t before = ResidentBytes();
+    std::size_t peak = before;
+    std::size_t sent = 0;
+    const auto start = Clock::now();
+    // Up to 1 GiB, stopped by the server's refusal, by time, or by a growth
+    // already far beyond the bound.
+    while (sent < (std::size_t{1} << 30) && Clock::now() - start < std::chrono::seconds(20) &&
+           peak - before < 100 * 1024 * 1024) {
+        const ssize_t n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+        if (n > 0) sent += static_cast<std::size_t>(n);
+        peak = std::max(peak, ResidentBytes());
+    }
+    const int status = ReadStatus(fd, std::chrono::milliseconds(3000));
+    EXPECT_TRUE(status == 413 || status == 0) << status;
+    ::close(fd);
+    peak = std::max(peak, ResidentBytes());
+    EXPECT_LT(peak - before, std::size_t{10} * 1024 * 1024) << "sent " << sent;
+    EXPECT_LT(sent, std::size_t{1} << 30);
+    server->Stop();
+}
+
+// 16 local clients stream endless request lines, heads and chunked bodies at
+// full speed, 50 more trickle bodies; a client's AbortSlew is answered within
+// 1 s all the while.
+TEST(AlpacaTransport, AnAbortIsAnsweredWhileLocalClientsFloodAndTrickle) {
+    auto mount = std::make_shared<StubMount>();
+    auto server = StartServer(mount, AlpacaSettings{});
+    ASSERT_TRUE(server);
+    const int port = server->Port();
+    std::atomic<bool> stop{false};
+    const auto hardStop = Clock::now() + std::chrono::seconds(20);
+    auto running = [&] { return !stop.load() && Clock::now() < hardStop; };
+
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 16; ++i) {
+        clients.emplace_back([&, kind = i % 3] {
+            const std::string start = kind == 0   ? "GET /api/v1/telescope/0/name?x="
+                                      : kind == 1 ? kGetHead + "X-Pad: "
+                                                  : kChunkedHead;
+            const std::string endless = kind == 2 ? Chunk(16 * 1024) : std::string(16 * 1024, 'a');
+            while (running()) {
+                const int fd = OpenLoopbackConnection(port, nullptr, start);
+                if (fd < 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    continue;
+                }
+                timeval tv{0, 100'000};
+                ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+                while (running() && ::send(fd, endless.data(), endless.size(), MSG_NOSIGNAL) > 0) {
+                }
+                ::close(fd);
+            }
+        });
+    }
+    clients.emplace_back([&] {
+        std::vector<int> fds(50, -1);
+        std::vector<int> kinds(50);
+        while (running()) {
+            for (int i = 0; i < 50; ++i) {
+                if (fds[i] < 0) {
+                    kinds[i] = i % 3;
+                    const std::string head = kinds[i] == 0   ? kChunkedHead
+                                             : kinds[i] == 1 ? LengthHead(5'000'000)
+                                                             : LengthHead(60'000);
+                    fds[i] = OpenLoopbackConnection(port, nullptr, head);
+                    if (fds[i] < 0) continue;
+                }
+                const std::string piece = kinds[i] == 0 ? Chunk(4) : std::string(4, 't');
+                if (::send(fds[i], piece.data(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN) {
+                    ::close(fds[i]);
+                    fds[i] = -1;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        for (int fd : fds)
+            if (fd >= 0) ::close(fd);
+    });
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(10, 0);
+    std::vector<double> took;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        auto r = client.Put("/api/v1/telescope/0/abortslew", "ClientID=9&ClientTransactionID=" + std::to_string(i + 1),
+                            "application/x-www-form-urlencoded");
+        took.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        EXPECT_TRUE(r && r->status == 200) << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    stop = true;
+    for (std::thread& t : clients) t.join();
+    RecordProperty("longest_abort_ms", static_cast<int>(1000 * *std::max_element(took.begin(), took.end())));
+    for (double s : took) EXPECT_LT(s, 1.0);
+    server->Stop();
+}
+
+}  // namespace
+}  // namespace zarvik::ascom

@@ -1,0 +1,62 @@
+// Where a gathered request ends, on bytes alone: whole, not yet, or refused
+// as soon as a bound is passed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ascom_server/request_framing.h"
+
+namespace zarvik::ascom {
+namespace {
+
+constexpr RequestBounds kBounds{64, 256, 100};
+constexpr auto Incomplete = RequestFraming::Incomplete;
+constexpr auto Whole = RequestFraming::Whole;
+constexpr auto Refused = RequestFraming::Refused;
+
+TEST(RequestFraming, WholeNotYetOrRefusedAsTheBytesCome) {
+    const std::string get = "GET /a HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string put = "PUT /a HTTP/1.1\r\nHost: x\r\n";
+    const std::string chunked = put + "transfer-encoding:  Chunked \r\n\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        RequestFraming::Kind kind;
+        int status;
+    } cases[] = {
+        {"a head without a body", get, Whole, 0},
+        {"a head not yet ended", "GET /a HTTP/1.1\r\nHost: x\r\n", Incomplete, 0},
+        {"a second request behind the first", get + "GET /b", Whole, 0},
+        {"a request line beyond its bound, unended", std::string(65, 'a'), Refused, 414},
+        {"a request line beyond its bound, ended", "GET /" + std::string(60, 'a') + " HTTP/1.1\r\n", Refused, 414},
+        {"a head beyond its bound, unended", put + std::string(300, 'h'), Refused, 431},
+        {"a head beyond its bound, ended", put + "X: " + std::string(240, 'h') + "\r\n\r\n", Refused, 431},
+        {"a body by its length, whole", put + "Content-Length: 3\r\n\r\nabc", Whole, 0},
+        {"a body by its length, not yet", put + "content-length:3\r\n\r\nab", Incomplete, 0},
+        {"a length beyond the body bound", put + "Content-Length: 101\r\n\r\n", Refused, 413},
+        {"a length that overflows", put + "Content-Length: 99999999999999999999999\r\n\r\n", Refused, 413},
+        {"a length that is no number", put + "Content-Length: 1a\r\n\r\n", Refused, 400},
+        {"chunks, whole", chunked + "3\r\nabc\r\nA;x=1\r\n0123456789\r\n0\r\n\r\n", Whole, 0},
+        {"chunks with a trailer, whole", chunked + "3\r\nabc\r\n0\r\nT: v\r\n\r\n", Whole, 0},
+        {"chunks, not yet ended", chunked + "3\r\nabc\r\n0\r\n", Incomplete, 0},
+        {"a chunk not yet whole", chunked + "3\r\nab", Incomplete, 0},
+        {"a chunk size not yet ended", chunked + "3", Incomplete, 0},
+        {"a chunk beyond the body bound", chunked + "65\r\n", Refused, 413},
+        {"a chunk size that overflows", chunked + "fffffffffffffffffffffff\r\n", Refused, 413},
+        {"chunks beyond the body bound together", chunked + "32\r\n" + std::string(50, 'c') + "\r\n33\r\n", Refused, 413},
+        {"a chunk size that is no number", chunked + "zz\r\n", Refused, 400},
+        {"framing far beyond the body", chunked + [] {
+             std::string s;
+             for (int i = 0; i < 5; ++i) s += "1;" + std::string(1000, 'x') + "\r\nc\r\n";
+             return s;
+         }(), Refused, 413},
+    };
+    for (const auto& c : cases) {
+        const RequestFraming f = FrameRequest(c.bytes, kBounds);
+        EXPECT_EQ(f.kind, c.kind) << c.what;
+        EXPECT_EQ(f.status, c.status) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace zarvik::ascom
