@@ -258,6 +258,16 @@ TEST(SatGeometry, RefractionAndVisibility) {
             EXPECT_NEAR(obs[1], el * kDeg, 1.0 * kArcsec);
         }
     }
+    // The refraction formula is singular at −5.11°: nothing below the horizon
+    // but the last half degree is ever lifted, however near the singularity.
+    for (double el = -8.0; el <= -0.6; el += 0.005) {
+        const Tvector4 pos = PointSeenAt(s, jd, 200.0 * kDeg, el * kDeg, 1500.0);
+        Tvector4 obs{};
+        bool visible = true;
+        computer.Calculate_ALTAZ(pos, {0, 0, 0, 0}, computer.Obs_geodetic(), jd, true, obs, visible);
+        EXPECT_FALSE(visible) << el;
+        EXPECT_NEAR(obs[1], el * kDeg, 1.0 * kArcsec) << el;
+    }
     // Right ascension and declination follow the refracted elevation.
     const Tvector4 pos = PointSeenAt(s, jd, 200.0 * kDeg, 5.0 * kDeg, 1500.0);
     Tvector4 plain{}, refracted{};
