@@ -73,11 +73,20 @@ pendrax::Elements Orbit(Real epoch, Real a, Real e, Real i_deg, Real w_deg, Real
 // One integration from the epoch to the end of the kind's span.
 void BM_IntegrationOverTheSpan(benchmark::State& state) {
     const Real epoch = 2459600.5L;
-    pendrax::Elements el;
+    pendrax::Elements el{};
     switch (state.range(0)) {
-        case 0: el = Asteroid(epoch); state.SetLabel("main-belt asteroid"); break;
-        case 1: el = Orbit(epoch, 2.215L, 0.8483L, 11.78L, 186.5L, 334.57L, 10.0L); state.SetLabel("Jupiter-family comet"); break;
-        default: el = Orbit(epoch, 400.0L, 0.9975L, 60.0L, 100.0L, 20.0L, 0.001L); state.SetLabel("near-parabolic comet"); break;
+        case 0:
+            el = Asteroid(epoch);
+            state.SetLabel("main-belt asteroid");
+            break;
+        case 1:
+            el = Orbit(epoch, 2.215L, 0.8483L, 11.78L, 186.5L, 334.57L, 10.0L);
+            state.SetLabel("Jupiter-family comet");
+            break;
+        default:
+            el = Orbit(epoch, 400.0L, 0.9975L, 60.0L, 100.0L, 20.0L, 0.001L);
+            state.SetLabel("near-parabolic comet");
+            break;
     }
     const double span = pendrax::IntegrationSpanDays(static_cast<double>(el.c_q), static_cast<double>(el.c_e));
     long steps = 0;
