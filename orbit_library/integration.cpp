@@ -55,8 +55,10 @@ struct IntegratorState {
     bool automatic = false;
     Real a = 0.0L;
     bool failed = false;
-    // Epoch of osculation the elements were given for.
+    // Epoch of osculation the elements were given for, and how far from it
+    // they are integrated.
     Real osculation_epoch = 0.0L;
+    Real span_days = 0.0L;
     // Steps taken by the current call, and the most it may take.
     long steps = 0;
     long step_limit = kIntegrationStepLimit;
@@ -296,6 +298,15 @@ bool PAS_DORMAND_PRINCE(Real target) {
     if ((s.t_b - s.t_a) * s.h > 0.0L) {
         for (auto& el : s.y) el[0] = el[2];
         s.t_a = s.t_b;
+        // T drifts by whole periods from the steps' dates as the integration
+        // goes on, and its derivative (t − T) dn/dt grows with the drift: the
+        // error of T then forces ever shorter steps. A whole number of
+        // periods at the current mean motion leaves the mean anomaly, hence
+        // the orbit, as it was.
+        const Real a_b = s.y[kElA][0];
+        const Real period = 2.0L * kPi * a_b * std::sqrt(a_b) / kGauss;
+        const Real drift = s.t_a - s.y[kElT][0];
+        if (std::fabs(drift) > period) s.y[kElT][0] += std::round(drift / period) * period;
     }
     for (;;) {
         if (++s.steps > s.step_limit) return false;
@@ -415,6 +426,8 @@ void StopOnDamagedElements() {
 
 void SeedIntegrator(Real epoch, const Real (&elements)[kElementCount]) {
     g_state.osculation_epoch = epoch;
+    const Real e = elements[kElE], a = elements[kElA];
+    g_state.span_days = IntegrationSpanDays(static_cast<double>(a * (1.0L - e)), static_cast<double>(e));
     g_state.t_a = epoch;
     g_state.t_b = epoch;
     g_state.failed = false;
@@ -441,7 +454,7 @@ void INTEGRATION(Real epo, Real d_epo) {
     if (Body().integrable && !s.failed) {
         // A target that is no date, or so far away that the host would wait
         // minutes (or for ever) under its lock, and a step that is no number.
-        if (!Finite(epo) || !Finite(d_epo) || std::fabs(epo - s.osculation_epoch) > kIntegrationSpanDays) {
+        if (!Finite(epo) || !Finite(d_epo) || std::fabs(epo - s.osculation_epoch) > s.span_days) {
             StopOnDamagedElements();
             s.remembered_step = Finite(s.h) ? std::fabs(s.h) : 0.0L;
             return;

@@ -7,6 +7,7 @@
 
 #include "orbit_library/angle_functions.h"
 #include "orbit_library/coordinates.h"
+#include "orbit_library/integration_span.h"
 
 namespace pendrax {
 
@@ -19,20 +20,13 @@ void SeedIntegrator(Real epoch, const Real (&elements)[kElementCount]);
 void ResetRememberedStep();
 Real RememberedStep();
 
-// Farthest target from the epoch of osculation that INTEGRATION accepts
-// (200 years, days): the planet theories and the cost of the steps both end
-// about there.
-inline constexpr Real kIntegrationSpanDays = 73050.0L;
-// Most steps (accepted and rejected) one INTEGRATION call takes.
-inline constexpr long kIntegrationStepLimit = 50000;
-
 // Integrates the current body to epo (TT); d_epo > 0 fixed steps of that
 // size, otherwise automatic steps starting from |d_epo| (or the remembered
 // step). Elements that leave 0 < e < 1, a > 0 or turn non-finite stop the
 // integration and leave non-finite elements; so does a target or a step that
-// is not finite, a target more than kIntegrationSpanDays from the epoch of
-// osculation (refused before any step) and a call that reaches the step
-// limit.
+// is not finite, a target beyond IntegrationSpanDays of the seeded orbit
+// from the epoch of osculation (refused before any step) and a call that
+// reaches the step limit.
 void INTEGRATION(Real epo, Real d_epo);
 // Tests lower the step limit; Reset restores kIntegrationStepLimit.
 void SetIntegrationStepLimit(long steps);

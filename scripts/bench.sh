@@ -29,9 +29,9 @@ run motion_link '^(BM_LinkExchange_GetCommandedPosition|BM_PlainSocketPingPong_4
 run ascom_server '^(BM_TelescopeReadOnSimulatedMount|BM_BareResponderForTelescopeReads)'
 run axis_status '^BM_RefreshAfterManySamples'
 run control_panel '^(BM_ViewGraph_16x1400_700x500|BM_PlainDrawLine_16x1400_700x500|BM_SnapshotsAndJ2000|BM_MainTick|BM_PositionViewRedraw$|BM_CachedSkyBlit)'
-run moving_targets '^(PlainPassOverFrame|MeasureFrame|BM_PlainReadOfTheMappedFile|BM_SearchWithoutMatch|OneDayBareEvaluations|OneDayPassSearch|OneYearPassSearchResonantBesideNearEarth)'
+run moving_targets '^(PlainPassOverFrame|MeasureFrame|BM_PlainReadOfTheMappedFile|BM_SearchWithoutMatch|OneDayBareEvaluations|OneDayPassSearch|OneYearPassSearchResonantBesideNearEarth|BM_CometRate)'
 run moving_targets_widgets '^(BM_RenderFrame/(0|1)$|BM_QImageScaled)'
-run orbit_library '^(BM_TwoBodyPlace200Days|BM_NinePlacesOfARate)'
+run orbit_library '^(BM_TwoBodyPlace200Days|BM_IntegratedPlace200Days|BM_NinePlacesOfARate|BM_IntegrationOverTheSpan)'
 run foundations '^(StatusTimerSave|DiskSyncFloor)'
 
 python3 - "$out"/*.json <<'PY'
@@ -101,6 +101,17 @@ add("one-year pass search, resonant", max(y["geostationary_s"], y["molniya_s"]),
     y["near_earth_s"], "s", "ratio", 3.0)
 add("comet rate, nine places", ms(get("BM_NinePlacesOfARate")), "one two-body place",
     ms(get("BM_TwoBodyPlace200Days")), "ms", "value", 50.0)
+# The tracked comet's rate through the binder: the following updates go on
+# from the kept state (a tracking update's share, as the nine places); the
+# first integrates 20 years and must end within a few seconds.
+add("comet rate update, following", ms(get("BM_CometRateFollowingUpdates")), "nine places of a rate",
+    ms(get("BM_NinePlacesOfARate")), "ms", "value", 50.0)
+add("comet rate update, first (20 y)", ms(get("BM_CometRateFirstUpdate20YearsFromEpoch")),
+    "one place 200 d from epoch", ms(get("BM_IntegratedPlace200Days")), "ms", "value", 3000.0)
+# One integration over the whole span of each kind of orbit, within the cost bound.
+for k, kind in ((0, "main belt, 100 y"), (1, "Jupiter-family, 100 y"), (2, "near-parabolic, 10 y")):
+    add(f"integration over span, {kind}", ms(get(f"BM_IntegrationOverTheSpan/{k}")), "one place 200 d from epoch",
+        ms(get("BM_IntegratedPlace200Days")), "ms", "value", 8000.0)
 st, sync = get("StatusTimerSave"), get("DiskSyncFloor")
 add("last position save p99", st["p99_ms"], "one disk sync p99", sync["p99_ms"], "ms", "value", 25.0)
 

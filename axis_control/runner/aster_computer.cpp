@@ -86,8 +86,12 @@ std::optional<TAsterPlaceRates> TAsterComputer::LatestPlaceRates(TDateTime DateU
             std::optional<TAsterPlaceRates> r;
             try {
                 r = self->Compute_Aster_Comet_Speed(DateUTC);
+            } catch (const std::exception& e) {
+                r = TAsterPlaceRates{};
+                r->Failure = e.what();
             } catch (...) {
-                r = TAsterPlaceRates{};  // as a failed computation: zero rates
+                r = TAsterPlaceRates{};
+                r->Failure = "erreur inconnue";
             }
             {
                 std::lock_guard g(bg->lock);

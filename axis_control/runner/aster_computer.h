@@ -19,6 +19,8 @@ struct TAsterPlaceRates {
     std::string Name;
     double RA2000 = 0.0, DEC2000 = 0.0;      // radians
     double RA_speed = 0.0, DEC_speed = 0.0;  // arcseconds per second
+    // Not empty: no place and no rates, for this reason.
+    std::string Failure;
 };
 
 class TAsterComputer : public std::enable_shared_from_this<TAsterComputer> {
@@ -32,7 +34,7 @@ public:
     // missing or the body cannot be set up; the computer keeps its own copy of
     // the body.
     virtual bool Init(double Latitude, double Longitude, double Altitude_m, const TObjectSysSolar& Body) = 0;
-    // Any failure gives zero rates.
+    // A failure is a result whose Failure says why, never a place.
     virtual TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime DateUTC) = 0;
 
     // For the command thread's timers, which must never wait on an orbit

@@ -38,7 +38,10 @@ TTrackedObjectRate TrackedObjectRate(TSpeedvariable Kind, TDateTime When, double
             r.HasPlace = true;
             // The latest rates computed in the background: a caller on a timer
             // never waits on an orbit integration.
-            if (const auto p = Aster ? Aster->LatestPlaceRates(When) : std::nullopt) {
+            const auto p = Aster ? Aster->LatestPlaceRates(When) : std::nullopt;
+            if (p && !p->Failure.empty()) {
+                fail(p->Failure);
+            } else if (p) {
                 r.Name = p->Name;
                 r.RA2000 = p->RA2000;
                 r.DEC2000 = p->DEC2000;

@@ -24,10 +24,11 @@ struct TTrackedObjectRate {
 
 // The rate of the object of kind Kind at When for a site (radians, longitude
 // positive west). A user rate is CustomRA / CustomDEC; a minor body's is the
-// latest its computer has (none yet is no rate). A rate that is not a number
-// or that no tracking needs (beyond MaxRateArcsecPerSec on either axis) is no
-// rate either: it would run the mount away under a tracking status. The
-// sidereal kind has no rate of its own and is always valid.
+// latest its computer has (none yet, or a failed computation, is no rate:
+// the rates in use stay). A rate that is not a number or that no tracking
+// needs (beyond MaxRateArcsecPerSec on either axis) is no rate either: it
+// would run the mount away under a tracking status. The sidereal kind has no
+// rate of its own and is always valid.
 TTrackedObjectRate TrackedObjectRate(TSpeedvariable Kind, TDateTime When, double Latitude_Rad, double Longitude_Rad,
                                      double CustomRA, double CustomDEC, TAsterComputer* Aster,
                                      double MaxRateArcsecPerSec);

@@ -387,10 +387,12 @@ void TMainForm::RadioGroupSpeeds_DiffsClick() {
             std::unique_ptr<TAsterComputer> computer =
                 MovingTargetDialogs.MakeAsterComputer ? MovingTargetDialogs.MakeAsterComputer() : nullptr;
             const TGeneral_Parameters g = GeneralCopy();
-            if (computer && computer->Init(g.Latitude_Rad, g.Longitude_Rad, g.Altitude_m, *body)) {
-                // The first place of a body whose elements are decades old
-                // integrates its orbit for seconds: the window keeps serving
-                // its events meanwhile, with the rate choice held.
+            if (computer) {
+                // The set-up and the first place take the orbit library's lock,
+                // which a tracking computation may hold for seconds: both run
+                // off this thread, and the window keeps serving its events
+                // meanwhile, with the rate choice held.
+                bool ready = false;
                 TAsterPlaceRates p;
                 {
                     const TDateTime date = NowUTC();
@@ -398,24 +400,34 @@ void TMainForm::RadioGroupSpeeds_DiffsClick() {
                     RadioGroupSpeeds_Diffs->setEnabled(false);
                     QEventLoop wait;
                     std::thread worker([&] {
-                        p = computer->Compute_Aster_Comet_Speed(date);
+                        ready = computer->Init(g.Latitude_Rad, g.Longitude_Rad, g.Altitude_m, *body);
+                        if (ready) p = computer->Compute_Aster_Comet_Speed(date);
                         QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
                     });
                     wait.exec();
                     worker.join();
                     RadioGroupSpeeds_Diffs->setEnabled(choiceEnabled);
                 }
-                const QString question =
-                    tr("Voulez vous pointer sur l'objet %1 (Alpha=%2, Delta=%3) Vitesse (\"/h) = %4,  %5")
-                        .arg(QString::fromStdString(p.Name), QString::fromStdString(RadToHMSText(p.RA2000)),
-                             QString::fromStdString(RadToDMSText(p.DEC2000)))
-                        .arg(p.RA_speed * 3600.0, 0, 'f', 1)
-                        .arg(p.DEC_speed * 3600.0, 0, 'f', 1);
-                if (platform::askYesNoOnMainThread(question.toStdString())) {
-                    RadioGroupPtcoord->setItemIndex(0);
-                    PanelADGoto->setAlpha(p.RA2000);
-                    PanelADGoto->setDelta(p.DEC2000);
-                    ButtonSlewtoClick();
+                if (ready && !p.Failure.empty()) {
+                    // No place to point at and no rate to follow: the choice
+                    // is refused, with the reason.
+                    ErrorMessageBox(p.Name + " : " + p.Failure);
+                    RadioGroupSpeeds_Diffs->setItemIndex(0);
+                    return;
+                }
+                if (ready) {
+                    const QString question =
+                        tr("Voulez vous pointer sur l'objet %1 (Alpha=%2, Delta=%3) Vitesse (\"/h) = %4,  %5")
+                            .arg(QString::fromStdString(p.Name), QString::fromStdString(RadToHMSText(p.RA2000)),
+                                 QString::fromStdString(RadToDMSText(p.DEC2000)))
+                            .arg(p.RA_speed * 3600.0, 0, 'f', 1)
+                            .arg(p.DEC_speed * 3600.0, 0, 'f', 1);
+                    if (platform::askYesNoOnMainThread(question.toStdString())) {
+                        RadioGroupPtcoord->setItemIndex(0);
+                        PanelADGoto->setAlpha(p.RA2000);
+                        PanelADGoto->setDelta(p.DEC2000);
+                        ButtonSlewtoClick();
+                    }
                 }
             }
             break;

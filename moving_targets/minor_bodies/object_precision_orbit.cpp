@@ -4,13 +4,16 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
 #include "foundations/astro/astro_computations.h"
+#include "orbit_library/integration_span.h"
 
 namespace zarvik {
 namespace {
@@ -56,6 +59,48 @@ KeptState* FindKept(const void* library, const double (&record)[13]) {
     for (KeptState& k : KeptStates())
         if (k.library == library && std::memcmp(k.record, record, sizeof record) == 0) return &k;
     return nullptr;
+}
+
+// Records whose integration failed, with the date and the reason; most
+// recent first, guarded by OrbitLibraryLock().
+struct FailedOrbit {
+    const void* library;
+    double record[13];
+    double tt;
+    std::string reason;
+};
+std::vector<FailedOrbit>& FailedOrbits() {
+    static std::vector<FailedOrbit> failures;
+    return failures;
+}
+
+FailedOrbit* FindFailed(const void* library, const double (&record)[13]) {
+    for (FailedOrbit& f : FailedOrbits())
+        if (f.library == library && std::memcmp(f.record, record, sizeof record) == 0) return &f;
+    return nullptr;
+}
+
+void RememberFailure(const void* library, const double (&record)[13], double tt, const std::string& reason) {
+    std::vector<FailedOrbit>& all = FailedOrbits();
+    if (FailedOrbit* old = FindFailed(library, record)) all.erase(all.begin() + (old - all.data()));
+    FailedOrbit f{library, {}, tt, reason};
+    std::memcpy(f.record, record, sizeof f.record);
+    all.insert(all.begin(), std::move(f));
+    if (all.size() > KeptStateBodies) all.resize(KeptStateBodies);
+}
+
+std::string SpanText(double years) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "date à plus de %.0f ans de l'époque des éléments (limite de l'intégration)",
+                  years);
+    return buf;
+}
+
+std::string StoppedText() {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "intégration interrompue (plus de %ld pas ou orbite hors de son domaine)",
+                  pendrax::kIntegrationStepLimit);
+    return buf;
 }
 
 template <typename Fn>
@@ -134,6 +179,23 @@ double TObjectPrecisionOrbit::ConvertDateToJJ(TDateTime Date) const {
 void ForgetKeptOrbitStates() {
     std::lock_guard g(OrbitLibraryLock());
     KeptStates().clear();
+    FailedOrbits().clear();
+}
+
+bool TObjectPrecisionOrbit::RefusedBeforeIntegration(const double (&R)[13], double TT, double& RA2000,
+                                                     double& DEC2000, double& Distance, double& Magnitude) {
+    if (!EnableIntegration) return false;
+    const FailedOrbit* f = FindFailed(Handle, R);
+    if (!f || !(std::fabs(TT - f->tt) <= FailedOrbitRetryDays)) return false;
+    Fail(f->reason, RA2000, DEC2000, Distance, Magnitude);
+    return true;
+}
+
+void TObjectPrecisionOrbit::Fail(const std::string& Reason, double& RA2000, double& DEC2000, double& Distance,
+                                 double& Magnitude) {
+    FLastFailure = Reason;
+    RA2000 = DEC2000 = Distance = std::numeric_limits<double>::quiet_NaN();
+    Magnitude = 0;
 }
 
 double TObjectPrecisionOrbit::SetBody(const double (&R)[13], double TT) {
@@ -149,8 +211,19 @@ double TObjectPrecisionOrbit::SetBody(const double (&R)[13], double TT) {
 void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double TT, double& RA2000, double& DEC2000,
                                                double& Distance, double& Magnitude, const double (*Record)[13],
                                                double StartEpoch) {
+    bool integrated = false;
     if (EnableIntegration && DLL_Orbit_is_Integrable()) {
+        // The library integrates only elliptic orbits; it judges any other.
+        if (Record && (*Record)[5] > 0.0 && (*Record)[5] < 1.0) {
+            const double years = pendrax::IntegrationSpanYears((*Record)[6], (*Record)[5]);
+            if (!(std::fabs(TT - (*Record)[0]) <= years * 365.25)) {
+                RememberFailure(Handle, *Record, TT, SpanText(years));
+                Fail(SpanText(years), RA2000, DEC2000, Distance, Magnitude);
+                return;
+            }
+        }
         DLL_ExecIntegration(TT, -1.0);
+        integrated = true;
         KeptState* kept = Record ? FindKept(Handle, *Record) : nullptr;
         // Keep what this integration reached when it is the first of this
         // record, or when it went far enough from the state it started from.
@@ -174,6 +247,11 @@ void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double TT, double& 
     DLL_CoordObjectproc(TT, &RA2000, &DEC2000, &dist, &ray, &mt, &mn);
     Distance = dist;
     Magnitude = mt;
+    // An integration that stops leaves elements that give no place.
+    if (integrated && Record && !(std::isfinite(RA2000) && std::isfinite(DEC2000))) {
+        FLastFailure = StoppedText();
+        RememberFailure(Handle, *Record, TT, FLastFailure);
+    }
     if (Syscoord == Topocentric_sys)
         DLL_ExecPARALLAXE(JD_UT, Longitude_Site, RSIN_site, RCOS_site, kEarthRadiusAU / dist, &RA2000, &DEC2000);
     DLL_ExecPrecession(JD_UT, 2451545.0, &RA2000, &DEC2000);
@@ -206,9 +284,11 @@ void TObjectPrecisionOrbit::ComputeAsterPosition(const std::string&, TDateTime D
                                0,
                                0};
     const double TT = DLL_ConvertTU_2_TT(JD_UT);
+    FLastFailure.clear();
+    Illum = 0;
+    if (RefusedBeforeIntegration(record, TT, RA2000, DEC2000, Distance, Magnitude)) return;
     const double start = SetBody(record, TT);
     PlaceOfCurrentBody(JD_UT, TT, RA2000, DEC2000, Distance, Magnitude, &record, start);
-    Illum = 0;
 }
 
 void TObjectPrecisionOrbit::ComputeCometPosition(const std::string&, TDateTime Date, TComet_orbit C, double& RA2000,
@@ -234,9 +314,11 @@ void TObjectPrecisionOrbit::ComputeCometPosition(const std::string&, TDateTime D
                                0,
                                0};
     const double TT = DLL_ConvertTU_2_TT(JD_UT);
+    FLastFailure.clear();
+    Illum = 0;
+    if (RefusedBeforeIntegration(record, TT, RA2000, DEC2000, Distance, Magnitude)) return;
     const double start = SetBody(record, TT);
     PlaceOfCurrentBody(JD_UT, TT, RA2000, DEC2000, Distance, Magnitude, &record, start);
-    Illum = 0;
 }
 
 void TObjectPrecisionOrbit::ComputePlanetePosition(const std::string&, TDateTime Date, unsigned char PlaneteIndex,

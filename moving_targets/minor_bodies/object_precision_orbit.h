@@ -58,6 +58,14 @@ public:
     // 0 the Sun, 1-8 Mercury to Neptune, 9 the Moon, 10 Pluto (from built-in
     // elements). An index above 10 throws std::out_of_range and the Earth's
     // index 3 std::invalid_argument, both before the lock is taken.
+    // Why the last asteroid or comet place of this binder is not a number;
+    // empty when it is one. An integration that cannot succeed (a date
+    // beyond the orbit's integration span from its epoch of osculation, an
+    // integration stopped at its cost bound or leaving the elements' domain)
+    // is a failure, not a place; an orbit the library does not integrate
+    // keeps its two-body place.
+    const std::string& LastFailure() const { return FLastFailure; }
+
     void ComputePlanetePosition(const std::string& Caller, TDateTime Date, unsigned char PlaneteIndex,
                                 double& RA2000, double& DEC2000);
 
@@ -81,6 +89,11 @@ private:
     void PlaceOfCurrentBody(double JD_UT, double TT, double& RA2000, double& DEC2000, double& Distance,
                             double& Magnitude, const double (*Record)[13], double StartEpoch);
     void RequireBound() const;
+    // Before any integration: a record that failed near TT (within a day)
+    // fails again at once.
+    bool RefusedBeforeIntegration(const double (&Record)[13], double TT, double& RA2000, double& DEC2000,
+                                  double& Distance, double& Magnitude);
+    void Fail(const std::string& Reason, double& RA2000, double& DEC2000, double& Distance, double& Magnitude);
 
     std::string LibraryFile;
     pendrax::MetElementsFn DLL_SetElementsProc = nullptr;
@@ -104,6 +117,7 @@ private:
     double Longitude_Site = 0;  // radians, positive east
     double latitude_Site = 0;
     double AltitudeM_Site = 0;
+    std::string FLastFailure;
 };
 
 // Mean daily motion (degrees per day) the binder uses: N_Param, or from the
@@ -119,7 +133,12 @@ double AsterMeanMotionDegPerDay(const TAster_orbit_Data& aster);
 // KeptStateRefreshDays from them, so restarts stay rare.
 inline constexpr double KeptStateRefreshDays = 1.0;
 inline constexpr std::size_t KeptStateBodies = 4;
-// Forgets every kept state (tests compare with a fresh integration).
+// A record whose integration failed is not integrated again (it costs up to
+// the integration's cost bound each time) until its elements change or the
+// date moves more than FailedOrbitRetryDays from the failure's.
+inline constexpr double FailedOrbitRetryDays = 1.0;
+// Forgets every kept state and every failure (tests compare with a fresh
+// integration).
 void ForgetKeptOrbitStates();
 
 }  // namespace zarvik

@@ -48,19 +48,35 @@ bool TOrbitAsterComputer::InitOrThrow(double Latitude, double Longitude, double 
 
 void TOrbitAsterComputer::Place(TDateTime Date, double& RA, double& DEC) {
     double dist = 0, mag = 0, illum = 0;
+    // The binder's failure text belongs to the place computed under this
+    // lock: another thread may compute the next one as soon as it is free.
+    std::lock_guard g(OrbitLibraryLock());
     if (FObjectSysSolar.IsAster)
         ObjectPrecisionOrbit->ComputeAsterPosition("", Date, FObjectSysSolar.Aster_orbit_Data, RA, DEC, dist, mag, illum);
     else
         ObjectPrecisionOrbit->ComputeCometPosition("", Date, FObjectSysSolar.Comet_orbit_Data, RA, DEC, dist, mag, illum);
     // The library reports a failure as NaN or infinity, not as an exception.
-    if (!std::isfinite(RA) || !std::isfinite(DEC)) throw std::runtime_error("place not computable");
+    if (!std::isfinite(RA) || !std::isfinite(DEC)) {
+        const std::string& why = ObjectPrecisionOrbit->LastFailure();
+        throw std::runtime_error(why.empty() ? "position non finie" : why);
+    }
 }
 
 void TOrbitAsterComputer::Compute_Aster_Comet_Speed(TDateTime Date, std::string& ObjName, double& RA2000,
                                                     double& DEC2000, double& RA_speed, double& DEC_speed) {
-    ObjName = FObjectSysSolar.IsAster ? FObjectSysSolar.Aster_orbit_Data.Name : FObjectSysSolar.Comet_orbit_Data.Name;
+    const TAsterPlaceRates r = Compute_Aster_Comet_Speed(Date);
+    ObjName = r.Name;
+    RA2000 = r.RA2000;
+    DEC2000 = r.DEC2000;
+    RA_speed = r.RA_speed;
+    DEC_speed = r.DEC_speed;
+}
+
+TAsterPlaceRates TOrbitAsterComputer::Compute_Aster_Comet_Speed(TDateTime Date) {
+    TAsterPlaceRates r;
+    r.Name = FObjectSysSolar.IsAster ? FObjectSysSolar.Aster_orbit_Data.Name : FObjectSysSolar.Comet_orbit_Data.Name;
     try {
-        if (!ObjectPrecisionOrbit) throw std::runtime_error("not initialised");
+        if (!ObjectPrecisionOrbit) throw std::runtime_error("bibliothèque d'orbites non initialisée");
         double a1 = 0, d1 = 0, a2 = 0, d2 = 0;
         Place(Date, a1, d1);
         double step = 1.0 / 12.0;
@@ -73,19 +89,26 @@ void TOrbitAsterComputer::Compute_Aster_Comet_Speed(TDateTime Date, std::string&
         }
         const double ra_rate = WrappedRaDifference(a2, a1) * kRadToArcsec / (step * 86400.0);
         const double dec_rate = (d2 - d1) * kRadToArcsec / (step * 86400.0);
-        if (!std::isfinite(ra_rate) || !std::isfinite(dec_rate)) throw std::runtime_error("rate not computable");
-        RA2000 = a1;
-        DEC2000 = d1;
-        RA_speed = ra_rate;
-        DEC_speed = dec_rate;
-    } catch (...) {
-        RA2000 = DEC2000 = RA_speed = DEC_speed = 0.0;
+        if (!std::isfinite(ra_rate) || !std::isfinite(dec_rate)) throw std::runtime_error("vitesse non finie");
+        r.RA2000 = a1;
+        r.DEC2000 = d1;
+        r.RA_speed = ra_rate;
+        r.DEC_speed = dec_rate;
+        std::lock_guard g(FailureLock);
+        FLastFailure.clear();
+    } catch (const std::exception& e) {
+        r.RA2000 = r.DEC2000 = r.RA_speed = r.DEC_speed = 0.0;
+        r.Failure = std::string("orbite non calculable : ") + e.what();
+        // Logged once per reason: the tracking asks again at every update.
+        bool news;
+        {
+            std::lock_guard g(FailureLock);
+            news = r.Failure != FLastFailure;
+            FLastFailure = r.Failure;
+        }
+        if (news) AddLogMode("Calcul astéroïde/comète " + r.Name + " : " + r.Failure, ErrorMessageLog);
+        return r;
     }
-}
-
-TAsterPlaceRates TOrbitAsterComputer::Compute_Aster_Comet_Speed(TDateTime Date) {
-    TAsterPlaceRates r;
-    Compute_Aster_Comet_Speed(Date, r.Name, r.RA2000, r.DEC2000, r.RA_speed, r.DEC_speed);
     return r;
 }
 

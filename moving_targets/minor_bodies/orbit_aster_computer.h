@@ -9,6 +9,7 @@
 // Each place is one locked computation of the binder, so several threads may
 // call Compute_Aster_Comet_Speed on one object at once.
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "axis_control/runner/aster_computer.h"
@@ -38,10 +39,12 @@ public:
     // (never below 56.25 s). The right-ascension difference is taken in
     // (−π, π], so crossing 0 h gives the true rate; the rate is that of the
     // coordinate (no cos δ). Any failure, a place or rate that is not a finite
-    // number included, gives zero place and zero rates.
+    // number included, is a failure: Failure says why ("orbite non
+    // calculable : …", logged too) and the place and rates mean nothing.
+    TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime Date) override;
+    // The same without the failure's text: zeros on failure.
     void Compute_Aster_Comet_Speed(TDateTime Date, std::string& ObjName, double& RA2000, double& DEC2000,
                                    double& RA_speed, double& DEC_speed);
-    TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime Date) override;
 
     TObjectPrecisionOrbit* Binder() { return ObjectPrecisionOrbit.get(); }
 
@@ -51,6 +54,8 @@ private:
     std::string LibraryFile;
     TObjectSysSolar FObjectSysSolar;
     std::unique_ptr<TObjectPrecisionOrbit> ObjectPrecisionOrbit;
+    std::mutex FailureLock;
+    std::string FLastFailure;  // the last failure logged, until a success
 };
 
 // The command thread's factory: a computer over the orbit library found by

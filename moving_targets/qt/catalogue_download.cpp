@@ -68,13 +68,30 @@ std::string FetchCatalogueFile(const CatalogueClientSettings& settings, const st
     QNetworkReply* reply = manager.get(request);
     QEventLoop loop;
     QString failure;
+    qint64 receivedBytes = 0;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
+        receivedBytes = received;
         if (received > settings.maxBodyBytes && failure.isEmpty()) {
             failure = "Fichier trop volumineux";
             reply->abort();
         }
     });
+    QTimer rateCheck;
+    qint64 receivedAtWindowStart = 0;
+    const double windowSeconds = static_cast<double>(settings.rateWindow.count()) / 1000.0;
+    QObject::connect(&rateCheck, &QTimer::timeout, &loop, [&] {
+        if (receivedBytes - receivedAtWindowStart < static_cast<qint64>(settings.minBytesPerSecond * windowSeconds) &&
+            failure.isEmpty()) {
+            failure = QString("Transfert trop lent (moins de %1 octets/s sur %2 s)")
+                          .arg(settings.minBytesPerSecond)
+                          .arg(windowSeconds, 0, 'g', 3);
+            reply->abort();
+        }
+        receivedAtWindowStart = receivedBytes;
+    });
+    if (settings.minBytesPerSecond > 0 && settings.rateWindow.count() > 0)
+        rateCheck.start(static_cast<int>(settings.rateWindow.count()));
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
@@ -84,6 +101,7 @@ std::string FetchCatalogueFile(const CatalogueClientSettings& settings, const st
     deadline.start(static_cast<int>(settings.totalTimeout.count()));
     if (!reply->isFinished()) loop.exec();
     deadline.stop();
+    rateCheck.stop();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString where = " (" + reply->url().toString() + ")";

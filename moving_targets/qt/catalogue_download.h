@@ -22,8 +22,14 @@ struct CatalogueClientSettings {
     QString baseAddress = kDefaultCatalogueServer;
     // A transfer with no data for this long is abandoned.
     std::chrono::milliseconds idleTimeout{30000};
-    // No transfer lasts longer than this, data or not.
-    std::chrono::milliseconds totalTimeout{600000};
+    // No transfer lasts longer than this, data or not: a cancelled download
+    // ends within it whatever the server does.
+    std::chrono::milliseconds totalTimeout{180000};
+    // A transfer that receives less than minBytesPerSecond on average over
+    // any rateWindow (counted from the request) is abandoned: a server
+    // trickling data would otherwise hold the download until the bound.
+    std::int64_t minBytesPerSecond = 1024;
+    std::chrono::milliseconds rateWindow{15000};
     // A larger body is refused.
     std::int64_t maxBodyBytes = 64LL * 1024 * 1024;
     // Certificates trusted besides the system's (a test server's own).
@@ -42,7 +48,8 @@ QString CatalogueFileAddress(const QString& baseAddress, const std::string& remo
 
 // Downloads one catalogue file; redirects are followed (never from https to
 // http). Throws std::runtime_error with the reason on a transport error, a TLS
-// failure, a status outside 2xx, a time-out or an oversized body. Needs a
+// failure, a status outside 2xx, a time-out, a transfer under the rate floor
+// or an oversized body. Needs a
 // QCoreApplication; callable from any thread.
 std::string FetchCatalogueFile(const CatalogueClientSettings& settings, const std::string& remoteFileName);
 

@@ -45,6 +45,11 @@ std::string NoPassText(const std::string& windowText) {
     return "Aucun passage sur les prochain(s) : " + windowText + " !";
 }
 
+std::string DecayedSetText() {
+    return "Satellite retombé : ses éléments donnent sa rentrée dans l'atmosphère au cours de la période de "
+           "recherche, aucun passage au-delà !";
+}
+
 TPassSearchResult SearchPasses(const TElemSat& elem, const TSatelliteSite& site, const TPassSearchSettings& settings,
                                const TPassSearchProgress* progress) {
     TPassSearchResult result;

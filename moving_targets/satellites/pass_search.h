@@ -89,6 +89,8 @@ TPassSearchResult SearchPasses(const TElemSat& elem, const TSatelliteSite& site,
 std::string PassCountText(int count);
 // "Aucun passage sur les prochain(s) : %s !".
 std::string NoPassText(const std::string& windowText);
+// What the selector says of a set the model finds decayed within the window.
+std::string DecayedSetText();
 
 // Texts of the selector's lists and labels.
 namespace selector {

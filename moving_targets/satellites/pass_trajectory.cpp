@@ -52,8 +52,11 @@ TTrajectoryOutcome BuildTrajectory(const TElemSat& elem, const TSatelliteSite& s
         computer.Calculate_RADec(pos, vel, observer, jd, true, radec, visible);
         const double az = altaz[0], el = altaz[1], dec = radec[1];
         double ra = radec[0];
+        // A test pass keeps the true pass's hour angles (and so its pier
+        // sides and its side of the meridian): its right ascensions move by
+        // the sidereal turn of the lead from the true instant to the test one.
         if (options.TestMode) {
-            ra -= kTwoPi * kSiderealPerSolar * (pass->DateUp - testDate);
+            ra += kTwoPi * kSiderealPerSolar * (testDate - t);
             NormalizeAngle2Pi(ra);
         }
         if (k >= 0) {
@@ -66,7 +69,7 @@ TTrajectoryOutcome BuildTrajectory(const TElemSat& elem, const TSatelliteSite& s
             s.Elevation = el;
             s.RA_App = ra;
             s.DEC_App = dec;
-            s.AH = HourAngle(t, TWestLongitude{site.Longitude}, ra);
+            s.AH = HourAngle(t, TWestLongitude{site.Longitude}, radec[0]);
             s.SpeedTot = AngularDistance(prevAz, prevEl, az, el) / kStepSeconds;
             s.POMEnable = false;
             s.RA_App_POM_inv = 0.0;

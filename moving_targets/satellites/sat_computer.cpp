@@ -1,5 +1,6 @@
 #include "moving_targets/satellites/sat_computer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "moving_targets/satellites/sgp_time.h"
@@ -21,7 +22,13 @@ constexpr double kSolarRadius = 696000.0;                 // km
 constexpr double kAstronomicalUnit = 149597870.0;         // km
 
 // Refraction of a standard atmosphere (arcminutes) at an elevation in degrees.
-double RefractionArcmin(double h_deg) { return 1.02 / std::tan(DegToRad(h_deg + 10.3 / (h_deg + 5.11))); }
+// The formula is singular at −5.11° and swings to any value near it; nothing
+// lower than −1° can be lifted to the horizon, so below that it is held at
+// its −1° value (which leaves such a point below the horizon, unrefracted).
+double RefractionArcmin(double h_deg) {
+    const double h = std::max(h_deg, -1.0);
+    return 1.02 / std::tan(DegToRad(h + 10.3 / (h + 5.11)));
+}
 
 bool AllFinite(const Tvector4& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 

@@ -229,8 +229,13 @@ void ConvertTLEToElemSat(const Three_line& lines, TElemSat& elem, TDateTime date
     elem.xndt2o = ndot2 * kTwoPi / (kMinutesPerDay * kMinutesPerDay);
     elem.xndd6o = nddot6 * kTwoPi / (kMinutesPerDay * kMinutesPerDay * kMinutesPerDay);
 
+    elem.iflag = 1;
     // Deep space when the period of the corrected mean motion n″ is 225
-    // minutes or more (WGS-72 constants).
+    // minutes or more (WGS-72 constants). No orbit has a negative mean motion
+    // or an eccentricity of 1 or more: the decision is left at near space,
+    // and the range check names the field.
+    elem.ideep = 0;
+    if (!(elem.xno > 0.0) || !(std::fabs(elem.eo) < 1.0)) return;
     const double xke = std::sqrt(3600.0 * 398600.8 / (6378.135 * 6378.135 * 6378.135));
     const double a1 = PowerOf(xke / elem.xno, 2.0 / 3.0);
     const double cosi = std::cos(elem.f_xincl);
@@ -240,8 +245,6 @@ void ConvertTLEToElemSat(const Three_line& lines, TElemSat& elem, TDateTime date
     const double delo = temp / (ao * ao);
     const double xnodp = elem.xno / (1.0 + delo);
     elem.ideep = kTwoPi / xnodp >= 225.0 ? 1 : 0;
-
-    elem.iflag = 1;
 }
 
 std::string TleEpochFieldProblem(std::string_view line1) {

@@ -103,9 +103,10 @@ std::int32_t TleIntegerField(std::string_view line, int firstColumn, int lastCol
 // above, julian_epoch (two-digit years below 57 are 20yy, others 19yy),
 // ideep from the period 2π / n″ of the corrected mean motion, iflag = 1.
 // Line numbers, catalogue numbers and checksums are not checked.
-// Throws std::runtime_error("s_power error") when the deep-space decision
-// needs a power of a non-positive number (an eccentricity of 1 or more, a
-// negative mean motion).
+// A mean motion of 0 or less or an eccentricity of 1 or more leaves ideep 0
+// (no deep-space decision is made for them); ElementsOutOfRange refuses them.
+// Throws std::runtime_error("s_power error") for a power of a non-positive
+// number that remains (none is known).
 void ConvertTLEToElemSat(const Three_line& lines, TElemSat& elem, TDateTime dateTLE);
 
 // Largest mean motion an element set may hold, revolutions per day.

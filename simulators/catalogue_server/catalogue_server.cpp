@@ -195,7 +195,7 @@ void CatalogueServer::install() {
                 response.set_content_provider(body->size(), entry.contentType, [this, body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                     if (stopping_.load()) return false;
                     if (offset > 0) std::this_thread::sleep_for(options_.slowPause);
-                    const std::size_t n = std::min<std::size_t>(64, body->size() - offset);
+                    const std::size_t n = std::min<std::size_t>(options_.slowPieceBytes, body->size() - offset);
                     return sink.write(body->data() + offset, n);
                 });
                 break;

@@ -34,8 +34,9 @@ struct CatalogueServerOptions {
     // TLS with a fresh self-signed certificate for these names (DNS names or
     // IPv4 addresses); plain HTTP when empty.
     std::vector<std::string> tlsNames;
-    // Pause between the pieces of a Slow body.
+    // Pause between the pieces of a Slow body, and their size in bytes.
     std::chrono::milliseconds slowPause{50};
+    std::size_t slowPieceBytes = 64;
 };
 
 class CatalogueServer {

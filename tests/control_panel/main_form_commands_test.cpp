@@ -23,6 +23,7 @@
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/logs/log_folder.h"
+#include "moving_targets/minor_bodies/orbit_aster_computer.h"
 #include "axis_control/absolute_encoder/abs_encoder_math.h"
 #include "tests/control_panel/main_form_fixture.h"
 
@@ -605,7 +606,7 @@ TEST_F(MainFormCommandsTest, RateChoiceReachesTheCommandThread) {
 
     struct FakeComputer : TAsterComputer {
         bool Init(double, double, double, const TObjectSysSolar&) override { return true; }
-        TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime) override { return {"Ceres", 1.0, 0.2, 0.01, -0.02}; }
+        TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime) override { return {"Ceres", 1.0, 0.2, 0.01, -0.02, ""}; }
     };
     w.MovingTargetDialogs.MakeAsterComputer = [] { return std::make_unique<FakeComputer>(); };
     answer = TObjectSysSolar{};
@@ -628,7 +629,7 @@ TEST_F(MainFormCommandsTest, RateChoiceReachesTheCommandThread) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             while (!served->load() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return {served->load() ? "Served" : "Blocked", 1.0, 0.2, 0.01, -0.02};
+            return {served->load() ? "Served" : "Blocked", 1.0, 0.2, 0.01, -0.02, ""};
         }
     };
     std::atomic<bool> served{false};
@@ -643,6 +644,33 @@ TEST_F(MainFormCommandsTest, RateChoiceReachesTheCommandThread) {
     ASSERT_EQ(prompt.questions().size(), 2u);
     EXPECT_NE(prompt.questions()[1].find("l'objet Served"), std::string::npos) << prompt.questions()[1];
     EXPECT_TRUE(w.RadioGroupSpeeds_Diffs->isEnabled());
+
+    // A record whose orbit cannot be integrated to today (elements of 1800):
+    // no place to point at, so no question; the window says why, and the
+    // choice goes back to "Aucune".
+    w.MovingTargetDialogs.MakeAsterComputer = [] {
+        return std::make_unique<TOrbitAsterComputer>(PENDRAX_LIBRARY_PATH);
+    };
+    TObjectSysSolar old;
+    old.Aster_orbit_Data.Name = "Ceres";
+    old.Aster_orbit_Data.Elem_Epoch = 2378496.5;
+    old.Aster_orbit_Data.Mean_Anomally_M = 120.0;
+    old.Aster_orbit_Data.Inclinaison_i = 10.6;
+    old.Aster_orbit_Data.Eccentricity_e = 0.076;
+    old.Aster_orbit_Data.Semi_Major_axis_a = 2.77;
+    answer = old;
+    w.RadioGroupSpeeds_Diffs->setItemIndex(0);
+    const std::size_t messagesBefore = prompt.messages().size();
+    prompt.scriptAnswers({true});
+    w.RadioGroupSpeeds_Diffs->setItemIndex(4);
+    EXPECT_EQ(prompt.questions().size(), 2u);
+    ASSERT_EQ(prompt.messages().size(), messagesBefore + 1);
+    EXPECT_NE(prompt.messages().back().find("Ceres : orbite non calculable : date à plus de 100 ans"),
+              std::string::npos)
+        << prompt.messages().back();
+    EXPECT_EQ(w.RadioGroupSpeeds_Diffs->ItemIndex(), 0);
+    ASSERT_TRUE(w.AxisThreadRunner->GetSpeedType(type, raRate, decRate));
+    EXPECT_EQ(type, Sidereal_Speed);
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,10 @@ bool gHasOwner = false;
 int gInterleavings = 0;
 int gSleepMicros = 0;
 bool gIntegrable = true;
+// INTEGRATION fails as the real library's does at its bounds: non-finite
+// elements and a body no longer integrable, until the next MET_ELEMENTS.
+bool gIntegrationFails = false;
+bool gBodyDamaged = false;
 double gIntegrationStart = 0;
 double gSet[13] = {};
 
@@ -57,6 +61,7 @@ FAKE_EXPORT void MET_ELEMENTS(double EPO, double C_T, double C_I, double C_W, do
     const double v[13] = {EPO, C_T, C_I, C_W, C_O, C_E, C_Q, M_G, M_H, M_N, A_1, A_2, C_C};
     std::memcpy(gEl, v, sizeof v);
     std::memcpy(gSet, v, sizeof v);
+    gBodyDamaged = false;
     gOwner = std::this_thread::get_id();
     gHasOwner = true;
     Pause();
@@ -74,7 +79,7 @@ FAKE_EXPORT void LIT_ELEMENTS(double* EPO, double* C_T, double* C_I, double* C_W
 
 FAKE_EXPORT bool INTEGRABLE() {
     Log("INTEGRABLE");
-    return gIntegrable;
+    return gIntegrable && !gBodyDamaged;
 }
 
 // Moves the epoch to the target with the straight motion unchanged, as the
@@ -83,6 +88,11 @@ FAKE_EXPORT void INTEGRATION(double EPO, double) {
     Log("INTEGRATION");
     CheckOwner();
     gIntegrationStart = gEl[0];
+    if (gIntegrationFails) {
+        for (int i = 0; i < 7; ++i) gEl[i] = std::nan("");
+        gBodyDamaged = true;
+        return;
+    }
     const double dt = EPO - gEl[0];
     gEl[4] += gEl[3] * dt;
     gEl[2] += gEl[5] * dt;
@@ -162,10 +172,13 @@ FAKE_EXPORT void FAKE_Reset() {
     gInterleavings = 0;
     gSleepMicros = 0;
     gIntegrable = true;
+    gIntegrationFails = false;
+    gBodyDamaged = false;
     gHasOwner = false;
 }
 FAKE_EXPORT void FAKE_SetSleepMicros(int us) { gSleepMicros = us; }
 FAKE_EXPORT void FAKE_SetIntegrable(bool b) { gIntegrable = b; }
+FAKE_EXPORT void FAKE_SetIntegrationFails(bool b) { gIntegrationFails = b; }
 FAKE_EXPORT int FAKE_Interleavings() { return gInterleavings; }
 // The epoch the last INTEGRATION started from.
 FAKE_EXPORT double FAKE_LastIntegrationStart() { return gIntegrationStart; }

@@ -217,6 +217,23 @@ TEST_F(SelectorDialog, ButtonRules) {
     EXPECT_EQ(form_->NumberEditXRef->TypeValue(), TTypeValue::Int);
 }
 
+// A set whose model says it has come down: the selector says so, not that
+// there is no pass.
+TEST_F(SelectorDialog, ADecayedSetIsSaidToHaveComeDown) {
+    form_.reset();
+    WriteCompiledStore(CompiledStorePath(),
+                       {Elements("DECAYING", "1 29141U 85108AA  06170.26783845  .99999999  00000-0  13519-0 0   718",
+                                 "2 29141  82.4288 273.4882 0015848 277.2124  83.9133 15.93343074  6828")});
+    form_ = std::make_unique<TFormSatelliteSelector>();
+    PrepareSatelliteSelector(*form_, Request());
+    form_->show();
+    ClickListLine(QStringLiteral("DECAYING"));
+    EXPECT_TRUE(form_->Passages().empty());
+    ASSERT_EQ(prompt_.messages().size(), 1u);
+    EXPECT_EQ(prompt_.messages()[0], DecayedSetText());
+    EXPECT_FALSE(form_->ButtonDOGo->isEnabled());
+}
+
 // The forced date moves the search window: a day later gives other passes.
 TEST_F(SelectorDialog, ForcedDateStartsTheSearch) {
     ClickListLine(QStringLiteral("ISS"));

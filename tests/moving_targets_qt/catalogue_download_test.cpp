@@ -262,6 +262,30 @@ TEST_F(CatalogueDownload, EveryWaitIsBounded) {
     server.releaseHeld();
 }
 
+// A server trickling one byte a second: the transfer ends at the rate floor's
+// first window as an error (never at the end of the body, minutes later), and
+// the store stays as it was. The defaults bound every transfer to minutes.
+TEST_F(CatalogueDownload, ATransferUnderTheRateFloorEnds) {
+    CatalogueServer server({.tlsNames = {}, .slowPause = 1000ms, .slowPieceBytes = 1});
+    server.addFile(Path("amateur.txt"), Entry("AMSAT A", "00001"), Delivery::Slow);
+    server.start();
+    CatalogueClientSettings settings = SettingsFor(server);
+    settings.totalTimeout = 60s;
+    settings.rateWindow = 2s;
+    settings.minBytesPerSecond = 16;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string error = Run(Ticked({0}), settings);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(error.rfind("Transfert trop lent (moins de 16 octets/s sur 2 s)", 0), 0u) << error;
+    EXPECT_LT(took, 30s);
+    EXPECT_EQ(Bytes(CompiledStorePath()), oldStore_);
+
+    const CatalogueClientSettings defaults;
+    EXPECT_LE(defaults.totalTimeout, 180s);
+    EXPECT_GT(defaults.minBytesPerSecond, 1);
+    EXPECT_LE(defaults.rateWindow, 30s);
+}
+
 TEST_F(CatalogueDownload, ServerAddressSetting) {
     EXPECT_EQ(CatalogueServerSetting(), "https://celestrak.org");
     EXPECT_EQ(CatalogueFileAddress("http://127.0.0.1:8080/", "geo.txt"), "http://127.0.0.1:8080/NORAD/elements/geo.txt");

@@ -6,6 +6,7 @@
 #include <erfa.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <array>
 #include <cstdio>
@@ -243,6 +244,8 @@ TEST_F(Integrator, ElementsLeavingTheirDomainStopAtOnceWithNonFiniteResults) {
 // are refused as damaged elements are: non-finite elements, no longer
 // integrable, and nothing integrated.
 TEST_F(Integrator, AbsurdTargetsAndStepsAreRefusedWithoutIntegrating) {
+    const Real kSpan = IntegrationSpanDays(2.6 * (1 - 0.18), 0.18);
+    ASSERT_EQ(kSpan, 36525.0L);  // a main-belt asteroid: a century
     const Real inf = std::numeric_limits<Real>::infinity();
     const Real nan = std::numeric_limits<Real>::quiet_NaN();
     struct Case {
@@ -254,8 +257,8 @@ TEST_F(Integrator, AbsurdTargetsAndStepsAreRefusedWithoutIntegrating) {
         {"NaN target", nan, -1.0L},
         {"1e300", 1e300L, -1.0L},
         {"a million days on", kEpoch + 1e6L, -1.0L},
-        {"just beyond the span ahead", kEpoch + kIntegrationSpanDays + 1.0L, -1.0L},
-        {"just beyond the span behind", kEpoch - kIntegrationSpanDays - 1.0L, 2.0L},
+        {"just beyond the span ahead", kEpoch + kSpan + 1.0L, -1.0L},
+        {"just beyond the span behind", kEpoch - kSpan - 1.0L, 2.0L},
         {"NaN step", kEpoch + 10.0L, nan},
         {"infinite step", kEpoch + 10.0L, inf},
     };
@@ -279,6 +282,38 @@ TEST_F(Integrator, AbsurdTargetsAndStepsAreRefusedWithoutIntegrating) {
     INTEGRATION(kEpoch - 150.0L, -1.0L);
     EXPECT_TRUE(INTEGRABLE());
     EXPECT_TRUE(std::isfinite(static_cast<double>(LIT_ELEMENTS().c_e)));
+}
+
+// The span of each kind of orbit: a century for periods up to 20 years, ten
+// years beyond, and a step budget that a century of the short periods fits
+// in. The steps a decade take stay as they were in the first one (the
+// perihelion time is kept near the steps' dates), so a century is ten
+// decades' worth of steps.
+TEST_F(Integrator, ACenturyOfAShortPeriodOrbitFitsTheStepBudget) {
+    EXPECT_EQ(IntegrationSpanYears(2.77 * (1 - 0.076), 0.076), 100.0);  // main belt
+    EXPECT_EQ(IntegrationSpanYears(0.336, 0.848), 100.0);               // Jupiter-family
+    EXPECT_EQ(IntegrationSpanYears(1.0, 0.97), 10.0);                   // 190-year period
+    EXPECT_EQ(IntegrationSpanYears(1.0, 0.9975), 10.0);                 // near-parabolic
+    EXPECT_EQ(IntegrationSpanYears(1.0, 1.0), 10.0);
+    const struct {
+        const char* what;
+        Elements body;
+    } kinds[] = {{"main belt", Body(2.77, 0.076, 10.6, 73.6, 80.3, 77.4)},
+                 {"Jupiter-family", Body(2.215, 0.8483, 11.78, 186.5, 334.57, 10.0)}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        MET_ELEMENTS(k.body);
+        long decade[2];
+        for (int d = 0; d < 2; ++d) {
+            Counters() = {};
+            INTEGRATION(kEpoch + (d + 1) * 3652.5L, -1.0L);
+            ASSERT_TRUE(INTEGRABLE());
+            decade[d] = Counters().accepted_steps + Counters().rejected_steps;
+        }
+        std::printf("%s: %ld then %ld steps a decade\n", k.what, decade[0], decade[1]);
+        EXPECT_LT(decade[1], 1.05 * decade[0]);
+        EXPECT_LT(10 * std::max(decade[0], decade[1]), 0.95 * kIntegrationStepLimit);
+    }
 }
 
 TEST_F(Integrator, TheStepCountOfOneCallIsCapped) {

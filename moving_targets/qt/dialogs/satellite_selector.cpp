@@ -504,17 +504,17 @@ void TFormSatelliteSelector::SearchPasses() {
         result = zarvik::SearchPasses(elem, site, s, &pr);
     });
     FPassages = std::move(result.Passes);
-    if (FPassages.empty()) {
-        if (!result.Cancelled) ErrorMessageBox(NoPassText(ComboBoxTime->currentText().toStdString()));
-        ButtonDOGo->setEnabled(false);
-        return;
-    }
     for (auto& p : FPassages) {
         const auto row = selector::PassListRow(p);
         QStringList cells;
         for (const auto& c : row) cells << Q(c);
         ListView->addTopLevelItem(new QTreeWidgetItem(cells));
     }
+    // The passes before a decay are listed; that none follows is said.
+    if (result.Decayed) ErrorMessageBox(DecayedSetText());
+    else if (FPassages.empty() && !result.Cancelled)
+        ErrorMessageBox(NoPassText(ComboBoxTime->currentText().toStdString()));
+    if (FPassages.empty()) ButtonDOGo->setEnabled(false);
 }
 
 void TFormSatelliteSelector::RedrawChart() {

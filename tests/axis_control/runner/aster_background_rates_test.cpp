@@ -25,7 +25,7 @@ public:
         dates_.push_back(date);
         changed_.notify_all();
         changed_.wait(g, [&] { return open_; });
-        return {"GATED", date, 0.1, 2.0, -1.0};
+        return {"GATED", date, 0.1, 2.0, -1.0, ""};
     }
     void Open() {
         std::lock_guard g(lock_);

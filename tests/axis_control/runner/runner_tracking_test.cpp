@@ -627,13 +627,24 @@ TEST(TrackedObjectRate, RefusesWhatNoTrackingNeeds) {
             EXPECT_FALSE(r.HasPlace);
         }
     }
+    // A minor body whose orbit cannot be computed has no rate, and says why:
+    // its zeros are no place at 0 h, 0°.
+    struct FailedAster : TAsterComputer {
+        bool Init(double, double, double, const TObjectSysSolar&) override { return true; }
+        TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime) override {
+            return {"(1) Ceres", 0.0, 0.0, 0.0, 0.0, "orbite non calculable : essai"};
+        }
+    } failed;
+    const TTrackedObjectRate r = TrackedObjectRate(AsterCom_Speed, 47000.3, 0.8, -0.1, 0.0, 0.0, &failed, 600.0);
+    EXPECT_FALSE(r.Valid);
+    EXPECT_EQ(r.Failure, "orbite non calculable : essai");
 }
 
 // A minor body whose place and rates are fixed: what the runner does with them.
 class FixedRatesAster : public TAsterComputer {
 public:
     bool Init(double, double, double, const TObjectSysSolar&) override { return true; }
-    TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime) override { return {"(1) Ceres", 1.2, -0.4, 0.75, -0.3}; }
+    TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime) override { return {"(1) Ceres", 1.2, -0.4, 0.75, -0.3, ""}; }
 };
 
 // A minor body whose rate computation takes as long as the test wants (an
@@ -662,7 +673,7 @@ public:
         std::unique_lock g(gate_->lock);
         ++gate_->entered;
         gate_->changed.wait(g, [&] { return gate_->open; });
-        return {"(1) Ceres", 1.2, -0.4, 0.75, -0.3};
+        return {"(1) Ceres", 1.2, -0.4, 0.75, -0.3, ""};
     }
 
 private:

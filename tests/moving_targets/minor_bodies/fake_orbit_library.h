@@ -29,6 +29,7 @@ public:
     void Reset() { Fn<void (*)()>("FAKE_Reset")(); }
     void SetSleepMicros(int us) { Fn<void (*)(int)>("FAKE_SetSleepMicros")(us); }
     void SetIntegrable(bool b) { Fn<void (*)(bool)>("FAKE_SetIntegrable")(b); }
+    void SetIntegrationFails(bool b) { Fn<void (*)(bool)>("FAKE_SetIntegrationFails")(b); }
     int Interleavings() { return Fn<int (*)()>("FAKE_Interleavings")(); }
     double LastIntegrationStart() { return Fn<double (*)()>("FAKE_LastIntegrationStart")(); }
     // Each call as "NAME@thread".

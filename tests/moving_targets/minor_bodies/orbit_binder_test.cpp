@@ -335,7 +335,7 @@ TEST_F(OrbitBinder, CrossingZeroHoursGivesTheTrueRateNotAFullTurn) {
     EXPECT_NEAR(WrappedRaDifference(kPi, 0.0), kPi, 1e-15);
 }
 
-TEST_F(OrbitBinder, APlaceThatIsNotANumberGivesZerosAndNeverReachesTheCaller) {
+TEST_F(OrbitBinder, APlaceThatIsNotANumberIsAFailureAndNeverReachesTheCaller) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Bad {
@@ -353,12 +353,54 @@ TEST_F(OrbitBinder, APlaceThatIsNotANumberGivesZerosAndNeverReachesTheCaller) {
         ASSERT_TRUE(computer.Init(0.8, 0.1, 100.0, body));
         std::string name;
         double ra = 1, dec = 1, sra = 1, sdec = 1;
+        EXPECT_EQ(computer.Compute_Aster_Comet_Speed(kDate).Failure.rfind("orbite non calculable : ", 0), 0u);
         computer.Compute_Aster_Comet_Speed(kDate, name, ra, dec, sra, sdec);
         EXPECT_EQ(ra, 0.0);
         EXPECT_EQ(dec, 0.0);
         EXPECT_EQ(sra, 0.0);
         EXPECT_EQ(sdec, 0.0);
     }
+}
+
+// An integration that fails is a failure with its reason, never zeros taken
+// for a place; the same record is not integrated again (each attempt costs up
+// to the integration's bound) until its elements change or the date moves on
+// by more than a day.
+TEST_F(OrbitBinder, AFailedIntegrationIsAFailureAndIsNotRetriedWithinADay) {
+    fake.SetIntegrationFails(true);
+    TOrbitAsterComputer computer(FakeLibrary());
+    TObjectSysSolar body = LinearAster(10.0, 1.0);
+    ASSERT_TRUE(computer.Init(0.8, 0.1, 100.0, body));
+    TAsterPlaceRates r = computer.Compute_Aster_Comet_Speed(kDate);
+    EXPECT_EQ(r.Name, "LINEAR");
+    EXPECT_EQ(r.Failure.rfind("orbite non calculable : intégration interrompue", 0), 0u) << r.Failure;
+    const int attempts = fake.Count("INTEGRATION");
+    EXPECT_EQ(attempts, 1);
+    struct Later {
+        const char* what;
+        double days;
+        bool changed;
+        bool integrates;
+    } laters[] = {{"an hour later", 1.0 / 24, false, false},
+                  {"a day later", 0.99, false, false},
+                  {"a day and a half later", 1.5, false, true},
+                  {"other elements", 0.0, true, true}};
+    for (const Later& l : laters) {
+        SCOPED_TRACE(l.what);
+        TObjectSysSolar b = body;
+        if (l.changed) b.Aster_orbit_Data.Ascending_node_Wo += 1.0;
+        TOrbitAsterComputer other(FakeLibrary());
+        ASSERT_TRUE(other.Init(0.8, 0.1, 100.0, b));
+        const int before = fake.Count("INTEGRATION");
+        r = other.Compute_Aster_Comet_Speed(kDate + l.days);
+        EXPECT_FALSE(r.Failure.empty());
+        EXPECT_EQ(fake.Count("INTEGRATION") > before, l.integrates);
+    }
+    // Once the library integrates it again, the record has a place.
+    fake.SetIntegrationFails(false);
+    r = computer.Compute_Aster_Comet_Speed(kDate + 3.0);
+    EXPECT_TRUE(r.Failure.empty()) << r.Failure;
+    EXPECT_NEAR(r.RA_speed, 1.0, 1e-6);
 }
 
 TEST_F(OrbitBinder, TwoThreadsNeverInterleaveTheirSequencesInTheLibrary) {

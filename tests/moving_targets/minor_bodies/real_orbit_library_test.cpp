@@ -9,6 +9,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "fake_orbit_library.h"
 
@@ -90,6 +91,68 @@ TEST(RealOrbitLibrary, RatesOfANearEarthAsteroidAreFiniteAndMatchTheirOwnPlaces)
     computer.Binder()->ComputeAsterPosition("", 46000.0 + 60.0 / 86400.0, body.Aster_orbit_Data, ra, dec, d, m, il);
     EXPECT_NEAR(WrappedRaDifference(ra, r.RA2000) * kRadToArcsec / 60.0, r.RA_speed, 0.02 * std::fabs(r.RA_speed) + 1e-4);
     EXPECT_NEAR((dec - r.DEC2000) * kRadToArcsec / 60.0, r.DEC_speed, 0.02 * std::fabs(r.DEC_speed) + 1e-4);
+}
+
+TComet_orbit Comet(const char* name, double q, double e, double i, double perihelion, double osculation) {
+    TComet_orbit c;
+    c.Name = name;
+    c.Perihelion_dist = q;
+    c.Eccentricity_e = e;
+    c.Inclinaison_i = i;
+    c.Ascending_node_Wo = 334.6;
+    c.Perihelie_Arg_w_ = 186.5;
+    c.Perihelion_date = c.Epoque_Elem = perihelion;
+    c.Osculation_Epoch = osculation;
+    return c;
+}
+
+// An orbit integrated beyond the span of its kind is refused at once, naming
+// the span, and is no place: a century for short periods (a main-belt
+// asteroid, a Jupiter-family comet), ten years for long ones. An orbit the
+// library does not integrate keeps its two-body place however far the date.
+TEST(RealOrbitLibrary, DatesBeyondTheIntegrationSpanAreFailuresNamingTheSpan) {
+    constexpr double kJd2025 = 2461000.5;  // 2025 Nov 21, about the date 46000
+    TObjectSysSolar ceres1800;
+    ceres1800.Aster_orbit_Data = NearEarthAster();
+    ceres1800.Aster_orbit_Data.Name = "CERES1800";
+    ceres1800.Aster_orbit_Data.Semi_Major_axis_a = 2.77;
+    ceres1800.Aster_orbit_Data.Eccentricity_e = 0.076;
+    ceres1800.Aster_orbit_Data.Inclinaison_i = 10.6;
+    ceres1800.Aster_orbit_Data.Elem_Epoch = 2378496.5;
+    TObjectSysSolar encke;
+    encke.IsAster = false;
+    encke.Comet_orbit_Data = Comet("ENCKE", 0.336, 0.848, 11.8, kJd2025 - 199 * 365.25, kJd2025 - 199 * 365.25);
+    TObjectSysSolar longPeriod;
+    longPeriod.IsAster = false;
+    longPeriod.Comet_orbit_Data = Comet("E097", 1.0, 0.97, 40.0, kJd2025 - 20 * 365.25, kJd2025 - 20 * 365.25);
+    TObjectSysSolar nearParabolic;
+    nearParabolic.IsAster = false;
+    nearParabolic.Comet_orbit_Data = Comet("PARAB", 1.0, 0.9975, 60.0, kJd2025 - 50 * 365.25, kJd2025 - 50 * 365.25);
+    const struct {
+        const TObjectSysSolar* body;
+        const char* span;
+    } cases[] = {{&ceres1800, "100 ans"}, {&encke, "100 ans"}, {&longPeriod, "10 ans"}, {&nearParabolic, "10 ans"}};
+    for (const auto& c : cases) {
+        const std::string name =
+            c.body->IsAster ? c.body->Aster_orbit_Data.Name : c.body->Comet_orbit_Data.Name;
+        SCOPED_TRACE(name);
+        ForgetKeptOrbitStates();
+        TOrbitAsterComputer computer(minor_test::RealLibrary());
+        ASSERT_TRUE(computer.Init(45.0 * kDeg, 0.3, 0.0, *c.body));
+        const TAsterPlaceRates r = computer.Compute_Aster_Comet_Speed(46000.0);
+        EXPECT_EQ(r.Failure.rfind("orbite non calculable : date à plus de ", 0), 0u) << r.Failure;
+        EXPECT_NE(r.Failure.find(c.span), std::string::npos) << r.Failure;
+        EXPECT_EQ(computer.Binder()->LastFailure(), r.Failure.substr(std::string("orbite non calculable : ").size()));
+    }
+    // Not integrable (inclination exactly 0): the two-body elements stand.
+    TObjectSysSolar flat = ceres1800;
+    flat.Aster_orbit_Data.Inclinaison_i = 0.0;
+    TOrbitAsterComputer computer(minor_test::RealLibrary());
+    ASSERT_TRUE(computer.Init(45.0 * kDeg, 0.3, 0.0, flat));
+    const TAsterPlaceRates r = computer.Compute_Aster_Comet_Speed(46000.0);
+    EXPECT_TRUE(r.Failure.empty()) << r.Failure;
+    EXPECT_TRUE(std::isfinite(r.RA2000) && r.RA2000 != 0.0);
+    EXPECT_NE(r.RA_speed, 0.0);
 }
 
 // Places integrated onward from a kept state agree with places integrated

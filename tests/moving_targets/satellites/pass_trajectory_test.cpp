@@ -114,27 +114,37 @@ TEST(Trajectory, SamplesFollowTheSatellite) {
     EXPECT_NEAR(top->Elevation, pass.MaxElv, 0.5 * kDegToRad);
 }
 
+// A test pass is the true pass replayed from a minute after the click: every
+// sample keeps the true pass's hour angle, pier side, altitude and azimuth,
+// and its right ascension is moved so that at the test date it lies at that
+// hour angle. Clicks hours before the pass (test mode's use) and days after.
 TEST(Trajectory, TestModeStartsSixtySecondsAfterTheClickAndKeepsTheHourAngle) {
     const TElemSat iss = FixtureElements("ISS (ZARYA)");
     const TPassageSat pass = PassOfSeconds(120.0);
-    const TDateTime now0 = pass.DateUp + 3.25;  // days later
-    TASatelliteTrackingStruc real, test;
-    BuildTrajectory(iss, Site(), &pass, {}, now0, real);
-    BuildTrajectory(iss, Site(), &pass, TTrajectoryOptions{true, false}, now0, test);
-    ASSERT_EQ(test.size(), 480u);
-    EXPECT_NEAR(test[0].DateUTC, now0 + 60.0 * kSecond, 1e-9 * kSecond);
-    for (std::size_t k = 1; k < test.size(); ++k)
-        ASSERT_NEAR(test[k].DateUTC - test[k - 1].DateUTC, 0.25 * kSecond, 1e-6 * kSecond);
-    for (std::size_t k : {std::size_t{0}, std::size_t{100}, std::size_t{479}}) {
-        SCOPED_TRACE(k);
-        double expected = real[k].RA_App - kTwoPi * kSiderealPerSolar *
-                                               (pass.DateUp - (now0 + 60.0 * kSecond + k * 0.25 * kSecond));
-        NormalizeAngle2Pi(expected);
-        EXPECT_NEAR(test[k].RA_App, expected, 1e-9);
-        EXPECT_DOUBLE_EQ(test[k].Azimuth, real[k].Azimuth);
-        EXPECT_DOUBLE_EQ(test[k].DateJDD, real[k].DateJDD);
-        EXPECT_GE(test[k].RA_App, 0.0);
-        EXPECT_LT(test[k].RA_App, kTwoPi);
+    for (double leadDays : {-3.25, 10.0 / 24.0, 15.0 / 24.0}) {
+        SCOPED_TRACE(leadDays);
+        const TDateTime now0 = pass.DateUp - leadDays;
+        TASatelliteTrackingStruc real, test;
+        BuildTrajectory(iss, Site(), &pass, {}, now0, real);
+        BuildTrajectory(iss, Site(), &pass, TTrajectoryOptions{true, false}, now0, test);
+        ASSERT_EQ(test.size(), 480u);
+        EXPECT_NEAR(test[0].DateUTC, now0 + 60.0 * kSecond, 1e-9 * kSecond);
+        for (std::size_t k = 1; k < test.size(); ++k)
+            ASSERT_NEAR(test[k].DateUTC - test[k - 1].DateUTC, 0.25 * kSecond, 1e-6 * kSecond);
+        for (std::size_t k = 0; k < test.size(); k += 17) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(AngleDiffPi(test[k].AH, real[k].AH), 0.0, 1e-9);
+            EXPECT_EQ(test[k].SidePier, real[k].SidePier);
+            EXPECT_NEAR(AngleDiffPi(HourAngle(test[k].DateUTC, TWestLongitude{Site().Longitude}, test[k].RA_App),
+                                    real[k].AH),
+                        0.0, 1e-6);
+            EXPECT_DOUBLE_EQ(test[k].DEC_App, real[k].DEC_App);
+            EXPECT_DOUBLE_EQ(test[k].Azimuth, real[k].Azimuth);
+            EXPECT_DOUBLE_EQ(test[k].DateJDD, real[k].DateJDD);
+            EXPECT_NEAR(test[k].SpeedRA, real[k].SpeedRA, 1e-9);
+            EXPECT_GE(test[k].RA_App, 0.0);
+            EXPECT_LT(test[k].RA_App, kTwoPi);
+        }
     }
 }
 

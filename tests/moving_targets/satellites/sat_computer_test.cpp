@@ -258,6 +258,27 @@ TEST(SatGeometry, RefractionAndVisibility) {
             EXPECT_NEAR(obs[1], el * kDeg, 1.0 * kArcsec);
         }
     }
+    // The refraction formula is singular at −5.11°: nothing below the horizon
+    // but the last half degree is ever lifted, however near the singularity.
+    // Beside a scan, the elevations where the formula's tangent argument
+    // h + 10.3/(h + 5.11) lies just past a multiple of 180° (the formula
+    // would lift them by degrees): x = h + 5.11 solves x² − (5.11 + A)x + 10.3 = 0.
+    std::vector<double> elevations;
+    for (double el = -8.0; el <= -0.6; el += 0.005) elevations.push_back(el);
+    for (int k : {-3, -2, -1, 1, 2, 3}) {
+        const double b = 5.11 + 180.0 * k + 0.1;
+        const double root = std::sqrt(b * b - 41.2);
+        const double x = k > 0 ? (b - root) / 2.0 : (b + root) / 2.0;
+        elevations.push_back(x - 5.11);
+    }
+    for (double el : elevations) {
+        const Tvector4 pos = PointSeenAt(s, jd, 200.0 * kDeg, el * kDeg, 1500.0);
+        Tvector4 obs{};
+        bool visible = true;
+        computer.Calculate_ALTAZ(pos, {0, 0, 0, 0}, computer.Obs_geodetic(), jd, true, obs, visible);
+        EXPECT_FALSE(visible) << el;
+        EXPECT_NEAR(obs[1], el * kDeg, 1.0 * kArcsec) << el;
+    }
     // Right ascension and declination follow the refracted elevation.
     const Tvector4 pos = PointSeenAt(s, jd, 200.0 * kDeg, 5.0 * kDeg, 1500.0);
     Tvector4 plain{}, refracted{};

@@ -123,7 +123,6 @@ TEST(TleCatalogue, UnreadableTextIsAnError) {
         {"line too long", kIssName + "\r\n" + kIss1 + "xx\r\n" + kIss2 + "\r\n", "ligne TLE illisible (octet 13)"},
         {"lines out of step", kIss1 + "\r\n" + kIss2 + "\r\n" + kSmsName + "\r\n",
          "lignes 1 et 2 attendues après le nom (octet 0)"},
-        {"impossible orbit", kIssName + "\r\n" + kIss1 + "\r\n" + kIss2.substr(0, 52) + "-1.00000000\r\n", "s_power error"},
     };
     for (const Case& c : cases) EXPECT_EQ(CompileError(c.text), c.error) << c.what;
 }
@@ -157,6 +156,11 @@ TEST(TleCatalogue, EntriesWithFieldsOutOfRangeAreRefused) {
          prefix + "mouvement moyen hors de ]0, 20] tours par jour"},
         {"mean motion zero", kIss1, with(kIss2, 53, " 0.00000000"),
          prefix + "mouvement moyen hors de ]0, 20] tours par jour"},
+        // Refused by name, not by the bare error of the deep-space decision.
+        {"mean motion negative", kIss1, with(kIss2, 53, "-1.00000000"),
+         prefix + "mouvement moyen hors de ]0, 20] tours par jour"},
+        {"eccentricity 1", kIss1, with(kIss2, 27, "00001e7"), prefix + "excentricité hors de [0, 1)"},
+        {"eccentricity above 1", kIss1, with(kIss2, 27, "00012e6"), prefix + "excentricité hors de [0, 1)"},
         {"day 366.99 is a day", with(kIss1, 19, "08366.99000000"), kIss2, "no error"},
     };
     for (const Case& c : cases) {

@@ -199,12 +199,21 @@ TEST(TleElements, DeepSpaceFollowsTheCorrectedMeanMotion) {
     EXPECT_EQ(Decode(kName, kLine1, WithColumns(kLine2, 53, " 1.00270000")).ideep, 1);
 }
 
-TEST(TleElements, ImpossibleOrbitsRaise) {
-    EXPECT_THROW(Decode(kName, kLine1, WithColumns(kLine2, 53, "-1.00000000")), std::runtime_error);
-    try {
-        Decode(kName, kLine1, WithColumns(kLine2, 53, "-1.00000000"));
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "s_power error");
+// An orbit the deep-space decision cannot be made for decodes all the same,
+// so the range check names the field at fault.
+TEST(TleElements, ImpossibleOrbitsDecodeForTheRangeCheckToName) {
+    const struct {
+        const char* what;
+        int column;
+        const char* text;
+        const char* problem;
+    } cases[] = {{"negative mean motion", 53, "-1.00000000", "mouvement moyen hors de ]0, 20] tours par jour"},
+                 {"eccentricity 1", 27, "00001e7", "excentricité hors de [0, 1)"},
+                 {"eccentricity 1.2", 27, "00012e6", "excentricité hors de [0, 1)"}};
+    for (const auto& c : cases) {
+        TElemSat e;
+        EXPECT_NO_THROW(e = Decode(kName, kLine1, WithColumns(kLine2, c.column, c.text))) << c.what;
+        EXPECT_EQ(ElementsOutOfRange(e), c.problem) << c.what;
     }
 }
 
