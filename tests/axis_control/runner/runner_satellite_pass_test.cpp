@@ -104,7 +104,13 @@ protected:
             param.GenParam = GeneralParameters;
         }
         markPoweredAndPhased();
-        storeLastPosition(2.5, 0.6);
+        // A fork mount resumes on the stored right ascension: put it a little
+        // west of the meridian now, so a pass from here is above the horizon
+        // whatever the time of day the test runs at.
+        const double alpha = type == Equatorial_ForkMount
+                                 ? LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad}) - 0.3
+                                 : 1.0;
+        storeLastPosition(2.5, 0.6, alpha);
         makeRunner();
         runner->TimerPeriodOverrideMs = 50;
         runner->SatellitePassesPath = passes.string() + "/";

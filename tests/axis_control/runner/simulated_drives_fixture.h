@@ -87,13 +87,13 @@ protected:
         param.GenParam.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
         markPoweredAndPhased();
     }
-    void storeLastPosition(double az, double elv) {
+    void storeLastPosition(double az, double elv, double alpha = 1.0) {
         TAxisInfosData a1, a2;
         a1.CodeurCount = static_cast<std::int32_t>(sim1.axisState(0).position);
         a2.CodeurCount = static_cast<std::int32_t>(sim2.axisState(0).position);
         Tinfos_Astro_Positionner stored;
         stored.DateUTC = NowUTC();
-        stored.Alpha_AppNFlip = 1.0;
+        stored.Alpha_AppNFlip = alpha;
         stored.Delta_AppNFlip = 0.4;
         stored.GermanSideCurrent = EastSideOfPier;
         stored.AzimuthAppBeforePOM = az;
