@@ -9,7 +9,7 @@
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
-#include "foundations/helpers/pap_math.h"
+#include "foundations/astro/pap_math.h"
 #include "foundations/logs/event_log.h"
 #include "platform/dispatcher.h"
 

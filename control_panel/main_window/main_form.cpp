@@ -39,6 +39,7 @@
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/drive_trace.h"
 #include "foundations/logs/event_log.h"
+#include "foundations/settings/developer_accounts.h"
 #include "foundations/settings/general_settings.h"
 #include "foundations/settings/settings_registry.h"
 #include "platform/settings_store.h"

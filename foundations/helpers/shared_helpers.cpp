@@ -12,7 +12,6 @@
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/helpers/command_line.h"
-#include "foundations/settings/settings_registry.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/process_info.h"
@@ -294,31 +293,6 @@ std::string GetWindowsUserName() {
 }
 
 bool IsDebuggerMode() { return platform::isTracerAttached() && ParamStr(1) != "/userstd"; }
-
-std::vector<std::string> DeveloperAccountNames() {
-    std::string text;
-    ReadRegistryString("\\General\\", "DeveloperAccounts", text, kDefaultDeveloperAccounts);
-    std::vector<std::string> names;
-    for (unsigned i = 1;; ++i) {
-        std::string name = ExtractField(text, i, ';');
-        if (name.empty()) break;
-        names.push_back(std::move(name));
-    }
-    return names;
-}
-
-bool IsDeveloperUser() {
-    if (IsDebuggerMode()) return true;
-    std::string user;
-    try {
-        user = GetWindowsUserName();
-    } catch (const std::system_error&) {
-        return false;
-    }
-    for (const auto& a : DeveloperAccountNames())
-        if (a == user) return true;
-    return false;
-}
 
 bool HasConsoleOutput() {
     struct stat st {};

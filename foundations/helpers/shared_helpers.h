@@ -69,13 +69,6 @@ std::string GetVersionText(const std::string& fileName);
 std::string GetWindowsUserName();
 // A debugger is attached and the first parameter is not "/userstd".
 bool IsDebuggerMode();
-// IsDebuggerMode, or the user is one of DeveloperAccountNames() (exact match).
-bool IsDeveloperUser();
-// Accounts with developer access: the text value "DeveloperAccounts" of the
-// section "\General\", names separated by ";", whose default holds the two
-// historical developer accounts.
-std::vector<std::string> DeveloperAccountNames();
-inline constexpr char kDefaultDeveloperAccounts[] = "quimbert;TLWXER";
 // Standard output goes somewhere.
 bool HasConsoleOutput();
 

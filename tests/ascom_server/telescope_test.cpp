@@ -14,7 +14,7 @@
 #include "ascom_server/alpaca_server.h"
 #include "ascom_server/telescope.h"
 #include "foundations/astro/astro_computations.h"
-#include "foundations/helpers/pap_math.h"
+#include "foundations/astro/pap_math.h"
 #include "tests/ascom_server/alpaca_client.h"
 #include "tests/ascom_server/telescope_hosts.h"
 #include "tests/support/loopback.h"
