@@ -10,7 +10,6 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "foundations/astro/angle_units.h"
 #include "foundations/helpers/command_line.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
@@ -56,24 +55,6 @@ TGermanSide OppositeGermanSide(TGermanSide side) {
     return UnknowSideOfPier;
 }
 
-TGermanSide GermanSideForHourAngle(double hourAngle, std::int32_t eastLimitMin, std::int32_t westLimitMin) {
-    const double west = MinutesToHourAngle(westLimitMin);
-    const double east = MinutesToHourAngle(eastLimitMin);
-    if (std::isnan(hourAngle) || hourAngle >= west) return EastSideOfPier;
-    if (hourAngle <= east) return WestSideOfPier;
-    return BothSideofPier;
-}
-
-TGermanSide GermanSideForHourAngle(double hourAngle) {
-    std::int32_t east, west;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        east = GeneralParameters.GermanSetup.Degt_Est_Min;
-        west = GeneralParameters.GermanSetup.Degt_West_Min;
-    }
-    return GermanSideForHourAngle(hourAngle, east, west);
-}
-
 std::string IntToStrGrouped(std::int32_t n) {
     std::string s = std::to_string(n);
     const std::int64_t a = std::llabs(static_cast<std::int64_t>(n));
@@ -100,11 +81,6 @@ std::string UTCSecondsOfDayText() {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%1.2f", static_cast<double>(seconds));
     return buf;
-}
-
-double RadToArcmin(double rad) {
-    const double deg = rad * kRadToDeg;
-    return deg * 60.0;
 }
 
 namespace helpers {

@@ -5,6 +5,7 @@
 
 #include "control_panel/main_window/main_commands_logic.h"
 #include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
 
 namespace zarvik::testing {

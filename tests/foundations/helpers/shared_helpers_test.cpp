@@ -1,3 +1,5 @@
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/command_line.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/settings/developer_accounts.h"
