@@ -4,7 +4,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/helpers/shared_helpers.h"
+#include "foundations/helpers/whole_file.h"
 
 namespace zarvik {
 
@@ -98,18 +98,10 @@ TParamRows ReadOnlyParamRows(const TGeneral_Parameters& g, const THardware_Param
 }
 
 std::string SaveParamRows(const TParamRows& rows, const std::string& fileName) {
-    // Written beside the target and renamed over it once complete.
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return file.errorString().toStdString();
-    for (const auto& [name, value] : rows) {
-        const QByteArray line = QString::fromStdString(name + "=" + value + "\n").toUtf8();
-        if (file.write(line) != line.size()) {
-            const std::string error = file.errorString().toStdString();
-            file.cancelWriting();
-            return error;
-        }
-    }
-    if (!file.commit()) return file.errorString().toStdString();
+    std::string text;
+    for (const auto& [name, value] : rows) text += name + "=" + value + "\n";
+    std::string error;
+    if (!WriteWholeFile(fileName, text, error)) return error;
     return {};
 }
 
