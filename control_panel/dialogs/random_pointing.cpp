@@ -14,6 +14,7 @@
 #include "foundations/astro/angle_units.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
+#include "foundations/settings/general_settings.h"
 #include "foundations/settings/settings_registry.h"
 
 namespace zarvik {
@@ -241,7 +242,7 @@ void TFormPointagesAleatoires::RestoreSettings() {
     // A settings save during the run (the end of each slew saves them) stored
     // the test's acceleration: the user's own goes back to the store too.
     try {
-        WriteRegisteryValue("\\General\\", "Max_Accel", FSavedAcceleration);
+        SaveMaxAcceleration(FSavedAcceleration);
     } catch (const std::exception& e) {
         AddLog(e.what(), ErrorMessageLog, NoLevel);
     }

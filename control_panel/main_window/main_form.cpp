@@ -42,6 +42,7 @@
 #include "foundations/settings/developer_accounts.h"
 #include "foundations/settings/general_settings.h"
 #include "foundations/settings/settings_registry.h"
+#include "foundations/settings/stored_positions.h"
 #include "platform/settings_store.h"
 
 namespace zarvik {
@@ -509,8 +510,7 @@ void TMainForm::FormCreate() {
     FDebuggerMode = FHooks.DebuggerMode();
     ButtonTest->setVisible(FDEVmode);
     // 3. The stored style.
-    std::int32_t style = 1;
-    ReadRegistryInteger("\\Interface\\", "SkinStyle", style, 1);
+    const std::int32_t style = LoadSkinStyle();
     InterfaceSkinStyle = static_cast<std::uint8_t>(style);
     ApplyInterfaceStyle(style);
     // 4. Nothing open, nothing pending.
@@ -543,7 +543,7 @@ void TMainForm::FormCreate() {
         if (!IsHashedPassword(GeneralParameters.Password)) {
             GeneralParameters.Password = HashAccessPassword(GeneralParameters.Password);
             try {
-                WriteRegisteryValue("\\General\\", "Password", GeneralParameters.Password);
+                SavePassword(GeneralParameters.Password);
             } catch (const ESettingsWrite& e) {
                 FSettingsProblem = e.what();
             }
@@ -659,7 +659,7 @@ void TMainForm::InterfaceStyleChosen(int Style) {
     InterfaceSkinStyle = static_cast<std::uint8_t>(Style);
     ApplyInterfaceStyle(Style);
     try {
-        WriteRegisteryValue("\\Interface\\", "SkinStyle", static_cast<std::int32_t>(Style));
+        SaveSkinStyle(static_cast<std::int32_t>(Style));
     } catch (const ESettingsWrite& e) {
         NoteSettingsProblem(e.what());
     }
@@ -797,7 +797,7 @@ bool TMainForm::AskAccessPassword() {
             GeneralParameters.Password = hashed;
         }
         try {
-            WriteRegisteryValue("\\General\\", "Password", hashed);
+            SavePassword(hashed);
         } catch (const ESettingsWrite& e) {
             NoteSettingsProblem(e.what());
         }
