@@ -23,11 +23,7 @@ namespace {
 constexpr const char* kSection = "\\TestMotion";
 
 TNumberEdit* RealBox(QWidget* parent, const char* name, double minValue, double maxValue, double value) {
-    auto* e = new TNumberEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setTypeValue(TTypeValue::Float);
-    e->setMinValue(minValue);
-    e->setMaxValue(maxValue);
+    auto* e = NewNumberEdit(parent, name, TTypeValue::Float, minValue, maxValue);
     e->setText(QString::number(value, 'f', 1));
     return e;
 }

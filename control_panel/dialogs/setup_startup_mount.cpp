@@ -33,11 +33,7 @@ QString Shortest(double v) { return QString::number(v, 'g', QLocale::FloatingPoi
 
 TNumberEdit* Box(QWidget* parent, const char* name, TTypeValue kind, double minValue, double maxValue,
                  const QString& text) {
-    auto* e = new TNumberEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setTypeValue(kind);
-    e->setMinValue(minValue);
-    e->setMaxValue(maxValue);
+    auto* e = NewNumberEdit(parent, name, kind, minValue, maxValue);
     e->setText(text);
     return e;
 }

@@ -85,11 +85,7 @@ QToolButton* MakeToolButton(QWidget* parent, const QString& text, int x, int y, 
 
 TNumberEdit* MakeNumberEdit(QWidget* parent, const QString& text, int x, int y, int w, int h, const char* name,
                             TTypeValue kind, double minValue, double maxValue) {
-    auto* e = new TNumberEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setTypeValue(kind);
-    e->setMinValue(minValue);
-    e->setMaxValue(maxValue);
+    auto* e = NewNumberEdit(parent, name, kind, minValue, maxValue);
     e->setText(text);
     e->setGeometry(x, y, w, h);
     return e;
