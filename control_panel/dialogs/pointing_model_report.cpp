@@ -69,9 +69,7 @@ std::vector<std::string> PointingModelReport(const TPointingReportInput& Input) 
             {"TF  : %1.1f", p.TF},   {"DAB : %1.1f", p.DAB},  {"DNP : %1.1f", p.DNP},  {"HCEC: %1.1f", p.HCEC},
             {"HCES: %1.1f", p.HCES}, {"DCEC: %1.1f", p.DCEC}, {"DCES: %1.1f", p.DCES}};
         for (const auto& [format, value] : terms) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, format, value / kArcsec);
-            out.emplace_back(buf);
+            out.emplace_back(PrintfText(format, value / kArcsec));
         }
         out.emplace_back("");
         out.emplace_back(kSeparator);

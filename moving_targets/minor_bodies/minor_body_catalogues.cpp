@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/printf_text.h"
 #include "moving_targets/minor_bodies/mpc_records.h"
 #include "moving_targets/minor_bodies/object_precision_orbit.h"
 #include "platform/paths.h"
@@ -21,13 +22,7 @@
 namespace zarvik {
 namespace {
 
-template <typename... Args>
-std::string Format(const char* fmt, Args... args) {
-    const int n = std::snprintf(nullptr, 0, fmt, args...);
-    std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(s.data(), s.size() + 1, fmt, args...);
-    return s;
-}
+constexpr TPrintfText& Format = PrintfText;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
