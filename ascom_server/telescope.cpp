@@ -9,7 +9,8 @@
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
-#include "foundations/helpers/pap_math.h"
+#include "foundations/astro/pap_math.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/logs/event_log.h"
 #include "platform/dispatcher.h"
 
@@ -61,17 +62,7 @@ void WakeWaits() {
     throw e;
 }
 
-std::string Format(const char* format, double value) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, format, value);
-    return buf;
-}
-
-std::string Format2(const char* format, double a, double b) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, format, a, b);
-    return buf;
-}
+constexpr TPrintfText& Format = PrintfText;
 
 template <class T>
 T General(T TGeneral_Parameters::*field) {
@@ -931,7 +922,7 @@ void TTelescope::SetPark() {
     fParkAH_hh = ParkHourAngle(st, ra);
     fParkDelta_deg = dec;
     IsParkCoordinatesSet = true;
-    LogAscom(Format2("{SetPark} AHPark=%1.2f H  DecPark=%1.2f °", fParkAH_hh, fParkDelta_deg));
+    LogAscom(Format("{SetPark} AHPark=%1.2f H  DecPark=%1.2f °", fParkAH_hh, fParkDelta_deg));
 }
 
 void TTelescope::Park() {
@@ -946,7 +937,7 @@ void TTelescope::Park() {
         fParkAH_hh = RadToHours(park.AHPark);
         fParkDelta_deg = RadToDeg(park.DecPark);
     }
-    LogAscom(Format2("{Park} REQUIS, début sur AH=%1.2f H DEC=%1.2f °", fParkAH_hh, fParkDelta_deg));
+    LogAscom(Format("{Park} REQUIS, début sur AH=%1.2f H DEC=%1.2f °", fParkAH_hh, fParkDelta_deg));
     if (IsParkedState()) return;  // parked already: nothing to do
     CheckNotParked();
     // Other calls of this client may run during the wait: the position is the one asked now.

@@ -78,4 +78,13 @@ void TNumberEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
 }
 
+TNumberEdit* NewNumberEdit(QWidget* parent, const char* name, TTypeValue kind, double minValue, double maxValue) {
+    auto* box = new TNumberEdit(parent);
+    if (name != nullptr) box->setObjectName(QString::fromLatin1(name));
+    box->setTypeValue(kind);
+    box->setMinValue(minValue);
+    box->setMaxValue(maxValue);
+    return box;
+}
+
 }  // namespace zarvik

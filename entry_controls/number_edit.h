@@ -56,4 +56,8 @@ private:
     bool refocusing_ = false;
 };
 
+// A box of the given kind and bounds, named (for tests and style sheets) unless
+// name is null; the caller places it and gives its text.
+TNumberEdit* NewNumberEdit(QWidget* parent, const char* name, TTypeValue kind, double minValue, double maxValue);
+
 }  // namespace zarvik

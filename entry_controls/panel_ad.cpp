@@ -9,11 +9,8 @@ namespace zarvik {
 namespace {
 
 TNumberEdit* AddBox(QWidget* parent, int x, int y, int width, TTypeValue kind, double maxValue, int maxLength) {
-    auto* box = new TNumberEdit(parent);
+    auto* box = NewNumberEdit(parent, nullptr, kind, 0, maxValue);
     box->setGeometry(x, y, width, 21);
-    box->setTypeValue(kind);
-    box->setMinValue(0);
-    box->setMaxValue(maxValue);
     box->setMaxLength(maxLength);
     return box;
 }

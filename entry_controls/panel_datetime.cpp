@@ -19,11 +19,7 @@ double DateTimeOf(const QDateTime& t) {
 
 TNumberEdit* DateBox(QWidget* parent, int x, int y, int w, TTypeValue kind, double lo, double hi, int maxLength,
                  const char* name) {
-    auto* box = new TNumberEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setTypeValue(kind);
-    box->setMinValue(lo);
-    box->setMaxValue(hi);
+    auto* box = NewNumberEdit(parent, name, kind, lo, hi);
     if (maxLength > 0) box->setMaxLength(maxLength);
     box->setGeometry(x, y, w, 20);
     return box;

@@ -31,11 +31,7 @@ double RadiansFromHexa(const THexa& h) {
 namespace {
 
 TNumberEdit* IntBox(QWidget* parent, int x, int y, int w, int lo, int hi, int maxLength, const char* name) {
-    auto* box = new TNumberEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setTypeValue(TTypeValue::Int);
-    box->setMinValue(lo);
-    box->setMaxValue(hi);
+    auto* box = NewNumberEdit(parent, name, TTypeValue::Int, lo, hi);
     box->setMaxLength(maxLength);
     box->setGeometry(x, y, w, 20);
     return box;

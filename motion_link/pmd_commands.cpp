@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "foundations/helpers/printf_text.h"
 #include "motion_link/link_trace.h"
 #include "motion_link/pmd_texts.h"
 
@@ -21,10 +22,9 @@ constexpr PMDuint16 word(std::uint8_t high, std::uint8_t low) {
 }
 
 void tracePositionRead(const char* fmt, const PMDAxisHandle& h, PMDint32 value) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, fmt, static_cast<int>(h.axis), static_cast<int>(value));
-    linkTrace(buf);
-    linkTracePosition(buf);
+    const std::string text = PrintfText(fmt, static_cast<int>(h.axis), static_cast<int>(value));
+    linkTrace(text);
+    linkTracePosition(text);
 }
 
 }  // namespace

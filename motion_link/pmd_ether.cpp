@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "foundations/helpers/printf_text.h"
 #include "motion_link/link_trace.h"
 #include "motion_link/pmd_texts.h"
 #include "platform/tcp_connect.h"
@@ -26,11 +27,7 @@ PMDEtherTimings gTimings;
 
 constexpr std::uint8_t kResetOpcode = 0x39;
 
-std::string format(const char* fmt, int a, int b) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, fmt, a, b);
-    return buf;
-}
+constexpr TPrintfText& format = PrintfText;
 
 std::string tracePrefix(const TPMD_TCP_IOData& d, const std::string& head, const std::string& tail) {
     return head + "Axis [" + d.AxisName + "] " + d.IPStr + tail;
@@ -168,7 +165,7 @@ bool readyForRequest(TPMD_TCP_IOData& d, Prefix prefix) {
     std::size_t discarded = 0;
     const bool clean = discardWaiting(d.Sockethandle, discarded);
     if (discarded > 0 && linkTraceEnabled()) {
-        linkTrace(prefix() + format("Octets non sollicités ignorés -> %d", static_cast<int>(discarded), 0));
+        linkTrace(prefix() + format("Octets non sollicités ignorés -> %d", static_cast<int>(discarded)));
     }
     if (clean) return true;
     d.Reconnect = true;
@@ -278,12 +275,12 @@ std::uint16_t PMDEther_Send(PMDTransportState* InterfaceP, std::uint8_t xCt,
         d->Reconnect = true;
         return PMD_ERR_CommPortRead;
     }
-    if (tracing) linkTrace(prefix + format("Envoyé %d octets", static_cast<int>(length), 0));
+    if (tracing) linkTrace(prefix + format("Envoyé %d octets", static_cast<int>(length)));
     if (opcode == kResetOpcode) {
         std::this_thread::sleep_for(std::chrono::milliseconds(d->Timings.resetWaitMs));
     }
     const std::size_t got = receiveAtLeast(d->Sockethandle, buf, expected, [&](int r) {
-        if (tracing) linkTrace(prefix + format("Recu %d  octets", r, 0));
+        if (tracing) linkTrace(prefix + format("Recu %d  octets", r));
     });
     if (got < expected) {
         // Whatever is still on its way belongs to this command: never let
@@ -363,10 +360,10 @@ std::uint16_t PMDEther_Send_PRP(PMDTransportState* InterfaceP, std::uint8_t Acti
         d->Reconnect = true;
         return PMD_ERR_CommPortRead;
     }
-    if (tracing) linkTrace(prefix + format("Envoyé à PRP %d octets", static_cast<int>(length), 0));
+    if (tracing) linkTrace(prefix + format("Envoyé à PRP %d octets", static_cast<int>(length)));
     if (rCt > 0) {
         const std::size_t got = receiveAtLeast(d->Sockethandle, buf, rCt, [&](int r) {
-            if (tracing) linkTrace(prefix + format("Recu de PRP %d  octets", r, 0));
+            if (tracing) linkTrace(prefix + format("Recu de PRP %d  octets", r));
         });
         if (got < rCt) {
             d->Reconnect = true;

@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
-scripts/build.sh "$@"
+# A compiler warning fails the build (the sanitizer run may turn it off).
+scripts/build.sh -DZARVIK_WERROR=ON "$@"
 build_dir=${ZARVIK_BUILD_DIR:-build}
 # Tests never touch the user's real settings, logs or documents.
 scratch=$(mktemp -d)
@@ -23,7 +24,7 @@ ctest --test-dir "$build_dir" --output-on-failure -j "${ZARVIK_JOBS:-$(nproc)}" 
 if [[ "${ZARVIK_SKIP_TSAN:-0}" != 1 ]]; then
   tsan_dir=${ZARVIK_TSAN_BUILD_DIR:-build-tsan}
   ZARVIK_BUILD_DIR=$tsan_dir ZARVIK_TARGETS=tests_axis_control \
-    scripts/build.sh -DZARVIK_TSAN=ON -DZARVIK_SANITIZE=OFF -DZARVIK_BENCH=OFF
+    scripts/build.sh -DZARVIK_WERROR=ON -DZARVIK_TSAN=ON -DZARVIK_SANITIZE=OFF -DZARVIK_BENCH=OFF
   threaded='^(MountScenarios|OrderStorm|SlewOnSimulatedDrives|PulseGuiding|TrackingOnSimulatedDrives|SatellitePassOnSimulatedDrives|ParkAndReconnect|RunnerOnSimulatedDrives)\.|^StartupSchemes\.Restart'
   TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
     ctest --test-dir "$tsan_dir" --output-on-failure -j "${ZARVIK_JOBS:-$(nproc)}" --timeout 600 -R "$threaded"

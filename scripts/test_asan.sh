@@ -3,8 +3,9 @@
 # its own; the first build takes long) and runs the whole suite there: a
 # memory fault, a leak or undefined behaviour fails its test. Not part of
 # scripts/test.sh, whose run must stay within CI's time. Extra arguments go to
-# CMake, ZARVIK_JOBS as for scripts/test.sh.
+# CMake, ZARVIK_JOBS as for scripts/test.sh. Warnings do not fail this build:
+# the plain build of scripts/test.sh is the one kept free of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ZARVIK_BUILD_DIR=${ZARVIK_ASAN_BUILD_DIR:-build-asan} ZARVIK_SKIP_TSAN=1 \
-  exec scripts/test.sh -DZARVIK_SANITIZE=ON -DZARVIK_TSAN=OFF "$@"
+  exec scripts/test.sh -DZARVIK_SANITIZE=ON -DZARVIK_TSAN=OFF -DZARVIK_WERROR=OFF "$@"

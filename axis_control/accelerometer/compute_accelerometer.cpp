@@ -6,6 +6,7 @@
 #include "axis_control/accelerometer/accelero_log.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/helpers/shared_helpers.h"
 
 namespace zarvik {
@@ -18,12 +19,7 @@ constexpr float kMaxMotorAngleDeg = 3600.0f;
 
 void AccelLog(const std::string& text) { AcceleroDetailLogLine("-ComputeAccelerometer- " + text); }
 
-template <typename... Args>
-std::string format(const char* fmt, Args... args) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
+constexpr TPrintfText& format = PrintfText;
 
 double clampUnit(double v) {
     if (v > 1.0) return 1.0;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "foundations/astro/angle_units.h"
 #include "foundations/records/mount_records.h"
 
 namespace zarvik {
@@ -56,7 +57,7 @@ inline constexpr double kInverseToleranceLimitEQ = 5e-5;
 // by it would send the telescope far from its target. Measured as the
 // distance between the two places, so the large hour-angle shifts near the
 // pole (a small distance there) stay allowed.
-inline constexpr double kMaxModelShift_rad = 10.0 * 0.0174532925199432957692;
+inline constexpr double kMaxModelShift_rad = 10.0 * kDegToRad;
 // The largest coefficient a coefficient file may hold: one radian. A value
 // beyond it is a file in other units (arcseconds, degrees), refused at load.
 inline constexpr double kMaxModelCoefficient_rad = 1.0;

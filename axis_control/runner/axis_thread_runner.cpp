@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <deque>
 
 #include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/runner/runner_log.h"
@@ -21,33 +20,16 @@
 
 namespace zarvik {
 
-namespace {
-
-std::mutex& PendingTextsLock() {
-    static std::mutex m;
-    return m;
-}
-std::deque<std::string>& PendingTexts() {
-    static std::deque<std::string> q;
-    return q;
-}
-
-}  // namespace
-
 void PushPendingErrorText(const std::string& Text) {
-    {
-        std::lock_guard g(PendingTextsLock());
-        PendingTexts().push_back(Text);
-    }
     std::lock_guard g(ProcessRecordsLock());
     PendingErrorText = Text;
 }
 
 std::optional<std::string> TakePendingErrorText() {
-    std::lock_guard g(PendingTextsLock());
-    if (PendingTexts().empty()) return std::nullopt;
-    std::string t = std::move(PendingTexts().front());
-    PendingTexts().pop_front();
+    std::lock_guard g(ProcessRecordsLock());
+    if (PendingErrorText.empty()) return std::nullopt;
+    std::string t = std::move(PendingErrorText);
+    PendingErrorText.clear();
     return t;
 }
 

@@ -91,9 +91,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Error texts raised off the main thread wait here until the window shows them,
-// each once and in order: none is lost when several arrive before the window
-// gets to them. PendingErrorText keeps the latest as well.
+// An error text raised off the main thread waits in PendingErrorText until the
+// window's handler takes it (under the records' lock): a second one posted
+// before the first is shown replaces it, and the handlers the later messages
+// run find nothing left to show.
 void PushPendingErrorText(const std::string& Text);
 std::optional<std::string> TakePendingErrorText();
 

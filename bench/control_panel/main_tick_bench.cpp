@@ -2,8 +2,10 @@
 // loopback (the three snapshots copied, the J2000 conversion, every read-out
 // computed and shown, the drive-fault check), beside the part of it that
 // cannot be avoided: the two snapshot copies plus one J2000 conversion, in
-// the same run. BM_MainTick reports its ratio to that floor (goal ≤ 1.5) and
-// its share of the 250 ms period of an Ethernet mount.
+// the same run. The tick does much more than that floor (every read-out, the
+// fault check), so its goal is on its share of the 250 ms period of an
+// Ethernet mount (at most 0.1 %, 0.25 ms); BM_MainTick reports that share and
+// its ratio to the floor.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

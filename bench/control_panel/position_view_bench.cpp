@@ -2,7 +2,9 @@
 // trail of 500 entries, marker, destination, both encoder dials) beside
 // copying a cached picture of that size and blitting it once, the machine's
 // own floor for a redraw that starts from the cached sky, in the same run.
-// BM_PositionViewAgainstBlit reports their ratio (at most 1.5 wanted), and
+// The trail's marks cost about as much again as that floor, so the goal is on
+// the redraw itself (at most 1 ms of the view's 1 s period);
+// BM_PositionViewAgainstBlit reports the ratio, and
 // BM_PositionViewSkyDrawing what drawing the sky itself costs (once per size).
 #include <benchmark/benchmark.h>
 

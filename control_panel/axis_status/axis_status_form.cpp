@@ -18,6 +18,7 @@
 #include "entry_controls/number_text.h"
 #include "control_panel/graph/graphex_form.h"
 #include "foundations/helpers/printf_text.h"
+#include "foundations/helpers/whole_file.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/hardware_settings.h"
 #include "foundations/settings/stored_positions.h"
@@ -634,22 +635,9 @@ void TTStatusAxisForm::ExportLoops() {
     if (!name || name->empty()) return;
     const std::string base = name->substr(name->find_last_of('/') == std::string::npos ? 0 : name->find_last_of('/') + 1);
     if (base.find('.') == std::string::npos) *name += ".txt";
-    // Written whole or not at all.
-    const std::string tmp = *name + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << ExportLoopFile(Axe, *c, *p);
-        out.close();
-        if (!out) {
-            std::remove(tmp.c_str());
-            WarnText(tr("Le fichier %1 n'a pas pu être écrit.").arg(Q(*name)).toStdString());
-            return;
-        }
-    }
-    if (std::rename(tmp.c_str(), name->c_str()) != 0) {
-        std::remove(tmp.c_str());
+    std::string error;
+    if (!WriteWholeFile(*name, ExportLoopFile(Axe, *c, *p), error))
         WarnText(tr("Le fichier %1 n'a pas pu être écrit.").arg(Q(*name)).toStdString());
-    }
 }
 
 void TTStatusAxisForm::ImportLoops() {

@@ -217,7 +217,7 @@ void TFormDLGCoteTube::done(int r) {
             GeneralParameters.GermanSetup.GermanSideDefineEncDir = side;
         }
         try {
-            WriteRegisteryValue("\\German_Mount\\", "SideOfPierStarup", static_cast<std::int32_t>(side));
+            SaveGermanSideAtStartup(side);
         } catch (const std::exception&) {
             // The settings dialog reports a store that cannot be written when it saves.
         }

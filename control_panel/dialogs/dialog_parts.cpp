@@ -10,11 +10,7 @@ namespace zarvik {
 QString FormatNumber(const char* format, double v) { return QString::asprintf(format, v); }
 
 TNumberEdit* NumberBox(QWidget* parent, TTypeValue kind, double lo, double hi, const char* name) {
-    auto* box = new TNumberEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setTypeValue(kind);
-    box->setMinValue(lo);
-    box->setMaxValue(hi);
+    auto* box = NewNumberEdit(parent, name, kind, lo, hi);
     box->setFixedWidth(80);
     return box;
 }

@@ -13,8 +13,7 @@
 
 namespace zarvik {
 namespace {
-constexpr double kDeg = kPi / 180.0;
-constexpr double kArcsec = kDeg / 3600.0;
+constexpr double kArcsec = kDegToRad / 3600.0;
 constexpr const char* kSeparator = "------------------------------------------";
 
 std::string At(double HA, double Dec) { return PrintfText("à %s %s", HourAngleHMText(HA).c_str(), RadToDMSTextInt(Dec).c_str()); }
@@ -59,8 +58,8 @@ std::vector<std::string> PointingModelReport(const TPointingReportInput& Input) 
         model->DisableLog();
         model->LoadCorrectionList(Input.FileName);
         const TParamBasePOM_EQ p = model->PointParams().Params;
-        out.push_back(PrintfText("Latitude  : %1.4f °", p.Latitude / kDeg));
-        out.push_back(PrintfText("Longitude : %1.4f °", p.Longitude / kDeg));
+        out.push_back(PrintfText("Latitude  : %1.4f °", p.Latitude / kDegToRad));
+        out.push_back(PrintfText("Longitude : %1.4f °", p.Longitude / kDegToRad));
         out.push_back("Nom : " + p.NameModel);
         out.emplace_back("Unité en arcsec");
         out.emplace_back("");
@@ -70,9 +69,7 @@ std::vector<std::string> PointingModelReport(const TPointingReportInput& Input) 
             {"TF  : %1.1f", p.TF},   {"DAB : %1.1f", p.DAB},  {"DNP : %1.1f", p.DNP},  {"HCEC: %1.1f", p.HCEC},
             {"HCES: %1.1f", p.HCES}, {"DCEC: %1.1f", p.DCEC}, {"DCES: %1.1f", p.DCES}};
         for (const auto& [format, value] : terms) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, format, value / kArcsec);
-            out.emplace_back(buf);
+            out.emplace_back(PrintfText(format, value / kArcsec));
         }
         out.emplace_back("");
         out.emplace_back(kSeparator);
@@ -100,10 +97,10 @@ std::vector<std::string> PointingModelReport(const TPointingReportInput& Input) 
             for (const char* l : {" ", "-----------------------------------------", "Vérifications des algos", " ",
                                   "AH=+02h16 et DEC=40°, Tube coté Est", " "})
                 out.emplace_back(l);
-            double ra = LocalSiderealTime(NowUTC(), TWestLongitude{p.Longitude}) - 34.0 * kDeg;
+            double ra = LocalSiderealTime(NowUTC(), TWestLongitude{p.Longitude}) - 34.0 * kDegToRad;
             ra = std::fmod(ra + 2.0 * kPi, 2.0 * kPi);
             double a = 0, d = 0, dra = 0, ddec = 0, dist = 0, sra = 0, sdec = 0;
-            model->PointingModel_Correction(EastSideOfPier, ra, 40.0 * kDeg, a, d, dra, ddec, dist, sra, sdec);
+            model->PointingModel_Correction(EastSideOfPier, ra, 40.0 * kDegToRad, a, d, dra, ddec, dist, sra, sdec);
             out.push_back(PrintfText("Décalage total : %1.1f arcsec (réf. +822)", dist / kArcsec));
             out.push_back(PrintfText("Décalage Alpha : %1.1f arcsec (réf. -970)", dra / kArcsec));
             out.push_back(PrintfText("Décalage Delta : %1.1f arcsec (réf. +350)", ddec / kArcsec));

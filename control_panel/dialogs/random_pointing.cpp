@@ -14,28 +14,24 @@
 #include "foundations/astro/angle_units.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
+#include "foundations/settings/general_settings.h"
 #include "foundations/settings/settings_registry.h"
 
 namespace zarvik {
 namespace {
 
 constexpr const char* kSection = "\\TestMotion";
-constexpr double kDeg = kPi / 180.0;
 
 TNumberEdit* RealBox(QWidget* parent, const char* name, double minValue, double maxValue, double value) {
-    auto* e = new TNumberEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setTypeValue(TTypeValue::Float);
-    e->setMinValue(minValue);
-    e->setMaxValue(maxValue);
+    auto* e = NewNumberEdit(parent, name, TTypeValue::Float, minValue, maxValue);
     e->setText(QString::number(value, 'f', 1));
     return e;
 }
 
 double ReadAngleDeg(const char* key, double defaultDeg) {
-    double v = defaultDeg * kDeg;
-    ReadRegistryFloat(kSection, key, v, defaultDeg * kDeg);
-    return v / kDeg;
+    double v = defaultDeg * kDegToRad;
+    ReadRegistryFloat(kSection, key, v, defaultDeg * kDegToRad);
+    return v / kDegToRad;
 }
 
 double ReadPlain(const char* key, double defaultValue) {
@@ -183,9 +179,9 @@ void TFormPointagesAleatoires::ButtonStartClick() {
     const auto accel = speed ? BoxValue(NumberEditAccel) : std::nullopt;
     if (!accel) return;
     const bool altaz = FMountType == Altaz_Mount;
-    RunnerTestParams.HauteurMin = *hmin * kDeg;
-    RunnerTestParams.Declimax = *decMax * kDeg;
-    RunnerTestParams.ELV_Max = *decMax * kDeg;
+    RunnerTestParams.HauteurMin = *hmin * kDegToRad;
+    RunnerTestParams.Declimax = *decMax * kDegToRad;
+    RunnerTestParams.ELV_Max = *decMax * kDegToRad;
     RunnerTestParams.Delaysec = *delay;
     RunnerTestParams.AxisTest = static_cast<TAxisTest>(std::max(0, RadioGroupAxes->ItemIndex()));
     RunnerTestParams.Flip = static_cast<TflipStrat>(std::max(0, RadioGroupFlip->ItemIndex()));
@@ -204,8 +200,8 @@ void TFormPointagesAleatoires::ButtonStartClick() {
     Store("MaxSpeedDegSec", *speed);
     runner->ForceSpeedTo(*speed);
     // 3. The other settings.
-    Store("MinElevation", *hmin * kDeg);
-    Store(altaz ? "ELVMax" : "DecMax", *decMax * kDeg);
+    Store("MinElevation", *hmin * kDegToRad);
+    Store(altaz ? "ELVMax" : "DecMax", *decMax * kDegToRad);
     Store("DelaySec", *delay);
     Store("AxisUsed", std::int32_t{RadioGroupAxes->ItemIndex()});
     Store("FlipUsed", std::int32_t{RadioGroupFlip->ItemIndex()});
@@ -242,7 +238,7 @@ void TFormPointagesAleatoires::RestoreSettings() {
     // A settings save during the run (the end of each slew saves them) stored
     // the test's acceleration: the user's own goes back to the store too.
     try {
-        WriteRegisteryValue("\\General\\", "Max_Accel", FSavedAcceleration);
+        SaveMaxAcceleration(FSavedAcceleration);
     } catch (const std::exception& e) {
         AddLog(e.what(), ErrorMessageLog, NoLevel);
     }

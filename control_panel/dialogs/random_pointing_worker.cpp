@@ -12,7 +12,6 @@
 
 namespace zarvik {
 namespace {
-constexpr double kDeg = kPi / 180.0;
 
 double Reduce2Pi(double a) {
     a = std::fmod(a, kTwoPi);
@@ -65,14 +64,14 @@ std::optional<TTestPlace> ChooseTestTarget(const TRunnerTestParams& Params, cons
                                            const std::function<void(const std::string&)>& Log) {
     const bool odd = Pointings % 2 != 0;
     if (Params.Flip == Flip_pole) {
-        const double ha = (odd ? 7.5 : -7.5) * kDeg;
+        const double ha = (odd ? 7.5 : -7.5) * kDegToRad;
         const double ra = Reduce2Pi(LocalSiderealTime(DateUTC, TWestLongitude{Params.Longitude}) - ha);
-        const double dec = (Params.Latitude > 0.0 ? 89.5 : -89.5) * kDeg;
+        const double dec = (Params.Latitude > 0.0 ? 89.5 : -89.5) * kDegToRad;
         return PlaceOfRADec(ra, dec, Params, DateUTC);
     }
     if (Params.Flip == Flip_Extrem) {
         const double az = Params.Latitude > 0.0 ? (odd ? 190.0 : 170.0) : (odd ? 10.0 : 350.0);
-        return PlaceOfAzElv(az * kDeg, Params.HauteurMin, Params, DateUTC);
+        return PlaceOfAzElv(az * kDegToRad, Params.HauteurMin, Params, DateUTC);
     }
     Draws = 0;
     while (!Stop()) {
@@ -166,7 +165,7 @@ void TThreadRunnerTest::Execute() {
         runner.RetrieveInfos_ASTRO(infos);
         const TTestPlace start = PlaceOfRADec(infos.Alpha_Apparent, infos.Delta_Apparent, p, FHooks.Now());
         if (p.AltazMount)
-            Log(PrintfText("Elevation de départ : %1.1f °", start.Elv / kDeg));
+            Log(PrintfText("Elevation de départ : %1.1f °", start.Elv / kDegToRad));
         else
             Log("Angle horaire de départ : " + HourAngleHMText(start.HA));
         const auto stop = [this] { return FTerminated.load(); };
@@ -182,7 +181,7 @@ void TThreadRunnerTest::Execute() {
             ++pointings;
             FPointings = pointings;
             Log(PrintfText("Coordonnées cible : AH=%s Haut.=%1.1f° AZ.=%1.1f° ->  Alpha=%s Delta=%s",
-                    HourAngleHMText(target->HA).c_str(), target->Elv / kDeg, target->Az / kDeg,
+                    HourAngleHMText(target->HA).c_str(), target->Elv / kDegToRad, target->Az / kDegToRad,
                     RadToHMSTextInt(target->RA).c_str(), RadToDMSTextInt(target->Dec).c_str()));
             runner.MoveTo(target->RA, target->Dec);
             while (!FTerminated && runner.GlobalStatus.load() != Gstat_SlewingTo) Pause(FHooks.PollStartMs, false);

@@ -4,7 +4,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/helpers/shared_helpers.h"
+#include "foundations/helpers/whole_file.h"
 
 namespace zarvik {
 
@@ -20,8 +20,6 @@ namespace {
 
 std::string F(const char* format, double v) { return QString::asprintf(format, v).toStdString(); }
 std::string OnOff(bool on) { return on ? QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Activé") : QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Désactivé"); }
-constexpr double kDeg = 180.0 / kPi;
-
 }  // namespace
 
 TParamRows ReadOnlyParamRows(const TGeneral_Parameters& g, const THardware_Parameters& a1,
@@ -44,7 +42,7 @@ TParamRows ReadOnlyParamRows(const TGeneral_Parameters& g, const THardware_Param
     add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Vitesse Max Axe 2 (°/sec)"), F("%1.1f", a2.MaxSpeedDegSec));
     add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Acceleration Max Axes (°/sec²)"), F("%1.1f", g.MaxAcc_deg_sec2));
     add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Activer controle elevation mini."), OnOff(g.Enable_ElvChk));
-    add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Hauteur min. (°)"), F("%1.2f", g.ELEV_Min_rad * kDeg));
+    add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Hauteur min. (°)"), F("%1.2f", g.ELEV_Min_rad * kRadToDeg));
     add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Codeurs absolus"), OnOff(g.IsAbsoluteEnc));
     if (g.IsAbsoluteEnc) {
         const TParamPosAbsoluteInit& a = g.InitSetupAbsPurPos;
@@ -59,11 +57,11 @@ TParamRows ReadOnlyParamRows(const TGeneral_Parameters& g, const THardware_Param
     add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Focale telescope (mm)"), F("%1.1f", g.Focal_length * 1000.0));
     add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Temps de rétention graphique (min)"), F("%1.1f", g.PlotsRetention_min));
     if (g.MounType == Altaz_Mount) {
-        add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Parking - Azimut  (°)"), F("%1.1f", g.ParkInfos.AZPark * kDeg));
-        add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Parking - Hauteur (°)"), F("%1.1f", g.ParkInfos.ELVPark * kDeg));
+        add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Parking - Azimut  (°)"), F("%1.1f", g.ParkInfos.AZPark * kRadToDeg));
+        add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Parking - Hauteur (°)"), F("%1.1f", g.ParkInfos.ELVPark * kRadToDeg));
     } else {
         add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Parking - Angle Horaire (H)"), F("%1.1f", g.ParkInfos.AHPark * 12.0 / kPi));
-        add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Parking - Declinaison   (°)"), F("%1.1f", g.ParkInfos.DecPark * kDeg));
+        add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Parking - Declinaison   (°)"), F("%1.1f", g.ParkInfos.DecPark * kRadToDeg));
     }
     if (g.MounType == Equatorial_GermanMount) {
         const TGermanInfoSetup& s = g.GermanSetup;
@@ -91,7 +89,7 @@ TParamRows ReadOnlyParamRows(const TGeneral_Parameters& g, const THardware_Param
         add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Nbre de pas d'erreur maximum Axe 2 (°)"), angle(a2));
     }
     add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Controle de descente sous l'horizon ?"), OnOff(g.Enable_ElvChk));
-    if (g.Enable_ElvChk) add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Hauteur maximum (°)"), F("%1.1f", g.ELEV_Min_rad * kDeg));
+    if (g.Enable_ElvChk) add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Hauteur maximum (°)"), F("%1.1f", g.ELEV_Min_rad * kRadToDeg));
     add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Vitesse de guidage axe 1 (arcsec/sec)"), F("%1.1f", a1.SpeedGuidage));
     add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Vitesse de guidage axe 2 (arcsec/sec)"), F("%1.1f", a2.SpeedGuidage));
     add(QT_TRANSLATE_NOOP("zarvik::TFormReadOnlyParams", "Courant maximum axe 1 (%)"), F("%1.1f", a1.ParamsMiscION.MaxCurrentAllowablePrct));
@@ -100,18 +98,10 @@ TParamRows ReadOnlyParamRows(const TGeneral_Parameters& g, const THardware_Param
 }
 
 std::string SaveParamRows(const TParamRows& rows, const std::string& fileName) {
-    // Written beside the target and renamed over it once complete.
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return file.errorString().toStdString();
-    for (const auto& [name, value] : rows) {
-        const QByteArray line = QString::fromStdString(name + "=" + value + "\n").toUtf8();
-        if (file.write(line) != line.size()) {
-            const std::string error = file.errorString().toStdString();
-            file.cancelWriting();
-            return error;
-        }
-    }
-    if (!file.commit()) return file.errorString().toStdString();
+    std::string text;
+    for (const auto& [name, value] : rows) text += name + "=" + value + "\n";
+    std::string error;
+    if (!WriteWholeFile(fileName, text, error)) return error;
     return {};
 }
 

@@ -25,7 +25,6 @@
 
 namespace zarvik {
 namespace {
-constexpr double kDeg = kPi / 180.0;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -34,11 +33,7 @@ QString Shortest(double v) { return QString::number(v, 'g', QLocale::FloatingPoi
 
 TNumberEdit* Box(QWidget* parent, const char* name, TTypeValue kind, double minValue, double maxValue,
                  const QString& text) {
-    auto* e = new TNumberEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setTypeValue(kind);
-    e->setMinValue(minValue);
-    e->setMaxValue(maxValue);
+    auto* e = NewNumberEdit(parent, name, kind, minValue, maxValue);
     e->setText(text);
     return e;
 }
@@ -360,11 +355,11 @@ TForm_SetupInitPhase::TForm_SetupInitPhase(QWidget* parent, const QString& NameA
     PageEquatorial->setVisible(MountType != Altaz_Mount);
     PageAltaz->setVisible(MountType == Altaz_Mount);
     if (FStoredType == Altaz_Mount) {
-        NumberEditAZ->setText(QString::asprintf("%1.1f", marks.AZ / kDeg));
-        NumberEditELV->setText(QString::asprintf("%1.1f", marks.ELV / kDeg));
+        NumberEditAZ->setText(QString::asprintf("%1.1f", marks.AZ / kDegToRad));
+        NumberEditELV->setText(QString::asprintf("%1.1f", marks.ELV / kDegToRad));
     } else {
         WriteAH(marks.AH * 12.0 / kPi);
-        WriteDEC(marks.DEC / kDeg);
+        WriteDEC(marks.DEC / kDegToRad);
         RadioGroupSide->setItemIndex(marks.GermanSideMarks == WestSideOfPier ? 1 : 0);
         RadioGroupSide->setVisible(MountType == Equatorial_GermanMount);
     }
@@ -432,16 +427,16 @@ bool TForm_SetupInitPhase::Apply() {
         m.Phase_Axe1_deg = *phase1;
         m.Phase_Axe2_deg = *phase2;
         if (FStoredType == Altaz_Mount) {
-            double a = std::fmod(*az * kDeg, 2.0 * kPi);
+            double a = std::fmod(*az * kDegToRad, 2.0 * kPi);
             if (a < 0.0) a += 2.0 * kPi;
             m.AZ = a;
             const TElevationFix fix =
-                FixMarkElevation(*elv * kDeg, [this](const char* french) { return tr(french).toStdString(); });
+                FixMarkElevation(*elv * kDegToRad, [this](const char* french) { return tr(french).toStdString(); });
             m.ELV = fix.Elevation;
             message = fix.Message;
         } else {
             m.AH = *ah * kPi / 12.0;
-            m.DEC = *dec * kDeg;
+            m.DEC = *dec * kDegToRad;
             if (FTypeScope == Equatorial_GermanMount || FStoredType == Equatorial_GermanMount)
                 m.GermanSideMarks = RadioGroupSide->ItemIndex() == 1 ? WestSideOfPier : EastSideOfPier;
         }

@@ -20,7 +20,6 @@
 
 namespace zarvik {
 namespace {
-constexpr double kDeg = kPi / 180.0;
 
 std::optional<double> ParsePhase(const std::string& t) {
     if (t == "?") return std::nullopt;
@@ -115,12 +114,12 @@ TElevationFix FixMarkElevation(double Elevation_rad, const std::function<std::st
         f.Message = text(QT_TRANSLATE_NOOP("zarvik::TForm_SetupInitPhase",
                                            "La valeur de la hauteur de la marque est négative et a été mise à zéro !"));
     }
-    if (f.Elevation - kPi / 2.0 >= -0.01 * kDeg) {
-        f.Elevation = kPi / 2.0 - 0.1 * kDeg;
+    if (f.Elevation - kPi / 2.0 >= -0.01 * kDegToRad) {
+        f.Elevation = kPi / 2.0 - 0.1 * kDegToRad;
         char buf[160];
         const std::string format = text(QT_TRANSLATE_NOOP(
             "zarvik::TForm_SetupInitPhase", "La hauteur a été remise à %1.1f° au lieu de 90° (ou supérieur) !"));
-        std::snprintf(buf, sizeof buf, format.c_str(), f.Elevation / kDeg);
+        std::snprintf(buf, sizeof buf, format.c_str(), f.Elevation / kDegToRad);
         f.Message = buf;
     }
     return f;

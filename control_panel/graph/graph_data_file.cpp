@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 
 #include "entry_controls/number_text.h"
 #include "control_panel/graph/graph_form_text.h"
+#include "foundations/helpers/whole_file.h"
 
 namespace zarvik {
 namespace {
@@ -221,24 +221,6 @@ std::string GraphDataFileText(const Tgraphex& graph) {
         if (graph.NameSerAff[c]) out += "$" + std::to_string(rank) + "@" + graph.NameSerie[c] + "\r\n";
     }
     return out;
-}
-
-bool WriteWholeFile(const std::string& fileName, std::string_view bytes, std::string& error) {
-    // Unbuffered: a buffered file writes its last bytes while committing, and
-    // a short write there goes unreported, so a cut file would replace the
-    // whole one.
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        error = file.errorString().toStdString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString().toStdString();
-        return false;
-    }
-    return true;
 }
 
 bool SaveGraphDataFile(const Tgraphex& graph, const std::string& fileName, std::string& error) {

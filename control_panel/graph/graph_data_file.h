@@ -35,10 +35,6 @@ bool IsValidUtf8(const std::string& bytes);
 // title lines and the legend lines. A legend line carries the rank of its
 // curve among the saved columns, which is what loading reads.
 std::string GraphDataFileText(const Tgraphex& graph);
-// Writes bytes to a temporary file beside fileName, renamed over it once all
-// are written: the file is whole, or the earlier one stays. False with a
-// reason when it cannot be written. The graph's files all go through it.
-bool WriteWholeFile(const std::string& fileName, std::string_view bytes, std::string& error);
 // Writes it in the Western code page, whole or not at all; false with a
 // reason when the file cannot be written.
 bool SaveGraphDataFile(const Tgraphex& graph, const std::string& fileName, std::string& error);

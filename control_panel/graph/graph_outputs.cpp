@@ -16,6 +16,7 @@
 
 #include "control_panel/graph/graph_data_file.h"
 #include "control_panel/graph/graph_form_text.h"
+#include "foundations/helpers/whole_file.h"
 #include "control_panel/graph/painter_canvas.h"
 
 namespace zarvik {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "foundations/astro/angle_units.h"
+
 namespace zarvik {
 namespace {
 
@@ -294,8 +296,7 @@ void Tgraphex::DrawSymbol(int kind, int p, int width, TGraphColor color, int x, 
             break;
         case 4: cv.SetPixel(x, y, color); break;
         case 5: {
-            const double pi = std::acos(-1.0);
-            const double a1 = 210 * pi / 180, a2 = -30 * pi / 180;
+            const double a1 = 210 * kDegToRad, a2 = -30 * kDegToRad;
             const TGraphPoint top{x, y - p};
             cv.SetPen(pen_);
             cv.Polyline({top,

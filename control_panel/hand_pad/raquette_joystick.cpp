@@ -123,8 +123,7 @@ TFormRaquetteJoyStick::TFormRaquetteJoyStick(QWidget* parent, std::unique_ptr<TJ
     ShowSpeedPreset();
     SelectSpeed(1);
     NS_Mode = EO_Mode = true;
-    ReadRegistryBool("\\Joystick\\", "NS_mode", NS_Mode, true);
-    ReadRegistryBool("\\Joystick\\", "EO_mode", EO_Mode, true);
+    LoadHandPadModes(NS_Mode, EO_Mode);
     ShapeNS->SetRed(NS_Mode);
     ShapeEO->SetRed(EO_Mode);
     NSpressed = EOpressed = RaPressed = DecPressed = false;
@@ -296,7 +295,7 @@ void TFormRaquetteJoyStick::ReverseOnRelease(const TJoystickState& s) {
         NSpressed = false;
         NS_Mode = !NS_Mode;
         try {
-            WriteRegisteryValue("\\Joystick\\", "NS_mode", NS_Mode);
+            SaveHandPadNSMode(NS_Mode);
         } catch (const std::exception& e) {
             AddLog(std::string("Raquette : ") + e.what(), ErrorMessageLog, NoLevel);
         }
@@ -306,7 +305,7 @@ void TFormRaquetteJoyStick::ReverseOnRelease(const TJoystickState& s) {
         EOpressed = false;
         EO_Mode = !EO_Mode;
         try {
-            WriteRegisteryValue("\\Joystick\\", "EO_mode", EO_Mode);
+            SaveHandPadEOMode(EO_Mode);
         } catch (const std::exception& e) {
             AddLog(std::string("Raquette : ") + e.what(), ErrorMessageLog, NoLevel);
         }

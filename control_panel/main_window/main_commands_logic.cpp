@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
 
 namespace zarvik {

@@ -40,8 +40,10 @@
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/drive_trace.h"
 #include "foundations/logs/event_log.h"
+#include "foundations/settings/developer_accounts.h"
 #include "foundations/settings/general_settings.h"
 #include "foundations/settings/settings_registry.h"
+#include "foundations/settings/stored_positions.h"
 #include "platform/settings_store.h"
 
 namespace zarvik {
@@ -84,11 +86,7 @@ QToolButton* MakeToolButton(QWidget* parent, const QString& text, int x, int y, 
 
 TNumberEdit* MakeNumberEdit(QWidget* parent, const QString& text, int x, int y, int w, int h, const char* name,
                             TTypeValue kind, double minValue, double maxValue) {
-    auto* e = new TNumberEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setTypeValue(kind);
-    e->setMinValue(minValue);
-    e->setMaxValue(maxValue);
+    auto* e = NewNumberEdit(parent, name, kind, minValue, maxValue);
     e->setText(text);
     e->setGeometry(x, y, w, h);
     return e;
@@ -503,8 +501,7 @@ void TMainForm::FormCreate() {
     FDebuggerMode = FHooks.DebuggerMode();
     ButtonTest->setVisible(FDEVmode);
     // 3. The stored style.
-    std::int32_t style = 1;
-    ReadRegistryInteger("\\Interface\\", "SkinStyle", style, 1);
+    const std::int32_t style = LoadSkinStyle();
     InterfaceSkinStyle = static_cast<std::uint8_t>(style);
     ApplyInterfaceStyle(style);
     // 4. Nothing open, nothing pending.
@@ -537,7 +534,7 @@ void TMainForm::FormCreate() {
         if (!IsHashedPassword(GeneralParameters.Password)) {
             GeneralParameters.Password = HashAccessPassword(GeneralParameters.Password);
             try {
-                WriteRegisteryValue("\\General\\", "Password", GeneralParameters.Password);
+                SavePassword(GeneralParameters.Password);
             } catch (const ESettingsWrite& e) {
                 FSettingsProblem = e.what();
             }
@@ -653,7 +650,7 @@ void TMainForm::InterfaceStyleChosen(int Style) {
     InterfaceSkinStyle = static_cast<std::uint8_t>(Style);
     ApplyInterfaceStyle(Style);
     try {
-        WriteRegisteryValue("\\Interface\\", "SkinStyle", static_cast<std::int32_t>(Style));
+        SaveSkinStyle(static_cast<std::int32_t>(Style));
     } catch (const ESettingsWrite& e) {
         NoteSettingsProblem(e.what());
     }
@@ -806,7 +803,7 @@ bool TMainForm::AskAccessPassword() {
             GeneralParameters.Password = hashed;
         }
         try {
-            WriteRegisteryValue("\\General\\", "Password", hashed);
+            SavePassword(hashed);
         } catch (const ESettingsWrite& e) {
             NoteSettingsProblem(e.what());
         }

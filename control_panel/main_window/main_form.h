@@ -285,6 +285,10 @@ public:
     void SetMotionControls(bool Enabled);
     void SetReadyControls();
     void SetFlipBlocked(bool Blocked);
+    // A mount not connected, after a disconnect or a failed connect: connect
+    // offered again, the axis states cleared, motion and flips blocked, the
+    // settings reachable.
+    void ShowDisconnectedControls();
     bool ApplyEventControls(const char* Name);
     std::string MoveEndLogText() const;
     // The drive-fault path (main_form_faults.cpp).

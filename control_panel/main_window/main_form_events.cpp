@@ -163,16 +163,9 @@ void TMainForm::AxisThreadRunnerConnectError(TAxisThreadRunner& Sender) {
     } else {
         LabelStatusAxe2->setText(tr("Erreur de connexion !"));
     }
-    LabelAxis1State->setText(QStringLiteral("-"));
-    LabelAxis2State->setText(QStringLiteral("-"));
-    Connecter1->setText(tr("Connecter"));
-    Connecter1->setEnabled(true);
-    SetMotionControls(false);
-    SetFlipBlocked(true);
-    Connected = false;
     // No disconnect event follows a failed connect: the settings that made it
     // fail must be reachable again.
-    SetConfigurationEnabled(true);
+    ShowDisconnectedControls();
     UpdateGlobalStatusLabel();
     AddLog(axis1 ? "Erreur de connexion Axe1 !" : "Erreur de connexion Axe2 !", ErrorMessageLog, NoLevel);
 }
@@ -205,11 +198,8 @@ void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) {
     NotifyAscomOfRunnerEvent("OnReadyToSlew");
 }
 
-void TMainForm::AxisThreadRunnerDisConnect(TAxisThreadRunner&) {
+void TMainForm::ShowDisconnectedControls() {
     Connected = false;
-    TimerMain->stop();
-    LabelStatusAxe1->setText(tr("Déconnecté"));
-    LabelStatusAxe2->setText(tr("Déconnecté"));
     LabelAxis1State->setText(QStringLiteral("-"));
     LabelAxis2State->setText(QStringLiteral("-"));
     Connecter1->setText(tr("Connecter"));
@@ -217,6 +207,13 @@ void TMainForm::AxisThreadRunnerDisConnect(TAxisThreadRunner&) {
     SetMotionControls(false);
     SetFlipBlocked(true);
     SetConfigurationEnabled(true);
+}
+
+void TMainForm::AxisThreadRunnerDisConnect(TAxisThreadRunner&) {
+    TimerMain->stop();
+    LabelStatusAxe1->setText(tr("Déconnecté"));
+    LabelStatusAxe2->setText(tr("Déconnecté"));
+    ShowDisconnectedControls();
     ButtonTESTPulseGuide->setVisible(false);
     Menu_Pointagesalatoires->setEnabled(false);
     LabelGlobalStatus->setText(QCoreApplication::translate("zarvik::TMainForm", GlobalStatusToStr(Gstat_OFFLINE).c_str()));

@@ -8,6 +8,7 @@
 
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/helpers/shared_helpers.h"
 
 namespace zarvik {
@@ -18,11 +19,7 @@ constexpr double kLowElevation = 0.0872664611;  // 5 degrees
 constexpr double kTargetFar = 500.0;            // arc-seconds
 constexpr const char* kUnknown = "??";
 
-std::string Format(const char* fmt, double a) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, a);
-    return buf;
-}
+constexpr TPrintfText& Format = PrintfText;
 
 std::string RateText(double v) { return Format("%1.3f", v); }
 

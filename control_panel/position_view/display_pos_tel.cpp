@@ -19,8 +19,6 @@ namespace zarvik {
 
 namespace {
 
-constexpr double kDeg = kPi / 180.0;
-
 void DrawCenteredLabel(QPainter& p, int x, int y, const QString& text, bool boxed) {
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(7);
@@ -39,7 +37,7 @@ void DrawCenteredLabel(QPainter& p, int x, int y, const QString& text, bool boxe
 
 // A ray of the encoder dial, angle in degrees counter-clockwise from the right.
 void Ray(QPainter& p, int cx, int cy, double a, double r1, double r2) {
-    const double c = std::cos(a * kDeg), s = std::sin(a * kDeg);
+    const double c = std::cos(a * kDegToRad), s = std::sin(a * kDegToRad);
     p.drawLine(QPointF(cx + r1 * c, cy - r1 * s), QPointF(cx + r2 * c, cy - r2 * s));
 }
 
@@ -125,8 +123,8 @@ void TFormDisplayPosTel::DrawSky(QImage& T) {
     QPen dotted(Qt::white);
     dotted.setStyle(Qt::DotLine);
     p.setPen(dotted);
-    const int r45 = static_cast<int>(std::lround(Frayon * std::cos(45 * kDeg)));
-    const int r60 = static_cast<int>(std::lround(Frayon * std::cos(60 * kDeg)));
+    const int r45 = static_cast<int>(std::lround(Frayon * std::cos(45 * kDegToRad)));
+    const int r60 = static_cast<int>(std::lround(Frayon * std::cos(60 * kDegToRad)));
     p.drawEllipse(c, r45, r45);
     p.drawEllipse(c, r60, r60);
     p.drawLine(FMx - Frayon, FMy, FMx + Frayon, FMy);
@@ -156,8 +154,8 @@ void TFormDisplayPosTel::DrawSky(QImage& T) {
     for (int dec = -75; dec <= 75; dec += 15) {
         std::optional<QPoint> last;
         for (int k = 0; k <= 240; ++k) {
-            const TElevationAzimuth h = CalculeAZAFromAH_Delta((-180 + 1.5 * k) * kDeg, dec * kDeg, lat);
-            if (h.Elevation <= 10 * kDeg) continue;
+            const TElevationAzimuth h = CalculeAZAFromAH_Delta((-180 + 1.5 * k) * kDegToRad, dec * kDegToRad, lat);
+            if (h.Elevation <= 10 * kDegToRad) continue;
             const QPoint q = AzElvToPixel(h.Azimuth, h.Elevation, FMx, FMy, Frayon);
             if (last) p.drawLine(*last, q);
             last = q;
@@ -167,8 +165,8 @@ void TFormDisplayPosTel::DrawSky(QImage& T) {
         for (int ah = -6; ah <= 6; ++ah) {
             std::optional<QPoint> last;
             for (int dec = -89; dec <= 89; ++dec) {
-                const TElevationAzimuth h = CalculeAZAFromAH_Delta(ah * 15 * kDeg, dec * kDeg, lat);
-                if (h.Elevation <= 10 * kDeg) {
+                const TElevationAzimuth h = CalculeAZAFromAH_Delta(ah * 15 * kDegToRad, dec * kDegToRad, lat);
+                if (h.Elevation <= 10 * kDegToRad) {
                     last.reset();
                     continue;
                 }
@@ -313,12 +311,19 @@ void TFormDisplayPosTel::RefreshView() {
         if (data) {
             QPainter p(&FPicture);
             const QPoint P = AzElvToPixel(astro.AzimuthApp, astro.HauteurApp, FMx, FMy, Frayon);
-            p.setPen(QColor(128, 128, 128));
-            p.setBrush(Qt::NoBrush);
-            FTrailRects.clear();
-            for (int i = 0; i < kTrailLength; ++i)
-                if (XposM[i] > -50 || YposM[i] > -50) FTrailRects.emplace_back(XposM[i] - 3, YposM[i] - 3, 6, 6);
-            p.drawRects(FTrailRects.data(), static_cast<int>(FTrailRects.size()));
+            // Each trail mark is the outline a one-pixel pen gives a 6x6
+            // rectangle, drawn as four filled strips: the same pixels at half
+            // the cost of stroking 500 small rectangles, the largest part of
+            // a redraw after the copy of the sky.
+            const QColor trail(128, 128, 128);
+            for (int i = 0; i < kTrailLength; ++i) {
+                if (XposM[i] <= -50 && YposM[i] <= -50) continue;
+                const int x = XposM[i] - 3, y = YposM[i] - 3;
+                p.fillRect(x, y, 7, 1, trail);
+                p.fillRect(x, y + 6, 7, 1, trail);
+                p.fillRect(x, y + 1, 1, 5, trail);
+                p.fillRect(x + 6, y + 1, 1, 5, trail);
+            }
             if (astro.HauteurApp > 0) {
                 QColor colour = Qt::red;
                 QString side;
@@ -391,7 +396,7 @@ void TFormDisplayPosTel::PointerReadout(int X, int Y) {
     fAZ = s.Az;
     setWindowTitle(QString::fromStdString(PrintfText(
         tr("Position de télescope : Az = %1.1f°  Elv = %1.1f° | AH = %s -> RA = %s DEC = %s").toUtf8().constData(),
-        fAZ / kDeg, FElv / kDeg, HourAngleHMText(fAH).c_str(), RadToHMSTextInt(FAlpha).c_str(),
+        fAZ / kDegToRad, FElv / kDegToRad, HourAngleHMText(fAH).c_str(), RadToHMSTextInt(FAlpha).c_str(),
         RadToDMSTextInt(FDelta).c_str())));
 }
 
@@ -429,7 +434,7 @@ void TFormDisplayPosTel::ImagePosMouseUp(Qt::MouseButton Button, int X, int Y) {
         tr("Déplacer le télescope sur ce point Alpha = %s Delta =%s (AZ = %1.1f °  Elevation = %1.1f °  AH = %s) ?")
             .toUtf8()
             .constData(),
-        RadToHMSTextInt(FAlpha).c_str(), RadToDMSTextInt(FDelta).c_str(), fAZ / kDeg, FElv / kDeg,
+        RadToHMSTextInt(FAlpha).c_str(), RadToDMSTextInt(FDelta).c_str(), fAZ / kDegToRad, FElv / kDegToRad,
         HourAngleHMText(fAH).c_str());
     if (!platform::userPrompt().askYesNo(question)) return;
     try {

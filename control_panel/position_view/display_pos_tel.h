@@ -84,7 +84,6 @@ private:
 
     QImage FPicture, FSky, FSkyNoDials;
     bool FSkyDials = false;
-    std::vector<QRect> FTrailRects;
     QSize FSkySize;
     double FSkyLatitude = 0;
     int FSkyMount = -1;

@@ -62,6 +62,11 @@ bool IsShort(const QString& n) {
 
 }  // namespace
 
+// GCC 12 reports -Wrestrict inside std::string's assignment from a short
+// literal once inlined here (its known false positive of the inlined copy,
+// GCC bug 105329): the literal and the string never overlap.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 TSignedSexagesimal SignedSexagesimal(double Value) {
     TSignedSexagesimal s;
     s.Sign = Value > 0 ? "+" : "-";
@@ -71,6 +76,7 @@ TSignedSexagesimal SignedSexagesimal(double Value) {
     s.Sixtieths = PrintfText("%.2d", static_cast<int>(std::trunc((a - whole) * 60.0 + 1e-9)));
     return s;
 }
+#pragma GCC diagnostic pop
 
 TFormDlgPosAbsGravity::TFormDlgPosAbsGravity(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("TFormDlgPosAbsGravity"));

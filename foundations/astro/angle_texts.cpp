@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "foundations/astro/angle_units.h"
+#include "foundations/helpers/printf_text.h"
 
 namespace zarvik {
 
@@ -12,12 +13,7 @@ namespace {
 constexpr long long kMsPerHour = 3600LL * 1000LL;
 constexpr long long kMsPerDay = 24LL * kMsPerHour;
 
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
-}
+constexpr TPrintfText& Format = PrintfText;
 
 // What a text shows for an angle that is not a number, or too large to be
 // split into whole units: never the digits of an undefined integer conversion.

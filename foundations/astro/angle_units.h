@@ -27,6 +27,7 @@ double AngleDiffPi(double a, double b);
 // Unsigned short-way difference of two angles in degrees, in [0, 180].
 double AbsAngleDiffDeg(double a, double b);
 
+inline double RadToArcmin(double x) { return x * kRadToDeg * 60.0; }
 inline double RadToArcsec(double x) { return x * kRadToDeg * 3600.0; }
 inline double ArcsecToRad(double x) { return x / 3600.0 * kDegToRad; }
 inline double HoursToRad(double x) { return x / 12.0 * kPi; }

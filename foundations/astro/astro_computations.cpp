@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 
 #include "foundations/astro/angle_units.h"
+#include "foundations/records/mount_records.h"
 
 namespace zarvik {
 
@@ -258,6 +260,24 @@ double AngularDistance(double ra1, double dec1, double ra2, double dec2) {
     const double s = std::sqrt(cx * cx + cy * cy + cz * cz);
     const double c = ax * bx + ay * by + az * bz;
     return (s == 0.0 && c == 0.0) ? 0.0 : std::atan2(s, c);
+}
+
+TGermanSide GermanSideForHourAngle(double hourAngle, std::int32_t eastLimitMin, std::int32_t westLimitMin) {
+    const double west = MinutesToHourAngle(westLimitMin);
+    const double east = MinutesToHourAngle(eastLimitMin);
+    if (std::isnan(hourAngle) || hourAngle >= west) return EastSideOfPier;
+    if (hourAngle <= east) return WestSideOfPier;
+    return BothSideofPier;
+}
+
+TGermanSide GermanSideForHourAngle(double hourAngle) {
+    std::int32_t east, west;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        east = GeneralParameters.GermanSetup.Degt_Est_Min;
+        west = GeneralParameters.GermanSetup.Degt_West_Min;
+    }
+    return GermanSideForHourAngle(hourAngle, east, west);
 }
 
 }  // namespace zarvik

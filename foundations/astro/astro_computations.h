@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "foundations/records/drive_records.h"
+#include "foundations/records/mount_records.h"
 #include "platform/clock.h"
 
 namespace zarvik {
@@ -128,5 +129,11 @@ double AngularDistance(double ra1, double dec1, double ra2, double dec2);
 // Air mass for an elevation: (1 − 0.0012 tan² z) / cos z above the horizon,
 // −1 at or below it.
 double AirMassOfElevation(double elevation);
+
+// Pier side allowed at this hour angle with the hour-angle limits of
+// GeneralParameters.GermanSetup (the west test first; NaN gives east).
+TGermanSide GermanSideForHourAngle(double hourAngle);
+// Same with the limits given in minutes of time.
+TGermanSide GermanSideForHourAngle(double hourAngle, std::int32_t eastLimitMin, std::int32_t westLimitMin);
 
 }  // namespace zarvik

@@ -6,7 +6,6 @@
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/precession_nutation.h"
-#include "foundations/helpers/pap_math.h"
 
 namespace zarvik {
 

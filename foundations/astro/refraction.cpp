@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "foundations/astro/angle_units.h"
-#include "foundations/helpers/pap_math.h"
+#include "foundations/astro/pap_math.h"
 
 namespace zarvik {
 

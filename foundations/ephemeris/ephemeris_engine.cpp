@@ -8,6 +8,7 @@
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/astro/precession_nutation.h"
+#include "foundations/helpers/printf_text.h"
 
 namespace zarvik {
 
@@ -28,35 +29,6 @@ std::string YearRangeText() {
 constexpr std::int64_t kMsPerDay = 86400000;
 
 }  // namespace
-
-std::string FormatFloatGeneral(double Value, int Digits) {
-  if (std::isnan(Value)) return "NAN";
-  if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
-  if (Value == 0.0) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*E", Digits - 1, Value);
-  // Mantissa and exponent after rounding to Digits significant digits.
-  std::string s(buf);
-  const auto ePos = s.find('E');
-  const int exponent = std::stoi(s.substr(ePos + 1));
-  std::string text;
-  if (exponent >= Digits || exponent < -5) {
-    std::string mant = s.substr(0, ePos);
-    if (mant.find('.') != std::string::npos) {
-      while (mant.back() == '0') mant.pop_back();
-      if (mant.back() == '.') mant.pop_back();
-    }
-    text = mant + "E" + std::to_string(exponent);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, Digits - 1 - exponent), Value);
-    text = buf;
-    if (text.find('.') != std::string::npos) {
-      while (text.back() == '0') text.pop_back();
-      if (text.back() == '.') text.pop_back();
-    }
-  }
-  return text;
-}
 
 double DateToJulianDay(int Year, int Month, double Day) {
   if (Year > 9999 || Year < 1) throw EConvertError(YearRangeText());

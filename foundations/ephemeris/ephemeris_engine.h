@@ -122,8 +122,5 @@ TEphemerisStatus InitOrbit_Earth_Ephemerids_Engine(TEphemeridsContext& Context, 
 // EarthVector and EarthPolar of Context to hold the Earth at the same JD.
 TEphemerisStatus Dosun(TEphemeridsContext& Context, double JD, TApparentSun& Sun);
 
-// Delphi-style general float text: shortest form with at most Digits
-// significant digits, scientific ("1.5E-7") for very small or large values.
-std::string FormatFloatGeneral(double Value, int Digits);
 
 }  // namespace zarvik

@@ -1,5 +1,7 @@
 #include "foundations/helpers/printf_text.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <locale.h>
 
@@ -44,6 +46,32 @@ std::string PrintfText(const char* format, ...) {
     std::string text = PrintfTextV(format, args);
     va_end(args);
     return text;
+}
+
+namespace {
+
+// "1.500" -> "1.5", "2.000" -> "2"; a text without a point stays.
+std::string WithoutTrailingZeros(std::string text) {
+    if (text.find('.') == std::string::npos) return text;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string FormatFloatGeneral(double Value, int Digits) {
+    if (std::isnan(Value)) return "NAN";
+    if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
+    if (Value == 0.0) return "0";
+    // Mantissa and exponent after rounding to Digits significant digits: the
+    // choice of form is made on the rounded value.
+    const std::string scientific = PrintfText("%.*E", Digits - 1, Value);
+    const auto ePos = scientific.find('E');
+    const int exponent = std::stoi(scientific.substr(ePos + 1));
+    if (exponent >= Digits || exponent < -5)
+        return WithoutTrailingZeros(scientific.substr(0, ePos)) + "E" + std::to_string(exponent);
+    return WithoutTrailingZeros(PrintfText("%.*f", std::max(0, Digits - 1 - exponent), Value));
 }
 
 }  // namespace zarvik

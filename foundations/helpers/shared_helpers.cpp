@@ -10,9 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "foundations/astro/angle_units.h"
 #include "foundations/helpers/command_line.h"
-#include "foundations/settings/settings_registry.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/process_info.h"
@@ -57,24 +55,6 @@ TGermanSide OppositeGermanSide(TGermanSide side) {
     return UnknowSideOfPier;
 }
 
-TGermanSide GermanSideForHourAngle(double hourAngle, std::int32_t eastLimitMin, std::int32_t westLimitMin) {
-    const double west = MinutesToHourAngle(westLimitMin);
-    const double east = MinutesToHourAngle(eastLimitMin);
-    if (std::isnan(hourAngle) || hourAngle >= west) return EastSideOfPier;
-    if (hourAngle <= east) return WestSideOfPier;
-    return BothSideofPier;
-}
-
-TGermanSide GermanSideForHourAngle(double hourAngle) {
-    std::int32_t east, west;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        east = GeneralParameters.GermanSetup.Degt_Est_Min;
-        west = GeneralParameters.GermanSetup.Degt_West_Min;
-    }
-    return GermanSideForHourAngle(hourAngle, east, west);
-}
-
 std::string IntToStrGrouped(std::int32_t n) {
     std::string s = std::to_string(n);
     const std::int64_t a = std::llabs(static_cast<std::int64_t>(n));
@@ -101,11 +81,6 @@ std::string UTCSecondsOfDayText() {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%1.2f", static_cast<double>(seconds));
     return buf;
-}
-
-double RadToArcmin(double rad) {
-    const double deg = rad * kRadToDeg;
-    return deg * 60.0;
 }
 
 namespace helpers {
@@ -294,31 +269,6 @@ std::string GetWindowsUserName() {
 }
 
 bool IsDebuggerMode() { return platform::isTracerAttached() && ParamStr(1) != "/userstd"; }
-
-std::vector<std::string> DeveloperAccountNames() {
-    std::string text;
-    ReadRegistryString("\\General\\", "DeveloperAccounts", text, kDefaultDeveloperAccounts);
-    std::vector<std::string> names;
-    for (unsigned i = 1;; ++i) {
-        std::string name = ExtractField(text, i, ';');
-        if (name.empty()) break;
-        names.push_back(std::move(name));
-    }
-    return names;
-}
-
-bool IsDeveloperUser() {
-    if (IsDebuggerMode()) return true;
-    std::string user;
-    try {
-        user = GetWindowsUserName();
-    } catch (const std::system_error&) {
-        return false;
-    }
-    for (const auto& a : DeveloperAccountNames())
-        if (a == user) return true;
-    return false;
-}
 
 bool HasConsoleOutput() {
     struct stat st {};

@@ -21,18 +21,12 @@ std::string BoolToOuiNon(bool b);
 // "coté Est", "coté Ouest", "Inconnue"; BothSideofPier leaves `out` as it was.
 void GermanSideText(TGermanSide side, std::string& out);
 TGermanSide OppositeGermanSide(TGermanSide side);
-// Pier side allowed at this hour angle with the hour-angle limits of
-// GeneralParameters.GermanSetup (the west test first; NaN gives east).
-TGermanSide GermanSideForHourAngle(double hourAngle);
-// Same with the limits given in minutes of time.
-TGermanSide GermanSideForHourAngle(double hourAngle, std::int32_t eastLimitMin, std::int32_t westLimitMin);
 // Decimal text with a blank before the last three and the last six digits.
 std::string IntToStrGrouped(std::int32_t n);
 // "12.3 W" at 1 W and above (or NaN), else "250 mW".
 std::string PowerText(double watts);
 // Seconds since UTC midnight, "%1.2f".
 std::string UTCSecondsOfDayText();
-double RadToArcmin(double rad);
 
 namespace helpers {
 // The phase trial's own reduction: into [0, 360] with 720 giving 360
@@ -69,13 +63,6 @@ std::string GetVersionText(const std::string& fileName);
 std::string GetWindowsUserName();
 // A debugger is attached and the first parameter is not "/userstd".
 bool IsDebuggerMode();
-// IsDebuggerMode, or the user is one of DeveloperAccountNames() (exact match).
-bool IsDeveloperUser();
-// Accounts with developer access: the text value "DeveloperAccounts" of the
-// section "\General\", names separated by ";", whose default holds the two
-// historical developer accounts.
-std::vector<std::string> DeveloperAccountNames();
-inline constexpr char kDefaultDeveloperAccounts[] = "quimbert;TLWXER";
 // Standard output goes somewhere.
 bool HasConsoleOutput();
 

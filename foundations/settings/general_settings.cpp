@@ -32,6 +32,13 @@ std::mutex monitorSourceLock;
 std::function<std::vector<TMonitorSize>()> monitorSource;
 
 SettingRow WasParkedRow(bool& field, SettingUse use) { return SettingRow(kPark, "WasParked", field, false, use); }
+// Rows some dialogs also write on their own.
+SettingRow PasswordRow(std::string& field) { return SettingRow(kGeneral, "Password", field, ""); }
+SettingRow GermanSideAtStartupRow(TGermanSide& field) {
+    return SettingRow::Enumeration(kGerman, "SideOfPierStarup", field, EastSideOfPier, UnknowSideOfPier,
+                                   EnumOutOfRange::KeepPrevious);
+}
+SettingRow MaxAccelerationRow(double& field) { return SettingRow(kGeneral, "Max_Accel", field, 1.0); }
 
 // The park record. The four positions are saved with the general settings
 // too; `rest` says who uses the others (a park writes them all).
@@ -107,11 +114,10 @@ std::vector<SettingRow> GeneralSettingsTable(GeneralSettingsCopy& c) {
         R(kGeneral, "Diameter_m", g.Diameter, 0.25),
         R(kGeneral, "Focal_m", g.Focal_length, 1.5),
         R(kGeneral, "EnablePassword", g.EnablePassWord, false),
-        R(kGeneral, "Password", g.Password, ""),
+        PasswordRow(g.Password),
         R(kGeneral, "NoUnparkOnConnect", g.NoUnParkOnConnect, false),
 
-        R::Enumeration(kGerman, "SideOfPierStarup", german.GermanSideDefineEncDir, EastSideOfPier, UnknowSideOfPier,
-                       Keep),
+        GermanSideAtStartupRow(german.GermanSideDefineEncDir),
         R(kGerman, "East_dgt", german.Degt_Est_Min, 0),
         R(kGerman, "Weast_dgt", german.Degt_West_Min, 10),
         R(kGerman, "Tube_Wsafety", german.Enable_Safety_TubeW, true),
@@ -137,7 +143,7 @@ std::vector<SettingRow> GeneralSettingsTable(GeneralSettingsCopy& c) {
         R(kMarks, "Encoder2", marks.Encoder2, 0),
         R::Enumeration(kMarks, "SideMnt", marks.GermanSideMarks, EastSideOfPier, UnknowSideOfPier, Keep),
 
-        R(kGeneral, "Max_Accel", g.MaxAcc_deg_sec2, 1.0),
+        MaxAccelerationRow(g.MaxAcc_deg_sec2),
         R(kGeneral, "Phasing_split", g.SeparatePhas, false),
         R(kGeneral, "RA_Speed", g.RASpeed, 10.0),
         R(kGeneral, "DEC_Speed", g.DESpeed, 10.0),
@@ -279,6 +285,10 @@ TParkInfos LoadParkRecord() {
 }
 
 void SaveWasParked(bool wasParked) { WasParkedRow(wasParked, SettingUse::LoadAndSave).Save(); }
+
+void SavePassword(std::string password) { PasswordRow(password).Save(); }
+void SaveGermanSideAtStartup(TGermanSide side) { GermanSideAtStartupRow(side).Save(); }
+void SaveMaxAcceleration(double degPerSec2) { MaxAccelerationRow(degPerSec2).Save(); }
 
 void SaveMainWindowPosition() {
     std::int32_t x = 0, y = 0;

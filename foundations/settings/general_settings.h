@@ -36,6 +36,11 @@ void SaveParkRecord(const TParkInfos& park);
 TParkInfos LoadParkRecord();
 // Writes only "WasParked" (an unpark clears it).
 void SaveWasParked(bool wasParked);
+// Each writes its one value of the table, as the whole save does: "Password"
+// (as stored, hashed), "SideOfPierStarup" of "\German_Mount\", "Max_Accel".
+void SavePassword(std::string password);
+void SaveGermanSideAtStartup(TGermanSide side);
+void SaveMaxAcceleration(double degPerSec2);
 // Writes "XPos" and "Ypos" of "\General\".
 void SaveMainWindowPosition();
 // The table both the load and the save walk: every stored value once, in

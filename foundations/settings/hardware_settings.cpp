@@ -1,6 +1,6 @@
 #include "foundations/settings/hardware_settings.h"
 
-#include "foundations/helpers/pap_math.h"
+#include "foundations/astro/pap_math.h"
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/settings_table.h"
 #include "platform/settings_store.h"

@@ -6,6 +6,7 @@
 #include "foundations/settings/friendly_texts.h"
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/settings_report.h"
+#include "foundations/settings/settings_table.h"
 
 #include <cmath>
 #include <string>
@@ -153,6 +154,25 @@ void SaveJoystickSpeeds(const std::array<double, 4>& Speeds) {
         WriteRegisteryValue("\\Joystick\\Speed" + std::to_string(i + 1), "Speed", Speeds[static_cast<std::size_t>(i)]);
     transaction.Commit();
 }
+
+namespace {
+SettingRow SkinStyleRow(std::int32_t& field) { return SettingRow("\\Interface\\", "SkinStyle", field, 1); }
+SettingRow HandPadModeRow(const char* name, bool& field) { return SettingRow("\\Joystick\\", name, field, true); }
+}  // namespace
+
+std::int32_t LoadSkinStyle() {
+    std::int32_t style = 1;
+    SkinStyleRow(style).Load();
+    return style;
+}
+void SaveSkinStyle(std::int32_t Style) { SkinStyleRow(Style).Save(); }
+
+void LoadHandPadModes(bool& NS_Mode, bool& EO_Mode) {
+    HandPadModeRow("NS_mode", NS_Mode).Load();
+    HandPadModeRow("EO_mode", EO_Mode).Load();
+}
+void SaveHandPadNSMode(bool NS_Mode) { HandPadModeRow("NS_mode", NS_Mode).Save(); }
+void SaveHandPadEOMode(bool EO_Mode) { HandPadModeRow("EO_mode", EO_Mode).Save(); }
 
 void SaveAdvWindowPosition(std::uint16_t WindowNumber, std::int32_t Left, std::int32_t Top) {
     const std::string key = "\\AdvWindows\\" + std::to_string(WindowNumber) + "\\";

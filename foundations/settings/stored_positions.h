@@ -34,6 +34,15 @@ void LoadHomePosition(TAbsRecordInfos& Home);
 void LoadJoystickSpeeds(std::array<double, 4>& Speeds);
 void SaveJoystickSpeeds(const std::array<double, 4>& Speeds);
 
+// The interface style: "SkinStyle" of "\Interface\", 1 when not stored.
+std::int32_t LoadSkinStyle();
+void SaveSkinStyle(std::int32_t Style);
+// The hand pad's north-south and east-west modes: "NS_mode" and "EO_mode" of
+// "\Joystick\", true when not stored.
+void LoadHandPadModes(bool& NS_Mode, bool& EO_Mode);
+void SaveHandPadNSMode(bool NS_Mode);
+void SaveHandPadEOMode(bool EO_Mode);
+
 // "\AdvWindows\" + number + "\": "Xpos" then "Ypos".
 void SaveAdvWindowPosition(std::uint16_t WindowNumber, std::int32_t Left, std::int32_t Top);
 

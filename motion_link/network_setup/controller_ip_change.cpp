@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "foundations/helpers/printf_text.h"
 #include "motion_link/pmd_ether.h"
 #include "platform/ui_text.h"
 #include "platform/user_prompt.h"
@@ -20,13 +21,6 @@ std::string axisLabel(int axisNumber) {
                            : text(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "axe 2 (Delta/Elevation)"));
 }
 
-template <typename... Args>
-std::string format(const std::string& fmt, Args... args) {
-    char buf[768];
-    std::snprintf(buf, sizeof buf, fmt.c_str(), args...);
-    return buf;
-}
-
 }  // namespace
 
 void ChangeAxisControllerIP(const TIPAddress_X& axis, int axisNumber) {
@@ -37,21 +31,21 @@ void ChangeAxisControllerIP(const TIPAddress_X& axis, int axisNumber) {
     if (PMDSetupAxisInterface_Ether(handle, 0, axis.IPBefore, message, name) != 0) {
         const std::string linkMessage = message.empty() ? PMDLastMessage(handle) : message;
         PMDFreeAxisInterface(handle);
-        throw std::runtime_error(format(text(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "Erreur %s, ouverture impossible : %s")), name.c_str(), linkMessage.c_str()));
+        throw std::runtime_error(PrintfText(text(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "Erreur %s, ouverture impossible : %s")).c_str(), name.c_str(), linkMessage.c_str()));
     }
     const std::string mac = GetMACAddress(axis.IPBefore);
     std::string failure;
     bool changed = false;
     for (int attempt = 0; attempt < 3 && !changed; ++attempt) changed = PMDEther_SetIPAddress(handle, axis.IpAfter32) == 0;
     if (!changed) {
-        failure = format(text(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "Le changement d'addresse de %s a échoué !")), name.c_str());
+        failure = PrintfText(text(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "Le changement d'addresse de %s a échoué !")).c_str(), name.c_str());
     } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (PMDEther_ResetDevice(handle) != 0) failure = format(text(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "Le reset de l'axe %s a echoué !")), name.c_str());
+        if (PMDEther_ResetDevice(handle) != 0) failure = PrintfText(text(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "Le reset de l'axe %s a echoué !")).c_str(), name.c_str());
     }
     PMDCloseAxisInterface_Ether(handle);
     if (!failure.empty()) throw std::runtime_error(failure);
-    platform::showMessageOnMainThread(format(text(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "Le contrôleur (%s  %s) a changé d'addresse IP de %s vers %s !")),
+    platform::showMessageOnMainThread(PrintfText(text(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "Le contrôleur (%s  %s) a changé d'addresse IP de %s vers %s !")).c_str(),
                                              mac.c_str(), name.c_str(), axis.IPBefore.c_str(),
                                              axis.IpAfter.c_str()));
 }
@@ -61,18 +55,18 @@ void VerifyAxisControllerIP(const TChangerIPAddress& choice, const TIPAddress_X&
     if (!axis.ChangeAxis) return;
     if (!IsPCOnControllerSubnet(choice, axis)) {
         platform::showMessageOnMainThread(
-            format(text(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "La vérification ne pourra pas s'effectuer car l'adresse IP du PC est %s, et celle du contrôleur "
-                   "d'axe n°%d est %s ! SVP changez l'addresse IP du PC !")),
+            PrintfText(text(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "La vérification ne pourra pas s'effectuer car l'adresse IP du PC est %s, et celle du contrôleur "
+                   "d'axe n°%d est %s ! SVP changez l'addresse IP du PC !")).c_str(),
                    choice.IP_PC.c_str(), axisNumber, axis.IpAfter.c_str()));
         return;
     }
     TPingResult result;
     PingHost(axis.IpAfter, 2, 54, result, pingOnce);
     if (result.PacketsReceived <= 0)
-        platform::showMessageOnMainThread(format(text(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "Pas de réponse du contrôleur d'axe n°%d à l'adresse %s !")), axisNumber,
+        platform::showMessageOnMainThread(PrintfText(text(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "Pas de réponse du contrôleur d'axe n°%d à l'adresse %s !")).c_str(), axisNumber,
                                                  axis.IpAfter.c_str()));
     else
-        platform::showMessageOnMainThread(format(text(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "Ok, le contrôleur d'axe n°%d a été vérifié avec succés sur %s !")),
+        platform::showMessageOnMainThread(PrintfText(text(QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "Ok, le contrôleur d'axe n°%d a été vérifié avec succés sur %s !")).c_str(),
                                                  axisNumber, axis.IpAfter.c_str()));
 }
 

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "foundations/helpers/printf_text.h"
 #include "platform/child_process.h"
 #include "platform/ui_text.h"
 #include "platform/user_prompt.h"
@@ -136,12 +137,10 @@ bool SameSubnet(const Tip_32& a, const Tip_32& b, const Tip_32& mask) {
 bool CheckSameSubnet(const Tip_32& pc, const Tip_32& mask, const TIPAddress_X& axis) {
     if (!axis.ChangeAxis) return true;
     if (SameSubnet(pc, axis.IPBefore32, mask)) return true;
-    char buf[512];
     const std::string format = platform::uiText(
         "zarvik::TFormIPchanger",
         QT_TRANSLATE_NOOP("zarvik::TFormIPchanger", "L'adresse du PC (%d.%d.%d.%d) n'est pas sur le même sous réseau que %s !"));
-    std::snprintf(buf, sizeof buf, format.c_str(), pc[0], pc[1], pc[2], pc[3], axis.IPBefore.c_str());
-    platform::showMessageOnMainThread(buf);
+    platform::showMessageOnMainThread(PrintfText(format.c_str(), pc[0], pc[1], pc[2], pc[3], axis.IPBefore.c_str()));
     return false;
 }
 
@@ -149,10 +148,7 @@ namespace {
 
 // One of the refusals of a new address, in the interface language.
 std::string AddressRefusal(const char* french, const std::string& address) {
-    const std::string format = platform::uiText("zarvik::TFormIPchanger", french);
-    char buf[512];
-    std::snprintf(buf, sizeof buf, format.c_str(), address.c_str());
-    return buf;
+    return PrintfText(platform::uiText("zarvik::TFormIPchanger", french).c_str(), address.c_str());
 }
 
 }  // namespace

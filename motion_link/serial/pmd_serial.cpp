@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "foundations/helpers/printf_text.h"
 #include "foundations/settings/settings_registry.h"
 #include "motion_link/link_trace.h"
 #include "motion_link/pmd_texts.h"
@@ -18,18 +19,6 @@ constexpr int kSyncTries = 15;
 std::mutex gLock;
 PMDSerialTimings gTimings;
 std::function<std::string(std::uint8_t)> gResolver;
-
-std::string printf1(const char* fmt, int a) {
-    char buf[200];
-    std::snprintf(buf, sizeof buf, fmt, a);
-    return buf;
-}
-
-std::string printf2(const char* fmt, int a, int b) {
-    char buf[200];
-    std::snprintf(buf, sizeof buf, fmt, a, b);
-    return buf;
-}
 
 std::string prefix(const TPMDSerialIOData& d, const std::string& head) {
     return head + ", Axe[" + d.AxisName + "] COM" + std::to_string(d.port);
@@ -106,7 +95,7 @@ std::uint16_t PMDSerial_Sync(TPMDSerialIOData& d) {
     d.hPort.discardInput();
     bool answered = false;
     for (int attempt = 1; attempt <= kSyncTries && !answered; ++attempt) {
-        if (tracing) linkTrace(pre + printf1("Ecrit char zero : %d", attempt));
+        if (tracing) linkTrace(pre + PrintfText("Ecrit char zero : %d", attempt));
         const std::uint8_t zero = 0;
         if (d.hPort.write(&zero, 1, writeTimeoutMs(d, 1)) != 1) return PMD_ERR_CommPortWrite;
         std::uint8_t reply = 0;
@@ -157,14 +146,14 @@ std::uint16_t PMDSerial_Send(PMDTransportState* InterfaceP, std::uint8_t xCt, co
     std::uint8_t reply[2 + 2 * 255];
     const long got = d->hPort.read(reply, expected, readTimeoutMs(*d, expected));
     if (got <= 0) {
-        setMessage(*d, pre, printf2("Impossible de lire %d/%d !", 0, static_cast<int>(expected)));
+        setMessage(*d, pre, PrintfText("Impossible de lire %d/%d !", 0, static_cast<int>(expected)));
         return PMD_ERR_CommTimeoutError;
     }
     if (tracing)
-        linkTrace(pre + printf1("Octets lus, %d/", static_cast<int>(expected)) +
+        linkTrace(pre + PrintfText("Octets lus, %d/", static_cast<int>(expected)) +
                   SerialByteDump(reply, static_cast<std::size_t>(got)));
     if (static_cast<std::size_t>(got) != expected) {
-        setMessage(*d, pre, printf2("Octets manquants, attendus->%d lus->%d", static_cast<int>(expected),
+        setMessage(*d, pre, PrintfText("Octets manquants, attendus->%d lus->%d", static_cast<int>(expected),
                                     static_cast<int>(got)));
         return PMD_ERR_CommPortRead;
     }

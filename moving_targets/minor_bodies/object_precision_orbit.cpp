@@ -12,14 +12,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "orbit_library/integration_span.h"
 
 namespace zarvik {
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295769;
-constexpr double kTwoPi = 6.283185307179586477;
 // The Earth's equatorial radius in AU: the horizontal parallax at 1 AU.
 constexpr double kEarthRadiusAU = 4.263451511677259e-5;
 constexpr double kGaussK = 0.01720209895;
@@ -126,7 +125,7 @@ bool IsOrbitLibraryPresent(const std::string& libraryFile) {
 double AsterMeanMotionDegPerDay(const TAster_orbit_Data& aster) {
     if (aster.N_Param != 0) return aster.N_Param;
     const double a = aster.Semi_Major_axis_a;
-    return kGaussK / (a * std::sqrt(a)) * 57.29577951308232;
+    return kGaussK / (a * std::sqrt(a)) * kRadToDeg;
 }
 
 TObjectPrecisionOrbit::TObjectPrecisionOrbit(std::string libraryFile) : LibraryFile(std::move(libraryFile)) {}

@@ -1,5 +1,6 @@
 #include "moving_targets/qt/minor_body_download.h"
 
+#include "foundations/helpers/whole_file.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/settings_registry.h"
 #include "moving_targets/minor_bodies/minor_body_catalogues.h"
@@ -10,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
@@ -57,9 +57,8 @@ void DownloadFileTo(const MinorBodyDownloadSettings& settings, const QString& ad
     const QUrl url(address);
     if (!IsServerAddress(url)) throw std::runtime_error("Adresse invalide : " + address.toStdString());
 
-    QSaveFile file(QString::fromStdString(destination));
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(destination + " : " + file.errorString().toStdString());
+    TWholeFileWriter file(destination);
+    if (!file.Ok()) throw std::runtime_error(destination + " : " + file.Error());
 
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
@@ -82,7 +81,8 @@ void DownloadFileTo(const MinorBodyDownloadSettings& settings, const QString& ad
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         const QByteArray chunk = reply->readAll();
-        if (file.write(chunk) != chunk.size()) fail("Écriture impossible : " + file.errorString());
+        if (!file.Write(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size()))))
+            fail("Écriture impossible : " + QString::fromStdString(file.Error()));
         // An error page shows itself in its first lines: no need to receive
         // the rest of it.
         if (check && !check->Feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size()))))
@@ -118,7 +118,8 @@ void DownloadFileTo(const MinorBodyDownloadSettings& settings, const QString& ad
     }
     if (failure.isEmpty()) {
         const QByteArray rest = reply->readAll();
-        if (file.write(rest) != rest.size()) failure = "Écriture impossible : " + file.errorString();
+        if (!file.Write(std::string_view(rest.constData(), static_cast<std::size_t>(rest.size()))))
+            failure = "Écriture impossible : " + QString::fromStdString(file.Error());
         if (check && failure.isEmpty()) {
             check->Feed(std::string_view(rest.constData(), static_cast<std::size_t>(rest.size())));
             const std::string why = check->Finish();
@@ -127,10 +128,10 @@ void DownloadFileTo(const MinorBodyDownloadSettings& settings, const QString& ad
     }
     delete reply;
     if (!failure.isEmpty()) {
-        file.cancelWriting();
+        file.Cancel();
         throw std::runtime_error((failure + where).toStdString());
     }
-    if (!file.commit()) throw std::runtime_error(destination + " : " + file.errorString().toStdString());
+    if (!file.Commit()) throw std::runtime_error(destination + " : " + file.Error());
 }
 
 TMinorBodyUpdateResult UpdateMinorBodyCatalogues(const MinorBodyDownloadSettings& settings,

@@ -7,6 +7,7 @@
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/logs/log_texts.h"
 #include "foundations/settings/friendly_texts.h"
 #include "moving_targets/satellites/sgp_time.h"
@@ -15,11 +16,7 @@ namespace zarvik {
 
 namespace {
 
-std::string Formatted(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
+constexpr TPrintfText& Formatted = PrintfText;
 
 // Blanks and control characters off both ends.
 std::string Trimmed(const std::string& s) {

@@ -10,6 +10,7 @@
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/ephemeris/ephemerids.h"
+#include "foundations/helpers/printf_text.h"
 #include "foundations/settings/friendly_texts.h"
 #include "moving_targets/satellites/sgp_time.h"
 
@@ -20,11 +21,7 @@ namespace {
 constexpr double kSamplesPerDay = 14400.0;  // one every 6 s
 constexpr int kProgressEvery = 120;         // 12 minutes of window
 
-std::string Formatted(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
+constexpr TPrintfText& Formatted = PrintfText;
 
 }  // namespace
 
@@ -185,28 +182,6 @@ TPassSearchResult SearchPasses(const TElemSat& elem, const TSatelliteSite& site,
 
 namespace selector {
 
-std::string GeneralFormat(double value, int digits) {
-    if (std::isnan(value)) return "NAN";
-    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-    if (value == 0.0) return "0";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*E", digits - 1, value);
-    // Mantissa and exponent after rounding to the significant digits.
-    char* e = std::strchr(text, 'E');
-    const int exponent = std::atoi(e + 1);
-    *e = '\0';
-    auto stripZeros = [](std::string s) {
-        if (s.find('.') != std::string::npos) {
-            while (!s.empty() && s.back() == '0') s.pop_back();
-            if (!s.empty() && s.back() == '.') s.pop_back();
-        }
-        return s;
-    };
-    if (exponent >= digits || std::fabs(value) < 1e-5) return stripZeros(text) + "E" + std::to_string(exponent);
-    std::snprintf(text, sizeof text, "%.*f", std::max(0, digits - 1 - exponent), value);
-    return stripZeros(text);
-}
-
 std::string DurationText(double d) {
     if (d > 365.25) return Formatted("%1.1f ", d / 365.25) + " année(s)";
     if (d > 31) return Formatted("%1.1f ", d / 31) + " mois";
@@ -232,9 +207,9 @@ std::string CompassPointText(double a) {
 }
 
 std::string AngularSpeedText(double v) {
-    if (std::fabs(v) > 3600) return GeneralFormat(v / 3600, 4) + " °/sec";
-    if (std::fabs(v) <= 60) return GeneralFormat(v, 4) + " ''/sec";
-    return GeneralFormat(v / 60, 4) + " '/sec";
+    if (std::fabs(v) > 3600) return FormatFloatGeneral(v / 3600, 4) + " °/sec";
+    if (std::fabs(v) <= 60) return FormatFloatGeneral(v, 4) + " ''/sec";
+    return FormatFloatGeneral(v / 60, 4) + " '/sec";
 }
 
 std::array<std::string, 13> PassListRow(TPassageSat& p) {

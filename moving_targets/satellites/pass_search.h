@@ -102,8 +102,6 @@ std::string DurationText(double days);
 std::string CompassPointText(double azimuthDeg);
 // Arcseconds per second as "… °/sec", "… '/sec" or "… ''/sec", 4 significant digits.
 std::string AngularSpeedText(double arcsecPerSecond);
-// Number in the general format with `digits` significant digits.
-std::string GeneralFormat(double value, int digits);
 
 // The caption and twelve sub-items of one row of the pass list; fills Duree.
 std::array<std::string, 13> PassListRow(TPassageSat& pass);

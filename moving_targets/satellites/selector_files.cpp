@@ -14,6 +14,7 @@
 
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
+#include "foundations/helpers/whole_file.h"
 #include "foundations/logs/log_texts.h"
 #include "foundations/settings/friendly_texts.h"
 #include "foundations/settings/settings_registry.h"
@@ -166,19 +167,10 @@ std::string WritePredictionFile(const std::string& folder, const std::string& na
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
     path += name;
-    const std::string temp = path + ".part";
-    const auto fail = [&](const std::string& why) {
-        std::remove(temp.c_str());
-        return std::runtime_error(PredictionWriteErrorText(path, why));
-    };
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw fail(std::strerror(errno));
-        for (const auto& line : lines) out << line << "\r\n";
-        out.flush();
-        if (!out) throw fail("écriture incomplète");
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) throw fail(std::strerror(errno));
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    std::string error;
+    if (!WriteWholeFile(path, text, error)) throw std::runtime_error(PredictionWriteErrorText(path, error));
     return path;
 }
 

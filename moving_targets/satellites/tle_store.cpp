@@ -1,6 +1,7 @@
 #include "moving_targets/satellites/tle_store.h"
 
 #include "foundations/helpers/shared_helpers.h"
+#include "foundations/helpers/whole_file.h"
 #include "moving_targets/satellites/satellite_folders.h"
 
 #include <cerrno>
@@ -17,57 +18,6 @@ namespace {
 constexpr std::size_t kHeaderSize = 8;
 
 std::string SystemReason(int error) { return std::strerror(error); }
-
-// Closes a descriptor and removes a temporary file unless released.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::string pattern) : path_(std::move(pattern)) {
-        fd_ = ::mkstemp(path_.data());
-        if (fd_ < 0) throw std::runtime_error("Impossible de créer " + path_ + " : " + SystemReason(errno));
-    }
-    ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!kept_) ::unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    void write(const std::uint8_t* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t n = ::write(fd_, data, size);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                fail("Erreur d'écriture");
-            }
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
-    }
-    void commit(const std::string& target) {
-        if (::fchmod(fd_, 0644) != 0) fail("Erreur d'écriture");
-        if (::fsync(fd_) != 0) fail("Erreur d'écriture");
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) fail("Erreur d'écriture");
-        if (::rename(path_.c_str(), target.c_str()) != 0) fail("Impossible de remplacer " + target);
-        kept_ = true;
-        // The rename itself reaches the disk with its folder.
-        const std::string folder = target.substr(0, target.find_last_of('/') + 1);
-        const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
-
-private:
-    [[noreturn]] void fail(const std::string& what) {
-        throw std::runtime_error(what + " (" + path_ + ") : " + SystemReason(errno));
-    }
-    std::string path_;
-    int fd_ = -1;
-    bool kept_ = false;
-};
 
 void PutU32(std::uint8_t* out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -93,9 +43,9 @@ void WriteCompiledStore(const std::string& path, const TElemSatA& records) {
         std::memcpy(bytes.data() + offset, one.data(), one.size());
         offset += one.size();
     }
-    TemporaryFile file(path + ".XXXXXX");
-    file.write(bytes.data(), bytes.size());
-    file.commit(path);
+    std::string error;
+    if (!WriteWholeFile(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, error))
+        throw std::runtime_error("Erreur d'écriture (" + path + ") : " + error);
 }
 
 TElemSatA ReadCompiledStore(const std::string& path) {

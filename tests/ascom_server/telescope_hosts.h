@@ -23,7 +23,7 @@
 #include "axis_control/runner/axis_thread_runner.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
-#include "foundations/helpers/pap_math.h"
+#include "foundations/astro/pap_math.h"
 #include "foundations/settings/stored_positions.h"
 #include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_ether.h"

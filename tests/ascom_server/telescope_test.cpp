@@ -14,7 +14,7 @@
 #include "ascom_server/alpaca_server.h"
 #include "ascom_server/telescope.h"
 #include "foundations/astro/astro_computations.h"
-#include "foundations/helpers/pap_math.h"
+#include "foundations/astro/pap_math.h"
 #include "tests/ascom_server/alpaca_client.h"
 #include "tests/ascom_server/telescope_hosts.h"
 #include "tests/support/loopback.h"
@@ -213,12 +213,16 @@ TEST_F(TelescopeWithoutMount, MembersAnswerOrRefuseByReason) {
         const Outcome o = Call(scope, row.name, row.kind, row.args);
         if (row.code == 0) {
             ASSERT_TRUE(o.ok) << o.text;
-            if (row.value) EXPECT_EQ(o.value, *row.value);
+            if (row.value) {
+                EXPECT_EQ(o.value, *row.value);
+            }
         } else {
             ASSERT_FALSE(o.ok);
             EXPECT_EQ(o.code, row.code) << o.text;
             EXPECT_EQ(o.alpaca, row.alpaca) << o.text;
-            if (*row.text) EXPECT_EQ(o.text, row.text);
+            if (*row.text) {
+                EXPECT_EQ(o.text, row.text);
+            }
         }
     }
     EXPECT_NEAR(Get(scope, "ApertureArea").value.ToDouble(), 0.1256637, 1e-7);

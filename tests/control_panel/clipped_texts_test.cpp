@@ -129,9 +129,10 @@ TEST_F(ClippedTextsTest, ReadOnlyTableShowsItsRowsWholeInTheInterfaceLanguage) {
                 const QString text = item->text(c);
                 // The style's margins either side of a cell's text.
                 EXPECT_LE(fm.horizontalAdvance(text) + 6, form.ValueList->columnWidth(c)) << text.toStdString();
-                if (english)
+                if (english) {
                     EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[éèêàâçùûôî]"))))
                         << text.toStdString();
+                }
             }
         }
         english = true;

@@ -57,7 +57,8 @@ TEST(AskYesNoFront, AQuestionComesToTheFrontAndRestoresAMinimisedMainWindow) {
     ASSERT_TRUE(main.isMinimized());
     bool active = false;
     WhenDialogShows([&](TDialogMessageFront& d) {
-        QTest::qWaitForWindowActive(&d, 1000);
+        // Whether it became active is what is read next.
+        static_cast<void>(QTest::qWaitForWindowActive(&d, 1000));
         active = d.isActiveWindow();
         QTest::mouseClick(d.ButtonNO, Qt::LeftButton);
     });

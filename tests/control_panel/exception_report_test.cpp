@@ -49,7 +49,7 @@ struct QtUnwindLeaksIgnored {
 
 TEST(UnhandledException, AThrowingHandlerGivesTheReportAndTheLoopGoesOn) {
     StartExceptionStackTracking();
-    const QtUnwindLeaksIgnored qtUnwind;
+    [[maybe_unused]] const QtUnwindLeaksIgnored qtUnwind;  // does its work only in the sanitizer run
     QPushButton button("Lancer");
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&] {

@@ -9,6 +9,7 @@
 #include "control_panel/dialogs/ip_changer.h"
 #include "control_panel/dialogs/read_only_params.h"
 #include "main_form_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace zarvik {
 namespace {
@@ -236,6 +237,29 @@ TEST_F(ParamTableTest, SaveWritesNameValueLinesWholeOrNothing) {
     form.ButtonSave->click();
     EXPECT_EQ(prompt.messages().size(), 1u);
     EXPECT_EQ(SaveParamRows(form.Rows, dir.path().toStdString()).empty(), false);  // a folder
+}
+
+TEST(ReadOnlyParams, ASaveThatFailsPartWayLeavesTheEarlierFileAndNoTemporary) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("params.txt");
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier\n");
+    }
+    TParamRows rows;
+    for (int i = 0; i < 100; ++i) rows.emplace_back("Parametre " + std::to_string(i), std::string(20, '7'));
+    std::string error;
+    {
+        FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.ok());
+        error = SaveParamRows(rows, path.toStdString());
+    }
+    EXPECT_NE(error, "");
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("earlier\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"params.txt"});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "control_panel/main_window/main_commands_logic.h"
 #include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
 
 namespace zarvik::testing {
@@ -153,10 +154,11 @@ TEST(MainCommandsLogic, GermanTrimmingOfASatellitePass) {
         for (const TSatelliteTrackingStruc& s : p)
             EXPECT_EQ(s.SidePier, GermanSideForHourAngle(s.AH, east, west));
         for (std::size_t i = 0; i < p.size(); ++i) EXPECT_FALSE(OppositePierSides(p[i].SidePier, p[0].SidePier));
-        if (c.kept > 0 && c.kept < c.pass.size())
+        if (c.kept > 0 && c.kept < c.pass.size()) {
             EXPECT_TRUE(OppositePierSides(GermanSideForHourAngle(c.pass[c.kept].AH, east, west), p[0].SidePier) ||
                         std::fabs(RadToHours(c.pass[c.kept].AH)) > 10.5 || std::fabs(c.pass[c.kept].DEC_App) > 80.0 * kDegToRad)
                 << "cut at sample " << c.kept;
+        }
     }
     EXPECT_TRUE(OppositePierSides(EastSideOfPier, WestSideOfPier));
     EXPECT_TRUE(OppositePierSides(WestSideOfPier, EastSideOfPier));

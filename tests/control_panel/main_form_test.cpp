@@ -18,10 +18,6 @@
 namespace zarvik::testing {
 namespace {
 
-bool Contains(const std::vector<std::string>& texts, const std::string& part) {
-    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
-}
-
 // ---------------------------------------------------------------------------
 // Creation
 
@@ -606,8 +602,9 @@ TEST_F(MainFormTest, TheObjectReadoutsHaveTheirOwnPlace) {
         EXPECT_TRUE(r->isVisible());
         EXPECT_TRUE(central->rect().contains(place(r)));
         for (QLabel* other : central->findChildren<QLabel*>())
-            if (!readouts.contains(other) && other->isVisible()) EXPECT_FALSE(place(r).intersects(place(other)))
-                    << other->objectName().toStdString();
+            if (!readouts.contains(other) && other->isVisible()) {
+                EXPECT_FALSE(place(r).intersects(place(other))) << other->objectName().toStdString();
+            }
     }
     for (QLabel* caption : {w.StaticTextRAobj, w.StaticTextDecObj, w.StaticTextErrPos, w.StaticTextRAspeedObj,
                             w.StaticTextDECspeedObj})

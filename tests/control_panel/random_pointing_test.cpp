@@ -51,10 +51,10 @@ double Wrap(double a) { return std::remainder(a, 2 * kPi); }
 
 struct Chooser {
     TRunnerTestParams p;
-    TTestPlace start;
+    TTestPlace start{};
     TDrawSource draw = SeededDrawSource(12345);
     int draws = 0;
-    std::vector<std::string> log;
+    std::vector<std::string> log{};
     std::optional<TTestPlace> next(int pointings) {
         return ChooseTestTarget(p, start, pointings, kDate, draw, draws, [] { return false; },
                                 [this](const std::string& l) { log.push_back(l); });
@@ -116,7 +116,9 @@ TEST(RandomPointingTargets, SeededDrawsFollowEachStrategy) {
             ASSERT_TRUE(t);
             EXPECT_LT(std::fabs(t->Dec), 75 * kDeg);
             EXPECT_GT(t->Elv, 10 * kDeg);
-            if (k.sign) EXPECT_GT(k.sign * t->HA * k.startHA, 0.0) << int(k.flip) << " " << n;
+            if (k.sign) {
+                EXPECT_GT(k.sign * t->HA * k.startHA, 0.0) << int(k.flip) << " " << n;
+            }
             double az = 0, el = 0;
             ErfaAzEl(c.p, t->RA, t->Dec, az, el);
             EXPECT_NEAR(Wrap(t->Az - az), 0.0, 2e-6);

@@ -174,8 +174,9 @@ TEST_F(SetupDialogsTest, OkWritesTheDialogsKeysForEachInterfaceAndMountType) {
             // The edited latitude from its boxes; the unedited longitude as stored.
             EXPECT_NEAR(ReadFloat("\\Site\\", "Latitude_rad"), 20.75 * kDeg, 1e-12);
             EXPECT_EQ(ReadFloat("\\Site\\", "Longitude_rad"), -6.9215 * kDeg);
-            if (absolute && german)
+            if (absolute && german) {
                 EXPECT_EQ(ReadInt("\\German_Mount\\", "SideOfPierStarup"), WestSideOfPier);
+            }
             // Back to the starting records for the next case.
             SetUp();
         }

@@ -89,7 +89,9 @@ TEST_F(StartupDialogsTest, SchemeEntriesShowAndRefuseByEncodersParkAndMount) {
         EXPECT_EQ(d.RadioGroupStartup->Item(1)->isEnabled(), k.entry2Enabled);
         EXPECT_EQ(d.RadioGroupStartup->ItemIndex(), k.selected);
         EXPECT_EQ(d.ButtonParams->isVisibleTo(&d), std::string(k.caption) != "");
-        if (std::string(k.caption) != "") EXPECT_EQ(d.ButtonParams->text().toStdString(), k.caption);
+        if (std::string(k.caption) != "") {
+            EXPECT_EQ(d.ButtonParams->text().toStdString(), k.caption);
+        }
         EXPECT_EQ(d.LabelParkedValue->text(), k.parked ? "OUI" : "NON");
         const auto m = messages();
         if (std::string(k.error).empty()) {
@@ -358,7 +360,7 @@ TEST_F(StartupDialogsTest, AbsoluteEncoderPagesDefaultsAndSaving) {
     EXPECT_EQ(ring.Current().Shift[0]->text().toStdString(), "1 234 567 [ " + AngleAutoUnitText(1234567 / 96e6 * 2 * kPi) + " ]");
     std::optional<std::string> answer;
     ring.SerialQuery = [&] { return answer; };
-    for (const std::optional<std::string> wrong : {std::optional<std::string>{}, std::optional<std::string>{"999"}}) {
+    for (const std::optional<std::string>& wrong : {std::optional<std::string>{}, std::optional<std::string>{"999"}}) {
         answer = wrong;
         ring.DefaultsClick();
         EXPECT_EQ(messages().back(), "Numéro de série de monture (ou de contrôleur) invalide !");

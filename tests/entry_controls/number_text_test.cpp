@@ -107,7 +107,9 @@ TEST(CheckNumberText, NormalFormsAndMessagesOfBothKinds) {
         const TNumberCheck r = CheckNumberText(c.text, c.kind, c.min, c.max);
         EXPECT_EQ(r.accepted, c.accepted);
         EXPECT_EQ(c.accepted ? r.text : r.message, c.result);
-        if (!c.accepted) EXPECT_EQ(r.text, c.text);  // the text stays as typed
+        if (!c.accepted) {
+            EXPECT_EQ(r.text, c.text);  // the text stays as typed
+        }
     }
 }
 

@@ -29,7 +29,7 @@ using sim::Delivery;
 std::string AsterRecord(int number, const std::string& name) {
     std::string r(202, ' ');
     auto put = [&](std::size_t col, const std::string& t) { r.replace(col - 1, t.size(), t); };
-    char n[8];
+    char n[16];
     std::snprintf(n, sizeof n, "%05d", number);
     put(1, n);
     put(21, "K2352");

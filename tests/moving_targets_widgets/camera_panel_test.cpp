@@ -322,7 +322,9 @@ TEST_F(CameraPanelTest, AReadFailureShowsTheGreyRamp) {
     ASSERT_FALSE(ramp.isNull());
     EXPECT_EQ(ramp.pixelIndex(0, 5), 0);
     EXPECT_EQ(ramp.pixelIndex(255, 5), 255);
-    if (ramp.width() > 300) EXPECT_EQ(ramp.pixelIndex(300, 5), 300 - 256);
+    if (ramp.width() > 300) {
+        EXPECT_EQ(ramp.pixelIndex(300, 5), 300 - 256);
+    }
     EXPECT_EQ(panel.CameraInterface()->SemaphoreDisplay(0).load(), 0);
     test::SaveReviewPicture(panel, "camera_panel_read_failure");
 }

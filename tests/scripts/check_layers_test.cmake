@@ -107,3 +107,43 @@ write_clean_tree("${root}")
 string(REPLACE "## Layout" "## Folders" other_readme "${readme_with_layout}")
 file(WRITE "${root}/README.md" "${other_readme}")
 expect_check("no layout table" FAIL "no layer order found")
+
+# Sub-folders in order: once the table lists a folder's sub-folders, an include
+# from a lower sub-folder to a higher one, or to the top of the folder, is
+# named; the folder's top includes any of them.
+function(write_tree_with_sub_folders root)
+  write_clean_tree("${root}")
+  string(REPLACE "| `mid/` | the middle |\n"
+                 "| `mid/` | the middle |\n| `mid/lower/` | first |\n| `mid/sub/` | second |\n| `mid/upper/` | third |\n"
+                 readme "${readme_with_layout}")
+  file(WRITE "${root}/README.md" "${readme}")
+  file(WRITE "${root}/mid/sub/b.cpp" "#include \"low/a.h\"\n#include \"mid/lower/l.h\"\n")
+  file(WRITE "${root}/mid/lower/l.h" "#pragma once\n#include \"low/a.h\"\n")
+  file(WRITE "${root}/mid/upper/u.h" "#pragma once\n#include \"../lower/l.h\"\n#include \"mid/sub/b.h\"\n")
+  file(WRITE "${root}/mid/b.h" "#pragma once\n#include \"mid/upper/u.h\"\n")
+endfunction()
+
+write_tree_with_sub_folders("${root}")
+expect_check("sub-folders in order" PASS "mid/: lower < sub < upper")
+
+write_tree_with_sub_folders("${root}")
+file(APPEND "${root}/mid/lower/l.h" "#include \"mid/upper/u.h\"\n")
+expect_check("include of a higher sub-folder" FAIL [[mid/lower/l.h: #include "mid/upper/u.h" (mid/upper/ is above mid/lower/)]])
+
+write_tree_with_sub_folders("${root}")
+file(APPEND "${root}/mid/sub/b.cpp" "#include \"../upper/u.h\"\n")
+expect_check("higher sub-folder by a relative path" FAIL [[mid/sub/b.cpp: #include "../upper/u.h" (mid/upper/ is above mid/sub/)]])
+
+write_tree_with_sub_folders("${root}")
+file(APPEND "${root}/mid/lower/l.h" "#include \"mid/b.h\"\n")
+expect_check("include of the folder's top" FAIL [[mid/lower/l.h: #include "mid/b.h" (the top of mid/ is above mid/lower/)]])
+
+write_tree_with_sub_folders("${root}")
+file(WRITE "${root}/mid/other/o.cpp" "#include \"low/a.h\"\n")
+file(APPEND "${root}/mid/upper/u.h" "#include \"mid/other/o.h\"\n")
+expect_check("sub-folder without a row" FAIL "mid/other/o.cpp: mid/other/ has no row"
+             [[mid/upper/u.h: #include "mid/other/o.h" (mid/other/ has no row]])
+
+write_tree_with_sub_folders("${root}")
+file(REMOVE_RECURSE "${root}/mid/sub")
+expect_check("sub-folder row without a folder" FAIL "mid/sub/ has a row in the README's layout table but is not in the tree")

@@ -49,11 +49,7 @@ QString Fmt(const char* format, double v) { return QString::fromStdString(Printf
 
 TNumberEdit* NumberBox(QWidget* parent, const char* name, double minValue, double maxValue,
                        TTypeValue type = TTypeValue::Float) {
-    auto* e = new TNumberEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMinValue(minValue);
-    e->setMaxValue(maxValue);
-    e->setTypeValue(type);
+    auto* e = NewNumberEdit(parent, name, type, minValue, maxValue);
     e->setMaximumWidth(90);
     // Room for the longest value a box shows ("5000.000", "-90.0"): a layout
     // short of width would scroll "120.00" to read "20.00".

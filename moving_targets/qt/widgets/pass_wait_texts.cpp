@@ -1,5 +1,6 @@
 #include "moving_targets/qt/widgets/pass_wait_texts.h"
 #include "foundations/astro/angle_units.h"
+#include "foundations/helpers/printf_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,11 +8,7 @@
 namespace zarvik {
 
 namespace {
-std::string Printf(const char* format, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return buf;
-}
+constexpr TPrintfText& Printf = PrintfText;
 }  // namespace
 
 std::string FormatSmallAngle(double Angle_rad) {

@@ -348,7 +348,7 @@ TEST_F(RunnerOnFakes, ErrorTextsKeepTheirFirstCause) {
     EXPECT_EQ(runner->ErrorMessage(), "premiere\nseconde");
 }
 
-TEST_F(RunnerOnFakes, ErrorsFromWorkerThreadsAreEachShownOnceInOrder) {
+TEST_F(RunnerOnFakes, AnErrorFromAWorkerThreadWaitsInPendingErrorTextTheLatestWins) {
     makeRunner(factory());
     std::thread worker([&] {
         runner->Global_ErrorDisp("un");
@@ -357,8 +357,18 @@ TEST_F(RunnerOnFakes, ErrorsFromWorkerThreadsAreEachShownOnceInOrder) {
     });
     worker.join();
     EXPECT_TRUE(shownErrorList().empty());  // nothing before the main thread runs
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        EXPECT_EQ(PendingErrorText, "trois");
+    }
     queue.runPending();
-    EXPECT_EQ(shownErrorList(), (std::vector<std::string>{"un", "deux", "trois"}));
+    // Three messages were posted; the first handler shows the text left last,
+    // the others find it taken.
+    EXPECT_EQ(shownErrorList(), (std::vector<std::string>{"trois"}));
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        EXPECT_EQ(PendingErrorText, "");
+    }
     // On the main thread the box shows at once and nothing is posted.
     runner->Global_ErrorDisp("tout de suite");
     EXPECT_EQ(prompt.messages(), (std::vector<std::string>{"tout de suite"}));

@@ -178,7 +178,9 @@ TEST_F(PulseGuiding, PulsesQueuedOnOneAxisRunInTheOrderAsked) {
         EXPECT_EQ(seen[i].applied, asked[i] > 0 ? seen[i].restored + diff : seen[i].restored - diff);
         EXPECT_GE(seen[i].end - seen[i].start, std::abs(asked[i]) / 1000.0 - kShortBy);
         EXPECT_LE(seen[i].end - seen[i].start, std::abs(asked[i]) / 1000.0 + kLongBy);
-        if (i > 0) EXPECT_GE(seen[i].start, seen[i - 1].end - 1e-6);
+        if (i > 0) {
+            EXPECT_GE(seen[i].start, seen[i - 1].end - 1e-6);
+        }
     }
 }
 

@@ -297,7 +297,9 @@ TEST_F(SatellitePassOnSimulatedDrives, PassFollowedSampleBySampleWithTheOffsetCl
             EXPECT_NEAR(raw, csv * perArcsec, 0.01 * perArcsec + 2.0) << "sample " << k;
             EXPECT_GE(r.received, ToSystem(pass[static_cast<std::size_t>(k)].DateUTC) - std::chrono::milliseconds(2))
                 << "sample " << k << " sent early";
-            if (k > 0) EXPECT_GT(r.received, v[static_cast<std::size_t>(k) - 1].received);
+            if (k > 0) {
+                EXPECT_GT(r.received, v[static_cast<std::size_t>(k) - 1].received);
+            }
         }
     }
 }

@@ -27,10 +27,6 @@ namespace {
 constexpr double kLatitude = 0.8;
 constexpr double kLongitude = -0.1;
 
-std::int32_t LongOf(const std::vector<std::uint16_t>& d) {
-    return static_cast<std::int32_t>((static_cast<std::uint32_t>(d[0]) << 16) | d[1]);
-}
-
 class StartupSchemes : public SimulatedDrivesHarness {
 protected:
     void SetUp() override {

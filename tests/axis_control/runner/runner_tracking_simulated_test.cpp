@@ -155,8 +155,12 @@ TEST_F(TrackingOnSimulatedDrives, LimitActionsStopTheDrivesThenAct) {
             EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
             EXPECT_EQ(runner->GlobalStatus.load(), c.after);
         }
-        if (c.elevation) EXPECT_TRUE(serveUntil([&] { return eventList().back() == "OnStopOnlimits"; }));
-        if (c.action == DoFlipMountAsk_onHitPillar && !c.elevation) EXPECT_TRUE(serveUntil([&] { return askFlip == 1; }));
+        if (c.elevation) {
+            EXPECT_TRUE(serveUntil([&] { return eventList().back() == "OnStopOnlimits"; }));
+        }
+        if (c.action == DoFlipMountAsk_onHitPillar && !c.elevation) {
+            EXPECT_TRUE(serveUntil([&] { return askFlip == 1; }));
+        }
         EXPECT_EQ(runner->ErrorMessage(), "");
         runner->Disconnect();
         runner.reset();

@@ -411,7 +411,9 @@ TEST_F(TrackingOnFakes, LimitsStopTheAxesThenTakeTheirAction) {
         // Whatever became of the action, tracking did not go on towards the limit.
         const std::size_t sentAfterStop = direct(d1.load()).size();
         serveUntil([] { return false; }, std::chrono::milliseconds(150));
-        if (runner->GlobalStatus.load() != Gstat_Tracking) EXPECT_EQ(direct(d1.load()).size(), sentAfterStop);
+        if (runner->GlobalStatus.load() != Gstat_Tracking) {
+            EXPECT_EQ(direct(d1.load()).size(), sentAfterStop);
+        }
         if (c.order == Order_Park) {
             std::lock_guard g(lock);
             EXPECT_EQ(taken.back().Args.A, 0.25);

@@ -4,9 +4,6 @@
 // beside it.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,31 +13,10 @@
 
 #include "control_panel/graph/graph_data_file.h"
 #include "control_panel/graph/graph_outputs.h"
+#include "tests/support/file_size_limit.h"
 
 namespace zarvik {
 namespace {
-
-// Writes past `bytes` fail with an error instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        ok_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, oldSignal_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit old_{};
-    sighandler_t oldSignal_ = SIG_DFL;
-    bool ok_ = false;
-};
 
 QByteArray Contents(const QString& path) {
     QFile f(path);

@@ -1,4 +1,5 @@
 #include "foundations/ephemeris/ephemeris_engine.h"
+#include "foundations/helpers/printf_text.h"
 
 #include <erfa.h>
 #include <erfam.h>
@@ -140,6 +141,11 @@ TEST(FormatFloatGeneral, ShortestTextUpToThePrecision) {
   EXPECT_EQ(FormatFloatGeneral(-6.0, 15), "-6");
   EXPECT_EQ(FormatFloatGeneral(1.5e-7, 8), "1.5E-7");
   EXPECT_EQ(FormatFloatGeneral(1e20, 15), "1E20");
+  // The form follows the rounded value: 1.000E-5 is still fixed-point.
+  EXPECT_EQ(FormatFloatGeneral(9.9999999e-6, 4), "0.00001");
+  EXPECT_EQ(FormatFloatGeneral(9.9994e-6, 4), "9.999E-6");
+  EXPECT_EQ(FormatFloatGeneral(-12345.6, 4), "-1.235E4");
+  EXPECT_EQ(FormatFloatGeneral(1234.4, 4), "1234");
 }
 
 TEST(SolveOrbit, EarthMatchesErfaHeliocentricEarth) {

@@ -1,5 +1,8 @@
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/command_line.h"
 #include "foundations/helpers/shared_helpers.h"
+#include "foundations/settings/developer_accounts.h"
 #include "foundations/settings/settings_registry.h"
 
 #include <gtest/gtest.h>

@@ -205,6 +205,28 @@ TEST_F(GeneralSettings, SaveThenLoadGivesBackEverySavedValue) {
     EXPECT_EQ(testing::DumpStore(second.file()), first);
 }
 
+// The values dialogs write on their own land where the whole save puts them:
+// the load reads them back, and a whole save over them stores the same.
+TEST_F(GeneralSettings, SingleValuesWrittenAloneAreTheTablesOwn) {
+    SavePassword("pbkdf2$stored");
+    SaveGermanSideAtStartup(WestSideOfPier);
+    SaveMaxAcceleration(2.5);
+    const testing::StoreDump alone = testing::DumpStore(db_.file());
+    LoadGeneralParameters(0, 0, 0);
+    EXPECT_EQ(GeneralParameters.Password, "pbkdf2$stored");
+    EXPECT_EQ(GeneralParameters.GermanSetup.GermanSideDefineEncDir, WestSideOfPier);
+    EXPECT_EQ(GeneralParameters.MaxAcc_deg_sec2, 2.5);
+
+    scratch::SettingsDb second;
+    SaveGeneralParameters();
+    const testing::StoreDump whole = testing::DumpStore(second.file());
+    for (const auto& [key, value] : alone) {
+        SCOPED_TRACE(key.first + key.second);
+        ASSERT_EQ(whole.count(key), 1u);
+        EXPECT_EQ(whole.at(key), value);
+    }
+}
+
 TEST_F(GeneralSettings, TheStoredNamesAndKindsAreTheFormatOthersRead) {
     FillEveryField();
     SaveGeneralParameters();

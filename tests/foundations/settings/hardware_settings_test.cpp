@@ -1,4 +1,4 @@
-#include "foundations/helpers/pap_math.h"
+#include "foundations/astro/pap_math.h"
 #include "foundations/settings/hardware_settings.h"
 #include "foundations/settings/settings_registry.h"
 #include "settings_test_support.h"

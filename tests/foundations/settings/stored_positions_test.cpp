@@ -216,6 +216,33 @@ TEST_F(StoredPositions, HandPadSpeedsAndStatusWindows) {
     EXPECT_EQ(y, 640);
 }
 
+TEST_F(StoredPositions, InterfaceStyleAndHandPadModes) {
+    EXPECT_EQ(LoadSkinStyle(), 1);
+    bool ns = false, eo = false;
+    LoadHandPadModes(ns, eo);
+    EXPECT_TRUE(ns);
+    EXPECT_TRUE(eo);
+
+    SaveSkinStyle(3);
+    SaveHandPadNSMode(false);
+    LoadHandPadModes(ns, eo);
+    EXPECT_FALSE(ns);
+    EXPECT_TRUE(eo);
+    SaveHandPadEOMode(false);
+    SaveHandPadNSMode(true);
+    LoadHandPadModes(ns, eo);
+    EXPECT_TRUE(ns);
+    EXPECT_FALSE(eo);
+    EXPECT_EQ(LoadSkinStyle(), 3);
+    // The names and kinds others read.
+    std::int32_t style = 0;
+    ReadRegistryInteger("\\Interface\\", "SkinStyle", style, 0);
+    EXPECT_EQ(style, 3);
+    bool stored = true;
+    ReadRegistryBool("\\Joystick\\", "EO_mode", stored, true);
+    EXPECT_FALSE(stored);
+}
+
 TEST_F(StoredPositions, SeveralThreadsSavingAndLoadingAtOnceLoseNothing) {
     constexpr int kWriters = 4, kEach = 12;
     std::atomic<bool> stop{false};

@@ -285,6 +285,7 @@ TEST(PassListTexts, AngularSpeeds) {
     const std::vector<std::pair<double, std::string>> cases = {
         {0.0, "0 ''/sec"},        {12.3456, "12.35 ''/sec"}, {60.0, "60 ''/sec"},   {90.0, "1.5 '/sec"},
         {3600.0, "60 '/sec"},     {3672.0, "1.02 °/sec"},    {-1800.0, "-30 '/sec"}, {0.000001, "1E-6 ''/sec"},
+        {9.9999999e-6, "0.00001 ''/sec"}, {9.9994e-6, "9.999E-6 ''/sec"},
         {3600.0 * 12346.0, "1.235E4 °/sec"}};
     for (const auto& [v, text] : cases) EXPECT_EQ(AngularSpeedText(v), text) << v;
 }

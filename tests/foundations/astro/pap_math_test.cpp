@@ -1,4 +1,4 @@
-#include "foundations/helpers/pap_math.h"
+#include "foundations/astro/pap_math.h"
 
 #include <gtest/gtest.h>
 

@@ -29,8 +29,8 @@ inline constexpr char kInvalidArgumentText[] = "Argument incorrect dans la fonct
 
 [[noreturn]] void RaiseInvalidArgument();
 
-inline double DegToRad(double x) { return x * 0.017453292519943295769; }
-inline double RadToDeg(double x) { return x * 57.295779513082320877; }
+inline double DegToRad(double x) { return x * kDegToRad; }
+inline double RadToDeg(double x) { return x * kRadToDeg; }
 
 // Four-quadrant arc tangent of y / x in [−π, π]; y is the first argument.
 double ArcTan2(double y, double x);
