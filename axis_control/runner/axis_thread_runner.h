@@ -204,6 +204,12 @@ public:
     void RetrieveInfos_ASTRO(Tinfos_Astro_Positionner& Infos) const;
     void RetrieveVarSpeed(TSpeedVariableInfos& Infos) const;
     bool IsAltAzMount() const;
+    // The accelerometer box is enabled and the mount can use it: its
+    // attitude is an equatorial one, so an alt-azimuth mount starts, tracks
+    // and is checked as without a box.
+    bool AccelerometerBoxUsed(const TGeneral_Parameters& General) const {
+        return General.AbsAccelePosParams.Enabled && !IsAltAzMount();
+    }
     bool IsGermanMount() const;
     bool MustUsePOM() const;
     // A speed for an axis brought within that axis's maximum (arcseconds per
