@@ -1013,7 +1013,7 @@ void TTelescope::FindHome() {
 // ---- Tracking ----
 
 bool TTelescope::Get_Tracking() {
-    const bool tracking = Runner("Get_Tracking").GlobalStatus.load() == Gstat_Tracking;
+    const bool tracking = TrackingOrGuided(Runner("Get_Tracking").GlobalStatus.load());
     LogAscomDetail(tracking ? "{Get_Tracking} : suivi sidéral"
                             : "{Get_Tracking} : pas de suivi sidéral (arrêté ou en déplacement)");
     return tracking;
@@ -1023,7 +1023,7 @@ void TTelescope::Set_Tracking(bool Value) {
     TAxisThreadRunner& runner = Runner("Set_Tracking");
     const TGlobalStatus status = runner.GlobalStatus.load();
     LogAscom("{Get_Tracking} : " + host_.GlobalStatusToStr(status));
-    const bool tracking = status == Gstat_Tracking, stopped = status == Gstat_Stopped;
+    const bool tracking = TrackingOrGuided(status), stopped = status == Gstat_Stopped;
     std::string failure;
     int number = AlpacaError::Unspecified;
     if (Value) {
@@ -1084,8 +1084,9 @@ void TTelescope::PulseGuide(std::int32_t Direction, std::int32_t Duration) {
     if (!accepted) {
         LogAscom("{PulseGuide} impulsion refusée par la monture");
         Refuse(AlpacaError::InvalidOperation,
-               "L'impulsion de guidage a été refusée : la monture ne suit pas ou la vitesse de guidage n'est pas "
-               "applicable");
+               "L'impulsion de guidage a été refusée : la monture ne suit pas, la vitesse de guidage n'est pas "
+               "applicable ou l'axe a déjà " +
+                   std::to_string(TAxisSingle::kMaxPulsesPerAxis) + " impulsions en attente");
     }
 }
 

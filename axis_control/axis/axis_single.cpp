@@ -794,6 +794,13 @@ bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std
 
     ReapPulseThreads(false);
     std::lock_guard g(FPulseLock);
+    const auto held = std::count_if(FThrdPulseGuide.begin(), FThrdPulseGuide.end(),
+                                     [](const PulseThread& p) { return !p.done.load(); });
+    if (held >= kMaxPulsesPerAxis) {
+        LogError(PrintfText("PulseGuide (%s) refusé : %d impulsions déjà en attente", pulse.AxisName.c_str(),
+                            kMaxPulsesPerAxis));
+        return false;
+    }
     if (!FPulseBody) {
         LogError(PrintfText("PulseGuide (%s) : aucune procédure d'impulsion installée", pulse.AxisName.c_str()));
         return false;

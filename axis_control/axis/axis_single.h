@@ -135,10 +135,15 @@ public:
     TAbsMark_FindHomeAxis FAxeAbsInfos;
 
     // ---- Guide pulses ----
+    // Pulses an axis holds at once, the one running and those waiting behind
+    // it: a guider sends one or two per exposure, so a queue this long is a
+    // client out of step, and its pulses would guide on stale corrections.
+    static constexpr int kMaxPulsesPerAxis = 8;
     void SetCurrentSpeedRaw(std::int32_t RawSpeed);
-    // Returns at once; the pulse runs on a thread the axis owns. Dropped silently
-    // unless connected, tracking and the tracking velocity is known. True when
-    // a pulse thread was started.
+    // Returns at once; the pulse runs on a thread the axis owns. Dropped (and
+    // logged) unless connected, tracking, the tracking velocity is known and
+    // fewer than kMaxPulsesPerAxis pulses are held. True when a pulse thread
+    // was started.
     bool PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std::atomic<TGlobalStatus>& GlobalStatus,
                     std::atomic<std::int32_t>& SpinLockTimerPeriodic);
     bool IsPulseGuide() const { return FCptPulseGuide.load() > 0; }

@@ -91,6 +91,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A mount that follows the sky: tracking, or tracking with guide pulses
+// under way (a pulse is a correction on top of tracking).
+constexpr bool TrackingOrGuided(TGlobalStatus Status) {
+    return Status == Gstat_Tracking || Status == Gstat_PulseGuide;
+}
+
 // Error texts raised off the main thread wait here until the window shows them,
 // each once and in order: none is lost when several arrive before the window
 // gets to them. PendingErrorText keeps the latest as well.

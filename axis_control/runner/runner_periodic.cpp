@@ -33,7 +33,9 @@ struct TSpinGuard {
 }  // namespace
 
 void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) {
-    if (GlobalStatus.load() != Gstat_Tracking) {
+    // Guiding is tracking with a correction: a pulse holds its own axis (the
+    // update leaves it alone), the other axis, the rates and the limits go on.
+    if (!TrackingOrGuided(GlobalStatus.load())) {
         AZ_ZeroPID();
         return;
     }
@@ -366,12 +368,18 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
     if (GlobalStatus.load() == Gstat_LimitReached) return;
     const TGeneral_Parameters general = SnapshotGeneralParameters();
 
-    // A limit stops tracking only: a move that took the mount since the check
-    // began keeps its status (it waits for this tick before its drive
-    // commands, so the stop below cannot land on them).
-    TGlobalStatus tracking = Gstat_Tracking;
+    // A limit stops tracking only (guided or not): a move that took the mount
+    // since the check began keeps its status (it waits for this tick before
+    // its drive commands, so the stop below cannot land on them). The pulses
+    // see the mount leave tracking and end without giving their velocity back.
+    const auto leaveTracking = [&](TGlobalStatus To) {
+        TGlobalStatus s = GlobalStatus.load();
+        while (TrackingOrGuided(s))
+            if (GlobalStatus.compare_exchange_weak(s, To)) return true;
+        return false;
+    };
     if (general.Enable_ElvChk && Copy.HauteurApp < general.ELEV_Min_rad &&
-        GlobalStatus.compare_exchange_strong(tracking, Gstat_LowElevationSidTrack)) {
+        leaveTracking(Gstat_LowElevationSidTrack)) {
         RunnerLogError("[TP] Surveillance active : le suivi sidéral est stoppé, télescope trop bas");
         StopSiderealTracking();
         StopMountSafety();
@@ -379,15 +387,14 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
     }
 
     const TGermanInfoSetup& G = general.GermanSetup;
-    if (IsGermanMount() && G.Enable_Safety_TubeW && GlobalStatus.load() == Gstat_Tracking &&
+    if (IsGermanMount() && G.Enable_Safety_TubeW && TrackingOrGuided(GlobalStatus.load()) &&
         FSafetyFlipMountEnabled.load()) {
         const double west = HoursToRad((G.Degt_West_Min + G.Min_AfterTubeWest) / 60.0);
         const double east = HoursToRad(G.Degt_Est_Min / 60.0);
         const double ah = Copy.AngleHorBeforePOM;
         const bool hit = (ah > west && Copy.GermanSideCurrent == WestSideOfPier) ||
                          (ah < east && Copy.GermanSideCurrent == EastSideOfPier);
-        tracking = Gstat_Tracking;
-        if (hit && GlobalStatus.compare_exchange_strong(tracking, Gstat_LimitReached)) {
+        if (hit && leaveTracking(Gstat_LimitReached)) {
             AddLogLevel(RunnerFmt("AH TW = %s AH TE =%s current AH = %s", HourAngleHMText(west).c_str(),
                                   HourAngleHMText(east).c_str(), HourAngleHMText(ah).c_str()),
                         Level_4);
@@ -427,7 +434,7 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
         }
     }
 
-    if (general.AbsAccelePosParams.Enabled && GlobalStatus.load() == Gstat_Tracking) {
+    if (AccelerometerBoxUsed(general) && TrackingOrGuided(GlobalStatus.load())) {
         try {
             TParamOutAcceleroAbsPos acc;
             RetrieveInfosAbsPos(acc);

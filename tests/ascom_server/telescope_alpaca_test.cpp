@@ -109,6 +109,25 @@ TEST_F(TelescopeOverAlpaca, APulseTheCommandThreadRefusesIsAnErrorForTheClient) 
     EXPECT_FALSE(Get(1, "ispulseguiding")["Value"].get<bool>());
 }
 
+// Guiding is tracking with a correction: Tracking reads True while pulses
+// run, an axis takes a bounded number of pulses (one more is an error), and
+// Tracking=False stops tracking and ends the pulses at once.
+TEST_F(TelescopeOverAlpaca, WhileGuidingTrackingReadsTrueAPulseBeyondTheBoundIsRefusedAndAStopEndsThePulses) {
+    ASSERT_EQ(Put(1, "guideratedeclination", "GuideRateDeclination=0.004")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return Put(1, "pulseguide", "Direction=0&Duration=1500")["ErrorNumber"] == 0; }));
+    for (int i = 1; i < TAxisSingle::kMaxPulsesPerAxis; ++i)
+        ASSERT_EQ(Put(1, "pulseguide", "Direction=1&Duration=1500")["ErrorNumber"], 0) << i;
+    const json beyond = Put(2, "pulseguide", "Direction=0&Duration=1500");
+    EXPECT_EQ(beyond["ErrorNumber"], 0x40B) << beyond.dump();
+    EXPECT_TRUE(Get(1, "ispulseguiding")["Value"].get<bool>());
+    EXPECT_TRUE(Get(2, "tracking")["Value"].get<bool>());
+    const json stop = Put(1, "tracking", "Tracking=False");
+    EXPECT_EQ(stop["ErrorNumber"], 0) << stop.dump();
+    // Far sooner than the 12 s of pulses queued.
+    EXPECT_TRUE(WaitFor([&] { return Get(1, "ispulseguiding")["Value"] == false; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(Get(1, "tracking")["Value"].get<bool>());
+}
+
 TEST_F(TelescopeOverAlpaca, EveryClientReadsTheOffsetAndTrackingRatesInForce) {
     ASSERT_EQ(Put(1, "rightascensionrate", "RightAscensionRate=2")["ErrorNumber"], 0);
     EXPECT_EQ(Get(2, "rightascensionrate")["Value"], 2.0);
