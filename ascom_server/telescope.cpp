@@ -34,6 +34,8 @@ std::uint64_t SlewRefusalCount() {
     return slewRefusals;
 }
 std::atomic<int> connectedClients{0};
+// The axes some client has set turning by MoveAxis.
+std::atomic<bool> clientsMovingAxis[2] = {false, false};
 // AbortSlew calls of any client: a synchronous move that sees one during its
 // wait and has no end recorded for it counts as stopped.
 std::atomic<std::uint64_t> abortCalls{0};
@@ -377,8 +379,12 @@ void TTelescope::Set_Connected(bool Value) {
         if (!fClientConnected) ++connectedClients;
         fClientConnected = true;
     } else if (!Value && connected) {
+        // No axis turns on for a client gone: its own MoveAxis ends with its
+        // connection, every client's with the last connection.
+        EndMoveAxis(false);
         if (fClientConnected) --connectedClients;
         fClientConnected = false;
+        if (connectedClients.load() <= 0) EndMoveAxis(true);
         if (connectedClients.load() > 0) {
             LogAscom("Déconnexion demandée, mais d'autres clients restent connectés : la monture reste connectée");
             return;
@@ -1109,13 +1115,45 @@ void TTelescope::MoveAxis(std::int32_t Axe, double Rate) {
     TAxisThreadRunner& runner = Runner("MoveAxis");
     CheckNotParked();
     const bool rotate = Rate != 0.0;
+    // A motion the command thread refuses (a slew under way, a brake, a
+    // limit stop) or a drive that fails is the client's error, never a success.
+    std::string failure;
+    int number = AlpacaError::InvalidOperation;
     try {
         if (Axe == 0)
             runner.MoveAxis1_Speed(rotate, rotate ? Rate * 3600.0 : 0.0);
         else
             runner.MoveAxis2_Speed(rotate, rotate ? Rate * 3600.0 : 0.0);
+    } catch (const ExceptionASTRO& e) {
+        failure = e.what();
     } catch (const std::exception& e) {
-        LogAscom(std::string("{MoveAxis} ") + e.what());
+        failure = e.what();
+        number = AlpacaError::Unspecified;
+    }
+    if (!failure.empty()) {
+        LogAscom("{MoveAxis} " + failure);
+        Refuse(number, "MoveAxis refusé : " + failure);
+    }
+    fMovingAxis[Axe] = rotate;
+    clientsMovingAxis[Axe] = rotate;
+}
+
+void TTelescope::EndMoveAxis(bool EveryClient) {
+    for (int axe : {0, 1}) {
+        const bool mine = fMovingAxis[axe].exchange(false);
+        if (!mine && !(EveryClient && clientsMovingAxis[axe].load())) continue;
+        clientsMovingAxis[axe] = false;
+        TAxisThreadRunner* runner = host_.AxisThreadRunner();
+        if (!runner) continue;
+        try {
+            if (axe == 0)
+                runner->MoveAxis1_Speed(false, 0.0);
+            else
+                runner->MoveAxis2_Speed(false, 0.0);
+            LogAscom(std::string("{MoveAxis} arrêté à la déconnexion du client (axe ") + std::to_string(axe) + ")");
+        } catch (const std::exception& e) {
+            LogAscom(std::string("{MoveAxis} arrêt à la déconnexion : ") + e.what());
+        }
     }
 }
 

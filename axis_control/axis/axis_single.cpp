@@ -256,6 +256,13 @@ void TAxisSingle::SetAxisStatus(TAxisStatus s) {
     FAxisStatus.store(s);
 }
 
+bool TAxisSingle::ExchangeAxisStatus(TAxisStatus Expected, TAxisStatus New) {
+    std::lock_guard g(FStatusLock);
+    if (FAxisStatus.load() != Expected) return false;
+    FAxisStatus.store(New);
+    return true;
+}
+
 bool TAxisSingle::DoWhileStatus(TAxisStatus Expected, const std::function<void()>& Commands) {
     std::lock_guard g(FStatusLock);
     if (FAxisStatus.load() != Expected) return false;

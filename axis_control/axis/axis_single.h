@@ -72,6 +72,9 @@ public:
     // A status change waits for a velocity sent on behalf of the status it
     // replaces (DoWhileStatus) to be out.
     void SetAxisStatus(TAxisStatus s);
+    // Expected becomes New, only if the axis is still in Expected (a stop or
+    // a brake that took the axis meanwhile is kept).
+    bool ExchangeAxisStatus(TAxisStatus Expected, TAxisStatus New);
     // Runs Commands (drive commands) only while the axis is in Expected, and
     // holds every status change off until they are out: a tracking step or a
     // guide pulse never lands after the stop that ended it. False when the

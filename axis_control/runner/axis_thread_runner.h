@@ -508,6 +508,12 @@ private:
     static void StoreObjectRate(TSpeed_Variable& V, TSpeedvariable Kind, const TTrackedObjectRate& Rate);
     void PublishSpeedVariable(TDateTime When);
     void SafetyChecks(const Tinfos_Astro_Positionner& Copy);
+    // The elevation and pier limits while the mount is moved by hand.
+    void ManualMotionLimits();
+    // The pier limit met (the mount already in Gstat_LimitReached): stopped,
+    // then the configured action.
+    void PierLimitAction(const TGeneral_Parameters& General, const Tinfos_Astro_Positionner& Copy, double West,
+                         double East);
     void SendTrackingStep(int AxisNumber);
     // The last known position goes to the settings store on a writer thread of
     // its own: a status tick only hands over its copy (the newest replaces one
@@ -766,6 +772,15 @@ private:
     TGlobalStatus FStatusBeforeManual = Gstat_Tracking;
     TAxisStatus FAxisStatusBeforeManual[2] = {Axis_Tracking, Axis_Tracking};
     bool FManualHeld[2] = {false, false};
+    // Manual motions begun (a press from another state), and what the limits
+    // check saw of the one under way (tracking-and-safety timer only).
+    std::atomic<std::uint64_t> FManualMotionsBegun{0};
+    struct TManualLimitsSeen {
+        std::uint64_t Motion = 0;
+        bool Valid = false;
+        TDateTime Date = 0.0;
+        double Elevation = 0.0, HourAngle = 0.0;
+    } FManualLimitsSeen;
 };
 
 }  // namespace zarvik

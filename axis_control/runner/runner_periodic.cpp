@@ -15,6 +15,7 @@
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/runner/sky_geometry.h"
+#include "axis_control/runner/slew_planning.h"
 #include "axis_control/runner/tracked_object_rate.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
@@ -35,7 +36,11 @@ struct TSpinGuard {
 void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) {
     // Guiding is tracking with a correction: a pulse holds its own axis (the
     // update leaves it alone), the other axis, the rates and the limits go on.
-    if (!TrackingOrGuided(GlobalStatus.load())) {
+    // Moved by hand, the mount gets no tracking update, but the limits are
+    // looked at each tick: the hand moves it degrees per second.
+    const TGlobalStatus status = GlobalStatus.load();
+    const bool byHand = status == Gstat_PaddleActive;
+    if (!TrackingOrGuided(status) && !byHand) {
         AZ_ZeroPID();
         return;
     }
@@ -43,6 +48,11 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) {
     FSpinLockTimerPeriodic.fetch_add(1);
     TSpinGuard guard{FSpinLockTimerPeriodic};
     try {
+        if (byHand) {
+            AZ_ZeroPID();
+            ManualMotionLimits();
+            return;
+        }
         const TDateTime now = NowUTC();
         TDateTime last;
         {
@@ -395,41 +405,7 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
         const bool hit = (ah > west && Copy.GermanSideCurrent == WestSideOfPier) ||
                          (ah < east && Copy.GermanSideCurrent == EastSideOfPier);
         if (hit && leaveTracking(Gstat_LimitReached)) {
-            AddLogLevel(RunnerFmt("AH TW = %s AH TE =%s current AH = %s", HourAngleHMText(west).c_str(),
-                                  HourAngleHMText(east).c_str(), HourAngleHMText(ah).c_str()),
-                        Level_4);
-            RunnerLogError("[TP] Surveillance active : telescope stoppé car peut heurter le pied");
-            {
-                std::lock_guard g(FDestLock);
-                FRAFlipApp = Copy.Alpha_Apparent;
-                FDecFlipApp = Copy.Delta_Apparent;
-            }
-            // Stopped first: whatever the action becomes, the tube goes no further.
-            StopSiderealTracking();
-            switch (G.Action_OnPillarHit) {
-                case DoParkTelescope_onHitPillar:
-                    RunnerLogError("[TP] Dépassement du pied -> Parking");
-                    ParkTo(general.ParkInfos.AHPark, general.ParkInfos.DecPark);
-                    break;
-                case DoSimpleStopSidereal_onHitPillar:
-                    RunnerLogError("[TP] Dépassement du pied -> Stop sidéral");
-                    StopSideralMvt();
-                    break;
-                case DoFlipMountNoAsk_onHitPillar:
-                    RunnerLogError("[TP] Dépassement du pied -> Effectue un retournement");
-                    MoveTo(Copy.Alpha_Apparent, Copy.Delta_Apparent);
-                    break;
-                case DoFlipMountAsk_onHitPillar:
-                    if (FAskUserToFlip_Enabled.load()) {
-                        RunnerLogError("[TP] Dépassement du pied -> Demande à l'utilisateur");
-                        StopSideralMvt();
-                        PostMainFormMessage(WM_ASK_FLIP, 0, 0);
-                    } else {
-                        // Declined before: tracking just stops.
-                        StopSideralMvt();
-                    }
-                    break;
-            }
+            PierLimitAction(general, Copy, west, east);
             return;
         }
     }
@@ -460,6 +436,82 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
             RunnerLogError(std::string("[TP] Erreur lors du calcul des paramètres de l'acceleromètre : ") + e.what());
         }
     }
+}
+
+void TAxisThreadRunner::PierLimitAction(const TGeneral_Parameters& General, const Tinfos_Astro_Positionner& Copy,
+                                        double West, double East) {
+    AddLogLevel(RunnerFmt("AH TW = %s AH TE =%s current AH = %s", HourAngleHMText(West).c_str(),
+                          HourAngleHMText(East).c_str(), HourAngleHMText(Copy.AngleHorBeforePOM).c_str()),
+                Level_4);
+    RunnerLogError("[TP] Surveillance active : telescope stoppé car peut heurter le pied");
+    {
+        std::lock_guard g(FDestLock);
+        FRAFlipApp = Copy.Alpha_Apparent;
+        FDecFlipApp = Copy.Delta_Apparent;
+    }
+    // Stopped first: whatever the action becomes, the tube goes no further.
+    StopSiderealTracking();
+    switch (General.GermanSetup.Action_OnPillarHit) {
+        case DoParkTelescope_onHitPillar:
+            RunnerLogError("[TP] Dépassement du pied -> Parking");
+            ParkTo(General.ParkInfos.AHPark, General.ParkInfos.DecPark);
+            break;
+        case DoSimpleStopSidereal_onHitPillar:
+            RunnerLogError("[TP] Dépassement du pied -> Stop sidéral");
+            StopSideralMvt();
+            break;
+        case DoFlipMountNoAsk_onHitPillar:
+            RunnerLogError("[TP] Dépassement du pied -> Effectue un retournement");
+            MoveTo(Copy.Alpha_Apparent, Copy.Delta_Apparent);
+            break;
+        case DoFlipMountAsk_onHitPillar:
+            if (FAskUserToFlip_Enabled.load()) {
+                RunnerLogError("[TP] Dépassement du pied -> Demande à l'utilisateur");
+                StopSideralMvt();
+                PostMainFormMessage(WM_ASK_FLIP, 0, 0);
+            } else {
+                // Declined before: tracking just stops.
+                StopSideralMvt();
+            }
+            break;
+    }
+}
+
+// Moved by hand, the mount is stopped at the elevation limit and at the pier
+// limit as a tracking mount is, with the same actions; but only a motion that
+// goes further past a limit is stopped (deeper than the sky alone takes a
+// mount at rest), so the hand can bring a mount back from beyond one.
+void TAxisThreadRunner::ManualMotionLimits() {
+    Tinfos_Astro_Positionner copy;
+    RetrieveInfos_ASTRO(copy);
+    if (!copy.InfoValid) return;
+    TManualLimitsSeen& seen = FManualLimitsSeen;
+    const std::uint64_t motion = FManualMotionsBegun.load();
+    const TManualLimitsSeen before = seen;
+    seen = {motion, true, copy.DateUTC, copy.HauteurApp, copy.AngleHorBeforePOM};
+    if (before.Motion != motion || !before.Valid || !(copy.DateUTC > before.Date)) return;
+    // What the sky alone changes in a mount at rest, twice over.
+    const double sky = 2.0 * ArcsecToRad(kSiderealRateArcsecPerSec) * (copy.DateUTC - before.Date) * 86400.0;
+    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    TGlobalStatus manual = Gstat_PaddleActive;
+    if (general.Enable_ElvChk && copy.HauteurApp < general.ELEV_Min_rad &&
+        copy.HauteurApp < before.Elevation - sky &&
+        GlobalStatus.compare_exchange_strong(manual, Gstat_LowElevationSidTrack)) {
+        RunnerLogError("[TP] Surveillance active : mouvement manuel stoppé, télescope trop bas");
+        StopSiderealTracking();
+        StopMountSafety();
+        return;
+    }
+    const TGermanInfoSetup& G = general.GermanSetup;
+    if (!IsGermanMount() || !G.Enable_Safety_TubeW || !FSafetyFlipMountEnabled.load()) return;
+    const double west = HoursToRad((G.Degt_West_Min + G.Min_AfterTubeWest) / 60.0);
+    const double east = HoursToRad(G.Degt_Est_Min / 60.0);
+    const double ah = copy.AngleHorBeforePOM;
+    const bool hit = (ah > west && ah > before.HourAngle + sky && copy.GermanSideCurrent == WestSideOfPier) ||
+                     (ah < east && ah < before.HourAngle - sky / 2.0 && copy.GermanSideCurrent == EastSideOfPier);
+    manual = Gstat_PaddleActive;
+    if (hit && GlobalStatus.compare_exchange_strong(manual, Gstat_LimitReached))
+        PierLimitAction(general, copy, west, east);
 }
 
 void TAxisThreadRunner::RetrieveInfosAbsPos(TParamOutAcceleroAbsPos& OutAcceleroAbsPos) {
