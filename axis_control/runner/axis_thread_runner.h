@@ -669,6 +669,10 @@ private:
     std::atomic<std::uint64_t> FAxesReadsBegun{0};
     std::atomic<std::uint64_t> FAxesReadDone{0};
     std::atomic<std::int32_t> FSpinLockTimerPeriodic{0};
+    // Notified at the end of each tracking update (a pulse waiting for it
+    // starts at once).
+    std::mutex FTickIdleLock;
+    std::condition_variable FTickIdle;
     std::atomic<std::int32_t> FSpinlockSatosTimer{0};
 
     std::unique_ptr<TAxisSingle> FAxis1Owner, FAxis2Owner;

@@ -26,9 +26,16 @@ namespace zarvik {
 
 namespace {
 
+// The end of an update wakes the pulses that wait for it.
 struct TSpinGuard {
     std::atomic<std::int32_t>& c;
-    ~TSpinGuard() { c.fetch_sub(1); }
+    std::mutex& idleLock;
+    std::condition_variable& idle;
+    ~TSpinGuard() {
+        c.fetch_sub(1);
+        { std::lock_guard l(idleLock); }
+        idle.notify_all();
+    }
 };
 
 }  // namespace
@@ -46,7 +53,7 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) {
     }
     if (FSpinLockTimerPeriodic.load() > 0 || FDriveFaultPending.load()) return;
     FSpinLockTimerPeriodic.fetch_add(1);
-    TSpinGuard guard{FSpinLockTimerPeriodic};
+    TSpinGuard guard{FSpinLockTimerPeriodic, FTickIdleLock, FTickIdle};
     try {
         if (byHand) {
             AZ_ZeroPID();
