@@ -35,6 +35,8 @@ std::uint64_t SlewRefusalCount() {
     return slewRefusals;
 }
 std::atomic<int> connectedClients{0};
+// The axes some client has set turning by MoveAxis.
+std::atomic<bool> clientsMovingAxis[2] = {false, false};
 // AbortSlew calls of any client: a synchronous move that sees one during its
 // wait and has no end recorded for it counts as stopped.
 std::atomic<std::uint64_t> abortCalls{0};
@@ -368,8 +370,12 @@ void TTelescope::Set_Connected(bool Value) {
         if (!fClientConnected) ++connectedClients;
         fClientConnected = true;
     } else if (!Value && connected) {
+        // No axis turns on for a client gone: its own MoveAxis ends with its
+        // connection, every client's with the last connection.
+        EndMoveAxis(false);
         if (fClientConnected) --connectedClients;
         fClientConnected = false;
+        if (connectedClients.load() <= 0) EndMoveAxis(true);
         if (connectedClients.load() > 0) {
             LogAscom("Déconnexion demandée, mais d'autres clients restent connectés : la monture reste connectée");
             return;
@@ -1004,7 +1010,7 @@ void TTelescope::FindHome() {
 // ---- Tracking ----
 
 bool TTelescope::Get_Tracking() {
-    const bool tracking = Runner("Get_Tracking").GlobalStatus.load() == Gstat_Tracking;
+    const bool tracking = TrackingOrGuided(Runner("Get_Tracking").GlobalStatus.load());
     LogAscomDetail(tracking ? "{Get_Tracking} : suivi sidéral"
                             : "{Get_Tracking} : pas de suivi sidéral (arrêté ou en déplacement)");
     return tracking;
@@ -1014,7 +1020,7 @@ void TTelescope::Set_Tracking(bool Value) {
     TAxisThreadRunner& runner = Runner("Set_Tracking");
     const TGlobalStatus status = runner.GlobalStatus.load();
     LogAscom("{Get_Tracking} : " + host_.GlobalStatusToStr(status));
-    const bool tracking = status == Gstat_Tracking, stopped = status == Gstat_Stopped;
+    const bool tracking = TrackingOrGuided(status), stopped = status == Gstat_Stopped;
     std::string failure;
     int number = AlpacaError::Unspecified;
     if (Value) {
@@ -1075,8 +1081,9 @@ void TTelescope::PulseGuide(std::int32_t Direction, std::int32_t Duration) {
     if (!accepted) {
         LogAscom("{PulseGuide} impulsion refusée par la monture");
         Refuse(AlpacaError::InvalidOperation,
-               "L'impulsion de guidage a été refusée : la monture ne suit pas ou la vitesse de guidage n'est pas "
-               "applicable");
+               "L'impulsion de guidage a été refusée : la monture ne suit pas, la vitesse de guidage n'est pas "
+               "applicable ou l'axe a déjà " +
+                   std::to_string(TAxisSingle::kMaxPulsesPerAxis) + " impulsions en attente");
     }
 }
 
@@ -1099,13 +1106,45 @@ void TTelescope::MoveAxis(std::int32_t Axe, double Rate) {
     TAxisThreadRunner& runner = Runner("MoveAxis");
     CheckNotParked();
     const bool rotate = Rate != 0.0;
+    // A motion the command thread refuses (a slew under way, a brake, a
+    // limit stop) or a drive that fails is the client's error, never a success.
+    std::string failure;
+    int number = AlpacaError::InvalidOperation;
     try {
         if (Axe == 0)
             runner.MoveAxis1_Speed(rotate, rotate ? Rate * 3600.0 : 0.0);
         else
             runner.MoveAxis2_Speed(rotate, rotate ? Rate * 3600.0 : 0.0);
+    } catch (const ExceptionASTRO& e) {
+        failure = e.what();
     } catch (const std::exception& e) {
-        LogAscom(std::string("{MoveAxis} ") + e.what());
+        failure = e.what();
+        number = AlpacaError::Unspecified;
+    }
+    if (!failure.empty()) {
+        LogAscom("{MoveAxis} " + failure);
+        Refuse(number, "MoveAxis refusé : " + failure);
+    }
+    fMovingAxis[Axe] = rotate;
+    clientsMovingAxis[Axe] = rotate;
+}
+
+void TTelescope::EndMoveAxis(bool EveryClient) {
+    for (int axe : {0, 1}) {
+        const bool mine = fMovingAxis[axe].exchange(false);
+        if (!mine && !(EveryClient && clientsMovingAxis[axe].load())) continue;
+        clientsMovingAxis[axe] = false;
+        TAxisThreadRunner* runner = host_.AxisThreadRunner();
+        if (!runner) continue;
+        try {
+            if (axe == 0)
+                runner->MoveAxis1_Speed(false, 0.0);
+            else
+                runner->MoveAxis2_Speed(false, 0.0);
+            LogAscom(std::string("{MoveAxis} arrêté à la déconnexion du client (axe ") + std::to_string(axe) + ")");
+        } catch (const std::exception& e) {
+            LogAscom(std::string("{MoveAxis} arrêt à la déconnexion : ") + e.what());
+        }
     }
 }
 

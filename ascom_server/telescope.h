@@ -253,6 +253,10 @@ private:
     bool fClientConnected = false;
     // Connected was set to False by this client (and not to True since).
     bool fClientReleased = false;
+    // The axes (0, 1) this client has set turning by MoveAxis.
+    std::atomic<bool> fMovingAxis[2] = {false, false};
+    // Ends this client's MoveAxis, and with EveryClient every client's.
+    void EndMoveAxis(bool EveryClient);
 };
 
 }  // namespace zarvik::ascom

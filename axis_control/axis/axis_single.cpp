@@ -256,6 +256,13 @@ void TAxisSingle::SetAxisStatus(TAxisStatus s) {
     FAxisStatus.store(s);
 }
 
+bool TAxisSingle::ExchangeAxisStatus(TAxisStatus Expected, TAxisStatus New) {
+    std::lock_guard g(FStatusLock);
+    if (FAxisStatus.load() != Expected) return false;
+    FAxisStatus.store(New);
+    return true;
+}
+
 bool TAxisSingle::DoWhileStatus(TAxisStatus Expected, const std::function<void()>& Commands) {
     std::lock_guard g(FStatusLock);
     if (FAxisStatus.load() != Expected) return false;
@@ -794,6 +801,13 @@ bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std
 
     ReapPulseThreads(false);
     std::lock_guard g(FPulseLock);
+    const auto held = std::count_if(FThrdPulseGuide.begin(), FThrdPulseGuide.end(),
+                                     [](const PulseThread& p) { return !p.done.load(); });
+    if (held >= kMaxPulsesPerAxis) {
+        LogError(PrintfText("PulseGuide (%s) refusé : %d impulsions déjà en attente", pulse.AxisName.c_str(),
+                            kMaxPulsesPerAxis));
+        return false;
+    }
     if (!FPulseBody) {
         LogError(PrintfText("PulseGuide (%s) : aucune procédure d'impulsion installée", pulse.AxisName.c_str()));
         return false;

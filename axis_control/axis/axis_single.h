@@ -72,6 +72,9 @@ public:
     // A status change waits for a velocity sent on behalf of the status it
     // replaces (DoWhileStatus) to be out.
     void SetAxisStatus(TAxisStatus s);
+    // Expected becomes New, only if the axis is still in Expected (a stop or
+    // a brake that took the axis meanwhile is kept).
+    bool ExchangeAxisStatus(TAxisStatus Expected, TAxisStatus New);
     // Runs Commands (drive commands) only while the axis is in Expected, and
     // holds every status change off until they are out: a tracking step or a
     // guide pulse never lands after the stop that ended it. False when the
@@ -135,10 +138,15 @@ public:
     TAbsMark_FindHomeAxis FAxeAbsInfos;
 
     // ---- Guide pulses ----
+    // Pulses an axis holds at once, the one running and those waiting behind
+    // it: a guider sends one or two per exposure, so a queue this long is a
+    // client out of step, and its pulses would guide on stale corrections.
+    static constexpr int kMaxPulsesPerAxis = 8;
     void SetCurrentSpeedRaw(std::int32_t RawSpeed);
-    // Returns at once; the pulse runs on a thread the axis owns. Dropped silently
-    // unless connected, tracking and the tracking velocity is known. True when
-    // a pulse thread was started.
+    // Returns at once; the pulse runs on a thread the axis owns. Dropped (and
+    // logged) unless connected, tracking, the tracking velocity is known and
+    // fewer than kMaxPulsesPerAxis pulses are held. True when a pulse thread
+    // was started.
     bool PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std::atomic<TGlobalStatus>& GlobalStatus,
                     std::atomic<std::int32_t>& SpinLockTimerPeriodic);
     bool IsPulseGuide() const { return FCptPulseGuide.load() > 0; }

@@ -212,7 +212,8 @@ std::uint64_t TAxisThreadRunner::DO_UnPark() {
 
 void TAxisThreadRunner::StopSideralMvt() {
     const TGlobalStatus s = GlobalStatus.load();
-    if (s == Gstat_Tracking || s == Gstat_LimitReached || s == Gstat_LowElevationSidTrack)
+    // Pulses under way end as the mount leaves tracking.
+    if (TrackingOrGuided(s) || s == Gstat_LimitReached || s == Gstat_LowElevationSidTrack)
         PostOrder(Order_StopSideralStrack);
 }
 

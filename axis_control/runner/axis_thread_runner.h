@@ -91,6 +91,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A mount that follows the sky: tracking, or tracking with guide pulses
+// under way (a pulse is a correction on top of tracking).
+constexpr bool TrackingOrGuided(TGlobalStatus Status) {
+    return Status == Gstat_Tracking || Status == Gstat_PulseGuide;
+}
+
 // An error text raised off the main thread waits in PendingErrorText until the
 // window's handler takes it (under the records' lock): a second one posted
 // before the first is shown replaces it, and the handlers the later messages
@@ -205,6 +211,12 @@ public:
     void RetrieveInfos_ASTRO(Tinfos_Astro_Positionner& Infos) const;
     void RetrieveVarSpeed(TSpeedVariableInfos& Infos) const;
     bool IsAltAzMount() const;
+    // The accelerometer box is enabled and the mount can use it: its
+    // attitude is an equatorial one, so an alt-azimuth mount starts, tracks
+    // and is checked as without a box.
+    bool AccelerometerBoxUsed(const TGeneral_Parameters& General) const {
+        return General.AbsAccelePosParams.Enabled && !IsAltAzMount();
+    }
     bool IsGermanMount() const;
     bool MustUsePOM() const;
     // A speed for an axis brought within that axis's maximum (arcseconds per
@@ -510,6 +522,12 @@ private:
     static void StoreObjectRate(TSpeed_Variable& V, TSpeedvariable Kind, const TTrackedObjectRate& Rate);
     void PublishSpeedVariable(TDateTime When);
     void SafetyChecks(const Tinfos_Astro_Positionner& Copy);
+    // The elevation and pier limits while the mount is moved by hand.
+    void ManualMotionLimits();
+    // The pier limit met (the mount already in Gstat_LimitReached): stopped,
+    // then the configured action.
+    void PierLimitAction(const TGeneral_Parameters& General, const Tinfos_Astro_Positionner& Copy, double West,
+                         double East);
     void SendTrackingStep(int AxisNumber);
     // The last known position goes to the settings store on a writer thread of
     // its own: a status tick only hands over its copy (the newest replaces one
@@ -665,6 +683,10 @@ private:
     std::atomic<std::uint64_t> FAxesReadsBegun{0};
     std::atomic<std::uint64_t> FAxesReadDone{0};
     std::atomic<std::int32_t> FSpinLockTimerPeriodic{0};
+    // Notified at the end of each tracking update (a pulse waiting for it
+    // starts at once).
+    std::mutex FTickIdleLock;
+    std::condition_variable FTickIdle;
     std::atomic<std::int32_t> FSpinlockSatosTimer{0};
 
     std::unique_ptr<TAxisSingle> FAxis1Owner, FAxis2Owner;
@@ -769,6 +791,15 @@ private:
     TGlobalStatus FStatusBeforeManual = Gstat_Tracking;
     TAxisStatus FAxisStatusBeforeManual[2] = {Axis_Tracking, Axis_Tracking};
     bool FManualHeld[2] = {false, false};
+    // Manual motions begun (a press from another state), and what the limits
+    // check saw of the one under way (tracking-and-safety timer only).
+    std::atomic<std::uint64_t> FManualMotionsBegun{0};
+    struct TManualLimitsSeen {
+        std::uint64_t Motion = 0;
+        bool Valid = false;
+        TDateTime Date = 0.0;
+        double Elevation = 0.0, HourAngle = 0.0;
+    } FManualLimitsSeen;
 };
 
 }  // namespace zarvik

@@ -4,8 +4,16 @@ namespace zarvik {
 
 std::optional<std::string> OrderRefusal(TGlobalStatus Status, TOrderExec Order) {
     if (Order >= kOrderCount || (kRequestedMovingOrders & OrderBit(Order)) == 0) return std::nullopt;
-    for (const TOnlyInState& r : kOnlyInState)
-        if (r.Order == Order && r.Status != Status) return std::string(r.Refusal);
+    const char* onlyElsewhere = nullptr;
+    for (const TOnlyInState& r : kOnlyInState) {
+        if (r.Order != Order) continue;
+        if (r.Status == Status) {
+            onlyElsewhere = nullptr;
+            break;
+        }
+        onlyElsewhere = r.Refusal;
+    }
+    if (onlyElsewhere) return std::string(onlyElsewhere);
     for (const TStateRule& r : kStateRules)
         if (r.Status == Status) {
             if ((r.Allowed & OrderBit(Order)) != 0) return std::nullopt;

@@ -23,7 +23,7 @@ constexpr std::uint32_t OrderBit(TOrderExec Order) { return std::uint32_t{1} << 
 inline constexpr std::uint32_t kRequestedMovingOrders =
     OrderBit(Order_Slew) | OrderBit(Order_FlipForceOtherSide) | OrderBit(Order_Park) | OrderBit(Order_ParkAZ) |
     OrderBit(Order_UnPark) | OrderBit(Order_CalibAbs) | OrderBit(Order_FindHome) | OrderBit(Order_PrepareSatTrack) |
-    OrderBit(Order_SideralStrack) | OrderBit(Order_AutoRestartErr);
+    OrderBit(Order_SideralStrack) | OrderBit(Order_AutoRestartErr) | OrderBit(Order_Raquette);
 
 struct TStateRule {
     TGlobalStatus Status;
@@ -46,15 +46,25 @@ inline constexpr TStateRule kStateRules[] = {
     {Gstat_ConnexionErr, 0, "Monture non connectée : ordre refusé !"},
 };
 
-// Orders taken in one state only, whatever the table above says of others.
+// Orders taken only in the states listed for them, whatever the table above
+// says of others.
 struct TOnlyInState {
     TOrderExec Order;
     TGlobalStatus Status;
     const char* Refusal;
 };
 
+inline constexpr char kManualMotionRefused[] = "Mouvement manuel refusé : la monture n'est ni en suivi ni à l'arrêt !";
+
 inline constexpr TOnlyInState kOnlyInState[] = {
     {Order_UnPark, Gstat_Parked, "La monture n'est pas parquée : déparking refusé !"},
+    // Manual motion (hand pad, direction buttons, MoveAxis; it moves the axes
+    // from the caller's thread, looked up here all the same): from a mount at
+    // rest or tracking, or one already moved by hand; never over a move, a
+    // park, a pulse, a limit stop or a brake.
+    {Order_Raquette, Gstat_Tracking, kManualMotionRefused},
+    {Order_Raquette, Gstat_Stopped, kManualMotionRefused},
+    {Order_Raquette, Gstat_PaddleActive, kManualMotionRefused},
 };
 
 // Nothing when the order is taken in that state; else the refusal's text.

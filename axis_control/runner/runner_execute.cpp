@@ -138,7 +138,9 @@ void TAxisThreadRunner::RunStartupScheme(bool& UnparkPerformed) {
     facts.ResetBothAxes = FResetBothAxesOccured;
     facts.WasParked = FParkInfos.WasParked;
     facts.AbsoluteEncoders = general.IsAbsoluteEnc;
-    facts.Accelerometers = general.AbsAccelePosParams.Enabled;
+    facts.Accelerometers = AccelerometerBoxUsed(general);
+    if (general.AbsAccelePosParams.Enabled && !facts.Accelerometers)
+        RunnerLogWarning("- Init - Monture altazimutale : le boîtier des accéléromètres est ignoré");
     facts.BothPhased = Faxis_1.load()->hasPhasing_be_Established() && Faxis_2.load()->hasPhasing_be_Established();
 
     switch (ChooseStartup(facts)) {
@@ -180,7 +182,7 @@ void TAxisThreadRunner::CompleteStartup(bool UnparkPerformed) {
     Check_Axis_are_OK();
 
     const TGeneral_Parameters general = SnapshotGeneralParameters();
-    if (general.AbsAccelePosParams.Enabled) {
+    if (AccelerometerBoxUsed(general)) {
         bool createdHere = false;
         try {
             if (!FAbsolutePosAccel) {

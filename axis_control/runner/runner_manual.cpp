@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/runner/slew_planning.h"
 #include "foundations/astro/angle_units.h"
@@ -52,6 +53,15 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
             FStatusBeforeManual = status;
             FManualHeld[0] = FManualHeld[1] = false;
         }
+        // From the state seen to manual motion in one step: a slew, a limit
+        // or a brake that came meanwhile keeps the mount.
+        TGlobalStatus seen = status;
+        if (!GlobalStatus.compare_exchange_strong(seen, Gstat_PaddleActive)) {
+            const std::string refusal = OrderRefusal(seen, Order_Raquette).value_or(kManualMotionRefused);
+            RunnerLogError(refusal);
+            throw ExceptionASTRO(refusal);
+        }
+        if (status != Gstat_PaddleActive) FManualMotionsBegun.fetch_add(1);
         if (!FManualHeld[i]) FAxisStatusBeforeManual[i] = a->AxisStatus();
         const double rate = trackingRate();
         double direct;
@@ -64,20 +74,35 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
                                     : "MoveAxis Speed ELV (arcsec/sec): Curspeed=%1.1f OffsetSpeed=%1.1f DirectSpeed=%1.1f",
                                 rate, Speed_ArcSec, direct));
         }
-        GlobalStatus = Gstat_PaddleActive;
-        a->SetAxisStatus(Axis_Racketing);
+        if (!FManualHeld[i] && !a->ExchangeAxisStatus(FAxisStatusBeforeManual[i], Axis_Racketing)) {
+            // Another took the axis between the look and now.
+            const std::string refusal = RunnerFmt("%s (axe pris par un autre mouvement)", kManualMotionRefused);
+            TGlobalStatus manual = Gstat_PaddleActive;
+            if (!FManualHeld[1 - i]) GlobalStatus.compare_exchange_strong(manual, FStatusBeforeManual);
+            RunnerLogError(refusal);
+            throw ExceptionASTRO(refusal);
+        }
         FManualHeld[i] = true;
-        a->SetAxisSpeedFast(ClampToAxisSpeed(AxisNumber, direct), countPerCyc);
+        // The speed goes out only while the axis is still the hand's: a limit
+        // or a brake that stopped it first is never overtaken.
+        a->DoWhileStatus(Axis_Racketing,
+                         [&] { a->SetAxisSpeedFast(ClampToAxisSpeed(AxisNumber, direct), countPerCyc); });
         return;
     }
 
     if (!FManualHeld[i]) return;
     FManualHeld[i] = false;
     if (GlobalStatus.load() != Gstat_PaddleActive) return;
-    a->SetAxisSpeedFast(ClampToAxisSpeed(AxisNumber, trackingRate()), countPerCyc);
-    if (altaz && FStatusBeforeManual == Gstat_Tracking) SetLockedRA_DEC2CurrentPos(5.0);
-    a->SetAxisStatus(FAxisStatusBeforeManual[i]);
-    if (!FManualHeld[0] && !FManualHeld[1]) GlobalStatus = FStatusBeforeManual;
+    // Only what is still the hand's own comes back: an axis or a mount that a
+    // limit, a slew, a brake or a fault took meanwhile keeps its new state.
+    const bool sent = a->DoWhileStatus(
+        Axis_Racketing, [&] { a->SetAxisSpeedFast(ClampToAxisSpeed(AxisNumber, trackingRate()), countPerCyc); });
+    if (sent && altaz && FStatusBeforeManual == Gstat_Tracking) SetLockedRA_DEC2CurrentPos(5.0);
+    a->ExchangeAxisStatus(Axis_Racketing, FAxisStatusBeforeManual[i]);
+    if (!FManualHeld[0] && !FManualHeld[1]) {
+        TGlobalStatus manual = Gstat_PaddleActive;
+        GlobalStatus.compare_exchange_strong(manual, FStatusBeforeManual);
+    }
 }
 
 void TAxisThreadRunner::StartHomingMove() {

@@ -15,6 +15,7 @@
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/runner/sky_geometry.h"
+#include "axis_control/runner/slew_planning.h"
 #include "axis_control/runner/tracked_object_rate.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
@@ -25,22 +26,40 @@ namespace zarvik {
 
 namespace {
 
+// The end of an update wakes the pulses that wait for it.
 struct TSpinGuard {
     std::atomic<std::int32_t>& c;
-    ~TSpinGuard() { c.fetch_sub(1); }
+    std::mutex& idleLock;
+    std::condition_variable& idle;
+    ~TSpinGuard() {
+        c.fetch_sub(1);
+        { std::lock_guard l(idleLock); }
+        idle.notify_all();
+    }
 };
 
 }  // namespace
 
 void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) {
-    if (GlobalStatus.load() != Gstat_Tracking) {
+    // Guiding is tracking with a correction: a pulse holds its own axis (the
+    // update leaves it alone), the other axis, the rates and the limits go on.
+    // Moved by hand, the mount gets no tracking update, but the limits are
+    // looked at each tick: the hand moves it degrees per second.
+    const TGlobalStatus status = GlobalStatus.load();
+    const bool byHand = status == Gstat_PaddleActive;
+    if (!TrackingOrGuided(status) && !byHand) {
         AZ_ZeroPID();
         return;
     }
     if (FSpinLockTimerPeriodic.load() > 0 || FDriveFaultPending.load()) return;
     FSpinLockTimerPeriodic.fetch_add(1);
-    TSpinGuard guard{FSpinLockTimerPeriodic};
+    TSpinGuard guard{FSpinLockTimerPeriodic, FTickIdleLock, FTickIdle};
     try {
+        if (byHand) {
+            AZ_ZeroPID();
+            ManualMotionLimits();
+            return;
+        }
         const TDateTime now = NowUTC();
         TDateTime last;
         {
@@ -366,12 +385,18 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
     if (GlobalStatus.load() == Gstat_LimitReached) return;
     const TGeneral_Parameters general = SnapshotGeneralParameters();
 
-    // A limit stops tracking only: a move that took the mount since the check
-    // began keeps its status (it waits for this tick before its drive
-    // commands, so the stop below cannot land on them).
-    TGlobalStatus tracking = Gstat_Tracking;
+    // A limit stops tracking only (guided or not): a move that took the mount
+    // since the check began keeps its status (it waits for this tick before
+    // its drive commands, so the stop below cannot land on them). The pulses
+    // see the mount leave tracking and end without giving their velocity back.
+    const auto leaveTracking = [&](TGlobalStatus To) {
+        TGlobalStatus s = GlobalStatus.load();
+        while (TrackingOrGuided(s))
+            if (GlobalStatus.compare_exchange_weak(s, To)) return true;
+        return false;
+    };
     if (general.Enable_ElvChk && Copy.HauteurApp < general.ELEV_Min_rad &&
-        GlobalStatus.compare_exchange_strong(tracking, Gstat_LowElevationSidTrack)) {
+        leaveTracking(Gstat_LowElevationSidTrack)) {
         RunnerLogError("[TP] Surveillance active : le suivi sidéral est stoppé, télescope trop bas");
         StopSiderealTracking();
         StopMountSafety();
@@ -379,55 +404,20 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
     }
 
     const TGermanInfoSetup& G = general.GermanSetup;
-    if (IsGermanMount() && G.Enable_Safety_TubeW && GlobalStatus.load() == Gstat_Tracking &&
+    if (IsGermanMount() && G.Enable_Safety_TubeW && TrackingOrGuided(GlobalStatus.load()) &&
         FSafetyFlipMountEnabled.load()) {
         const double west = HoursToRad((G.Degt_West_Min + G.Min_AfterTubeWest) / 60.0);
         const double east = HoursToRad(G.Degt_Est_Min / 60.0);
         const double ah = Copy.AngleHorBeforePOM;
         const bool hit = (ah > west && Copy.GermanSideCurrent == WestSideOfPier) ||
                          (ah < east && Copy.GermanSideCurrent == EastSideOfPier);
-        tracking = Gstat_Tracking;
-        if (hit && GlobalStatus.compare_exchange_strong(tracking, Gstat_LimitReached)) {
-            AddLogLevel(RunnerFmt("AH TW = %s AH TE =%s current AH = %s", HourAngleHMText(west).c_str(),
-                                  HourAngleHMText(east).c_str(), HourAngleHMText(ah).c_str()),
-                        Level_4);
-            RunnerLogError("[TP] Surveillance active : telescope stoppé car peut heurter le pied");
-            {
-                std::lock_guard g(FDestLock);
-                FRAFlipApp = Copy.Alpha_Apparent;
-                FDecFlipApp = Copy.Delta_Apparent;
-            }
-            // Stopped first: whatever the action becomes, the tube goes no further.
-            StopSiderealTracking();
-            switch (G.Action_OnPillarHit) {
-                case DoParkTelescope_onHitPillar:
-                    RunnerLogError("[TP] Dépassement du pied -> Parking");
-                    ParkTo(general.ParkInfos.AHPark, general.ParkInfos.DecPark);
-                    break;
-                case DoSimpleStopSidereal_onHitPillar:
-                    RunnerLogError("[TP] Dépassement du pied -> Stop sidéral");
-                    StopSideralMvt();
-                    break;
-                case DoFlipMountNoAsk_onHitPillar:
-                    RunnerLogError("[TP] Dépassement du pied -> Effectue un retournement");
-                    MoveTo(Copy.Alpha_Apparent, Copy.Delta_Apparent);
-                    break;
-                case DoFlipMountAsk_onHitPillar:
-                    if (FAskUserToFlip_Enabled.load()) {
-                        RunnerLogError("[TP] Dépassement du pied -> Demande à l'utilisateur");
-                        StopSideralMvt();
-                        PostMainFormMessage(WM_ASK_FLIP, 0, 0);
-                    } else {
-                        // Declined before: tracking just stops.
-                        StopSideralMvt();
-                    }
-                    break;
-            }
+        if (hit && leaveTracking(Gstat_LimitReached)) {
+            PierLimitAction(general, Copy, west, east);
             return;
         }
     }
 
-    if (general.AbsAccelePosParams.Enabled && GlobalStatus.load() == Gstat_Tracking) {
+    if (AccelerometerBoxUsed(general) && TrackingOrGuided(GlobalStatus.load())) {
         try {
             TParamOutAcceleroAbsPos acc;
             RetrieveInfosAbsPos(acc);
@@ -453,6 +443,82 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
             RunnerLogError(std::string("[TP] Erreur lors du calcul des paramètres de l'acceleromètre : ") + e.what());
         }
     }
+}
+
+void TAxisThreadRunner::PierLimitAction(const TGeneral_Parameters& General, const Tinfos_Astro_Positionner& Copy,
+                                        double West, double East) {
+    AddLogLevel(RunnerFmt("AH TW = %s AH TE =%s current AH = %s", HourAngleHMText(West).c_str(),
+                          HourAngleHMText(East).c_str(), HourAngleHMText(Copy.AngleHorBeforePOM).c_str()),
+                Level_4);
+    RunnerLogError("[TP] Surveillance active : telescope stoppé car peut heurter le pied");
+    {
+        std::lock_guard g(FDestLock);
+        FRAFlipApp = Copy.Alpha_Apparent;
+        FDecFlipApp = Copy.Delta_Apparent;
+    }
+    // Stopped first: whatever the action becomes, the tube goes no further.
+    StopSiderealTracking();
+    switch (General.GermanSetup.Action_OnPillarHit) {
+        case DoParkTelescope_onHitPillar:
+            RunnerLogError("[TP] Dépassement du pied -> Parking");
+            ParkTo(General.ParkInfos.AHPark, General.ParkInfos.DecPark);
+            break;
+        case DoSimpleStopSidereal_onHitPillar:
+            RunnerLogError("[TP] Dépassement du pied -> Stop sidéral");
+            StopSideralMvt();
+            break;
+        case DoFlipMountNoAsk_onHitPillar:
+            RunnerLogError("[TP] Dépassement du pied -> Effectue un retournement");
+            MoveTo(Copy.Alpha_Apparent, Copy.Delta_Apparent);
+            break;
+        case DoFlipMountAsk_onHitPillar:
+            if (FAskUserToFlip_Enabled.load()) {
+                RunnerLogError("[TP] Dépassement du pied -> Demande à l'utilisateur");
+                StopSideralMvt();
+                PostMainFormMessage(WM_ASK_FLIP, 0, 0);
+            } else {
+                // Declined before: tracking just stops.
+                StopSideralMvt();
+            }
+            break;
+    }
+}
+
+// Moved by hand, the mount is stopped at the elevation limit and at the pier
+// limit as a tracking mount is, with the same actions; but only a motion that
+// goes further past a limit is stopped (deeper than the sky alone takes a
+// mount at rest), so the hand can bring a mount back from beyond one.
+void TAxisThreadRunner::ManualMotionLimits() {
+    Tinfos_Astro_Positionner copy;
+    RetrieveInfos_ASTRO(copy);
+    if (!copy.InfoValid) return;
+    TManualLimitsSeen& seen = FManualLimitsSeen;
+    const std::uint64_t motion = FManualMotionsBegun.load();
+    const TManualLimitsSeen before = seen;
+    seen = {motion, true, copy.DateUTC, copy.HauteurApp, copy.AngleHorBeforePOM};
+    if (before.Motion != motion || !before.Valid || !(copy.DateUTC > before.Date)) return;
+    // What the sky alone changes in a mount at rest, twice over.
+    const double sky = 2.0 * ArcsecToRad(kSiderealRateArcsecPerSec) * (copy.DateUTC - before.Date) * 86400.0;
+    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    TGlobalStatus manual = Gstat_PaddleActive;
+    if (general.Enable_ElvChk && copy.HauteurApp < general.ELEV_Min_rad &&
+        copy.HauteurApp < before.Elevation - sky &&
+        GlobalStatus.compare_exchange_strong(manual, Gstat_LowElevationSidTrack)) {
+        RunnerLogError("[TP] Surveillance active : mouvement manuel stoppé, télescope trop bas");
+        StopSiderealTracking();
+        StopMountSafety();
+        return;
+    }
+    const TGermanInfoSetup& G = general.GermanSetup;
+    if (!IsGermanMount() || !G.Enable_Safety_TubeW || !FSafetyFlipMountEnabled.load()) return;
+    const double west = HoursToRad((G.Degt_West_Min + G.Min_AfterTubeWest) / 60.0);
+    const double east = HoursToRad(G.Degt_Est_Min / 60.0);
+    const double ah = copy.AngleHorBeforePOM;
+    const bool hit = (ah > west && ah > before.HourAngle + sky && copy.GermanSideCurrent == WestSideOfPier) ||
+                     (ah < east && ah < before.HourAngle - sky / 2.0 && copy.GermanSideCurrent == EastSideOfPier);
+    manual = Gstat_PaddleActive;
+    if (hit && GlobalStatus.compare_exchange_strong(manual, Gstat_LimitReached))
+        PierLimitAction(general, copy, west, east);
 }
 
 void TAxisThreadRunner::RetrieveInfosAbsPos(TParamOutAcceleroAbsPos& OutAcceleroAbsPos) {

@@ -81,12 +81,17 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
         leave();
         return;
     }
-    // No velocity change while a tracking update runs.
-    int waits = 0;
-    while (P.PSpinLockTimer->load() > 0 && !Terminated()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        ++waits;
+    // No velocity change while a tracking update runs; the pulse starts as
+    // soon as it ends (its end wakes this wait; the bound only looks at the
+    // end of the thread again).
+    const auto waitFrom = std::chrono::steady_clock::now();
+    {
+        std::unique_lock idle(FTickIdleLock);
+        while (P.PSpinLockTimer->load() > 0 && !Terminated())
+            FTickIdle.wait_for(idle, std::chrono::milliseconds(50));
     }
+    const double waitedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - waitFrom).count();
     TAxisStatus expected = P.PreviousStatus;
     if (Terminated() || !mountGuided() ||
         !P.PAxisStatus->compare_exchange_strong(expected, Axis_PulseGuidePending)) {
@@ -116,8 +121,8 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
         }
     };
     const std::int32_t applied = P.TimeMs > 0 ? P.SpeedNormCyc + P.diff_SpeedCyc : P.SpeedNormCyc - P.diff_SpeedCyc;
-    RunnerLog(RunnerFmt("Waits=%d Time_ms=%d Diff=%d NormSpeed=%d SpeedApplied=%d", waits, P.TimeMs, P.diff_SpeedCyc,
-                        P.SpeedNormCyc, applied));
+    RunnerLog(RunnerFmt("Wait=%1.1f ms Time_ms=%d Diff=%d NormSpeed=%d SpeedApplied=%d", waitedMs, P.TimeMs,
+                        P.diff_SpeedCyc, P.SpeedNormCyc, applied));
     if (send(applied)) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(P.TimeMs > 0 ? P.TimeMs : -std::int64_t(P.TimeMs));
         // A disconnection (or the end of the command thread) cuts the pulse

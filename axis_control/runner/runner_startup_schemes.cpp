@@ -190,7 +190,7 @@ void TAxisThreadRunner::StartMarksOrRecovery() {
 
     // From the last error: no automatic flip at the pier limit for this connection.
     FSafetyFlipMountEnabled = false;
-    if (general.AbsAccelePosParams.Enabled) {
+    if (AccelerometerBoxUsed(general)) {
         StartFromAccelerometers(true);
         return;
     }
@@ -225,7 +225,7 @@ void TAxisThreadRunner::StartAutoPhasing() {
     Faxis_2.load()->SetMaxErrorMotion_If_Set();
     // Without accelerometers the sky position stays undetermined until the
     // user synchronises.
-    if (SnapshotGeneralParameters().AbsAccelePosParams.Enabled) StartFromAccelerometers(false);
+    if (AccelerometerBoxUsed(SnapshotGeneralParameters())) StartFromAccelerometers(false);
 }
 
 bool TAxisThreadRunner::Perform_Newphasing(int& AxiSError) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "axis_control/runner/order_rules.h"
 #include "foundations/astro/angle_units.h"
 
 namespace zarvik {
@@ -176,8 +177,7 @@ TRampOffset PrePositionRampOffset(double SpeedArcsec, double AccelerationArcsec,
 }
 
 std::optional<std::string> ManualMotionRefusal(TGlobalStatus Status, double SpeedArcsec, double MaxSpeedArcsec) {
-    if (Status != Gstat_Tracking && Status != Gstat_Stopped && Status != Gstat_PaddleActive)
-        return std::string("Mouvement manuel refusé : la monture n'est ni en suivi ni à l'arrêt !");
+    if (auto refusal = OrderRefusal(Status, Order_Raquette)) return refusal;
     if (!std::isfinite(SpeedArcsec) || !(std::fabs(SpeedArcsec) <= MaxSpeedArcsec)) {
         char buf[200];
         std::snprintf(buf, sizeof buf, "Mouvement manuel refusé : vitesse non valide (%g\"/sec, maximum %g\"/sec) !",

@@ -55,14 +55,23 @@ void BM_PulseEdges(benchmark::State& state) {
             // Half the pulses up, half down.
             const int signedMs = n % 2 ? -lengthMs : lengthMs;
             rig.sim1.clearHistory();
+            // The tracking velocity in force; the pulse's velocity is off it
+            // by the guide rate (a tracking step's is off by far less).
+            const std::int32_t tracking = rig.sim1.axisState(0).active.velocity;
+            const double offset = std::fabs(rig.runner->Axis(1)->ConvertToRawSpeed(rig.runner->Guiderate_Axis1()));
             const double asked = steadyNow();
             rig.runner->DO_PulseGuideAxe1(signedMs);
             rig.queue.serveUntil([&] { return !rig.runner->IsPulseGuiding(); }, std::chrono::seconds(30));
-            // The pulse velocity is the first velocity after the request; the
-            // next one puts the tracking velocity back.
+            // The pulse's own velocity words: the first one that far from the
+            // tracking velocity starts it, the next velocity ends it; tracking
+            // steps before it are not its start.
             std::vector<double> times;
-            for (const auto& r : rig.sim1.history())
-                if (r.opcode == PMDOpcode::SetVelocity && r.time >= asked) times.push_back(r.time);
+            for (const auto& r : rig.sim1.history()) {
+                if (r.opcode != PMDOpcode::SetVelocity || r.time < asked) continue;
+                const auto word = static_cast<std::int32_t>((std::uint32_t(r.data[0]) << 16) | r.data[1]);
+                if (times.empty() && std::fabs(double(word) - double(tracking)) < offset / 2.0) continue;
+                times.push_back(r.time);
+            }
             if (times.size() < 2) {
                 ++missed;
                 continue;

@@ -257,14 +257,14 @@ void TMainForm::AxisThreadRunnerTerminate(TAxisThreadRunner& Sender) {
 void TMainForm::DoDisConnect_ASCOM_Client() {
     if (!Connected) return;
     const TGlobalStatus s = CurrentGlobalStatus();
-    if (s == Gstat_Tracking && ActionSideralTrack == 0)
+    if (TrackingOrGuided(s) && ActionSideralTrack == 0)
         DoStopSideral();
     else if (s == Gstat_Stopped || s == Gstat_Parked)
         DisconnectMount();
 }
 
 bool TMainForm::DoStopSideral() {
-    if (!AxisThreadRunner || AxisThreadRunner->GlobalStatus.load() != Gstat_Tracking) return false;
+    if (!AxisThreadRunner || !TrackingOrGuided(AxisThreadRunner->GlobalStatus.load())) return false;
     AxisThreadRunner->StopSideralMvt();
     ButtonStopSideral->setText(tr("Suivi sidéral"));
     return true;

@@ -109,6 +109,52 @@ TEST_F(TelescopeOverAlpaca, APulseTheCommandThreadRefusesIsAnErrorForTheClient) 
     EXPECT_FALSE(Get(1, "ispulseguiding")["Value"].get<bool>());
 }
 
+// Guiding is tracking with a correction: Tracking reads True while pulses
+// run, an axis takes a bounded number of pulses (one more is an error), and
+// Tracking=False stops tracking and ends the pulses at once.
+TEST_F(TelescopeOverAlpaca, WhileGuidingTrackingReadsTrueAPulseBeyondTheBoundIsRefusedAndAStopEndsThePulses) {
+    ASSERT_EQ(Put(1, "guideratedeclination", "GuideRateDeclination=0.004")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return Put(1, "pulseguide", "Direction=0&Duration=1500")["ErrorNumber"] == 0; }));
+    for (int i = 1; i < TAxisSingle::kMaxPulsesPerAxis; ++i)
+        ASSERT_EQ(Put(1, "pulseguide", "Direction=1&Duration=1500")["ErrorNumber"], 0) << i;
+    const json beyond = Put(2, "pulseguide", "Direction=0&Duration=1500");
+    EXPECT_EQ(beyond["ErrorNumber"], 0x40B) << beyond.dump();
+    EXPECT_TRUE(Get(1, "ispulseguiding")["Value"].get<bool>());
+    EXPECT_TRUE(Get(2, "tracking")["Value"].get<bool>());
+    const json stop = Put(1, "tracking", "Tracking=False");
+    EXPECT_EQ(stop["ErrorNumber"], 0) << stop.dump();
+    // Far sooner than the 12 s of pulses queued.
+    EXPECT_TRUE(WaitFor([&] { return Get(1, "ispulseguiding")["Value"] == false; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(Get(1, "tracking")["Value"].get<bool>());
+}
+
+// A client's MoveAxis ends when that client disconnects (the mount goes on
+// tracking for the others), and a MoveAxis the command thread refuses (here
+// during a slew) is an error for the client, not a success.
+TEST_F(TelescopeOverAlpaca, AClientsMoveAxisEndsWithItsConnectionAndARefusedOneIsAnError) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    ASSERT_EQ(Put(2, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_EQ(Put(2, "moveaxis", "Axis=1&Rate=-2")["ErrorNumber"], 0);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Racketing);
+    ASSERT_EQ(Put(2, "connected", "Connected=False")["ErrorNumber"], 0);
+    EXPECT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }, std::chrono::seconds(5)));
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Tracking);
+    EXPECT_EQ(Get(1, "tracking")["Value"], true);
+
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    const double ra = std::fmod(lst + 2.0 + 24.0, 24.0);
+    ASSERT_EQ(Put(1, "slewtocoordinatesasync", "RightAscension=" + std::to_string(ra) + "&Declination=20")
+                  ["ErrorNumber"],
+              0);
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    const json refused = Put(1, "moveaxis", "Axis=0&Rate=1");
+    EXPECT_EQ(refused["ErrorNumber"], 0x40B) << refused.dump();
+    EXPECT_NE(runner->Axis(1)->AxisStatus(), Axis_Racketing);
+    EXPECT_EQ(Put(1, "abortslew", "")["ErrorNumber"], 0);
+}
+
 TEST_F(TelescopeOverAlpaca, EveryClientReadsTheOffsetAndTrackingRatesInForce) {
     ASSERT_EQ(Put(1, "rightascensionrate", "RightAscensionRate=2")["ErrorNumber"], 0);
     EXPECT_EQ(Get(2, "rightascensionrate")["Value"], 2.0);

@@ -34,6 +34,9 @@ public:
     double amps = 0.0;
     std::deque<double> ampsSeq;
     std::set<std::string> failOn;
+    // Called after each command is recorded, on the caller's thread (a test
+    // lands something in the middle of an operation with it).
+    std::function<void(const std::string& Command)> onCommand;
     TIntBool capture, capturePrev;
     bool resetOccured = true;  // what the connection found
     bool phased = true;        // the phasing-done marker
@@ -228,6 +231,7 @@ private:
             std::lock_guard g(m_);
             calls_.push_back({n, std::move(args)});
         }
+        if (onCommand) onCommand(n);
         if (failOn.count(n)) throw std::runtime_error("[" + n + "->" + name + "] : refusé par le test !");
     }
     mutable std::mutex m_;

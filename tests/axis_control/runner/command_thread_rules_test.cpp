@@ -421,8 +421,14 @@ TEST(CommandThreadStateRules, EveryOrderInEveryStateIsDecidedByTheTable) {
             const auto order = static_cast<TOrderExec>(o);
             SCOPED_TRACE(OrderName(order) + " in state " + std::to_string(st));
             bool allowed = (kRequestedMovingOrders & OrderBit(order)) == 0 || !row || (row->Allowed & OrderBit(order));
+            // An order listed there is taken in the states listed for it only.
+            bool listed = false, listedHere = false;
             for (const TOnlyInState& only : kOnlyInState)
-                if (only.Order == order && only.Status != status) allowed = false;
+                if (only.Order == order) {
+                    listed = true;
+                    listedHere = listedHere || only.Status == status;
+                }
+            if (listed && !listedHere) allowed = false;
             EXPECT_EQ(!OrderRefusal(status, order).has_value(), allowed);
         }
     }
@@ -434,6 +440,14 @@ TEST(CommandThreadStateRules, EveryOrderInEveryStateIsDecidedByTheTable) {
     EXPECT_TRUE(OrderRefusal(Gstat_Break_Emergency, Order_Slew));
     EXPECT_FALSE(OrderRefusal(Gstat_Break_Emergency, Order_AutoRestartErr));
     EXPECT_TRUE(OrderRefusal(Gstat_Tracking, Order_UnPark));
+    // Manual motion from a mount at rest or tracking, or already moved by
+    // hand; never over a move, a park, a pulse, a limit stop or a brake.
+    for (const TGlobalStatus s : {Gstat_Tracking, Gstat_Stopped, Gstat_PaddleActive})
+        EXPECT_FALSE(OrderRefusal(s, Order_Raquette)) << s;
+    for (const TGlobalStatus s : {Gstat_SlewingTo, Gstat_ParkingTo, Gstat_Parked, Gstat_PulseGuide, Gstat_Homing,
+                                  Gstat_LowElevationSidTrack, Gstat_LimitReached, Gstat_Break_Emergency,
+                                  Gstat_TrackSatellite, Gstat_OFFLINE})
+        EXPECT_TRUE(OrderRefusal(s, Order_Raquette)) << s;
     // The system's own orders and the stops are never refused.
     for (const TOrderExec o : {Order_EndSlew, Order_EndPark, Order_StopSideralStrack, Order_StopLimits, Order_TerminateError})
         EXPECT_FALSE(OrderRefusal(Gstat_Parked, o)) << OrderName(o);

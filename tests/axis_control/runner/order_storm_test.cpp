@@ -282,6 +282,8 @@ protected:
             {6, &OrderStorm::unpark},          {4, &OrderStorm::sync},          {5, &OrderStorm::stopTracking},
             {5, &OrderStorm::startTracking},   {6, &OrderStorm::handPad},       {6, &OrderStorm::guidePulses},
             {4, &OrderStorm::limitChange},     {2, &OrderStorm::driveFault},    {3, &OrderStorm::reconnect},
+            // Steps that overlap: pulses, the hand pad and manual motion.
+            {4, &OrderStorm::pulseTrainAcross}, {4, &OrderStorm::handPadAcrossSlew}, {3, &OrderStorm::handPadIntoLimit},
         };
         int total = 0;
         for (const auto& a : actions) total += a.weight;
@@ -536,6 +538,119 @@ protected:
         step("disconnect and reconnect");
         endConnection();
         connectRunner("reconnect");
+    }
+
+    // ---- Steps that overlap: pulses, the hand pad and manual motion ----
+
+    // A train of pulses on both axes, and while it runs a stop of tracking or
+    // an elevation limit above the mount: either ends the pulses and tracking,
+    // and nothing gives tracking back afterwards.
+    void pulseTrainAcross() {
+        const bool byLimit = uniformInt(0, 1);
+        const int ms = uniformInt(200, 600);
+        step("pulse train of 4 x " + std::to_string(ms) + " ms on both axes across " +
+             (byLimit ? "an elevation limit above the mount" : "a stop of tracking"));
+        const bool guided = TrackingOrGuided(runner->GlobalStatus.load());
+        for (int i = 0; i < 4; ++i) {
+            runner->DO_PulseGuideAxe1(i % 2 ? -ms : ms);
+            runner->DO_PulseGuideAxe2(i % 2 ? ms : -ms);
+        }
+        pause(std::chrono::milliseconds(uniformInt(0, ms)));
+        if (byLimit) {
+            Tinfos_Astro_Positionner astro;
+            runner->RetrieveInfos_ASTRO(astro);
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.Enable_ElvChk = true;
+            GeneralParameters.ELEV_Min_rad = astro.HauteurApp + 5.0 * kDegToRad;
+            limitOn_ = true;
+        } else {
+            stopAndWatch([&] { runner->StopSideralMvt(); }, "stop of tracking during pulses");
+        }
+        if (guided &&
+            !serveUntil([&] { return !TrackingOrGuided(runner->GlobalStatus.load()); }, std::chrono::seconds(5)))
+            fail("a stop or a limit during pulses ends tracking", "status " + status() + " 5 s after it");
+        if (!serveUntil([&] { return !runner->IsPulseGuiding(); }, std::chrono::seconds(5)))
+            fail("the pulses end with tracking", "still guiding 5 s after the stop or the limit");
+        pause(std::chrono::milliseconds(200));
+        if (guided && TrackingOrGuided(runner->GlobalStatus.load()))
+            fail("tracking stays stopped after the pulses", "status " + status());
+    }
+
+    // The hand pad held while a slew is ordered; pressed again while the slew
+    // runs (a client's MoveAxis during a slew), it is refused; its release
+    // leaves the slew alone, and the mount is not left moved by hand.
+    void handPadAcrossSlew() {
+        const int axis = uniformInt(1, 2);
+        const double speed = uniform(-3600.0, 3600.0);
+        double ra, dec;
+        skyPlace(ra, dec);
+        step("hand pad axis " + std::to_string(axis) + " at " + numberText(speed) + " arcsec/s held across a slew " +
+             placeText(ra, dec) + ", pressed again during it");
+        auto press = [&](bool down, double v) {
+            if (axis == 1)
+                runner->MoveAxis1_Speed(down, v);
+            else
+                runner->MoveAxis2_Speed(down, v);
+        };
+        try {
+            press(true, speed);
+        } catch (const ExceptionASTRO&) {
+        }
+        pause(std::chrono::milliseconds(uniformInt(0, 200)));
+        const std::uint64_t id = runner->MoveTo(ra, dec);
+        serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo || runner->MoveEndOf(id).Ended(); },
+                   std::chrono::seconds(2));
+        const bool slewing = runner->GlobalStatus.load() == Gstat_SlewingTo;
+        bool taken = true;
+        try {
+            press(true, -speed);
+        } catch (const ExceptionASTRO&) {
+            taken = false;
+        }
+        if (slewing && taken) fail("manual motion is refused during a slew", "a press was taken; status " + status());
+        press(false, 0.0);
+        waitMoveEnd(id);
+        if (!serveUntil([&] { return runner->GlobalStatus.load() != Gstat_PaddleActive; }, std::chrono::seconds(2)))
+            fail("the slew and the release leave no manual motion", "status PaddleActive after both");
+    }
+
+    // Manual motion of the declination (elevation) axis with an elevation
+    // limit a few degrees below the mount: a motion down is stopped at the
+    // limit, less what it travels until a check sees it and it stops.
+    void handPadIntoLimit() {
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        const double speed = (uniformInt(0, 1) ? 1.0 : -1.0) * uniform(360.0, 720.0);
+        const double limit = astro.HauteurApp - uniform(2.0, 6.0) * kDegToRad;
+        step("hand pad axis 2 at " + numberText(speed) + " arcsec/s, elevation limit at " +
+             numberText(limit / kDegToRad) + "° (mount at " + numberText(astro.HauteurApp / kDegToRad) + "°)");
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.Enable_ElvChk = true;
+            GeneralParameters.ELEV_Min_rad = limit;
+        }
+        limitOn_ = true;
+        try {
+            runner->MoveAxis2_Speed(true, speed);
+        } catch (const ExceptionASTRO&) {
+            return;  // refused in this state: nothing was sent
+        }
+        double lowest = astro.HauteurApp;
+        serveUntil(
+            [&] {
+                Tinfos_Astro_Positionner a;
+                runner->RetrieveInfos_ASTRO(a);
+                lowest = std::min(lowest, a.HauteurApp);
+                return false;
+            },
+            std::chrono::milliseconds(2500));
+        stopAndWatch([&] { runner->MoveAxis2_Speed(false, 0.0); }, "hand pad release");
+        // Half a second of the wall clock to see it and stop, at the drives' pace.
+        const double travel = std::fabs(speed) / 3600.0 * 0.5 * kDriveSpeedUp + 0.5;
+        if (lowest < limit - travel * kDegToRad)
+            fail("manual motion stops at the elevation limit", "down to " + numberText(lowest / kDegToRad) +
+                                                                   "° for a limit at " +
+                                                                   numberText(limit / kDegToRad) + "°");
     }
 
     // ---- Checks ----

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "../axis/fake_axis_drive.h"
+#include "axis_control/runner/order_rules.h"
 #include "runner_fixture.h"
 
 namespace zarvik::test {
@@ -105,6 +106,27 @@ TEST_F(ManualMotion, RefusedPressesSendNothingAndAParkedMountStaysParked) {
     runner->MoveAxis1_Speed(false, 0.0);
 }
 
+// A brake (or a fault) that lands while the hand pad's release goes out is
+// never undone by the release putting back the state it saw before.
+TEST_F(ManualMotion, AReleaseNeverUndoesABrakeThatLandedMeanwhile) {
+    connect(0.8);
+    runner->GlobalStatus = Gstat_Tracking;
+    runner->MoveAxis2_Speed(true, 60.0);
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+    d2->onCommand = [this](const std::string& c) {
+        if (c == "Set_Contouring_Velocity") runner->GlobalStatus = Gstat_Break_Emergency;
+    };
+    runner->MoveAxis2_Speed(false, 0.0);
+    d2->onCommand = nullptr;
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Break_Emergency);
+    // And a press refused there says why, from the table of allowed orders.
+    try {
+        runner->MoveAxis1_Speed(true, 60.0);
+        ADD_FAILURE() << "a press taken while braked";
+    } catch (const ExceptionASTRO& e) {
+        EXPECT_EQ(std::string(e.what()), OrderRefusal(Gstat_Break_Emergency, Order_Raquette).value_or(""));
+    }
+}
 
 // The slew speed set from the window reaches every later slew; a value that
 // is not a speed is ignored.

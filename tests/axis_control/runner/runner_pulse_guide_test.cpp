@@ -238,6 +238,64 @@ TEST_F(PulseGuiding, ABrakeDuringAPulseIsNotUndone) {
     EXPECT_NE(runner->Axis(1)->AxisStatus(), Axis_PulseGuidePending);
 }
 
+// Guiding is tracking with a correction: the elevation limit keeps watch
+// while pulses run and wait, and meeting it stops tracking and ends them (the
+// pulses queued here last 6 s; the limit is checked every 0.2 s).
+TEST_F(PulseGuiding, AnElevationLimitMetDuringQueuedPulsesStopsTrackingAndEndsThePulses) {
+    for (int i = 0; i < 6; ++i) runner->DO_PulseGuideAxe2(i % 2 ? -1000 : 1000);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_PulseGuide; }));
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    ASSERT_TRUE(astro.InfoValid);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+        GeneralParameters.ELEV_Min_rad = astro.HauteurApp + 10.0 * kDegToRad;
+    }
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_LowElevationSidTrack; },
+                           std::chrono::seconds(4)))
+        << runner->GlobalStatus.load();
+    ASSERT_TRUE(waitNoPulse(std::chrono::seconds(3)));
+    pause(300);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_LowElevationSidTrack);
+    EXPECT_EQ(sim1.axisState(0).active.velocity, 0);
+    EXPECT_EQ(sim2.axisState(0).active.velocity, 0);
+}
+
+// A stop of tracking asked while pulses run and wait (a client's
+// Tracking=False) stops tracking and ends the pulses; none gives the
+// tracking back afterwards.
+TEST_F(PulseGuiding, AStopOfTrackingDuringPulsesEndsThemAndTrackingStaysStopped) {
+    for (int i = 0; i < 6; ++i) runner->DO_PulseGuideAxe1(i % 2 ? -1000 : 1000);
+    runner->DO_PulseGuideAxe2(3000);
+    ASSERT_TRUE(serveUntil([&] { return runner->Axis(1)->AxisStatus() == Axis_PulseGuidePending; }));
+    runner->StopSideralMvt();
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }, std::chrono::seconds(3)))
+        << runner->GlobalStatus.load();
+    ASSERT_TRUE(waitNoPulse(std::chrono::seconds(3)));
+    pause(300);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+    EXPECT_EQ(sim1.axisState(0).active.velocity, 0);
+    EXPECT_EQ(sim2.axisState(0).active.velocity, 0);
+    // And tracking comes back on demand.
+    runner->ReturnSideralMvt();
+    EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+}
+
+// Each axis holds a bounded number of pulses (the one running and those
+// waiting behind it); one beyond is refused, the other axis is not affected,
+// and the queue takes pulses again once it has room.
+TEST_F(PulseGuiding, PulsesBeyondTheBoundOfAnAxisAreRefused) {
+    for (int i = 0; i < TAxisSingle::kMaxPulsesPerAxis; ++i) EXPECT_TRUE(runner->DO_PulseGuideAxe2(400)) << i;
+    EXPECT_FALSE(runner->DO_PulseGuideAxe2(400));
+    EXPECT_FALSE(runner->DO_PulseGuideAxe2(-400));
+    EXPECT_TRUE(runner->DO_PulseGuideAxe1(100));
+    ASSERT_TRUE(waitNoPulse(std::chrono::seconds(20)));
+    EXPECT_TRUE(runner->DO_PulseGuideAxe2(100));
+    ASSERT_TRUE(waitNoPulse());
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+}
+
 TEST_F(PulseGuiding, DisconnectingDuringALongPulseEndsItAtOnce) {
     runner->DO_PulseGuideAxe2(-20000);
     ASSERT_TRUE(serveUntil([&] { return runner->Axis(2)->AxisStatus() == Axis_PulseGuidePending; }));

@@ -368,6 +368,33 @@ TEST_F(AutoPhasing, TheSameSeedGivesTheSameOrderAndEveryAngleIsTriedOnce) {
     EXPECT_EQ(s1.operatingMode, 0x0001) << "axis 1's loops are open";
 }
 
+// An alt-azimuth mount has no attitude from the box: with the box enabled
+// (the default) it starts as without one, and the box is never polled.
+TEST_F(AutoPhasing, AnAltAzimuthMountStartsWithoutTheBoxItCannotUse) {
+    for (const TstartupMountScheme scheme : {Do_Perform_Phasing, Use_Unpark}) {
+        SCOPED_TRACE(scheme);
+        general([&](TGeneral_Parameters& g) {
+            g.MounType = Altaz_Mount;
+            g.startupMount = scheme;
+            g.AbsAccelePosParams.Enabled = true;
+        });
+        sim1.powerCycle();
+        sim2.powerCycle();
+        rotor(sim1, 95.0, 90.0);
+        rotor(sim2, 200.0, 180.0);
+        box.SetSky(0.2, 0.3, false, kLatitude);
+        const int before = box.Connections();
+        makeRunnerWithBox();
+        ASSERT_TRUE(connect(std::chrono::seconds(60)));
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+        serveUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(box.Connections(), before);
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
 // ---------------------------------------------------------------- accelerometers
 
 TEST_F(StartupSchemes, AccelerometerStartForcesThePhasesAndTakesTheBoxAttitude) {

@@ -167,5 +167,101 @@ TEST_F(TrackingOnSimulatedDrives, LimitActionsStopTheDrivesThenAct) {
     }
 }
 
+// Manual motion at 2°/s runs into the elevation limit (a fork mount, by its
+// declination) or the pier limit (a German mount, by its hour angle): the
+// limit stops the mount with its action, and the axes stay stopped. The
+// press's sign that goes towards the limit is found by looking.
+TEST_F(TrackingOnSimulatedDrives, ManualMotionIntoALimitIsStoppedWithTheLimitsAction) {
+    const struct {
+        const char* what;
+        TMountType mount;
+        bool elevation;
+        int axis;
+        TGlobalStatus after;
+    } cases[] = {
+        {"fork mount down to the elevation limit", Equatorial_ForkMount, true, 2, Gstat_LowElevationSidTrack},
+        {"German mount west into the pier limit", Equatorial_GermanMount, false, 1, Gstat_Stopped},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MounType = c.mount;
+            GeneralParameters.Latitude_Rad = 0.8;
+            GeneralParameters.Enable_ElvChk = false;
+            GeneralParameters.ELEV_Min_rad = 5.0 * kDegToRad;
+            GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
+            GeneralParameters.GermanSetup.Degt_West_Min = 30;
+            GeneralParameters.GermanSetup.Min_AfterTubeWest = 10;
+            GeneralParameters.GermanSetup.Degt_Est_Min = -30;
+            GeneralParameters.GermanSetup.Action_OnPillarHit = DoSimpleStopSidereal_onHitPillar;
+            param.GenParam = GeneralParameters;
+        }
+        markPoweredAndPhased();
+        // Tube west, on the meridian, twenty degrees below the equator (some
+        // 24° high).
+        TAxisInfosData a1, a2;
+        a1.CodeurCount = static_cast<std::int32_t>(sim1.axisState(0).position);
+        a2.CodeurCount = static_cast<std::int32_t>(sim2.axisState(0).position);
+        Tinfos_Astro_Positionner stored;
+        stored.DateUTC = NowUTC();
+        stored.Alpha_AppNFlip = LocalSiderealTime(stored.DateUTC, TWestLongitude{param.GenParam.Longitude_Rad});
+        stored.Delta_AppNFlip = -20.0 * kDegToRad;
+        stored.GermanSideCurrent = WestSideOfPier;
+        SaveLastKnownInfos(a1, a2, stored);
+        events.clear();
+        allStarted.ResetEvent();
+        makeRunner();
+        runner->TimerPeriodOverrideMs = 50;
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+        const auto measure = [&] {
+            Tinfos_Astro_Positionner a;
+            runner->RetrieveInfos_ASTRO(a);
+            return c.elevation ? -a.HauteurApp : a.AngleHorBeforePOM;  // grows towards the limit
+        };
+        const auto press = [&](double degPerSec) {
+            if (c.axis == 1)
+                runner->MoveAxis1_Speed(true, degPerSec * 3600.0);
+            else
+                runner->MoveAxis2_Speed(true, degPerSec * 3600.0);
+        };
+        // The limits are armed only now: the mount starts within them.
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.Enable_ElvChk = c.elevation;
+            GeneralParameters.GermanSetup.Enable_Safety_TubeW = !c.elevation;
+            param.GenParam = GeneralParameters;
+        }
+        const double before = measure();
+        press(2.0);
+        serveUntil([] { return false; }, std::chrono::milliseconds(1500));
+        if (measure() < before) press(-2.0);
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == c.after; }, std::chrono::seconds(60)))
+            << runner->GlobalStatus.load();
+        ASSERT_TRUE(serveUntil(
+            [&] { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }));
+        serveUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(sim1.axisState(0).velocity, 0.0);
+        EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
+        EXPECT_EQ(runner->GlobalStatus.load(), c.after);
+        // Stopped near the limit (the 2°/s motion needs some 2° to stop), not run on.
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        if (c.elevation)
+            EXPECT_GT(a.HauteurApp, 5.0 * kDegToRad - 3.5 * kDegToRad);
+        else
+            EXPECT_LT(a.AngleHorBeforePOM, HoursToRad(40.0 / 60.0) + 3.5 * kDegToRad);
+        // The release changes nothing more.
+        runner->MoveAxis1_Speed(false, 0.0);
+        runner->MoveAxis2_Speed(false, 0.0);
+        EXPECT_EQ(runner->GlobalStatus.load(), c.after);
+        EXPECT_EQ(runner->ErrorMessage(), "");
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
 }  // namespace
 }  // namespace zarvik::test
