@@ -173,8 +173,17 @@ bool TAxisThreadRunner::PostOrder(TOrderExec Order, TOrderArgs Args, std::uint64
         FMoveEnds.End(MoveId, TMoveEndReason::Refused, "déconnexion en cours");
         return false;
     }
-    if (const auto replaced = FOrders.Post(Order, Args, MoveId))
+    if (const auto replaced = FOrders.Post(Order, Args, MoveId)) {
         FMoveEnds.End(replaced->MoveId, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
+        // Its end is raised on the command thread, like that of any move.
+        if (replaced->MoveId != 0) {
+            {
+                std::lock_guard g(FReplacedLock);
+                FReplacedMoves.push_back(*replaced);
+            }
+            ++FReplacedPending;
+        }
+    }
     EventOrder.SetEvent();
     return true;
 }
@@ -352,6 +361,14 @@ double TAxisThreadRunner::ClampToAxisSpeed(int AxisNumber, double ArcsecPerSec) 
         return 0.0;
     if (!(std::isfinite(maxAsec) && maxAsec > 0.0)) return 0.0;
     return std::clamp(ArcsecPerSec, -maxAsec, maxAsec);
+}
+
+bool TAxisThreadRunner::ChangeState(TGlobalStatus From, TGlobalStatus To) {
+    TGlobalStatus expected = From;
+    if (GlobalStatus.compare_exchange_strong(expected, To)) return true;
+    RunnerLogWarning(RunnerFmt("Changement d'état %d -> %d non fait : la monture est passée à l'état %d entre-temps",
+                               int(From), int(To), int(expected)));
+    return false;
 }
 
 // ---------------------------------------------------------------- errors
