@@ -1015,7 +1015,7 @@ void TTelescope::Park() {
     if (moveId != 0)
         WaitMove("Park", host_.AxisThreadRunner(), moveId, [this] { return IsParkedState(); }, limits_.Slew, marks);
     // A park reached leaves the mount parked; anything else is no park.
-    if (!IsParkedState()) {
+    if (moveId != 0 && !IsParkedState()) {
         LogAscom("{Park} la monture n'est pas parquée");
         Refuse(AlpacaError::Unspecified, "{Park} La monture n'est pas parquée");
     }

@@ -666,6 +666,11 @@ private:
     TMoveEnds FMoveEnds;
     // The move the command thread is executing (0 when none), from its order.
     std::atomic<std::uint64_t> FCurrentMoveId{0};
+    // While a new move is handled: the one under way it takes the axes from
+    // (0: none). Ended, with its end event, once the new one sets out.
+    std::atomic<std::uint64_t> FReplacedMoveId{0};
+    // Ends the move under way that the one setting out replaces.
+    void EndReplacedMove();
 
     mutable std::recursive_mutex CAxisInfosData;
     Tinfos_Astro_Positionner FInfosAstro;

@@ -51,7 +51,9 @@ inline constexpr std::uint32_t kMovesOfAFreeMount =
 // The stops of tracking (the operator's, a limit's) and of a satellite pass.
 inline constexpr std::uint32_t kStopOrders =
     OrderBits({Order_StopSideralStrack, Order_StopLimits, Order_AbortSatellitesWait, Order_AbortSatellitesSlew});
-// The ends of a satellite pre-positioning and of a pass.
+// The ends of a satellite pre-positioning and of a pass. The end of a pass
+// hands over how it ended in any connected state (a fault or a brake may have
+// stopped the mount first); it moves the mount only from the pass's states.
 inline constexpr std::uint32_t kSatelliteEndOrders =
     OrderBits({Order_EndSlewSatellitesPrepare, Order_CompleteSatellitesTrack});
 
@@ -71,9 +73,9 @@ inline constexpr const char* kOffline = "Monture non connectée : ordre refusé 
 // A mount that tracks, rests or moves: new moves and the stop of tracking;
 // nothing of a satellite pass runs.
 inline constexpr std::uint32_t kFreeTaken =
-    kMovesOfAFreeMount | OrderBits({Order_StopSideralStrack, Order_StopLimits});
+    kMovesOfAFreeMount | OrderBits({Order_StopSideralStrack, Order_StopLimits, Order_CompleteSatellitesTrack});
 inline constexpr std::uint32_t kFreeIgnored =
-    OrderBits({Order_AbortSatellitesWait, Order_AbortSatellitesSlew}) | kSatelliteEndOrders;
+    OrderBits({Order_AbortSatellitesWait, Order_AbortSatellitesSlew, Order_EndSlewSatellitesPrepare});
 // Not connected: nothing moves, nothing to stop.
 inline constexpr std::uint32_t kOfflineIgnored = kStopOrders | kSatelliteEndOrders;
 }  // namespace order_rules_detail
@@ -102,17 +104,18 @@ inline constexpr TStateRule kStateRules[] = {
     {Gstat_Homed, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored, order_rules_detail::kNotNow},
     // A satellite pass: its pre-positioning, its wait, its run. Its end is
     // taken only in the step it ends; a cancel or a stop stops it.
-    {Gstat_SlewToSatellite, order_rules_detail::kFreeTaken | kStopOrders, kSatelliteEndOrders,
+    {Gstat_SlewToSatellite, order_rules_detail::kFreeTaken | kStopOrders, OrderBit(Order_EndSlewSatellitesPrepare),
      order_rules_detail::kNotNow},
     {Gstat_WaitForSatellite, order_rules_detail::kFreeTaken | kStopOrders | kSatelliteEndOrders, 0,
      order_rules_detail::kNotNow},
-    {Gstat_TrackSatellite, order_rules_detail::kFreeTaken | kStopOrders | OrderBit(Order_CompleteSatellitesTrack),
-     OrderBit(Order_EndSlewSatellitesPrepare), order_rules_detail::kNotNow},
+    {Gstat_TrackSatellite, order_rules_detail::kFreeTaken | kStopOrders, OrderBit(Order_EndSlewSatellitesPrepare),
+     order_rules_detail::kNotNow},
     // Parked: the brakes hold the axes and the loops are open; nothing to stop.
-    {Gstat_Parked, OrderBits({Order_UnPark, Order_AutoRestartErr}), kStopOrders | kSatelliteEndOrders,
-     "Monture parquée : seul le déparking est permis !"},
+    {Gstat_Parked, OrderBits({Order_UnPark, Order_AutoRestartErr, Order_CompleteSatellitesTrack}),
+     kStopOrders | OrderBit(Order_EndSlewSatellitesPrepare), "Monture parquée : seul le déparking est permis !"},
     // Braked after a fault: only the restart, which releases the brakes.
-    {Gstat_Break_Emergency, OrderBit(Order_AutoRestartErr), kStopOrders | kSatelliteEndOrders,
+    {Gstat_Break_Emergency, OrderBits({Order_AutoRestartErr, Order_CompleteSatellitesTrack}),
+     kStopOrders | OrderBit(Order_EndSlewSatellitesPrepare),
      "Freinage d'urgence en cours : le redémarrage après erreur doit d'abord libérer les freins !"},
     {Gstat_DisConnecting, 0, order_rules_detail::kOfflineIgnored, "Déconnexion en cours : ordre refusé !"},
     {Gstat_OFFLINE, 0, order_rules_detail::kOfflineIgnored, order_rules_detail::kOffline},

@@ -454,16 +454,18 @@ void TAxisThreadRunner::OrderLoop() {
                 FMoveEnds.End(order.MoveId, TMoveEndReason::Refused, "déconnexion en cours");
                 RaiseEndOfUntakenMove(order);
             } else {
+                FReplacedMoveId = replaced;
                 HandleOrder(order);
             }
             if (replaced != 0) {
                 // A new move that set out took the axes from the one under way;
                 // a refused one left it going, and its end is still its own.
                 if (FMoveEnds.Find(order.MoveId).value_or(TMoveEnd{}).Reason == TMoveEndReason::Refused) {
+                    FReplacedMoveId = 0;
                     std::uint64_t expected = order.MoveId;
                     FCurrentMoveId.compare_exchange_strong(expected, replaced);
                 } else {
-                    FMoveEnds.End(replaced, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
+                    EndReplacedMove();
                 }
             }
         } catch (const EIONError& e) {
@@ -730,6 +732,14 @@ void TAxisThreadRunner::CompleteSatellitePass() {
     const bool aborted = FSatelliteTrackAborted.load();
     ResetIndexTrackSat();
     FSatelliteTrackAborted = false;
+    if (from != Gstat_WaitForSatellite && from != Gstat_TrackSatellite) {
+        // The mount left the pass meanwhile (a fault, a brake, a stop): the
+        // end is handed over, nothing moves.
+        if (reason == TMoveEndReason::None) return;
+        FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
+        Raise(OnCompleteSatSlew);
+        return;
+    }
     if (reason == TMoveEndReason::MountLost) {
         // A drive fault: its path has stopped what answers and tells the
         // window; no exchange here would reach the silent drive.

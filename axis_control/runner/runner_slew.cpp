@@ -391,6 +391,14 @@ void TAxisThreadRunner::EndCurrentMove(TMoveEndReason Reason, const std::string&
     FMoveEnds.End(FCurrentMoveId.load(), Reason, Text);
 }
 
+void TAxisThreadRunner::EndReplacedMove() {
+    const std::uint64_t replaced = FReplacedMoveId.exchange(0);
+    if (replaced == 0 || FMoveEnds.HasEnded(replaced)) return;
+    FMoveEnds.End(replaced, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
+    RunnerLogWarning("Mouvement en cours remplacé par un ordre plus récent");
+    DoOnEndSlew();
+}
+
 bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, double RA, double Dec, std::int32_t Destination1,
                                   std::int32_t Destination2) {
     const TGlobalStatus before = GlobalStatus.load();
@@ -401,6 +409,9 @@ bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, double RA, double Dec, s
         EndCurrentMove(TMoveEndReason::Stopped, "état de la monture changé avant le départ");
         return false;
     }
+    // Planned and about to set out: the move under way ends here, before
+    // this one's start (its end event first, then this one's).
+    EndReplacedMove();
     WaitPeriodicTimerIdle();
     // A stop waits for the start's drive commands, or the start sees the stop:
     // never a stop sent between the check and the commands, then overtaken.

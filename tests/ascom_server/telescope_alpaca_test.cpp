@@ -198,10 +198,12 @@ TEST_F(TelescopeOverAlpaca, AnAbortAtAnyMomentOfASlewEndsItsSlewingOnceTheAxesAr
                 return true;
             },
             std::chrono::seconds(10)));
-        // The sidereal rate, with room for the tracking's own corrections.
-        EXPECT_LE(speed1, 40.0);
-        EXPECT_LE(speed2, 40.0);
-        EXPECT_EQ(Get(1, "tracking")["Value"], true);
+        // At rest or at a tracking rate: the sidereal rate plus the bound the
+        // command thread holds its rates to (a slew runs at 72000"/s here).
+        const double tracking = 15.0411 + TAxisThreadRunner::kMaxTrackingRateArcsecPerSec;
+        EXPECT_LE(speed1, tracking);
+        EXPECT_LE(speed2, tracking);
+        EXPECT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }, std::chrono::seconds(5)));
     }
     ASSERT_EQ(Put(1, "park", "")["ErrorNumber"], 0);
     EXPECT_EQ(Get(1, "atpark")["Value"], true);

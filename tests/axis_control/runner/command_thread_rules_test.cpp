@@ -382,11 +382,12 @@ TEST_F(CommandThreadRules, EveryMoveEndedBeforeItSetsOutRaisesItsEndOnce) {
     EXPECT_EQ(waitEnd(first), TMoveEndReason::Stopped);
     EXPECT_EQ(waitEnd(newest), TMoveEndReason::Reached);
     ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
-    // Two slews set out (the first, replaced under way, and the newest); the
-    // one replaced in the slot ended without setting out, and the newest
-    // arrived: two end events.
+    // Every one of the three ended once: the first replaced under way, the
+    // one replaced in the slot, the newest arrived.
     EXPECT_EQ(count("OnStartSlew"), starts + 2);
-    EXPECT_TRUE(serveUntil([&] { return count("OnEndSlew") >= ends + 2; }));
+    EXPECT_TRUE(serveUntil([&] { return count("OnEndSlew") >= ends + 3; }));
+    serveUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(count("OnEndSlew"), ends + 3);
 }
 
 // Orders that would start tracking or a pass are looked up in the table too:
@@ -540,6 +541,8 @@ TEST_F(CommandThreadRules, AnAltazMountStopsTrackingAtTheLiveElevationLimit) {
 // takes nothing that would set it moving but the unpark and the restart.
 TEST(CommandThreadStateRules, EveryOrderInEveryStateIsDecidedByTheTable) {
     const std::uint32_t neverRefused = kAlwaysTakenOrders | kStopOrders | kSatelliteEndOrders;
+    // The end of a pass is handed over in every connected state, the rest
+    // of the pass's orders only in its states.
     for (int st = Gstat_OFFLINE; st <= Gstat_Unknown; ++st) {
         const auto status = static_cast<TGlobalStatus>(st);
         int rows = 0;
@@ -570,7 +573,8 @@ TEST(CommandThreadStateRules, EveryOrderInEveryStateIsDecidedByTheTable) {
                 EXPECT_EQ(v, TOrderVerdict::Ignored);
             }
             if (resting && v == TOrderVerdict::Taken && !(kAlwaysTakenOrders & OrderBit(order))) {
-                EXPECT_TRUE(order == Order_UnPark || order == Order_AutoRestartErr);
+                EXPECT_TRUE(order == Order_UnPark || order == Order_AutoRestartErr ||
+                            order == Order_CompleteSatellitesTrack);
             }
         }
     }
@@ -586,8 +590,9 @@ TEST(CommandThreadStateRules, EveryOrderInEveryStateIsDecidedByTheTable) {
     // A pass's ends are carried out only in the step they end.
     EXPECT_EQ(OrderVerdict(Gstat_WaitForSatellite, Order_EndSlewSatellitesPrepare), TOrderVerdict::Taken);
     EXPECT_EQ(OrderVerdict(Gstat_Tracking, Order_EndSlewSatellitesPrepare), TOrderVerdict::Ignored);
-    EXPECT_EQ(OrderVerdict(Gstat_TrackSatellite, Order_CompleteSatellitesTrack), TOrderVerdict::Taken);
-    EXPECT_EQ(OrderVerdict(Gstat_Tracking, Order_CompleteSatellitesTrack), TOrderVerdict::Ignored);
+    EXPECT_EQ(OrderVerdict(Gstat_TrackSatellite, Order_AbortSatellitesWait), TOrderVerdict::Taken);
+    EXPECT_EQ(OrderVerdict(Gstat_Tracking, Order_AbortSatellitesWait), TOrderVerdict::Ignored);
+    EXPECT_EQ(OrderVerdict(Gstat_Parked, Order_AbortSatellitesWait), TOrderVerdict::Ignored);
     EXPECT_EQ(OrderVerdict(Gstat_Tracking, Order_StopSideralStrack), TOrderVerdict::Taken);
     EXPECT_EQ(OrderVerdict(Gstat_Parked, Order_StopSideralStrack), TOrderVerdict::Ignored);
 }
