@@ -294,6 +294,11 @@ void TAxisThreadRunner::DoStopSlewing() {
 
 void TAxisThreadRunner::EmergencyErrorBreak() {
     RunnerLogError("Freinage d'urgence des deux axes suite à une erreur du contrôleur");
+    // The state first, under the lock a move's start holds from its state
+    // change to its drive commands: a start either went out before (and is
+    // braked here) or finds the brake and sends nothing.
+    std::lock_guard starting(FMoveStartLock);
+    GlobalStatus = Gstat_Break_Emergency;
     FMoveEnds.End(FCurrentMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
     // Both axes are braked whatever happens on the first one; the first failure
     // is reported afterwards.
@@ -308,7 +313,6 @@ void TAxisThreadRunner::EmergencyErrorBreak() {
         }
     }
     if (FAbsolutePosAccel) FAbsolutePosAccel->StopPooling();
-    GlobalStatus = Gstat_Break_Emergency;
     if (first) std::rethrow_exception(first);
 }
 

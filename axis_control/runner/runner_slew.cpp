@@ -421,7 +421,9 @@ bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, double RA, double Dec, s
         // A move it was to replace stops as well.
         TAxisSingle* a1 = Faxis_1.load();
         TAxisSingle* a2 = Faxis_2.load();
-        if ((a1 && a1->AxisStatus() == Axis_Slewing) || (a2 && a2->AxisStatus() == Axis_Slewing)) {
+        // Not after a brake or a fault that landed meanwhile.
+        if (GlobalStatus.load() == Gstat_AboutSlewingTo &&
+            ((a1 && a1->AxisStatus() == Axis_Slewing) || (a2 && a2->AxisStatus() == Axis_Slewing))) {
             ResumeTrackingAxis1();
             ResumeTrackingAxis2();
         }

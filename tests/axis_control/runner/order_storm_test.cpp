@@ -1042,7 +1042,11 @@ TEST_F(OrderStorm, GermanMount) {
     playSeeds(Equatorial_GermanMount, FixedSeeds(1001, {1204996673402545711u}), kStepsPerSequence);
 }
 TEST_F(OrderStorm, ForkMount) { playSeeds(Equatorial_ForkMount, FixedSeeds(2002), kStepsPerSequence); }
-TEST_F(OrderStorm, AltAzMount) { playSeeds(Altaz_Mount, FixedSeeds(3003), kStepsPerSequence); }
+TEST_F(OrderStorm, AltAzMount) {
+    // An emergency brake as a slew set out: the slew's drive commands went
+    // out after the brake's, and the slew never ended.
+    playSeeds(Altaz_Mount, FixedSeeds(3003, {8376562332105224961u}), kStepsPerSequence);
+}
 
 // The soak: new seeds for ZARVIK_STORM_SOAK_MINUTES minutes, every mount type
 // in turn; prints the number of sequences played.
