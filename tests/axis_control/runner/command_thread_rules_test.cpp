@@ -373,7 +373,11 @@ TEST_F(CommandThreadRules, EveryMoveEndedBeforeItSetsOutRaisesItsEndOnce) {
     for (sim::SimulatedDrive* s : {&sim1, &sim2})
         s->injectFault(sim::SimFault::LateReply, 1'000'000, PMDOpcode::GetActualPosition, 150);
     const std::uint64_t first = runner->MoveTo(ra, dec);
-    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() != Gstat_Tracking; }));
+    // Taken: its planning now waits for a status read.
+    ASSERT_TRUE(serveUntil([&] {
+        std::lock_guard g(lock);
+        return std::any_of(taken.begin(), taken.end(), [&](const TPostedOrder& o) { return o.MoveId == first; });
+    }));
     const std::uint64_t waiting = runner->MoveTo(ra, dec);
     const std::uint64_t newest = runner->MoveTo(ra, 0.4);
     EXPECT_EQ(runner->MoveEndOf(waiting).Reason, TMoveEndReason::Stopped);
