@@ -37,6 +37,12 @@ std::uint64_t SlewRefusalCount() {
 std::atomic<int> connectedClients{0};
 // The axes some client has set turning by MoveAxis.
 std::atomic<bool> clientsMovingAxis[2] = {false, false};
+// The last slew a client started: the runner that took it and its move id.
+// Its recorded end ends the clients' slewing, whether or not its end event
+// reached the window.
+std::mutex clientSlewLock;
+const void* clientSlewRunner = nullptr;
+std::uint64_t clientSlewMoveId = 0;
 // AbortSlew calls of any client: a synchronous move that sees one during its
 // wait and has no end recorded for it counts as stopped.
 std::atomic<std::uint64_t> abortCalls{0};
@@ -122,6 +128,11 @@ bool TrackingCanFollow(TAxisThreadRunner* runner, int axis, double offset) {
 }  // namespace
 
 void AscomSlewEnded() {
+    {
+        std::lock_guard g(clientSlewLock);
+        clientSlewRunner = nullptr;
+        clientSlewMoveId = 0;
+    }
     AscomSlewing = false;
     WakeWaits();
 }
@@ -227,7 +238,13 @@ std::uint64_t TTelescope::StartAscomSlew() {
     AscomSlewing = true;
     LogAscom("Initie le déplacement");
     try {
-        return runner.MoveTo(HoursToRad(fTargetRightAscension), DegToRad(fTargetDeclination));
+        const std::uint64_t id = runner.MoveTo(HoursToRad(fTargetRightAscension), DegToRad(fTargetDeclination));
+        {
+            std::lock_guard g(clientSlewLock);
+            clientSlewRunner = &runner;
+            clientSlewMoveId = id;
+        }
+        return id;
     } catch (...) {
         AscomSlewing = false;
         throw;
@@ -300,6 +317,21 @@ TTelescope::TMoveMarks TTelescope::MoveMarks() {
     m.Refusals = SlewRefusalCount();
     m.Aborts = abortCalls.load();
     return m;
+}
+
+bool TTelescope::ClientSlewUnderWay() {
+    if (!AscomSlewing.load()) return false;
+    const void* slewRunner = nullptr;
+    std::uint64_t id = 0;
+    {
+        std::lock_guard g(clientSlewLock);
+        slewRunner = clientSlewRunner;
+        id = clientSlewMoveId;
+    }
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (id == 0 || runner == nullptr || runner != slewRunner) return true;
+    const TMoveEnd end = runner->MoveEndOf(id);
+    return !(end.MoveId == id && end.Ended());
 }
 
 bool TTelescope::MountMoving() {
@@ -381,7 +413,7 @@ void TTelescope::Set_Connected(bool Value) {
             return;
         }
         // A slew another client or the panel started goes on to its end.
-        if (AscomSlewing.load() || MountMoving()) {
+        if (ClientSlewUnderWay() || MountMoving()) {
             LogAscom("Déconnexion du client pendant un déplacement : la monture continue");
             return;
         }
@@ -726,7 +758,7 @@ std::shared_ptr<DispatchObject> TTelescope::AxisRates(std::int32_t Axis) {
 // ---- Slewing ----
 
 bool TTelescope::Get_Slewing() {
-    const bool value = AscomSlewing.load() || MountMoving();
+    const bool value = ClientSlewUnderWay() || MountMoving();
     if (value != fPrvState_GetSlewing.exchange(value))
         LogAscom(value ? "{Slewing} Début déplacement" : "{Slewing} Fin du déplacement");
     return value;
@@ -859,6 +891,22 @@ void TTelescope::AbortSlew() {
     } catch (const std::exception& e) {
         LogAscom(std::string("{AbortSlew} ") + e.what());
     }
+    // AbortSlew stops slews and parks only: a move it leaves going is no
+    // success for the client.
+    const char* goesOn = nullptr;
+    switch (runner->GlobalStatus.load()) {
+    case Gstat_FindHome:
+    case Gstat_Homing: goesOn = "la recherche de l'origine"; break;
+    case Gstat_AbsCalib:
+    case Gstat_CalibrateHOME: goesOn = "la calibration absolue"; break;
+    case Gstat_SlewToSatellite: goesOn = "le positionnement pour le passage du satellite"; break;
+    default: break;
+    }
+    if (goesOn) {
+        const std::string text = std::string("{AbortSlew} n'arrête pas ") + goesOn + " en cours, qui continue";
+        LogAscom(text);
+        Refuse(AlpacaError::InvalidOperation, text);
+    }
 }
 
 // ---- Syncs ----
@@ -963,6 +1011,11 @@ void TTelescope::Park() {
     // Without an order there is no move to wait for.
     if (moveId != 0)
         WaitMove("Park", host_.AxisThreadRunner(), moveId, [this] { return IsParkedState(); }, limits_.Slew, marks);
+    // A park reached leaves the mount parked; anything else is no park.
+    if (moveId != 0 && !IsParkedState()) {
+        LogAscom("{Park} la monture n'est pas parquée");
+        Refuse(AlpacaError::Unspecified, "{Park} La monture n'est pas parquée");
+    }
     LogAscom("{Park} terminé");
 }
 

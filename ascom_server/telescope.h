@@ -230,6 +230,8 @@ private:
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
     // Mount states that count as moving for Slewing.
     bool MountMoving();
+    // A client's slew is under way: started and its end not recorded yet.
+    bool ClientSlewUnderWay();
     TGlobalStatus Status();
 
     ITelescopeHost& host_;

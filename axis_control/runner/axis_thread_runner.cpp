@@ -156,8 +156,17 @@ bool TAxisThreadRunner::PostOrder(TOrderExec Order, TOrderArgs Args, std::uint64
         FMoveEnds.End(MoveId, TMoveEndReason::Refused, "déconnexion en cours");
         return false;
     }
-    if (const auto replaced = FOrders.Post(Order, Args, MoveId))
+    if (const auto replaced = FOrders.Post(Order, Args, MoveId)) {
         FMoveEnds.End(replaced->MoveId, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
+        // Its end is raised on the command thread, like that of any move.
+        if (replaced->MoveId != 0) {
+            {
+                std::lock_guard g(FReplacedLock);
+                FReplacedMoves.push_back(*replaced);
+            }
+            ++FReplacedPending;
+        }
+    }
     EventOrder.SetEvent();
     return true;
 }
@@ -269,6 +278,11 @@ void TAxisThreadRunner::DoStopSlewing() {
 
 void TAxisThreadRunner::EmergencyErrorBreak() {
     RunnerLogError("Freinage d'urgence des deux axes suite à une erreur du contrôleur");
+    // The state first, under the lock a move's start holds from its state
+    // change to its drive commands: a start either went out before (and is
+    // braked here) or finds the brake and sends nothing.
+    std::lock_guard starting(FMoveStartLock);
+    GlobalStatus = Gstat_Break_Emergency;
     FMoveEnds.End(FCurrentMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
     // Both axes are braked whatever happens on the first one; the first failure
     // is reported afterwards.
@@ -283,7 +297,6 @@ void TAxisThreadRunner::EmergencyErrorBreak() {
         }
     }
     if (FAbsolutePosAccel) FAbsolutePosAccel->StopPooling();
-    GlobalStatus = Gstat_Break_Emergency;
     if (first) std::rethrow_exception(first);
 }
 
@@ -336,6 +349,14 @@ double TAxisThreadRunner::ClampToAxisSpeed(int AxisNumber, double ArcsecPerSec) 
         return 0.0;
     if (!(std::isfinite(maxAsec) && maxAsec > 0.0)) return 0.0;
     return std::clamp(ArcsecPerSec, -maxAsec, maxAsec);
+}
+
+bool TAxisThreadRunner::ChangeState(TGlobalStatus From, TGlobalStatus To) {
+    TGlobalStatus expected = From;
+    if (GlobalStatus.compare_exchange_strong(expected, To)) return true;
+    RunnerLogWarning(RunnerFmt("Changement d'état %d -> %d non fait : la monture est passée à l'état %d entre-temps",
+                               int(From), int(To), int(expected)));
+    return false;
 }
 
 // ---------------------------------------------------------------- errors

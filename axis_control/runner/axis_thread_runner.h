@@ -34,6 +34,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -336,6 +337,12 @@ public:
     // Link figures of the accelerometer box client the runner creates.
     TAcceleroLinkSettings AcceleroLinkSettings;
 
+    // Moves the mount's state from From to To, unless another writer changed
+    // it meanwhile (an emergency brake, a fault, a stop): then it stays and
+    // the answer is false. Every change of state in the ordinary run goes
+    // this way, so that a late writer never undoes a brake or a fault.
+    bool ChangeState(TGlobalStatus From, TGlobalStatus To);
+
     // ---- Errors ----
     std::string ErrorMessage() const;
     // An earlier, different text is kept in front of the new one.
@@ -374,6 +381,12 @@ public:
     // Called on the command thread with each order it takes from the slot,
     // before handling it (diagnostics; the tests watch the loop through it).
     std::function<void(const TPostedOrder& Order)> OrderTakenHook;
+    // Called on the command thread as a slew or park sets out, once the mount
+    // shows its moving state and before the drive commands go (diagnostics;
+    // the tests run the end-of-move watcher's tick there).
+    std::function<void()> MoveSettingOutHook;
+    // Ticks of the end-of-move watcher so far.
+    std::uint64_t EndOfMoveTicks() const { return FEndOfMoveTicks.load(); }
     // Pauses of the thread body (the loop check's 200 ms); tests shorten them.
     std::function<void(int Ms)> Sleep;
 
@@ -415,12 +428,24 @@ private:
     // True when the order is not carried out: refused in the mount's state,
     // or the end of a move another has replaced.
     bool OrderSetAside(const TPostedOrder& Order);
+    // The end event of a move that ended without being carried out (stopped
+    // or replaced while it waited, dropped at a disconnection): the one a
+    // stopped move raises (OnEndPark for an unpark: the mount stays parked),
+    // OnStartSlewError for a refused one.
+    void RaiseEndOfUntakenMove(const TPostedOrder& Order);
+    // Those of the moves replaced in the order slot since the last look.
+    void RaiseEndsOfReplacedMoves();
+    std::mutex FReplacedLock;
+    std::deque<TPostedOrder> FReplacedMoves;
+    std::atomic<int> FReplacedPending{0};
     // A move refused before it began: its end, the window told, the mount as it was.
     void RefuseMove(const TPostedOrder& Order, const ExceptionASTRO& Refusal);
     void StartSlewOrder(const TPostedOrder& Order);
     void PrepareSatellitePass(const TPostedOrder& Order);
     void BeginSatellitePass();
     void AbortSatelliteWait();
+    // The stop of tracking: whatever moves (a move, a pass) stops with it.
+    void StopTrackingOrder();
     void CompleteSatellitePass();
     // StopAxes: after a failure, every axis still reachable is stopped before
     // its link closes.
@@ -570,8 +595,8 @@ private:
     bool ParkEquatorial(double AH, double Dec);
     bool ParkAltaz(double AZ, double ELV);
     // Starts both axes towards their destinations in the moving status
-    // Moving, which is set before the drive commands so that an abort from
-    // then on finds a move to stop. A move that has ended (stopped) before its
+    // Moving, which is set (after the axes' own) before the drive commands so
+    // that an abort from then on finds a move to stop. A move that has ended (stopped) before its
     // drive commands sends none and returns false; one stopped while they
     // went out is put back on tracking at once.
     bool StartMove(TGlobalStatus Moving, double RA, double Dec, std::int32_t Destination1, std::int32_t Destination2);
@@ -611,7 +636,10 @@ private:
                             std::int32_t& Destination1, std::int32_t& Destination2);
     void DestinationPierSide(const Tinfos_Astro_Positionner& Astro, double RA, TFlipFashion& Flip,
                              TGermanSide& Side) const;
-    void StartBothAxesTo(std::int32_t Destination1, std::int32_t Destination2);
+    // Marks both axes as moving, then the mount as Moving, then sends the
+    // drive commands (under the stop's lock, taken by the caller).
+    // False (nothing sent) when the mount left Gstat_AboutSlewingTo meanwhile.
+    bool StartBothAxesTo(TGlobalStatus Moving, std::int32_t Destination1, std::int32_t Destination2);
     double SlewSpeedDegSec(int AxisNumber) const;
     void ComputeUnparkPosition(TReferenceAstro_Pos& Ref);
     void MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec);
@@ -621,11 +649,13 @@ private:
     void EndFindHome();
     void SettleFlip(const char* Text);
     void EndOfMoveTick();
+    // Both axes' profiles run within the tracking bound (read from the drives).
+    bool AxesAtTrackingSpeeds(TAxisSingle* const (&Axes)[2]);
     // Sets the time bound of the move starting now, from its longest duration.
     void SetMoveBound(double Seconds);
     // The move under way has passed its bound: ended as timed out, both axes
     // stopped, the user told (end-of-move watcher).
-    void EndMoveTimedOut();
+    void EndMoveTimedOut(TGlobalStatus Moving);
 
     // ---- Satellite pass loop (runner_satellite_loop.cpp) ----
     void SatelliteTick(THiResTimer& Sender);
@@ -668,6 +698,11 @@ private:
     TMoveEnds FMoveEnds;
     // The move the command thread is executing (0 when none), from its order.
     std::atomic<std::uint64_t> FCurrentMoveId{0};
+    // While a new move is handled: the one under way it takes the axes from
+    // (0: none). Ended, with its end event, once the new one sets out.
+    std::atomic<std::uint64_t> FReplacedMoveId{0};
+    // Ends the move under way that the one setting out replaces.
+    void EndReplacedMove();
 
     mutable std::recursive_mutex CAxisInfosData;
     Tinfos_Astro_Positionner FInfosAstro;
@@ -718,6 +753,10 @@ private:
     std::int32_t FMoveFrom[2] = {0, 0};
     std::atomic<bool> FNothingToTravel[2] = {false, false};
     std::atomic<std::int64_t> FMoveDeadlineNs{0};
+    std::atomic<std::uint64_t> FEndOfMoveTicks{0};
+    // The drive commands of the slew, park or pre-positioning under way have
+    // gone out: until then the watcher leaves the move alone.
+    std::atomic<bool> FMoveAxesStarted{false};
     std::atomic<double> FMoveBoundSec{0.0};
     double FDestination_RA = 0.0, FDestination_AH = 0.0, FDestination_DEC = 0.0, FDestination_AZ = 0.0,
            FDestination_ELV = 0.0;

@@ -2,24 +2,40 @@
 
 namespace zarvik {
 
-std::optional<std::string> OrderRefusal(TGlobalStatus Status, TOrderExec Order) {
-    if (Order >= kOrderCount || (kRequestedMovingOrders & OrderBit(Order)) == 0) return std::nullopt;
+const TStateRule* StateRule(TGlobalStatus Status) {
+    for (const TStateRule& r : kStateRules)
+        if (r.Status == Status) return &r;
+    return nullptr;
+}
+
+TOrderVerdict OrderVerdict(TGlobalStatus Status, TOrderExec Order, std::string* Refusal) {
+    const auto refuse = [&](const char* text) {
+        if (Refusal) *Refusal = text;
+        return TOrderVerdict::Refused;
+    };
+    if (Order >= kOrderCount) return refuse("Ordre inconnu : refusé !");
+    const std::uint32_t bit = OrderBit(Order);
+    if (kAlwaysTakenOrders & bit) return TOrderVerdict::Taken;
+    const TStateRule* row = StateRule(Status);
+    if (!row) return refuse("État de la monture inconnu : ordre refusé !");
+    if (row->Ignored & bit) return TOrderVerdict::Ignored;
+    // An order listed with states of its own is taken only in those.
     const char* onlyElsewhere = nullptr;
+    bool listedHere = false;
     for (const TOnlyInState& r : kOnlyInState) {
         if (r.Order != Order) continue;
-        if (r.Status == Status) {
-            onlyElsewhere = nullptr;
-            break;
-        }
-        onlyElsewhere = r.Refusal;
+        if (r.Status == Status) listedHere = true;
+        else onlyElsewhere = r.Refusal;
     }
-    if (onlyElsewhere) return std::string(onlyElsewhere);
-    for (const TStateRule& r : kStateRules)
-        if (r.Status == Status) {
-            if ((r.Allowed & OrderBit(Order)) != 0) return std::nullopt;
-            return std::string(r.Refusal);
-        }
-    return std::nullopt;
+    if (onlyElsewhere && !listedHere) return refuse(onlyElsewhere);
+    if (row->Taken & bit) return TOrderVerdict::Taken;
+    return refuse(row->Refusal);
+}
+
+std::optional<std::string> OrderRefusal(TGlobalStatus Status, TOrderExec Order) {
+    std::string text;
+    if (OrderVerdict(Status, Order, &text) != TOrderVerdict::Refused) return std::nullopt;
+    return text;
 }
 
 }  // namespace zarvik

@@ -1,14 +1,23 @@
 #pragma once
-// Which orders the command thread takes in which state of the mount: the one
-// table of allowed transitions, read by the order loop and by the tests.
+// Which orders the command thread carries out in which state of the mount:
+// the one table every order it takes is looked up in, read by the order loop
+// and by the tests.
 //
-// Only orders that set the mount moving at someone's request are filtered;
-// the system's own orders (ends of moves, stops, the end on an error) and
-// the stops are always taken. A state without a row takes every order: a
-// mount stopped at a limit or at a low elevation may be slewed away (the
-// operator recovers that way), and a mount whose tracking is off may be
-// slewed (the clients' setting that allows it is weighed on their side).
+// Every state has a row. An order is, in a state:
+//   - taken: carried out;
+//   - ignored: a stop with nothing to stop there, or the end of a move that
+//     has ended otherwise meanwhile (a brake, a fault, a stop): dropped
+//     silently, without a refusal;
+//   - refused: anything else; the move ends as refused and the window and the
+//     clients get the slew-refused event with the row's text.
+// The ends of slews, parks and homing, the emergency brake and the end on
+// an error are taken in every state (what they change checks
+// the state it changes from). A mount stopped at a limit or at a low
+// elevation may be slewed away (the operator recovers that way), and a mount
+// whose tracking is off may be slewed (the clients' setting that allows it is
+// weighed on their side).
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -18,32 +27,102 @@
 namespace zarvik {
 
 constexpr std::uint32_t OrderBit(TOrderExec Order) { return std::uint32_t{1} << Order; }
+constexpr std::uint32_t OrderBits(std::initializer_list<TOrderExec> Orders) {
+    std::uint32_t bits = 0;
+    for (const TOrderExec o : Orders) bits |= OrderBit(o);
+    return bits;
+}
 
-// The orders the table filters.
+// Taken in every state.
+inline constexpr std::uint32_t kAlwaysTakenOrders =
+    OrderBits({Order_None, Order_EndSlew, Order_EndPark, Order_EndHomed, Order_TerminateError, Order_Break,
+               Order_Offset});
+
+// Orders that set the mount moving at someone's request.
 inline constexpr std::uint32_t kRequestedMovingOrders =
-    OrderBit(Order_Slew) | OrderBit(Order_FlipForceOtherSide) | OrderBit(Order_Park) | OrderBit(Order_ParkAZ) |
-    OrderBit(Order_UnPark) | OrderBit(Order_CalibAbs) | OrderBit(Order_FindHome) | OrderBit(Order_PrepareSatTrack) |
-    OrderBit(Order_SideralStrack) | OrderBit(Order_AutoRestartErr) | OrderBit(Order_Raquette);
+    OrderBits({Order_Slew, Order_FlipForceOtherSide, Order_Park, Order_ParkAZ, Order_UnPark, Order_CalibAbs,
+               Order_FindHome, Order_PrepareSatTrack, Order_SideralStrack, Order_AutoRestartErr,
+               Order_Raquette});
+
+// What a connected mount that is not parked nor braked takes of them (the
+// unpark only parked, the restart in every connected state).
+inline constexpr std::uint32_t kMovesOfAFreeMount =
+    kRequestedMovingOrders & ~OrderBit(Order_UnPark);
+
+// The stops of tracking (the operator's, a limit's) and of a satellite pass.
+inline constexpr std::uint32_t kStopOrders =
+    OrderBits({Order_StopSideralStrack, Order_StopLimits, Order_AbortSatellitesWait, Order_AbortSatellitesSlew});
+// The ends of a satellite pre-positioning and of a pass. The end of a pass
+// hands over how it ended in any connected state (a fault or a brake may have
+// stopped the mount first); it moves the mount only from the pass's states.
+inline constexpr std::uint32_t kSatelliteEndOrders =
+    OrderBits({Order_EndSlewSatellitesPrepare, Order_CompleteSatellitesTrack});
 
 struct TStateRule {
     TGlobalStatus Status;
-    // Of kRequestedMovingOrders, those taken in this state.
-    std::uint32_t Allowed;
+    // Carried out in this state (besides kAlwaysTakenOrders).
+    std::uint32_t Taken;
+    // Dropped silently in this state (nothing for them to do).
+    std::uint32_t Ignored;
     // Why the others are refused (shown to the user and the clients).
     const char* Refusal;
 };
 
+namespace order_rules_detail {
+inline constexpr const char* kNotNow = "Ordre non permis dans l'état actuel de la monture !";
+inline constexpr const char* kOffline = "Monture non connectée : ordre refusé !";
+// A mount that tracks, rests or moves: new moves and the stop of tracking;
+// nothing of a satellite pass runs.
+inline constexpr std::uint32_t kFreeTaken =
+    kMovesOfAFreeMount | OrderBits({Order_StopSideralStrack, Order_StopLimits, Order_CompleteSatellitesTrack});
+inline constexpr std::uint32_t kFreeIgnored =
+    OrderBits({Order_AbortSatellitesWait, Order_AbortSatellitesSlew, Order_EndSlewSatellitesPrepare});
+// Not connected: nothing moves, nothing to stop.
+inline constexpr std::uint32_t kOfflineIgnored = kStopOrders | kSatelliteEndOrders;
+}  // namespace order_rules_detail
+
 inline constexpr TStateRule kStateRules[] = {
-    // Parked: the brakes hold the axes and the loops are open.
-    {Gstat_Parked, OrderBit(Order_UnPark) | OrderBit(Order_AutoRestartErr),
-     "Monture parquée : seul le déparking est permis !"},
+    {Gstat_Tracking, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored, order_rules_detail::kNotNow},
+    {Gstat_PulseGuide, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored, order_rules_detail::kNotNow},
+    {Gstat_Stopped, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored, order_rules_detail::kNotNow},
+    {Gstat_SlewCompleted, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored,
+     order_rules_detail::kNotNow},
+    {Gstat_LimitReached, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored,
+     order_rules_detail::kNotNow},
+    {Gstat_LowElevationSidTrack, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored,
+     order_rules_detail::kNotNow},
+    {Gstat_PaddleActive, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored,
+     order_rules_detail::kNotNow},
+    {Gstat_SlewingTo, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored, order_rules_detail::kNotNow},
+    {Gstat_AboutSlewingTo, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored,
+     order_rules_detail::kNotNow},
+    {Gstat_ParkingTo, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored, order_rules_detail::kNotNow},
+    {Gstat_AbsCalib, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored, order_rules_detail::kNotNow},
+    {Gstat_FindHome, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored, order_rules_detail::kNotNow},
+    {Gstat_CalibrateHOME, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored,
+     order_rules_detail::kNotNow},
+    {Gstat_Homing, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored, order_rules_detail::kNotNow},
+    {Gstat_Homed, order_rules_detail::kFreeTaken, order_rules_detail::kFreeIgnored, order_rules_detail::kNotNow},
+    // A satellite pass: its pre-positioning, its wait, its run. Its end is
+    // taken only in the step it ends; a cancel or a stop stops it.
+    {Gstat_SlewToSatellite, order_rules_detail::kFreeTaken | kStopOrders, OrderBit(Order_EndSlewSatellitesPrepare),
+     order_rules_detail::kNotNow},
+    {Gstat_WaitForSatellite, order_rules_detail::kFreeTaken | kStopOrders | kSatelliteEndOrders, 0,
+     order_rules_detail::kNotNow},
+    {Gstat_TrackSatellite, order_rules_detail::kFreeTaken | kStopOrders, OrderBit(Order_EndSlewSatellitesPrepare),
+     order_rules_detail::kNotNow},
+    // Parked: the brakes hold the axes and the loops are open; nothing to stop.
+    {Gstat_Parked, OrderBits({Order_UnPark, Order_AutoRestartErr, Order_CompleteSatellitesTrack}),
+     kStopOrders | OrderBit(Order_EndSlewSatellitesPrepare), "Monture parquée : seul le déparking est permis !"},
     // Braked after a fault: only the restart, which releases the brakes.
-    {Gstat_Break_Emergency, OrderBit(Order_AutoRestartErr),
+    {Gstat_Break_Emergency, OrderBits({Order_AutoRestartErr, Order_CompleteSatellitesTrack}),
+     kStopOrders | OrderBit(Order_EndSlewSatellitesPrepare),
      "Freinage d'urgence en cours : le redémarrage après erreur doit d'abord libérer les freins !"},
-    {Gstat_DisConnecting, 0, "Déconnexion en cours : ordre refusé !"},
-    {Gstat_OFFLINE, 0, "Monture non connectée : ordre refusé !"},
-    {Gstat_Connecting, 0, "Connexion en cours : ordre refusé !"},
-    {Gstat_ConnexionErr, 0, "Monture non connectée : ordre refusé !"},
+    {Gstat_DisConnecting, 0, order_rules_detail::kOfflineIgnored, "Déconnexion en cours : ordre refusé !"},
+    {Gstat_OFFLINE, 0, order_rules_detail::kOfflineIgnored, order_rules_detail::kOffline},
+    {Gstat_Connecting, 0, order_rules_detail::kOfflineIgnored, "Connexion en cours : ordre refusé !"},
+    {Gstat_ConnexionErr, 0, order_rules_detail::kOfflineIgnored, order_rules_detail::kOffline},
+    {Gstat_Unknown, 0, order_rules_detail::kOfflineIgnored, "État de la monture inconnu : ordre refusé !"},
 };
 
 // Orders taken only in the states listed for them, whatever the table above
@@ -67,7 +146,14 @@ inline constexpr TOnlyInState kOnlyInState[] = {
     {Order_Raquette, Gstat_PaddleActive, kManualMotionRefused},
 };
 
-// Nothing when the order is taken in that state; else the refusal's text.
+enum class TOrderVerdict : std::uint8_t { Taken, Ignored, Refused };
+
+// The row of that state (null only for a value outside the enumeration).
+const TStateRule* StateRule(TGlobalStatus Status);
+// What the command thread does with that order in that state; Refusal gets
+// the text of a refusal.
+TOrderVerdict OrderVerdict(TGlobalStatus Status, TOrderExec Order, std::string* Refusal = nullptr);
+// Nothing when the order is not refused in that state; else the refusal's text.
 std::optional<std::string> OrderRefusal(TGlobalStatus Status, TOrderExec Order);
 
 }  // namespace zarvik

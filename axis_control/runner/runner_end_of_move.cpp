@@ -30,6 +30,7 @@ void TAxisThreadRunner::OnTimerSlewStatus(THiResTimer&) {
     if (FDriveFaultPending.load()) return;
     try {
         EndOfMoveTick();
+        ++FEndOfMoveTicks;
     } catch (const std::exception& e) {
         const std::string text = RunnerFmt("OnTimerFastStatus-> Erreur fatale : %s", e.what());
         FtLogMode(text, ErrorMessageLog);
@@ -63,9 +64,10 @@ void TAxisThreadRunner::EndOfMoveTick() {
                std::chrono::steady_clock::now().time_since_epoch() > std::chrono::nanoseconds(deadline);
     };
     if (s == Gstat_SlewingTo || s == Gstat_ParkingTo || s == Gstat_SlewToSatellite) {
+        if (!FMoveAxesStarted.load()) return;
         ++FastTimerCount;
         if (pastBound()) {
-            EndMoveTimedOut();
+            EndMoveTimedOut(s);
             return;
         }
         for (int n = 0; n < 2; ++n) {
@@ -101,21 +103,27 @@ void TAxisThreadRunner::EndOfMoveTick() {
         }
         const TAxisStatus st1 = axes[0]->AxisStatus(), st2 = axes[1]->AxisStatus();
         if ((st1 == Axis_Tracking && st2 == Axis_Tracking) || (st1 == Axis_EndPosSat && st2 == Axis_EndPosSat)) {
+            // A stopped move has put both axes back on tracking at once; it
+            // ends only once their profiles have slowed down to tracking
+            // speeds, so that nobody reads a place or starts an exposure on
+            // a mount still turning at slew speed.
+            if (st1 == Axis_Tracking && !AxesAtTrackingSpeeds(axes)) return;
             FtLogMode("Pointage terminé (2 axes)", WarningMessageLog);
             // A park stopped on the way (both axes back to tracking) ends as
             // a slew: the mount tracks where it stopped instead of waiting in
-            // the parking state for ever.
-            if (s == Gstat_ParkingTo) FtLogMode("Parking interrompu, reprise du suivi", WarningMessageLog);
+            // the parking state for ever. The park itself has not arrived.
+            if (s == Gstat_ParkingTo) {
+                FtLogMode("Parking interrompu, reprise du suivi", WarningMessageLog);
+                EndCurrentMove(TMoveEndReason::Stopped, "parking interrompu");
+            }
             SettleFlip("Fin de pointage changement effectif -> ");
             GetinfosAxesFromNow(true);
+            FMoveDeadlineNs = 0;
             if (s == Gstat_SlewToSatellite) {
-                FMoveDeadlineNs = 0;
-                GlobalStatus = Gstat_WaitForSatellite;
-                PostOrder(Order_EndSlewSatellitesPrepare, {}, FCurrentMoveId.load());
+                if (ChangeState(s, Gstat_WaitForSatellite))
+                    PostOrder(Order_EndSlewSatellitesPrepare, {}, FCurrentMoveId.load());
             } else {
-                FMoveDeadlineNs = 0;
-                GlobalStatus = Gstat_SlewCompleted;
-                PostOrder(Order_EndSlew, {}, FCurrentMoveId.load());
+                if (ChangeState(s, Gstat_SlewCompleted)) PostOrder(Order_EndSlew, {}, FCurrentMoveId.load());
             }
             FtLog("Pointage sortie du timer rapide");
         } else if (st1 == Axis_Parked && st2 == Axis_Parked && s == Gstat_ParkingTo) {
@@ -123,8 +131,7 @@ void TAxisThreadRunner::EndOfMoveTick() {
             SettleFlip("Fin de parking changement effectif -> ");
             GetinfosAxesFromNow(true);
             FMoveDeadlineNs = 0;
-            GlobalStatus = Gstat_Parked;
-            PostOrder(Order_EndPark, {}, FCurrentMoveId.load());
+            if (ChangeState(s, Gstat_Parked)) PostOrder(Order_EndPark, {}, FCurrentMoveId.load());
             FtLogMode("Parking sortie du timer rapide", WarningMessageLog);
         }
         return;
@@ -133,7 +140,7 @@ void TAxisThreadRunner::EndOfMoveTick() {
     if (s == Gstat_AbsCalib || s == Gstat_FindHome) {
         ++FastTimerCount;
         if (pastBound()) {
-            EndMoveTimedOut();
+            EndMoveTimedOut(s);
             return;
         }
         if (FastTimerCount % 5 != 0) return;
@@ -149,12 +156,10 @@ void TAxisThreadRunner::EndOfMoveTick() {
             ResumeTrackingAxis2();
             ResumeTrackingAxis1();
             FMoveDeadlineNs = 0;
-            GlobalStatus = Gstat_Tracking;
-            PostOrder(Order_EndSlew, {}, FCurrentMoveId.load());
+            if (ChangeState(s, Gstat_Tracking)) PostOrder(Order_EndSlew, {}, FCurrentMoveId.load());
         } else {
             FMoveDeadlineNs = 0;
-            GlobalStatus = Gstat_Homed;
-            PostOrder(Order_EndHomed, {}, FCurrentMoveId.load());
+            if (ChangeState(s, Gstat_Homed)) PostOrder(Order_EndHomed, {}, FCurrentMoveId.load());
         }
         return;
     }
@@ -162,7 +167,13 @@ void TAxisThreadRunner::EndOfMoveTick() {
     FastTimerCount = 0;
 }
 
-void TAxisThreadRunner::EndMoveTimedOut() {
+bool TAxisThreadRunner::AxesAtTrackingSpeeds(TAxisSingle* const (&Axes)[2]) {
+    for (TAxisSingle* a : Axes)
+        if (a->ProfileSpeedArcsec() > kMaxTrackingRateArcsecPerSec) return false;
+    return true;
+}
+
+void TAxisThreadRunner::EndMoveTimedOut(TGlobalStatus Moving) {
     FMoveDeadlineNs = 0;
     const std::string text = RunnerFmt(
         "Mouvement non terminé dans le temps prévu (%1.0f s) : les deux axes sont arrêtés !", FMoveBoundSec.load());
@@ -170,7 +181,7 @@ void TAxisThreadRunner::EndMoveTimedOut() {
     EndCurrentMove(TMoveEndReason::TimedOut, text);
     FDoFlipMount = NoFlip;
     StopSiderealTracking();
-    GlobalStatus = Gstat_Stopped;
+    if (!ChangeState(Moving, Gstat_Stopped)) return;
     Global_ErrorDisp(platform::uiFormat(
         kRunnerTexts,
         QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",

@@ -354,8 +354,10 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const std::string& Te
     try {
         RunnerLogError("Défaut de contrôleur : " + Text);
         const int silent = StopReachableAxes();
-        // Nothing tracks, slews or guides on until a restart says so.
-        GlobalStatus = Gstat_Stopped;
+        // Nothing tracks, slews or guides on until a restart says so; a
+        // brake already applied stays.
+        for (TGlobalStatus s = GlobalStatus.load(); s != Gstat_Break_Emergency;)
+            if (GlobalStatus.compare_exchange_weak(s, Gstat_Stopped)) break;
         int axis = AxisNumber == 1 || AxisNumber == 2 ? AxisNumber : silent;
         if (axis == 0) {
             // The drive's own texts carry the axis name ("[...->Delta ...").
@@ -403,10 +405,37 @@ void TAxisThreadRunner::CloseLinks() {
 
 // ---------------------------------------------------------------- order loop
 
+void TAxisThreadRunner::RaiseEndOfUntakenMove(const TPostedOrder& Order) {
+    if (Order.MoveId == 0 || !OrderMovesMount(Order.Order)) return;
+    const TMoveEnd end = FMoveEnds.Find(Order.MoveId).value_or(TMoveEnd{});
+    if (end.Reason == TMoveEndReason::Refused) {
+        {
+            std::lock_guard g(FErrorLock);
+            FError_NonFatalMessage = end.Text;
+        }
+        Raise(OnStartSlewError);
+    } else if (Order.Order == Order_UnPark) {
+        // The mount stays parked.
+        Raise(OnEndPark);
+    } else {
+        DoOnEndSlew();
+    }
+}
+
+void TAxisThreadRunner::RaiseEndsOfReplacedMoves() {
+    std::deque<TPostedOrder> replaced;
+    {
+        std::lock_guard g(FReplacedLock);
+        replaced.swap(FReplacedMoves);
+    }
+    for (const TPostedOrder& o : replaced) RaiseEndOfUntakenMove(o);
+}
+
 void TAxisThreadRunner::OrderLoop() {
     while (!Terminated()) {
-        if (FOrders.Empty()) EventOrder.Wait();
+        if (FOrders.Empty() && FReplacedPending.load() == 0) EventOrder.Wait();
         EventOrder.ResetEvent();
+        if (FReplacedPending.exchange(0) != 0) RaiseEndsOfReplacedMoves();
         const TPostedOrder order = FOrders.Take();
         // A move stopped while it waited is not started at all.
         // The end of a move (the watcher's orders) carries that move's id too.
@@ -422,21 +451,25 @@ void TAxisThreadRunner::OrderLoop() {
             if (endedWaiting) {
                 RunnerLogWarning(RunnerFmt("Ordre %s ignoré : %s", OrderName(order.Order).c_str(),
                                            FMoveEnds.Find(order.MoveId).value_or(TMoveEnd{}).Text.c_str()));
+                RaiseEndOfUntakenMove(order);
             } else if (OrderMovesMount(order.Order) &&
                        (Terminated() || GlobalStatus.load() == Gstat_DisConnecting)) {
                 RunnerLogWarning(RunnerFmt("Ordre %s ignoré : déconnexion en cours", OrderName(order.Order).c_str()));
                 FMoveEnds.End(order.MoveId, TMoveEndReason::Refused, "déconnexion en cours");
+                RaiseEndOfUntakenMove(order);
             } else {
+                FReplacedMoveId = replaced;
                 HandleOrder(order);
             }
             if (replaced != 0) {
                 // A new move that set out took the axes from the one under way;
                 // a refused one left it going, and its end is still its own.
                 if (FMoveEnds.Find(order.MoveId).value_or(TMoveEnd{}).Reason == TMoveEndReason::Refused) {
+                    FReplacedMoveId = 0;
                     std::uint64_t expected = order.MoveId;
                     FCurrentMoveId.compare_exchange_strong(expected, replaced);
                 } else {
-                    FMoveEnds.End(replaced, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
+                    EndReplacedMove();
                 }
             }
         } catch (const EIONError& e) {
@@ -471,17 +504,17 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
         case Order_EndSlew:
             EndCurrentMove(TMoveEndReason::Reached);
             DoOnEndSlew();
-            GlobalStatus = Gstat_Tracking;
+            ChangeState(Gstat_SlewCompleted, Gstat_Tracking);
             break;
-        case Order_SideralStrack:
+        case Order_SideralStrack: {
+            const TGlobalStatus from = GlobalStatus.load();
             StartSiderealTracking();
             Raise(OnStartSideralTrack);
-            GlobalStatus = Gstat_Tracking;
+            ChangeState(from, Gstat_Tracking);
             break;
+        }
         case Order_StopSideralStrack:
-            StopSiderealTracking();
-            Raise(OnStopSideralTrack);
-            GlobalStatus = Gstat_Stopped;
+            StopTrackingOrder();
             break;
         case Order_StopLimits: {
             // The limit was seen while tracking, and that check has already
@@ -504,14 +537,21 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             try {
                 if (o.Order == Order_Park ? ParkEquatorial(o.Args.A, o.Args.B) : ParkAltaz(o.Args.A, o.Args.B))
                     Raise(OnStartPark);
+                else
+                    DoOnEndSlew();
             } catch (const ExceptionASTRO& e) {
                 RefuseMove(o, e);
             }
             break;
         case Order_EndPark:
+            // The watcher has set the parked state; a brake or a fault since
+            // leaves the park unfinished.
+            if (GlobalStatus.load() != Gstat_Parked) {
+                EndCurrentMove(TMoveEndReason::Stopped, "parking interrompu");
+                break;
+            }
             EndCurrentMove(TMoveEndReason::Reached);
             EndParkActions();
-            GlobalStatus = Gstat_Parked;
             Raise(OnEndPark);
             break;
         case Order_UnPark:
@@ -521,12 +561,12 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             break;
         case Order_CalibAbs:
             StartAbsCalibration();
-            GlobalStatus = Gstat_AbsCalib;
+            ChangeState(Gstat_Homing, Gstat_AbsCalib);
             Raise(OnStartSlew);
             break;
         case Order_FindHome:
             StartFindHome();
-            GlobalStatus = Gstat_FindHome;
+            ChangeState(Gstat_Homing, Gstat_FindHome);
             Raise(OnStartSlew);
             Raise(OnStartFindHome);
             break;
@@ -564,11 +604,20 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
 }
 
 bool TAxisThreadRunner::OrderSetAside(const TPostedOrder& o) {
-    // The mount's state decides first: a refused order is shown, never fatal.
-    if (const auto refusal = OrderRefusal(GlobalStatus.load(), o.Order)) {
-        RunnerLogWarning(RunnerFmt("Ordre %s refusé : %s", OrderName(o.Order).c_str(), refusal->c_str()));
-        RefuseMove(o, ExceptionASTRO(*refusal));
-        return true;
+    // The mount's state decides first: a refused order is shown, never
+    // fatal; one with nothing to do in this state is dropped silently.
+    std::string refusal;
+    const TGlobalStatus state = GlobalStatus.load();
+    switch (OrderVerdict(state, o.Order, &refusal)) {
+        case TOrderVerdict::Taken:
+            break;
+        case TOrderVerdict::Ignored:
+            RunnerLog(RunnerFmt("Ordre %s sans objet dans l'état %d : ignoré", OrderName(o.Order).c_str(), int(state)));
+            return true;
+        case TOrderVerdict::Refused:
+            RunnerLogWarning(RunnerFmt("Ordre %s refusé : %s", OrderName(o.Order).c_str(), refusal.c_str()));
+            RefuseMove(o, ExceptionASTRO(refusal));
+            return true;
     }
     // The end of a move another move has replaced since (it was posted before
     // the new one set out) is not the end of what now moves.
@@ -585,7 +634,7 @@ bool TAxisThreadRunner::OrderSetAside(const TPostedOrder& o) {
 void TAxisThreadRunner::RefuseMove(const TPostedOrder& o, const ExceptionASTRO& e) {
     FMoveEnds.End(o.MoveId, TMoveEndReason::Refused, e.what());
     // A move refused before it began leaves the mount as it was.
-    if (GlobalStatus.load() == Gstat_AboutSlewingTo) GlobalStatus = Gstat_Tracking;
+    if (GlobalStatus.load() == Gstat_AboutSlewingTo) ChangeState(Gstat_AboutSlewingTo, Gstat_Tracking);
     {
         std::lock_guard g(FErrorLock);
         FError_NonFatalMessage = e.what();
@@ -607,7 +656,10 @@ void TAxisThreadRunner::StartSlewOrder(const TPostedOrder& o) {
         } else {
             started = MoveToExe(false, o.Args.A, o.Args.B);
         }
-        if (started) Raise(OnStartSlew);
+        if (started)
+            Raise(OnStartSlew);
+        else
+            DoOnEndSlew();
     } catch (const ExceptionASTRO& e) {
         RefuseMove(o, e);
     } catch (const std::exception& e) {
@@ -645,7 +697,22 @@ void TAxisThreadRunner::BeginSatellitePass() {
     if (TimerSatellites) TimerSatellites->SetEnabled(true);
 }
 
+void TAxisThreadRunner::StopTrackingOrder() {
+    const TGlobalStatus from = GlobalStatus.load();
+    // A move or a pass under way stops with the tracking.
+    EndCurrentMove(TMoveEndReason::Stopped, "suivi arrêté");
+    if (from == Gstat_SlewToSatellite || from == Gstat_WaitForSatellite || from == Gstat_TrackSatellite) {
+        if (TimerSatellites) TimerSatellites->SetEnabled(false);
+        FSatPassLive = false;
+        WriteSatelliteLogs();
+    }
+    StopSiderealTracking();
+    Raise(OnStopSideralTrack);
+    ChangeState(from, Gstat_Stopped);
+}
+
 void TAxisThreadRunner::AbortSatelliteWait() {
+    const TGlobalStatus from = GlobalStatus.load();
     RunnerLogWarning("Va annuler de la séquence de suivi des satellites !");
     EndCurrentMove(TMoveEndReason::Stopped, "attente du satellite annulée");
     if (TimerSatellites) TimerSatellites->SetEnabled(false);
@@ -654,10 +721,11 @@ void TAxisThreadRunner::AbortSatelliteWait() {
     DoOnEndSlew();
     StartSiderealTracking();
     Raise(OnStartSideralTrack);
-    GlobalStatus = Gstat_Tracking;
+    ChangeState(from, Gstat_Tracking);
 }
 
 void TAxisThreadRunner::CompleteSatellitePass() {
+    const TGlobalStatus from = GlobalStatus.load();
     TMoveEndReason reason;
     std::string why;
     {
@@ -668,6 +736,14 @@ void TAxisThreadRunner::CompleteSatellitePass() {
     const bool aborted = FSatelliteTrackAborted.load();
     ResetIndexTrackSat();
     FSatelliteTrackAborted = false;
+    if (from != Gstat_WaitForSatellite && from != Gstat_TrackSatellite) {
+        // The mount left the pass meanwhile (a fault, a brake, a stop): the
+        // end is handed over, nothing moves.
+        if (reason == TMoveEndReason::None) return;
+        FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
+        Raise(OnCompleteSatSlew);
+        return;
+    }
     if (reason == TMoveEndReason::MountLost) {
         // A drive fault: its path has stopped what answers and tells the
         // window; no exchange here would reach the silent drive.
@@ -683,7 +759,7 @@ void TAxisThreadRunner::CompleteSatellitePass() {
         } catch (const std::exception& e) {
             RunnerLogError(std::string("Arrêt des axes en fin de passage : ") + e.what());
         }
-        GlobalStatus = Gstat_Stopped;
+        ChangeState(from, Gstat_Stopped);
         FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
         Global_ErrorDisp(platform::uiFormat(
             kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Suivi du satellite interrompu : %1"),
@@ -693,7 +769,7 @@ void TAxisThreadRunner::CompleteSatellitePass() {
     }
     ResumeTrackingAxis2();
     ResumeTrackingAxis1();
-    GlobalStatus = Gstat_Tracking;
+    ChangeState(from, Gstat_Tracking);
     FMoveEnds.End(FSatelliteMoveId.load(), aborted ? TMoveEndReason::Stopped : TMoveEndReason::Reached,
                   aborted ? "suivi du satellite annulé" : "");
     Raise(OnCompleteSatSlew);

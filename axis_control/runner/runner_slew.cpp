@@ -346,7 +346,7 @@ void TAxisThreadRunner::SetMoveBound(double Seconds) {
                           .count();
 }
 
-void TAxisThreadRunner::StartBothAxesTo(std::int32_t Destination1, std::int32_t Destination2) {
+bool TAxisThreadRunner::StartBothAxesTo(TGlobalStatus Moving, std::int32_t Destination1, std::int32_t Destination2) {
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
     // A guide pulse holds its axis's pulse lock until it has given the axis
@@ -367,12 +367,21 @@ void TAxisThreadRunner::StartBothAxesTo(std::int32_t Destination1, std::int32_t 
         }
     }
     SetMoveBound(longest);
+    // The axes show the move before the mount does: the end-of-move watcher,
+    // which reads the mount's state first, never finds a moving mount with
+    // its axes still tracking (it would take that for the end of the move).
+    FMoveAxesStarted = false;
     a1->ResetEventMotionCompleted();
     a1->SetAxisStatus(Axis_Slewing);
-    a1->GoToPosition(Destination1, SlewSpeedDegSec(1));
     a2->ResetEventMotionCompleted();
     a2->SetAxisStatus(Axis_Slewing);
+    // A brake or a fault that landed since the move was taken stands.
+    if (!ChangeState(Gstat_AboutSlewingTo, Moving)) return false;
+    if (MoveSettingOutHook) MoveSettingOutHook();
+    a1->GoToPosition(Destination1, SlewSpeedDegSec(1));
     a2->GoToPosition(Destination2, SlewSpeedDegSec(2));
+    FMoveAxesStarted = true;
+    return true;
 }
 
 bool TAxisThreadRunner::CurrentMoveEnded() const {
@@ -384,32 +393,51 @@ void TAxisThreadRunner::EndCurrentMove(TMoveEndReason Reason, const std::string&
     FMoveEnds.End(FCurrentMoveId.load(), Reason, Text);
 }
 
+void TAxisThreadRunner::EndReplacedMove() {
+    const std::uint64_t replaced = FReplacedMoveId.exchange(0);
+    if (replaced == 0 || FMoveEnds.HasEnded(replaced)) return;
+    FMoveEnds.End(replaced, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
+    RunnerLogWarning("Mouvement en cours remplacé par un ordre plus récent");
+    DoOnEndSlew();
+}
+
 bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, double RA, double Dec, std::int32_t Destination1,
                                   std::int32_t Destination2) {
     const TGlobalStatus before = GlobalStatus.load();
     // The watcher must not hold the new move to the bound of an earlier one.
     FMoveDeadlineNs = 0;
     FNothingToTravel[0] = FNothingToTravel[1] = false;
-    GlobalStatus = Gstat_AboutSlewingTo;
+    if (!ChangeState(before, Gstat_AboutSlewingTo)) {
+        EndCurrentMove(TMoveEndReason::Stopped, "état de la monture changé avant le départ");
+        return false;
+    }
+    // Planned and about to set out: the move under way ends here, before
+    // this one's start (its end event first, then this one's).
+    EndReplacedMove();
     WaitPeriodicTimerIdle();
     // A stop waits for the start's drive commands, or the start sees the stop:
     // never a stop sent between the check and the commands, then overtaken.
     std::lock_guard starting(FMoveStartLock);
-    GlobalStatus = Moving;
     if (CurrentMoveEnded()) {
         RunnerLogWarning("Mouvement arrêté avant son départ");
         // A move it was to replace stops as well.
         TAxisSingle* a1 = Faxis_1.load();
         TAxisSingle* a2 = Faxis_2.load();
-        if ((a1 && a1->AxisStatus() == Axis_Slewing) || (a2 && a2->AxisStatus() == Axis_Slewing)) {
+        // Not after a brake or a fault that landed meanwhile.
+        if (GlobalStatus.load() == Gstat_AboutSlewingTo &&
+            ((a1 && a1->AxisStatus() == Axis_Slewing) || (a2 && a2->AxisStatus() == Axis_Slewing))) {
             ResumeTrackingAxis1();
             ResumeTrackingAxis2();
         }
-        GlobalStatus = before == Gstat_AboutSlewingTo || before == Gstat_PulseGuide ? Gstat_Tracking : before;
+        ChangeState(Gstat_AboutSlewingTo,
+                    before == Gstat_AboutSlewingTo || before == Gstat_PulseGuide ? Gstat_Tracking : before);
         return false;
     }
     SetLockedRA_DEC(RA, Dec);
-    StartBothAxesTo(Destination1, Destination2);
+    if (!StartBothAxesTo(Moving, Destination1, Destination2)) {
+        EndCurrentMove(TMoveEndReason::Stopped, "état de la monture changé avant le départ");
+        return false;
+    }
     if (CurrentMoveEnded()) {
         RunnerLogWarning("Mouvement arrêté à son départ");
         ResumeTrackingAxis1();

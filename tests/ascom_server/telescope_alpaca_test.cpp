@@ -214,6 +214,48 @@ TEST_F(TelescopeOverAlpaca, AClientThatDisconnectsReadsFalseAndIsRefusedWhileThe
     EXPECT_NEAR(Get(3, "declination")["Value"].get<double>(), 20.0, 0.01);
 }
 
+// An abort at any moment of an asynchronous slew, from as its order is posted
+// to under way at speed: Slewing reads False within the deceleration time,
+// and only once both axes are at rest or back at tracking speed; a park
+// asked afterwards parks.
+TEST_F(TelescopeOverAlpaca, AnAbortAtAnyMomentOfASlewEndsItsSlewingOnceTheAxesAreBackToTracking) {
+    // Arcseconds per second of a drive's velocity.
+    const auto arcsecPerSec = [&](int axis) {
+        return std::fabs(mount->Drive(axis).axisState(0).velocity) / mount->CountsPerRadian() * 206264.806;
+    };
+    int side = 1;
+    for (int delayMs : {0, 1, 2, 5, 10, 20, 50, 300}) {
+        SCOPED_TRACE("abort " + std::to_string(delayMs) + " ms after the slew");
+        const double lst = Get(1, "siderealtime")["Value"].get<double>();
+        side = -side;
+        const double ra = std::fmod(lst + side * 3.0 + 24.0, 24.0);
+        ASSERT_EQ(Put(1, "slewtocoordinatesasync", "RightAscension=" + std::to_string(ra) + "&Declination=30")
+                      ["ErrorNumber"],
+                  0);
+        if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ASSERT_EQ(Put(2, "abortslew", "")["ErrorNumber"], 0);
+        double speed1 = 0.0, speed2 = 0.0;
+        // 20°/s at 20°/s² stops within a second; the bound leaves room for a loaded machine.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                if (Get(1, "slewing")["Value"] != false) return false;
+                speed1 = arcsecPerSec(1);
+                speed2 = arcsecPerSec(2);
+                return true;
+            },
+            std::chrono::seconds(10)));
+        // At rest or at a tracking rate: the sidereal rate plus the bound the
+        // command thread holds its rates to (a slew runs at 72000"/s here).
+        const double tracking = 15.0411 + TAxisThreadRunner::kMaxTrackingRateArcsecPerSec;
+        EXPECT_LE(speed1, tracking);
+        EXPECT_LE(speed2, tracking);
+        EXPECT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }, std::chrono::seconds(5)));
+    }
+    ASSERT_EQ(Put(1, "park", "")["ErrorNumber"], 0);
+    EXPECT_EQ(Get(1, "atpark")["Value"], true);
+    EXPECT_EQ(Get(1, "slewing")["Value"], false);
+}
+
 TEST_F(TelescopeOverAlpaca, AnAbortGetsThroughWithin1sWhile64SlowOrIdleConnectionsAreOpen) {
     // A long synchronous slew waits on a worker, as a client's would.
     const double lst = Get(1, "siderealtime")["Value"].get<double>();

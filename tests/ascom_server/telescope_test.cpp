@@ -469,6 +469,20 @@ TEST_F(TelescopeOnSimulatedMount, ParkBehindASlewThatNeverEndsGivesUpAtItsLimitW
     EXPECT_EQ(Get(*scope, "RightAscension").alpaca, 0x407);
 }
 
+// AbortSlew stops slews and parks only. With nothing to stop it succeeds
+// (tracking, parked); while a find home goes on, which it does not stop, the
+// client is told that move goes on.
+TEST_F(TelescopeOnSimulatedMount, AnAbortThatStopsNothingWhileAHomingMoveRunsIsAnErrorNamingIt) {
+    EXPECT_TRUE(Method(*scope, "AbortSlew").ok);
+    runner().PerformFindHome();
+    ASSERT_TRUE(WaitFor([&] { return runner().GlobalStatus.load() == Gstat_FindHome; }));
+    const Outcome abort = Method(*scope, "AbortSlew");
+    EXPECT_FALSE(abort.ok);
+    EXPECT_NE(abort.alpaca, 0);
+    EXPECT_NE(abort.text.find("recherche de l'origine"), std::string::npos) << abort.text;
+    EXPECT_EQ(runner().GlobalStatus.load(), Gstat_FindHome);
+}
+
 TEST_F(TelescopeOnSimulatedMount, SyncsAndSlewsKeepTheirTargetsAndAnUnsetTargetIsRefused) {
     // SlewToCoordinatesAsync(25, 10) leaves the targets unset; (5, 95) sets the RA only.
     EXPECT_EQ(Method(*scope, "SlewToCoordinatesAsync", {Variant(25.0), Variant(10.0)}).alpaca, 0x401);

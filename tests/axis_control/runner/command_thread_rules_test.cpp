@@ -348,6 +348,135 @@ TEST_F(CommandThreadRules, AReplacedMoveEndsStoppedAndOneLeftGoingEndsReached) {
     ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
 }
 
+// A slew ended while it waited in the order slot, stopped as it set out, or
+// replaced there by a newer one raises its end like a slew stopped under way,
+// once per move.
+TEST_F(CommandThreadRules, EveryMoveEndedBeforeItSetsOutRaisesItsEndOnce) {
+    start();
+    double ra, dec;
+    eastTarget(ra, dec);
+    // Stopped at once: in the slot, or as the command thread takes it.
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("stop " + std::to_string(i));
+        const std::size_t before = count("OnEndSlew") + count("OnStartSlewError");
+        const std::uint64_t id = runner->MoveTo(ra, dec);
+        if (i % 2) std::this_thread::sleep_for(std::chrono::milliseconds(i));
+        runner->DoStopSlewing();
+        EXPECT_EQ(waitEnd(id), TMoveEndReason::Stopped);
+        ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") + count("OnStartSlewError") == before + 1; }));
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    }
+    // Replaced in the slot before the command thread took it: the command
+    // thread is held on an order that waits for a status read.
+    const std::size_t ends = count("OnEndSlew");
+    const std::size_t starts = count("OnStartSlew");
+    for (sim::SimulatedDrive* s : {&sim1, &sim2})
+        s->injectFault(sim::SimFault::LateReply, 1'000'000, PMDOpcode::GetActualPosition, 150);
+    const std::uint64_t first = runner->MoveTo(ra, dec);
+    // Taken: its planning now waits for a status read.
+    ASSERT_TRUE(serveUntil([&] {
+        std::lock_guard g(lock);
+        return std::any_of(taken.begin(), taken.end(), [&](const TPostedOrder& o) { return o.MoveId == first; });
+    }));
+    const std::uint64_t waiting = runner->MoveTo(ra, dec);
+    const std::uint64_t newest = runner->MoveTo(ra, 0.4);
+    EXPECT_EQ(runner->MoveEndOf(waiting).Reason, TMoveEndReason::Stopped);
+    sim1.clearFaults();
+    sim2.clearFaults();
+    EXPECT_EQ(waitEnd(first), TMoveEndReason::Stopped);
+    EXPECT_EQ(waitEnd(newest), TMoveEndReason::Reached);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    // Every one of the three ended once: the first replaced under way, the
+    // one replaced in the slot, the newest arrived.
+    EXPECT_EQ(count("OnStartSlew"), starts + 2);
+    EXPECT_TRUE(serveUntil([&] { return count("OnEndSlew") >= ends + 3; }));
+    serveUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(count("OnEndSlew"), ends + 3);
+}
+
+// Orders that would start tracking or a pass are looked up in the table too:
+// parked or braked, a cancel or the end of a satellite pass, a stop of
+// tracking or a limit stop find nothing to do and are dropped silently;
+// nothing moves and no brake is released. An abort while parked does nothing.
+TEST_F(CommandThreadRules, OrdersOutsideTheMovesNeverMoveAParkedOrBrakedMount) {
+    start();
+    // The command thread has handled every order posted before a refused
+    // find home (orders are handled one at a time, in turn).
+    const auto settle = [&](TGlobalStatus state) {
+        ASSERT_TRUE(serveUntil([&] { return runner->PendingOrders().empty(); }));
+        EXPECT_EQ(waitEnd(runner->PerformFindHome()), TMoveEndReason::Refused);
+        EXPECT_EQ(runner->GlobalStatus.load(), state);
+    };
+    const auto nothingMoves = [&](TGlobalStatus state) {
+        SCOPED_TRACE(std::to_string(state));
+        const std::size_t tracking = count("OnStartSideralTrack") + count("OnStopSideralTrack");
+        const std::size_t refusals = count("OnStartSlewError");
+        sim1.clearHistory();
+        sim2.clearHistory();
+        runner->AbortPrepareForSatelliteTrack();
+        ASSERT_NO_FATAL_FAILURE(settle(state));
+        runner->CompletedSatelliteTrack();
+        runner->StopMountSafety();
+        ASSERT_NO_FATAL_FAILURE(settle(state));
+        runner->AbortSatelliteTrack();
+        runner->DoStopSlewing();
+        ASSERT_NO_FATAL_FAILURE(settle(state));
+        EXPECT_TRUE(bothAtRest());
+        for (auto* s : {&sim1, &sim2})
+            for (const auto& r : s->history()) {
+                EXPECT_NE(r.opcode, PMDOpcode::SetVelocity);
+                EXPECT_NE(r.opcode, PMDOpcode::SetPosition);
+                EXPECT_NE(r.opcode, PMDOpcode::SetOperatingMode);
+            }
+        EXPECT_EQ(count("OnStartSideralTrack") + count("OnStopSideralTrack"), tracking);
+        // Only the find homes of the checks were refused.
+        EXPECT_TRUE(serveUntil([&] { return count("OnStartSlewError") >= refusals + 3; }));
+        EXPECT_EQ(count("OnStartSlewError"), refusals + 3);
+    };
+    ASSERT_EQ(waitEnd(runner->ParkTo(0.0, 1.2)), TMoveEndReason::Reached);
+    // The park's end (brakes on) is done once the window has its event.
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndPark") == 1 && bothAtRest(); }));
+    nothingMoves(Gstat_Parked);
+    ASSERT_EQ(waitEnd(runner->DO_UnPark()), TMoveEndReason::Reached);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    runner->EmergencyErrorBreak();
+    ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }));
+    nothingMoves(Gstat_Break_Emergency);
+}
+
+// An emergency brake that lands while the end of a slew or a stop of
+// tracking waits for the command thread stays: neither puts its own state
+// over it.
+TEST_F(CommandThreadRules, AnEmergencyBrakeIsNeverOverwrittenByALateEndOrStop) {
+    std::atomic<bool> braked{false};
+    for (const TOrderExec late : {Order_EndSlew, Order_StopSideralStrack}) {
+        SCOPED_TRACE(OrderName(late));
+        braked = false;
+        makeRunner();
+        runner->TimerPeriodOverrideMs = 50;
+        runner->OrderTakenHook = [this, &braked, late](const TPostedOrder& o) {
+            {
+                std::lock_guard g(lock);
+                taken.push_back(o);
+            }
+            if (o.Order == late && !braked.exchange(true)) runner->EmergencyErrorBreak();
+        };
+        ASSERT_TRUE(connect());
+        ASSERT_NO_FATAL_FAILURE(waitValidPlace());
+        if (late == Order_EndSlew) {
+            double ra, dec;
+            eastTarget(ra, dec);
+            EXPECT_EQ(waitEnd(runner->MoveTo(ra, dec)), TMoveEndReason::Stopped);
+        } else {
+            runner->StopSideralMvt();
+        }
+        ASSERT_TRUE(serveUntil([&] { return braked.load() && runner->PendingOrders().empty(); }));
+        EXPECT_EQ(waitEnd(runner->PerformFindHome()), TMoveEndReason::Refused);
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Break_Emergency);
+        runner->Disconnect();
+    }
+}
+
 // ---------------------------------------------------------------- tracking rates
 
 // A rate no tracking needs is a failed rate computation: the drives go on at
@@ -409,34 +538,56 @@ TEST_F(CommandThreadRules, AnAltazMountStopsTrackingAtTheLiveElevationLimit) {
 
 // ---------------------------------------------------------------- state rules
 
-// The table is the rule: every state and every order is decided by it, and
-// the states an operator recovers from keep their slews.
+// The table is the rule: every state has its row and every order its
+// verdict there; the states an operator recovers from keep their slews; the
+// stops, the brake and the ends of moves are never refused, and a stop with
+// nothing to stop is dropped silently; a parked, braked or unconnected mount
+// takes nothing that would set it moving but the unpark and the restart.
 TEST(CommandThreadStateRules, EveryOrderInEveryStateIsDecidedByTheTable) {
+    const std::uint32_t neverRefused = kAlwaysTakenOrders | kStopOrders | kSatelliteEndOrders;
+    // The end of a pass is handed over in every connected state, the rest
+    // of the pass's orders only in its states.
     for (int st = Gstat_OFFLINE; st <= Gstat_Unknown; ++st) {
         const auto status = static_cast<TGlobalStatus>(st);
-        const TStateRule* row = nullptr;
-        for (const TStateRule& r : kStateRules)
-            if (r.Status == status) row = &r;
+        int rows = 0;
+        for (const TStateRule& r : kStateRules) rows += r.Status == status;
+        EXPECT_EQ(rows, 1) << "state " << st;
+        const TStateRule* row = StateRule(status);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->Taken & row->Ignored, 0u) << "state " << st;
+        const bool resting = status == Gstat_Parked || status == Gstat_Break_Emergency || status == Gstat_OFFLINE ||
+                             status == Gstat_Connecting || status == Gstat_DisConnecting ||
+                             status == Gstat_ConnexionErr || status == Gstat_Unknown;
         for (int o = 0; o < kOrderCount; ++o) {
             const auto order = static_cast<TOrderExec>(o);
             SCOPED_TRACE(OrderName(order) + " in state " + std::to_string(st));
-            bool allowed = (kRequestedMovingOrders & OrderBit(order)) == 0 || !row || (row->Allowed & OrderBit(order));
-            // An order listed there is taken in the states listed for it only.
-            bool listed = false, listedHere = false;
-            for (const TOnlyInState& only : kOnlyInState)
-                if (only.Order == order) {
-                    listed = true;
-                    listedHere = listedHere || only.Status == status;
-                }
-            if (listed && !listedHere) allowed = false;
-            EXPECT_EQ(!OrderRefusal(status, order).has_value(), allowed);
+            std::string text;
+            const TOrderVerdict v = OrderVerdict(status, order, &text);
+            EXPECT_EQ(OrderRefusal(status, order).has_value(), v == TOrderVerdict::Refused);
+            if (v == TOrderVerdict::Refused) {
+                EXPECT_NE(text, "");
+            }
+            if (neverRefused & OrderBit(order)) {
+                EXPECT_NE(v, TOrderVerdict::Refused);
+            }
+            if (kAlwaysTakenOrders & OrderBit(order)) {
+                EXPECT_EQ(v, TOrderVerdict::Taken);
+            }
+            if (resting && (kStopOrders & OrderBit(order))) {
+                EXPECT_EQ(v, TOrderVerdict::Ignored);
+            }
+            if (resting && v == TOrderVerdict::Taken && !(kAlwaysTakenOrders & OrderBit(order))) {
+                EXPECT_TRUE(order == Order_UnPark || order == Order_AutoRestartErr ||
+                            order == Order_CompleteSatellitesTrack);
+            }
         }
     }
     for (const TGlobalStatus recoverable : {Gstat_LowElevationSidTrack, Gstat_LimitReached, Gstat_Stopped, Gstat_Tracking})
-        EXPECT_FALSE(OrderRefusal(recoverable, Order_Slew)) << recoverable;
+        EXPECT_EQ(OrderVerdict(recoverable, Order_Slew), TOrderVerdict::Taken) << recoverable;
     EXPECT_FALSE(OrderRefusal(Gstat_Parked, Order_UnPark));
     EXPECT_TRUE(OrderRefusal(Gstat_Parked, Order_Slew));
     EXPECT_TRUE(OrderRefusal(Gstat_Parked, Order_FindHome));
+    EXPECT_TRUE(OrderRefusal(Gstat_Parked, Order_SideralStrack));
     EXPECT_TRUE(OrderRefusal(Gstat_Break_Emergency, Order_Slew));
     EXPECT_FALSE(OrderRefusal(Gstat_Break_Emergency, Order_AutoRestartErr));
     EXPECT_TRUE(OrderRefusal(Gstat_Tracking, Order_UnPark));
@@ -451,6 +602,14 @@ TEST(CommandThreadStateRules, EveryOrderInEveryStateIsDecidedByTheTable) {
     // The system's own orders and the stops are never refused.
     for (const TOrderExec o : {Order_EndSlew, Order_EndPark, Order_StopSideralStrack, Order_StopLimits, Order_TerminateError})
         EXPECT_FALSE(OrderRefusal(Gstat_Parked, o)) << OrderName(o);
+    // A pass's ends are carried out only in the step they end.
+    EXPECT_EQ(OrderVerdict(Gstat_WaitForSatellite, Order_EndSlewSatellitesPrepare), TOrderVerdict::Taken);
+    EXPECT_EQ(OrderVerdict(Gstat_Tracking, Order_EndSlewSatellitesPrepare), TOrderVerdict::Ignored);
+    EXPECT_EQ(OrderVerdict(Gstat_TrackSatellite, Order_AbortSatellitesWait), TOrderVerdict::Taken);
+    EXPECT_EQ(OrderVerdict(Gstat_Tracking, Order_AbortSatellitesWait), TOrderVerdict::Ignored);
+    EXPECT_EQ(OrderVerdict(Gstat_Parked, Order_AbortSatellitesWait), TOrderVerdict::Ignored);
+    EXPECT_EQ(OrderVerdict(Gstat_Tracking, Order_StopSideralStrack), TOrderVerdict::Taken);
+    EXPECT_EQ(OrderVerdict(Gstat_Parked, Order_StopSideralStrack), TOrderVerdict::Ignored);
 }
 
 // A moving order the mount's state does not allow is refused by the command

@@ -10,7 +10,13 @@
 //     and are at rest or at a tracking rate within the deceleration time at
 //     the configured acceleration plus a margin;
 //   - the reported state matches the drives' velocities (a parked or stopped
-//     mount's drives at rest, a tracking one's at a tracking rate);
+//     mount's drives at rest, a tracking one's at a tracking rate: the
+//     sidereal rate plus the bound the command thread holds its rates to);
+//   - what the clients see holds whenever it is looked at: Slewing reads
+//     False only with both drives at rest or at a tracking rate, AtPark only
+//     parked and a park reached leaves the mount parked;
+//   - every slew and park move a step began raised one end event (its end,
+//     or the slew-refused event), and a slew reached ends on its place;
 //   - no command word from a non-finite or absurd value reached a drive;
 //   - at the end of a connection no thread of the command thread is left.
 // A failure names the seed, the step and the check, and lists the steps so
@@ -66,9 +72,13 @@ constexpr double kCountsPerTurn = 96'000'000.0;  // the test axes
 constexpr double kAsecPerCount = 1296000.0 / kCountsPerTurn;
 constexpr double kSlewDegSec = 5.0;  // the test axes' maximum
 constexpr double kAccDegSec2 = 1.0;  // the configured acceleration
-// A tracking rate: far below the slew speed, well above any sky rate (the
-// sidereal rate, a planet's or a user's sane rate, a guide pulse on top).
-constexpr double kTrackingBoundAsec = 1800.0;  // 0.5°/s
+// A tracking rate: the sidereal rate plus the bound the command thread holds
+// every tracking rate to (a planet's or a user's rate, a guide pulse on top).
+constexpr double kTrackingBoundAsec = 15.0411 + TAxisThreadRunner::kMaxTrackingRateArcsecPerSec;
+// A slew reached ends this close to its place: the lead the planning adds is
+// reckoned for the drives' own time, which the fast clock shortens (a few
+// thousandths of a radian), and the reading may lag by a status period.
+constexpr double kReachedPlaceRad = 0.03;
 // Faster than this a drive is moving at no speed the mount can have.
 constexpr double kAbsurdAsec = 2.0 * kSlewDegSec * 3600.0;
 // The longest move the mount can make: 400° on one axis at the slew speed,
@@ -148,6 +158,7 @@ protected:
         steps_.clear();
         failures_ = 0;
         limitOn_ = false;
+        stepMoves_.clear();
         {
             std::lock_guard g(lock);
             taken.clear();
@@ -229,6 +240,7 @@ protected:
             taken.clear();
             events.clear();
         }
+        eventsAtStep_ = 0;
         makeRunner();
         runner->SetParkInfos(park);
         runner->TimerPeriodOverrideMs = 50;
@@ -282,6 +294,7 @@ protected:
             {6, &OrderStorm::unpark},          {4, &OrderStorm::sync},          {5, &OrderStorm::stopTracking},
             {5, &OrderStorm::startTracking},   {6, &OrderStorm::handPad},       {6, &OrderStorm::guidePulses},
             {4, &OrderStorm::limitChange},     {2, &OrderStorm::driveFault},    {3, &OrderStorm::reconnect},
+            {5, &OrderStorm::satelliteOrders}, {3, &OrderStorm::emergencyBrake}, {6, &OrderStorm::slewThenPark},
             // Steps that overlap: pulses, the hand pad and manual motion.
             {4, &OrderStorm::pulseTrainAcross}, {4, &OrderStorm::handPadAcrossSlew}, {3, &OrderStorm::handPadIntoLimit},
         };
@@ -322,8 +335,9 @@ protected:
             what = "slew";
         }
         step(what + " " + placeText(ra, dec));
-        const std::uint64_t id = runner->MoveTo(ra, dec);
+        const std::uint64_t id = track(runner->MoveTo(ra, dec));
         waitMoveEnd(id);
+        checkReachedPlace(id, ra, dec);
     }
 
     // An abort at a random instant: at once, within the first milliseconds
@@ -336,7 +350,7 @@ protected:
         const int ms = when == 1 ? uniformInt(0, 40) : when == 2 ? uniformInt(0, 400) : uniformInt(0, 5);
         const char* instants[] = {"at once", "ms after the order", "ms into the move", "ms after the start"};
         step("slew " + placeText(ra, dec) + ", abort " + (when == 0 ? "" : std::to_string(ms) + " ") + instants[when]);
-        const std::uint64_t id = runner->MoveTo(ra, dec);
+        const std::uint64_t id = track(runner->MoveTo(ra, dec));
         if (when == 1) pause(std::chrono::milliseconds(ms));
         if (when >= 2) {
             serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }, std::chrono::seconds(5));
@@ -357,7 +371,7 @@ protected:
         if (std::fabs(dec) > 1.5) dec = std::copysign(1.5, dec);
         NormalizeAngle2Pi(ra);
         step(std::string("offset ") + (onRA ? "RA " : "Dec ") + numberText(arcmin) + "'");
-        const std::uint64_t id = runner->MoveTo(ra, dec);
+        const std::uint64_t id = track(runner->MoveTo(ra, dec));
         waitMoveEnd(id);
     }
 
@@ -398,12 +412,13 @@ protected:
         if (kind == 1) b = mount_ == Altaz_Mount ? -0.3 : -1.2;  // below the horizon at this site
         const bool wasParked = runner->GlobalStatus.load() == Gstat_Parked;
         step(std::string(wasParked ? "park again " : "park ") + placeText(a, b));
-        const std::uint64_t id = mount_ == Altaz_Mount ? runner->ParkToAz(a, b) : runner->ParkTo(a, b);
+        const std::uint64_t id = track(mount_ == Altaz_Mount ? runner->ParkToAz(a, b) : runner->ParkTo(a, b));
         waitMoveEnd(id);
         // A park that may stop on the way: sometimes aborted at once.
         if (uniformInt(0, 3) == 0) {
             step("park, abort within 30 ms");
-            const std::uint64_t again = mount_ == Altaz_Mount ? runner->ParkToAz(a, b) : runner->ParkTo(a, b);
+            const std::uint64_t again =
+                track(mount_ == Altaz_Mount ? runner->ParkToAz(a, b) : runner->ParkTo(a, b));
             pause(std::chrono::milliseconds(uniformInt(0, 30)));
             stopAndWatch([&] { runner->DoStopSlewing(); }, "abort of a park");
             waitMoveEnd(again);
@@ -466,6 +481,8 @@ protected:
             else
                 runner->MoveAxis2_Speed(down, v);
         };
+        // Manual motion has rules of its own for what the clients see.
+        clientBreach_ = true;
         try {
             press(true, speed);
         } catch (const ExceptionASTRO&) {
@@ -597,7 +614,7 @@ protected:
         } catch (const ExceptionASTRO&) {
         }
         pause(std::chrono::milliseconds(uniformInt(0, 200)));
-        const std::uint64_t id = runner->MoveTo(ra, dec);
+        const std::uint64_t id = track(runner->MoveTo(ra, dec));
         serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo || runner->MoveEndOf(id).Ended(); },
                    std::chrono::seconds(2));
         const bool slewing = runner->GlobalStatus.load() == Gstat_SlewingTo;
@@ -653,7 +670,192 @@ protected:
                                                                    numberText(limit / kDegToRad) + "°");
     }
 
+    // The satellite pass's cancel, end and abort orders with no pass under
+    // way: nothing to stop, nothing moves, whatever the mount was doing (a
+    // slew sometimes under way).
+    void satelliteOrders() {
+        const int which = uniformInt(0, 2);
+        const bool duringSlew = uniformInt(0, 1);
+        const char* names[] = {"cancel of the satellite wait", "end of the satellite pass", "abort of the pass"};
+        step(std::string(names[which]) + (duringSlew ? " during a slew" : ""));
+        std::uint64_t id = 0;
+        if (duringSlew) {
+            double ra, dec;
+            skyPlace(ra, dec);
+            id = track(runner->MoveTo(ra, dec));
+            pause(std::chrono::milliseconds(uniformInt(0, 200)));
+        }
+        if (which == 0) runner->AbortPrepareForSatelliteTrack();
+        if (which == 1) runner->CompletedSatelliteTrack();
+        if (which == 2) runner->AbortSatelliteTrack();
+        if (id != 0) waitMoveEnd(id);
+    }
+
+    // The emergency brake, at rest or at a random instant of a slew: the
+    // move ends, the drives stop, and nothing lifts the brake (the ends and
+    // stops that follow find it in place); then the mount reconnects.
+    void emergencyBrake() {
+        const bool duringSlew = uniformInt(0, 1);
+        const int ms = uniformInt(0, 400);
+        step(duringSlew ? "emergency brake " + std::to_string(ms) + " ms after a slew order" : "emergency brake");
+        std::uint64_t id = 0;
+        if (duringSlew) {
+            double ra, dec;
+            skyPlace(ra, dec);
+            id = runner->MoveTo(ra, dec);
+            pause(std::chrono::milliseconds(ms));
+        }
+        try {
+            runner->EmergencyErrorBreak();
+        } catch (const std::exception& e) {
+            fail("the emergency brake", e.what());
+        }
+        if (id != 0) waitMoveEnd(id);
+        if (!serveUntil([&] { return bothAtRest(); }, WallOf(kSlewDegSec / kAccDegSec2) + kStopMargin))
+            fail("drives at rest after the emergency brake", velocities());
+        // The orders under way when it landed are taken and end.
+        serveUntil([&] { return runner->PendingOrders().empty(); }, kMoveBound);
+        pause(std::chrono::milliseconds(200));
+        if (runner->GlobalStatus.load() != Gstat_Break_Emergency)
+            fail("the brake stays until a restart", "status " + status() + " after the brake");
+        endConnection();
+        connectRunner("reconnect after the emergency brake");
+    }
+
+    // A slew, then a park ordered while it runs (or a slew while a park
+    // runs), at a short delay; sometimes aborted.
+    void slewThenPark() {
+        double ra, dec;
+        skyPlace(ra, dec);
+        double a, b;
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            const TParkInfos& p = GeneralParameters.ParkInfos;
+            a = mount_ == Altaz_Mount ? p.AZPark : p.AHPark;
+            b = mount_ == Altaz_Mount ? p.ELVPark : p.DecPark;
+        }
+        const bool parkFirst = uniformInt(0, 1);
+        const int ms = uniformInt(0, 300);
+        const bool abort = uniformInt(0, 2) == 0;
+        step(std::string(parkFirst ? "park, then a slew " : "slew, then a park ") + std::to_string(ms) + " ms later" +
+             (abort ? ", aborted" : ""));
+        const auto park = [&] { return track(mount_ == Altaz_Mount ? runner->ParkToAz(a, b) : runner->ParkTo(a, b)); };
+        const auto slewTo = [&] { return track(runner->MoveTo(ra, dec)); };
+        const std::uint64_t first = parkFirst ? park() : slewTo();
+        pause(std::chrono::milliseconds(ms));
+        const std::uint64_t second = parkFirst ? slewTo() : park();
+        if (abort) {
+            pause(std::chrono::milliseconds(uniformInt(0, 100)));
+            stopAndWatch([&] { runner->DoStopSlewing(); }, "abort");
+        }
+        waitMoveEnd(first);
+        waitMoveEnd(second);
+    }
+
     // ---- Checks ----
+
+    // A slew or park move of this step: its end event is counted.
+    std::uint64_t track(std::uint64_t id) {
+        stepMoves_.push_back(id);
+        return id;
+    }
+
+    // What a client reads as Slewing: the mount in a moving state, or a
+    // slew or park of the step not ended yet.
+    bool clientsSeeSlewing() {
+        switch (runner->GlobalStatus.load()) {
+            case Gstat_SlewingTo:
+            case Gstat_AboutSlewingTo:
+            case Gstat_ParkingTo:
+            case Gstat_Homing:
+            case Gstat_FindHome:
+            case Gstat_CalibrateHOME:
+            case Gstat_PaddleActive:
+            case Gstat_SlewToSatellite: return true;
+            default: break;
+        }
+        for (const std::uint64_t id : stepMoves_)
+            if (!runner->MoveEndOf(id).Ended()) return true;
+        return false;
+    }
+
+    // Looked at as a client would at any moment: Slewing False only with
+    // both drives at rest or at a tracking rate (the first breach of the
+    // step is reported).
+    void lookAsAClient() {
+        if (!runner || clientBreach_) return;
+        if (clientsSeeSlewing()) return;
+        const double v1 = AsecOf(sim1.axisState(0).velocity), v2 = AsecOf(sim2.axisState(0).velocity);
+        // The drives read after the state: a move may have begun since.
+        if ((v1 > kTrackingBoundAsec || v2 > kTrackingBoundAsec) && !clientsSeeSlewing()) {
+            clientBreach_ = true;
+            fail("Slewing reads False only with both axes at rest or tracking",
+                 "Slewing False, status " + status() + ", " + velocities());
+        }
+    }
+
+    // A slew that reached its place ends on it (read after the end).
+    void checkReachedPlace(std::uint64_t id, double ra, double dec) {
+        if (runner->MoveEndOf(id).Reason != TMoveEndReason::Reached) return;
+        TAxisInfosData i1, i2;
+        runner->RetrieveInfosAXIS(i1, i2);
+        const double endRead = i1.DateUTC;
+        if (!serveUntil(
+                [&] {
+                    runner->RetrieveInfosAXIS(i1, i2);
+                    return i1.DateUTC > endRead;
+                },
+                std::chrono::seconds(5)))
+            return;
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        const double dRA = AngleDiffPi(astro.Alpha_Apparent, ra) * std::cos(dec);
+        const double dDec = astro.Delta_Apparent - dec;
+        const double off = std::hypot(dRA, dDec);
+        if (!(off <= kReachedPlaceRad))
+            fail("a slew reached ends on its place",
+                 "ended " + numberText(off * kRadToDeg * 3600.0) + "\" off (" +
+                     placeText(astro.Alpha_Apparent, astro.Delta_Apparent) + " for " + placeText(ra, dec) + ")");
+    }
+
+    // Every slew and park of the step ended with one end event: the end of
+    // a slew or a park, or the slew-refused event (a move lost with the
+    // connection or past its bound raises other events and is not counted).
+    void checkEndEvents() {
+        std::size_t expected = 0;
+        for (const std::uint64_t id : stepMoves_) {
+            const TMoveEndReason r = runner->MoveEndOf(id).Reason;
+            if (r == TMoveEndReason::Reached || r == TMoveEndReason::Stopped || r == TMoveEndReason::Refused)
+                ++expected;
+            else if (r != TMoveEndReason::None)
+                return;
+        }
+        const auto ends = [&] {
+            const auto ev = eventList();
+            std::size_t n = 0;
+            for (std::size_t i = eventsAtStep_; i < ev.size(); ++i)
+                n += ev[i] == "OnEndSlew" || ev[i] == "OnEndPark" || ev[i] == "OnStartSlewError";
+            return n;
+        };
+        serveUntil([&] { return ends() >= expected; }, std::chrono::seconds(5));
+        pause(std::chrono::milliseconds(50));
+        if (ends() != expected)
+            fail("every move raised one end event",
+                 std::to_string(expected) + " slews and parks ended, " + std::to_string(ends()) + " end events");
+    }
+
+    // After a park reached, the mount is parked; parked, both axes are.
+    void checkParkedState() {
+        for (const std::uint64_t id : stepMoves_) {
+            const TMoveEnd e = runner->MoveEndOf(id);
+            if ((e.Order == Order_Park || e.Order == Order_ParkAZ) && e.Reason == TMoveEndReason::Reached &&
+                id == stepMoves_.back() && runner->GlobalStatus.load() != Gstat_Parked)
+                fail("AtPark exactly when parked", "a park reached, status " + status());
+        }
+        if (runner->GlobalStatus.load() == Gstat_Parked &&
+            (runner->Axis(1)->AxisStatus() != Axis_Parked || runner->Axis(2)->AxisStatus() != Axis_Parked))
+            fail("AtPark exactly when parked", "status Parked with an axis not parked");
+    }
 
     // The move of that id ended within the bound of the longest move. An end
     // that has not come 3 s after the command thread took the order and left
@@ -663,6 +865,7 @@ protected:
         std::optional<clock::time_point> quietSince;
         const bool ended = serveUntil(
             [&] {
+                lookAsAClient();
                 if (runner->MoveEndOf(id).Ended()) return true;
                 const bool quiet = orderTaken(id) && !IsMovingStatus(runner->GlobalStatus.load());
                 if (!quiet) quietSince.reset();
@@ -695,6 +898,7 @@ protected:
         std::string faster;
         const bool settled = serveUntil(
             [&] {
+                lookAsAClient();
                 const double v[2] = {AsecOf(sim1.axisState(0).velocity), AsecOf(sim2.axisState(0).velocity)};
                 for (int n = 0; n < 2; ++n)
                     if (v[n] > v0[n] * 1.01 + kTrackingBoundAsec && faster.empty())
@@ -723,6 +927,12 @@ protected:
             failHard("the order ended within its bound",
                  "status still " + status() + " after " + std::to_string(kMoveBound.count()) + " ms; " +
                      velocities());
+        lookAsAClient();
+        if (!stepMoves_.empty()) {
+            checkEndEvents();
+            checkParkedState();
+            stepMoves_.clear();
+        }
         // The reported state and the drives agree (a status change may come
         // just before the drives have decelerated into it).
         const auto bound = WallOf(kSlewDegSec / kAccDegSec2) + kStopMargin;
@@ -780,7 +990,13 @@ protected:
     // ---- Helpers ----
 
     void step(const std::string& what) {
+        // A step of several parts: the moves of the part before are counted
+        // before the next part begins.
+        if (runner && !stepMoves_.empty()) checkEndEvents();
         steps_.push_back(what);
+        stepMoves_.clear();
+        clientBreach_ = false;
+        eventsAtStep_ = eventList().size();
         // The soak keeps the command thread's log of the step under way.
         if (keepStepLog_) TakeQueuedLogLines();
     }
@@ -909,6 +1125,11 @@ protected:
     int failures_ = 0;
     bool limitOn_ = false;
     std::map<std::string, int> threadsBefore_;
+    // The slews and parks the step began, the events before it, and whether
+    // a client's look already failed in it.
+    std::vector<std::uint64_t> stepMoves_;
+    std::size_t eventsAtStep_ = 0;
+    bool clientBreach_ = false;
 };
 
 #ifdef ZARVIK_STORM_TSAN
@@ -936,7 +1157,11 @@ TEST_F(OrderStorm, GermanMount) {
     playSeeds(Equatorial_GermanMount, FixedSeeds(1001, {1204996673402545711u}), kStepsPerSequence);
 }
 TEST_F(OrderStorm, ForkMount) { playSeeds(Equatorial_ForkMount, FixedSeeds(2002), kStepsPerSequence); }
-TEST_F(OrderStorm, AltAzMount) { playSeeds(Altaz_Mount, FixedSeeds(3003), kStepsPerSequence); }
+TEST_F(OrderStorm, AltAzMount) {
+    // An emergency brake as a slew set out: the slew's drive commands went
+    // out after the brake's, and the slew never ended.
+    playSeeds(Altaz_Mount, FixedSeeds(3003, {8376562332105224961u}), kStepsPerSequence);
+}
 
 // The soak: new seeds for ZARVIK_STORM_SOAK_MINUTES minutes, every mount type
 // in turn; prints the number of sequences played.

@@ -286,10 +286,11 @@ TEST_F(RunnerOnFakes, EveryOrderIsTakenAndWorkNotYetOfferedIsRefusedClearly) {
     } cases[] = {
         {"tracking", [](TAxisThreadRunner& r) { r.ReturnSideralMvt(); }, Order_SideralStrack, nullptr, Gstat_Tracking},
         {"limit", [](TAxisThreadRunner& r) { r.StopMountSafety(); }, Order_StopLimits, nullptr},
+        // No pass under way: nothing to cancel or end, the mount stays as it is.
         {"pass wait abort", [](TAxisThreadRunner& r) { r.AbortPrepareForSatelliteTrack(); },
-         Order_AbortSatellitesWait, nullptr, Gstat_Tracking},
+         Order_AbortSatellitesWait, nullptr},
         {"pass complete", [](TAxisThreadRunner& r) { r.CompletedSatelliteTrack(); }, Order_CompleteSatellitesTrack,
-         nullptr, Gstat_Tracking},
+         nullptr},
         {"pass abort", [](TAxisThreadRunner& r) { r.AbortSatelliteTrack(); }, Order_AbortSatellitesSlew, nullptr},
     };
     for (const auto& c : cases) {

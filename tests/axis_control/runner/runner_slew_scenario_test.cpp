@@ -297,6 +297,60 @@ TEST_F(SlewOnSimulatedDrives, AbortedParkEndsTracking) {
     runner->Disconnect();
 }
 
+// The end-of-move watcher ticking while a slew or a park sets out (the mount
+// already shows its moving state, the drive commands not yet sent) leaves the
+// move to its real end: a slew is reached with both axes tracking on its
+// place, a park is reached only parked.
+TEST_F(SlewOnSimulatedDrives, TheWatcherTickingAsAMoveSetsOutLeavesItToItsRealEnd) {
+    makeRunner();
+    runner->MoveSettingOutHook = [this] {
+        const std::uint64_t from = runner->EndOfMoveTicks();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (runner->EndOfMoveTicks() < from + 3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(runner->ErrorMessage(), "");
+    const double lst = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad});
+    double ra = lst - HoursToRad(1.5);
+    NormalizeAngle2Pi(ra);
+    const double dec = 0.5;
+
+    // Waits serving the window's events, as the window does.
+    const auto endOf = [&](std::uint64_t id) {
+        serveUntil([&] { return runner->MoveEndOf(id).Ended(); }, std::chrono::seconds(30));
+        return runner->MoveEndOf(id);
+    };
+    const std::uint64_t slew = runner->MoveTo(ra, dec);
+    const TMoveEnd slewEnd = endOf(slew);
+    EXPECT_EQ(slewEnd.Reason, TMoveEndReason::Reached) << slewEnd.Text;
+    // Ended at its place: both axes back on tracking, the declination at rest
+    // on its destination.
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Tracking);
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Tracking);
+    EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
+    TAxisInfosData i1, i2;
+    runner->RetrieveInfosAXIS(i1, i2);
+    const double endRead = i1.DateUTC;
+    ASSERT_TRUE(serveUntil([&] {
+        runner->RetrieveInfosAXIS(i1, i2);
+        return i1.DateUTC > endRead;
+    }));
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    EXPECT_NEAR(astro.Delta_Apparent, dec, 2.0 / countsPerRadian());
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }, std::chrono::seconds(20)));
+
+    const std::uint64_t park = runner->ParkTo(0.0, 1.2);
+    const TMoveEnd parkEnd = endOf(park);
+    EXPECT_EQ(parkEnd.Reason, TMoveEndReason::Reached) << parkEnd.Text;
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Parked);
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Parked);
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Parked);
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndPark") == 1; }, std::chrono::seconds(20)));
+    runner->Disconnect();
+}
+
 // An alt-azimuth slew whose short way would cross north goes the long way
 // round, and both axes come to rest at the end (the tracking update gives
 // them their rates).
