@@ -10,6 +10,8 @@
 #include <chrono>
 
 #include "axis_control/axis/ion_module_drive.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
 #include "foundations/settings/stored_positions.h"
 #include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_ether.h"
@@ -73,6 +75,17 @@ protected:
         Tinfos_Astro_Positionner last;
         last.DateUTC = NowUTC();
         last.GermanSideCurrent = EastSideOfPier;
+        // Two hours west of the meridian, where the east side points without a
+        // flip, whatever the time of day the test runs at (a fixed right
+        // ascension put the mount under the pole part of each day, and a short
+        // move became a flip).
+        double westLongitude;
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            westLongitude = GeneralParameters.Longitude_Rad;
+        }
+        last.Alpha_AppNFlip = LocalSiderealTime(last.DateUTC, TWestLongitude{westLongitude}) - HoursToRad(2.0);
+        NormalizeAngle2Pi(last.Alpha_AppNFlip);
         SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
         {
             std::lock_guard g(ProcessRecordsLock());
