@@ -708,6 +708,13 @@ void TAxisThreadRunner::StopTrackingOrder() {
     }
     StopSiderealTracking();
     Raise(OnStopSideralTrack);
+    if (TrackingOrGuided(from)) {
+        // Guide pulses starting or ending meanwhile move the mount between
+        // tracking and guided: either is the tracking this order stops.
+        TGlobalStatus s = GlobalStatus.load();
+        while (TrackingOrGuided(s))
+            if (GlobalStatus.compare_exchange_weak(s, Gstat_Stopped)) return;
+    }
     ChangeState(from, Gstat_Stopped);
 }
 
