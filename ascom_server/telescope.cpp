@@ -6,6 +6,7 @@
 
 #include "ascom_server/rate_objects.h"
 #include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/order_rules.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
@@ -334,19 +335,7 @@ bool TTelescope::ClientSlewUnderWay() {
     return !(end.MoveId == id && end.Ended());
 }
 
-bool TTelescope::MountMoving() {
-    switch (Status()) {
-    case Gstat_SlewingTo:
-    case Gstat_AboutSlewingTo:
-    case Gstat_ParkingTo:
-    case Gstat_Homing:
-    case Gstat_FindHome:
-    case Gstat_CalibrateHOME:
-    case Gstat_PaddleActive:
-    case Gstat_SlewToSatellite: return true;
-    default: return false;
-    }
-}
+bool TTelescope::MountMoving() { return MountMovingState(Status()); }
 
 bool TTelescope::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     if (done()) return true;

@@ -156,4 +156,20 @@ TOrderVerdict OrderVerdict(TGlobalStatus Status, TOrderExec Order, std::string* 
 // Nothing when the order is not refused in that state; else the refusal's text.
 std::optional<std::string> OrderRefusal(TGlobalStatus Status, TOrderExec Order);
 
+// The states in which the mount is moved at someone's request (a slew, a
+// park, a homing, a pre-positioning, the hand): what a client reads as slewing.
+constexpr bool MountMovingState(TGlobalStatus Status) {
+    switch (Status) {
+        case Gstat_SlewingTo:
+        case Gstat_AboutSlewingTo:
+        case Gstat_ParkingTo:
+        case Gstat_Homing:
+        case Gstat_FindHome:
+        case Gstat_CalibrateHOME:
+        case Gstat_PaddleActive:
+        case Gstat_SlewToSatellite: return true;
+        default: return false;
+    }
+}
+
 }  // namespace zarvik

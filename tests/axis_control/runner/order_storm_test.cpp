@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "axis_control/runner/order_rules.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/logs/event_log.h"
@@ -763,17 +764,7 @@ protected:
     // What a client reads as Slewing: the mount in a moving state, or a
     // slew or park of the step not ended yet.
     bool clientsSeeSlewing() {
-        switch (runner->GlobalStatus.load()) {
-            case Gstat_SlewingTo:
-            case Gstat_AboutSlewingTo:
-            case Gstat_ParkingTo:
-            case Gstat_Homing:
-            case Gstat_FindHome:
-            case Gstat_CalibrateHOME:
-            case Gstat_PaddleActive:
-            case Gstat_SlewToSatellite: return true;
-            default: break;
-        }
+        if (MountMovingState(runner->GlobalStatus.load())) return true;
         for (const std::uint64_t id : stepMoves_)
             if (!runner->MoveEndOf(id).Ended()) return true;
         return false;
