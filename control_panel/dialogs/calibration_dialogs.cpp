@@ -16,7 +16,7 @@
 #include "axis_control/runner/axis_thread_runner.h"
 #include "entry_controls/number_text.h"
 #include "entry_controls/panel_ad.h"
-#include "control_panel/main_window/radio_group.h"
+#include "control_panel/common/radio_group.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/astro/radec_tranfos.h"
 #include "foundations/settings/general_settings.h"

@@ -12,7 +12,7 @@
 
 #include "entry_controls/number_edit.h"
 #include "control_panel/dialogs/random_pointing_worker.h"
-#include "control_panel/main_window/radio_group.h"
+#include "control_panel/common/radio_group.h"
 
 namespace zarvik {
 

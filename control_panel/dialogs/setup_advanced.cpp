@@ -7,7 +7,7 @@
 
 #include "control_panel/dialogs/dialog_parts.h"
 #include "control_panel/dialogs/setup_dialogs.h"
-#include "control_panel/main_window/access_password.h"
+#include "control_panel/common/access_password.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/helpers/shared_helpers.h"
 

@@ -20,7 +20,7 @@
 #include "entry_controls/number_edit.h"
 #include "entry_controls/panel_ip.h"
 #include "entry_controls/panel_longlat.h"
-#include "control_panel/main_window/radio_group.h"
+#include "control_panel/common/radio_group.h"
 #include "foundations/records/mount_records.h"
 
 namespace zarvik {

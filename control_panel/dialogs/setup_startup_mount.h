@@ -15,7 +15,7 @@
 #include <string>
 
 #include "entry_controls/number_edit.h"
-#include "control_panel/main_window/radio_group.h"
+#include "control_panel/common/radio_group.h"
 #include "foundations/records/mount_records.h"
 
 class QStackedWidget;

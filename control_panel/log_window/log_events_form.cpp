@@ -8,7 +8,7 @@
 
 #include <mutex>
 
-#include "control_panel/main_window/skin_styles.h"
+#include "control_panel/common/skin_styles.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/logs/log_folder.h"

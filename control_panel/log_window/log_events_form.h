@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "control_panel/main_window/radio_group.h"
+#include "control_panel/common/radio_group.h"
 
 namespace zarvik {
 

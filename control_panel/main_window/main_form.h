@@ -42,7 +42,7 @@
 #include "entry_controls/number_edit.h"
 #include "entry_controls/panel_ad.h"
 #include "control_panel/main_window/main_refresh.h"
-#include "control_panel/main_window/radio_group.h"
+#include "control_panel/common/radio_group.h"
 #include "foundations/astro/bright_stars.h"
 #include "foundations/astro/radec_tranfos.h"
 #include "foundations/records/mount_records.h"

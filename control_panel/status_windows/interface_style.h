@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QPushButton>
 
-#include "control_panel/main_window/radio_group.h"
+#include "control_panel/common/radio_group.h"
 
 namespace zarvik {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "control_panel/log_window/log_events_form.h"
-#include "control_panel/main_window/skin_styles.h"
+#include "control_panel/common/skin_styles.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/records/mount_records.h"
 

@@ -17,7 +17,7 @@
 
 #include "axis_control/axis/ion_module_drive.h"
 #include "control_panel/main_window/main_form.h"
-#include "control_panel/main_window/skin_styles.h"
+#include "control_panel/common/skin_styles.h"
 #include "control_panel/shell/qt_dispatcher.h"
 #include "foundations/helpers/command_line.h"
 #include "foundations/records/mount_records.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "control_panel/log_window/log_events_form.h"
-#include "control_panel/main_window/access_password.h"
+#include "control_panel/common/access_password.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/bright_stars.h"
 #include "foundations/helpers/shared_helpers.h"

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "control_panel/main_window/skin_styles.h"
+#include "control_panel/common/skin_styles.h"
 #include "entry_controls/number_edit_fixture.h"
 
 namespace zarvik {

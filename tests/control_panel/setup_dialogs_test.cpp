@@ -8,7 +8,7 @@
 
 #include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/dialogs/setup_dialogs.h"
-#include "control_panel/main_window/access_password.h"
+#include "control_panel/common/access_password.h"
 #include "foundations/logs/drive_trace.h"
 #include "foundations/settings/general_settings.h"
 #include "foundations/settings/hardware_settings.h"

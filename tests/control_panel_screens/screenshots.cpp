@@ -38,7 +38,7 @@
 #include "control_panel/log_window/log_events_form.h"
 #include "control_panel/main_window/main_faults.h"
 #include "control_panel/main_window/main_form.h"
-#include "control_panel/main_window/skin_styles.h"
+#include "control_panel/common/skin_styles.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/settings_registry.h"
 #include "control_panel/graph/graphex_form.h"

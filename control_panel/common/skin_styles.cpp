@@ -1,4 +1,4 @@
-#include "control_panel/main_window/skin_styles.h"
+#include "control_panel/common/skin_styles.h"
 
 #include <QApplication>
 #include <QStyleFactory>

@@ -1,4 +1,4 @@
-#include "control_panel/main_window/access_password.h"
+#include "control_panel/common/access_password.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

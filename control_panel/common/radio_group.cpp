@@ -1,4 +1,4 @@
-#include "control_panel/main_window/radio_group.h"
+#include "control_panel/common/radio_group.h"
 
 #include <QGridLayout>
 
