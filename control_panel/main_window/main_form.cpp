@@ -21,11 +21,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "control_panel/axis_status/axis_status_windows.h"
+#include "control_panel/main_window/axis_status_windows.h"
 #include "entry_controls/fit_label.h"
 #include "control_panel/dialogs/dialog_message_front.h"
 #include "control_panel/dialogs/dialog_parts.h"
-#include "control_panel/dialogs/startup_windows.h"
+#include "control_panel/main_window/startup_windows.h"
 #include "ascom_server/class_factories.h"
 #include "ascom_server/telescope.h"
 #include "ascom_server/telescope_interface.h"

@@ -370,7 +370,7 @@ public:
         *MenuModenuit, *Menu_Pointagesalatoires, *Menu_Positionnementabsolu, *MenuLectureSetup, *Quitter1, *Apropos1,
         *MenuCommutation;
 
-    // ---- Hand pad and status windows (their own files: status_windows/companion_windows.cpp) ----
+    // ---- Hand pad and status windows (their own files: companion_windows.cpp) ----
     // Frees any pad (its driven axes stopped), creates the joystick pad docked
     // at the window's right, its actions on, bound to the manual motions.
     void CreateJoystickPad();
@@ -459,7 +459,7 @@ private:
 };
 
 // Registers the settings dialogs, the read-only table and the controller
-// network dialog in the window's openers (control_panel/dialogs/setup_windows.cpp).
+// network dialog in the window's openers (control_panel/main_window/setup_windows.cpp).
 void RegisterSetupWindows(TMainForm& Form);
 // Registers the openers of the hand pad and the status windows.
 void RegisterCompanionWindows(TMainForm& Window);

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "control_panel/axis_status/axis_status_windows.h"
+#include "control_panel/main_window/axis_status_windows.h"
 #include "control_panel/main_window/main_ascom_host.h"
 #include "control_panel/main_window/main_faults.h"
 #include "control_panel/main_window/main_form.h"

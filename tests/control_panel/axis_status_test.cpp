@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "control_panel/axis_status/axis_status_model.h"
-#include "control_panel/axis_status/axis_status_windows.h"
+#include "control_panel/main_window/axis_status_windows.h"
 #include "control_panel/graph/graphex.h"
 #include "control_panel/graph/graphex_form.h"
 #include "control_panel/shell/single_copy.h"

@@ -1,4 +1,4 @@
-#include "control_panel/dialogs/startup_windows.h"
+#include "control_panel/main_window/startup_windows.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "control_panel/axis_status/axis_status_windows.h"
+#include "control_panel/main_window/axis_status_windows.h"
 
 #include <QPointer>
 
