@@ -25,8 +25,6 @@
 
 namespace zarvik {
 
-class TMainForm;
-
 // One field checked before OK writes anything: its box, its caption, its kind
 // and bounds. Empty when every field is good, else the message naming the
 // first bad one (the caller focuses it).
@@ -178,9 +176,5 @@ void ShowGermanMountSetup(QWidget* parent);
 // The side-of-pier dialog of the settings, on the stored side; Latitude
 // (radians) chooses the pictures. The dialog stores the side however it closes.
 void ShowSideOfPierSetup(QWidget* parent, double Latitude);
-
-// The openers of these dialogs, of the read-only table and of the controller
-// network dialog, registered in the main window.
-void RegisterSetupWindows(TMainForm& Form);
 
 }  // namespace zarvik

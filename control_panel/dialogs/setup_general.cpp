@@ -1,17 +1,14 @@
-// The general settings dialog and TMainForm::ShowSetupForm.
-#include <QApplication>
-#include <QEventLoop>
+// The general settings dialog and the opener of the side-of-pier dialog it shows.
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <numbers>
 
+#include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/dialogs/dialog_parts.h"
 #include "control_panel/dialogs/setup_dialogs.h"
-#include "control_panel/main_window/main_form.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/drive_trace.h"
 #include "foundations/logs/event_log.h"
@@ -455,43 +452,16 @@ void TFormSetupGeneral::done(int r) {
     QDialog::done(r);
 }
 
-void TMainForm::ShowSetupForm(bool Internal) {
-    // A client's request asks the access password as the menu does.
-    if (!Internal && !AskAccessPassword()) return;
-    auto* form = new TFormSetupGeneral(this);
-    form->setAttribute(Qt::WA_DeleteOnClose, false);
-    form->OpenStartupScheme = [this] { OpenWindow("StartupScheme", false); };
-    form->OpenSideOfPier = [form](double Latitude) { ShowSideOfPierSetup(form, Latitude); };
-    form->FillFromRecords();
-    // The panel's windows step aside while the dialog is open.
-    std::vector<QPointer<QWidget>> hidden;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != form && w->isVisible() && !w->isHidden()) hidden.emplace_back(w);
-    for (const QPointer<QWidget>& w : hidden) w->hide();
-    bool ok = false;
-    if (Internal) {
-        form->Standalone = false;
-        ok = form->exec() == QDialog::Accepted;
-    } else {
-        // Non-modal and on top; the main thread keeps being served (client
-        // calls included) until OK, Cancel or the frame closes it.
-        form->Standalone = true;
-        form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        QEventLoop loop;
-        connect(form, &QDialog::finished, &loop, &QEventLoop::quit);
-        form->show();
-        form->raise();
-        if (form->Escape == 0) loop.exec();
-        ok = form->Escape == 1;
+void ShowSideOfPierSetup(QWidget* parent, double Latitude) {
+    TFormDLGCoteTube dialog(parent);
+    dialog.Latitude = Latitude;
+    TGermanSide stored = EastSideOfPier;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        stored = GeneralParameters.GermanSetup.GermanSideDefineEncDir;
     }
-    for (const QPointer<QWidget>& w : hidden)
-        if (w) w->show();
-    delete form;
-    if (ok) {
-        AddLogMsg("Configuration du système enregistrée");
-        DisplayStartupMode();
-        LayoutParkFields();
-    }
+    dialog.SetSide(stored);
+    dialog.exec();
 }
 
 }  // namespace zarvik
