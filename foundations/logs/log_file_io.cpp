@@ -42,10 +42,6 @@ bool AppendTextToFile(const std::string& path, std::string_view text) noexcept {
     return WriteFile(path, text, O_APPEND);
 }
 
-bool ReplaceFileText(const std::string& path, std::string_view text) noexcept {
-    return WriteFile(path, text, O_TRUNC);
-}
-
 std::int64_t PerformanceCounter() {
     if (const auto& source = CounterSource()) return source();
     timespec ts{};

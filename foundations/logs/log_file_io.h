@@ -14,9 +14,6 @@ inline constexpr std::string_view kLogLineEnd = "\r\n";
 // never torn by a concurrent writer. Returns false on any error; never throws.
 bool AppendTextToFile(const std::string& path, std::string_view text) noexcept;
 
-// Replaces a file's whole content. Returns false on any error; never throws.
-bool ReplaceFileText(const std::string& path, std::string_view text) noexcept;
-
 // High-resolution tick counter (10 MHz: one tick is 100 ns) behind the tick
 // deltas of the event log and the drive traces.
 std::int64_t PerformanceCounter();

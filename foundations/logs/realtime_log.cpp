@@ -1,6 +1,7 @@
 #include "foundations/logs/realtime_log.h"
 
 #include "foundations/helpers/shared_helpers.h"
+#include "foundations/helpers/whole_file.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/logs/log_file_io.h"
 #include "foundations/logs/log_texts.h"
@@ -28,7 +29,8 @@ void TLogRealTime::DumpToFile() const {
             text += line;
             text += kLogLineEnd;
         }
-        ReplaceFileText(FullPath(), text);
+        std::string error;
+        WriteWholeFile(FullPath(), text, error);
     } catch (...) {
         // The lines stay in memory; the owner may try again.
     }

@@ -22,8 +22,9 @@ public:
     void AddLogStr(const std::string& S);
 
     // Writes "sep=," and every line, header first, replacing any file of that
-    // name. May be called again; each call rewrites the whole file. A file error
-    // is ignored and the lines stay in memory.
+    // name whole or not at all. May be called again; each call rewrites the
+    // whole file. A file error is ignored: the earlier file stays as it was and
+    // the lines stay in memory.
     void DumpToFile() const;
 
     const std::string& FileName() const { return FFileName; }

@@ -1,9 +1,11 @@
 #include "foundations/logs/realtime_log.h"
 #include "log_test_support.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 
 namespace zarvik {
 namespace {
@@ -62,6 +64,27 @@ TEST_F(RealTimeLog, FailedWriteKeepsTheLinesForALaterOne) {
     log.DumpToFile();
     EXPECT_EQ(log.FullPath(), missing + "/" + log.FileName());
     EXPECT_EQ(testing::ReadCrLfLines(log.FullPath()).size(), 3u);
+}
+
+// A dump replaces the earlier file only whole: one cut short by a full disk
+// (the file-size limit stands in for it) leaves the earlier dump as it was.
+TEST_F(RealTimeLog, ADumpCutShortLeavesTheEarlierFile) {
+    TLogRealTime log("Pass", "Time,Az,El", Folder());
+    log.AddLogStr("1.5,2.5");
+    log.DumpToFile();
+    const std::string earlier = testing::ReadWholeFile(log.FullPath());
+    for (int i = 0; i < 200; ++i) log.AddLogStr("1.6,2.6");
+    const auto files = [this] { return std::distance(fs::directory_iterator(LogDir()), fs::directory_iterator()); };
+    const auto filesBefore = files();
+    {
+        FileSizeLimit limit(earlier.size() + 100);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_NO_THROW(log.DumpToFile());
+    }
+    EXPECT_EQ(testing::ReadWholeFile(log.FullPath()), earlier);
+    EXPECT_EQ(files(), filesBefore) << "a temporary file was left beside the log";
+    log.DumpToFile();
+    EXPECT_EQ(testing::ReadCrLfLines(log.FullPath()).size(), 203u);
 }
 
 }  // namespace
