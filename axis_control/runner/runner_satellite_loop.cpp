@@ -311,9 +311,8 @@ std::string TAxisThreadRunner::ProcessSatelliteSample(int Index) {
         a->SetAxisStatus(Axis_TrackingSat);
     }
     // The traces wait for the speeds: a console may be slow.
-    constexpr double kArcsec = 180.0 / kPi * 3600.0;
     ConsoleTrace(RunnerFmt("GetError -> Axe1 = %1.0f\" Axe2 = %1.0f\" Dist = %1.0f  Delta= %1.3f sec",
-                           L.Axe1_Error_arcsec, L.Axe2_Error_arcsec, copy.Sat_err_Pos * kArcsec, dt));
+                           L.Axe1_Error_arcsec, L.Axe2_Error_arcsec, RadToArcsec(copy.Sat_err_Pos), dt));
     ConsoleTrace(RunnerFmt("Axe 1 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP1, out.RawI1, out.RawD1));
     ConsoleTrace(RunnerFmt("Axe 2 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP2, out.RawI2, out.RawD2));
     ConsoleTrace(RunnerFmt("Coefs P= %1.3f I= %1.3f D= %1.3f", gains.PID.P_val, gains.PID.I_val, gains.PID.D_val));

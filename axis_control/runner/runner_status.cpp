@@ -356,18 +356,17 @@ void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
     A.Sat_AZErrCor_Pos = std::cos(A.HauteurApp) * A.Sat_AZErr_Pos;
 
     if (FLogsat_GetStatus) {
-        constexpr double kArcmin = 180.0 / kPi * 60.0;
         std::string line = RunnerFmt(
             "%s,%d,%s,%d,%s,%1.10f,%s,%1.6f,%s,%1.6f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,"
             "%s,%1.3f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%1.1f%s",
             "id1=", i1, "id2=", i2, "time=", date1, "AZ(°)=", A.AzimuthApp * kRadToDeg, "ELV(°)=",
             A.HauteurApp * kRadToDeg, "st(sec)=", span * 86400.0, "bg1(sec)=", (date1 - FDateFirstSpeed) * 86400.0,
             "bg2(sec)=", (date2 - FDateFirstSpeed) * 86400.0, "Dt1(sec)=", (date1 - a0.DateUTC) * 86400.0,
-            "Dt2(sec)=", (date2 - b0.DateUTC) * 86400.0, "Speed_AZ(Arcmin/s)=", a0.SpeedAZ * kArcmin,
-            "Speed_ELV(Arcmin/s)=", a0.SpeedELV * kArcmin, "Speed_TOT(Arcmin/s)=", a0.SpeedTot * kArcmin,
-            "AZ_err (arcmin)=", A.Sat_AZErr_Pos * kArcmin, "AZ_err (cor)=",
-            A.Sat_AZErr_Pos * kArcmin * std::cos(A.HauteurApp), "ELV_err(arcmin)=", A.Sat_ELVerr_Pos * kArcmin,
-            "TOT_err(arcmin/arcsec)=", A.Sat_err_Pos * kArcmin, A.Sat_err_Pos * kArcmin * 60.0, cameraText.c_str());
+            "Dt2(sec)=", (date2 - b0.DateUTC) * 86400.0, "Speed_AZ(Arcmin/s)=", RadToArcmin(a0.SpeedAZ),
+            "Speed_ELV(Arcmin/s)=", RadToArcmin(a0.SpeedELV), "Speed_TOT(Arcmin/s)=", RadToArcmin(a0.SpeedTot),
+            "AZ_err (arcmin)=", RadToArcmin(A.Sat_AZErr_Pos), "AZ_err (cor)=",
+            RadToArcmin(A.Sat_AZErr_Pos) * std::cos(A.HauteurApp), "ELV_err(arcmin)=", RadToArcmin(A.Sat_ELVerr_Pos),
+            "TOT_err(arcmin/arcsec)=", RadToArcmin(A.Sat_err_Pos), RadToArcsec(A.Sat_err_Pos), cameraText.c_str());
         if (line.empty()) line = "- Formating error -";
         FLogsat_GetStatus->AddLogStr(line);
     }

@@ -104,16 +104,15 @@ int SatelliteBracketIndex(const TASatelliteTrackingStruc& Samples, double Date) 
 }
 
 std::string SatelliteTimerCsvLine(const TSatelliteTimerLine& L) {
-    constexpr double kArcmin = 180.0 / kPi * 60.0;
     std::string mount;
     if (L.AltAz)
-        mount = RunnerFmt("%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,", "Dist AZ (')", L.ErrAZ * kArcmin, "Dist ELV(')",
-                          L.ErrELV * kArcmin, "Dist TOT(')", L.ErrTot * kArcmin, "Dist AZCOR(')",
-                          L.ErrAZCor * kArcmin, "");
+        mount = RunnerFmt("%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,", "Dist AZ (')", RadToArcmin(L.ErrAZ), "Dist ELV(')",
+                          RadToArcmin(L.ErrELV), "Dist TOT(')", RadToArcmin(L.ErrTot), "Dist AZCOR(')",
+                          RadToArcmin(L.ErrAZCor), "");
     else
-        mount = RunnerFmt("%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,", "Dist RA (')", L.ErrRA * kArcmin, "Dist DEC(')",
-                          L.ErrDEC * kArcmin, "Dist TOT(')", L.ErrTot * kArcmin, "Dist RACOR(')",
-                          L.ErrRACor * kArcmin);
+        mount = RunnerFmt("%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,", "Dist RA (')", RadToArcmin(L.ErrRA), "Dist DEC(')",
+                          RadToArcmin(L.ErrDEC), "Dist TOT(')", RadToArcmin(L.ErrTot), "Dist RACOR(')",
+                          RadToArcmin(L.ErrRACor));
     const TLogTracSatellite& g = L.Log;
     return RunnerFmt(
         "%s,%d,%s,%1.12f,%s,%1.12f,%s,%1.3f,%s,%1.3f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,"

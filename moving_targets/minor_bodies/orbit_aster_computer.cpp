@@ -8,7 +8,6 @@
 
 namespace zarvik {
 namespace {
-constexpr double kRadToArcsec = 180.0 / kPi * 3600.0;
 }  // namespace
 
 double WrappedRaDifference(double a, double b) {
@@ -20,7 +19,7 @@ double WrappedRaDifference(double a, double b) {
 double AngularSeparationArcsec(double ra1, double dec1, double ra2, double dec2) {
     const double dra = std::cos((dec1 + dec2) / 2.0) * WrappedRaDifference(ra1, ra2);
     const double ddec = dec1 - dec2;
-    return std::sqrt(dra * dra + ddec * ddec) * kRadToArcsec;
+    return RadToArcsec(std::sqrt(dra * dra + ddec * ddec));
 }
 
 TOrbitAsterComputer::TOrbitAsterComputer(std::string libraryFile) : LibraryFile(std::move(libraryFile)) {}
@@ -87,8 +86,8 @@ TAsterPlaceRates TOrbitAsterComputer::Compute_Aster_Comet_Speed(TDateTime Date) 
             Place(Date + step, a2, d2);
             sep = AngularSeparationArcsec(a1, d1, a2, d2);
         }
-        const double ra_rate = WrappedRaDifference(a2, a1) * kRadToArcsec / (step * 86400.0);
-        const double dec_rate = (d2 - d1) * kRadToArcsec / (step * 86400.0);
+        const double ra_rate = RadToArcsec(WrappedRaDifference(a2, a1)) / (step * 86400.0);
+        const double dec_rate = RadToArcsec(d2 - d1) / (step * 86400.0);
         if (!std::isfinite(ra_rate) || !std::isfinite(dec_rate)) throw std::runtime_error("vitesse non finie");
         r.RA2000 = a1;
         r.DEC2000 = d1;
