@@ -415,6 +415,16 @@ private:
     void NoteSettingsProblem(const std::string& Problem);
     void ShowFront(const std::string& Text);
     void PublishActivity(bool Connecting);
+    // The steps of DoConnect (main_form_connect.cpp).
+    std::string RefusedConnection(const std::string& Text, bool WaitInitComplete);
+    void RetireEndedRunner();
+    std::optional<std::string> StartAxisThread(bool WaitInitComplete);
+    std::string PrepareConnectionSettings(TGeneral_Parameters& General, TpointingModelSetup& PomEq,
+                                          TpointingModelSetupAltaz& PomAltaz);
+    void CreateAxisThread(const TGeneral_Parameters& General, const TpointingModelSetup& PomEq,
+                          const TpointingModelSetupAltaz& PomAltaz, bool WaitInitComplete);
+    std::optional<std::string> AwaitFirstSignal(bool WaitInitComplete);
+    std::string AwaitStartupEnd();
     void SetConfigurationEnabled(bool Enabled);
 
     // Handlers of the command thread's events (main_form_events.cpp).

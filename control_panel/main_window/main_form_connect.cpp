@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <mutex>
+#include <optional>
 
 #include "control_panel/main_window/main_commands_logic.h"
 #include "control_panel/main_window/main_form.h"
@@ -50,24 +51,9 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
     // 1.
     PMDLogEnabled = false;
     PMDLogBuffered = true;
-    std::string result;
     FatalError_pending = false;
     FEndedRunnerError.clear();
-
-    // A command thread that ended by itself (a drive lost under a client's
-    // connection, whose end no notice retired) is no connection: it goes,
-    // and this connect tries afresh instead of answering its old error.
-    if (AxisThreadRunner && AxisThreadRunner->Finished() && !FDisconnecting) {
-        AddLogMode("Connexion précédente terminée (" + AxisThreadRunner->ErrorMessage() + "), nouvelle connexion",
-                   WarningMessageLog);
-        for (const auto& hook : RunnerReleaseHooks) hook();
-        // A command thread still being braked is not freed under its brake.
-        WaitFaultBrake();
-        FRetiredRunner = std::move(AxisThreadRunner);
-        Connected = false;
-        TimerMain->stop();
-        PublishActivity(false);
-    }
+    RetireEndedRunner();
 
     // A command thread that exists already is the connection: a panel connect
     // leaves it be, a client's connect waits for its start-up as its own would.
@@ -75,106 +61,153 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
         // The commutation dialog holds a link to a drive: the mount must not drive it too.
         const std::string text = tr("La commutation tient une liaison avec un axe : fermez-la avant de connecter la monture !").toStdString();
         AddLogMode(text, ErrorMessageLog);
-        if (!WaitInitComplete) ShowFront(text);
-        return WaitInitComplete ? text : std::string();
+        return RefusedConnection(text, WaitInitComplete);
     }
     if (!AxisThreadRunner) {
-        // 2.
-        Connecter1->setEnabled(false);
-        SetConfigurationEnabled(false);
-        LabelStatusAxe1->setText(tr("Connexion en cours"));
-        LabelStatusAxe2->setText(tr("Connexion en cours"));
-        AddLogMsg("Connexion des axes...");
-        PublishActivity(true);
-
-        // 3., 4.
-        TGeneral_Parameters general;
-        TpointingModelSetup pomEq;
-        TpointingModelSetupAltaz pomAltaz;
-        try {
-            std::lock_guard g(ProcessRecordsLock());
-            PrepareAxisHardwareParameters(GeneralParameters, 1, HardwareParametersAxis1);
-            PrepareAxisHardwareParameters(GeneralParameters, 2, HardwareParametersAxis2);
-            ParamInitRunner.HWParam_Axe1 = HardwareParametersAxis1;
-            ParamInitRunner.HWParam_Axe2 = HardwareParametersAxis2;
-            ParamInitRunner.GenParam = GeneralParameters;
-            ParamInitRunner.MainformHandle = reinterpret_cast<std::uintptr_t>(this);
-            // 8. The pointing models know the site and the mount.
-            PointingModelSettingsEQ.Latitude = GeneralParameters.Latitude_Rad;
-            PointingModelSettingsEQ.Longitude = GeneralParameters.Longitude_Rad;
-            PointingModelSettingsEQ.GermanMount = GeneralParameters.MounType == Equatorial_GermanMount;
-            PointingModelSettingsAltaz.Latitude = GeneralParameters.Latitude_Rad;
-            PointingModelSettingsAltaz.Longitude = GeneralParameters.Longitude_Rad;
-            general = GeneralParameters;
-            pomEq = PointingModelSettingsEQ;
-            pomAltaz = PointingModelSettingsAltaz;
-        } catch (const std::exception& e) {
-            // Settings no drive can run with: nothing was started.
-            Connecter1->setEnabled(true);
-            SetConfigurationEnabled(true);
-            LabelStatusAxe1->setText(tr("Déconnecté"));
-            LabelStatusAxe2->setText(tr("Déconnecté"));
-            PublishActivity(false);
-            const std::string text = std::string("Réglages des axes invalides : ") + e.what();
-            AddLogMode(text, ErrorMessageLog);
-            if (!WaitInitComplete) ShowFront(text);
-            return WaitInitComplete ? text : std::string();
-        }
-        GroupBoxAxe1->setTitle(QString::fromStdString(ParamInitRunner.HWParam_Axe1.Name));
-        GroupBoxAxe2->setTitle(QString::fromStdString(ParamInitRunner.HWParam_Axe2.Name));
-
-        // 5.
-        EventThrAxis.ResetEvent();
-        EventAllStarted.ResetEvent();
-        // 6., 7.
-        WaitFaultBrake();
-        FRetiredRunner.reset();
-        AxisThreadRunner =
-            std::make_unique<TAxisThreadRunner>(ParamInitRunner, "Zarvik_Thread_Axis", FHooks.DriveFactory);
-        TAxisThreadRunner& runner = *AxisThreadRunner;
-        if (FHooks.RunnerSleep) runner.Sleep = FHooks.RunnerSleep;
-        if (!runner.AsterComputerFactory) runner.AsterComputerFactory = FHooks.AsterComputerFactory;
-        if (!WaitInitComplete) runner.OnTerminate = [this](TAxisThreadRunner& r) { AxisThreadRunnerTerminate(r); };
-        // 8.
-        runner.SetParkInfos(general.ParkInfos);
-        runner.SetPointingModelSetupEQ(pomEq);
-        runner.SetPointingModelSetupALTAZ(pomAltaz);
-        runner.ParamRefract_Const = InitparamConstant_RADECtranfos;
-        runner.ParamRefract_Var = InitparamVariables_RADECtranfos;
-        // 9.
-        AssignRunnerEvents(runner);
-        runner.EventDie = &EventThrAxis;
-        runner.EventAllStarted = &EventAllStarted;
-
-        // 10. The first sign of life, waited for while serving the main thread.
-        runner.EventOrder.ResetEvent();
-        runner.Start();
-        FConnectWaiting = true;
-        const bool alive = runner.EventOrder.WaitServing(FHooks.FirstSignalLimit);
-        FConnectWaiting = false;
-        if (!alive) {
-            // It never started: ask it to end and join it (the destructor waits).
-            AddLogMode("Le thread d'axe n'a pas démarré !", ErrorMessageLog);
-            std::unique_ptr<TAxisThreadRunner> dead = std::move(AxisThreadRunner);
-            dead->Terminate();
-            dead.reset();
-            Connected = false;
-            Connecter1->setEnabled(true);
-            SetConfigurationEnabled(true);
-            PublishActivity(false);
-            const std::string text = tr("La monture n'a pas répondu au démarrage de la connexion !").toStdString();
-            if (!WaitInitComplete) ShowFront(text);
-            return WaitInitComplete ? text : std::string();
-        }
-        UpdateGlobalStatusLabel();
-        if (AxisThreadRunner) AxisThreadRunner->EventOrder.ResetEvent();
+        if (std::optional<std::string> refusal = StartAxisThread(WaitInitComplete)) return *refusal;
         // 11.
-        if (!WaitInitComplete) return result;
+        if (!WaitInitComplete) return {};
     } else if (!WaitInitComplete) {
-        return result;
+        return {};
     }
+    return AwaitStartupEnd();
+}
 
-    // 12. A client's connect waits for the end of the start-up, bounded.
+std::string TMainForm::RefusedConnection(const std::string& Text, bool WaitInitComplete) {
+    if (!WaitInitComplete) ShowFront(Text);
+    return WaitInitComplete ? Text : std::string();
+}
+
+// A command thread that ended by itself (a drive lost under a client's
+// connection, whose end no notice retired) is no connection: it goes, and the
+// connect tries afresh instead of answering its old error.
+void TMainForm::RetireEndedRunner() {
+    if (!AxisThreadRunner || !AxisThreadRunner->Finished() || FDisconnecting) return;
+    AddLogMode("Connexion précédente terminée (" + AxisThreadRunner->ErrorMessage() + "), nouvelle connexion",
+               WarningMessageLog);
+    for (const auto& hook : RunnerReleaseHooks) hook();
+    // A command thread still being braked is not freed under its brake.
+    WaitFaultBrake();
+    FRetiredRunner = std::move(AxisThreadRunner);
+    Connected = false;
+    TimerMain->stop();
+    PublishActivity(false);
+}
+
+std::optional<std::string> TMainForm::StartAxisThread(bool WaitInitComplete) {
+    // 2.
+    Connecter1->setEnabled(false);
+    SetConfigurationEnabled(false);
+    LabelStatusAxe1->setText(tr("Connexion en cours"));
+    LabelStatusAxe2->setText(tr("Connexion en cours"));
+    AddLogMsg("Connexion des axes...");
+    PublishActivity(true);
+
+    // 3., 4.
+    TGeneral_Parameters general;
+    TpointingModelSetup pomEq;
+    TpointingModelSetupAltaz pomAltaz;
+    if (const std::string invalid = PrepareConnectionSettings(general, pomEq, pomAltaz); !invalid.empty()) {
+        // Settings no drive can run with: nothing was started.
+        Connecter1->setEnabled(true);
+        SetConfigurationEnabled(true);
+        LabelStatusAxe1->setText(tr("Déconnecté"));
+        LabelStatusAxe2->setText(tr("Déconnecté"));
+        PublishActivity(false);
+        const std::string text = "Réglages des axes invalides : " + invalid;
+        AddLogMode(text, ErrorMessageLog);
+        return RefusedConnection(text, WaitInitComplete);
+    }
+    GroupBoxAxe1->setTitle(QString::fromStdString(ParamInitRunner.HWParam_Axe1.Name));
+    GroupBoxAxe2->setTitle(QString::fromStdString(ParamInitRunner.HWParam_Axe2.Name));
+
+    CreateAxisThread(general, pomEq, pomAltaz, WaitInitComplete);
+    return AwaitFirstSignal(WaitInitComplete);
+}
+
+// The drives' settings completed and copied for the command thread, and the
+// pointing models told the site and the mount; the reason when the settings
+// are ones no drive can run with, else "".
+std::string TMainForm::PrepareConnectionSettings(TGeneral_Parameters& General, TpointingModelSetup& PomEq,
+                                                 TpointingModelSetupAltaz& PomAltaz) {
+    try {
+        std::lock_guard g(ProcessRecordsLock());
+        PrepareAxisHardwareParameters(GeneralParameters, 1, HardwareParametersAxis1);
+        PrepareAxisHardwareParameters(GeneralParameters, 2, HardwareParametersAxis2);
+        ParamInitRunner.HWParam_Axe1 = HardwareParametersAxis1;
+        ParamInitRunner.HWParam_Axe2 = HardwareParametersAxis2;
+        ParamInitRunner.GenParam = GeneralParameters;
+        ParamInitRunner.MainformHandle = reinterpret_cast<std::uintptr_t>(this);
+        // 8. The pointing models know the site and the mount.
+        PointingModelSettingsEQ.Latitude = GeneralParameters.Latitude_Rad;
+        PointingModelSettingsEQ.Longitude = GeneralParameters.Longitude_Rad;
+        PointingModelSettingsEQ.GermanMount = GeneralParameters.MounType == Equatorial_GermanMount;
+        PointingModelSettingsAltaz.Latitude = GeneralParameters.Latitude_Rad;
+        PointingModelSettingsAltaz.Longitude = GeneralParameters.Longitude_Rad;
+        General = GeneralParameters;
+        PomEq = PointingModelSettingsEQ;
+        PomAltaz = PointingModelSettingsAltaz;
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+void TMainForm::CreateAxisThread(const TGeneral_Parameters& General, const TpointingModelSetup& PomEq,
+                                 const TpointingModelSetupAltaz& PomAltaz, bool WaitInitComplete) {
+    // 5.
+    EventThrAxis.ResetEvent();
+    EventAllStarted.ResetEvent();
+    // 6., 7.
+    WaitFaultBrake();
+    FRetiredRunner.reset();
+    AxisThreadRunner = std::make_unique<TAxisThreadRunner>(ParamInitRunner, "Zarvik_Thread_Axis", FHooks.DriveFactory);
+    TAxisThreadRunner& runner = *AxisThreadRunner;
+    if (FHooks.RunnerSleep) runner.Sleep = FHooks.RunnerSleep;
+    if (!runner.AsterComputerFactory) runner.AsterComputerFactory = FHooks.AsterComputerFactory;
+    if (!WaitInitComplete) runner.OnTerminate = [this](TAxisThreadRunner& r) { AxisThreadRunnerTerminate(r); };
+    // 8.
+    runner.SetParkInfos(General.ParkInfos);
+    runner.SetPointingModelSetupEQ(PomEq);
+    runner.SetPointingModelSetupALTAZ(PomAltaz);
+    runner.ParamRefract_Const = InitparamConstant_RADECtranfos;
+    runner.ParamRefract_Var = InitparamVariables_RADECtranfos;
+    // 9.
+    AssignRunnerEvents(runner);
+    runner.EventDie = &EventThrAxis;
+    runner.EventAllStarted = &EventAllStarted;
+}
+
+// 10. The first sign of life of the new command thread, waited for while
+// serving the main thread; the text to answer when it never came.
+std::optional<std::string> TMainForm::AwaitFirstSignal(bool WaitInitComplete) {
+    TAxisThreadRunner& runner = *AxisThreadRunner;
+    runner.EventOrder.ResetEvent();
+    runner.Start();
+    FConnectWaiting = true;
+    const bool alive = runner.EventOrder.WaitServing(FHooks.FirstSignalLimit);
+    FConnectWaiting = false;
+    if (!alive) {
+        // It never started: ask it to end and join it (the destructor waits).
+        AddLogMode("Le thread d'axe n'a pas démarré !", ErrorMessageLog);
+        std::unique_ptr<TAxisThreadRunner> dead = std::move(AxisThreadRunner);
+        dead->Terminate();
+        dead.reset();
+        Connected = false;
+        Connecter1->setEnabled(true);
+        SetConfigurationEnabled(true);
+        PublishActivity(false);
+        return RefusedConnection(tr("La monture n'a pas répondu au démarrage de la connexion !").toStdString(),
+                                 WaitInitComplete);
+    }
+    UpdateGlobalStatusLabel();
+    if (AxisThreadRunner) AxisThreadRunner->EventOrder.ResetEvent();
+    return std::nullopt;
+}
+
+// 12. A client's connect waits for the end of the start-up, bounded; a start-up
+// that failed or ran out of time ends its command thread and is the answer.
+std::string TMainForm::AwaitStartupEnd() {
     FConnectWaiting = true;
     const bool started = EventAllStarted.WaitServing(FHooks.StartupLimit);
     FConnectWaiting = false;
@@ -202,7 +235,7 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
         return error;
     }
     AddLogMode("Connecté !", WarningMessageLog);
-    return result;
+    return {};
 }
 
 void TMainForm::DisconnectMount() {
