@@ -8,8 +8,11 @@
 #include "foundations/settings/settings_report.h"
 #include "foundations/settings/settings_table.h"
 
+#include <array>
 #include <cmath>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace zarvik {
 namespace {
@@ -18,77 +21,139 @@ constexpr char kPosRef[] = "\\Pos_Ref\\";
 constexpr char kLastKnown[] = "\\lastknownInfos\\";
 constexpr char kHome[] = "\\HomePosition\\";
 
-template <typename E>
-void ReadSide(const char* key, const char* name, E& field, E def) {
-    std::uint8_t v = 0;
-    ReadRegistryByte(key, name, v, static_cast<std::uint8_t>(def));
-    field = static_cast<E>(v);
+using R = SettingRow;
+using U = SettingUse;
+
+// A side of the pier, stored as a byte and read back as stored.
+SettingRow SideRow(const char* section, const char* name, TGermanSide& field, TGermanSide def) {
+    return R::Enumeration(section, name, field, def, BothSideofPier, EnumOutOfRange::Cast);
 }
 
-// A stored angle that is not a number would send the mount nowhere: use the
-// default and say so.
-void ReadFiniteAngle(const char* key, const char* name, double& field, double def) {
-    ReadRegistryFloat(key, name, field, def);
-    if (std::isfinite(field)) return;
-    ReportSettingsError(std::string("Réglage invalide ") + key + " " + name + " (valeur non finie), valeur par défaut utilisée");
-    field = def;
+// Written by one transaction: every row lands or none does.
+void SaveRowsWhole(std::span<const SettingRow> rows) {
+    SettingsTransaction transaction;
+    SaveSettingRows(rows);
+    transaction.Commit();
+}
+
+// "\Pos_Ref\" (only saved): azimuth and elevation for an alt-azimuth mount.
+std::vector<SettingRow> PositionReferenceRows(TReferenceAstro_Pos& r, bool altaz) {
+    std::vector<SettingRow> rows{
+        R(kPosRef, "Encoder_Axis1", r.Axes1_Encoder, 0),
+        R(kPosRef, "Encoder_Axis2", r.Axes2_Encoder, 0),
+        R::DateTime(kPosRef, "Date_ref", r.DateRef, 0.0),
+        R(kPosRef, "Alpha_app", r.Alpha_App, 0.0),
+        R(kPosRef, "Delta_app", r.Delta_App, 0.0),
+        SideRow(kPosRef, "PierSide", r.PierSideRef, EastSideOfPier),
+    };
+    if (altaz) {
+        rows.emplace_back(kPosRef, "Azimuth", r.AZ_App, 0.0);
+        rows.emplace_back(kPosRef, "Elevation", r.ELV_App, 0.0);
+        rows.push_back(R::SavedText(kPosRef, "Azimuth_friendly", [&r] { return RadToDMSText(r.AZ_App); }));
+        rows.push_back(R::SavedText(kPosRef, "Elevation_friendly", [&r] { return RadToDMSText(r.ELV_App); }));
+    }
+    rows.push_back(R::SavedText(kPosRef, "Date_ref_friendly", [&r] { return FriendlyDateTimeText(r.DateRef); }));
+    rows.push_back(R::SavedText(kPosRef, "Alpha_app_friendly", [&r] { return RadToHMSText(r.Alpha_App); }));
+    rows.push_back(R::SavedText(kPosRef, "Delta_app_friendly", [&r] { return RadToDMSText(r.Delta_App); }));
+    return rows;
+}
+
+// "\lastknownInfos\": the same rows are saved and loaded.
+std::vector<SettingRow> LastKnownRows(TReferenceAstro_Pos& r) {
+    return {
+        R::DateTime(kLastKnown, "Date_ref", r.DateRef, NowUTCForLogs()),
+        R(kLastKnown, "Encoder_Axe1", r.Axes1_Encoder, 0),
+        R(kLastKnown, "Encoder_Axe2", r.Axes2_Encoder, 0),
+        R(kLastKnown, "PhaseAngle_axis1", r.PhaseAxis1_deg, 0.0),
+        R(kLastKnown, "PhaseAngle_axis2", r.PhaseAxis2_deg, 0.0),
+        R(kLastKnown, "AngleHorBeforePOM", r.AHBeforePOM, 0.0),
+        R(kLastKnown, "Alpha_App", r.Alpha_App, 0.0),
+        R(kLastKnown, "Delta_App", r.Delta_App, 0.0),
+        SideRow(kLastKnown, "PierSide", r.PierSideRef, EastSideOfPier),
+        R(kLastKnown, "AZ_App", r.AZ_App, kPi),
+        R(kLastKnown, "ELV_App", r.ELV_App, kHalfPi),
+        R::SavedText(kLastKnown, "AZ_App_befPOM_friendly", [&r] { return RadToDMSText(r.AZ_App); }),
+        R::SavedText(kLastKnown, "ELV_App_befPOM_friendly", [&r] { return RadToDMSText(r.ELV_App); }),
+        R::SavedText(kLastKnown, "AngleHorBeforePOM_friendly", [&r] { return HourAngleHMSText(r.AHBeforePOM); }),
+        R::SavedText(kLastKnown, "Alpha_App_friendly", [&r] { return RadToHMSText(r.Alpha_App); }),
+        R::SavedText(kLastKnown, "Delta_App_friendly", [&r] { return RadToDMSText(r.Delta_App); }),
+    };
+}
+
+// "\HomePosition\": the date is only saved, and a reading's value only while
+// the reading is valid (an invalid one leaves the stored value as it was).
+std::vector<SettingRow> HomeRows(TAbsRecordInfos& h, double& date) {
+    std::vector<SettingRow> rows{
+        R::DateTime(kHome, "Date_ref", date, 0.0, U::SaveOnly),
+        SideRow(kHome, "PierSide", h.SideofPier, UnknowSideOfPier),
+        SideRow(kHome, "PierSideRef", h.SideofPierRef, UnknowSideOfPier),
+        R(kHome, "AngleHor", h.AH, 0.0),
+        R(kHome, "RA", h.RA, 0.0),
+        R(kHome, "DEC", h.Delta, 0.0),
+    };
+    const auto reading = [&rows](const char* validName, const char* valueName, TIntBool& r, std::int32_t def) {
+        rows.emplace_back(kHome, validName, r.Valid, false);
+        rows.emplace_back(kHome, valueName, r.Value, def, r.Valid ? U::LoadAndSave : U::LoadOnly);
+    };
+    reading("SectorValid_Axe1", "SectorValue_Axe1", h.Sector_Axe1, -1);
+    reading("SectorValid_Axe2", "SectorValue_Axe2", h.Sector_Axe2, -1);
+    reading("CodeurCountABSValid_Axe1", "CodeurCountABSValue_Axe1", h.CodeurCountABS_Axe1, 0);
+    reading("CodeurCountABSValid_Axe2", "CodeurCountABSValue_Axe2", h.CodeurCountABS_Axe2, 0);
+    return rows;
+}
+
+// "\Joystick\Speed1" to "\Joystick\Speed4".
+std::vector<SettingRow> JoystickSpeedRows(std::array<double, 4>& speeds) {
+    constexpr double defaults[4] = {3, 60, 600, 10800};
+    std::vector<SettingRow> rows;
+    for (std::size_t i = 0; i < speeds.size(); ++i)
+        rows.emplace_back("\\Joystick\\Speed" + std::to_string(i + 1), "Speed", speeds[i], defaults[i]);
+    return rows;
 }
 
 }  // namespace
 
 void SavePositionReference(const TReferenceAstro_Pos& Ref, TMountType MountType) {
-    SettingsTransaction transaction;
-    WriteRegisteryValue(kPosRef, "Encoder_Axis1", Ref.Axes1_Encoder);
-    WriteRegisteryValue(kPosRef, "Encoder_Axis2", Ref.Axes2_Encoder);
-    WriteRegisteryValue(kPosRef, "Date_ref", SettingsVariant::DateTime(Ref.DateRef));
-    WriteRegisteryValue(kPosRef, "Alpha_app", Ref.Alpha_App);
-    WriteRegisteryValue(kPosRef, "Delta_app", Ref.Delta_App);
-    WriteRegisteryValue(kPosRef, "PierSide", static_cast<std::uint8_t>(Ref.PierSideRef));
-    if (MountType == Altaz_Mount) {
-        WriteRegisteryValue(kPosRef, "Azimuth", Ref.AZ_App);
-        WriteRegisteryValue(kPosRef, "Elevation", Ref.ELV_App);
-        WriteRegisteryValue(kPosRef, "Azimuth_friendly", RadToDMSText(Ref.AZ_App));
-        WriteRegisteryValue(kPosRef, "Elevation_friendly", RadToDMSText(Ref.ELV_App));
-    }
-    WriteRegisteryValue(kPosRef, "Date_ref_friendly", FriendlyDateTimeText(Ref.DateRef));
-    WriteRegisteryValue(kPosRef, "Alpha_app_friendly", RadToHMSText(Ref.Alpha_App));
-    WriteRegisteryValue(kPosRef, "Delta_app_friendly", RadToDMSText(Ref.Delta_App));
-    transaction.Commit();
+    TReferenceAstro_Pos r = Ref;
+    SaveRowsWhole(PositionReferenceRows(r, MountType == Altaz_Mount));
 }
 
 void SaveLastKnownInfos(const TAxisInfosData& Axis1, const TAxisInfosData& Axis2,
                         const Tinfos_Astro_Positionner& Astro) {
-    SettingsTransaction transaction;
-    WriteRegisteryValue(kLastKnown, "Date_ref", SettingsVariant::DateTime(Astro.DateUTC));
-    WriteRegisteryValue(kLastKnown, "Encoder_Axe1", Axis1.CodeurCount);
-    WriteRegisteryValue(kLastKnown, "Encoder_Axe2", Axis2.CodeurCount);
-    WriteRegisteryValue(kLastKnown, "PhaseAngle_axis1", Axis1.PhaseAngle_deg);
-    WriteRegisteryValue(kLastKnown, "PhaseAngle_axis2", Axis2.PhaseAngle_deg);
-    WriteRegisteryValue(kLastKnown, "AngleHorBeforePOM", Astro.AngleHorBeforePOM);
-    WriteRegisteryValue(kLastKnown, "Alpha_App", Astro.Alpha_AppNFlip);
-    WriteRegisteryValue(kLastKnown, "Delta_App", Astro.Delta_AppNFlip);
-    WriteRegisteryValue(kLastKnown, "PierSide", static_cast<std::uint8_t>(Astro.GermanSideCurrent));
-    WriteRegisteryValue(kLastKnown, "AZ_App", Astro.AzimuthAppBeforePOM);
-    WriteRegisteryValue(kLastKnown, "ELV_App", Astro.HauteurAppBeforePOM);
-    WriteRegisteryValue(kLastKnown, "AZ_App_befPOM_friendly", RadToDMSText(Astro.AzimuthAppBeforePOM));
-    WriteRegisteryValue(kLastKnown, "ELV_App_befPOM_friendly", RadToDMSText(Astro.HauteurAppBeforePOM));
-    WriteRegisteryValue(kLastKnown, "AngleHorBeforePOM_friendly", HourAngleHMSText(Astro.AngleHorBeforePOM));
-    WriteRegisteryValue(kLastKnown, "Alpha_App_friendly", RadToHMSText(Astro.Alpha_AppNFlip));
-    WriteRegisteryValue(kLastKnown, "Delta_App_friendly", RadToDMSText(Astro.Delta_AppNFlip));
-    transaction.Commit();
+    TReferenceAstro_Pos r;
+    r.DateRef = Astro.DateUTC;
+    r.Axes1_Encoder = Axis1.CodeurCount;
+    r.Axes2_Encoder = Axis2.CodeurCount;
+    r.PhaseAxis1_deg = Axis1.PhaseAngle_deg;
+    r.PhaseAxis2_deg = Axis2.PhaseAngle_deg;
+    r.AHBeforePOM = Astro.AngleHorBeforePOM;
+    r.Alpha_App = Astro.Alpha_AppNFlip;
+    r.Delta_App = Astro.Delta_AppNFlip;
+    r.PierSideRef = Astro.GermanSideCurrent;
+    r.AZ_App = Astro.AzimuthAppBeforePOM;
+    r.ELV_App = Astro.HauteurAppBeforePOM;
+    SaveRowsWhole(LastKnownRows(r));
 }
 
 void LoadLastKnownInfos([[maybe_unused]] bool SouthernHemisphere, TReferenceAstro_Pos& Ref) {
-    ReadRegistryFloat(kLastKnown, "Date_ref", Ref.DateRef, NowUTCForLogs());
-    ReadRegistryInteger(kLastKnown, "Encoder_Axe1", Ref.Axes1_Encoder, 0);
-    ReadRegistryInteger(kLastKnown, "Encoder_Axe2", Ref.Axes2_Encoder, 0);
-    ReadRegistryFloat(kLastKnown, "PhaseAngle_axis1", Ref.PhaseAxis1_deg, 0);
-    ReadRegistryFloat(kLastKnown, "PhaseAngle_axis2", Ref.PhaseAxis2_deg, 0);
-    ReadFiniteAngle(kLastKnown, "AngleHorBeforePOM", Ref.AHBeforePOM, 0);
-    ReadFiniteAngle(kLastKnown, "Alpha_App", Ref.Alpha_App, 0);
-    ReadFiniteAngle(kLastKnown, "Delta_App", Ref.Delta_App, 0);
-    ReadFiniteAngle(kLastKnown, "AZ_App", Ref.AZ_App, kPi);
-    ReadFiniteAngle(kLastKnown, "ELV_App", Ref.ELV_App, kHalfPi);
+    LoadSettingRows(LastKnownRows(Ref));
+    // A stored angle that is not a number would send the mount nowhere: the
+    // default is used and the error log says so.
+    const struct {
+        const char* name;
+        double& field;
+        double def;
+    } angles[] = {{"AngleHorBeforePOM", Ref.AHBeforePOM, 0.0},
+                  {"Alpha_App", Ref.Alpha_App, 0.0},
+                  {"Delta_App", Ref.Delta_App, 0.0},
+                  {"AZ_App", Ref.AZ_App, kPi},
+                  {"ELV_App", Ref.ELV_App, kHalfPi}};
+    for (const auto& a : angles) {
+        if (std::isfinite(a.field)) continue;
+        ReportSettingsError(std::string("Réglage invalide ") + kLastKnown + " " + a.name +
+                            " (valeur non finie), valeur par défaut utilisée");
+        a.field = a.def;
+    }
     // A declination of more than half a turn (only a damaged store holds one)
     // is first brought into one turn, so the single fold below always ends
     // between the poles; within half a turn it is left exactly as read.
@@ -102,57 +167,34 @@ void LoadLastKnownInfos([[maybe_unused]] bool SouthernHemisphere, TReferenceAstr
         Ref.Alpha_App += kPi;
         NormalizeAngle2Pi(Ref.Alpha_App);
     }
-    ReadSide(kLastKnown, "PierSide", Ref.PierSideRef, EastSideOfPier);
 }
 
 void SaveHomePosition(const TAxisInfosData& Axis1, const TAxisInfosData& Axis2, const Tinfos_Astro_Positionner& Astro,
                       TGermanSide PierSideRef) {
-    SettingsTransaction transaction;
-    WriteRegisteryValue(kHome, "Date_ref", SettingsVariant::DateTime(Astro.DateUTC));
-    WriteRegisteryValue(kHome, "PierSide", static_cast<std::uint8_t>(Astro.GermanSideCurrent));
-    WriteRegisteryValue(kHome, "PierSideRef", static_cast<std::uint8_t>(PierSideRef));
-    WriteRegisteryValue(kHome, "AngleHor", Astro.AngleHor);
-    WriteRegisteryValue(kHome, "RA", Astro.Alpha_Apparent);
-    WriteRegisteryValue(kHome, "DEC", Astro.Delta_Apparent);
-    auto reading = [](const char* validName, const char* valueName, const TIntBool& r) {
-        WriteRegisteryValue(kHome, validName, r.Valid);
-        if (r.Valid) WriteRegisteryValue(kHome, valueName, r.Value);
-    };
-    reading("SectorValid_Axe1", "SectorValue_Axe1", Axis1.Sector);
-    reading("SectorValid_Axe2", "SectorValue_Axe2", Axis2.Sector);
-    reading("CodeurCountABSValid_Axe1", "CodeurCountABSValue_Axe1", Axis1.CodeurCountABS);
-    reading("CodeurCountABSValid_Axe2", "CodeurCountABSValue_Axe2", Axis2.CodeurCountABS);
-    transaction.Commit();
+    TAbsRecordInfos h;
+    h.SideofPier = Astro.GermanSideCurrent;
+    h.SideofPierRef = PierSideRef;
+    h.AH = Astro.AngleHor;
+    h.RA = Astro.Alpha_Apparent;
+    h.Delta = Astro.Delta_Apparent;
+    h.Sector_Axe1 = Axis1.Sector;
+    h.Sector_Axe2 = Axis2.Sector;
+    h.CodeurCountABS_Axe1 = Axis1.CodeurCountABS;
+    h.CodeurCountABS_Axe2 = Axis2.CodeurCountABS;
+    double date = Astro.DateUTC;
+    SaveRowsWhole(HomeRows(h, date));
 }
 
 void LoadHomePosition(TAbsRecordInfos& Home) {
-    ReadSide(kHome, "PierSide", Home.SideofPier, UnknowSideOfPier);
-    ReadSide(kHome, "PierSideRef", Home.SideofPierRef, UnknowSideOfPier);
-    ReadRegistryFloat(kHome, "AngleHor", Home.AH, 0);
-    ReadRegistryFloat(kHome, "RA", Home.RA, 0);
-    ReadRegistryFloat(kHome, "DEC", Home.Delta, 0);
-    ReadRegistryBool(kHome, "SectorValid_Axe1", Home.Sector_Axe1.Valid, false);
-    ReadRegistryInteger(kHome, "SectorValue_Axe1", Home.Sector_Axe1.Value, -1);
-    ReadRegistryBool(kHome, "SectorValid_Axe2", Home.Sector_Axe2.Valid, false);
-    ReadRegistryInteger(kHome, "SectorValue_Axe2", Home.Sector_Axe2.Value, -1);
-    ReadRegistryBool(kHome, "CodeurCountABSValid_Axe1", Home.CodeurCountABS_Axe1.Valid, false);
-    ReadRegistryInteger(kHome, "CodeurCountABSValue_Axe1", Home.CodeurCountABS_Axe1.Value, 0);
-    ReadRegistryBool(kHome, "CodeurCountABSValid_Axe2", Home.CodeurCountABS_Axe2.Valid, false);
-    ReadRegistryInteger(kHome, "CodeurCountABSValue_Axe2", Home.CodeurCountABS_Axe2.Value, 0);
+    double date = 0.0;
+    LoadSettingRows(HomeRows(Home, date));
 }
 
-void LoadJoystickSpeeds(std::array<double, 4>& Speeds) {
-    constexpr double defaults[4] = {3, 60, 600, 10800};
-    for (int i = 0; i < 4; ++i)
-        ReadRegistryFloat("\\Joystick\\Speed" + std::to_string(i + 1), "Speed", Speeds[static_cast<std::size_t>(i)],
-                          defaults[i]);
-}
+void LoadJoystickSpeeds(std::array<double, 4>& Speeds) { LoadSettingRows(JoystickSpeedRows(Speeds)); }
 
 void SaveJoystickSpeeds(const std::array<double, 4>& Speeds) {
-    SettingsTransaction transaction;
-    for (int i = 0; i < 4; ++i)
-        WriteRegisteryValue("\\Joystick\\Speed" + std::to_string(i + 1), "Speed", Speeds[static_cast<std::size_t>(i)]);
-    transaction.Commit();
+    std::array<double, 4> speeds = Speeds;
+    SaveRowsWhole(JoystickSpeedRows(speeds));
 }
 
 namespace {
@@ -176,10 +218,7 @@ void SaveHandPadEOMode(bool EO_Mode) { HandPadModeRow("EO_mode", EO_Mode).Save()
 
 void SaveAdvWindowPosition(std::uint16_t WindowNumber, std::int32_t Left, std::int32_t Top) {
     const std::string key = "\\AdvWindows\\" + std::to_string(WindowNumber) + "\\";
-    SettingsTransaction transaction;
-    WriteRegisteryValue(key, "Xpos", Left);
-    WriteRegisteryValue(key, "Ypos", Top);
-    transaction.Commit();
+    SaveRowsWhole(std::vector<SettingRow>{R(key, "Xpos", Left, 0), R(key, "Ypos", Top, 0)});
 }
 
 }  // namespace zarvik

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace zarvik {
@@ -288,6 +289,121 @@ TEST_F(StoredPositions, SeveralThreadsSavingAndLoadingAtOnceLoseNothing) {
     EXPECT_GT(last.Axes1_Encoder, 0);
     EXPECT_EQ(last.Axes1_Encoder, last.Axes2_Encoder);
     EXPECT_EQ(ErrorLogText(), "");
+}
+
+// An angle stored as no number gives its default, and the error log names it.
+TEST_F(StoredPositions, AStoredAngleThatIsNotANumberGivesItsDefault) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        double Tinfos_Astro_Positionner::*stored;
+        double TReferenceAstro_Pos::*loaded;
+        double def;
+    } cases[] = {
+        {"AngleHorBeforePOM", &Tinfos_Astro_Positionner::AngleHorBeforePOM, &TReferenceAstro_Pos::AHBeforePOM, 0.0},
+        {"Alpha_App", &Tinfos_Astro_Positionner::Alpha_AppNFlip, &TReferenceAstro_Pos::Alpha_App, 0.0},
+        {"Delta_App", &Tinfos_Astro_Positionner::Delta_AppNFlip, &TReferenceAstro_Pos::Delta_App, 0.0},
+        {"AZ_App", &Tinfos_Astro_Positionner::AzimuthAppBeforePOM, &TReferenceAstro_Pos::AZ_App, M_PI},
+        {"ELV_App", &Tinfos_Astro_Positionner::HauteurAppBeforePOM, &TReferenceAstro_Pos::ELV_App, M_PI / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tinfos_Astro_Positionner astro;
+        astro.Alpha_AppNFlip = 1;
+        astro.Delta_AppNFlip = 0.5;
+        astro.AzimuthAppBeforePOM = 2;
+        astro.HauteurAppBeforePOM = 0.25;
+        astro.AngleHorBeforePOM = -1;
+        astro.*c.stored = nan;
+        SaveLastKnownInfos({}, {}, astro);
+        TReferenceAstro_Pos r;
+        LoadLastKnownInfos(false, r);
+        EXPECT_EQ(r.*c.loaded, c.def);
+        EXPECT_EQ(r.Alpha_App, c.loaded == &TReferenceAstro_Pos::Alpha_App ? 0.0 : 1.0);
+        EXPECT_EQ(r.ELV_App, c.loaded == &TReferenceAstro_Pos::ELV_App ? M_PI / 2 : 0.25);
+        EXPECT_NE(ErrorLogText().find(std::string(c.name) + " (valeur non finie)"), std::string::npos) << ErrorLogText();
+    }
+}
+
+// Each save lands whole or not at all: another program's rule refuses the
+// last value a save writes, and the store stays as the save before it left it.
+TEST_F(StoredPositions, ASaveThatFailsPartWayLeavesTheStoreAsItWas) {
+    TAxisInfosData a1, a2;
+    a1.CodeurCount = 11;
+    a2.CodeurCount = 22;
+    a1.Sector = {true, 3};
+    a2.Sector = {true, 7};
+    a1.CodeurCountABS = {true, -1000};
+    a2.CodeurCountABS = {true, 2000};
+    Tinfos_Astro_Positionner astro;
+    astro.DateUTC = DateTimeOf(2021, 3, 4, 21, 5, 9);
+    astro.Alpha_AppNFlip = astro.Alpha_Apparent = 1.5;
+    astro.Delta_AppNFlip = astro.Delta_Apparent = 0.25;
+    TReferenceAstro_Pos ref;
+    ref.Axes1_Encoder = 5;
+    ref.Alpha_App = 1.25;
+    ref.AZ_App = 2;
+    ref.ELV_App = 0.5;
+    // Every save once, then a second save of other values that is refused.
+    const auto saveAll = [&](double shift) {
+        TReferenceAstro_Pos r = ref;
+        r.Alpha_App += shift;
+        r.ELV_App += shift;
+        SavePositionReference(r, Altaz_Mount);
+        Tinfos_Astro_Positionner s = astro;
+        s.Delta_AppNFlip += shift;
+        s.Delta_Apparent += shift;
+        s.AngleHor += shift;
+        SaveLastKnownInfos(a1, a2, s);
+        SaveHomePosition(a1, a2, s, EastSideOfPier);
+        SaveJoystickSpeeds({1 + shift, 2, 3, 4});
+        SaveAdvWindowPosition(12, static_cast<std::int32_t>(shift * 10), 640);
+    };
+    saveAll(0);
+
+    struct Case {
+        const char* what;
+        const char* refused;  // the condition on the value the store refuses to take
+        std::function<void()> save;
+    };
+    const Case cases[] = {
+        {"reference", "NEW.name = 'Delta_app_friendly'", [&] {
+             TReferenceAstro_Pos r = ref;
+             r.Alpha_App = 2.5;
+             r.ELV_App = 0.75;
+             SavePositionReference(r, Altaz_Mount);
+         }},
+        {"last known position", "NEW.name = 'Delta_App_friendly'", [&] {
+             Tinfos_Astro_Positionner s = astro;
+             s.Delta_AppNFlip = -0.5;
+             SaveLastKnownInfos(a2, a1, s);
+         }},
+        {"home position", "NEW.name = 'CodeurCountABSValue_Axe2'", [&] {
+             Tinfos_Astro_Positionner s = astro;
+             s.AngleHor = 1;
+             SaveHomePosition(a2, a1, s, WestSideOfPier);
+         }},
+        {"hand-pad speeds", "NEW.key_folded LIKE '%speed4'", [&] { SaveJoystickSpeeds({5, 6, 7, 8}); }},
+        {"status window", "NEW.name = 'Ypos'", [&] { SaveAdvWindowPosition(12, 99, 99); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing::StoreDump before = testing::DumpStore(db_.file());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.file().c_str(), &db), SQLITE_OK);
+        const std::string refuse = std::string("CREATE TRIGGER refuse_update BEFORE UPDATE ON registry_values WHEN ") +
+                                   c.refused + " BEGIN SELECT RAISE(ABORT, 'disk says no'); END;";
+        ASSERT_EQ(sqlite3_exec(db, refuse.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_THROW(c.save(), ESettingsWrite);
+        EXPECT_TRUE(testing::DumpStore(db_.file()) == before) << "part of a failed save landed";
+        ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse_update", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // With the rule gone the same saves land.
+    saveAll(1);
+    TReferenceAstro_Pos back;
+    LoadLastKnownInfos(false, back);
+    EXPECT_EQ(back.Delta_App, 1.25);
 }
 
 }  // namespace
