@@ -68,6 +68,8 @@
 namespace zarvik {
 
 class TAxisThreadRunner;
+struct TSatelliteSampleInput;
+struct TSatelliteSampleSpeeds;
 
 // Sender is the runner.
 using TRunnerEvent = std::function<void(TAxisThreadRunner& Sender)>;
@@ -662,6 +664,13 @@ private:
     void StartSatelliteSequence();
     // Empty when the sample was applied; otherwise why the pass must end.
     std::string ProcessSatelliteSample(int Index);
+    // The steps of ProcessSatelliteSample.
+    TLogTracSatellite RecordSatelliteSample(const TSatelliteSampleInput& In, const TSatelliteSampleSpeeds& Out,
+                                            TDateTime Now);
+    void ApplySatelliteSpeeds(int Index, TAxisSingle* const (&Axes)[2], const TSatelliteSampleSpeeds& Out);
+    void WriteSatelliteTimerLine(int Index, TDateTime Now, const TSatelliteTrackingStruc& Sample,
+                                 const Tinfos_Astro_Positionner& Copy, const TSatelliteSampleInput& In,
+                                 const TSatelliteSampleSpeeds& Out, const TLogTracSatellite& L, bool AltAz);
     void EndSatelliteSequence(THiResTimer& Sender);
     // Why the pass must end now (empty: it goes on): the mount or the next
     // sample below the elevation limit, or the error beyond its bound.

@@ -219,19 +219,8 @@ std::string TAxisThreadRunner::ProcessSatelliteSample(int Index) {
         sample = FSatelliteTrackingData[static_cast<std::size_t>(Index)];
     }
     const bool altaz = IsAltAzMount();
-    double base1, base2;
-    if (altaz) {
-        base1 = RadToArcsec(sample.SpeedAZ);
-        base2 = RadToArcsec(sample.SpeedELV);
-    } else {
-        base1 = kSiderealRateAsec - RadToArcsec(sample.SpeedRA);
-        base2 = RadToArcsec(sample.SpeedDEC);
-    }
-
     Tinfos_Astro_Positionner copy;
     RetrieveInfos_ASTRO(copy);
-    const double delay = (now - sample.DateUTC) * kSecPerDay;
-    const double dt = (now - FPreviousDate_UTC) * kSecPerDay;
 
     TSatelliteLoopGains gains;
     TGermanSide definer;
@@ -246,15 +235,19 @@ std::string TAxisThreadRunner::ProcessSatelliteSample(int Index) {
         --FindexPidSat;  // nothing of this sample was applied
         return breach;
     }
-    TAxisSingle* a1 = Faxis_1.load();
-    TAxisSingle* a2 = Faxis_2.load();
+    TAxisSingle* const axes[2] = {Faxis_1.load(), Faxis_2.load()};
 
     TSatelliteSampleInput in;
-    in.Base1 = base1;
-    in.Base2 = base2;
+    if (altaz) {
+        in.Base1 = RadToArcsec(sample.SpeedAZ);
+        in.Base2 = RadToArcsec(sample.SpeedELV);
+    } else {
+        in.Base1 = kSiderealRateAsec - RadToArcsec(sample.SpeedRA);
+        in.Base2 = RadToArcsec(sample.SpeedDEC);
+    }
     in.E1 = altaz ? -copy.Sat_AZErr_Pos : copy.Sat_RAErr_Pos;
     in.E2 = altaz ? copy.Sat_ELVerr_Pos : copy.Sat_DECerr_Pos;
-    in.Dt = dt;
+    in.Dt = (now - FPreviousDate_UTC) * kSecPerDay;
     in.FirstSample = Index == 0 || FindexPidSat == 0;
     in.ElevationRad = copy.HauteurApp;
     // The declination axis runs backwards on the side other than the one its
@@ -262,34 +255,54 @@ std::string TAxisThreadRunner::ProcessSatelliteSample(int Index) {
     // read (the side itself, east or west, says nothing).
     in.NegateAxis2 = IsGermanMount() && copy.GermanSideCurrent != definer;
     in.NegateAxis1 = !altaz && FHemSud;
-    in.Max1 = a1 ? a1->MaxSpeedArcsecPerSec() : 0.0;
-    in.Max2 = a2 ? a2->MaxSpeedArcsecPerSec() : 0.0;
+    in.Max1 = axes[0] ? axes[0]->MaxSpeedArcsecPerSec() : 0.0;
+    in.Max2 = axes[1] ? axes[1]->MaxSpeedArcsecPerSec() : 0.0;
     const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, FErr_Axe1_prevs, FErr_Axe2_prevs, gains);
 
-    TLogTracSatellite L = out.Log;
-    L.Seconds = (now - FDateFirstSpeed) * kSecPerDay;
-    L.DeltaTs = dt;
-    FIntegralAxeSat_1 = out.RawI1;
-    FIntegralAxeSat_2 = out.RawI2;
-    FDerivativeAxeSat_1 = out.RawD1;
-    FDerivativeAxeSat_2 = out.RawD2;
+    const TLogTracSatellite L = RecordSatelliteSample(in, out, now);
+    ApplySatelliteSpeeds(Index, axes, out);
+    // The traces wait for the speeds: a console may be slow.
+    ConsoleTrace(RunnerFmt("GetError -> Axe1 = %1.0f\" Axe2 = %1.0f\" Dist = %1.0f  Delta= %1.3f sec",
+                           L.Axe1_Error_arcsec, L.Axe2_Error_arcsec, RadToArcsec(copy.Sat_err_Pos), in.Dt));
+    ConsoleTrace(RunnerFmt("Axe 1 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP1, out.RawI1, out.RawD1));
+    ConsoleTrace(RunnerFmt("Axe 2 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP2, out.RawI2, out.RawD2));
+    ConsoleTrace(RunnerFmt("Coefs P= %1.3f I= %1.3f D= %1.3f", gains.PID.P_val, gains.PID.I_val, gains.PID.D_val));
+    WriteSatelliteTimerLine(Index, now, sample, copy, in, out, L, altaz);
+    FPreviousDate_UTC = now;
+    return {};
+}
+
+// The sample's pass-log entry and the loop's memory of it (integral and
+// derivative terms, error histories).
+TLogTracSatellite TAxisThreadRunner::RecordSatelliteSample(const TSatelliteSampleInput& In,
+                                                           const TSatelliteSampleSpeeds& Out, TDateTime Now) {
+    TLogTracSatellite L = Out.Log;
+    L.Seconds = (Now - FDateFirstSpeed) * kSecPerDay;
+    L.DeltaTs = In.Dt;
+    FIntegralAxeSat_1 = Out.RawI1;
+    FIntegralAxeSat_2 = Out.RawI2;
+    FDerivativeAxeSat_1 = Out.RawD1;
+    FDerivativeAxeSat_2 = Out.RawD2;
     {
         std::lock_guard g(FSatLogLock);
         FLogTracSatellite.resize(static_cast<std::size_t>(FindexPidSat) + 1);
         FLogTracSatellite[static_cast<std::size_t>(FindexPidSat)] = L;
     }
-    FErr_Axe1_prevs.push_back(in.E1);
+    FErr_Axe1_prevs.push_back(In.E1);
     ++FiDx1;
-    FErr_Axe2_prevs.push_back(in.E2);
+    FErr_Axe2_prevs.push_back(In.E2);
     ++FiDx2;
+    return L;
+}
 
-    // Both axes, the first sample switching them to velocity contouring.
+// Both axes, the first sample switching them to velocity contouring.
+void TAxisThreadRunner::ApplySatelliteSpeeds(int Index, TAxisSingle* const (&Axes)[2],
+                                             const TSatelliteSampleSpeeds& Out) {
     double v = 0.0, acc = 0.0;
-    TAxisSingle* const axes[2] = {a1, a2};
     for (int k = 0; k < 2; ++k) {
-        TAxisSingle* a = axes[k];
+        TAxisSingle* a = Axes[k];
         if (!a) continue;
-        const double speed = k == 0 ? out.Speed1 : out.Speed2;
+        const double speed = k == 0 ? Out.Speed1 : Out.Speed2;
         try {
             if (Index == 0)
                 a->SetAxisSpeedAcc_and_Mode(speed, v, acc);
@@ -298,7 +311,7 @@ std::string TAxisThreadRunner::ProcessSatelliteSample(int Index) {
         } catch (const std::exception& e) {
             // The other axis must not run on at its last pass speed while the
             // fault path waits for this one: it is stopped now.
-            if (TAxisSingle* other = axes[1 - k]) {
+            if (TAxisSingle* other = Axes[1 - k]) {
                 other->SetAxisStatus(Axis_FixedPoint);
                 try {
                     other->SetAxisSpeedAcc_and_Mode(0.0, v, acc);
@@ -310,51 +323,48 @@ std::string TAxisThreadRunner::ProcessSatelliteSample(int Index) {
         }
         a->SetAxisStatus(Axis_TrackingSat);
     }
-    // The traces wait for the speeds: a console may be slow.
-    ConsoleTrace(RunnerFmt("GetError -> Axe1 = %1.0f\" Axe2 = %1.0f\" Dist = %1.0f  Delta= %1.3f sec",
-                           L.Axe1_Error_arcsec, L.Axe2_Error_arcsec, RadToArcsec(copy.Sat_err_Pos), dt));
-    ConsoleTrace(RunnerFmt("Axe 1 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP1, out.RawI1, out.RawD1));
-    ConsoleTrace(RunnerFmt("Axe 2 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP2, out.RawI2, out.RawD2));
-    ConsoleTrace(RunnerFmt("Coefs P= %1.3f I= %1.3f D= %1.3f", gains.PID.P_val, gains.PID.I_val, gains.PID.D_val));
+}
 
+// The sample's line of the pass's CSV log, with the time from the first
+// applied sample kept in the trajectory.
+void TAxisThreadRunner::WriteSatelliteTimerLine(int Index, TDateTime Now, const TSatelliteTrackingStruc& Sample,
+                                                const Tinfos_Astro_Positionner& Copy, const TSatelliteSampleInput& In,
+                                                const TSatelliteSampleSpeeds& Out, const TLogTracSatellite& L,
+                                                bool AltAz) {
     TSatelliteTimerLine line;
-    line.AltAz = altaz;
+    line.AltAz = AltAz;
     line.Index = Index;
-    line.Now = now;
-    line.SampleDate = sample.DateUTC;
-    line.Delay = delay;
-    line.Base1 = base1;
-    line.Base2 = base2;
-    line.Speed1 = out.Speed1;
-    line.Speed2 = out.Speed2;
+    line.Now = Now;
+    line.SampleDate = Sample.DateUTC;
+    line.Delay = (Now - Sample.DateUTC) * kSecPerDay;
+    line.Base1 = In.Base1;
+    line.Base2 = In.Base2;
+    line.Speed1 = Out.Speed1;
+    line.Speed2 = Out.Speed2;
     line.Log = L;
-    line.ErrAZ = copy.Sat_AZErr_Pos;
-    line.ErrELV = copy.Sat_ELVerr_Pos;
-    line.ErrAZCor = copy.Sat_AZErrCor_Pos;
-    line.ErrRA = copy.Sat_RAErr_Pos;
-    line.ErrDEC = copy.Sat_DECerr_Pos;
-    line.ErrRACor = copy.Sat_RAErrCor_Pos;
-    line.ErrTot = copy.Sat_err_Pos;
-    {
-        std::lock_guard g(CAxisInfosData);
-        if (Index < static_cast<int>(FSatelliteTrackingData.size())) {
-            TSatelliteTrackingStruc& s = FSatelliteTrackingData[static_cast<std::size_t>(Index)];
-            if (FindexPidSat == 0) {
-                FDateStartSat = now;
-                s.SecFrom0Applied = 0.0;
-            } else {
-                s.SecFrom0Applied = (now - FDateStartSat) * kSecPerDay;
-            }
-            line.SecApplied = s.SecFrom0Applied;
+    line.ErrAZ = Copy.Sat_AZErr_Pos;
+    line.ErrELV = Copy.Sat_ELVerr_Pos;
+    line.ErrAZCor = Copy.Sat_AZErrCor_Pos;
+    line.ErrRA = Copy.Sat_RAErr_Pos;
+    line.ErrDEC = Copy.Sat_DECerr_Pos;
+    line.ErrRACor = Copy.Sat_RAErrCor_Pos;
+    line.ErrTot = Copy.Sat_err_Pos;
+    std::lock_guard g(CAxisInfosData);
+    if (Index < static_cast<int>(FSatelliteTrackingData.size())) {
+        TSatelliteTrackingStruc& s = FSatelliteTrackingData[static_cast<std::size_t>(Index)];
+        if (FindexPidSat == 0) {
+            FDateStartSat = Now;
+            s.SecFrom0Applied = 0.0;
+        } else {
+            s.SecFrom0Applied = (Now - FDateStartSat) * kSecPerDay;
         }
-        if (FLogsat_TimerExec) {
-            std::string text = SatelliteTimerCsvLine(line);
-            if (text.empty()) text = "Formatting error (see source code) -> empty line !";
-            FLogsat_TimerExec->AddLogStr(text);
-        }
+        line.SecApplied = s.SecFrom0Applied;
     }
-    FPreviousDate_UTC = now;
-    return {};
+    if (FLogsat_TimerExec) {
+        std::string text = SatelliteTimerCsvLine(line);
+        if (text.empty()) text = "Formatting error (see source code) -> empty line !";
+        FLogsat_TimerExec->AddLogStr(text);
+    }
 }
 
 std::string TAxisThreadRunner::SatellitePassBreach(const Tinfos_Astro_Positionner& Copy, int Index,
