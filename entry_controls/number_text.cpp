@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundations/astro/angle_units.h"
+#include "foundations/helpers/printf_text.h"
 
 namespace zarvik {
 namespace {
@@ -223,37 +224,7 @@ std::optional<std::int32_t> ParsePlainInt(std::string_view text) {
     return static_cast<std::int32_t>(v);
 }
 
-std::string FloatToStrGeneral(double v) {
-    if (v == 0 || !std::isfinite(v)) return v == 0 ? "0" : (std::isnan(v) ? "NAN" : (v > 0 ? "INF" : "-INF"));
-    char buf[64];
-    // d.dddddddddddddde±x: 15 significant digits.
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-    std::string sci(buf, r.ptr);
-    const bool negative = sci.front() == '-';
-    if (negative) sci.erase(0, 1);
-    const auto e = sci.find('e');
-    const int exponent = std::stoi(sci.substr(e + 1));
-    std::string digits = sci.substr(0, 1) + sci.substr(2, e - 2);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    std::string out;
-    if (exponent > -5 && exponent < 15) {
-        if (exponent < 0) {
-            out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-        } else {
-            const auto intDigits = static_cast<std::size_t>(exponent) + 1;
-            if (digits.size() <= intDigits) {
-                out = digits + std::string(intDigits - digits.size(), '0');
-            } else {
-                out = digits.substr(0, intDigits) + "." + digits.substr(intDigits);
-            }
-        }
-    } else {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += "E" + std::to_string(exponent);
-    }
-    return negative ? "-" + out : out;
-}
+std::string FloatToStrGeneral(double v) { return FormatFloatGeneral(v, 15); }
 
 TNumberCheck CheckNumberText(std::string_view text, TTypeValue kind, double minValue, double maxValue) {
     TNumberCheck check;

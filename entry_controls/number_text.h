@@ -51,8 +51,9 @@ std::optional<double> ParsePlainReal(std::string_view text);
 // A decimal integer with an optional sign and surrounding blanks, in 32 bits.
 std::optional<std::int32_t> ParsePlainInt(std::string_view text);
 
-// The general real format: the shortest of 15 significant digits, fixed
-// notation for decimal exponents -5 < e < 15, else "1.5E20" / "1E-7".
+// The general real format with 15 significant digits (FormatFloatGeneral):
+// fixed notation from 0.00001 up to 15 digits before the point, else
+// "1.5E20" / "1E-7".
 std::string FloatToStrGeneral(double v);
 
 // What leaving a number box makes of its text.

@@ -1,8 +1,9 @@
 #include "control_panel/graph/graph_layout.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "foundations/helpers/printf_text.h"
 
 namespace zarvik {
 
@@ -52,37 +53,7 @@ bool CrossesUnit(double prev, double cur, double unit) {
     return !(std::trunc(cur / unit) == std::trunc(prev / unit) && prev * cur > 0);
 }
 
-std::string FormatGeneral(double v, int digits) {
-    if (v == 0) return "0";
-    if (std::isnan(v)) return "NAN";
-    if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
-    std::string sci(buf, r.ptr);
-    const bool negative = sci.front() == '-';
-    if (negative) sci.erase(0, 1);
-    const auto e = sci.find('e');
-    const int exponent = std::stoi(sci.substr(e + 1));
-    std::string mantissa = sci.substr(0, 1) + (e > 1 ? sci.substr(2, e - 2) : std::string());
-    while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
-    std::string out;
-    if (exponent > -5 && exponent < digits) {
-        if (exponent < 0) {
-            out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
-        } else {
-            const auto intDigits = static_cast<std::size_t>(exponent) + 1;
-            if (mantissa.size() <= intDigits)
-                out = mantissa + std::string(intDigits - mantissa.size(), '0');
-            else
-                out = mantissa.substr(0, intDigits) + "." + mantissa.substr(intDigits);
-        }
-    } else {
-        out = mantissa.substr(0, 1);
-        if (mantissa.size() > 1) out += "." + mantissa.substr(1);
-        out += "E" + std::to_string(exponent);
-    }
-    return negative ? "-" + out : out;
-}
+std::string FormatGeneral(double v, int digits) { return FormatFloatGeneral(v, digits); }
 
 std::string FormatTickValue(double unit, double v, const std::string& previous) {
     const double q = v / unit;

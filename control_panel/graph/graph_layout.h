@@ -32,9 +32,10 @@ TTickPower ChooseTickPower(double lo, double hi, double span);
 // truncated towards zero differ) or when they reach or cross 0.
 bool CrossesUnit(double prev, double cur, double unit);
 
-// The general decimal form with at most `digits` significant digits: fixed
-// notation for decimal exponents -5 < e < digits, else "1.5E20", "1E-7";
-// "." as the decimal separator, trailing zeros dropped.
+// The general decimal form with at most `digits` significant digits
+// (FormatFloatGeneral): fixed notation from 0.00001 up to `digits` digits
+// before the point, else "1.5E20", "1E-7"; "." as the decimal separator,
+// trailing zeros dropped.
 std::string FormatGeneral(double v, int digits);
 
 // The label of a tick: v rounded to a whole number of units, in the

@@ -87,6 +87,11 @@ TEST(GraphLayout, GeneralForms) {
     EXPECT_EQ(FormatGeneral(1.5e20, 15), "1.5E20");
     EXPECT_EQ(FormatGeneral(1e-7, 15), "1E-7");
     EXPECT_EQ(FormatGeneral(0.0001, 15), "0.0001");
+    // The one general format of the program: fixed from 0.00001 on, as the
+    // number boxes and the ephemeris texts print.
+    EXPECT_EQ(FormatGeneral(0.00005, 15), "0.00005");
+    EXPECT_EQ(FormatGeneral(9.99996e-6, 5), "0.00001");
+    EXPECT_EQ(FormatGeneral(9.99994e-6, 5), "9.9999E-6");
     EXPECT_EQ(FormatGeneral(99999.4, 5), "99999");
     EXPECT_EQ(FormatGeneral(99999.6, 5), "1E5");
     EXPECT_EQ(FormatGeneral(-1234.5678, 15), "-1234.5678");
