@@ -321,9 +321,9 @@ protected:
             {5, &OrderStorm::satelliteOrders}, {3, &OrderStorm::emergencyBrake}, {6, &OrderStorm::slewThenPark},
             // Steps that overlap: pulses, the hand pad and manual motion.
             {4, &OrderStorm::pulseTrainAcross}, {4, &OrderStorm::handPadAcrossSlew}, {3, &OrderStorm::handPadIntoLimit},
-            {2, &OrderStorm::handPadIntoPierLimit},
+            {3, &OrderStorm::handPadIntoPierLimit},
             // Homing moves on the rings' marks.
-            {2, &OrderStorm::homing},
+            {3, &OrderStorm::homing},
         };
         // Only a German mount has a pier to meet.
         const auto weight = [&](const Action& a) {
@@ -799,8 +799,9 @@ protected:
     // slower pace meanwhile, so that the watcher's checks of the marks (every
     // 250 ms) see each mark as on a real ring. The move runs to its end, or
     // at a random instant:
-    //  - is stopped by what stops it, a stop of tracking (the stop of slews,
-    //    AbortSlew, stops only slews and parks);
+    //  - is stopped by what stops it: the emergency brake or the end of the
+    //    connection (AbortSlew stops only slews and parks, a stop of
+    //    tracking is taken only while tracking);
     //  - gets a client's AbortSlew: it stops nothing and the move goes on
     //    (the client is answered an error naming the move);
     //  - gets a slew order, taken or refused as the table of orders says in
@@ -809,8 +810,10 @@ protected:
         const bool findHome = calibrated_ && uniformInt(0, 1);
         const bool resume = uniformInt(0, 1);
         const int how = uniformInt(0, 3);
-        const int ms = uniformInt(0, 500);
-        const char* hows[] = {"to its end", "stopped by a stop of tracking", "with an AbortSlew", "with a slew order"};
+        const int ms = uniformInt(0, 300);
+        const bool brake = uniformInt(0, 1);
+        const char* hows[] = {"to its end", brake ? "stopped by the emergency brake" : "stopped by a disconnection",
+                              "with an AbortSlew", "with a slew order"};
         step(std::string(findHome ? "find home" : "absolute calibration") + (resume ? " resuming tracking, " : ", ") +
              hows[how] + (how != 0 ? " " + std::to_string(ms) + " ms after the start" : ""));
         pace_->Set(kHomingPace);
@@ -826,14 +829,29 @@ protected:
             pause(std::chrono::milliseconds(ms));
         }
         if (how == 1) {
-            stopAndWatch(
-                [&] {
-                    const bool homing = homingNow();
-                    runner->StopSideralMvt();
-                    if (homing && !serveUntil([&] { return !homingNow(); }, std::chrono::seconds(5)))
-                        fail("a stop of tracking stops the homing", "status " + status() + " 5 s after the order");
-                },
-                "stop of tracking during the homing");
+            // Neither AbortSlew nor a stop of tracking (taken only while
+            // tracking) stops a homing: the emergency brake or the end of the
+            // connection does. Its end raises no move's end event, as for a
+            // braked slew; the mount reconnects.
+            const bool homing = homingNow();
+            if (brake) {
+                try {
+                    runner->EmergencyErrorBreak();
+                } catch (const std::exception& e) {
+                    fail("the emergency brake", e.what());
+                }
+                if (homing && runner->MoveEndOf(id).Reason != TMoveEndReason::Stopped)
+                    fail("the emergency brake stops the homing", "status " + status());
+                if (!serveUntil([&] { return bothAtRest(); }, WallOf(kSlewDegSec / kAccDegSec2) + kStopMargin))
+                    fail("drives at rest after the emergency brake", velocities());
+                serveUntil([&] { return runner->PendingOrders().empty(); }, kMoveBound);
+            }
+            stepMoves_.clear();
+            homingMoves_.clear();
+            pace_->Set(kDriveSpeedUp);
+            endConnection();
+            connectRunner(brake ? "reconnect after the emergency brake" : "reconnect after the homing");
+            return;
         } else if (how == 2) {
             const bool homing = homingNow();
             runner->DoStopSlewing();
