@@ -163,6 +163,8 @@ protected:
         seed_ = seed;
         mount_ = mount;
         rng_.seed(seed);
+        homingRng_.seed(seed ^ 0x9E3779B97F4A7C15u);
+        draw_ = &rng_;
         steps_.clear();
         failures_ = 0;
         limitOn_ = false;
@@ -321,23 +323,29 @@ protected:
             {5, &OrderStorm::satelliteOrders}, {3, &OrderStorm::emergencyBrake}, {6, &OrderStorm::slewThenPark},
             // Steps that overlap: pulses, the hand pad and manual motion.
             {4, &OrderStorm::pulseTrainAcross}, {4, &OrderStorm::handPadAcrossSlew}, {3, &OrderStorm::handPadIntoLimit},
-            {3, &OrderStorm::handPadIntoPierLimit},
-            // Homing moves on the rings' marks.
-            {3, &OrderStorm::homing},
         };
-        // Only a German mount has a pier to meet.
-        const auto weight = [&](const Action& a) {
-            return a.play == &OrderStorm::handPadIntoPierLimit && mount_ != Equatorial_GermanMount ? 0 : a.weight;
-        };
+        // Now and then, before the step, a homing move or (on a German mount,
+        // the only one with a pier) the pier limit met by hand.
+        draw_ = &homingRng_;
+        const int extra = uniformInt(0, 39);
+        if (extra == 0 || (extra == 1 && mount_ == Equatorial_GermanMount)) {
+            if (extra == 0)
+                homing();
+            else
+                handPadIntoPierLimit();
+            checkAfterStep();
+            if (!steps_.empty()) steps_.back() += std::string(" -> ") + status();
+        }
+        draw_ = &rng_;
         int total = 0;
-        for (const auto& a : actions) total += weight(a);
+        for (const auto& a : actions) total += a.weight;
         int pick = uniformInt(0, total - 1);
         for (const auto& a : actions) {
-            if (pick < weight(a)) {
+            if (pick < a.weight) {
                 (this->*a.play)();
                 break;
             }
-            pick -= weight(a);
+            pick -= a.weight;
         }
         checkAfterStep();
         // The step list a failure prints tells how each step left the mount.
@@ -1321,8 +1329,8 @@ protected:
     const char* mountName() const {
         return mount_ == Altaz_Mount ? "alt-az" : mount_ == Equatorial_GermanMount ? "German" : "fork";
     }
-    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
-    int uniformInt(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(*draw_); }
+    int uniformInt(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(*draw_); }
 
     // Plays the seeds; the number of sequences played.
     int playSeeds(TMountType mount, const std::vector<std::uint64_t>& seeds, int steps) {
@@ -1338,6 +1346,10 @@ protected:
     std::uint64_t seed_ = 0;
     TMountType mount_ = Equatorial_GermanMount;
     std::mt19937_64 rng_;
+    // The homing and pier steps draw from a generator of their own, so that
+    // a seed plays the other steps as it always did, with these in between.
+    std::mt19937_64 homingRng_;
+    std::mt19937_64* draw_ = &rng_;
     std::vector<std::string> steps_;
     int failures_ = 0;
     bool limitOn_ = false;
