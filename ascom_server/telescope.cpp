@@ -172,7 +172,19 @@ TTelescope::TTelescope(ITelescopeHost& host, TWaitLimits limits) : host_(host), 
 }
 
 TTelescope::~TTelescope() {
-    if (fClientConnected) --connectedClients;
+    // A client gone without setting Connected to False (its object released
+    // once idle, or dropped) leaves no axis turning for it: as on a
+    // disconnection, its own MoveAxis ends, and every client's with the last
+    // connection.
+    try {
+        EndMoveAxis(false);
+        if (fClientConnected) {
+            fClientConnected = false;
+            if (--connectedClients <= 0) EndMoveAxis(true);
+        }
+    } catch (...) {
+        LogAscom("{MoveAxis} arrêt à la libération du client impossible");
+    }
 }
 
 int TTelescope::ConnectedClients() { return connectedClients.load(); }

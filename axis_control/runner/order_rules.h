@@ -165,6 +165,7 @@ constexpr bool MountMovingState(TGlobalStatus Status) {
         case Gstat_ParkingTo:
         case Gstat_Homing:
         case Gstat_FindHome:
+        case Gstat_AbsCalib:
         case Gstat_CalibrateHOME:
         case Gstat_PaddleActive:
         case Gstat_SlewToSatellite: return true;

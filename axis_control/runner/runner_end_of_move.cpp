@@ -145,6 +145,10 @@ void TAxisThreadRunner::EndOfMoveTick() {
         }
         if (FastTimerCount % 5 != 0) return;
         if (!CheckAbsPosBothAxes()) return;
+        // Each axis stops by itself on its marks; the move ends once both
+        // have slowed down, so that nobody reads an end while they still turn
+        // at the homing speed.
+        if (!AxesAtTrackingSpeeds(axes)) return;
         if (s == Gstat_FindHome) {
             EndFindHome();
             FtLogMode("Find home terminé (2 axes)", WarningMessageLog);

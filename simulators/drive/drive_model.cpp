@@ -1,5 +1,6 @@
 #include "simulators/drive/drive_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "simulators/command_line.h"
@@ -149,15 +150,17 @@ void SimDriveCore::advanceTo(double now) {
 
 void SimDriveCore::checkMarks(SimAxisState& a, double from, double to) {
     if (a.captureHeld) return;
+    if (a.referenceMarks.empty()) return;
     const double lo = from < to ? from : to;
     const double hi = from < to ? to : from;
-    for (auto m : a.referenceMarks) {
-        if (m > lo && m <= hi) {
-            a.captureValue = m;
-            a.captureHeld = true;
-            a.eventStatus |= 0x0008;
-            return;
-        }
+    // A whole ring holds hundreds of marks and this runs at every step of
+    // the motion: the first mark above the lower end is looked up.
+    const auto it = std::upper_bound(a.referenceMarks.begin(), a.referenceMarks.end(), lo,
+                                     [](double v, std::int32_t m) { return v < m; });
+    if (it != a.referenceMarks.end() && *it <= hi) {
+        a.captureValue = *it;
+        a.captureHeld = true;
+        a.eventStatus |= 0x0008;
     }
 }
 

@@ -98,7 +98,7 @@ struct SimAxisState {
     std::uint16_t phaseInitTime = 0;
     std::uint16_t phaseOffset = 0xFFFF;
 
-    std::vector<std::int32_t> referenceMarks;  // counts where index pulses sit
+    std::vector<std::int32_t> referenceMarks;  // counts where index pulses sit, in increasing order
     std::int32_t captureValue = 0;
     bool captureHeld = false;
 

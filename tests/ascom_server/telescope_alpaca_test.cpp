@@ -155,6 +155,38 @@ TEST_F(TelescopeOverAlpaca, AClientsMoveAxisEndsWithItsConnectionAndARefusedOneI
     EXPECT_EQ(Put(1, "abortslew", "")["ErrorNumber"], 0);
 }
 
+// Clients gone without setting Connected to False (their sessions released
+// once idle) leave no axis turning by a MoveAxis one of them started.
+TEST_F(TelescopeOverAlpaca, AMoveAxisEndsWhenItsClientIsGoneWithoutDisconnecting) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    ASSERT_EQ(Put(2, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_EQ(Put(2, "moveaxis", "Axis=1&Rate=-2")["ErrorNumber"], 0);
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+    const auto later = std::chrono::steady_clock::now() + std::chrono::minutes(7);
+    server->SetClock([later] { return later; });
+    ASSERT_TRUE(WaitFor([&] { return server->SessionCount() == 0; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }, std::chrono::seconds(5)));
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Tracking);
+    EXPECT_EQ(TTelescope::ConnectedClients(), 0);
+}
+
+// AbortSlew stops slews and parks only: during a find-home it stops nothing,
+// and the client is told so by an error naming the move that goes on.
+TEST_F(TelescopeOverAlpaca, AnAbortSlewDuringAFindHomeIsAnErrorNamingTheMoveThatGoesOn) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    const std::uint64_t home = runner->PerformFindHome();
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_FindHome; }));
+    const json abort = Put(1, "abortslew", "");
+    EXPECT_EQ(abort["ErrorNumber"], 0x40B) << abort.dump();
+    EXPECT_NE(abort["ErrorMessage"].get<std::string>().find("la recherche de l'origine"), std::string::npos)
+        << abort.dump();
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_FindHome);
+    EXPECT_FALSE(runner->MoveEndOf(home).Ended());
+    EXPECT_TRUE(Get(1, "slewing")["Value"].get<bool>());
+}
+
 TEST_F(TelescopeOverAlpaca, EveryClientReadsTheOffsetAndTrackingRatesInForce) {
     ASSERT_EQ(Put(1, "rightascensionrate", "RightAscensionRate=2")["ErrorNumber"], 0);
     EXPECT_EQ(Get(2, "rightascensionrate")["Value"], 2.0);

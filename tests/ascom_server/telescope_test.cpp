@@ -381,6 +381,22 @@ TEST_F(TelescopeOnSimulatedMount, MoveAxisSecondaryAtHalfADegreeIs1800Arcseconds
     EXPECT_TRUE(Get(*scope, "Tracking").value.ToBool());
 }
 
+// A client's object dropped without Connected=False ends the MoveAxis that
+// client started, while another client stays connected and the mount tracks.
+TEST_F(TelescopeOnSimulatedMount, AClientObjectDroppedWithoutDisconnectingEndsItsMoveAxis) {
+    auto other = std::make_shared<TTelescope>(*mount);
+    ASSERT_TRUE(Put(*other, "Connected", Variant(true)).ok);
+    ASSERT_EQ(TTelescope::ConnectedClients(), 2);
+    ASSERT_TRUE(Method(*other, "MoveAxis", {Variant(std::int32_t{0}), Variant(1.0)}).ok);
+    ASSERT_EQ(runner().Axis(1)->AxisStatus(), Axis_Racketing);
+    other.reset();
+    EXPECT_EQ(runner().GlobalStatus.load(), Gstat_Tracking);
+    EXPECT_EQ(runner().Axis(1)->AxisStatus(), Axis_Tracking);
+    EXPECT_EQ(TTelescope::ConnectedClients(), 1);
+    EXPECT_TRUE(Get(*scope, "Connected").value.ToBool());
+    EXPECT_FALSE(Get(*scope, "Slewing").value.ToBool());
+}
+
 TEST_F(TelescopeOnSimulatedMount, TrackingRateKingIsSiderealAndTrackingPutWaitsForTheAxes) {
     EXPECT_TRUE(Put(*scope, "TrackingRate", Variant(std::int32_t{1})).ok);
     EXPECT_EQ(Get(*scope, "TrackingRate").value, Variant(std::int32_t{1}));

@@ -1,8 +1,10 @@
 // The order storm: seeded random sequences of what the window's user and the
 // astronomy clients do (slews, aborts at any instant, offsets, rates absurd
 // ones included, parks, unparks, syncs, tracking on and off, hand pad, guide
-// pulses, limit changes, a drive that falls silent or loses power, disconnect
-// and reconnect) played against the real command thread on two simulated
+// pulses, limit changes, the elevation and pier limits met by the hand pad,
+// absolute calibrations and find-homes on the rings' reference marks and
+// their stops, a drive that falls silent or loses power, disconnect and
+// reconnect) played against the real command thread on two simulated
 // drives whose clock runs 50 times faster than the wall clock, on German, fork
 // and alt-azimuth mounts. After every step the mount is checked:
 //   - the step's move ended within its bound, with a recorded end;
@@ -120,7 +122,7 @@ int Total(const std::map<std::string, int>& threads) {
 
 bool IsMovingStatus(TGlobalStatus s) {
     return s == Gstat_SlewingTo || s == Gstat_ParkingTo || s == Gstat_AboutSlewingTo || s == Gstat_SlewCompleted ||
-           s == Gstat_FindHome || s == Gstat_AbsCalib;
+           s == Gstat_FindHome || s == Gstat_AbsCalib || s == Gstat_Homing;
 }
 bool IsRestStatus(TGlobalStatus s) {
     return s == Gstat_Parked || s == Gstat_Stopped || s == Gstat_LowElevationSidTrack || s == Gstat_LimitReached ||
@@ -142,10 +144,15 @@ class StormFailure : public std::exception {};
 
 class OrderStorm : public SimulatedDrivesHarness {
 protected:
-    OrderStorm() : SimulatedDrivesHarness(DriveAtPace(kDriveSpeedUp), DriveAtPace(kDriveSpeedUp)) {}
+    OrderStorm() : OrderStorm(std::make_shared<DrivePace>(kDriveSpeedUp)) {}
+    explicit OrderStorm(std::shared_ptr<DrivePace> Pace)
+        : SimulatedDrivesHarness(DriveAtPace(Pace), DriveAtPace(Pace)), pace_(std::move(Pace)) {}
 
     void SetUp() override {
         SimulatedDrivesHarness::SetUp();
+        // The rings' reference marks wherever the axes may go.
+        for (sim::SimulatedDrive* d : {&sim1, &sim2})
+            d->withCore([](sim::SimDriveCore& c) { c.axis(0).referenceMarks = RingReferenceMarks(-480'000'000, 480'000'000); });
         markPoweredAndPhased();
     }
 
@@ -156,10 +163,15 @@ protected:
         seed_ = seed;
         mount_ = mount;
         rng_.seed(seed);
+        homingRng_.seed(seed ^ 0x9E3779B97F4A7C15u);
+        draw_ = &rng_;
         steps_.clear();
         failures_ = 0;
         limitOn_ = false;
+        calibrated_ = false;
         stepMoves_.clear();
+        homingMoves_.clear();
+        pace_->Set(kDriveSpeedUp);
         {
             std::lock_guard g(lock);
             taken.clear();
@@ -218,6 +230,8 @@ protected:
         GeneralParameters.ParkInfos.WasParked = false;
         GeneralParameters.Enable_ElvChk = false;
         GeneralParameters.ELEV_Min_rad = 0.0;
+        GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
+        GeneralParameters.GermanSetup.Min_AfterTubeWest = 0;
         GeneralParameters.startupMount = Use_Unpark;
         GeneralParameters.NoUnParkOnConnect = false;
         param.GenParam = GeneralParameters;
@@ -240,9 +254,20 @@ protected:
             std::lock_guard g(lock);
             taken.clear();
             events.clear();
+            statusAtTake_.clear();
         }
         eventsAtStep_ = 0;
         makeRunner();
+        {
+            // The state each order is taken in (what the table is looked up with).
+            TAxisThreadRunner* r = runner.get();
+            auto recorded = r->OrderTakenHook;
+            r->OrderTakenHook = [this, r, recorded](const TPostedOrder& o) {
+                if (recorded) recorded(o);
+                std::lock_guard g(lock);
+                if (o.MoveId != 0) statusAtTake_[o.MoveId] = r->GlobalStatus.load();
+            };
+        }
         runner->SetParkInfos(park);
         runner->TimerPeriodOverrideMs = 50;
         runner->RateUpdatePeriodSec = 0.1;
@@ -299,6 +324,19 @@ protected:
             // Steps that overlap: pulses, the hand pad and manual motion.
             {4, &OrderStorm::pulseTrainAcross}, {4, &OrderStorm::handPadAcrossSlew}, {3, &OrderStorm::handPadIntoLimit},
         };
+        // Now and then, before the step, a homing move or (on a German mount,
+        // the only one with a pier) the pier limit met by hand.
+        draw_ = &homingRng_;
+        const int extra = uniformInt(0, 39);
+        if (extra == 0 || (extra == 1 && mount_ == Equatorial_GermanMount)) {
+            if (extra == 0)
+                homing();
+            else
+                handPadIntoPierLimit();
+            checkAfterStep();
+            if (!steps_.empty()) steps_.back() += std::string(" -> ") + status();
+        }
+        draw_ = &rng_;
         int total = 0;
         for (const auto& a : actions) total += a.weight;
         int pick = uniformInt(0, total - 1);
@@ -671,6 +709,190 @@ protected:
                                                                    numberText(limit / kDegToRad) + "°");
     }
 
+    // On a German mount, manual motion of the right-ascension axis towards
+    // the pier with the pier limit a few degrees of hour angle ahead: the
+    // limit stops the motion (less what it travels until a check sees it and
+    // it stops) and its action follows (a park or a stop of tracking).
+    void handPadIntoPierLimit() {
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        const double ahMin = RadToHours(astro.AngleHorBeforePOM) * 60.0;
+        // Far round the sky the hour angle would wrap on the way.
+        if (std::fabs(ahMin) > 600.0) {
+            handPadIntoLimit();
+            return;
+        }
+        const bool west = astro.GermanSideCurrent == WestSideOfPier;
+        // Hour angle grows westwards: towards the pier on the west side, and
+        // falls towards it on the east side.
+        const double ahead = uniform(8.0, 24.0);  // minutes of time
+        const int limitMin = static_cast<int>(west ? std::floor(ahMin + ahead) : std::ceil(ahMin - ahead));
+        const double speed = (west ? 1.0 : -1.0) * uniform(360.0, 720.0);
+        const bool park = uniformInt(0, 1);
+        step("hand pad axis 1 at " + numberText(speed) + " arcsec/s, " + (west ? "west" : "east") +
+             " pier limit at " + numberText(limitMin / 60.0) + " h (mount at " + numberText(ahMin / 60.0) + " h), " +
+             (park ? "park" : "stop of tracking") + " on reaching it");
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            TGermanInfoSetup& G = GeneralParameters.GermanSetup;
+            G.Enable_Safety_TubeW = true;
+            G.Min_AfterTubeWest = 0;
+            (west ? G.Degt_West_Min : G.Degt_Est_Min) = limitMin;
+            G.Action_OnPillarHit = park ? DoParkTelescope_onHitPillar : DoSimpleStopSidereal_onHitPillar;
+        }
+        const auto restore = [&] {
+            std::lock_guard g(ProcessRecordsLock());
+            TGermanInfoSetup& G = GeneralParameters.GermanSetup;
+            G.Enable_Safety_TubeW = false;
+            G.Degt_West_Min = G.Degt_Est_Min = 0;
+        };
+        try {
+            runner->MoveAxis1_Speed(true, speed);
+        } catch (const ExceptionASTRO&) {
+            restore();
+            return;  // refused in this state: nothing was sent
+        }
+        // How far the hand took it (the limit's action may move it on).
+        double farthest = ahMin;
+        TGlobalStatus leftTo = Gstat_PaddleActive;
+        const bool stopped = serveUntil(
+            [&] {
+                Tinfos_Astro_Positionner a;
+                runner->RetrieveInfos_ASTRO(a);
+                leftTo = runner->GlobalStatus.load();
+                if (leftTo != Gstat_PaddleActive) return true;
+                const double m = RadToHours(a.AngleHorBeforePOM) * 60.0;
+                farthest = west ? std::max(farthest, m) : std::min(farthest, m);
+                return false;
+            },
+            std::chrono::milliseconds(2500));
+        stopAndWatch([&] { runner->MoveAxis1_Speed(false, 0.0); }, "hand pad release");
+        // The action (an order the limit check posts) is taken and its park
+        // runs to its end before the limit goes.
+        serveUntil(
+            [&] {
+                const TGlobalStatus st = runner->GlobalStatus.load();
+                return runner->PendingOrders().empty() && !IsMovingStatus(st) &&
+                       (leftTo != Gstat_LimitReached || st != Gstat_LimitReached);
+            },
+            kMoveBound);
+        // The park's end event comes once its records are written.
+        if (leftTo == Gstat_LimitReached && park)
+            serveUntil(
+                [&] {
+                    const auto ev = eventList();
+                    return std::any_of(ev.begin() + static_cast<std::ptrdiff_t>(std::min(eventsAtStep_, ev.size())), ev.end(),
+                                       [](const std::string& e) {
+                                           return e == "OnEndPark" || e == "OnEndSlew" || e == "OnStartSlewError";
+                                       });
+                },
+                std::chrono::seconds(5));
+        restore();
+        if (!stopped)
+            fail("the pier limit stops manual motion", "still moved by hand 2.5 s after setting out");
+        // Half a second of the wall clock to see it and stop, at the drives'
+        // pace, in minutes of time (4 a degree).
+        const double travel = (std::fabs(speed) / 3600.0 * 0.5 * kDriveSpeedUp + 0.5) * 4.0;
+        if (west ? farthest > limitMin + travel : farthest < limitMin - travel)
+            fail("manual motion stops at the pier limit",
+                 "hour angle " + numberText(farthest / 60.0) + " h for a limit at " + numberText(limitMin / 60.0) + " h");
+        // Stopped at the pier limit, the mount is left as its action says.
+        if (leftTo == Gstat_LimitReached && runner->GlobalStatus.load() != (park ? Gstat_Parked : Gstat_Stopped))
+            fail("the pier limit's action follows", std::string("status ") + status() + " after " +
+                                                         (park ? "a park" : "a stop of tracking") + " on the limit");
+    }
+
+    // A homing move on the rings' marks: an absolute calibration, or a
+    // find-home once this sequence has calibrated. The drives run at a
+    // slower pace meanwhile, so that the watcher's checks of the marks (every
+    // 250 ms) see each mark as on a real ring. The move runs to its end, or
+    // at a random instant:
+    //  - is stopped by what stops it: the emergency brake or the end of the
+    //    connection (AbortSlew stops only slews and parks, a stop of
+    //    tracking is taken only while tracking);
+    //  - gets a client's AbortSlew: it stops nothing and the move goes on
+    //    (the client is answered an error naming the move);
+    //  - gets a slew order, taken or refused as the table of orders says in
+    //    the state the command thread takes it in.
+    void homing() {
+        const bool findHome = calibrated_ && uniformInt(0, 1);
+        const bool resume = uniformInt(0, 1);
+        const int how = uniformInt(0, 3);
+        const int ms = uniformInt(0, 300);
+        const bool brake = uniformInt(0, 1);
+        const char* hows[] = {"to its end", brake ? "stopped by the emergency brake" : "stopped by a disconnection",
+                              "with an AbortSlew", "with a slew order"};
+        step(std::string(findHome ? "find home" : "absolute calibration") + (resume ? " resuming tracking, " : ", ") +
+             hows[how] + (how != 0 ? " " + std::to_string(ms) + " ms after the start" : ""));
+        pace_->Set(kHomingPace);
+        runner->SetRetSidSpeedHome(resume);
+        const std::uint64_t id = track(findHome ? runner->PerformFindHome() : runner->PerformAbsoluteCalibration());
+        homingMoves_.push_back(id);
+        const auto homingNow = [&] {
+            const TGlobalStatus st = runner->GlobalStatus.load();
+            return (st == Gstat_Homing || st == Gstat_FindHome || st == Gstat_AbsCalib) && !runner->MoveEndOf(id).Ended();
+        };
+        if (how != 0) {
+            serveUntil([&] { return homingNow() || runner->MoveEndOf(id).Ended(); }, std::chrono::seconds(5));
+            pause(std::chrono::milliseconds(ms));
+        }
+        if (how == 1) {
+            // Neither AbortSlew nor a stop of tracking (taken only while
+            // tracking) stops a homing: the emergency brake or the end of the
+            // connection does. Its end raises no move's end event, as for a
+            // braked slew; the mount reconnects.
+            const bool homing = homingNow();
+            if (brake) {
+                try {
+                    runner->EmergencyErrorBreak();
+                } catch (const std::exception& e) {
+                    fail("the emergency brake", e.what());
+                }
+                if (homing && runner->MoveEndOf(id).Reason != TMoveEndReason::Stopped)
+                    fail("the emergency brake stops the homing", "status " + status());
+                if (!serveUntil([&] { return bothAtRest(); }, WallOf(kSlewDegSec / kAccDegSec2) + kStopMargin))
+                    fail("drives at rest after the emergency brake", velocities());
+                serveUntil([&] { return runner->PendingOrders().empty(); }, kMoveBound);
+            }
+            stepMoves_.clear();
+            homingMoves_.clear();
+            pace_->Set(kDriveSpeedUp);
+            endConnection();
+            connectRunner(brake ? "reconnect after the emergency brake" : "reconnect after the homing");
+            return;
+        } else if (how == 2) {
+            const bool homing = homingNow();
+            runner->DoStopSlewing();
+            pause(std::chrono::milliseconds(100));
+            const TMoveEnd e = runner->MoveEndOf(id);
+            if (homing && e.Reason == TMoveEndReason::Stopped)
+                fail("AbortSlew stops no homing", "the homing ended stopped: " + e.Text);
+        } else if (how == 3) {
+            double ra, dec;
+            skyPlace(ra, dec);
+            const std::uint64_t slew = track(runner->MoveTo(ra, dec));
+            waitMoveEnd(slew);
+            const auto at = statusAtTake(slew);
+            const TMoveEnd e = runner->MoveEndOf(slew);
+            if (at && OrderVerdict(*at, Order_Slew) == TOrderVerdict::Refused && e.Reason != TMoveEndReason::Refused)
+                fail("a slew order during the homing follows the table",
+                     std::string("taken in state ") + StatusName(*at) + ", which refuses it");
+            if (at && (*at == Gstat_FindHome || *at == Gstat_AbsCalib) &&
+                OrderVerdict(*at, Order_Slew) == TOrderVerdict::Taken && e.Reason != TMoveEndReason::Refused &&
+                runner->MoveEndOf(id).Reason == TMoveEndReason::None)
+                fail("a slew order during the homing follows the table",
+                     "the slew was taken and ended, the homing goes on; status " + status());
+        }
+        waitMoveEnd(id);
+        pace_->Set(kDriveSpeedUp);
+        const TMoveEnd e = runner->MoveEndOf(id);
+        if (e.Reason == TMoveEndReason::Reached && !findHome) calibrated_ = true;
+        // Left alone, a homing finds the marks and ends there.
+        if ((how == 0 || how == 2) && e.Order != Order_None && e.Reason != TMoveEndReason::Reached &&
+            e.Reason != TMoveEndReason::Refused)
+            fail("a homing left alone ends on the marks", "it ended otherwise: " + e.Text + "; status " + status());
+    }
+
     // The satellite pass's cancel, end and abort orders with no pass under
     // way: nothing to stop, nothing moves, whatever the mount was doing (a
     // slew sometimes under way).
@@ -765,8 +987,11 @@ protected:
     // slew or park of the step not ended yet.
     bool clientsSeeSlewing() {
         if (MountMovingState(runner->GlobalStatus.load())) return true;
+        // A homing move is not a client's: clients read the mount's state.
         for (const std::uint64_t id : stepMoves_)
-            if (!runner->MoveEndOf(id).Ended()) return true;
+            if (!runner->MoveEndOf(id).Ended() &&
+                std::find(homingMoves_.begin(), homingMoves_.end(), id) == homingMoves_.end())
+                return true;
         return false;
     }
 
@@ -809,8 +1034,8 @@ protected:
                      placeText(astro.Alpha_Apparent, astro.Delta_Apparent) + " for " + placeText(ra, dec) + ")");
     }
 
-    // Every slew and park of the step ended with one end event: the end of
-    // a slew or a park, or the slew-refused event (a move lost with the
+    // Every slew, park and homing of the step ended with one end event: the
+    // end of a slew, a park or a homing, or the slew-refused event (a move lost with the
     // connection or past its bound raises other events and is not counted).
     void checkEndEvents() {
         std::size_t expected = 0;
@@ -825,7 +1050,8 @@ protected:
             const auto ev = eventList();
             std::size_t n = 0;
             for (std::size_t i = eventsAtStep_; i < ev.size(); ++i)
-                n += ev[i] == "OnEndSlew" || ev[i] == "OnEndPark" || ev[i] == "OnStartSlewError";
+                n += ev[i] == "OnEndSlew" || ev[i] == "OnEndPark" || ev[i] == "OnStartSlewError" ||
+                     ev[i] == "OnEndFindHome";
             return n;
         };
         serveUntil([&] { return ends() >= expected; }, std::chrono::seconds(5));
@@ -870,6 +1096,13 @@ protected:
                  "move " + std::to_string(id) + " (" + OrderName(e.Order) + ") has no end" +
                      (ended ? " (the mount is no longer moving)" : " after " + std::to_string(kMoveBound.count()) + " ms") +
                      "; status " + status() + ", " + velocities());
+    }
+
+    std::optional<TGlobalStatus> statusAtTake(std::uint64_t id) {
+        std::lock_guard g(lock);
+        const auto it = statusAtTake_.find(id);
+        if (it == statusAtTake_.end()) return std::nullopt;
+        return it->second;
     }
 
     bool orderTaken(std::uint64_t id) {
@@ -1096,12 +1329,13 @@ protected:
     const char* mountName() const {
         return mount_ == Altaz_Mount ? "alt-az" : mount_ == Equatorial_GermanMount ? "German" : "fork";
     }
-    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
-    int uniformInt(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(*draw_); }
+    int uniformInt(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(*draw_); }
 
     // Plays the seeds; the number of sequences played.
     int playSeeds(TMountType mount, const std::vector<std::uint64_t>& seeds, int steps) {
         int played = 0;
+
         for (std::uint64_t s : seeds) {
             playSequence(s, mount, steps);
             ++played;
@@ -1112,6 +1346,10 @@ protected:
     std::uint64_t seed_ = 0;
     TMountType mount_ = Equatorial_GermanMount;
     std::mt19937_64 rng_;
+    // The homing and pier steps draw from a generator of their own, so that
+    // a seed plays the other steps as it always did, with these in between.
+    std::mt19937_64 homingRng_;
+    std::mt19937_64* draw_ = &rng_;
     std::vector<std::string> steps_;
     int failures_ = 0;
     bool limitOn_ = false;
@@ -1121,6 +1359,13 @@ protected:
     std::vector<std::uint64_t> stepMoves_;
     std::size_t eventsAtStep_ = 0;
     bool clientBreach_ = false;
+    // The drives' clock; slower during homing moves.
+    std::shared_ptr<DrivePace> pace_;
+    static constexpr double kHomingPace = 10.0;
+    // This sequence calibrated the rings (a find-home has a place to find).
+    bool calibrated_ = false;
+    std::vector<std::uint64_t> homingMoves_;
+    std::map<std::uint64_t, TGlobalStatus> statusAtTake_;
 };
 
 #ifdef ZARVIK_STORM_TSAN

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "axis_control/axis/ion_module_drive.h"
 #include "foundations/astro/angle_units.h"
@@ -29,6 +33,52 @@ inline sim::SimulatedDrive::Options DriveAtPace(double Factor) {
             return duration<double>(steady_clock::now().time_since_epoch()).count() * Factor;
         };
     return o;
+}
+
+// A drive clock whose pace may change while the drives run (shared by
+// both): it goes on from where it stood, never back.
+class DrivePace {
+public:
+    explicit DrivePace(double Factor) : factor_(Factor), wall_(WallSeconds()), drive_(wall_ * Factor) {}
+    double Now() const {
+        std::lock_guard g(lock_);
+        return drive_ + (WallSeconds() - wall_) * factor_;
+    }
+    void Set(double Factor) {
+        std::lock_guard g(lock_);
+        const double w = WallSeconds();
+        drive_ += (w - wall_) * factor_;
+        wall_ = w;
+        factor_ = Factor;
+    }
+
+private:
+    static double WallSeconds() {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    }
+    mutable std::mutex lock_;
+    double factor_, wall_, drive_;
+};
+
+inline sim::SimulatedDrive::Options DriveAtPace(const std::shared_ptr<DrivePace>& Pace) {
+    sim::SimulatedDrive::Options o;
+    o.clock = [Pace] { return Pace->Now(); };
+    return o;
+}
+
+// The reference marks of a distance-coded ring as the drive's encoder reads
+// them (150 ring, 2000 counts a mark unit): the distances of its sectors in
+// their order (501, 499, 502, 498, ... units), over and over, from `From`
+// counts to `To`. Any two marks in a row name a sector.
+inline std::vector<std::int32_t> RingReferenceMarks(std::int64_t From, std::int64_t To) {
+    std::vector<std::int32_t> marks;
+    std::int64_t at = From;
+    for (std::uint32_t k = 0; at <= To; k = (k + 1) % 48) {
+        marks.push_back(static_cast<std::int32_t>(at));
+        at += 2000 * static_cast<std::int64_t>(k % 2 == 0 ? 501 + k / 2 : 499 - (k - 1) / 2);
+    }
+    return marks;
 }
 
 class SimulatedDrivesHarness : public RunnerHarness {
