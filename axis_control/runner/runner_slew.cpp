@@ -28,7 +28,10 @@ std::int32_t DestinationCount(double Counts, const char* AxisText) {
     const double r = std::nearbyint(Counts);
     if (!std::isfinite(r) || r < double(std::numeric_limits<std::int32_t>::min()) ||
         r > double(std::numeric_limits<std::int32_t>::max()))
-        throw ExceptionASTRO(RunnerFmt("Destination codeur %s non valide (%g) : pointage refusé !", AxisText, Counts));
+        throw ExceptionASTRO(platform::toldFormat(
+            TAxisThreadRunner::kRunnerTexts,
+            QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Destination codeur %1 non valide (%2) : pointage refusé !"),
+            {AxisText, RunnerFmt("%g", Counts)}));
     return static_cast<std::int32_t>(r);
 }
 
@@ -161,7 +164,7 @@ TDateTime TAxisThreadRunner::CheckSlewDestination(double RA, double Dec) {
         minElevation = GeneralParameters.ELEV_Min_rad;
     }
     if (const auto refusal = ElevationRefusal(checkElevation, FDestination_ELV, minElevation)) {
-        RunnerLogError(*refusal);
+        RunnerLogError(refusal->French);
         throw ExceptionASTRO(*refusal);
     }
     return now;

@@ -38,8 +38,10 @@ constexpr float kPierSideDecLimit = 1.5184364f;
 constexpr int kPhasingTrials = 12;
 constexpr double kPhasingStepDeg = 30.0;
 
-const char kNoBoxData[] = "Echec du démarrage avec les capteurs de position absolus";
-const char kBoxDataInvalid[] = "Erreur initialisation : senseur de gravité, données non valides !";
+const char kNoBoxData[] =
+    QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Echec du démarrage avec les capteurs de position absolus");
+const char kBoxDataInvalid[] =
+    QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Erreur initialisation : senseur de gravité, données non valides !");
 
 std::string SideText(TGermanSide Side) {
     std::string s;
@@ -290,7 +292,11 @@ void TAxisThreadRunner::EnsureAccelerometerClient() {
     if (FAbsolutePosAccel) return;
     const std::string address = SnapshotGeneralParameters().AbsAccelePosParams.IPStr;
     const auto ip = IPStrToU32(address);
-    if (!ip) throw std::runtime_error("Adresse du boîtier des accéléromètres non valide : \"" + address + "\"");
+    if (!ip)
+        throw platform::ETold(platform::toldFormat(
+            kRunnerTexts,
+            QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Adresse du boîtier des accéléromètres non valide : \"%1\""),
+            {address}));
     FAbsolutePosAccel = std::make_unique<TTalkerTCPAccelero>(*ip, AcceleroLinkSettings);
 }
 
@@ -310,8 +316,10 @@ void TAxisThreadRunner::TakeAccelerometerAttitude() {
     FComputedAcceAbs.RelHumidityO = raw.RH;
     // A reading the attitude refused (length 0, or far from one g) gives no
     // angle a motor phase could be set from.
-    if (!FComputedAcceAbs.DataValid)
-        throw std::runtime_error(std::string(kBoxDataInvalid) + " (" + FComputedAcceAbs.ErrorStr + ")");
+    if (!FComputedAcceAbs.DataValid) {
+        const std::string detail = " (" + FComputedAcceAbs.ErrorStr + ")";
+        throw platform::ETold({kBoxDataInvalid + detail, platform::uiText(kRunnerTexts, kBoxDataInvalid) + detail});
+    }
 }
 
 void TAxisThreadRunner::StartAccelerometerSystem(float& Phase1, float& Phase2, TGermanSide& Side, double& RA,
@@ -345,7 +353,7 @@ void TAxisThreadRunner::StartFromAccelerometers(bool SetPhase) {
         FAbsolutePosAccel->GetImmediateDatas();
     } catch (const std::exception& e) {
         if (SetPhase) throw;
-        Global_ErrorDisp(e.what());
+        Global_ErrorDisp(ShownError(e));
     }
     TakeAccelerometerAttitude();
     if (SetPhase) {

@@ -115,8 +115,10 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
             LabelStatusAxe1->setText(tr("Déconnecté"));
             LabelStatusAxe2->setText(tr("Déconnecté"));
             PublishActivity(false);
-            const std::string text = std::string("Réglages des axes invalides : ") + e.what();
-            AddLogMode(text, ErrorMessageLog);
+            AddLogMode(std::string("Réglages des axes invalides : ") + e.what(), ErrorMessageLog);
+            const std::string text = tr("Réglages des axes invalides : %1")
+                                         .arg(QString::fromStdString(TAxisThreadRunner::ShownError(e)))
+                                         .toStdString();
             if (!WaitInitComplete) ShowFront(text);
             return WaitInitComplete ? text : std::string();
         }
@@ -181,7 +183,8 @@ std::string TMainForm::DoConnect(bool WaitInitComplete) {
     if (!AxisThreadRunner)
         return FEndedRunnerError.empty() ? tr("La connexion a été fermée pendant le démarrage !").toStdString()
                                          : FEndedRunnerError;
-    std::string error = AxisThreadRunner->ErrorMessage();
+    // The client's error, as the operator would read it.
+    std::string error = AxisThreadRunner->ErrorMessageShown();
     if (!started && error.empty()) error = tr("Le démarrage de la monture n'a pas abouti dans le temps imparti !").toStdString();
     if (!error.empty()) {
         std::unique_ptr<TAxisThreadRunner> failed = std::move(AxisThreadRunner);
@@ -237,7 +240,7 @@ void TMainForm::WaitDisconnect() {
 void TMainForm::AxisThreadRunnerTerminate(TAxisThreadRunner& Sender) {
     try {
         if (AxisThreadRunner.get() != &Sender) return;
-        const std::string error = Sender.ErrorMessage();
+        const std::string error = Sender.ErrorMessageShown();
         FEndedRunnerError = error;
         if (!error.empty()) Connected = false;
         // DisconnectMount frees the thread it ended itself.
@@ -249,7 +252,7 @@ void TMainForm::AxisThreadRunnerTerminate(TAxisThreadRunner& Sender) {
         Connected = false;
         TimerMain->stop();
         PublishActivity(false);
-        if (!error.empty()) ShowFront(TAxisThreadRunner::ShownText(error));
+        if (!error.empty()) ShowFront(error);
     } catch (...) {
     }
 }

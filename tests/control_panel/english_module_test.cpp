@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/order_rules.h"
+#include "foundations/astro/angle_units.h"
 #include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/dialogs/ip_changer_network.h"
 #include "control_panel/position_view/display_pos_tel.h"
@@ -222,13 +224,69 @@ TEST_F(EnglishModuleTest, CoreQuestionsAndBoxesFollowTheLanguage) {
     fs::remove_all(folder);
 }
 
+// The command thread's refusals reach the operator's box in the interface
+// language, a row of the order table as well as a refusal built with its
+// figures; the clients and the log keep the French.
+TEST_F(EnglishModuleTest, RefusalsOfTheCommandThreadAreEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    startDrives();
+    TMainForm& w = makeWindow();
+    connectReady(w);
+    TAxisThreadRunner& r = *w.AxisThreadRunner;
+    const auto refusalShown = [&](const std::function<void()>& order) {
+        const std::size_t before = prompt.questions().size();
+        order();
+        EXPECT_TRUE(serveUntil([&] { return prompt.questions().size() > before; }));
+        return prompt.questions().size() > before ? prompt.questions().back() : std::string();
+    };
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+        GeneralParameters.ELEV_Min_rad = 89.5 * kDegToRad;
+    }
+    const std::string low = refusalShown([&] { r.MoveTo(0.0, -1.2); });
+    const std::regex englishText(R"(The requested slew position is below the elevation limit \(-?[0-9.]+°<89\.5°\)!)");
+    EXPECT_TRUE(std::regex_match(low, englishText)) << low;
+    EXPECT_EQ(r.NonFatalMessage().rfind("La coordonnée de pointage sollicité est en dessous de la hauteur limite (", 0),
+              0u)
+        << r.NonFatalMessage();
+    // A parked mount: the table refuses the slew.
+    r.GlobalStatus = Gstat_Parked;
+    EXPECT_EQ(refusalShown([&] { r.MoveTo(0.0, 0.5); }), "Mount parked: only unparking is allowed!");
+    EXPECT_EQ(r.NonFatalMessage(), "Monture parquée : seul le déparking est permis !");
+    TGlobalStatus parked = Gstat_Parked;
+    r.GlobalStatus.compare_exchange_strong(parked, Gstat_Tracking);
+}
+
+// Every refusal of the order table, as the command thread's refusal carries
+// it to the box, has its English.
+TEST(ShownTexts, EveryRefusalOfTheOrderTableIsShownInEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    std::vector<std::string> refusals;
+    for (const TStateRule& r : kStateRules) refusals.emplace_back(r.Refusal);
+    for (const TOnlyInState& r : kOnlyInState) refusals.emplace_back(r.Refusal);
+    std::string unknown;
+    ASSERT_EQ(OrderVerdict(Gstat_Tracking, static_cast<TOrderExec>(kOrderCount), &unknown), TOrderVerdict::Refused);
+    refusals.push_back(unknown);
+    std::vector<std::string> french;
+    for (const std::string& r : refusals)
+        if (ExceptionASTRO(r).Shown() == r) french.push_back(r);
+    EXPECT_EQ(french, std::vector<std::string>{});
+}
+
 // Every call below the control panel that shows a text to a person gives it
 // a text marked for translation: a French literal handed straight to a box
-// or a question would reach an English operator untranslated.
+// or a question, or built into a refusal the operator is shown, would reach
+// an English operator untranslated; so would an exception's what() (the
+// French of the logs) handed to a box instead of its shown text.
 TEST(ShownTexts, EveryLiteralTheCoreShowsIsMarkedForTranslation) {
     namespace fs = std::filesystem;
     const fs::path root(ZARVIK_SOURCE_DIR);
-    const std::regex call(R"((askYesNoOnMainThread|showMessageOnMainThread|Global_ErrorDisp|ErrorMessageBox|InfoMessageBox|askYesNo|showMessage)\s*\()");
+    const std::regex call(
+        R"((askYesNoOnMainThread|showMessageOnMainThread|Global_ErrorDisp|ErrorMessageBox|InfoMessageBox|askYesNo|showMessage|ExceptionASTRO|ETold)\s*\()");
+    const std::regex shows(R"(^(askYesNoOnMainThread|showMessageOnMainThread|Global_ErrorDisp|ErrorMessageBox|InfoMessageBox|askYesNo|showMessage)\b)");
     const std::regex declaration(R"((void|bool|std::string)\s+[\w:]*$)");
     const std::regex wordy(R"("[^"]*[A-Za-z]{2}[^"]*")");
     std::vector<std::string> unmarked;
@@ -265,7 +323,9 @@ TEST(ShownTexts, EveryLiteralTheCoreShowsIsMarkedForTranslation) {
                     }
                 }
                 const std::string args = text.substr(open, end - open);
-                if (std::regex_search(args, wordy) && args.find("QT_TRANSLATE_NOOP") == std::string::npos) {
+                const bool literal = std::regex_search(args, wordy) && args.find("QT_TRANSLATE_NOOP") == std::string::npos;
+                const bool what = std::regex_search(it->str(), shows) && args.find(".what()") != std::string::npos;
+                if (literal || what) {
                     const auto line = std::count(text.begin(), text.begin() + static_cast<long>(open), '\n') + 1;
                     unmarked.push_back(fs::relative(path, root).string() + ":" + std::to_string(line));
                 }
