@@ -17,6 +17,7 @@
 #include "control_panel/dialogs/ip_changer_network.h"
 #include "control_panel/position_view/display_pos_tel.h"
 #include "control_panel/dialogs/setup_startup_mount.h"
+#include "control_panel/main_window/main_ascom_host.h"
 #include "main_form_fixture.h"
 #include "moving_targets/minor_bodies/minor_body_catalogues.h"
 #include "moving_targets/minor_bodies/mpc_fixture.h"
@@ -257,6 +258,50 @@ TEST_F(EnglishModuleTest, RefusalsOfTheCommandThreadAreEnglish) {
     EXPECT_EQ(r.NonFatalMessage(), "Monture parquée : seul le déparking est permis !");
     TGlobalStatus parked = Gstat_Parked;
     r.GlobalStatus.compare_exchange_strong(parked, Gstat_Tracking);
+}
+
+// What a connection attempt answers and shows speaks the interface language:
+// settings no drive can run with (the panel's box and a client's answer),
+// and a client's connect held beyond its bound while the start-up goes on.
+TEST_F(EnglishModuleTest, ConnectionAttemptTextsAreEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    {
+        TMainForm& w = makeWindow();
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            HardwareParametersAxis2.ParamsMiscION.NbStepsPerTour = 0;
+        }
+        const std::string answer = w.DoConnect(true);
+        EXPECT_EQ(answer.rfind("Invalid axis settings: ", 0), 0u) << answer;
+        EXPECT_EQ(w.DoConnect(false), "");
+        ASSERT_EQ(frontMessages.size(), 1u);
+        EXPECT_EQ(frontMessages[0], answer);
+        window.reset();
+    }
+    startDrives();
+    TMainFormHooks hooks;
+    hooks.MessageFront = [this](const std::string& text) { frontMessages.push_back(text); };
+    hooks.RunnerSleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 40)); };
+    hooks.DriveFactory = [](int) -> std::unique_ptr<TAxisDrive> {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        return std::make_unique<TIONModuleDrive>();
+    };
+    window = std::make_unique<TMainForm>(std::move(hooks));
+    TMainForm& w = *window;
+    auto host = MakeMainFormTelescopeHost(w, std::chrono::milliseconds(1000));
+    std::string answer;
+    std::atomic<bool> answered{false};
+    std::thread client([&] {
+        answer = host->DoConnect(true);
+        answered = true;
+    });
+    ASSERT_TRUE(serveUntil([&] { return answered.load(); }, std::chrono::seconds(20)));
+    client.join();
+    EXPECT_EQ(answer,
+              "the connection did not complete within the allowed time (1 s): the panel may be waiting for an answer "
+              "from the operator");
+    ASSERT_TRUE(serveUntil([&] { return w.ConnectionComplete(); }, std::chrono::seconds(60)));
 }
 
 // Every refusal of the order table, as the command thread's refusal carries
