@@ -239,9 +239,12 @@ void TAxisThreadRunner::Check_Axis_are_OK() {
             const TAxisInfosData& infos = axis == 1 ? i1 : i2;
             if (!infos.EventStatus.MotionError) continue;
             EmergencyErrorBreak();
-            throw std::runtime_error(RunnerFmt("!! ERREUR !! Contrôleur (%s) : problème de dépassement de l'erreur de "
-                                               "trajectoire admissible (choc ou butée ?) !",
-                                               AxisRecordName(axis).c_str()));
+            throw platform::ETold(platform::toldFormat(
+                kRunnerTexts,
+                QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                  "!! ERREUR !! Contrôleur (%1) : problème de dépassement de l'erreur de trajectoire "
+                                  "admissible (choc ou butée ?) !"),
+                {AxisRecordName(axis)}));
         }
     }
     RunnerLog("Boucle d'asservissement validée");

@@ -120,7 +120,8 @@ struct TAxisThreadRunner::TEquatorialSlewTarget {
 void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA, double Dec, bool ImposeSide,
                                    TGermanSide Side, std::int32_t& Destination1, std::int32_t& Destination2) {
     const TDateTime now = CheckSlewDestination(RA, Dec);
-    if (!Faxis_1.load() || !Faxis_2.load()) throw std::runtime_error("MoveToAxes : axes non connectés");
+    if (!Faxis_1.load() || !Faxis_2.load())
+        throw std::runtime_error(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "MoveToAxes : axes non connectés"));
     bool modelEnabled = false;
     TGermanSide current = UnknowSideOfPier;
     {
@@ -462,7 +463,9 @@ bool TAxisThreadRunner::MoveToExe(bool FlipOtherSide, double RA, double Dec) {
     } catch (const EIONError& e) {
         throw EIONError(std::string("MoveToExe error : ") + e.what());
     } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("MoveToExe error : ") + e.what());
+        const char* text = QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "MoveToExe error : %1");
+        throw platform::ETold(
+            {platform::frenchFormat(text, {e.what()}), platform::uiFormat(kRunnerTexts, text, {ShownError(e)})});
     }
 }
 

@@ -157,7 +157,8 @@ void TAxisThreadRunner::StartMarksOrRecovery() {
         AskContinueInitOnMarks();
     else
         AskContinueInitOnRecovery();
-    if (!FProceed_Init.load()) throw std::runtime_error("Initialisation abandonnée !");
+    if (!FProceed_Init.load())
+        throw std::runtime_error(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Initialisation abandonnée !"));
     UseRunnerPauses();
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
@@ -220,8 +221,9 @@ void TAxisThreadRunner::StartAutoPhasing() {
     UseRunnerPauses();
     int axisError = 1;
     if (!Perform_Newphasing(axisError))
-        throw std::runtime_error(RunnerFmt("Echec du phasing des axes (%s) !",
-                                           AxisCoordinateName(axisError, FParamInit.GenParam.MounType).c_str()));
+        throw platform::ETold(platform::toldFormat(
+            kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Echec du phasing des axes (%1) !"),
+            {AxisCoordinateName(axisError, FParamInit.GenParam.MounType)}));
     LoadPointingModelForSide(WestSideOfPier);
     Faxis_1.load()->SetMaxErrorMotion_If_Set();
     Faxis_2.load()->SetMaxErrorMotion_If_Set();
@@ -400,7 +402,9 @@ void TAxisThreadRunner::ForceReSyncAccelerometers() {
         RetrieveInfosAbsPos(acc);
         TAxisInfosData i1, i2;
         RetrieveInfosAXIS(i1, i2);
-        if (!acc.DataValid) throw std::runtime_error("attitude des accéléromètres non valide");
+        if (!acc.DataValid)
+            throw std::runtime_error(
+                QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "attitude des accéléromètres non valide"));
         TReferenceAstro_Pos ref;
         ref.DateRef = i1.DateUTC;
         ref.Alpha_App = HourAngleNow2Pi(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, acc.AHCalcul);

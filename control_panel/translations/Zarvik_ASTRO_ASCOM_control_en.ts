@@ -345,6 +345,50 @@
         <source>Erreur : ne peut obtenir les données des accéléromètres, vérifiez la connection !</source>
         <translation>Error: cannot get the accelerometer data, check the connection!</translation>
     </message>
+    <message>
+        <source>!! ERREUR !! Contrôleur (%1) : problème de dépassement de l&apos;erreur de trajectoire admissible (choc ou butée ?) !</source>
+        <translation>!! ERROR !! Controller (%1): the allowed trajectory error was exceeded (a shock or an end stop?)!</translation>
+    </message>
+    <message>
+        <source>Erreur fatale : pas de redémarrage possible, le processus de suivi est terminé</source>
+        <translation>Fatal error: no restart possible, the tracking process has ended</translation>
+    </message>
+    <message>
+        <source>Erreur fatale : pas de redémarrage aprés %1 sec</source>
+        <translation>Fatal error: no restart after %1 s</translation>
+    </message>
+    <message>
+        <source>Erreur fatale : le redémarrage automatique a échoué</source>
+        <translation>Fatal error: the automatic restart failed</translation>
+    </message>
+    <message>
+        <source>MoveToAxes : axes non connectés</source>
+        <translation>MoveToAxes: axes not connected</translation>
+    </message>
+    <message>
+        <source>MoveToExe error : %1</source>
+        <translation>MoveToExe error: %1</translation>
+    </message>
+    <message>
+        <source>Initialisation abandonnée !</source>
+        <translation>Initialisation abandoned!</translation>
+    </message>
+    <message>
+        <source>Echec du phasing des axes (%1) !</source>
+        <translation>Phasing of the axes failed (%1)!</translation>
+    </message>
+    <message>
+        <source>attitude des accéléromètres non valide</source>
+        <translation>invalid accelerometer attitude</translation>
+    </message>
+    <message>
+        <source>correction non finie</source>
+        <translation>correction not finite</translation>
+    </message>
+    <message>
+        <source>[%1-&gt;%2] : axe non connecté !</source>
+        <translation>[%1-&gt;%2]: axis not connected!</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TDLGFormWaitSatellite</name>

@@ -304,6 +304,25 @@ TEST_F(EnglishModuleTest, ConnectionAttemptTextsAreEnglish) {
     ASSERT_TRUE(serveUntil([&] { return w.ConnectionComplete(); }, std::chrono::seconds(60)));
 }
 
+// A start-up the operator declines ends the connection with its reason in the
+// interface language (the command thread's error text keeps the French).
+TEST_F(EnglishModuleTest, ADeclinedStartUpEndsWithItsReasonInEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    TMainForm& w = makeWindow();
+    startDrives();
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.startupMount = Use_Marks;
+    }
+    prompt.scriptAnswers({false});
+    ASSERT_EQ(w.DoConnect(false), "");
+    ASSERT_TRUE(serveUntil([&] { return !frontMessages.empty(); }));
+    ASSERT_FALSE(prompt.questions().empty());
+    EXPECT_EQ(prompt.questions()[0].rfind("Warning", 0), 0u) << prompt.questions()[0];
+    EXPECT_EQ(frontMessages.back(), "Initialisation abandoned!");
+}
+
 // Every refusal of the order table, as the command thread's refusal carries
 // it to the box, has its English.
 TEST(ShownTexts, EveryRefusalOfTheOrderTableIsShownInEnglish) {
@@ -330,7 +349,10 @@ TEST(ShownTexts, EveryLiteralTheCoreShowsIsMarkedForTranslation) {
     namespace fs = std::filesystem;
     const fs::path root(ZARVIK_SOURCE_DIR);
     const std::regex call(
-        R"((askYesNoOnMainThread|showMessageOnMainThread|Global_ErrorDisp|ErrorMessageBox|InfoMessageBox|askYesNo|showMessage|ExceptionASTRO|ETold)\s*\()");
+        R"((askYesNoOnMainThread|showMessageOnMainThread|Global_ErrorDisp|ErrorMessageBox|InfoMessageBox|askYesNo|showMessage|ExceptionASTRO|ETold|std::runtime_error)\s*\()");
+    // The command thread's errors end in its error text, which the panel
+    // shows; elsewhere a plain error is the caller's to word.
+    const std::regex plainError(R"(^std::runtime_error)");
     const std::regex shows(R"(^(askYesNoOnMainThread|showMessageOnMainThread|Global_ErrorDisp|ErrorMessageBox|InfoMessageBox|askYesNo|showMessage)\b)");
     const std::regex declaration(R"((void|bool|std::string)\s+[\w:]*$)");
     const std::regex wordy(R"("[^"]*[A-Za-z]{2}[^"]*")");
@@ -350,6 +372,9 @@ TEST(ShownTexts, EveryLiteralTheCoreShowsIsMarkedForTranslation) {
                 const std::size_t lineStart = text.rfind('\n', static_cast<std::size_t>(it->position())) + 1;
                 const std::string before = text.substr(lineStart, static_cast<std::size_t>(it->position()) - lineStart);
                 if (std::regex_search(before, declaration)) continue;
+                if (std::regex_search(it->str(), plainError) &&
+                    path.string().find("/axis_control/runner/") == std::string::npos)
+                    continue;
                 // The arguments, up to the closing parenthesis (strings skipped).
                 int depth = 1;
                 bool inString = false;
