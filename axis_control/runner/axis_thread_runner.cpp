@@ -448,7 +448,7 @@ void TAxisThreadRunner::AskContinueInitOnRecovery() {
 void TAxisThreadRunner::ShowNonFatalError(const std::string& Shown) { platform::askYesNoOnMainThread(Shown); }
 
 std::string TAxisThreadRunner::ShownError(const std::exception& E) {
-    if (dynamic_cast<const platform::ETold*>(&E)) return platform::shownError(E);
+    if (const auto* told = dynamic_cast<const platform::ETold*>(&E)) return told->Shown();
     return ShownText(E.what());
 }
 
