@@ -5257,6 +5257,25 @@
     </message>
 </context>
 <context>
+    <name>zarvik::T_IONModule</name>
+    <message>
+        <source>pas de réponse du système sur le port COM %1 !</source>
+        <translation>no answer from the system on COM port %1!</translation>
+    </message>
+    <message>
+        <source>Le port COM %1 ne peut être ouvert !</source>
+        <translation>COM port %1 cannot be opened!</translation>
+    </message>
+    <message>
+        <source>Erreur inconnue sur le port COM %1 !</source>
+        <translation>Unknown error on COM port %1!</translation>
+    </message>
+    <message>
+        <source>erreur de connexion (êtes vous sur que la monture est alimentée ?) -&gt; %1 !</source>
+        <translation>connection error (are you sure the mount is powered?) -&gt; %1!</translation>
+    </message>
+</context>
+<context>
     <name>zarvik::ZarvikApplication</name>
     <message>
         <source>Exception inconnue</source>

@@ -323,6 +323,21 @@ TEST_F(EnglishModuleTest, ADeclinedStartUpEndsWithItsReasonInEnglish) {
     EXPECT_EQ(frontMessages.back(), "Initialisation abandoned!");
 }
 
+// A drive that does not answer the connection: the panel's box names it in
+// the interface language.
+TEST_F(EnglishModuleTest, ADriveThatDoesNotAnswerIsToldInEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    TMainForm& w = makeWindow();
+    startDrives(false);
+    ASSERT_EQ(w.DoConnect(false), "");
+    ASSERT_TRUE(serveUntil([&] { return !frontMessages.empty(); }, std::chrono::seconds(60)));
+    const std::string& box = frontMessages.back();
+    EXPECT_EQ(box.rfind("[InitModule->", 0), 0u) << box;
+    EXPECT_NE(box.find("] : connection error (are you sure the mount is powered?) -> "), std::string::npos) << box;
+    EXPECT_FALSE(std::regex_search(box, std::regex("[éèêàâçùûôî]|\\b(erreur|connexion|monture)\\b"))) << box;
+}
+
 // Every refusal of the order table, as the command thread's refusal carries
 // it to the box, has its English.
 TEST(ShownTexts, EveryRefusalOfTheOrderTableIsShownInEnglish) {
