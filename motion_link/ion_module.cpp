@@ -85,6 +85,11 @@ std::string T_IONModule::FormatInitError(const std::string& text) const {
     return "[InitModule->" + AxisName + "] : " + text;
 }
 
+platform::TToldText T_IONModule::InitError(const char* frenchTemplate, std::initializer_list<std::string> args) const {
+    const platform::TToldText told = platform::toldFormat(kDriveTexts, frenchTemplate, args);
+    return {FormatInitError(told.French), FormatInitError(told.Shown)};
+}
+
 void T_IONModule::fail(const std::string& bracket, const std::string& text) const {
     throw EIONError("[" + bracket + "->" + AxisName + text);
 }
@@ -133,13 +138,17 @@ void T_IONModule::InitializeION(TInterface_COM_PMD TypeInterface, const std::str
             PMDFreeAxisInterface(hAxis);
             if (code == PMD_ERR_SerialNoAnswer) {
                 LogAxis(Format("Pas de réponse du système sur le port COM %d !", NumComPort));
-                throw EIONError(FormatInitError(Format("pas de réponse du système sur le port COM %d !", NumComPort)));
+                throw EIONError(InitError(
+                    QT_TRANSLATE_NOOP("zarvik::T_IONModule", "pas de réponse du système sur le port COM %1 !"),
+                    {std::to_string(NumComPort)}));
             }
-            const std::string text = code == PMD_ERR_InvalidSerialPort
-                                         ? Format("Le port COM %d ne peut être ouvert !", NumComPort)
-                                         : Format("Erreur inconnue sur le port COM %d !", NumComPort);
-            LogAxis(text);
-            throw EIONError(FormatInitError(text));
+            const platform::TToldText text = InitError(
+                code == PMD_ERR_InvalidSerialPort
+                    ? QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Le port COM %1 ne peut être ouvert !")
+                    : QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Erreur inconnue sur le port COM %1 !"),
+                {std::to_string(NumComPort)});
+            LogAxis(text.French);
+            throw EIONError(text);
         }
         LogAxis(Format("port COM %d ouvert", NumComPort));
     } else if (TypeInterface == Interf_ETH_ABS_Prodigy && FAxisEnmum == nAxis2 && Data_1st_Axis != nullptr) {
@@ -151,8 +160,10 @@ void T_IONModule::InitializeION(TInterface_COM_PMD TypeInterface, const std::str
         std::string message;
         if (PMDSetupAxisInterface_Ether(hAxis, 0, IPStr, message, NameAxis) != PMD_NOERROR) {
             PMDFreeAxisInterface(hAxis);
-            throw EIONError(FormatInitError(
-                "erreur de connexion (êtes vous sur que la monture est alimentée ?) -> " + message + " !"));
+            throw EIONError(InitError(
+                QT_TRANSLATE_NOOP("zarvik::T_IONModule",
+                                  "erreur de connexion (êtes vous sur que la monture est alimentée ?) -> %1 !"),
+                {message}));
         }
         LogAxis("MAC address -> " + GetMACAddress(IPStr.substr(0, IPStr.find(':'))));
     }
@@ -162,7 +173,9 @@ void T_IONModule::InitializeION(TInterface_COM_PMD TypeInterface, const std::str
     } catch (const std::exception& e) {
         const std::string last = PMDLastMessage(hAxis);
         closeLink();
-        if (!last.empty()) throw EIONError(std::string(e.what()) + " -> " + last);
+        if (!last.empty())
+            throw EIONError(
+                platform::TToldText{std::string(e.what()) + " -> " + last, platform::shownError(e) + " -> " + last});
         throw;
     }
 }

@@ -22,6 +22,7 @@
 #include "foundations/records/drive_records.h"
 #include "foundations/records/mount_records.h"
 #include "motion_link/pmd_handle.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -30,10 +31,16 @@ enum TEncoderAnneauType : std::uint8_t { RESD_NONE, RESD_150, RESD_209 };
 enum TInterpolatorType : std::uint8_t { REN_2000, REN_4000 };
 
 // Every failure of the drive object: the message is the system's own text.
-class EIONError : public std::runtime_error {
+// A drive's error: what() is the French of the logs; a told one is shown to
+// the operator in the interface language, any other as it stands.
+class EIONError : public platform::ETold {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EIONError(const std::string& French) : platform::ETold({French, French}) {}
+    explicit EIONError(const platform::TToldText& Text) : platform::ETold(Text) {}
 };
+
+// The context the drive's shown texts are marked in.
+inline constexpr const char* kDriveTexts = "zarvik::T_IONModule";
 
 // nearest(x): to the nearest integer, ties to the even one.
 double NearestEven(double x);
@@ -92,6 +99,8 @@ public:
     void LogAxis(const std::string& S) const;
     // "[InitModule->" + AxisName + "] : " + text
     std::string FormatInitError(const std::string& text) const;
+    // The same for a template marked in kDriveTexts, told both ways.
+    platform::TToldText InitError(const char* frenchTemplate, std::initializer_list<std::string> args) const;
 
     // Servo loops, filters and commutation.
     void SetCurrentLoopPI(const TCurrentLoopParam& P);

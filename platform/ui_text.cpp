@@ -42,4 +42,15 @@ std::string frenchFormat(const char* frenchTemplate, std::initializer_list<std::
     return Substitute(frenchTemplate, args);
 }
 
+TToldText toldFormat(const char* context, const char* frenchTemplate, std::initializer_list<std::string> args) {
+    return {frenchFormat(frenchTemplate, args), uiFormat(context, frenchTemplate, args)};
+}
+
+TToldText toldText(const char* context, const char* french) { return {french, uiText(context, french)}; }
+
+std::string shownError(const std::exception& e) {
+    if (const auto* told = dynamic_cast<const ETold*>(&e)) return told->Shown();
+    return e.what();
+}
+
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include "axis_control/accelerometer/accelero_log.h"
 #include "axis_control/accelerometer/box_connection.h"
 #include "platform/dispatcher.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -37,8 +38,9 @@ std::string formatAxisLine(const char* axis, const TAcceleroData& d) {
 }
 
 const char* const kImmediateReadLog = "ERREUR : ne peut lire la position absolue !";
-const char* const kImmediateReadError =
-    "Erreur : ne peut obtenir les données des accéléromètres, vérifiez la connection !";
+// Shown by the command thread, which translates it in its own context.
+const char* const kImmediateReadError = QT_TRANSLATE_NOOP(
+    "zarvik::TAxisThreadRunner", "Erreur : ne peut obtenir les données des accéléromètres, vérifiez la connection !");
 
 }  // namespace
 

@@ -359,6 +359,9 @@ bool TAxisThreadRunner::ChangeState(TGlobalStatus From, TGlobalStatus To) {
     return false;
 }
 
+ExceptionASTRO::ExceptionASTRO(const std::string& French)
+    : platform::ETold({French, TAxisThreadRunner::ShownText(French)}) {}
+
 // ---------------------------------------------------------------- errors
 
 std::string TAxisThreadRunner::ErrorMessage() const {
@@ -366,14 +369,23 @@ std::string TAxisThreadRunner::ErrorMessage() const {
     return FErrorMessage;
 }
 
-void TAxisThreadRunner::SetErrorMessage(const std::string& Text) {
+std::string TAxisThreadRunner::ErrorMessageShown() const {
+    std::lock_guard g(FErrorLock);
+    return FErrorShown;
+}
+
+void TAxisThreadRunner::SetErrorMessage(const std::string& Text, const std::string& Shown) {
+    const std::string shown = Shown.empty() ? ShownText(Text) : Shown;
     std::lock_guard g(FErrorLock);
     if (Text.empty()) return;
     // A text already there is the first cause: the new one goes after it.
-    if (FErrorMessage.empty())
+    if (FErrorMessage.empty()) {
         FErrorMessage = Text;
-    else if (FErrorMessage.find(Text) == std::string::npos)
+        FErrorShown = shown;
+    } else if (FErrorMessage.find(Text) == std::string::npos) {
         FErrorMessage += "\n" + Text;
+        FErrorShown += "\n" + shown;
+    }
 }
 
 std::string TAxisThreadRunner::NonFatalMessage() const {
@@ -433,9 +445,11 @@ void TAxisThreadRunner::AskContinueInitOnRecovery() {
                                                                       "continuer ?")));
 }
 
-void TAxisThreadRunner::ShowNonFatalError() {
-    const std::string text = ShownText(NonFatalMessage());
-    platform::askYesNoOnMainThread(text);
+void TAxisThreadRunner::ShowNonFatalError(const std::string& Shown) { platform::askYesNoOnMainThread(Shown); }
+
+std::string TAxisThreadRunner::ShownError(const std::exception& E) {
+    if (const auto* told = dynamic_cast<const platform::ETold*>(&E)) return told->Shown();
+    return ShownText(E.what());
 }
 
 std::string TAxisThreadRunner::ShownText(const std::string& French) {

@@ -64,6 +64,7 @@
 #include "foundations/logs/realtime_log.h"
 #include "foundations/records/mount_records.h"
 #include "foundations/records/satellite_pass_log.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -88,10 +89,13 @@ inline constexpr std::uint32_t WM_DISPLAY_ERROR_TEXT = 1037;
 // Delivered on the main thread (through the dispatcher's post).
 using TMainFormPost = std::function<void(std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam)>;
 
-// A target the slew planning refuses: shown, not fatal.
-class ExceptionASTRO : public std::runtime_error {
+// A target the slew planning refuses: shown, not fatal. what() is the French
+// of the logs and the clients; Shown() is what the operator reads.
+class ExceptionASTRO : public platform::ETold {
 public:
-    using std::runtime_error::runtime_error;
+    // A constant text marked in the command thread's context (kRunnerTexts).
+    explicit ExceptionASTRO(const std::string& French);
+    explicit ExceptionASTRO(const platform::TToldText& Text) : platform::ETold(Text) {}
 };
 
 // A mount that follows the sky: tracking, or tracking with guide pulses
@@ -347,8 +351,11 @@ public:
 
     // ---- Errors ----
     std::string ErrorMessage() const;
-    // An earlier, different text is kept in front of the new one.
-    void SetErrorMessage(const std::string& Text);
+    // ErrorMessage as the operator reads it, in the interface language.
+    std::string ErrorMessageShown() const;
+    // An earlier, different text is kept in front of the new one. Without
+    // Shown, Text is a marked constant (ShownText).
+    void SetErrorMessage(const std::string& Text, const std::string& Shown = {});
     // On the main thread: the error box at once. Elsewhere: queued for the
     // window and WM_DISPLAY_ERROR_TEXT posted. Never raises.
     // A constant text marked in the translation context below is shown in
@@ -361,6 +368,9 @@ public:
     // A text of the command thread (its lines each a marked French text) in
     // the interface language; unmarked lines stay as they are.
     static std::string ShownText(const std::string& French);
+    // What a person reads of an error: its told text, else ShownText(what()).
+    static std::string ShownError(const std::exception& E);
+    // The French of the last refusal (the log's, the clients').
     std::string NonFatalMessage() const;
 
     // ---- Public fields ----
@@ -480,7 +490,8 @@ private:
     void DoOnEndSlew();
     void AskContinueInitOnMarks();
     void AskContinueInitOnRecovery();
-    void ShowNonFatalError();
+    // The refusal's box, in the interface language.
+    void ShowNonFatalError(const std::string& Shown);
 
     // ---- Start-up schemes (runner_startup.cpp) ----
     void StartResume();
@@ -663,7 +674,7 @@ private:
     void SatelliteTick(THiResTimer& Sender);
     void StartSatelliteSequence();
     // Empty when the sample was applied; otherwise why the pass must end.
-    std::string ProcessSatelliteSample(int Index);
+    platform::TToldText ProcessSatelliteSample(int Index);
     // The steps of ProcessSatelliteSample.
     TLogTracSatellite RecordSatelliteSample(const TSatelliteSampleInput& In, const TSatelliteSampleSpeeds& Out,
                                             TDateTime Now);
@@ -674,10 +685,10 @@ private:
     void EndSatelliteSequence(THiResTimer& Sender);
     // Why the pass must end now (empty: it goes on): the mount or the next
     // sample below the elevation limit, or the error beyond its bound.
-    std::string SatellitePassBreach(const Tinfos_Astro_Positionner& Copy, int Index, double CorrMaxArcmin);
+    platform::TToldText SatellitePassBreach(const Tinfos_Astro_Positionner& Copy, int Index, double CorrMaxArcmin);
     // Ends the pass before its last sample: both axes stopped at once, the
     // end handed over with its reason.
-    void EndSatelliteSequenceEarly(THiResTimer& Sender, TMoveEndReason Reason, const std::string& Text);
+    void EndSatelliteSequenceEarly(THiResTimer& Sender, TMoveEndReason Reason, const platform::TToldText& Text);
     // Ends the pass after a drive fault (the fault path has stopped what
     // answers): no sample more, the pass's move ended as mount lost.
     void EndSatellitePassOnFault(THiResTimer& Sender);
@@ -772,6 +783,7 @@ private:
 
     mutable std::mutex FErrorLock;
     std::string FErrorMessage;
+    std::string FErrorShown;
     std::string FError_NonFatalMessage;
 
     // Written by the window before Start, read by the thread afterwards.
@@ -815,6 +827,7 @@ private:
     std::mutex FSatEndLock;
     TMoveEndReason FSatEndReason = TMoveEndReason::None;
     std::string FSatEndText;
+    std::string FSatEndShown;  // FSatEndText in the interface language
 
     // Satellite pass: the trajectory handed over, its timing, logs and loop state.
     TASatelliteTrackingStruc FSatelliteTrackingData;

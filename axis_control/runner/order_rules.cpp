@@ -13,11 +13,11 @@ TOrderVerdict OrderVerdict(TGlobalStatus Status, TOrderExec Order, std::string* 
         if (Refusal) *Refusal = text;
         return TOrderVerdict::Refused;
     };
-    if (Order >= kOrderCount) return refuse("Ordre inconnu : refusé !");
+    if (Order >= kOrderCount) return refuse(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Ordre inconnu : refusé !"));
     const std::uint32_t bit = OrderBit(Order);
     if (kAlwaysTakenOrders & bit) return TOrderVerdict::Taken;
     const TStateRule* row = StateRule(Status);
-    if (!row) return refuse("État de la monture inconnu : ordre refusé !");
+    if (!row) return refuse(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "État de la monture inconnu : ordre refusé !"));
     if (row->Ignored & bit) return TOrderVerdict::Ignored;
     // An order listed with states of its own is taken only in those.
     const char* onlyElsewhere = nullptr;

@@ -23,6 +23,7 @@
 
 #include "axis_control/runner/runner_orders.h"
 #include "foundations/records/mount_records.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -64,13 +65,14 @@ struct TStateRule {
     std::uint32_t Taken;
     // Dropped silently in this state (nothing for them to do).
     std::uint32_t Ignored;
-    // Why the others are refused (shown to the user and the clients).
+    // Why the others are refused (shown to the user in the interface
+    // language, to the clients in French).
     const char* Refusal;
 };
 
 namespace order_rules_detail {
-inline constexpr const char* kNotNow = "Ordre non permis dans l'état actuel de la monture !";
-inline constexpr const char* kOffline = "Monture non connectée : ordre refusé !";
+inline constexpr const char* kNotNow = QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Ordre non permis dans l'état actuel de la monture !");
+inline constexpr const char* kOffline = QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Monture non connectée : ordre refusé !");
 // A mount that tracks, rests or moves: new moves and the stop of tracking;
 // nothing of a satellite pass runs.
 inline constexpr std::uint32_t kFreeTaken =
@@ -113,16 +115,16 @@ inline constexpr TStateRule kStateRules[] = {
      order_rules_detail::kNotNow},
     // Parked: the brakes hold the axes and the loops are open; nothing to stop.
     {Gstat_Parked, OrderBits({Order_UnPark, Order_AutoRestartErr, Order_CompleteSatellitesTrack}),
-     kStopOrders | OrderBit(Order_EndSlewSatellitesPrepare), "Monture parquée : seul le déparking est permis !"},
+     kStopOrders | OrderBit(Order_EndSlewSatellitesPrepare), QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Monture parquée : seul le déparking est permis !")},
     // Braked after a fault: only the restart, which releases the brakes.
     {Gstat_Break_Emergency, OrderBits({Order_AutoRestartErr, Order_CompleteSatellitesTrack}),
      kStopOrders | OrderBit(Order_EndSlewSatellitesPrepare),
-     "Freinage d'urgence en cours : le redémarrage après erreur doit d'abord libérer les freins !"},
-    {Gstat_DisConnecting, 0, order_rules_detail::kOfflineIgnored, "Déconnexion en cours : ordre refusé !"},
+     QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Freinage d'urgence en cours : le redémarrage après erreur doit d'abord libérer les freins !")},
+    {Gstat_DisConnecting, 0, order_rules_detail::kOfflineIgnored, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Déconnexion en cours : ordre refusé !")},
     {Gstat_OFFLINE, 0, order_rules_detail::kOfflineIgnored, order_rules_detail::kOffline},
-    {Gstat_Connecting, 0, order_rules_detail::kOfflineIgnored, "Connexion en cours : ordre refusé !"},
+    {Gstat_Connecting, 0, order_rules_detail::kOfflineIgnored, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Connexion en cours : ordre refusé !")},
     {Gstat_ConnexionErr, 0, order_rules_detail::kOfflineIgnored, order_rules_detail::kOffline},
-    {Gstat_Unknown, 0, order_rules_detail::kOfflineIgnored, "État de la monture inconnu : ordre refusé !"},
+    {Gstat_Unknown, 0, order_rules_detail::kOfflineIgnored, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "État de la monture inconnu : ordre refusé !")},
 };
 
 // Orders taken only in the states listed for them, whatever the table above
@@ -133,10 +135,10 @@ struct TOnlyInState {
     const char* Refusal;
 };
 
-inline constexpr char kManualMotionRefused[] = "Mouvement manuel refusé : la monture n'est ni en suivi ni à l'arrêt !";
+inline constexpr char kManualMotionRefused[] = QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Mouvement manuel refusé : la monture n'est ni en suivi ni à l'arrêt !");
 
 inline constexpr TOnlyInState kOnlyInState[] = {
-    {Order_UnPark, Gstat_Parked, "La monture n'est pas parquée : déparking refusé !"},
+    {Order_UnPark, Gstat_Parked, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "La monture n'est pas parquée : déparking refusé !")},
     // Manual motion (hand pad, direction buttons, MoveAxis; it moves the axes
     // from the caller's thread, looked up here all the same): from a mount at
     // rest or tracking, or one already moved by hand; never over a move, a

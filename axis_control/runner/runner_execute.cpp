@@ -71,11 +71,13 @@ void TAxisThreadRunner::Execute() {
         closed = true;
         CloseDown();
     } catch (...) {
-        std::string text = "Erreur inconnue du processus de suivi";
+        std::string text = QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Erreur inconnue du processus de suivi");
+        std::string shown;
         try {
             throw;
         } catch (const std::exception& e) {
             text = e.what();
+            shown = ShownError(e);
         } catch (...) {
         }
         if (speedObjects) {
@@ -101,7 +103,7 @@ void TAxisThreadRunner::Execute() {
         }
         RunnerLogError("Processus de suivi : " + text);
         RunnerLogWarning("Exception (thread-axis) Final");
-        SetErrorMessage(text);
+        SetErrorMessage(text, shown);
         if (EventAllStarted) EventAllStarted->SetEvent();
     }
     if (FAbsolutePosAccel) FAbsolutePosAccel->StopPooling();
@@ -193,7 +195,7 @@ void TAxisThreadRunner::CompleteStartup(bool UnparkPerformed) {
             FAbsolutePosAccel->GetImmediateDatas();
             FAbsolutePosAccel->StartPooling(general.AbsAccelePosParams.PoolTimeMs);
         } catch (const std::exception& e) {
-            if (createdHere || !FAbsolutePosAccel) Global_ErrorDisp(e.what());
+            if (createdHere || !FAbsolutePosAccel) Global_ErrorDisp(ShownError(e));
         }
     }
 
@@ -237,9 +239,12 @@ void TAxisThreadRunner::Check_Axis_are_OK() {
             const TAxisInfosData& infos = axis == 1 ? i1 : i2;
             if (!infos.EventStatus.MotionError) continue;
             EmergencyErrorBreak();
-            throw std::runtime_error(RunnerFmt("!! ERREUR !! Contrôleur (%s) : problème de dépassement de l'erreur de "
-                                               "trajectoire admissible (choc ou butée ?) !",
-                                               AxisRecordName(axis).c_str()));
+            throw platform::ETold(platform::toldFormat(
+                kRunnerTexts,
+                QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                  "!! ERREUR !! Contrôleur (%1) : problème de dépassement de l'erreur de trajectoire "
+                                  "admissible (choc ou butée ?) !"),
+                {AxisRecordName(axis)}));
         }
     }
     RunnerLog("Boucle d'asservissement validée");
@@ -639,7 +644,7 @@ void TAxisThreadRunner::RefuseMove(const TPostedOrder& o, const ExceptionASTRO& 
         std::lock_guard g(FErrorLock);
         FError_NonFatalMessage = e.what();
     }
-    platform::dispatcher().invoke([this] { ShowNonFatalError(); });
+    platform::dispatcher().invoke([this, &e] { ShowNonFatalError(e.Shown()); });
     Raise(OnStartSlewError);
     RunnerLogError(std::string("Pointage, erreur : ") + e.what());
 }
@@ -676,6 +681,7 @@ void TAxisThreadRunner::PrepareSatellitePass(const TPostedOrder& o) {
         std::lock_guard g(FSatEndLock);
         FSatEndReason = TMoveEndReason::None;
         FSatEndText.clear();
+        FSatEndShown.clear();
     }
     try {
         SlewToSatelliteStart();
@@ -734,11 +740,12 @@ void TAxisThreadRunner::AbortSatelliteWait() {
 void TAxisThreadRunner::CompleteSatellitePass() {
     const TGlobalStatus from = GlobalStatus.load();
     TMoveEndReason reason;
-    std::string why;
+    std::string why, whyShown;
     {
         std::lock_guard g(FSatEndLock);
         reason = FSatEndReason;
         why = FSatEndText;
+        whyShown = FSatEndShown;
     }
     const bool aborted = FSatelliteTrackAborted.load();
     ResetIndexTrackSat();
@@ -770,7 +777,7 @@ void TAxisThreadRunner::CompleteSatellitePass() {
         FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
         Global_ErrorDisp(platform::uiFormat(
             kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Suivi du satellite interrompu : %1"),
-            {ShownText(why)}));
+            {whyShown}));
         Raise(OnCompleteSatSlew);
         return;
     }

@@ -18,7 +18,10 @@ void TAxisThreadRunner::PerformAutoRestartMountAfterError() {
     const std::uint32_t before = FRestartsEnded.load();
     OrderCompleted.ResetEvent();
     if (!PostOrder(Order_AutoRestartErr))
-        throw std::runtime_error("Erreur fatale : pas de redémarrage possible, le processus de suivi est terminé");
+        throw platform::ETold(platform::toldText(
+            kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                            "Erreur fatale : pas de redémarrage possible, le processus de suivi est "
+                                            "terminé")));
     // Waits for this restart itself (an order that was running when it was
     // posted completes first), or for the end of the thread. The main thread
     // keeps serving the command thread's events meanwhile: an event the
@@ -34,8 +37,9 @@ void TAxisThreadRunner::PerformAutoRestartMountAfterError() {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (!done)
-        throw std::runtime_error(RunnerFmt("Erreur fatale : pas de redémarrage aprés %d sec",
-                                           static_cast<int>(AutoRestartWait.count() / 1000)));
+        throw platform::ETold(platform::toldFormat(
+            kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Erreur fatale : pas de redémarrage aprés %1 sec"),
+            {std::to_string(AutoRestartWait.count() / 1000)}));
     // A restart that failed ends the command thread: the caller hears of it
     // here, at once, not only from the events that follow.
     if (!FLastRestartDone.load()) {
@@ -44,7 +48,11 @@ void TAxisThreadRunner::PerformAutoRestartMountAfterError() {
             std::lock_guard g(FErrorLock);
             text = FLastRestartError;
         }
-        throw std::runtime_error(text.empty() ? "Erreur fatale : le redémarrage automatique a échoué" : text);
+        if (text.empty())
+            throw platform::ETold(platform::toldText(
+                kRunnerTexts,
+                QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Erreur fatale : le redémarrage automatique a échoué")));
+        throw platform::ETold({text, ShownText(text)});
     }
 }
 

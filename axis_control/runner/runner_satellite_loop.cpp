@@ -111,6 +111,7 @@ void TAxisThreadRunner::EndSatellitePassOnFault(THiResTimer& Sender) {
         std::lock_guard g(FSatEndLock);
         FSatEndReason = TMoveEndReason::MountLost;
         FSatEndText = DriveFaultText();
+        FSatEndShown = ShownText(FSatEndText);
     }
     FMoveEnds.End(FSatelliteMoveId.load(), TMoveEndReason::MountLost, DriveFaultText());
     AddLogMode("[Satellites timer] Passage interrompu : défaut de contrôleur", ErrorMessageLog);
@@ -169,7 +170,7 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
     const int i = FindexSpeedTableSat.load();
     if (i == FindexSpeedTableSatPrev.load()) return;  // between two samples (never at the start)
     if (i >= 0 && i < n - 1) {
-        std::string breach;
+        platform::TToldText breach;
         try {
             breach = ProcessSatelliteSample(i);
         } catch (...) {
@@ -177,7 +178,7 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
             throw;
         }
         logStart();
-        if (!breach.empty()) EndSatelliteSequenceEarly(Sender, TMoveEndReason::Stopped, breach);
+        if (!breach.French.empty()) EndSatelliteSequenceEarly(Sender, TMoveEndReason::Stopped, breach);
     } else {
         logStart();
         EndSatelliteSequence(Sender);
@@ -207,7 +208,7 @@ void TAxisThreadRunner::StartSatelliteSequence() {
     FSatelliteTrackAborted = false;
 }
 
-std::string TAxisThreadRunner::ProcessSatelliteSample(int Index) {
+platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index) {
     const TDateTime now = NowUTC();
     ++FindexPidSat;
     FindexSpeedTableSatPrev = Index;
@@ -231,7 +232,7 @@ std::string TAxisThreadRunner::ProcessSatelliteSample(int Index) {
         gains.CorrMaxArcmin = SatelliteCorrMaxArcmin;
         definer = GeneralParameters.GermanSetup.GermanSideDefineEncDir;
     }
-    if (std::string breach = SatellitePassBreach(copy, Index, gains.CorrMaxArcmin); !breach.empty()) {
+    if (platform::TToldText breach = SatellitePassBreach(copy, Index, gains.CorrMaxArcmin); !breach.French.empty()) {
         --FindexPidSat;  // nothing of this sample was applied
         return breach;
     }
@@ -367,7 +368,7 @@ void TAxisThreadRunner::WriteSatelliteTimerLine(int Index, TDateTime Now, const 
     }
 }
 
-std::string TAxisThreadRunner::SatellitePassBreach(const Tinfos_Astro_Positionner& Copy, int Index,
+platform::TToldText TAxisThreadRunner::SatellitePassBreach(const Tinfos_Astro_Positionner& Copy, int Index,
                                                    double CorrMaxArcmin) {
     bool checkElevation = false;
     double limit = 0.0;
@@ -391,8 +392,10 @@ std::string TAxisThreadRunner::SatellitePassBreach(const Tinfos_Astro_Positionne
             ahead = std::min(ahead, samples[static_cast<std::size_t>(k)].Elevation);
     }
     if (Copy.HauteurApp < limit || ahead < limit)
-        return RunnerFmt("hauteur limite atteinte (monture %1.1f°, limite %1.1f°)", Copy.HauteurApp * kRadToDeg,
-                         limit * kRadToDeg);
+        return platform::toldFormat(
+            kRunnerTexts,
+            QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "hauteur limite atteinte (monture %1°, limite %2°)"),
+            {RunnerFmt("%1.1f", Copy.HauteurApp * kRadToDeg), RunnerFmt("%1.1f", limit * kRadToDeg)});
     // Beyond SeuilArcMax the loop no longer corrects and nothing brings the
     // mount back: the error may reach twice that, or twice the error the pass
     // started with when the mount was still catching up at its first sample,
@@ -401,13 +404,15 @@ std::string TAxisThreadRunner::SatellitePassBreach(const Tinfos_Astro_Positionne
     if (FindexPidSat == 0) FSatStartError = std::isfinite(err) ? err : 0.0;
     const double bound = 2.0 * std::max(ArcsecToRad(CorrMaxArcmin * 60.0), FSatStartError);
     if (!std::isfinite(err) || err > bound)
-        return RunnerFmt("écart au satellite de %1.1f' au-delà de la borne de %1.1f'", RadToArcsec(err) / 60.0,
-                         RadToArcsec(bound) / 60.0);
+        return platform::toldFormat(
+            kRunnerTexts,
+            QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "écart au satellite de %1' au-delà de la borne de %2'"),
+            {RunnerFmt("%1.1f", RadToArcsec(err) / 60.0), RunnerFmt("%1.1f", RadToArcsec(bound) / 60.0)});
     return {};
 }
 
 void TAxisThreadRunner::EndSatelliteSequenceEarly(THiResTimer& Sender, TMoveEndReason Reason,
-                                                  const std::string& Text) {
+                                                  const platform::TToldText& Text) {
     Sender.SetEnabled(false);
     FSatPassLive = false;
     // Both axes stopped at once, whatever happens on the other.
@@ -424,9 +429,10 @@ void TAxisThreadRunner::EndSatelliteSequenceEarly(THiResTimer& Sender, TMoveEndR
     {
         std::lock_guard g(FSatEndLock);
         FSatEndReason = Reason;
-        FSatEndText = Text;
+        FSatEndText = Text.French;
+        FSatEndShown = Text.Shown;
     }
-    AddLogMode("[Satellites timer] Passage interrompu : " + Text, ErrorMessageLog);
+    AddLogMode("[Satellites timer] Passage interrompu : " + Text.French, ErrorMessageLog);
     ResetIndexTrackSat();
     CompletedSatelliteTrack();
     WriteSatelliteLogs();

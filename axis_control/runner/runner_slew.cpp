@@ -28,7 +28,10 @@ std::int32_t DestinationCount(double Counts, const char* AxisText) {
     const double r = std::nearbyint(Counts);
     if (!std::isfinite(r) || r < double(std::numeric_limits<std::int32_t>::min()) ||
         r > double(std::numeric_limits<std::int32_t>::max()))
-        throw ExceptionASTRO(RunnerFmt("Destination codeur %s non valide (%g) : pointage refusé !", AxisText, Counts));
+        throw ExceptionASTRO(platform::toldFormat(
+            TAxisThreadRunner::kRunnerTexts,
+            QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Destination codeur %1 non valide (%2) : pointage refusé !"),
+            {AxisText, RunnerFmt("%g", Counts)}));
     return static_cast<std::int32_t>(r);
 }
 
@@ -117,7 +120,8 @@ struct TAxisThreadRunner::TEquatorialSlewTarget {
 void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA, double Dec, bool ImposeSide,
                                    TGermanSide Side, std::int32_t& Destination1, std::int32_t& Destination2) {
     const TDateTime now = CheckSlewDestination(RA, Dec);
-    if (!Faxis_1.load() || !Faxis_2.load()) throw std::runtime_error("MoveToAxes : axes non connectés");
+    if (!Faxis_1.load() || !Faxis_2.load())
+        throw std::runtime_error(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "MoveToAxes : axes non connectés"));
     bool modelEnabled = false;
     TGermanSide current = UnknowSideOfPier;
     {
@@ -161,7 +165,7 @@ TDateTime TAxisThreadRunner::CheckSlewDestination(double RA, double Dec) {
         minElevation = GeneralParameters.ELEV_Min_rad;
     }
     if (const auto refusal = ElevationRefusal(checkElevation, FDestination_ELV, minElevation)) {
-        RunnerLogError(*refusal);
+        RunnerLogError(refusal->French);
         throw ExceptionASTRO(*refusal);
     }
     return now;
@@ -459,7 +463,9 @@ bool TAxisThreadRunner::MoveToExe(bool FlipOtherSide, double RA, double Dec) {
     } catch (const EIONError& e) {
         throw EIONError(std::string("MoveToExe error : ") + e.what());
     } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("MoveToExe error : ") + e.what());
+        const char* text = QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "MoveToExe error : %1");
+        throw platform::ETold(
+            {platform::frenchFormat(text, {e.what()}), platform::uiFormat(kRunnerTexts, text, {ShownError(e)})});
     }
 }
 

@@ -38,8 +38,10 @@ constexpr float kPierSideDecLimit = 1.5184364f;
 constexpr int kPhasingTrials = 12;
 constexpr double kPhasingStepDeg = 30.0;
 
-const char kNoBoxData[] = "Echec du démarrage avec les capteurs de position absolus";
-const char kBoxDataInvalid[] = "Erreur initialisation : senseur de gravité, données non valides !";
+const char kNoBoxData[] =
+    QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Echec du démarrage avec les capteurs de position absolus");
+const char kBoxDataInvalid[] =
+    QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Erreur initialisation : senseur de gravité, données non valides !");
 
 std::string SideText(TGermanSide Side) {
     std::string s;
@@ -155,7 +157,8 @@ void TAxisThreadRunner::StartMarksOrRecovery() {
         AskContinueInitOnMarks();
     else
         AskContinueInitOnRecovery();
-    if (!FProceed_Init.load()) throw std::runtime_error("Initialisation abandonnée !");
+    if (!FProceed_Init.load())
+        throw std::runtime_error(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Initialisation abandonnée !"));
     UseRunnerPauses();
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
@@ -218,8 +221,9 @@ void TAxisThreadRunner::StartAutoPhasing() {
     UseRunnerPauses();
     int axisError = 1;
     if (!Perform_Newphasing(axisError))
-        throw std::runtime_error(RunnerFmt("Echec du phasing des axes (%s) !",
-                                           AxisCoordinateName(axisError, FParamInit.GenParam.MounType).c_str()));
+        throw platform::ETold(platform::toldFormat(
+            kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Echec du phasing des axes (%1) !"),
+            {AxisCoordinateName(axisError, FParamInit.GenParam.MounType)}));
     LoadPointingModelForSide(WestSideOfPier);
     Faxis_1.load()->SetMaxErrorMotion_If_Set();
     Faxis_2.load()->SetMaxErrorMotion_If_Set();
@@ -290,7 +294,11 @@ void TAxisThreadRunner::EnsureAccelerometerClient() {
     if (FAbsolutePosAccel) return;
     const std::string address = SnapshotGeneralParameters().AbsAccelePosParams.IPStr;
     const auto ip = IPStrToU32(address);
-    if (!ip) throw std::runtime_error("Adresse du boîtier des accéléromètres non valide : \"" + address + "\"");
+    if (!ip)
+        throw platform::ETold(platform::toldFormat(
+            kRunnerTexts,
+            QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Adresse du boîtier des accéléromètres non valide : \"%1\""),
+            {address}));
     FAbsolutePosAccel = std::make_unique<TTalkerTCPAccelero>(*ip, AcceleroLinkSettings);
 }
 
@@ -310,8 +318,10 @@ void TAxisThreadRunner::TakeAccelerometerAttitude() {
     FComputedAcceAbs.RelHumidityO = raw.RH;
     // A reading the attitude refused (length 0, or far from one g) gives no
     // angle a motor phase could be set from.
-    if (!FComputedAcceAbs.DataValid)
-        throw std::runtime_error(std::string(kBoxDataInvalid) + " (" + FComputedAcceAbs.ErrorStr + ")");
+    if (!FComputedAcceAbs.DataValid) {
+        const std::string detail = " (" + FComputedAcceAbs.ErrorStr + ")";
+        throw platform::ETold({kBoxDataInvalid + detail, platform::uiText(kRunnerTexts, kBoxDataInvalid) + detail});
+    }
 }
 
 void TAxisThreadRunner::StartAccelerometerSystem(float& Phase1, float& Phase2, TGermanSide& Side, double& RA,
@@ -345,7 +355,7 @@ void TAxisThreadRunner::StartFromAccelerometers(bool SetPhase) {
         FAbsolutePosAccel->GetImmediateDatas();
     } catch (const std::exception& e) {
         if (SetPhase) throw;
-        Global_ErrorDisp(e.what());
+        Global_ErrorDisp(ShownError(e));
     }
     TakeAccelerometerAttitude();
     if (SetPhase) {
@@ -392,7 +402,9 @@ void TAxisThreadRunner::ForceReSyncAccelerometers() {
         RetrieveInfosAbsPos(acc);
         TAxisInfosData i1, i2;
         RetrieveInfosAXIS(i1, i2);
-        if (!acc.DataValid) throw std::runtime_error("attitude des accéléromètres non valide");
+        if (!acc.DataValid)
+            throw std::runtime_error(
+                QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "attitude des accéléromètres non valide"));
         TReferenceAstro_Pos ref;
         ref.DateRef = i1.DateUTC;
         ref.Alpha_App = HourAngleNow2Pi(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, acc.AHCalcul);

@@ -182,7 +182,8 @@ bool TAxisThreadRunner::ComputeSpeedAZCorrection(TDateTime DateUTC, double CurrR
         PrevErrPIDErrAZ = ErrAZarcsec;
         PrevErrPIDErrELV = ErrELVarcsec;
         ClampSymmetric(cELV, 50.0);
-        if (!std::isfinite(cAZ) || !std::isfinite(cELV)) throw std::runtime_error("correction non finie");
+        if (!std::isfinite(cAZ) || !std::isfinite(cELV))
+            throw std::runtime_error(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "correction non finie"));
         AZSpeedArsec_sec += cAZ;
         ELVSpeedArsec_sec -= cELV;
         const std::string text = RunnerFmt("Erreur position %1.1f,%1.1f arcsec, vitesse de correction %1.3f,%1.3f arcsec/sec",

@@ -95,7 +95,9 @@ TAxisSingle* TAxisThreadRunner::ConnectedAxisForDirectUse(int AxisNumber, const 
     if (AxisNumber != 1 && AxisNumber != 2) return nullptr;
     TAxisSingle* a = Axis(AxisNumber);
     if (!a || !a->Connected())
-        throw std::runtime_error(RunnerFmt("[%s->%s] : axe non connecté !", Operation, AxisRecordName(AxisNumber).c_str()));
+        throw platform::ETold(platform::toldFormat(
+            kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "[%1->%2] : axe non connecté !"),
+            {Operation, AxisRecordName(AxisNumber)}));
     return a;
 }
 

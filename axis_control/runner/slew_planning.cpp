@@ -5,6 +5,7 @@
 
 #include "axis_control/runner/order_rules.h"
 #include "foundations/astro/angle_units.h"
+#include "foundations/helpers/printf_text.h"
 
 namespace zarvik {
 
@@ -19,14 +20,15 @@ double SortByMagnitude(std::array<double, 3>& c) {
     return c[0];
 }
 
-std::optional<std::string> ElevationRefusal(bool CheckEnabled, double DestinationElevation, double ElevationLimit) {
+std::optional<platform::TToldText> ElevationRefusal(bool CheckEnabled, double DestinationElevation,
+                                                    double ElevationLimit) {
     if (!CheckEnabled) return std::nullopt;
     if (DestinationElevation >= ElevationLimit) return std::nullopt;
-    char buf[200];
-    std::snprintf(buf, sizeof buf,
-                  "La coordonnée de pointage sollicité est en dessous de la hauteur limite (%1.1f°<%1.1f°) !",
-                  DestinationElevation * kRadToDeg, ElevationLimit * kRadToDeg);
-    return std::string(buf);
+    return platform::toldFormat(
+        "zarvik::TAxisThreadRunner",
+        QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                          "La coordonnée de pointage sollicité est en dessous de la hauteur limite (%1°<%2°) !"),
+        {PrintfText("%1.1f", DestinationElevation * kRadToDeg), PrintfText("%1.1f", ElevationLimit * kRadToDeg)});
 }
 
 std::optional<TPierDecision> DestinationPierSideFor(TGermanSide Current, double HourAngle, std::int32_t EastMinutes,

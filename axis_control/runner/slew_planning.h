@@ -15,6 +15,7 @@
 #include <string>
 
 #include "foundations/records/mount_records.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -30,10 +31,10 @@ std::array<double, 3> AngleCandidates(double Target, double Current);
 // the second entry is then the way round the other side.
 double SortByMagnitude(std::array<double, 3>& Candidates);
 
-// The refusal text of a target below the elevation limit, or nothing. A target
+// The refusal of a target below the elevation limit, or nothing. A target
 // exactly at the limit passes; a comparison that fails (a value that is not a
 // number) refuses.
-std::optional<std::string> ElevationRefusal(bool CheckEnabled, double DestinationElevation, double ElevationLimit);
+std::optional<platform::TToldText> ElevationRefusal(bool CheckEnabled, double DestinationElevation, double ElevationLimit);
 
 struct TPierDecision {
     TFlipFashion Flip = NoFlip;

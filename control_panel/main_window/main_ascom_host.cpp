@@ -1,6 +1,8 @@
 // The main window seen by the Telescope objects.
 #include "control_panel/main_window/main_ascom_host.h"
 
+#include <QCoreApplication>
+
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -60,9 +62,11 @@ public:
         });
         std::unique_lock l(outcome->lock);
         if (!outcome->done.wait_for(l, connectAnswerLimit_, [&] { return outcome->finished; }))
-            return "la connexion n'a pas abouti dans le temps imparti (" +
-                   std::to_string(connectAnswerLimit_.count() / 1000) +
-                   " s) : le panneau attend peut-être une réponse de l'opérateur";
+            return QCoreApplication::translate("zarvik::TMainForm",
+                                               "la connexion n'a pas abouti dans le temps imparti (%1 s) : le panneau "
+                                               "attend peut-être une réponse de l'opérateur")
+                .arg(connectAnswerLimit_.count() / 1000)
+                .toStdString();
         return outcome->text;
     }
     void DoDisConnect_ASCOM_Client() override {

@@ -419,8 +419,8 @@ private:
     std::string RefusedConnection(const std::string& Text, bool WaitInitComplete);
     void RetireEndedRunner();
     std::optional<std::string> StartAxisThread(bool WaitInitComplete);
-    std::string PrepareConnectionSettings(TGeneral_Parameters& General, TpointingModelSetup& PomEq,
-                                          TpointingModelSetupAltaz& PomAltaz);
+    platform::TToldText PrepareConnectionSettings(TGeneral_Parameters& General, TpointingModelSetup& PomEq,
+                                                    TpointingModelSetupAltaz& PomAltaz);
     void CreateAxisThread(const TGeneral_Parameters& General, const TpointingModelSetup& PomEq,
                           const TpointingModelSetupAltaz& PomAltaz, bool WaitInitComplete);
     std::optional<std::string> AwaitFirstSignal(bool WaitInitComplete);

@@ -107,15 +107,17 @@ std::optional<std::string> TMainForm::StartAxisThread(bool WaitInitComplete) {
     TGeneral_Parameters general;
     TpointingModelSetup pomEq;
     TpointingModelSetupAltaz pomAltaz;
-    if (const std::string invalid = PrepareConnectionSettings(general, pomEq, pomAltaz); !invalid.empty()) {
+    if (const platform::TToldText invalid = PrepareConnectionSettings(general, pomEq, pomAltaz);
+        !invalid.French.empty()) {
         // Settings no drive can run with: nothing was started.
         Connecter1->setEnabled(true);
         SetConfigurationEnabled(true);
         LabelStatusAxe1->setText(tr("Déconnecté"));
         LabelStatusAxe2->setText(tr("Déconnecté"));
         PublishActivity(false);
-        const std::string text = "Réglages des axes invalides : " + invalid;
-        AddLogMode(text, ErrorMessageLog);
+        AddLogMode("Réglages des axes invalides : " + invalid.French, ErrorMessageLog);
+        const std::string text =
+            tr("Réglages des axes invalides : %1").arg(QString::fromStdString(invalid.Shown)).toStdString();
         return RefusedConnection(text, WaitInitComplete);
     }
     GroupBoxAxe1->setTitle(QString::fromStdString(ParamInitRunner.HWParam_Axe1.Name));
@@ -127,8 +129,8 @@ std::optional<std::string> TMainForm::StartAxisThread(bool WaitInitComplete) {
 
 // The drives' settings completed and copied for the command thread, and the
 // pointing models told the site and the mount; the reason when the settings
-// are ones no drive can run with, else "".
-std::string TMainForm::PrepareConnectionSettings(TGeneral_Parameters& General, TpointingModelSetup& PomEq,
+// are ones no drive can run with (in French and as shown), else empty.
+platform::TToldText TMainForm::PrepareConnectionSettings(TGeneral_Parameters& General, TpointingModelSetup& PomEq,
                                                  TpointingModelSetupAltaz& PomAltaz) {
     try {
         std::lock_guard g(ProcessRecordsLock());
@@ -148,7 +150,7 @@ std::string TMainForm::PrepareConnectionSettings(TGeneral_Parameters& General, T
         PomEq = PointingModelSettingsEQ;
         PomAltaz = PointingModelSettingsAltaz;
     } catch (const std::exception& e) {
-        return e.what();
+        return {e.what(), TAxisThreadRunner::ShownError(e)};
     }
     return {};
 }
@@ -214,7 +216,8 @@ std::string TMainForm::AwaitStartupEnd() {
     if (!AxisThreadRunner)
         return FEndedRunnerError.empty() ? tr("La connexion a été fermée pendant le démarrage !").toStdString()
                                          : FEndedRunnerError;
-    std::string error = AxisThreadRunner->ErrorMessage();
+    // The client's error, as the operator would read it.
+    std::string error = AxisThreadRunner->ErrorMessageShown();
     if (!started && error.empty()) error = tr("Le démarrage de la monture n'a pas abouti dans le temps imparti !").toStdString();
     if (!error.empty()) {
         std::unique_ptr<TAxisThreadRunner> failed = std::move(AxisThreadRunner);
@@ -270,7 +273,7 @@ void TMainForm::WaitDisconnect() {
 void TMainForm::AxisThreadRunnerTerminate(TAxisThreadRunner& Sender) {
     try {
         if (AxisThreadRunner.get() != &Sender) return;
-        const std::string error = Sender.ErrorMessage();
+        const std::string error = Sender.ErrorMessageShown();
         FEndedRunnerError = error;
         if (!error.empty()) Connected = false;
         // DisconnectMount frees the thread it ended itself.
@@ -282,7 +285,7 @@ void TMainForm::AxisThreadRunnerTerminate(TAxisThreadRunner& Sender) {
         Connected = false;
         TimerMain->stop();
         PublishActivity(false);
-        if (!error.empty()) ShowFront(TAxisThreadRunner::ShownText(error));
+        if (!error.empty()) ShowFront(error);
     } catch (...) {
     }
 }

@@ -133,7 +133,8 @@ void TMainForm::WMMotionError(std::uint8_t Axis) {
         AxisThreadRunner->PerformAutoRestartMountAfterError();
     } catch (const std::exception& e) {
         // A restart that cannot be made ends the connection like a fatal fault.
-        FatalError_message = FatalError_shown = e.what();
+        FatalError_message = e.what();
+        FatalError_shown = TAxisThreadRunner::ShownError(e);
         ForceRecoveryStartup();
         WMFatalError(Axis);
         return;

@@ -269,6 +269,126 @@
         <source>Coordonnées de pointage non valides : pointage refusé !</source>
         <translation>Invalid slew coordinates: slew refused!</translation>
     </message>
+    <message>
+        <source>Ordre inconnu : refusé !</source>
+        <translation>Unknown order: refused!</translation>
+    </message>
+    <message>
+        <source>État de la monture inconnu : ordre refusé !</source>
+        <translation>Mount state unknown: order refused!</translation>
+    </message>
+    <message>
+        <source>Ordre non permis dans l&apos;état actuel de la monture !</source>
+        <translation>Order not allowed in the mount&apos;s current state!</translation>
+    </message>
+    <message>
+        <source>Monture non connectée : ordre refusé !</source>
+        <translation>Mount not connected: order refused!</translation>
+    </message>
+    <message>
+        <source>Monture parquée : seul le déparking est permis !</source>
+        <translation>Mount parked: only unparking is allowed!</translation>
+    </message>
+    <message>
+        <source>Freinage d&apos;urgence en cours : le redémarrage après erreur doit d&apos;abord libérer les freins !</source>
+        <translation>Emergency braking under way: the restart after error must release the brakes first!</translation>
+    </message>
+    <message>
+        <source>Déconnexion en cours : ordre refusé !</source>
+        <translation>Disconnecting: order refused!</translation>
+    </message>
+    <message>
+        <source>Connexion en cours : ordre refusé !</source>
+        <translation>Connecting: order refused!</translation>
+    </message>
+    <message>
+        <source>Mouvement manuel refusé : la monture n&apos;est ni en suivi ni à l&apos;arrêt !</source>
+        <translation>Manual motion refused: the mount is neither tracking nor stopped!</translation>
+    </message>
+    <message>
+        <source>La monture n&apos;est pas parquée : déparking refusé !</source>
+        <translation>The mount is not parked: unpark refused!</translation>
+    </message>
+    <message>
+        <source>Erreur inconnue du processus de suivi</source>
+        <translation>Unknown error in the tracking process</translation>
+    </message>
+    <message>
+        <source>hauteur limite atteinte (monture %1°, limite %2°)</source>
+        <translation>elevation limit reached (mount %1°, limit %2°)</translation>
+    </message>
+    <message>
+        <source>écart au satellite de %1&apos; au-delà de la borne de %2&apos;</source>
+        <translation>distance to the satellite of %1&apos; beyond the bound of %2&apos;</translation>
+    </message>
+    <message>
+        <source>Destination codeur %1 non valide (%2) : pointage refusé !</source>
+        <translation>Invalid %1 encoder destination (%2): slew refused!</translation>
+    </message>
+    <message>
+        <source>Echec du démarrage avec les capteurs de position absolus</source>
+        <translation>Start-up with the absolute position sensors failed</translation>
+    </message>
+    <message>
+        <source>Erreur initialisation : senseur de gravité, données non valides !</source>
+        <translation>Initialisation error: gravity sensor, invalid data!</translation>
+    </message>
+    <message>
+        <source>Adresse du boîtier des accéléromètres non valide : &quot;%1&quot;</source>
+        <translation>Invalid accelerometer box address: &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>La coordonnée de pointage sollicité est en dessous de la hauteur limite (%1°&lt;%2°) !</source>
+        <translation>The requested slew position is below the elevation limit (%1°&lt;%2°)!</translation>
+    </message>
+    <message>
+        <source>Erreur : ne peut obtenir les données des accéléromètres, vérifiez la connection !</source>
+        <translation>Error: cannot get the accelerometer data, check the connection!</translation>
+    </message>
+    <message>
+        <source>!! ERREUR !! Contrôleur (%1) : problème de dépassement de l&apos;erreur de trajectoire admissible (choc ou butée ?) !</source>
+        <translation>!! ERROR !! Controller (%1): the allowed trajectory error was exceeded (a shock or an end stop?)!</translation>
+    </message>
+    <message>
+        <source>Erreur fatale : pas de redémarrage possible, le processus de suivi est terminé</source>
+        <translation>Fatal error: no restart possible, the tracking process has ended</translation>
+    </message>
+    <message>
+        <source>Erreur fatale : pas de redémarrage aprés %1 sec</source>
+        <translation>Fatal error: no restart after %1 s</translation>
+    </message>
+    <message>
+        <source>Erreur fatale : le redémarrage automatique a échoué</source>
+        <translation>Fatal error: the automatic restart failed</translation>
+    </message>
+    <message>
+        <source>MoveToAxes : axes non connectés</source>
+        <translation>MoveToAxes: axes not connected</translation>
+    </message>
+    <message>
+        <source>MoveToExe error : %1</source>
+        <translation>MoveToExe error: %1</translation>
+    </message>
+    <message>
+        <source>Initialisation abandonnée !</source>
+        <translation>Initialisation abandoned!</translation>
+    </message>
+    <message>
+        <source>Echec du phasing des axes (%1) !</source>
+        <translation>Phasing of the axes failed (%1)!</translation>
+    </message>
+    <message>
+        <source>attitude des accéléromètres non valide</source>
+        <translation>invalid accelerometer attitude</translation>
+    </message>
+    <message>
+        <source>correction non finie</source>
+        <translation>correction not finite</translation>
+    </message>
+    <message>
+        <source>[%1-&gt;%2] : axe non connecté !</source>
+        <translation>[%1-&gt;%2]: axis not connected!</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TDLGFormWaitSatellite</name>
@@ -604,6 +724,73 @@
     <message>
         <source>Quitter</source>
         <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TElemSat</name>
+    <message>
+        <source>époque hors limites (année 00-99, jour 1 à 366,99)</source>
+        <translation>epoch out of range (year 00-99, day 1 to 366.99)</translation>
+    </message>
+    <message>
+        <source>inclinaison hors de 0-180°</source>
+        <translation>inclination outside 0-180°</translation>
+    </message>
+    <message>
+        <source>ascension droite du nœud hors de 0-360°</source>
+        <translation>right ascension of the node outside 0-360°</translation>
+    </message>
+    <message>
+        <source>argument du périgée hors de 0-360°</source>
+        <translation>argument of perigee outside 0-360°</translation>
+    </message>
+    <message>
+        <source>anomalie moyenne hors de 0-360°</source>
+        <translation>mean anomaly outside 0-360°</translation>
+    </message>
+    <message>
+        <source>excentricité hors de [0, 1)</source>
+        <translation>eccentricity outside [0, 1)</translation>
+    </message>
+    <message>
+        <source>mouvement moyen hors de ]0, 20] tours par jour</source>
+        <translation>mean motion outside ]0, 20] revolutions per day</translation>
+    </message>
+    <message>
+        <source>dérivées du mouvement moyen ou terme de freinage illisibles</source>
+        <translation>mean motion derivatives or drag term unreadable</translation>
+    </message>
+    <message>
+        <source>indicateur d&apos;espace lointain invalide</source>
+        <translation>invalid deep-space flag</translation>
+    </message>
+    <message>
+        <source>date de compilation invalide</source>
+        <translation>invalid compilation date</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;ouvrir le fichier : %1</source>
+        <translation>Cannot open the file: %1</translation>
+    </message>
+    <message>
+        <source>Erreur de lecture de flux : %1</source>
+        <translation>Stream read error: %1</translation>
+    </message>
+    <message>
+        <source>Erreur de lecture de flux</source>
+        <translation>Stream read error</translation>
+    </message>
+    <message>
+        <source>Erreur sur le fichier, n&apos;est pas au bon format</source>
+        <translation>File error, not in the right format</translation>
+    </message>
+    <message>
+        <source>Erreur sur le fichier, le nombre d&apos;enregistrements (%1) ne correspond pas à sa taille (%2 octets)</source>
+        <translation>File error, the number of records (%1) does not match its size (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>Erreur sur le fichier, enregistrement %1 « %2 » : %3</source>
+        <translation>File error, record %1 &quot;%2&quot;: %3</translation>
     </message>
 </context>
 <context>
@@ -4362,6 +4549,14 @@
         <source>Est</source>
         <translation>East</translation>
     </message>
+    <message>
+        <source>la connexion n&apos;a pas abouti dans le temps imparti (%1 s) : le panneau attend peut-être une réponse de l&apos;opérateur</source>
+        <translation>the connection did not complete within the allowed time (%1 s): the panel may be waiting for an answer from the operator</translation>
+    </message>
+    <message>
+        <source>Réglages des axes invalides : %1</source>
+        <translation>Invalid axis settings: %1</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TNumberEdit</name>
@@ -5059,6 +5254,25 @@
     <message>
         <source> Limite Positive</source>
         <translation> Positive limit</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::T_IONModule</name>
+    <message>
+        <source>pas de réponse du système sur le port COM %1 !</source>
+        <translation>no answer from the system on COM port %1!</translation>
+    </message>
+    <message>
+        <source>Le port COM %1 ne peut être ouvert !</source>
+        <translation>COM port %1 cannot be opened!</translation>
+    </message>
+    <message>
+        <source>Erreur inconnue sur le port COM %1 !</source>
+        <translation>Unknown error on COM port %1!</translation>
+    </message>
+    <message>
+        <source>erreur de connexion (êtes vous sur que la monture est alimentée ?) -&gt; %1 !</source>
+        <translation>connection error (are you sure the mount is powered?) -&gt; %1!</translation>
     </message>
 </context>
 <context>

@@ -149,7 +149,8 @@ bool MinorBodyCatalogues::IndexCatalogues() {
         }
         nbComet_ = lines;
     } catch (const std::exception& e) {
-        platform::showMessageOnMainThread(e.what());
+        // A file's name and the system's reason.
+        platform::showMessageOnMainThread(platform::shownError(e));
         return false;
     }
     return true;

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "platform/ui_text.h"
+
 namespace zarvik {
 namespace {
 
@@ -268,19 +270,19 @@ std::string ElementsOutOfRange(const TElemSat& e) {
     // years' span.
     if (!(e.epoch >= 0.0 && e.epoch < 100000.0) || !(day >= 1.0 && day < 367.0) ||
         !(e.julian_epoch >= 2435838.5 && e.julian_epoch < 2472363.5))
-        return "époque hors limites (année 00-99, jour 1 à 366,99)";
-    if (!(e.f_xincl >= 0.0 && e.f_xincl <= kPi)) return "inclinaison hors de 0-180°";
-    if (!(e.xnodeo >= 0.0 && e.xnodeo <= kTwoPi)) return "ascension droite du nœud hors de 0-360°";
-    if (!(e.omegao >= 0.0 && e.omegao <= kTwoPi)) return "argument du périgée hors de 0-360°";
-    if (!(e.xmo >= 0.0 && e.xmo <= kTwoPi)) return "anomalie moyenne hors de 0-360°";
-    if (!(e.eo >= 0.0 && e.eo < 1.0)) return "excentricité hors de [0, 1)";
+        return QT_TRANSLATE_NOOP("zarvik::TElemSat", "époque hors limites (année 00-99, jour 1 à 366,99)");
+    if (!(e.f_xincl >= 0.0 && e.f_xincl <= kPi)) return QT_TRANSLATE_NOOP("zarvik::TElemSat", "inclinaison hors de 0-180°");
+    if (!(e.xnodeo >= 0.0 && e.xnodeo <= kTwoPi)) return QT_TRANSLATE_NOOP("zarvik::TElemSat", "ascension droite du nœud hors de 0-360°");
+    if (!(e.omegao >= 0.0 && e.omegao <= kTwoPi)) return QT_TRANSLATE_NOOP("zarvik::TElemSat", "argument du périgée hors de 0-360°");
+    if (!(e.xmo >= 0.0 && e.xmo <= kTwoPi)) return QT_TRANSLATE_NOOP("zarvik::TElemSat", "anomalie moyenne hors de 0-360°");
+    if (!(e.eo >= 0.0 && e.eo < 1.0)) return QT_TRANSLATE_NOOP("zarvik::TElemSat", "excentricité hors de [0, 1)");
     // Nothing orbits faster than about 17 turns a day.
     if (!(e.xno > 0.0 && e.xno <= kMaxRevolutionsPerDay * kTwoPi / kMinutesPerDay))
-        return "mouvement moyen hors de ]0, 20] tours par jour";
+        return QT_TRANSLATE_NOOP("zarvik::TElemSat", "mouvement moyen hors de ]0, 20] tours par jour");
     if (!std::isfinite(e.xndt2o) || !std::isfinite(e.xndd6o) || !std::isfinite(e.bstar))
-        return "dérivées du mouvement moyen ou terme de freinage illisibles";
-    if (e.ideep != 0 && e.ideep != 1) return "indicateur d'espace lointain invalide";
-    if (!std::isfinite(e.DateTLE)) return "date de compilation invalide";
+        return QT_TRANSLATE_NOOP("zarvik::TElemSat", "dérivées du mouvement moyen ou terme de freinage illisibles");
+    if (e.ideep != 0 && e.ideep != 1) return QT_TRANSLATE_NOOP("zarvik::TElemSat", "indicateur d'espace lointain invalide");
+    if (!std::isfinite(e.DateTLE)) return QT_TRANSLATE_NOOP("zarvik::TElemSat", "date de compilation invalide");
     return {};
 }
 

@@ -118,7 +118,9 @@ std::string TleEpochFieldProblem(std::string_view line1);
 // Why a decoded record can't be propagated: its epoch (two-digit year, day
 // 1 to 366.99, and its Julian date within 1957-2056), an angle out of its
 // range, e outside [0, 1), a mean motion outside ]0, 20] turns a day, a value
-// that is not a number. Empty when every element is in range.
+// that is not a number. Empty when every element is in range; the text is
+// marked in the context kElemSatTexts.
+inline constexpr const char* kElemSatTexts = "zarvik::TElemSat";
 std::string ElementsOutOfRange(const TElemSat& elem);
 
 }  // namespace zarvik

@@ -3,6 +3,8 @@
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/helpers/whole_file.h"
 #include "moving_targets/satellites/satellite_folders.h"
+#include "moving_targets/satellites/tle_elements.h"
+#include "platform/ui_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,6 +20,11 @@ namespace {
 constexpr std::size_t kHeaderSize = 8;
 
 std::string SystemReason(int error) { return std::strerror(error); }
+
+// A damaged or unreadable store, told to the operator in the interface language.
+[[noreturn]] void Refuse(const char* frenchTemplate, std::initializer_list<std::string> args = {}) {
+    throw platform::ETold(platform::toldFormat(kElemSatTexts, frenchTemplate, args));
+}
 
 void PutU32(std::uint8_t* out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -50,7 +57,7 @@ void WriteCompiledStore(const std::string& path, const TElemSatA& records) {
 
 TElemSatA ReadCompiledStore(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("Impossible d'ouvrir le fichier : " + SystemReason(errno));
+    if (fd < 0) Refuse(QT_TRANSLATE_NOOP("zarvik::TElemSat", "Impossible d'ouvrir le fichier : %1"), {SystemReason(errno)});
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -60,24 +67,28 @@ TElemSatA ReadCompiledStore(const std::string& path) {
         while (size > 0) {
             const ssize_t n = ::read(fd, out, size);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw std::runtime_error("Erreur de lecture de flux : " + SystemReason(errno));
-            if (n == 0) throw std::runtime_error("Erreur de lecture de flux");
+            if (n < 0) Refuse(QT_TRANSLATE_NOOP("zarvik::TElemSat", "Erreur de lecture de flux : %1"), {SystemReason(errno)});
+            if (n == 0) Refuse(QT_TRANSLATE_NOOP("zarvik::TElemSat", "Erreur de lecture de flux"));
             out += n;
             size -= static_cast<std::size_t>(n);
         }
     };
 
     struct stat info {};
-    if (::fstat(fd, &info) != 0) throw std::runtime_error("Erreur de lecture de flux : " + SystemReason(errno));
+    if (::fstat(fd, &info) != 0)
+        Refuse(QT_TRANSLATE_NOOP("zarvik::TElemSat", "Erreur de lecture de flux : %1"), {SystemReason(errno)});
     std::uint8_t header[kHeaderSize];
     readExactly(header, 4);
-    if (GetU32(header) != kCompiledStoreMagic) throw std::runtime_error("Erreur sur le fichier, n'est pas au bon format");
+    if (GetU32(header) != kCompiledStoreMagic)
+        Refuse(QT_TRANSLATE_NOOP("zarvik::TElemSat", "Erreur sur le fichier, n'est pas au bon format"));
     readExactly(header + 4, 4);
     const auto count = static_cast<std::int32_t>(GetU32(header + 4));
     const auto size = static_cast<long long>(info.st_size);
     if (count < 0 || static_cast<long long>(kHeaderSize) + static_cast<long long>(count) * 352 != size) {
-        throw std::runtime_error("Erreur sur le fichier, le nombre d'enregistrements (" + std::to_string(count) +
-                                 ") ne correspond pas à sa taille (" + std::to_string(size) + " octets)");
+        Refuse(QT_TRANSLATE_NOOP("zarvik::TElemSat",
+                                 "Erreur sur le fichier, le nombre d'enregistrements (%1) ne correspond pas à sa "
+                                 "taille (%2 octets)"),
+               {std::to_string(count), std::to_string(size)});
     }
     TElemSatA records;
     records.reserve(static_cast<std::size_t>(count));
@@ -87,9 +98,13 @@ TElemSatA ReadCompiledStore(const std::string& path) {
         records.push_back(DecodeElemSat(one));
         // A damaged record would reach the propagator with an epoch or an
         // element no element set holds.
-        if (const std::string why = ElementsOutOfRange(records.back()); !why.empty())
-            throw std::runtime_error("Erreur sur le fichier, enregistrement " + std::to_string(i + 1) + " « " +
-                                     records.back().NameSat.str() + " » : " + why);
+        if (const std::string why = ElementsOutOfRange(records.back()); !why.empty()) {
+            const char* text = QT_TRANSLATE_NOOP("zarvik::TElemSat", "Erreur sur le fichier, enregistrement %1 « %2 » : %3");
+            const std::string number = std::to_string(i + 1), name = records.back().NameSat.str();
+            throw platform::ETold({platform::frenchFormat(text, {number, name, why}),
+                                   platform::uiFormat(kElemSatTexts, text,
+                                                      {number, name, platform::uiText(kElemSatTexts, why.c_str())})});
+        }
     }
     return records;
 }
@@ -99,7 +114,7 @@ bool LoadCompiledSatellites(TElemSatA& records) {
         records = ReadCompiledStore(CompiledStorePath());
         return true;
     } catch (const std::exception& e) {
-        ErrorMessageBox(std::string(e.what()) + " -> " + SatellitesFolder() + kCompiledStoreFileName);
+        ErrorMessageBox(platform::shownError(e) + " -> " + SatellitesFolder() + kCompiledStoreFileName);
         return false;
     }
 }

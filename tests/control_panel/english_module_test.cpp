@@ -11,10 +11,13 @@
 #include <unistd.h>
 
 #include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/order_rules.h"
+#include "foundations/astro/angle_units.h"
 #include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/dialogs/ip_changer_network.h"
 #include "control_panel/position_view/display_pos_tel.h"
 #include "control_panel/dialogs/setup_startup_mount.h"
+#include "control_panel/main_window/main_ascom_host.h"
 #include "main_form_fixture.h"
 #include "moving_targets/minor_bodies/minor_body_catalogues.h"
 #include "moving_targets/minor_bodies/mpc_fixture.h"
@@ -222,13 +225,150 @@ TEST_F(EnglishModuleTest, CoreQuestionsAndBoxesFollowTheLanguage) {
     fs::remove_all(folder);
 }
 
+// The command thread's refusals reach the operator's box in the interface
+// language, a row of the order table as well as a refusal built with its
+// figures; the clients and the log keep the French.
+TEST_F(EnglishModuleTest, RefusalsOfTheCommandThreadAreEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    startDrives();
+    TMainForm& w = makeWindow();
+    connectReady(w);
+    TAxisThreadRunner& r = *w.AxisThreadRunner;
+    const auto refusalShown = [&](const std::function<void()>& order) {
+        const std::size_t before = prompt.questions().size();
+        order();
+        EXPECT_TRUE(serveUntil([&] { return prompt.questions().size() > before; }));
+        return prompt.questions().size() > before ? prompt.questions().back() : std::string();
+    };
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+        GeneralParameters.ELEV_Min_rad = 89.5 * kDegToRad;
+    }
+    const std::string low = refusalShown([&] { r.MoveTo(0.0, -1.2); });
+    const std::regex englishText(R"(The requested slew position is below the elevation limit \(-?[0-9.]+°<89\.5°\)!)");
+    EXPECT_TRUE(std::regex_match(low, englishText)) << low;
+    EXPECT_EQ(r.NonFatalMessage().rfind("La coordonnée de pointage sollicité est en dessous de la hauteur limite (", 0),
+              0u)
+        << r.NonFatalMessage();
+    // A parked mount: the table refuses the slew.
+    r.GlobalStatus = Gstat_Parked;
+    EXPECT_EQ(refusalShown([&] { r.MoveTo(0.0, 0.5); }), "Mount parked: only unparking is allowed!");
+    EXPECT_EQ(r.NonFatalMessage(), "Monture parquée : seul le déparking est permis !");
+    TGlobalStatus parked = Gstat_Parked;
+    r.GlobalStatus.compare_exchange_strong(parked, Gstat_Tracking);
+}
+
+// What a connection attempt answers and shows speaks the interface language:
+// settings no drive can run with (the panel's box and a client's answer),
+// and a client's connect held beyond its bound while the start-up goes on.
+TEST_F(EnglishModuleTest, ConnectionAttemptTextsAreEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    {
+        TMainForm& w = makeWindow();
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            HardwareParametersAxis2.ParamsMiscION.NbStepsPerTour = 0;
+        }
+        const std::string answer = w.DoConnect(true);
+        EXPECT_EQ(answer.rfind("Invalid axis settings: ", 0), 0u) << answer;
+        EXPECT_EQ(w.DoConnect(false), "");
+        ASSERT_EQ(frontMessages.size(), 1u);
+        EXPECT_EQ(frontMessages[0], answer);
+        window.reset();
+    }
+    startDrives();
+    TMainFormHooks hooks;
+    hooks.MessageFront = [this](const std::string& text) { frontMessages.push_back(text); };
+    hooks.RunnerSleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 40)); };
+    hooks.DriveFactory = [](int) -> std::unique_ptr<TAxisDrive> {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        return std::make_unique<TIONModuleDrive>();
+    };
+    window = std::make_unique<TMainForm>(std::move(hooks));
+    TMainForm& w = *window;
+    auto host = MakeMainFormTelescopeHost(w, std::chrono::milliseconds(1000));
+    std::string answer;
+    std::atomic<bool> answered{false};
+    std::thread client([&] {
+        answer = host->DoConnect(true);
+        answered = true;
+    });
+    ASSERT_TRUE(serveUntil([&] { return answered.load(); }, std::chrono::seconds(20)));
+    client.join();
+    EXPECT_EQ(answer,
+              "the connection did not complete within the allowed time (1 s): the panel may be waiting for an answer "
+              "from the operator");
+    ASSERT_TRUE(serveUntil([&] { return w.ConnectionComplete(); }, std::chrono::seconds(60)));
+}
+
+// A start-up the operator declines ends the connection with its reason in the
+// interface language (the command thread's error text keeps the French).
+TEST_F(EnglishModuleTest, ADeclinedStartUpEndsWithItsReasonInEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    TMainForm& w = makeWindow();
+    startDrives();
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.startupMount = Use_Marks;
+    }
+    prompt.scriptAnswers({false});
+    ASSERT_EQ(w.DoConnect(false), "");
+    ASSERT_TRUE(serveUntil([&] { return !frontMessages.empty(); }));
+    ASSERT_FALSE(prompt.questions().empty());
+    EXPECT_EQ(prompt.questions()[0].rfind("Warning", 0), 0u) << prompt.questions()[0];
+    EXPECT_EQ(frontMessages.back(), "Initialisation abandoned!");
+}
+
+// A drive that does not answer the connection: the panel's box names it in
+// the interface language.
+TEST_F(EnglishModuleTest, ADriveThatDoesNotAnswerIsToldInEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    TMainForm& w = makeWindow();
+    startDrives(false);
+    ASSERT_EQ(w.DoConnect(false), "");
+    ASSERT_TRUE(serveUntil([&] { return !frontMessages.empty(); }, std::chrono::seconds(60)));
+    const std::string& box = frontMessages.back();
+    EXPECT_EQ(box.rfind("[InitModule->", 0), 0u) << box;
+    EXPECT_NE(box.find("] : connection error (are you sure the mount is powered?) -> "), std::string::npos) << box;
+    EXPECT_FALSE(std::regex_search(box, std::regex("[éèêàâçùûôî]|\\b(erreur|connexion|monture)\\b"))) << box;
+}
+
+// Every refusal of the order table, as the command thread's refusal carries
+// it to the box, has its English.
+TEST(ShownTexts, EveryRefusalOfTheOrderTableIsShownInEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    std::vector<std::string> refusals;
+    for (const TStateRule& r : kStateRules) refusals.emplace_back(r.Refusal);
+    for (const TOnlyInState& r : kOnlyInState) refusals.emplace_back(r.Refusal);
+    std::string unknown;
+    ASSERT_EQ(OrderVerdict(Gstat_Tracking, static_cast<TOrderExec>(kOrderCount), &unknown), TOrderVerdict::Refused);
+    refusals.push_back(unknown);
+    std::vector<std::string> french;
+    for (const std::string& r : refusals)
+        if (ExceptionASTRO(r).Shown() == r) french.push_back(r);
+    EXPECT_EQ(french, std::vector<std::string>{});
+}
+
 // Every call below the control panel that shows a text to a person gives it
 // a text marked for translation: a French literal handed straight to a box
-// or a question would reach an English operator untranslated.
+// or a question, or built into a refusal the operator is shown, would reach
+// an English operator untranslated; so would an exception's what() (the
+// French of the logs) handed to a box instead of its shown text.
 TEST(ShownTexts, EveryLiteralTheCoreShowsIsMarkedForTranslation) {
     namespace fs = std::filesystem;
     const fs::path root(ZARVIK_SOURCE_DIR);
-    const std::regex call(R"((askYesNoOnMainThread|showMessageOnMainThread|Global_ErrorDisp|ErrorMessageBox|InfoMessageBox|askYesNo|showMessage)\s*\()");
+    const std::regex call(
+        R"((askYesNoOnMainThread|showMessageOnMainThread|Global_ErrorDisp|ErrorMessageBox|InfoMessageBox|askYesNo|showMessage|ExceptionASTRO|ETold|std::runtime_error)\s*\()");
+    // The command thread's errors end in its error text, which the panel
+    // shows; elsewhere a plain error is the caller's to word.
+    const std::regex plainError(R"(^std::runtime_error)");
+    const std::regex shows(R"(^(askYesNoOnMainThread|showMessageOnMainThread|Global_ErrorDisp|ErrorMessageBox|InfoMessageBox|askYesNo|showMessage)\b)");
     const std::regex declaration(R"((void|bool|std::string)\s+[\w:]*$)");
     const std::regex wordy(R"("[^"]*[A-Za-z]{2}[^"]*")");
     std::vector<std::string> unmarked;
@@ -247,6 +387,9 @@ TEST(ShownTexts, EveryLiteralTheCoreShowsIsMarkedForTranslation) {
                 const std::size_t lineStart = text.rfind('\n', static_cast<std::size_t>(it->position())) + 1;
                 const std::string before = text.substr(lineStart, static_cast<std::size_t>(it->position()) - lineStart);
                 if (std::regex_search(before, declaration)) continue;
+                if (std::regex_search(it->str(), plainError) &&
+                    path.string().find("/axis_control/runner/") == std::string::npos)
+                    continue;
                 // The arguments, up to the closing parenthesis (strings skipped).
                 int depth = 1;
                 bool inString = false;
@@ -265,7 +408,9 @@ TEST(ShownTexts, EveryLiteralTheCoreShowsIsMarkedForTranslation) {
                     }
                 }
                 const std::string args = text.substr(open, end - open);
-                if (std::regex_search(args, wordy) && args.find("QT_TRANSLATE_NOOP") == std::string::npos) {
+                const bool literal = std::regex_search(args, wordy) && args.find("QT_TRANSLATE_NOOP") == std::string::npos;
+                const bool what = std::regex_search(it->str(), shows) && args.find(".what()") != std::string::npos;
+                if (literal || what) {
                     const auto line = std::count(text.begin(), text.begin() + static_cast<long>(open), '\n') + 1;
                     unmarked.push_back(fs::relative(path, root).string() + ":" + std::to_string(line));
                 }

@@ -30,7 +30,7 @@ TEST(SlewPlanning, ElevationLimitAcceptsTheLimitAndRefusesBelowWithBothElevation
     EXPECT_FALSE(ElevationRefusal(false, -0.5, limit));
     const auto below = ElevationRefusal(true, 9.9 * kDegToRad, limit);
     ASSERT_TRUE(below);
-    EXPECT_EQ(*below, "La coordonnée de pointage sollicité est en dessous de la hauteur limite (9.9°<10.0°) !");
+    EXPECT_EQ(below->French, "La coordonnée de pointage sollicité est en dessous de la hauteur limite (9.9°<10.0°) !");
     EXPECT_TRUE(ElevationRefusal(true, kNaN, limit));
 }
 
