@@ -643,6 +643,9 @@ private:
     double SlewSpeedDegSec(int AxisNumber) const;
     void ComputeUnparkPosition(TReferenceAstro_Pos& Ref);
     void MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec);
+    // Nothing held and both axes back within a tracking rate: the mount goes
+    // back to the state it had before the first press (FManualLock held).
+    void EndManualMotionIfSlowed();
     void StartHomingMove();
     bool CheckAbsPosBothAxes();
     void EndAbsCalibration();

@@ -118,9 +118,10 @@ int Total(const std::map<std::string, int>& threads) {
     return n;
 }
 
+// A released hand pad's motion lasts until its axes have slowed down.
 bool IsMovingStatus(TGlobalStatus s) {
     return s == Gstat_SlewingTo || s == Gstat_ParkingTo || s == Gstat_AboutSlewingTo || s == Gstat_SlewCompleted ||
-           s == Gstat_FindHome || s == Gstat_AbsCalib;
+           s == Gstat_FindHome || s == Gstat_AbsCalib || s == Gstat_PaddleActive;
 }
 bool IsRestStatus(TGlobalStatus s) {
     return s == Gstat_Parked || s == Gstat_Stopped || s == Gstat_LowElevationSidTrack || s == Gstat_LimitReached ||
@@ -482,8 +483,6 @@ protected:
             else
                 runner->MoveAxis2_Speed(down, v);
         };
-        // Manual motion has rules of its own for what the clients see.
-        clientBreach_ = true;
         try {
             press(true, speed);
         } catch (const ExceptionASTRO&) {

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 
+#include "axis_control/runner/order_rules.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "simulated_drives_fixture.h"
@@ -261,6 +263,41 @@ TEST_F(TrackingOnSimulatedDrives, ManualMotionIntoALimitIsStoppedWithTheLimitsAc
         runner->Disconnect();
         runner.reset();
     }
+}
+
+// Released from 1°/s, the hand's axis slows down at the configured
+// acceleration for a second: at every look until it is back within a tracking
+// rate, a client reads the mount as slewing (as after a stopped slew); then
+// the mount tracks again.
+TEST_F(TrackingOnSimulatedDrives, ManualMotionReadsAsSlewingUntilTheReleasedAxisHasSlowed) {
+    markPoweredAndPhased();
+    resumeEastOfTheMeridian();
+    makeRunner();
+    runner->TimerPeriodOverrideMs = 50;
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    const double asecPerCount = 1296000.0 / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour;
+    const auto decSpeed = [&] { return std::fabs(sim2.axisState(0).velocity) * asecPerCount; };
+    const double trackingBound = 15.05 + TAxisThreadRunner::kMaxTrackingRateArcsecPerSec;
+    runner->MoveAxis2_Speed(true, 3600.0);
+    ASSERT_TRUE(serveUntil([&] { return decSpeed() > 3000.0; }));
+    runner->MoveAxis2_Speed(false, 0.0);
+    bool slewingSeenFast = false;
+    std::string breach;
+    ASSERT_TRUE(serveUntil([&] {
+        const TGlobalStatus s = runner->GlobalStatus.load();
+        const double v = decSpeed();  // read after the state: it only falls
+        if (MountMovingState(s) && v > trackingBound) slewingSeenFast = true;
+        if (!MountMovingState(s) && v > trackingBound && breach.empty())
+            breach = "Slewing False at " + std::to_string(v) + " arcsec/s";
+        return s == Gstat_Tracking;
+    })) << runner->GlobalStatus.load();
+    EXPECT_EQ(breach, "");
+    EXPECT_TRUE(slewingSeenFast);
+    EXPECT_LE(decSpeed(), trackingBound);
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Tracking);
+    runner->Disconnect();
+    runner.reset();
 }
 
 }  // namespace
