@@ -2,6 +2,8 @@
 // its direct operations, its events and questions, and its error texts.
 #include "axis_control/runner/axis_thread_runner.h"
 
+#include "axis_control/runner/order_rules.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -175,6 +177,10 @@ std::uint64_t TAxisThreadRunner::PostMove(TOrderExec Order, TOrderArgs Args) {
     const std::uint64_t id = FMoveEnds.Begin(Order);
     PostOrder(Order, Args, id);
     return id;
+}
+
+bool TAxisThreadRunner::MountMovingForClients() const {
+    return MountMovingState(GlobalStatus.load()) || FStoppedMoveSlowing.load() != 0;
 }
 
 TMoveEnd TAxisThreadRunner::MoveEndOf(std::uint64_t MoveId) const {

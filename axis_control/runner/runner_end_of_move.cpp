@@ -58,6 +58,8 @@ void TAxisThreadRunner::EndOfMoveTick() {
     const TGlobalStatus s = GlobalStatus.load();
     TAxisSingle* axes[2] = {Faxis_1.load(), Faxis_2.load()};
     if (!axes[0] || !axes[1]) return;
+    if (std::uint64_t stop = FStoppedMoveSlowing.load(); stop != 0 && AxesAtTrackingSpeeds(axes))
+        FStoppedMoveSlowing.compare_exchange_strong(stop, 0);
 
     const auto pastBound = [this] {
         const std::int64_t deadline = FMoveDeadlineNs.load();

@@ -395,10 +395,18 @@ void TAxisThreadRunner::EndCurrentMove(TMoveEndReason Reason, const std::string&
 
 void TAxisThreadRunner::EndReplacedMove() {
     const std::uint64_t replaced = FReplacedMoveId.exchange(0);
-    if (replaced == 0 || FMoveEnds.HasEnded(replaced)) return;
-    FMoveEnds.End(replaced, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
-    RunnerLogWarning("Mouvement en cours remplacé par un ordre plus récent");
-    DoOnEndSlew();
+    if (replaced == 0) return;
+    if (!FMoveEnds.HasEnded(replaced)) {
+        FMoveEnds.End(replaced, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
+        RunnerLogWarning("Mouvement en cours remplacé par un ordre plus récent");
+    }
+    // Ended meanwhile (a stop, its own end not yet handled): its end event
+    // still goes out here, before the new move's start, unless it went out.
+    if (FMoveEnds.TakeEndEvent(replaced)) DoOnEndSlew();
+}
+
+std::uint64_t TAxisThreadRunner::EndedMoveId(const TPostedOrder& End) const {
+    return End.MoveId != 0 ? End.MoveId : FCurrentMoveId.load();
 }
 
 bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, double RA, double Dec, std::int32_t Destination1,

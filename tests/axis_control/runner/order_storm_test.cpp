@@ -760,10 +760,11 @@ protected:
         return id;
     }
 
-    // What a client reads as Slewing: the mount in a moving state, or a
-    // slew or park of the step not ended yet.
+    // What a client reads as Slewing: the mount in a moving state or a move
+    // cut short still slowing down, or a slew or park of the step not ended
+    // yet.
     bool clientsSeeSlewing() {
-        if (MountMovingState(runner->GlobalStatus.load())) return true;
+        if (runner->MountMovingForClients()) return true;
         for (const std::uint64_t id : stepMoves_)
             if (!runner->MoveEndOf(id).Ended()) return true;
         return false;

@@ -3,6 +3,7 @@
 // whichever way its azimuth encoder counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -236,14 +237,34 @@ TEST_F(TrackingOnSimulatedDrives, ManualMotionIntoALimitIsStoppedWithTheLimitsAc
             GeneralParameters.GermanSetup.Enable_Safety_TubeW = !c.elevation;
             param.GenParam = GeneralParameters;
         }
+        // Stopped there, the axes slow down from 2°/s: until they are within
+        // a tracking rate, the clients read the mount as slewing.
+        const double asecPerCount = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
+        std::string breach;
+        const auto lookAsAClient = [&] {
+            if (runner->MountMovingForClients()) return;
+            const double v = std::max(std::fabs(sim1.axisState(0).velocity), std::fabs(sim2.axisState(0).velocity));
+            if (v * asecPerCount > 15.05 + TAxisThreadRunner::kMaxTrackingRateArcsecPerSec && breach.empty())
+                breach = "Slewing False at " + std::to_string(v * asecPerCount) + " arcsec/s, status " +
+                         std::to_string(runner->GlobalStatus.load());
+        };
         const double before = measure();
         press(2.0);
         serveUntil([] { return false; }, std::chrono::milliseconds(1500));
         if (measure() < before) press(-2.0);
-        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == c.after; }, std::chrono::seconds(60)))
-            << runner->GlobalStatus.load();
         ASSERT_TRUE(serveUntil(
-            [&] { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }));
+            [&] {
+                lookAsAClient();
+                return runner->GlobalStatus.load() == c.after;
+            },
+            std::chrono::seconds(60)))
+            << runner->GlobalStatus.load();
+        ASSERT_TRUE(serveUntil([&] {
+            lookAsAClient();
+            return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0;
+        }));
+        EXPECT_EQ(breach, "");
+        EXPECT_TRUE(serveUntil([&] { return !runner->MountMovingForClients(); }));
         serveUntil([] { return false; }, std::chrono::milliseconds(300));
         EXPECT_EQ(sim1.axisState(0).velocity, 0.0);
         EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
