@@ -396,12 +396,23 @@ void TAxisThreadRunner::EndCurrentMove(TMoveEndReason Reason, const std::string&
 void TAxisThreadRunner::EndReplacedMove() {
     const std::uint64_t replaced = FReplacedMoveId.exchange(0);
     if (replaced == 0) return;
-    if (!FMoveEnds.HasEnded(replaced)) {
+    const TMoveEnd m = FMoveEnds.Find(replaced).value_or(TMoveEnd{});
+    if (!m.Ended()) {
         FMoveEnds.End(replaced, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
         RunnerLogWarning("Mouvement en cours remplacé par un ordre plus récent");
+    } else {
+        // Ended meanwhile: a slew or a park stopped under way whose end the
+        // watcher has not handed over yet gets its end event here, before
+        // the new move's start; any other move's end went out as its own
+        // (an unpark's, a find home's).
+        switch (m.Order) {
+            case Order_Slew:
+            case Order_FlipForceOtherSide:
+            case Order_Park:
+            case Order_ParkAZ: break;
+            default: return;
+        }
     }
-    // Ended meanwhile (a stop, its own end not yet handled): its end event
-    // still goes out here, before the new move's start, unless it went out.
     if (FMoveEnds.TakeEndEvent(replaced)) DoOnEndSlew();
 }
 
