@@ -2,8 +2,6 @@
 // its direct operations, its events and questions, and its error texts.
 #include "axis_control/runner/axis_thread_runner.h"
 
-#include "axis_control/runner/order_rules.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <cstdio>
 
 #include "axis_control/axis/ion_module_drive.h"
+#include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/timer/thread_priority.h"
 #include "foundations/astro/angle_units.h"

@@ -1126,7 +1126,8 @@ protected:
 #ifdef ZARVIK_STORM_TSAN
 constexpr int kSeedsPerMount = 2;
 #else
-constexpr int kSeedsPerMount = 6;
+// Fewer than before the seeds found were added, for the same run time.
+constexpr int kSeedsPerMount = 3;
 #endif
 constexpr int kStepsPerSequence = 14;
 
@@ -1142,16 +1143,31 @@ std::vector<std::uint64_t> FixedSeeds(std::uint64_t base, [[maybe_unused]] std::
     return seeds;
 }
 
+// Most seeds found since the manual motion's steps came: a released hand pad
+// (or a limit that stopped it) left Slewing False while the axis still slowed
+// down from the hand's speed.
 TEST_F(OrderStorm, GermanMount) {
-    // Pulses, then a stop of tracking: a tracking step under way started the
-    // right-ascension drive again after the stop.
-    playSeeds(Equatorial_GermanMount, FixedSeeds(1001, {1204996673402545711u}), kStepsPerSequence);
+    // 1204996673402545711: pulses, then a stop of tracking: a tracking step
+    // under way started the right-ascension drive again after the stop.
+    playSeeds(Equatorial_GermanMount,
+              FixedSeeds(1001, {1204996673402545711u, 5760761168624811597u, 8333153275075801982u,
+                                8333153275075802057u, 2209153847433955849u, 2209153847433955784u}),
+              kStepsPerSequence);
 }
-TEST_F(OrderStorm, ForkMount) { playSeeds(Equatorial_ForkMount, FixedSeeds(2002), kStepsPerSequence); }
+TEST_F(OrderStorm, ForkMount) {
+    // 2209153847433955850: a hand motion stopped at the elevation limit.
+    playSeeds(Equatorial_ForkMount,
+              FixedSeeds(2002, {8333153275075802034u, 2209153847433955850u, 8333153275075801989u,
+                                5760761168624811624u}),
+              kStepsPerSequence);
+}
 TEST_F(OrderStorm, AltAzMount) {
-    // An emergency brake as a slew set out: the slew's drive commands went
-    // out after the brake's, and the slew never ended.
-    playSeeds(Altaz_Mount, FixedSeeds(3003, {8376562332105224961u}), kStepsPerSequence);
+    // 8376562332105224961: an emergency brake as a slew set out: the slew's
+    // drive commands went out after the brake's, and the slew never ended.
+    playSeeds(Altaz_Mount,
+              FixedSeeds(3003, {8376562332105224961u, 5760761168624811607u, 8333153275075802004u,
+                                2209153847433955847u}),
+              kStepsPerSequence);
 }
 
 // The soak: new seeds for ZARVIK_STORM_SOAK_MINUTES minutes, every mount type
