@@ -447,8 +447,11 @@ TEST_F(CommandThreadRules, AFindHomeReplacingASlewEndsTheSlewBeforeItStarts) {
     start();
     double ra, dec;
     eastTarget(ra, dec);
+    const std::size_t starts = count("OnStartSlew");
     const std::uint64_t slew = runner->MoveTo(ra, dec);
-    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    // Under way, and its start shown.
+    ASSERT_TRUE(serveUntil(
+        [&] { return runner->GlobalStatus.load() == Gstat_SlewingTo && count("OnStartSlew") == starts + 1; }));
     const std::size_t from = eventList().size();
     runner->PerformFindHome();
     EXPECT_EQ(waitEnd(slew), TMoveEndReason::Stopped);
