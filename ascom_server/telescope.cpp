@@ -347,7 +347,10 @@ bool TTelescope::ClientSlewUnderWay() {
     return !(end.MoveId == id && end.Ended());
 }
 
-bool TTelescope::MountMoving() { return MountMovingState(Status()); }
+bool TTelescope::MountMoving() {
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    return runner != nullptr && runner->MountMovingForClients();
+}
 
 bool TTelescope::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     if (done()) return true;

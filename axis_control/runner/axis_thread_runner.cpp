@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "axis_control/axis/ion_module_drive.h"
+#include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/timer/thread_priority.h"
 #include "foundations/astro/angle_units.h"
@@ -175,6 +176,10 @@ std::uint64_t TAxisThreadRunner::PostMove(TOrderExec Order, TOrderArgs Args) {
     const std::uint64_t id = FMoveEnds.Begin(Order);
     PostOrder(Order, Args, id);
     return id;
+}
+
+bool TAxisThreadRunner::MountMovingForClients() const {
+    return MountMovingState(GlobalStatus.load()) || FStoppedMoveSlowing.load() != 0;
 }
 
 TMoveEnd TAxisThreadRunner::MoveEndOf(std::uint64_t MoveId) const {

@@ -194,6 +194,9 @@ public:
     std::string SatellitePassesPath;
     // ---- end of the satellite pass hand-over ----
     // ---- Move ends (any thread) ----
+    // What the clients read as slewing: the mount in a moving state, or a
+    // move that a limit or a stop of tracking cut short still slowing down.
+    bool MountMovingForClients() const;
     // That move as it stands (MoveId 0 when the id is unknown or forgotten).
     TMoveEnd MoveEndOf(std::uint64_t MoveId) const;
     // The last move begun.
@@ -656,6 +659,18 @@ private:
     double SlewSpeedDegSec(int AxisNumber) const;
     void ComputeUnparkPosition(TReferenceAstro_Pos& Ref);
     void MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec);
+    // Nothing held and both axes back within a tracking rate: the mount goes
+    // back to the state it had before the first press (FManualLock held).
+    void EndManualMotionIfSlowed();
+    // A move (the hand's, a slew) cut short outside the end-of-move watcher,
+    // by a limit or a stop of tracking: the mount leaves its moving state at
+    // once, but its axes slow down from the move's speed. The stop's number
+    // until the watcher sees both axes within a tracking rate again (0: none),
+    // so that the watcher's look at one stop never clears a later one. Noted
+    // before the state changes: no client reads the mount at rest between.
+    std::atomic<std::uint64_t> FStoppedMoveSlowing{0};
+    std::atomic<std::uint64_t> FStoppedMoves{0};
+    void NoteStoppedMoveSlowing() { FStoppedMoveSlowing = FStoppedMoves.fetch_add(1) + 1; }
     void StartHomingMove();
     bool CheckAbsPosBothAxes();
     void EndAbsCalibration();
@@ -723,6 +738,9 @@ private:
     std::atomic<std::uint64_t> FReplacedMoveId{0};
     // Ends the move under way that the one setting out replaces.
     void EndReplacedMove();
+    // The move an end order (the watcher's) ends: its own id, else the
+    // current move's.
+    std::uint64_t EndedMoveId(const TPostedOrder& End) const;
 
     mutable std::recursive_mutex CAxisInfosData;
     Tinfos_Astro_Positionner FInfosAstro;

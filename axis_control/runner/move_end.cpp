@@ -70,6 +70,17 @@ bool TMoveEnds::HasEnded(std::uint64_t MoveId) const {
     return false;
 }
 
+bool TMoveEnds::TakeEndEvent(std::uint64_t MoveId) {
+    std::lock_guard g(lock_);
+    for (auto& m : moves_) {
+        if (m.MoveId != MoveId) continue;
+        if (m.EndEventRaised) return false;
+        m.EndEventRaised = true;
+        return true;
+    }
+    return true;
+}
+
 std::optional<TMoveEnd> TMoveEnds::Find(std::uint64_t MoveId) const {
     std::lock_guard g(lock_);
     for (const auto& m : moves_)

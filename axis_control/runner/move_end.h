@@ -38,6 +38,8 @@ struct TMoveEnd {
     TMoveEndReason Reason = TMoveEndReason::None;
     // Why, in the system's words (empty when reached).
     std::string Text;
+    // Its end event (end of slew or park, or the refusal) has gone out.
+    bool EndEventRaised = false;
     bool Ended() const { return Reason != TMoveEndReason::None; }
 };
 
@@ -57,6 +59,11 @@ public:
                          const std::string& Text = {});
     // That move has ended (false for an unknown or forgotten id).
     bool HasEnded(std::uint64_t MoveId) const;
+    // Whoever raises a move's end event asks here first: true the first time
+    // for that move, false once it has been raised (several paths may see the
+    // same end: a stop, the watcher, the replacing move). True for id 0 and for
+    // an unknown or forgotten id, which no other path can have raised.
+    bool TakeEndEvent(std::uint64_t MoveId);
     // The move of that id while it is among the last kKept.
     std::optional<TMoveEnd> Find(std::uint64_t MoveId) const;
     // The last move begun (MoveId 0 when none).

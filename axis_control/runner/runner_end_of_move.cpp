@@ -1,7 +1,8 @@
 // The 50 ms end-of-move watcher: notices when both axes have finished a slew,
 // a park, a satellite pre-positioning, a find-home run or an absolute
 // calibration, puts each axis into its end state and hands the end order back
-// to the command thread. Also the homing results it computes.
+// to the command thread; ends a manual motion once its axes have slowed down.
+// Also the homing results it computes.
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -57,6 +58,8 @@ void TAxisThreadRunner::EndOfMoveTick() {
     const TGlobalStatus s = GlobalStatus.load();
     TAxisSingle* axes[2] = {Faxis_1.load(), Faxis_2.load()};
     if (!axes[0] || !axes[1]) return;
+    if (std::uint64_t stop = FStoppedMoveSlowing.load(); stop != 0 && AxesAtTrackingSpeeds(axes))
+        FStoppedMoveSlowing.compare_exchange_strong(stop, 0);
 
     const auto pastBound = [this] {
         const std::int64_t deadline = FMoveDeadlineNs.load();
@@ -134,6 +137,14 @@ void TAxisThreadRunner::EndOfMoveTick() {
             if (ChangeState(s, Gstat_Parked)) PostOrder(Order_EndPark, {}, FCurrentMoveId.load());
             FtLogMode("Parking sortie du timer rapide", WarningMessageLog);
         }
+        return;
+    }
+
+    if (s == Gstat_PaddleActive) {
+        FastTimerCount = 0;
+        // A press or a release under way has the axes: looked at next tick.
+        std::unique_lock manual(FManualLock, std::try_to_lock);
+        if (manual.owns_lock()) EndManualMotionIfSlowed();
         return;
     }
 

@@ -379,6 +379,8 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const std::string& Te
             FDriveFaultText = Text;
         }
         FMoveEnds.End(FCurrentMoveId.load(), TMoveEndReason::MountLost, Text);
+        // Nothing more is known of the axes' slowing down (the watcher stops).
+        FStoppedMoveSlowing = 0;
         if (OnDriveFault) {
             TRunnerEvent handler = OnDriveFault;
             platform::dispatcher().post([this, handler, alive = FAlive] {
@@ -412,6 +414,7 @@ void TAxisThreadRunner::CloseLinks() {
 
 void TAxisThreadRunner::RaiseEndOfUntakenMove(const TPostedOrder& Order) {
     if (Order.MoveId == 0 || !OrderMovesMount(Order.Order)) return;
+    if (!FMoveEnds.TakeEndEvent(Order.MoveId)) return;
     const TMoveEnd end = FMoveEnds.Find(Order.MoveId).value_or(TMoveEnd{});
     if (end.Reason == TMoveEndReason::Refused) {
         {
@@ -508,7 +511,9 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             break;
         case Order_EndSlew:
             EndCurrentMove(TMoveEndReason::Reached);
-            DoOnEndSlew();
+            // A move stopped before it set out, or replaced, has had its end
+            // raised by the path that ended it.
+            if (FMoveEnds.TakeEndEvent(EndedMoveId(o))) DoOnEndSlew();
             ChangeState(Gstat_SlewCompleted, Gstat_Tracking);
             break;
         case Order_SideralStrack: {
@@ -542,7 +547,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             try {
                 if (o.Order == Order_Park ? ParkEquatorial(o.Args.A, o.Args.B) : ParkAltaz(o.Args.A, o.Args.B))
                     Raise(OnStartPark);
-                else
+                else if (FMoveEnds.TakeEndEvent(o.MoveId))
                     DoOnEndSlew();
             } catch (const ExceptionASTRO& e) {
                 RefuseMove(o, e);
@@ -557,7 +562,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             }
             EndCurrentMove(TMoveEndReason::Reached);
             EndParkActions();
-            Raise(OnEndPark);
+            if (FMoveEnds.TakeEndEvent(EndedMoveId(o))) Raise(OnEndPark);
             break;
         case Order_UnPark:
             UnparkActions();
@@ -565,11 +570,14 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             Raise(OnUnPark);
             break;
         case Order_CalibAbs:
+            // The move under way ends before this one starts.
+            EndReplacedMove();
             StartAbsCalibration();
             ChangeState(Gstat_Homing, Gstat_AbsCalib);
             Raise(OnStartSlew);
             break;
         case Order_FindHome:
+            EndReplacedMove();
             StartFindHome();
             ChangeState(Gstat_Homing, Gstat_FindHome);
             Raise(OnStartSlew);
@@ -645,7 +653,7 @@ void TAxisThreadRunner::RefuseMove(const TPostedOrder& o, const ExceptionASTRO& 
         FError_NonFatalMessage = e.what();
     }
     platform::dispatcher().invoke([this, &e] { ShowNonFatalError(e.Shown()); });
-    Raise(OnStartSlewError);
+    if (FMoveEnds.TakeEndEvent(o.MoveId)) Raise(OnStartSlewError);
     RunnerLogError(std::string("Pointage, erreur : ") + e.what());
 }
 
@@ -663,7 +671,7 @@ void TAxisThreadRunner::StartSlewOrder(const TPostedOrder& o) {
         }
         if (started)
             Raise(OnStartSlew);
-        else
+        else if (FMoveEnds.TakeEndEvent(o.MoveId))
             DoOnEndSlew();
     } catch (const ExceptionASTRO& e) {
         RefuseMove(o, e);
@@ -712,6 +720,7 @@ void TAxisThreadRunner::StopTrackingOrder() {
         FSatPassLive = false;
         WriteSatelliteLogs();
     }
+    if (MountMovingState(from)) NoteStoppedMoveSlowing();
     StopSiderealTracking();
     Raise(OnStopSideralTrack);
     if (TrackingOrGuided(from)) {

@@ -19,10 +19,10 @@ void TAxisThreadRunner::MoveAxis2_Speed(bool DoRotateAxis, double Speed_ArcSec) 
 }
 
 // The hand-pad speed rides on the plain sidereal rate (axis 1) while tracking,
-// on nothing while stopped. The state and speeds the mount had before the
-// first press come back when the last held axis is released; a release that
-// finds the mount doing something else (a slew started meanwhile, a park)
-// leaves the axes alone.
+// on nothing while stopped. The speeds the mount had before the first press
+// come back when each held axis is released, its state once the last one has
+// slowed down to them; a release that finds the mount doing something else (a
+// slew started meanwhile, a park) leaves the axes alone.
 void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec) {
     if (AxisNumber != 1 && AxisNumber != 2) return;
     std::shared_lock links(FLinksLock);
@@ -99,10 +99,21 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
         Axis_Racketing, [&] { a->SetAxisSpeedFast(ClampToAxisSpeed(AxisNumber, trackingRate()), countPerCyc); });
     if (sent && altaz && FStatusBeforeManual == Gstat_Tracking) SetLockedRA_DEC2CurrentPos(5.0);
     a->ExchangeAxisStatus(Axis_Racketing, FAxisStatusBeforeManual[i]);
-    if (!FManualHeld[0] && !FManualHeld[1]) {
-        TGlobalStatus manual = Gstat_PaddleActive;
-        GlobalStatus.compare_exchange_strong(manual, FStatusBeforeManual);
-    }
+    if (!FManualHeld[0] && !FManualHeld[1]) EndManualMotionIfSlowed();
+}
+
+// The axes let go still slow down from the hand's speed: like a stopped slew,
+// the manual motion ends (and the clients stop reading the mount as slewing)
+// only once both run within a tracking rate. Until then the mount stays moved
+// by hand, and a new press is taken as such. Called with FManualLock held,
+// at the release and by the end-of-move watcher.
+void TAxisThreadRunner::EndManualMotionIfSlowed() {
+    if (FManualHeld[0] || FManualHeld[1] || GlobalStatus.load() != Gstat_PaddleActive) return;
+    TAxisSingle* const axes[2] = {Faxis_1.load(), Faxis_2.load()};
+    if (!axes[0] || !axes[1] || !AxesAtTrackingSpeeds(axes)) return;
+    // A brake, a fault, a limit or a move that took the mount meanwhile keeps it.
+    TGlobalStatus manual = Gstat_PaddleActive;
+    GlobalStatus.compare_exchange_strong(manual, FStatusBeforeManual);
 }
 
 void TAxisThreadRunner::StartHomingMove() {

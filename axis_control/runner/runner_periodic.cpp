@@ -501,9 +501,11 @@ void TAxisThreadRunner::ManualMotionLimits() {
     const double sky = 2.0 * ArcsecToRad(kSiderealRateArcsecPerSec) * (copy.DateUTC - before.Date) * 86400.0;
     const TGeneral_Parameters general = SnapshotGeneralParameters();
     TGlobalStatus manual = Gstat_PaddleActive;
-    if (general.Enable_ElvChk && copy.HauteurApp < general.ELEV_Min_rad &&
-        copy.HauteurApp < before.Elevation - sky &&
-        GlobalStatus.compare_exchange_strong(manual, Gstat_LowElevationSidTrack)) {
+    const bool low = general.Enable_ElvChk && copy.HauteurApp < general.ELEV_Min_rad &&
+                     copy.HauteurApp < before.Elevation - sky;
+    // The hand's axes slow down from its speed after the limit's stop.
+    if (low) NoteStoppedMoveSlowing();
+    if (low && GlobalStatus.compare_exchange_strong(manual, Gstat_LowElevationSidTrack)) {
         RunnerLogError("[TP] Surveillance active : mouvement manuel stoppé, télescope trop bas");
         StopSiderealTracking();
         StopMountSafety();
@@ -517,6 +519,7 @@ void TAxisThreadRunner::ManualMotionLimits() {
     const bool hit = (ah > west && ah > before.HourAngle + sky && copy.GermanSideCurrent == WestSideOfPier) ||
                      (ah < east && ah < before.HourAngle - sky / 2.0 && copy.GermanSideCurrent == EastSideOfPier);
     manual = Gstat_PaddleActive;
+    if (hit) NoteStoppedMoveSlowing();
     if (hit && GlobalStatus.compare_exchange_strong(manual, Gstat_LimitReached))
         PierLimitAction(general, copy, west, east);
 }

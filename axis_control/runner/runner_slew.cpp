@@ -399,10 +399,29 @@ void TAxisThreadRunner::EndCurrentMove(TMoveEndReason Reason, const std::string&
 
 void TAxisThreadRunner::EndReplacedMove() {
     const std::uint64_t replaced = FReplacedMoveId.exchange(0);
-    if (replaced == 0 || FMoveEnds.HasEnded(replaced)) return;
-    FMoveEnds.End(replaced, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
-    RunnerLogWarning("Mouvement en cours remplacé par un ordre plus récent");
-    DoOnEndSlew();
+    if (replaced == 0) return;
+    const TMoveEnd m = FMoveEnds.Find(replaced).value_or(TMoveEnd{});
+    if (!m.Ended()) {
+        FMoveEnds.End(replaced, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
+        RunnerLogWarning("Mouvement en cours remplacé par un ordre plus récent");
+    } else {
+        // Ended meanwhile: a slew or a park stopped under way whose end the
+        // watcher has not handed over yet gets its end event here, before
+        // the new move's start; any other move's end went out as its own
+        // (an unpark's, a find home's).
+        switch (m.Order) {
+            case Order_Slew:
+            case Order_FlipForceOtherSide:
+            case Order_Park:
+            case Order_ParkAZ: break;
+            default: return;
+        }
+    }
+    if (FMoveEnds.TakeEndEvent(replaced)) DoOnEndSlew();
+}
+
+std::uint64_t TAxisThreadRunner::EndedMoveId(const TPostedOrder& End) const {
+    return End.MoveId != 0 ? End.MoveId : FCurrentMoveId.load();
 }
 
 bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, double RA, double Dec, std::int32_t Destination1,

@@ -41,6 +41,9 @@ public:
     bool resetOccured = true;  // what the connection found
     bool phased = true;        // the phasing-done marker
     std::atomic<std::int32_t> kp{250};  // position-loop gain the drive holds
+    // The profile's velocity now, in counts per cycle (a drive still ramping
+    // down after a fast command answers a large one).
+    std::atomic<double> commandedVelocity{1.5};
 
     // ---- what the axis handed over ----
     TAxisNum axisNum = nAxis4;
@@ -136,7 +139,7 @@ public:
     }
     std::int32_t GetErrorPositionEncoders() override { return rec("GetErrorPositionEncoders"), 12; }
     std::int32_t GetCommandedPositionEncoders() override { return rec("GetCommandedPositionEncoders"), 34; }
-    double GetCommandedVelocity() override { return rec("GetCommandedVelocity"), 1.5; }
+    double GetCommandedVelocity() override { return rec("GetCommandedVelocity"), commandedVelocity.load(); }
     double GetCommandedAcc() override { return rec("GetCommandedAcc"), 0.25; }
     void GetActualVelocity(double& cyc, double& sec) override {
         rec("GetActualVelocity");

@@ -394,6 +394,81 @@ TEST_F(CommandThreadRules, EveryMoveEndedBeforeItSetsOutRaisesItsEndOnce) {
     EXPECT_EQ(count("OnEndSlew"), ends + 3);
 }
 
+// A park under way replaced by a slew that an abort stops as it sets out
+// (after the park's end went out, before the slew's drive commands): the park
+// and the slew each raise one end, and the watcher that then sees the axes
+// back on tracking raises none of its own.
+TEST_F(CommandThreadRules, AParkReplacedByASlewStoppedAsItSetsOutRaisesOneEndEach) {
+    // 1: the next slew taken arms the abort; 2: armed; 3: the abort landed.
+    std::atomic<int> phase{0};
+    makeRunner();
+    runner->TimerPeriodOverrideMs = 50;
+    runner->RateUpdatePeriodSec = 0.1;
+    runner->OrderTakenHook = [this, &phase](const TPostedOrder& o) {
+        {
+            std::lock_guard g(lock);
+            taken.push_back(o);
+        }
+        int waiting = 1;
+        if (o.Order == Order_Slew) phase.compare_exchange_strong(waiting, 2);
+    };
+    // The slew waits for the tracking update to be idle once it has taken
+    // the axes from the park: the abort lands there.
+    const auto sleep = runner->Sleep;
+    runner->Sleep = [this, sleep, &phase](int ms) {
+        int armed = 2;
+        if (ms == 25 && runner->GlobalStatus.load() == Gstat_AboutSlewingTo && phase.compare_exchange_strong(armed, 3))
+            runner->DoStopSlewing();
+        sleep(ms);
+    };
+    ASSERT_TRUE(connect());
+    ASSERT_NO_FATAL_FAILURE(waitValidPlace());
+    const std::uint64_t park = runner->ParkTo(0.0, 1.2);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_ParkingTo; }));
+    const auto ends = [&] { return count("OnEndSlew") + count("OnEndPark") + count("OnStartSlewError"); };
+    const std::size_t before = ends();
+    double ra, dec;
+    eastTarget(ra, dec);
+    phase = 1;
+    const std::uint64_t slew = runner->MoveTo(ra, dec);
+    EXPECT_EQ(waitEnd(park), TMoveEndReason::Stopped);
+    EXPECT_EQ(waitEnd(slew), TMoveEndReason::Stopped);
+    EXPECT_EQ(phase.load(), 3) << "the abort did not land as the slew set out";
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    ASSERT_TRUE(serveUntil([&] { return runner->PendingOrders().empty(); }));
+    serveUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(ends(), before + 2);
+    runner->Disconnect();
+}
+
+// A find home that takes the axes from a slew under way: the slew's end goes
+// out before the find home's start, as when a slew replaces a slew.
+TEST_F(CommandThreadRules, AFindHomeReplacingASlewEndsTheSlewBeforeItStarts) {
+    start();
+    double ra, dec;
+    eastTarget(ra, dec);
+    const std::size_t starts = count("OnStartSlew");
+    const std::uint64_t slew = runner->MoveTo(ra, dec);
+    // Under way, and its start shown.
+    ASSERT_TRUE(serveUntil(
+        [&] { return runner->GlobalStatus.load() == Gstat_SlewingTo && count("OnStartSlew") == starts + 1; }));
+    const std::size_t from = eventList().size();
+    runner->PerformFindHome();
+    EXPECT_EQ(waitEnd(slew), TMoveEndReason::Stopped);
+    ASSERT_TRUE(serveUntil([&] {
+        const auto ev = eventList();
+        return std::find(ev.begin() + from, ev.end(), "OnStartFindHome") != ev.end() &&
+               std::find(ev.begin() + from, ev.end(), "OnEndSlew") != ev.end();
+    }));
+    const auto ev = eventList();
+    const std::vector<std::string> step(ev.begin() + static_cast<std::ptrdiff_t>(from), ev.end());
+    const auto at = [&](const char* name) { return std::find(step.begin(), step.end(), name) - step.begin(); };
+    EXPECT_LT(at("OnEndSlew"), at("OnStartSlew"));
+    EXPECT_LT(at("OnEndSlew"), at("OnStartFindHome"));
+    EXPECT_EQ(std::count(step.begin(), step.end(), "OnEndSlew"), 1);
+    runner->Disconnect();
+}
+
 // Orders that would start tracking or a pass are looked up in the table too:
 // parked or braked, a cancel or the end of a satellite pass, a stop of
 // tracking or a limit stop find nothing to do and are dropped silently;

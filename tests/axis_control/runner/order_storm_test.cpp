@@ -120,9 +120,10 @@ int Total(const std::map<std::string, int>& threads) {
     return n;
 }
 
+// A released hand pad's motion lasts until its axes have slowed down.
 bool IsMovingStatus(TGlobalStatus s) {
     return s == Gstat_SlewingTo || s == Gstat_ParkingTo || s == Gstat_AboutSlewingTo || s == Gstat_SlewCompleted ||
-           s == Gstat_FindHome || s == Gstat_AbsCalib || s == Gstat_Homing;
+           s == Gstat_FindHome || s == Gstat_AbsCalib || s == Gstat_Homing || s == Gstat_PaddleActive;
 }
 bool IsRestStatus(TGlobalStatus s) {
     return s == Gstat_Parked || s == Gstat_Stopped || s == Gstat_LowElevationSidTrack || s == Gstat_LimitReached ||
@@ -520,8 +521,6 @@ protected:
             else
                 runner->MoveAxis2_Speed(down, v);
         };
-        // Manual motion has rules of its own for what the clients see.
-        clientBreach_ = true;
         try {
             press(true, speed);
         } catch (const ExceptionASTRO&) {
@@ -983,10 +982,11 @@ protected:
         return id;
     }
 
-    // What a client reads as Slewing: the mount in a moving state, or a
-    // slew or park of the step not ended yet.
+    // What a client reads as Slewing: the mount in a moving state or a move
+    // cut short still slowing down, or a slew or park of the step not ended
+    // yet.
     bool clientsSeeSlewing() {
-        if (MountMovingState(runner->GlobalStatus.load())) return true;
+        if (runner->MountMovingForClients()) return true;
         // A homing move is not a client's: clients read the mount's state.
         for (const std::uint64_t id : stepMoves_)
             if (!runner->MoveEndOf(id).Ended() &&
@@ -1371,7 +1371,8 @@ protected:
 #ifdef ZARVIK_STORM_TSAN
 constexpr int kSeedsPerMount = 2;
 #else
-constexpr int kSeedsPerMount = 6;
+// Fewer than before the seeds found were added, for the same run time.
+constexpr int kSeedsPerMount = 3;
 #endif
 constexpr int kStepsPerSequence = 14;
 
@@ -1387,16 +1388,31 @@ std::vector<std::uint64_t> FixedSeeds(std::uint64_t base, [[maybe_unused]] std::
     return seeds;
 }
 
+// Most seeds found since the manual motion's steps came: a released hand pad
+// (or a limit that stopped it) left Slewing False while the axis still slowed
+// down from the hand's speed.
 TEST_F(OrderStorm, GermanMount) {
-    // Pulses, then a stop of tracking: a tracking step under way started the
-    // right-ascension drive again after the stop.
-    playSeeds(Equatorial_GermanMount, FixedSeeds(1001, {1204996673402545711u}), kStepsPerSequence);
+    // 1204996673402545711: pulses, then a stop of tracking: a tracking step
+    // under way started the right-ascension drive again after the stop.
+    playSeeds(Equatorial_GermanMount,
+              FixedSeeds(1001, {1204996673402545711u, 5760761168624811597u, 8333153275075801982u,
+                                8333153275075802057u, 2209153847433955849u, 2209153847433955784u}),
+              kStepsPerSequence);
 }
-TEST_F(OrderStorm, ForkMount) { playSeeds(Equatorial_ForkMount, FixedSeeds(2002), kStepsPerSequence); }
+TEST_F(OrderStorm, ForkMount) {
+    // 2209153847433955850: a hand motion stopped at the elevation limit.
+    playSeeds(Equatorial_ForkMount,
+              FixedSeeds(2002, {8333153275075802034u, 2209153847433955850u, 8333153275075801989u,
+                                5760761168624811624u}),
+              kStepsPerSequence);
+}
 TEST_F(OrderStorm, AltAzMount) {
-    // An emergency brake as a slew set out: the slew's drive commands went
-    // out after the brake's, and the slew never ended.
-    playSeeds(Altaz_Mount, FixedSeeds(3003, {8376562332105224961u}), kStepsPerSequence);
+    // 8376562332105224961: an emergency brake as a slew set out: the slew's
+    // drive commands went out after the brake's, and the slew never ended.
+    playSeeds(Altaz_Mount,
+              FixedSeeds(3003, {8376562332105224961u, 5760761168624811607u, 8333153275075802004u,
+                                2209153847433955847u}),
+              kStepsPerSequence);
 }
 
 // The soak: new seeds for ZARVIK_STORM_SOAK_MINUTES minutes, every mount type

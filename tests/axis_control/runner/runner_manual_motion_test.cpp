@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -23,6 +24,8 @@ protected:
             auto d = std::make_unique<FakeAxisDrive>();
             d->resetOccured = false;
             d->phased = true;
+            // Each speed reached at once, unless a test says otherwise.
+            d->commandedVelocity = 0.0;
             (n == 1 ? d1 : d2) = d.get();
             return d;
         });
@@ -37,6 +40,8 @@ protected:
     double countsOf(double arcsec) const {
         return arcsec * param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour / 1296000.0;
     }
+    // The drive's profile running at that speed (counts per cycle).
+    void profileAt(FakeAxisDrive* d, double arcsec) const { d->commandedVelocity = countsOf(arcsec) * d->cycleSec; }
     FakeAxisDrive* d1 = nullptr;
     FakeAxisDrive* d2 = nullptr;
 };
@@ -125,6 +130,54 @@ TEST_F(ManualMotion, AReleaseNeverUndoesABrakeThatLandedMeanwhile) {
         ADD_FAILURE() << "a press taken while braked";
     } catch (const ExceptionASTRO& e) {
         EXPECT_EQ(std::string(e.what()), OrderRefusal(Gstat_Break_Emergency, Order_Raquette).value_or(""));
+    }
+}
+
+// Released, the hand's axis still slows down from its speed: the mount stays
+// moved by hand (what the clients read as slewing) until the drive's profile
+// is back within a tracking rate, and a press meanwhile is taken as a press.
+// Then the mount is given back in the state it had before the first press.
+TEST_F(ManualMotion, AReleasedMountStaysMovedByHandUntilItsAxisHasSlowed) {
+    connect(0.8);
+    runner->StopSideralMvt();
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+    const TAxisStatus before = runner->Axis(2)->AxisStatus();
+    runner->MoveAxis2_Speed(true, 3600.0);
+    profileAt(d2, 3600.0);
+    runner->MoveAxis2_Speed(false, 0.0);
+    EXPECT_NEAR(lastSpeed(d2), 0.0, 1e-9);  // the release's speed goes out at once
+    serveUntil([] { return false; }, std::chrono::milliseconds(300));  // the watcher's ticks
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+    EXPECT_TRUE(MountMovingState(runner->GlobalStatus.load()));
+
+    runner->MoveAxis2_Speed(true, -1800.0);
+    EXPECT_NEAR(lastSpeed(d2), countsOf(-1800.0), 1e-6);
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Racketing);
+    runner->MoveAxis2_Speed(false, 0.0);
+    profileAt(d2, 500.0);  // within the tracking bound
+    EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }))
+        << runner->GlobalStatus.load();
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), before);
+}
+
+// What lands on the mount while the hand's axis slows down keeps it: the end
+// of the manual motion never puts back the state it saw before over a brake
+// or a limit.
+TEST_F(ManualMotion, ABrakeOrALimitDuringTheSlowdownIsNeverUndone) {
+    connect(0.8);
+    for (const TGlobalStatus landed : {Gstat_Break_Emergency, Gstat_LowElevationSidTrack, Gstat_LimitReached}) {
+        SCOPED_TRACE(int(landed));
+        runner->GlobalStatus = Gstat_Tracking;
+        runner->Axis(1)->SetAxisStatus(Axis_Tracking);
+        profileAt(d1, 0.0);
+        runner->MoveAxis1_Speed(true, 3600.0);
+        profileAt(d1, 3600.0);
+        runner->MoveAxis1_Speed(false, 0.0);
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+        runner->GlobalStatus = landed;
+        profileAt(d1, 0.0);
+        serveUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(runner->GlobalStatus.load(), landed);
     }
 }
 

@@ -3,9 +3,12 @@
 // whichever way its azimuth encoder counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <string>
 
+#include "axis_control/runner/order_rules.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "simulated_drives_fixture.h"
@@ -234,14 +237,34 @@ TEST_F(TrackingOnSimulatedDrives, ManualMotionIntoALimitIsStoppedWithTheLimitsAc
             GeneralParameters.GermanSetup.Enable_Safety_TubeW = !c.elevation;
             param.GenParam = GeneralParameters;
         }
+        // Stopped there, the axes slow down from 2°/s: until they are within
+        // a tracking rate, the clients read the mount as slewing.
+        const double asecPerCount = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
+        std::string breach;
+        const auto lookAsAClient = [&] {
+            if (runner->MountMovingForClients()) return;
+            const double v = std::max(std::fabs(sim1.axisState(0).velocity), std::fabs(sim2.axisState(0).velocity));
+            if (v * asecPerCount > 15.05 + TAxisThreadRunner::kMaxTrackingRateArcsecPerSec && breach.empty())
+                breach = "Slewing False at " + std::to_string(v * asecPerCount) + " arcsec/s, status " +
+                         std::to_string(runner->GlobalStatus.load());
+        };
         const double before = measure();
         press(2.0);
         serveUntil([] { return false; }, std::chrono::milliseconds(1500));
         if (measure() < before) press(-2.0);
-        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == c.after; }, std::chrono::seconds(60)))
-            << runner->GlobalStatus.load();
         ASSERT_TRUE(serveUntil(
-            [&] { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }));
+            [&] {
+                lookAsAClient();
+                return runner->GlobalStatus.load() == c.after;
+            },
+            std::chrono::seconds(60)))
+            << runner->GlobalStatus.load();
+        ASSERT_TRUE(serveUntil([&] {
+            lookAsAClient();
+            return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0;
+        }));
+        EXPECT_EQ(breach, "");
+        EXPECT_TRUE(serveUntil([&] { return !runner->MountMovingForClients(); }));
         serveUntil([] { return false; }, std::chrono::milliseconds(300));
         EXPECT_EQ(sim1.axisState(0).velocity, 0.0);
         EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
@@ -261,6 +284,41 @@ TEST_F(TrackingOnSimulatedDrives, ManualMotionIntoALimitIsStoppedWithTheLimitsAc
         runner->Disconnect();
         runner.reset();
     }
+}
+
+// Released from 1°/s, the hand's axis slows down at the configured
+// acceleration for a second: at every look until it is back within a tracking
+// rate, a client reads the mount as slewing (as after a stopped slew); then
+// the mount tracks again.
+TEST_F(TrackingOnSimulatedDrives, ManualMotionReadsAsSlewingUntilTheReleasedAxisHasSlowed) {
+    markPoweredAndPhased();
+    resumeEastOfTheMeridian();
+    makeRunner();
+    runner->TimerPeriodOverrideMs = 50;
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    const double asecPerCount = 1296000.0 / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour;
+    const auto decSpeed = [&] { return std::fabs(sim2.axisState(0).velocity) * asecPerCount; };
+    const double trackingBound = 15.05 + TAxisThreadRunner::kMaxTrackingRateArcsecPerSec;
+    runner->MoveAxis2_Speed(true, 3600.0);
+    ASSERT_TRUE(serveUntil([&] { return decSpeed() > 3000.0; }));
+    runner->MoveAxis2_Speed(false, 0.0);
+    bool slewingSeenFast = false;
+    std::string breach;
+    ASSERT_TRUE(serveUntil([&] {
+        const TGlobalStatus s = runner->GlobalStatus.load();
+        const double v = decSpeed();  // read after the state: it only falls
+        if (MountMovingState(s) && v > trackingBound) slewingSeenFast = true;
+        if (!MountMovingState(s) && v > trackingBound && breach.empty())
+            breach = "Slewing False at " + std::to_string(v) + " arcsec/s";
+        return s == Gstat_Tracking;
+    })) << runner->GlobalStatus.load();
+    EXPECT_EQ(breach, "");
+    EXPECT_TRUE(slewingSeenFast);
+    EXPECT_LE(decSpeed(), trackingBound);
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Tracking);
+    runner->Disconnect();
+    runner.reset();
 }
 
 }  // namespace
