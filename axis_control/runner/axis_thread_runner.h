@@ -400,6 +400,10 @@ public:
     // shows its moving state and before the drive commands go (diagnostics;
     // the tests run the end-of-move watcher's tick there).
     std::function<void()> MoveSettingOutHook;
+    // Called on the end-of-move watcher's thread once it has read whether an
+    // axis of a slew or park has finished, before acting on it (diagnostics;
+    // the tests start another move there).
+    std::function<void(int Axis, bool Done)> EndOfMoveAxisReadHook;
     // Ticks of the end-of-move watcher so far.
     std::uint64_t EndOfMoveTicks() const { return FEndOfMoveTicks.load(); }
     // Pauses of the thread body (the loop check's 200 ms); tests shorten them.
@@ -795,6 +799,8 @@ private:
     // The drive commands of the slew, park or pre-positioning under way have
     // gone out: until then the watcher leaves the move alone.
     std::atomic<bool> FMoveAxesStarted{false};
+    // The move those drive commands belong to (set with them).
+    std::atomic<std::uint64_t> FAxesMoveId{0};
     std::atomic<double> FMoveBoundSec{0.0};
     double FDestination_RA = 0.0, FDestination_AH = 0.0, FDestination_DEC = 0.0, FDestination_AZ = 0.0,
            FDestination_ELV = 0.0;

@@ -73,9 +73,20 @@ void TAxisThreadRunner::EndOfMoveTick() {
             EndMoveTimedOut(s);
             return;
         }
+        // A move setting out holds this lock from its axes' state to its
+        // drive commands: the tick acts on the move it read, whole, or waits
+        // for the next one. Never on the axes of a move that replaced it
+        // meanwhile, which would end one of them as a slew's (tracking in the
+        // middle of a park).
+        std::unique_lock starting(FMoveStartLock, std::try_to_lock);
+        if (!starting.owns_lock() || GlobalStatus.load() != s || !FMoveAxesStarted.load()) return;
+        // The move whose axes are out: a newer order taken meanwhile is not
+        // what ends here.
+        const std::uint64_t moveId = FAxesMoveId.load();
         for (int n = 0; n < 2; ++n) {
             TAxisSingle* a = axes[n];
             const bool done = a->MotionStatus().Motion_Complete || FNothingToTravel[n].load();
+            if (EndOfMoveAxisReadHook) EndOfMoveAxisReadHook(n + 1, done);
             if (FastTimerCount < 20 || FastTimerCount % 20 == 0)
                 AddLogLevel(RunnerFmt("[FT] Axe%d mvt terminé : %s (%u)", n + 1, done ? "OUI" : "NON", FastTimerCount),
                             Level_4);
@@ -117,16 +128,16 @@ void TAxisThreadRunner::EndOfMoveTick() {
             // the parking state for ever. The park itself has not arrived.
             if (s == Gstat_ParkingTo) {
                 FtLogMode("Parking interrompu, reprise du suivi", WarningMessageLog);
-                EndCurrentMove(TMoveEndReason::Stopped, "parking interrompu");
+                FMoveEnds.End(moveId, TMoveEndReason::Stopped, "parking interrompu");
             }
             SettleFlip("Fin de pointage changement effectif -> ");
             GetinfosAxesFromNow(true);
             FMoveDeadlineNs = 0;
             if (s == Gstat_SlewToSatellite) {
                 if (ChangeState(s, Gstat_WaitForSatellite))
-                    PostOrder(Order_EndSlewSatellitesPrepare, {}, FCurrentMoveId.load());
+                    PostOrder(Order_EndSlewSatellitesPrepare, {}, moveId);
             } else {
-                if (ChangeState(s, Gstat_SlewCompleted)) PostOrder(Order_EndSlew, {}, FCurrentMoveId.load());
+                if (ChangeState(s, Gstat_SlewCompleted)) PostOrder(Order_EndSlew, {}, moveId);
             }
             FtLog("Pointage sortie du timer rapide");
         } else if (st1 == Axis_Parked && st2 == Axis_Parked && s == Gstat_ParkingTo) {
@@ -134,7 +145,7 @@ void TAxisThreadRunner::EndOfMoveTick() {
             SettleFlip("Fin de parking changement effectif -> ");
             GetinfosAxesFromNow(true);
             FMoveDeadlineNs = 0;
-            if (ChangeState(s, Gstat_Parked)) PostOrder(Order_EndPark, {}, FCurrentMoveId.load());
+            if (ChangeState(s, Gstat_Parked)) PostOrder(Order_EndPark, {}, moveId);
             FtLogMode("Parking sortie du timer rapide", WarningMessageLog);
         }
         return;

@@ -384,6 +384,7 @@ bool TAxisThreadRunner::StartBothAxesTo(TGlobalStatus Moving, std::int32_t Desti
     if (MoveSettingOutHook) MoveSettingOutHook();
     a1->GoToPosition(Destination1, SlewSpeedDegSec(1));
     a2->GoToPosition(Destination2, SlewSpeedDegSec(2));
+    FAxesMoveId = FCurrentMoveId.load();
     FMoveAxesStarted = true;
     return true;
 }

@@ -351,6 +351,46 @@ TEST_F(SlewOnSimulatedDrives, TheWatcherTickingAsAMoveSetsOutLeavesItToItsRealEn
     runner->Disconnect();
 }
 
+// A park ordered just as the end-of-move watcher finds a slew's first axis
+// finished: the watcher acts on the slew it read, never on the park's axes
+// setting out meanwhile (the park used to lose its declination axis to the
+// slew's end, tracking instead of parking, and never arrived).
+TEST_F(SlewOnSimulatedDrives, AParkSettingOutAsTheWatcherEndsASlewsAxisStillArrives) {
+    connectResumed();
+    std::atomic<bool> armed{true}, caught{false};
+    runner->EndOfMoveAxisReadHook = [&](int axis, bool done) {
+        if (axis != 2 || !done || runner->GlobalStatus.load() != Gstat_SlewingTo || !armed.exchange(false)) return;
+        caught = true;
+        // The park is ordered now: give it every chance to set out before
+        // the watcher goes on.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (runner->GlobalStatus.load() == Gstat_SlewingTo && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto more = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (runner->GlobalStatus.load() != Gstat_ParkingTo && std::chrono::steady_clock::now() < more)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    // The right ascension far, the declination near: the declination axis
+    // ends first while the slew goes on.
+    double ra = astro.Alpha_Apparent - HoursToRad(1.0);
+    NormalizeAngle2Pi(ra);
+    const std::uint64_t slew = runner->MoveTo(ra, astro.Delta_Apparent + 0.01);
+    ASSERT_TRUE(serveUntil([&] { return caught.load(); }, std::chrono::seconds(30)));
+    const std::uint64_t park = runner->ParkTo(0.0, 1.2);
+    serveUntil([&] { return runner->MoveEndOf(park).Ended(); }, std::chrono::seconds(60));
+    const TMoveEnd parkEnd = runner->MoveEndOf(park);
+    EXPECT_EQ(parkEnd.Reason, TMoveEndReason::Reached) << parkEnd.Text;
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Parked);
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Parked);
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Parked);
+    EXPECT_TRUE(runner->MoveEndOf(slew).Ended());
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndPark") == 1 && count("OnEndSlew") == 1; }, std::chrono::seconds(10)));
+    runner->EndOfMoveAxisReadHook = nullptr;
+    runner->Disconnect();
+}
+
 // An alt-azimuth slew whose short way would cross north goes the long way
 // round, and both axes come to rest at the end (the tracking update gives
 // them their rates).
