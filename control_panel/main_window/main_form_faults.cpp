@@ -57,7 +57,7 @@ void TMainForm::AxisThreadRunnerDriveFault(TAxisThreadRunner& Sender) {
     FatalError_pending = true;
     FatalError_message = Sender.DriveFaultText();
     // The restart question and the fatal box say what failed, as the log does.
-    FatalError_shown = TAxisThreadRunner::ShownText(FatalError_message);
+    FatalError_shown = Sender.DriveFaultShown();
     AddLog(FatalError_message, ErrorMessageLog, NoLevel);
     EmergencyStopAndReport(static_cast<std::uint8_t>(axis == 2 ? 2 : 1));
 }

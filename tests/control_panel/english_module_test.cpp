@@ -338,6 +338,44 @@ TEST_F(EnglishModuleTest, ADriveThatDoesNotAnswerIsToldInEnglish) {
     EXPECT_FALSE(std::regex_search(box, std::regex("[éèêàâçùûôî]|\\b(erreur|connexion|monture)\\b"))) << box;
 }
 
+// A drive fault met by the command thread under a run, beyond the restart
+// budget: the fatal box names the drive's failure in the interface language,
+// the log keeps it in French.
+class DriveFaultInEnglish : public testing::MainFormTest {
+protected:
+    void expectFatalBoxInEnglish(const std::function<void()>& fault) {
+        English english;
+        ASSERT_TRUE(english.loaded);
+        TMainForm& w = makeWindow();
+        startDrives();
+        connectReady(w);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.RestartAutoError = false;
+        }
+        fault();
+        ASSERT_TRUE(serveUntil([&] { return !frontMessages.empty(); }, std::chrono::seconds(120)));
+        const std::string& box = frontMessages[0];
+        const std::size_t at = box.find("The error is: ");
+        ASSERT_NE(at, std::string::npos) << box;
+        EXPECT_GT(box.size(), at + 30) << box;
+        static const std::regex french(
+            "[éèêàâçùûôî]|\\b(erreur|fatale|peut|lire|vitesse|contrôleur|alimentation|perdus?|détectée)\\b",
+            std::regex::icase);
+        EXPECT_FALSE(std::regex_search(box, french)) << box;
+        EXPECT_NE(w.FatalError_message.find("Erreur fatale"), std::string::npos) << w.FatalError_message;
+    }
+};
+
+TEST_F(DriveFaultInEnglish, ADriveFallenSilent) {
+    expectFatalBoxInEnglish([&] { sim1->injectFault(sim::SimFault::Silent, 1000000); });
+    sim1->clearFaults();
+}
+
+TEST_F(DriveFaultInEnglish, ADriveThatLostItsPower) {
+    expectFatalBoxInEnglish([&] { sim2->powerCycle(); });
+}
+
 // Every refusal of the order table, as the command thread's refusal carries
 // it to the box, has its English.
 TEST(ShownTexts, EveryRefusalOfTheOrderTableIsShownInEnglish) {
