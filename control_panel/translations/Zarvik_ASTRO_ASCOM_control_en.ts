@@ -4593,6 +4593,26 @@
         <source>Réglages des axes invalides : %1</source>
         <translation>Invalid axis settings: %1</translation>
     </message>
+    <message>
+        <source>Axe Azimutal</source>
+        <translation>Azimuth axis</translation>
+    </message>
+    <message>
+        <source>Axe Alpha</source>
+        <translation>Alpha axis</translation>
+    </message>
+    <message>
+        <source>Axe Elevation</source>
+        <translation>Elevation axis</translation>
+    </message>
+    <message>
+        <source>Axe Delta</source>
+        <translation>Delta axis</translation>
+    </message>
+    <message>
+        <source>Axe Derotateur</source>
+        <translation>Derotator axis</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TNumberEdit</name>

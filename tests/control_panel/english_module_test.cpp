@@ -90,7 +90,7 @@ TEST_F(EnglishModuleTest, DriveFaultMessagesAreEnglish) {
     w.CheckAxisFaults(calm, faulty);
     QCoreApplication::processEvents();
     ASSERT_EQ(restartQuestions.size(), 1u);
-    EXPECT_EQ(restartQuestions[0].rfind("An error occurred (", 0), 0u) << restartQuestions[0];
+    EXPECT_EQ(restartQuestions[0].rfind("An error occurred (Delta axis)", 0), 0u) << restartQuestions[0];
     EXPECT_NE(restartQuestions[0].find("the allowed trajectory error was exceeded"), std::string::npos);
     EXPECT_TRUE(restartQuestions[0].ends_with(" - Automatic restart in 10s...")) << restartQuestions[0];
     TAxisInfosData hot;
@@ -360,7 +360,7 @@ protected:
         ASSERT_NE(at, std::string::npos) << box;
         EXPECT_GT(box.size(), at + 30) << box;
         static const std::regex french(
-            "[éèêàâçùûôî]|\\b(erreur|fatale|peut|lire|vitesse|contrôleur|alimentation|perdus?|détectée)\\b",
+            "[éèêàâçùûôî]|\\b(axe|erreur|fatale|peut|lire|vitesse|contrôleur|alimentation|perdus?|détectée)\\b",
             std::regex::icase);
         EXPECT_FALSE(std::regex_search(box, french)) << box;
         EXPECT_NE(w.FatalError_message.find("Erreur fatale"), std::string::npos) << w.FatalError_message;
