@@ -2006,6 +2006,10 @@
         <source>Arrêt forcé à cause d&apos;une erreur !</source>
         <translation>Forced stop because of an error!</translation>
     </message>
+    <message>
+        <source>STOP: erreur axes non connectés !</source>
+        <translation>STOP: axes not connected!</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TFormProgressCompute</name>
@@ -4612,6 +4616,10 @@
     <message>
         <source>Axe Derotateur</source>
         <translation>Derotator axis</translation>
+    </message>
+    <message>
+        <source>Echec de l&apos;arrêt du mouvement manuel : </source>
+        <translation>The manual move could not be stopped: </translation>
     </message>
 </context>
 <context>

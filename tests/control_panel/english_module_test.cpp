@@ -2,6 +2,7 @@
 // lower layers' messages follow the interface language, and the dialogs'
 // standard buttons speak the interface language (Qt's own captions are
 // English whatever the language).
+#include <QTest>
 #include <QTranslator>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "foundations/astro/angle_units.h"
 #include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/dialogs/ip_changer_network.h"
+#include "control_panel/dialogs/random_pointing.h"
 #include "control_panel/position_view/display_pos_tel.h"
 #include "control_panel/dialogs/setup_startup_mount.h"
 #include "control_panel/main_window/main_ascom_host.h"
@@ -374,6 +376,35 @@ TEST_F(DriveFaultInEnglish, ADriveFallenSilent) {
 
 TEST_F(DriveFaultInEnglish, ADriveThatLostItsPower) {
     expectFatalBoxInEnglish([&] { sim2->powerCycle(); });
+}
+
+// The panel's own boxes built from a literal and an error: the random
+// pointing test refused without a connection, and a manual move whose stop
+// fails (its drive gone).
+TEST_F(EnglishModuleTest, PanelErrorBoxesAreEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    const std::regex french("[éèêàâçùûôî]|\\b(axe|axes|erreur|arrêt|mouvement|peut|vitesse|connectés)\\b",
+                            std::regex::icase);
+    TMainForm& w = makeWindow();
+    w.WindowOpeners["RandomPointing"]();
+    auto* f = w.findChild<TFormPointagesAleatoires*>();
+    ASSERT_NE(f, nullptr);
+    f->ButtonStart->click();
+    ASSERT_FALSE(prompt.messages().empty());
+    EXPECT_EQ(prompt.messages().back(), "STOP: axes not connected!");
+
+    startDrives();
+    connectReady(w);
+    QTest::mousePress(w.SpeedButtonOuest, Qt::LeftButton);
+    ASSERT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_PaddleActive);
+    const std::size_t before = prompt.messages().size();
+    sim1->stop();
+    QTest::mouseRelease(w.SpeedButtonOuest, Qt::LeftButton);
+    ASSERT_EQ(prompt.messages().size(), before + 1);
+    const std::string box = prompt.messages().back();
+    EXPECT_EQ(box.rfind("The manual move could not be stopped: ", 0), 0u) << box;
+    EXPECT_FALSE(std::regex_search(box, french)) << box;
 }
 
 // Every refusal of the order table, as the command thread's refusal carries
