@@ -232,6 +232,37 @@
     </message>
 </context>
 <context>
+    <name>zarvik::SatelliteFiles</name>
+    <message>
+        <source>Fichier : %1</source>
+        <translation>File: %1</translation>
+    </message>
+    <message>
+        <source>TLE « %1 » : %2</source>
+        <translation>TLE « %1 »: %2</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 a expiré, la date du dernier TLE est %2</source>
+        <translation>The file %1 has expired; the date of the last TLE is %2</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 est trop en avance, la date du premier TLE est %2</source>
+        <translation>The file %1 is too early; the date of the first TLE is %2</translation>
+    </message>
+    <message>
+        <source>impossible d&apos;ouvrir le fichier : %1</source>
+        <translation>cannot open the file: %1</translation>
+    </message>
+    <message>
+        <source>fin de fichier atteinte : 3 lignes attendues</source>
+        <translation>end of file reached: 3 lines expected</translation>
+    </message>
+    <message>
+        <source>Erreur lors de la lecture du fichier %1, erreur : %2</source>
+        <translation>Error reading the file %1, error: %2</translation>
+    </message>
+</context>
+<context>
     <name>zarvik::TAxisThreadRunner</name>
     <message>
         <source>Attention, le télescope doit être sur ses marques pour continuer l&apos;intialisation, continuer ?</source>
@@ -827,6 +858,14 @@
     <message>
         <source>Erreur sur le fichier, enregistrement %1 « %2 » : %3</source>
         <translation>File error, record %1 &quot;%2&quot;: %3</translation>
+    </message>
+    <message>
+        <source>époque incomplète</source>
+        <translation>incomplete epoch</translation>
+    </message>
+    <message>
+        <source>époque illisible (point décimal absent en colonne 24)</source>
+        <translation>unreadable epoch (no decimal point in column 24)</translation>
     </message>
 </context>
 <context>

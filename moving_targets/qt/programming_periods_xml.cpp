@@ -104,6 +104,7 @@ TProgrammingPeriods ReadProgrammingPeriods(const std::string& path) {
 #include <filesystem>
 
 #include "foundations/settings/friendly_texts.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -130,10 +131,10 @@ TCustomElementFile LoadCustomElementFile(const std::string& path, TDateTime now)
             result.SelectedText = result.OutNameSat;
         }
         result.Loaded = true;
-        result.FileLabel = "Fichier : " + name;
+        result.FileLabel = platform::uiFormat(kSatelliteFileTexts, QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "Fichier : %1"), {name});
     } catch (const std::exception& e) {
         result = TCustomElementFile{};
-        result.ErrorText = CustomFileErrorText(name, e.what());
+        result.ErrorText = CustomFileErrorText(name, platform::shownError(e));
     }
     return result;
 }

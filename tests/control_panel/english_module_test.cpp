@@ -14,6 +14,7 @@
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/order_rules.h"
 #include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
 #include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/dialogs/ip_changer_network.h"
 #include "control_panel/dialogs/random_pointing.h"
@@ -23,6 +24,7 @@
 #include "main_form_fixture.h"
 #include "moving_targets/minor_bodies/minor_body_catalogues.h"
 #include "moving_targets/minor_bodies/mpc_fixture.h"
+#include "moving_targets/qt/programming_periods_xml.h"
 #include "platform/ui_text.h"
 #include "tests/control_panel_screens/french_texts.h"
 
@@ -362,7 +364,7 @@ protected:
         ASSERT_NE(at, std::string::npos) << box;
         EXPECT_GT(box.size(), at + 30) << box;
         static const std::regex french(
-            "[éèêàâçùûôî]|\\b(axe|erreur|fatale|peut|lire|vitesse|contrôleur|alimentation|perdus?|détectée)\\b",
+            "(é|è|ê|à|â|ç|ù|û|ô|î)|\\b(axe|erreur|fatale|peut|lire|vitesse|contrôleur|alimentation|perdus?|détectée)\\b",
             std::regex::icase);
         EXPECT_FALSE(std::regex_search(box, french)) << box;
         EXPECT_NE(w.FatalError_message.find("Erreur fatale"), std::string::npos) << w.FatalError_message;
@@ -384,7 +386,7 @@ TEST_F(DriveFaultInEnglish, ADriveThatLostItsPower) {
 TEST_F(EnglishModuleTest, PanelErrorBoxesAreEnglish) {
     English english;
     ASSERT_TRUE(english.loaded);
-    const std::regex french("[éèêàâçùûôî]|\\b(axe|axes|erreur|arrêt|mouvement|peut|vitesse|connectés)\\b",
+    const std::regex french("(é|è|ê|à|â|ç|ù|û|ô|î)|\\b(axe|axes|erreur|arrêt|mouvement|peut|vitesse|connectés)\\b",
                             std::regex::icase);
     TMainForm& w = makeWindow();
     w.WindowOpeners["RandomPointing"]();
@@ -405,6 +407,64 @@ TEST_F(EnglishModuleTest, PanelErrorBoxesAreEnglish) {
     const std::string box = prompt.messages().back();
     EXPECT_EQ(box.rfind("The manual move could not be stopped: ", 0), 0u) << box;
     EXPECT_FALSE(std::regex_search(box, french)) << box;
+}
+
+// The satellite selector's own element files: what it shows of a file it
+// reads (its label, an expired or early set, a file it cannot read) is in the
+// interface language, the figures and names as they stand.
+TEST(ShownTexts, SatelliteElementFileTextsAreEnglish) {
+    namespace fs = std::filesystem;
+    English english;
+    ASSERT_TRUE(english.loaded);
+    const fs::path dir = fs::temp_directory_path() / ("zarvik_english_files_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream((dir / name).string(), std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    const std::string line1 = "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927";
+    const std::string line2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537";
+    const std::string badIncl = "2 25544 251.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537";
+    const auto periods = [&](const std::string& l2) {
+        return "<QXW_PROGRAMMING_PERIODS><HEADER><SATELLITE>ISS</SATELLITE></HEADER><DATA><PERIOD><DATES>"
+               "<START>2024-05-01T00:00:00.000</START><END>2024-05-02T00:00:00.000</END></DATES><TLE><LINE1>" +
+               line1 + "</LINE1><LINE2>" + l2 + "</LINE2></TLE></PERIOD></DATA></QXW_PROGRAMMING_PERIODS>";
+    };
+    const std::string good = write("iss.xml", periods(line2));
+    const auto date = [](int y, int mo, int d) {
+        return SystemTimeToDateTimeUTC(TSystemTime{static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(mo), 0,
+                                                   static_cast<std::uint16_t>(d), 0, 0, 0, 0});
+    };
+    struct Case {
+        const char* What;
+        std::string Path;
+        TDateTime Now;
+        std::string Shown;
+        bool Error;
+    };
+    const std::vector<Case> cases = {
+        {"expired", good, date(2024, 6, 1), "The file " + good + " has expired", false},
+        {"too early", good, date(2024, 4, 1), "The file " + good + " is too early", false},
+        {"element out of range", write("bad.xml", periods(badIncl)), date(2024, 5, 1),
+         "Error reading the file bad.xml, error: TLE « ISS »: inclination outside 0-180°", true},
+        {"three lines missing", write("short.txt", "ISS\n" + line1 + "\n"), date(2024, 5, 1),
+         "Error reading the file short.txt, error: end of file reached: 3 lines expected", true},
+        {"no file", (dir / "none.txt").string(), date(2024, 5, 1),
+         "Error reading the file none.txt, error: cannot open the file: ", true},
+    };
+    const std::regex french("(é|è|ê|à|â|ç|ù|û|ô|î)|\\b(fichier|erreur|lecture|expiré|avance|inclinaison|hors|lignes)\\b",
+                            std::regex::icase);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TCustomElementFile loaded = LoadCustomElementFile(c.Path, c.Now);
+        const std::string& shown = c.Error ? loaded.ErrorText : loaded.InfoText;
+        EXPECT_EQ(shown.rfind(c.Shown, 0), 0u) << shown;
+        EXPECT_FALSE(std::regex_search(shown, french)) << shown;
+        if (!c.Error) {
+            EXPECT_EQ(loaded.FileLabel, "File: iss.xml");
+        }
+    }
+    fs::remove_all(dir);
 }
 
 // Every refusal of the order table, as the command thread's refusal carries
