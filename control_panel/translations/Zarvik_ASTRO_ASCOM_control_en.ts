@@ -261,6 +261,30 @@
         <source>Erreur lors de la lecture du fichier %1, erreur : %2</source>
         <translation>Error reading the file %1, error: %2</translation>
     </message>
+    <message>
+        <source>élément %1 absent de %2</source>
+        <translation>element %1 missing from %2</translation>
+    </message>
+    <message>
+        <source>entité non prise en charge : %1</source>
+        <translation>entity not supported: %1</translation>
+    </message>
+    <message>
+        <source>déclaration de type de document refusée</source>
+        <translation>document type declaration refused</translation>
+    </message>
+    <message>
+        <source>plusieurs éléments racine</source>
+        <translation>several root elements</translation>
+    </message>
+    <message>
+        <source>document vide</source>
+        <translation>empty document</translation>
+    </message>
+    <message>
+        <source>élément racine inattendu : %1</source>
+        <translation>unexpected root element: %1</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TAxisThreadRunner</name>

@@ -451,8 +451,13 @@ TEST(ShownTexts, SatelliteElementFileTextsAreEnglish) {
          "Error reading the file short.txt, error: end of file reached: 3 lines expected", true},
         {"no file", (dir / "none.txt").string(), date(2024, 5, 1),
          "Error reading the file none.txt, error: cannot open the file: ", true},
+        {"not a periods file", write("other.xml", "<OTHER/>"), date(2024, 5, 1),
+         "Error reading the file other.xml, error: XML Load error:unexpected root element: OTHER", true},
+        {"an element missing", write("end.xml", "<QXW_PROGRAMMING_PERIODS><DATA><PERIOD><DATES><START>2024-05-01T00:00:00.000"
+                                                "</START></DATES></PERIOD></DATA></QXW_PROGRAMMING_PERIODS>"),
+         date(2024, 5, 1), "Error reading the file end.xml, error: element END missing from DATES", true},
     };
-    const std::regex french("(é|è|ê|à|â|ç|ù|û|ô|î)|\\b(fichier|erreur|lecture|expiré|avance|inclinaison|hors|lignes)\\b",
+    const std::regex french("(é|è|ê|à|â|ç|ù|û|ô|î)|\\b(fichier|erreur|lecture|expiré|avance|inclinaison|hors|lignes|racine|absent|inattendu)\\b",
                             std::regex::icase);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
