@@ -171,7 +171,8 @@ void T_IONModule::SetLoopPTrajSpeed(const TPositionLoopPID& P, double SpeedToSet
     }
     if (!changed) return;
     if (PMDSetPositionLoop(hAxis, 0, FCurrent_P) != PMD_NOERROR) {
-        throw EIONError("[SetLoopPIDTraj->" + AxisName + " Slow/high speed change P error !");
+        throw EIONError(DriveText("[SetLoopPIDTraj->" + AxisName + " ",
+                                  QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Slow/high speed change P error !")));
     }
     UpdateION();
 }
@@ -237,7 +238,9 @@ void T_IONModule::InitCommutationModes() {
         if (PMDSetPhasePrescale(hAxis, 4) != PMD_NOERROR) throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le prescale !")));
         std::uint16_t prescale = 0;
         if (PMDGetPhasePrescale(hAxis, prescale) != PMD_NOERROR) throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le prescale !")));
-        if (prescale != 4) throw EIONError("FATAL ERROR : NOT THE SAME PHASING PRESCALER !");
+        if (prescale != 4)
+            throw EIONError(
+                DriveText("", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "FATAL ERROR : NOT THE SAME PHASING PRESCALER !")));
     } else if (PMDSetPhasePrescale(hAxis, 3) != PMD_NOERROR) {
         throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le prescale !")));
     }

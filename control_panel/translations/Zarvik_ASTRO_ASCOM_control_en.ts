@@ -5725,6 +5725,14 @@
         <source>position absolue impossible, la résolution de l&apos;axe est nulle !</source>
         <translation>no absolute position: the axis&apos;s resolution is zero!</translation>
     </message>
+    <message>
+        <source>Slow/high speed change P error !</source>
+        <translation>Slow/high speed change P error!</translation>
+    </message>
+    <message>
+        <source>FATAL ERROR : NOT THE SAME PHASING PRESCALER !</source>
+        <translation>FATAL ERROR: NOT THE SAME PHASING PRESCALER!</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::ZarvikApplication</name>

@@ -498,7 +498,10 @@ TEST(ShownTexts, EveryLiteralTheCoreShowsIsMarkedForTranslation) {
     namespace fs = std::filesystem;
     const fs::path root(ZARVIK_SOURCE_DIR);
     const std::regex call(
-        R"((askYesNoOnMainThread|showMessageOnMainThread|Global_ErrorDisp|ErrorMessageBox|InfoMessageBox|askYesNo|showMessage|ExceptionASTRO|ETold|std::runtime_error)\s*\()");
+        R"((askYesNoOnMainThread|showMessageOnMainThread|Global_ErrorDisp|ErrorMessageBox|InfoMessageBox|askYesNo|showMessage|ExceptionASTRO|ETold|std::runtime_error|\bfail|\bcheck|initCheck|EIONError|DriveText)\s*\()");
+    // The drive's errors reach the fault boxes: each text its commands fail
+    // with is marked (elsewhere these names are other functions).
+    const std::regex driveCall(R"(^(fail|check|initCheck|EIONError|DriveText)\b)");
     // The command thread's errors end in its error text, which the panel
     // shows; elsewhere a plain error is the caller's to word.
     const std::regex plainError(R"(^std::runtime_error)");
@@ -521,6 +524,9 @@ TEST(ShownTexts, EveryLiteralTheCoreShowsIsMarkedForTranslation) {
                 const std::size_t lineStart = text.rfind('\n', static_cast<std::size_t>(it->position())) + 1;
                 const std::string before = text.substr(lineStart, static_cast<std::size_t>(it->position()) - lineStart);
                 if (std::regex_search(before, declaration)) continue;
+                if (std::regex_search(it->str(), driveCall) &&
+                    path.string().find("/motion_link/") == std::string::npos)
+                    continue;
                 if (std::regex_search(it->str(), plainError) &&
                     path.string().find("/axis_control/runner/") == std::string::npos)
                     continue;
@@ -541,8 +547,37 @@ TEST(ShownTexts, EveryLiteralTheCoreShowsIsMarkedForTranslation) {
                         --depth;
                     }
                 }
-                const std::string args = text.substr(open, end - open);
-                const bool literal = std::regex_search(args, wordy) && args.find("QT_TRANSLATE_NOOP") == std::string::npos;
+                std::string args = text.substr(open, end - open);
+                bool literal = std::regex_search(args, wordy) && args.find("QT_TRANSLATE_NOOP") == std::string::npos;
+                if (std::regex_search(it->str(), driveCall)) {
+                    // The text is the last argument (the others name the
+                    // command); a worded string literal in it is unmarked.
+                    int level = 0;
+                    bool quoted = false;
+                    std::size_t last = 0;
+                    for (std::size_t i = 0; i < args.size(); ++i) {
+                        const char c = args[i];
+                        if (quoted) {
+                            if (c == '\\') ++i;
+                            else if (c == '"') quoted = false;
+                        } else if (c == '"') {
+                            quoted = true;
+                        } else if (c == '(' || c == '{') {
+                            ++level;
+                        } else if (c == ')' || c == '}') {
+                            --level;
+                        } else if (c == ',' && level == 0) {
+                            last = i + 1;
+                        }
+                    }
+                    args = args.substr(last);
+                    static const std::regex stringLiteral(R"("(?:[^"\\]|\\.)*")");
+                    literal = false;
+                    if (args.find("QT_TRANSLATE_NOOP") == std::string::npos)
+                        for (auto s = std::sregex_iterator(args.begin(), args.end(), stringLiteral);
+                             s != std::sregex_iterator(); ++s)
+                            literal = literal || std::regex_search(s->str(), std::regex("[A-Za-z]{2}"));
+                }
                 const bool what = std::regex_search(it->str(), shows) && args.find(".what()") != std::string::npos;
                 if (literal || what) {
                     const auto line = std::count(text.begin(), text.begin() + static_cast<long>(open), '\n') + 1;
