@@ -287,6 +287,37 @@
     </message>
 </context>
 <context>
+    <name>zarvik::TAxisSingle</name>
+    <message>
+        <source>vitesse maximale non valide (%1 °/s) !</source>
+        <translation>maximum speed not valid (%1 °/s)!</translation>
+    </message>
+    <message>
+        <source>accélération maximale non valide (%1 °/s²) ou nombre de pas par tour nul !</source>
+        <translation>maximum acceleration not valid (%1 °/s²) or no steps per turn!</translation>
+    </message>
+    <message>
+        <source>vitesse refusée (%1 pas/s, maximum %2 pas/s) !</source>
+        <translation>speed refused (%1 steps/s, maximum %2 steps/s)!</translation>
+    </message>
+    <message>
+        <source>angle de phase non valide (%1°) !</source>
+        <translation>phase angle not valid (%1°)!</translation>
+    </message>
+    <message>
+        <source>vitesse refusée (%1, maximum %2) !</source>
+        <translation>speed refused (%1, maximum %2)!</translation>
+    </message>
+    <message>
+        <source>accélération refusée !</source>
+        <translation>acceleration refused!</translation>
+    </message>
+    <message>
+        <source>vitesse de déplacement non valide (%1 °/s) !</source>
+        <translation>move speed not valid (%1 °/s)!</translation>
+    </message>
+</context>
+<context>
     <name>zarvik::TAxisThreadRunner</name>
     <message>
         <source>Attention, le télescope doit être sur ses marques pour continuer l&apos;intialisation, continuer ?</source>

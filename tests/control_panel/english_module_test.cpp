@@ -11,6 +11,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "axis_control/axis/axis_single.h"
+#include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/order_rules.h"
 #include "foundations/astro/angle_units.h"
@@ -470,6 +472,24 @@ TEST(ShownTexts, SatelliteElementFileTextsAreEnglish) {
         }
     }
     fs::remove_all(dir);
+}
+
+// An axis that refuses a command (a value no drive can take) is named in the
+// interface language when the refusal reaches a fault box; the log keeps the
+// French.
+TEST(ShownTexts, AnAxisRefusalIsShownInEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    THardware_Parameters settings;
+    settings.Name = "Alpha";
+    TAxisSingle axis(settings, 1, std::make_unique<TIONModuleDrive>());
+    try {
+        axis.SetMaxSpeedDegSec(-1.0);
+        ADD_FAILURE() << "not refused";
+    } catch (const EAxisCommandRefused& e) {
+        EXPECT_EQ(std::string(e.what()), "[SetMaxSpeedDegSec->Alpha] : vitesse maximale non valide (-1 °/s) !");
+        EXPECT_EQ(TAxisThreadRunner::ShownError(e), "[SetMaxSpeedDegSec->Alpha] : maximum speed not valid (-1 °/s)!");
+    }
 }
 
 // Every refusal of the order table, as the command thread's refusal carries
