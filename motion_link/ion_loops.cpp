@@ -59,26 +59,27 @@ BiquadWords QuantizeBiquad(double b0, double b1, double b2, double A1, double A2
 }
 
 void T_IONModule::SetCurrentLoopPI(const TCurrentLoopParam& P) {
-    const char* const bare = "établir le mode de commutation sinusoidal !";
-    if (PMDSetCommutationMode(hAxis, 0) != PMD_NOERROR) throw EIONError(bare);
-    const std::string gainsText = "] : Ne peut établir les paramètres de la boucle de courant !";
+    const char* const bare = QT_TRANSLATE_NOOP("zarvik::T_IONModule", "établir le mode de commutation sinusoidal !");
+    if (PMDSetCommutationMode(hAxis, 0) != PMD_NOERROR) throw EIONError(DriveText("", bare));
+    const char* const gainsText =
+        QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Ne peut établir les paramètres de la boucle de courant !");
     switch (P.TypeCurrentLoop) {
         case Classic_loop:
-            if (PMDSetCurrentControlMode(hAxis, 0) != PMD_NOERROR) throw EIONError(bare);
+            if (PMDSetCurrentControlMode(hAxis, 0) != PMD_NOERROR) throw EIONError(DriveText("", bare));
             check(PMDSetCurrentLoop(hAxis, 2, 0, word(P.Kp)), "SetCurrentLoopPI_PhaseAB", gainsText);
             check(PMDSetCurrentLoop(hAxis, 2, 1, word(P.Ki)), "SetCurrentLoopPI_PhaseAB", gainsText);
             check(PMDSetCurrentLoop(hAxis, 2, 2, word(P.IL)), "SetCurrentLoopPI_PhaseAB", gainsText);
             LogAxis("Set current loop mode to Phase A/B classic loop");
             break;
         case FOC_Loop:
-            if (PMDSetCurrentControlMode(hAxis, 1) != PMD_NOERROR) throw EIONError(bare);
+            if (PMDSetCurrentControlMode(hAxis, 1) != PMD_NOERROR) throw EIONError(DriveText("", bare));
             check(PMDSetFOC(hAxis, 2, 0, word(P.Kp)), "SetCurrentLoopPI_FOC", gainsText);
             check(PMDSetFOC(hAxis, 2, 1, word(P.Ki)), "SetCurrentLoopPI_FOC", gainsText);
             check(PMDSetFOC(hAxis, 2, 2, word(P.IL)), "SetCurrentLoopPI_FOC", gainsText);
             LogAxis("Set current loop mode to Field Oriented Current Control");
             break;
         case NoCurrent_Loop:
-            if (PMDSetCurrentControlMode(hAxis, 1) != PMD_NOERROR) throw EIONError(bare);
+            if (PMDSetCurrentControlMode(hAxis, 1) != PMD_NOERROR) throw EIONError(DriveText("", bare));
             break;
     }
     if (P.TypeCurrentLoop != NoCurrent_Loop) {
@@ -92,14 +93,15 @@ void T_IONModule::SetCurrentLoopPI(const TCurrentLoopParam& P) {
 
 void T_IONModule::SetCurrentLoopPI_For_Phasing(std::uint16_t KpPhasing) {
     check(PMDSetCurrentLoop(hAxis, 2, 0, KpPhasing), "SetCurrentLoopPI_For_Phasing",
-          "] : Ne peut établir les paramètres de la boucle de courant pour le phasing !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Ne peut établir les paramètres de la boucle de courant pour le phasing !"));
     LogAxis("paramètres de boucle de courant pour le phasing établis");
     UpdateION();
 }
 
 void T_IONModule::SetLoopPIDTraj(const TPositionLoopPID& P) {
     std::lock_guard<std::recursive_mutex> motion(FMotionLock);
-    const std::string pidText = "] : Ne peut établir les paramètres de la boucle PID de trajectoire !";
+    const char* const pidText =
+        QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Ne peut établir les paramètres de la boucle PID de trajectoire !");
     // Kout is a percentage of the output word; anything else (a damaged
     // setting) would become an undefined conversion and a garbage gain.
     if (!(P.Kout >= 0.0f && P.Kout <= 100.0f)) fail("SetLoopPIDTraj", pidText);
@@ -110,7 +112,8 @@ void T_IONModule::SetLoopPIDTraj(const TPositionLoopPID& P) {
         check(PMDSetPositionLoop(hAxis, i, gains[i]), "SetLoopPIDTraj", pidText);
     }
     FCurrent_P = P.Kp;
-    const std::string filterText = "] : Ne peut établir les paramètres de filtrage biquad !";
+    const char* const filterText =
+        QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Ne peut établir les paramètres de filtrage biquad !");
     const auto writeBiquad = [&](std::uint16_t first, std::uint8_t on, std::int16_t B0, std::int16_t B1,
                                  std::int16_t B2, std::int16_t A1, std::int16_t A2, std::int16_t K) {
         if (on == 0) {
@@ -168,7 +171,8 @@ void T_IONModule::SetLoopPTrajSpeed(const TPositionLoopPID& P, double SpeedToSet
     }
     if (!changed) return;
     if (PMDSetPositionLoop(hAxis, 0, FCurrent_P) != PMD_NOERROR) {
-        throw EIONError("[SetLoopPIDTraj->" + AxisName + " Slow/high speed change P error !");
+        throw EIONError(DriveText("[SetLoopPIDTraj->" + AxisName + " ",
+                                  QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Slow/high speed change P error !")));
     }
     UpdateION();
 }
@@ -210,7 +214,7 @@ void T_IONModule::SetLowPassFilter(TLowPassFilter LowPassFilter) {
                                      P.Biquad2, P.B0_2, P.B1_2, P.B2_2, P.A1_2, P.A2_2, P.KBiq2};
     for (std::uint16_t i = 0; i < 14; ++i) {
         check(PMDSetPositionLoop(hAxis, static_cast<std::uint16_t>(8 + i), values[i]), "SetLoopFilterTraj",
-              "] : Ne peut établir les paramètres de filtrage biquad !");
+              QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Ne peut établir les paramètres de filtrage biquad !"));
     }
     LogAxis(Format("Biquad b0_int=%d  b0=%f", P.B0_1, b0));
     LogAxis(Format("Biquad b1_int=%d  b1=%f", P.B1_1, b1));
@@ -222,24 +226,26 @@ void T_IONModule::SetLowPassFilter(TLowPassFilter LowPassFilter) {
 }
 
 void T_IONModule::InitCommutationModes() {
-    const std::string T = "[Initphase->" + AxisName + "], ne peut ";
+    const std::string T = "[Initphase->" + AxisName + "], ";
     if (PMDSetCommutationMode(hAxis, 0) != PMD_NOERROR) {
-        throw EIONError(T + "établir le mode de commutation sinusoidal !");
+        throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le mode de commutation sinusoidal !")));
     }
     if (PMDSetPhaseCounts(hAxis, word(CommutParameters.Steps_PerPole)) != PMD_NOERROR) {
-        throw EIONError(T + "établir le nbre de pas par pôles !");
+        throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le nbre de pas par pôles !")));
     }
     LogAxis(Format("Pas par pôle : %d", CommutParameters.Steps_PerPole));
     if (ParamMiscION.TI4000 && !AbsoluteEncoders()) {
-        if (PMDSetPhasePrescale(hAxis, 4) != PMD_NOERROR) throw EIONError(T + "établir le prescale !");
+        if (PMDSetPhasePrescale(hAxis, 4) != PMD_NOERROR) throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le prescale !")));
         std::uint16_t prescale = 0;
-        if (PMDGetPhasePrescale(hAxis, prescale) != PMD_NOERROR) throw EIONError(T + "établir le prescale !");
-        if (prescale != 4) throw EIONError("FATAL ERROR : NOT THE SAME PHASING PRESCALER !");
+        if (PMDGetPhasePrescale(hAxis, prescale) != PMD_NOERROR) throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le prescale !")));
+        if (prescale != 4)
+            throw EIONError(
+                DriveText("", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "FATAL ERROR : NOT THE SAME PHASING PRESCALER !")));
     } else if (PMDSetPhasePrescale(hAxis, 3) != PMD_NOERROR) {
-        throw EIONError(T + "établir le prescale !");
+        throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le prescale !")));
     }
     if (PMDSetPhaseCorrectionMode(hAxis, 0) != PMD_NOERROR) {
-        throw EIONError(T + "desactiver la correction de phase à l'aide de l'index de référence!");
+        throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut desactiver la correction de phase à l'aide de l'index de référence!")));
     }
 }
 
@@ -248,7 +254,8 @@ TPI_CurrentLoopParams T_IONModule::GetCurrentLoopValue(const TCurrentLoopParam& 
     r.ReferncePrct = r.ActualCurrentprct = r.ErrorPrct = -1.0;
     r.IntegratorSumprc = r.IntegralContribprct = r.OutPutprct = -1.0;
     const bool classic = P.TypeCurrentLoop == Classic_loop;
-    const std::string text = "] : ne peut récuperer les information de boucle de courant actuellement utilisé !";
+    const char* const text =
+        QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer les information de boucle de courant actuellement utilisé !");
     const auto read = [&](std::uint8_t node) {
         std::int32_t raw = 0;
         if (classic) {
@@ -269,7 +276,8 @@ void T_IONModule::GetPID_Status(std::int32_t& Integrator_Sum, double& Integral_C
     const auto read = [&](std::uint16_t node) {
         std::int32_t raw = 0;
         if (PMDGetPositionLoopValue(hAxis, node, raw) != PMD_NOERROR) {
-            throw EIONError("[PMDGetPositionLoopValuet->" + AxisName + " : ne peut récuperer la valeur PID de status !");
+            throw EIONError(DriveText("[PMDGetPositionLoopValuet->" + AxisName + " : ",
+                                      QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer la valeur PID de status !")));
         }
         return raw;
     };
@@ -282,15 +290,16 @@ void T_IONModule::SetJerk(double Cts_per_secCube) {
     const double c = cycleSeconds();
     const double raw = NearestEven(c * c * c * Cts_per_secCube * 4294967296.0);
     if (!std::isfinite(raw) || raw > 2147483647.0 || raw < -2147483648.0) {
-        fail("SetJerk", "] : ne peut établir le Jerk !");
+        fail("SetJerk", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le Jerk !"));
     }
-    check(PMDSetJerk(hAxis, static_cast<std::int32_t>(raw)), "SetJerk", "] : ne peut établir le Jerk !");
+    check(PMDSetJerk(hAxis, static_cast<std::int32_t>(raw)), "SetJerk", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le Jerk !"));
 }
 
 std::int32_t T_IONModule::GetPositionLoopKp() {
     std::int32_t kp = 0;
     if (PMDGetPositionLoop(hAxis, 0, kp) != PMD_NOERROR)
-        throw EIONError("[GetPositionLoopKp->" + AxisName + "] : ne peut lire le gain de la boucle de position !");
+        throw EIONError(DriveText("[GetPositionLoopKp->" + AxisName + "] : ",
+                                  QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut lire le gain de la boucle de position !")));
     return kp;
 }
 

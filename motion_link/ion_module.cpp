@@ -29,8 +29,8 @@ void pauseMs(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-const char* const kNoAnswer =
-    "aprés établisement de la connexion TCP, le contrôleur ne répond pas à une simple requête !";
+const char* const kNoAnswer = QT_TRANSLATE_NOOP(
+    "zarvik::T_IONModule", "aprés établisement de la connexion TCP, le contrôleur ne répond pas à une simple requête !");
 
 }  // namespace
 
@@ -90,21 +90,25 @@ platform::TToldText T_IONModule::InitError(const char* frenchTemplate, std::init
     return {FormatInitError(told.French), FormatInitError(told.Shown)};
 }
 
-void T_IONModule::fail(const std::string& bracket, const std::string& text) const {
-    throw EIONError("[" + bracket + "->" + AxisName + text);
+platform::TToldText DriveText(const std::string& lead, const char* text) {
+    return {lead + text, lead + platform::uiText(kDriveTexts, text)};
 }
 
-void T_IONModule::check(std::uint16_t code, const std::string& bracket, const std::string& text) const {
+void T_IONModule::fail(const std::string& bracket, const char* text) const {
+    throw EIONError(DriveText("[" + bracket + "->" + AxisName + "] : ", text));
+}
+
+void T_IONModule::check(std::uint16_t code, const std::string& bracket, const char* text) const {
     if (code != PMD_NOERROR) fail(bracket, text);
 }
 
-void T_IONModule::initCheck(std::uint16_t code, const std::string& text) const {
-    if (code != PMD_NOERROR) throw EIONError(FormatInitError(text));
+void T_IONModule::initCheck(std::uint16_t code, const char* text) const {
+    if (code != PMD_NOERROR) throw EIONError(DriveText(FormatInitError(""), text));
 }
 
 void T_IONModule::UpdateION() {
     if (PMDUpdate(hAxis) != PMD_NOERROR) {
-        fail("UpdateION", "] : Ne peut mettre à jour le module ION (commandes \"buffered\") !");
+        fail("UpdateION", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Ne peut mettre à jour le module ION (commandes \"buffered\") !"));
     }
     LogAxis("commandes en tampon envoyées au contrôleur");
 }
@@ -214,7 +218,7 @@ void T_IONModule::initializeSteps(TResetType DOReset) {
         if (!(FTypeInterface == Interf_ETH_ABS_Prodigy && FAxisEnmum == nAxis2)) {
             // Reset twice on purpose, whatever the first gave; only the second must succeed.
             PMDResetAndCheck(hAxis);
-            initCheck(PMDResetAndCheck(hAxis), "le reset processeur a échoué !");
+            initCheck(PMDResetAndCheck(hAxis), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "le reset processeur a échoué !"));
             LogAxis("reset processeur d'axe");
         }
         initCheck(PMDGetPositionLoop(hAxis, 0, kp), kNoAnswer);
@@ -227,7 +231,7 @@ void T_IONModule::initializeSteps(TResetType DOReset) {
 
     initCheck(PMDGetVersion(hAxis, generation, motorType, numberAxes, special_and_chip_count, custom,
                             major, minor),
-              "la lecture de la version du système a échoué !");
+              QT_TRANSLATE_NOOP("zarvik::T_IONModule", "la lecture de la version du système a échoué !"));
     if (major & 4) {
         FION_Type = ION3000;
         ParamMiscION.MaxVoltsBusDC = 100.0;
@@ -276,13 +280,13 @@ void T_IONModule::writeBaseParameters() {
     const bool card = FION_Type == PRODIGY;
     if (!card) {
         initCheck(PMDSetSampleTime(hAxis, static_cast<std::int32_t>(NearestEven(FreqCyc_us))),
-                  "l'établissement du temps de cycle processeur PID a échoué !");
+                  QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement du temps de cycle processeur PID a échoué !"));
     }
     initCheck(PMDSetPWMFrequency(hAxis, card ? 10000 : 20000),
-              "l'établissement de la fréquence du PWM de courant  a échoué !");
-    initCheck(PMDSetMotorType(hAxis, 0), "l'établissement du type de moteur a échoué !");
+              QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement de la fréquence du PWM de courant  a échoué !"));
+    initCheck(PMDSetMotorType(hAxis, 0), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement du type de moteur a échoué !"));
     if (card) {
-        initCheck(PMDSetOutputMode(hAxis, 6), "l'établissement du mode PWM du contrôleur a échoué !");
+        initCheck(PMDSetOutputMode(hAxis, 6), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement du mode PWM du contrôleur a échoué !"));
         pauseMs(GetPauses().prodigyOutputModeMs);
         std::uint16_t w = 0;
         PMDGetMotorType(hAxis, w);
@@ -291,7 +295,7 @@ void T_IONModule::writeBaseParameters() {
         PMDGetDriveStatus(hAxis, w);
         LogAxis(WordToBitString(w) + " -> (" + std::to_string(w) + ")");
     }
-    initCheck(PMDClearDriveFaultStatus(hAxis), "la désactivation du bit de défaut du moteur a échoué !");
+    initCheck(PMDClearDriveFaultStatus(hAxis), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "la désactivation du bit de défaut du moteur a échoué !"));
     if (card) {
         InitProdigyAxis(hAxis);
         // Read twice on purpose, both logged: the card's set-up just changed
@@ -302,10 +306,10 @@ void T_IONModule::writeBaseParameters() {
         PMDGetActualPosition(hAxis, p);
         LogAxis("Position 2 -> (" + std::to_string(p) + ")");
     } else {
-        initCheck(PMDSetCaptureSource(hAxis, 0), "l'établissement du type d'index de capture a échoué !");
-        initCheck(PMDSetActualPositionUnits(hAxis, 0), "l'établissement de l'unité codeur a échoué !");
+        initCheck(PMDSetCaptureSource(hAxis, 0), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement du type d'index de capture a échoué !"));
+        initCheck(PMDSetActualPositionUnits(hAxis, 0), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement de l'unité codeur a échoué !"));
         initCheck(PMDGetSignalSense(hAxis, SenseSignals),
-                  "la lecture du sens des signaux A/B du codeur a échoué !");
+                  QT_TRANSLATE_NOOP("zarvik::T_IONModule", "la lecture du sens des signaux A/B du codeur a échoué !"));
         ParamMiscION.Encoder_A_dir = CommutParameters.Inv_Sens_codeur;
         ParamMiscION.Encoder_B_dir = false;
         SetBit16(SenseSignals, 1, ParamMiscION.Encoder_A_dir);
@@ -313,53 +317,53 @@ void T_IONModule::writeBaseParameters() {
         LogAxis("Sens codeurs A=" + BoolToOuiNon(ParamMiscION.Encoder_A_dir) +
                 " B=" + BoolToOuiNon(ParamMiscION.Encoder_B_dir));
         initCheck(PMDSetSignalSense(hAxis, SenseSignals),
-                  "l'établissement du sens des signaux A/B du codeur a échoué !");
+                  QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement du sens des signaux A/B du codeur a échoué !"));
         initCheck(PMDGetSignalSense(hAxis, SenseSignals),
-                  "la lecture du sens des signaux A/B du codeur a échoué !");
-        initCheck(PMDSetEncoderSource(hAxis, 0), "l'établissement du codeur comme incrémental a échoué !");
-        initCheck(PMDSetEncoderToStepRatio(hAxis, 1, 1), "l'établissement du ratio encodeur a échoué !");
+                  QT_TRANSLATE_NOOP("zarvik::T_IONModule", "la lecture du sens des signaux A/B du codeur a échoué !"));
+        initCheck(PMDSetEncoderSource(hAxis, 0), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement du codeur comme incrémental a échoué !"));
+        initCheck(PMDSetEncoderToStepRatio(hAxis, 1, 1), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement du ratio encodeur a échoué !"));
     }
     initCheck(PMDSetTrackingWindow(hAxis, ParamMiscION.TrackingWindwindowCount),
-              "l'établissement de l'erreur maximum de tracking a échoué !");
+              QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement de l'erreur maximum de tracking a échoué !"));
     double cycles = ParamMiscION.SettleTimeSec / cycleSeconds();
     if (!(cycles > 0)) cycles = 0;  // also a NaN from a bad setting
     if (cycles > 65535) cycles = 65535;
     initCheck(PMDSetSettleTime(hAxis, static_cast<std::uint16_t>(NearestEven(cycles))),
-              "écriture du temps d'établissement a échoué !");
+              QT_TRANSLATE_NOOP("zarvik::T_IONModule", "écriture du temps d'établissement a échoué !"));
     initCheck(PMDSetSettleWindow(hAxis, ParamMiscION.SettleWindowCount),
-              "écriture de l'erreur d'établissement a échoué !");
+              QT_TRANSLATE_NOOP("zarvik::T_IONModule", "écriture de l'erreur d'établissement a échoué !"));
     initCheck(PMDSetCurrentControlMode(hAxis, 0),
-              "l'établissement du mode controle de boucle de courant a échoué !");
+              QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement du mode controle de boucle de courant a échoué !"));
     if (!card) {
-        initCheck(PMDSetOutputMode(hAxis, 7), "l'établissement du mode PWM du contrôleur a échoué !");
+        initCheck(PMDSetOutputMode(hAxis, 7), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement du mode PWM du contrôleur a échoué !"));
     }
     const double unit = FION_Type == ION3000 ? 0.005349 : 0.0013612;
     ParamMiscION.MaxVoltsBusDC = FION_Type == ION3000 ? 150.0 : 60.0;
     initCheck(PMDSetBusVoltageLimits(hAxis, 0, static_cast<std::uint16_t>(NearestEven(ParamMiscION.MaxVoltsBusDC / unit))),
-              "l'établissement des limites hautes de la tension VBUS a échoué !");
+              QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement des limites hautes de la tension VBUS a échoué !"));
     ParamMiscION.MinVoltsBusDC = FION_Type == ION3000 ? 24.0 : 12.0;
     initCheck(PMDSetBusVoltageLimits(hAxis, 1, static_cast<std::uint16_t>(NearestEven(ParamMiscION.MinVoltsBusDC / unit))),
-              "l'établissement des limites basses de la tension VBUS a échoué !");
+              QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement des limites basses de la tension VBUS a échoué !"));
     initCheck(PMDSetHoldingCurrent(hAxis, 0, 32767),
-              "l'établissement du courant max de maintien du courant a échoué !");
+              QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement du courant max de maintien du courant a échoué !"));
     initCheck(PMDSetHoldingCurrent(hAxis, 1, 32767),
-              "l'établissement du courant max de maintien du courant a échoué !");
+              QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement du courant max de maintien du courant a échoué !"));
     SetCurrentLoopPI(CurrentLoopParam);
-    initCheck(PMDSetStartVelocity(hAxis, 0), "l'établissement de vitesse nulle en start/stop a échoué !");
+    initCheck(PMDSetStartVelocity(hAxis, 0), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement de vitesse nulle en start/stop a échoué !"));
     SetLoopPIDTraj(PositionLoopPID);
     double limit = NearestEven(ParamMiscION.MaxCurrentAllowablePrct / 100.0 * 32767.0);
     if (!(limit > 0)) limit = 0;
     if (limit > 32767) limit = 32767;  // a percentage above 100 must not wrap the word
     initCheck(PMDSetMotorLimit(hAxis, static_cast<std::uint16_t>(limit)),
-              "l'établissement du courant maximum autorisé a échoué !");
-    initCheck(PMDSetMotorBias(hAxis, 0), "l'établissement d'un courant de bias a échoué !");
+              QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement du courant maximum autorisé a échoué !"));
+    initCheck(PMDSetMotorBias(hAxis, 0), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'établissement d'un courant de bias a échoué !"));
     TOperatingMode axisOnly;
     axisOnly.AxisEnabled = true;
     SetActiveOperatingMode(axisOnly);
     UpdateION();
     const std::uint16_t actions[4][2] = {{0, 0}, {1, 0}, {2, 0}, {4, 5}};
     for (const auto& a : actions) {
-        initCheck(PMDSetEventAction(hAxis, a[0], a[1]), "Erreur lors du \"SetEventAction\" !");
+        initCheck(PMDSetEventAction(hAxis, a[0], a[1]), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Erreur lors du \"SetEventAction\" !"));
     }
     LogAxis("Fin d'écriture des paramètres de base");
     PMDBufferSetLength(hAxis, PhasingMarkerBuffer, 4);

@@ -42,6 +42,10 @@ public:
 // The context the drive's shown texts are marked in.
 inline constexpr const char* kDriveTexts = "zarvik::T_IONModule";
 
+// A drive text marked in kDriveTexts after a lead of the system's own (the
+// command's and the axis's names), told both ways.
+platform::TToldText DriveText(const std::string& lead, const char* text);
+
 // nearest(x): to the nearest integer, ties to the even one.
 double NearestEven(double x);
 
@@ -232,9 +236,11 @@ public:
 
 private:
     double cycleSeconds() const { return FreqCyc_us * 1e-6; }
-    [[noreturn]] void fail(const std::string& bracket, const std::string& text) const;
-    void check(std::uint16_t code, const std::string& bracket, const std::string& text) const;
-    void initCheck(std::uint16_t code, const std::string& text) const;
+    // text: marked in kDriveTexts, it goes after "[bracket->AxisName] : ".
+    [[noreturn]] void fail(const std::string& bracket, const char* text) const;
+    void check(std::uint16_t code, const std::string& bracket, const char* text) const;
+    // text: marked in kDriveTexts, it goes after "[InitModule->AxisName] : ".
+    void initCheck(std::uint16_t code, const char* text) const;
     void initializeSteps(TResetType DOReset);
     void writeBaseParameters();
     void closeLink();

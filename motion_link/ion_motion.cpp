@@ -46,12 +46,12 @@ void T_IONModule::SetVelocity(double Cts_per_sec, double& Cts_per_cyc_scaled) {
     Cts_per_cyc_scaled = ComputeSpeedION(Cts_per_sec);
     const double raw = NearestEven(Cts_per_cyc_scaled);
     // A speed that is not a number or beyond the drive's word never reaches it.
-    if (!fitsLong(raw)) fail("SetVelocity", "] : ne peut établir la vitesse !");
+    if (!fitsLong(raw)) fail("SetVelocity", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir la vitesse !"));
     LogAxis(Format("Setvelocity=%d | %1.2f pas/cyc*65536 %f pas/sec", static_cast<int>(raw),
                    Cts_per_cyc_scaled, Cts_per_sec));
     SetLoopPTrajSpeed(PositionLoopPID, Cts_per_sec);
     check(PMDSetVelocity(hAxis, static_cast<std::int32_t>(raw)), "SetVelocity",
-          "] : ne peut établir la vitesse !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir la vitesse !"));
     FCurrent_Speed = Cts_per_sec;
 }
 
@@ -60,14 +60,14 @@ void T_IONModule::SetVelocityDirect(std::int32_t Cts_per_cyc_scaled) {
     const double v = Cts_per_cyc_scaled / cycleSeconds() / 65536.0;
     LogAxis(Format("SetDirectvelocity=%d pas/cyc*65536 [%f pas/sec]", Cts_per_cyc_scaled, v));
     SetLoopPTrajSpeed(PositionLoopPID, v);
-    check(PMDSetVelocity(hAxis, Cts_per_cyc_scaled), "SetVelocity", "] : ne peut établir la vitesse !");
+    check(PMDSetVelocity(hAxis, Cts_per_cyc_scaled), "SetVelocity", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir la vitesse !"));
     FCurrent_Speed = v;
     UpdateION();
 }
 
 void T_IONModule::GetVelocity(double& Cts_per_sec) {
     std::int32_t raw = 0;
-    check(PMDGetVelocity(hAxis, raw), "GetVelocity", "] : ne peut lire la vitesse !");
+    check(PMDGetVelocity(hAxis, raw), "GetVelocity", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut lire la vitesse !"));
     Cts_per_sec = raw / 65536.0 / cycleSeconds();
     LogAxis(Format("Getvelocity=%1.5f pas/sec", Cts_per_sec));
 }
@@ -77,26 +77,26 @@ void T_IONModule::SetStartVelocity(double) {}
 void T_IONModule::SetAcceleration(double Cts_per_secsquare) {
     const double c = cycleSeconds();
     double raw = NearestEven(c * c * Cts_per_secsquare * 65536.0);
-    if (!(Cts_per_secsquare >= 0) || !(raw <= 4294967295.0)) fail("SetAcceleration", "] : ne peut définir l'accélération !");
+    if (!(Cts_per_secsquare >= 0) || !(raw <= 4294967295.0)) fail("SetAcceleration", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut définir l'accélération !"));
     if (raw == 0) raw = 1;
     LogAxis(Format("Acceleration=%.0f (pas d'unités) %f pas/sec²", raw, Cts_per_secsquare));
     check(PMDSetAcceleration(hAxis, static_cast<std::int32_t>(static_cast<std::uint32_t>(raw))),
-          "SetAcceleration", "] : ne peut définir l'accélération !");
+          "SetAcceleration", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut définir l'accélération !"));
 }
 
 void T_IONModule::SetDeceleration(double Cts_per_secsquare) {
     const double c = cycleSeconds();
     double raw = NearestEven(c * c * Cts_per_secsquare * 65536.0);
-    if (!(Cts_per_secsquare >= 0) || !(raw <= 4294967295.0)) fail("SetDeceleration", "] : ne peut définir la décélération !");
+    if (!(Cts_per_secsquare >= 0) || !(raw <= 4294967295.0)) fail("SetDeceleration", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut définir la décélération !"));
     if (raw == 0) raw = 1;
     LogAxis(Format("Deceleration=%.0f (pas d'unités) %f pas/sec²", raw, Cts_per_secsquare));
     check(PMDSetDeceleration(hAxis, static_cast<std::int32_t>(static_cast<std::uint32_t>(raw))),
-          "SetDeceleration", "] : ne peut définir la décélération !");
+          "SetDeceleration", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut définir la décélération !"));
 }
 
 void T_IONModule::GetAcceleration(double& Cts_per_secsquare) {
     std::int32_t raw = 0;
-    check(PMDGetAcceleration(hAxis, raw), "GetAcceleration", "] : ne peut lire l'accélération !");
+    check(PMDGetAcceleration(hAxis, raw), "GetAcceleration", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut lire l'accélération !"));
     const double c = cycleSeconds();
     Cts_per_secsquare = static_cast<std::uint32_t>(raw) / 65536.0 / (c * c);
     LogAxis(Format("GetAcceleration=%f pas/sec²", Cts_per_secsquare));
@@ -104,7 +104,7 @@ void T_IONModule::GetAcceleration(double& Cts_per_secsquare) {
 
 void T_IONModule::GetDeceleration(double& Cts_per_secsquare) {
     std::int32_t raw = 0;
-    check(PMDGetDeceleration(hAxis, raw), "GetDeceleration", "] : ne peut lire la décéleration !");
+    check(PMDGetDeceleration(hAxis, raw), "GetDeceleration", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut lire la décéleration !"));
     const double c = cycleSeconds();
     Cts_per_secsquare = static_cast<std::uint32_t>(raw) / 65536.0 / (c * c);
     LogAxis(Format("GetDeceleration=%f pas/sec²", Cts_per_secsquare));
@@ -133,7 +133,7 @@ void T_IONModule::Set_ModeCountouring_and_Velocity(double Cts_per_secsquare, dou
         SetActiveOperatingMode(ClosedLoopMode());
         LogAxis("Boucle fermée à venir...");
     }
-    check(PMDSetProfileMode(hAxis, 1), "Set_Apply_AVelocity", "] : ne peut activer la vitesse constante !");
+    check(PMDSetProfileMode(hAxis, 1), "Set_Apply_AVelocity", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut activer la vitesse constante !"));
     Set_Contouring_Velocity(Cts_per_secsquare, Cts_per_sec, Count_per_Cyc);
 }
 
@@ -151,7 +151,7 @@ void T_IONModule::GotoPosition(std::int32_t DestinationPosition, double Cts_per_
     double scaled = 0;
     SetVelocity(Cts_per_sec, scaled);
     SetDestPosition(DestinationPosition);
-    check(PMDSetProfileMode(hAxis, 0), "Set_Apply_AVelocity", "] : ne peut activer le profil trapezoidal !");
+    check(PMDSetProfileMode(hAxis, 0), "Set_Apply_AVelocity", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut activer le profil trapezoidal !"));
     SetMotionCompleteMode_to_Commanded();
     UpdateION();
     LogAxis("gotoPosition effectué");
@@ -159,12 +159,12 @@ void T_IONModule::GotoPosition(std::int32_t DestinationPosition, double Cts_per_
 
 void T_IONModule::SetDestPosition(std::int32_t Counts) {
     LogAxis(Format("Setposition=%s pas", IntToStrGrouped(Counts).c_str()));
-    check(PMDSetPosition(hAxis, Counts), "SetDestPosition", "] : ne peut definir la destination !");
+    check(PMDSetPosition(hAxis, Counts), "SetDestPosition", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut definir la destination !"));
 }
 
 void T_IONModule::SetMotionCompleteMode_to_Commanded() {
     check(PMDSetMotionCompleteMode(hAxis, false), "SetMotionCompleteMode_to_Commanded",
-          "] : impossible de fixer le mode de fin de mouvement !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "impossible de fixer le mode de fin de mouvement !"));
     LogAxis("mode de fin de mouvement sur la commande de trajectoire");
 }
 
@@ -181,13 +181,13 @@ TOperatingMode T_IONModule::ClosedLoopMode() const {
 void T_IONModule::SetActiveOperatingMode(const TOperatingMode& OpMode) {
     LogAxis("mode d'opération établi");
     check(PMDSetOperatingMode(hAxis, encodeMode(OpMode)), "SetActiveOperatingMode",
-          "] : ne peut établir l'état de commande contrôleur !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir l'état de commande contrôleur !"));
 }
 
 TOperatingMode T_IONModule::GetActiveOperatingMode() {
     std::uint16_t w = 0;
     check(PMDGetActiveOperatingMode(hAxis, w), "GetActiveOperatingMode",
-          "] : ne peut récuperer l'état de commande contrôleur !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer l'état de commande contrôleur !"));
     return decodeMode(w);
 }
 
@@ -195,7 +195,7 @@ void T_IONModule::SetFreeAxis() {
     TOperatingMode m;
     m.AxisEnabled = true;
     check(PMDSetOperatingMode(hAxis, encodeMode(m)), "SetActiveOperatingMode",
-          "] : ne peut établir l'état de commande contrôleur !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir l'état de commande contrôleur !"));
     LogAxis("Axe libre");
 }
 
@@ -204,7 +204,7 @@ void T_IONModule::OpenLoopTraj() {
     TOperatingMode m;
     m.AxisEnabled = true;
     check(PMDSetOperatingMode(hAxis, encodeMode(m)), "SetActiveOperatingMode",
-          "] : ne peut établir l'état de commande contrôleur !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir l'état de commande contrôleur !"));
 }
 
 void T_IONModule::SetMotorOutPut(bool Enable) {
@@ -213,58 +213,58 @@ void T_IONModule::SetMotorOutPut(bool Enable) {
     m.MotorOutEnabled = Enable;
     m.CurrentControlEnabled = Enable && CurrentLoopParam.TypeCurrentLoop != NoCurrent_Loop;
     check(PMDSetOperatingMode(hAxis, encodeMode(m)), "SetActiveOperatingMode",
-          "] : ne peut établir l'état de commande contrôleur !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir l'état de commande contrôleur !"));
 }
 
 std::int32_t T_IONModule::GetActualPositionEncoders() {
     std::int32_t v = 0;
-    check(PMDGetActualPosition(hAxis, v), "GetActualPositionEncoders", "] : ne peut récuperer la position codeur !");
+    check(PMDGetActualPosition(hAxis, v), "GetActualPositionEncoders", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer la position codeur !"));
     return v;
 }
 
 std::int32_t T_IONModule::GetErrorPositionEncoders() {
     std::int32_t v = 0;
     check(PMDGetPositionError(hAxis, v), "GetErrorPositionEncoders",
-          "] : ne peut récuperer l'erreur de position codeur !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer l'erreur de position codeur !"));
     return v;
 }
 
 std::int32_t T_IONModule::GetCommandedPositionEncoders() {
     std::int32_t v = 0;
     check(PMDGetCommandedPosition(hAxis, v), "GetErrorPositionEncoders",
-          "] : ne peut récuperer la consigne de position codeur !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer la consigne de position codeur !"));
     return v;
 }
 
 void T_IONModule::SetEncodeurCounts(std::int32_t Counts) {
     check(PMDSetActualPosition(hAxis, Counts), "GetActualPositionEncoders",
-          "] : ne peut établir la valeur des codeurs !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir la valeur des codeurs !"));
 }
 
 void T_IONModule::GetActualVelocity(double& Cts_per_cyc, double& Cts_per_sec) {
     std::int32_t raw = 0;
-    check(PMDGetActualVelocity(hAxis, raw), "GetActualVelocity", "] : ne peut récuperer la vitesse en cours !");
+    check(PMDGetActualVelocity(hAxis, raw), "GetActualVelocity", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer la vitesse en cours !"));
     Cts_per_cyc = raw / 65536.0;
     Cts_per_sec = Cts_per_cyc / cycleSeconds();
 }
 
 double T_IONModule::GetCommandedVelocity() {
     std::int32_t raw = 0;
-    check(PMDGetCommandedVelocity(hAxis, raw), "GetCommandedVelocity", "] : ne peut lire la vitesse commandée !");
+    check(PMDGetCommandedVelocity(hAxis, raw), "GetCommandedVelocity", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut lire la vitesse commandée !"));
     return raw / 65536.0;
 }
 
 double T_IONModule::GetCommandedAcc() {
     std::int32_t raw = 0;
     check(PMDGetCommandedAcceleration(hAxis, raw), "GetCommandedAcc",
-          "] : ne peut lire l'accélération commandée !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut lire l'accélération commandée !"));
     return raw / 65536.0;
 }
 
 TActivityStatus T_IONModule::GetActivityStatus() {
     std::uint16_t w = 0;
     check(PMDGetActivityStatus(hAxis, w), "GetActivityStatus",
-          "] : ne peut récuperer l'état d'activité du controleur !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer l'état d'activité du controleur !"));
     TActivityStatus s;
     s.Phaseinitialized = w & 0x0001;
     s.AtMaxVelocity = w & 0x0002;
@@ -288,7 +288,7 @@ bool T_IONModule::IsPhased() { return GetActivityStatus().Phaseinitialized; }
 
 TEventStatus T_IONModule::GetStatusEvent() {
     std::uint16_t w = 0;
-    check(PMDGetEventStatus(hAxis, w), "GetStatusEvent", "] : ne peut lire le \"Status Event\" !");
+    check(PMDGetEventStatus(hAxis, w), "GetStatusEvent", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut lire le \"Status Event\" !"));
     TEventStatus e;
     bool* bits[13] = {&e.Motion_Complete, &e.Wrap_Around,      &e.Breakpoint1,    &e.Capturereceived,
                       &e.MotionError,     &e.PositiveLimit,    &e.NegativeLimit,  &e.InstructionError,
@@ -300,13 +300,13 @@ TEventStatus T_IONModule::GetStatusEvent() {
 }
 
 void T_IONModule::ResetEventStatus(std::uint16_t Mask) {
-    check(PMDResetEventStatus(hAxis, Mask), "ResetEventStatus", "] : ne peut reseter lire le \"Status Event\" !");
+    check(PMDResetEventStatus(hAxis, Mask), "ResetEventStatus", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut reseter lire le \"Status Event\" !"));
     LogAxis("ResetEventStatus effectué");
 }
 
 TDriveStatus T_IONModule::GetDriveStatus() {
     std::uint16_t w = 0;
-    check(PMDGetDriveStatus(hAxis, w), "GetDriveStatus", "] : ne peut lire le \"Status\" du contrôleur !");
+    check(PMDGetDriveStatus(hAxis, w), "GetDriveStatus", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut lire le \"Status\" du contrôleur !"));
     TDriveStatus s;
     s.InFoldback = w & 0x0002;
     s.Overtemperature = w & 0x0004;
@@ -318,20 +318,20 @@ TDriveStatus T_IONModule::GetDriveStatus() {
 
 double T_IONModule::GetBusvoltage() {
     std::uint16_t raw = 0;
-    check(PMDGetBusVoltage(hAxis, raw), "GetBusvoltage", "] : ne peut récuperer la valeur de VBUS !");
+    check(PMDGetBusVoltage(hAxis, raw), "GetBusvoltage", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer la valeur de VBUS !"));
     return raw * (FION_Type == ION3000 ? 0.005349 : 0.0013612);
 }
 
 double T_IONModule::GetTemperature() {
     std::uint16_t raw = 0;
-    check(PMDGetTemperature(hAxis, raw), "GetTemperature", "] : ne peut récuperer la valeur de température !");
+    check(PMDGetTemperature(hAxis, raw), "GetTemperature", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer la valeur de température !"));
     return raw / 256.0;
 }
 
 double T_IONModule::GetActiveMotorCommand() {
     std::uint16_t raw = 0;
     check(PMDGetActiveMotorCommand(hAxis, raw), "GetActiveMotorCommand",
-          "] : ne peut récuperer le courant actuellement utilisé !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer le courant actuellement utilisé !"));
     return static_cast<std::int16_t>(raw) / 32768.0 * 100.0;
 }
 
@@ -344,8 +344,8 @@ double T_IONModule::GetPhaseCommand(PMDPhaseCommand) const { return 0.0; }
 
 void T_IONModule::ClearErrorPosition() {
     check(PMDClearPositionError(hAxis), "ClearErrorPosition",
-          "] : ne peut mettre à zéro l'erreur de tracking codeur !");
-    check(PMDUpdate(hAxis), "ClearErrorPosition", "] : ne peut mettre à jour cet axe !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut mettre à zéro l'erreur de tracking codeur !"));
+    check(PMDUpdate(hAxis), "ClearErrorPosition", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut mettre à jour cet axe !"));
     LogAxis("erreur de position mis à zéro");
 }
 
@@ -366,13 +366,13 @@ void T_IONModule::Disable_PositionErrorLimit() {
 
 void T_IONModule::EnableController_Error_CaseOverMotion() {
     if (PMDSetEventAction(hAxis, 3, 5) != PMD_NOERROR) {
-        throw EIONError("l'action en cas d'erreur de max de tracking a échoué !");
+        throw EIONError(platform::toldText(kDriveTexts, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'action en cas d'erreur de max de tracking a échoué !")));
     }
 }
 
 void T_IONModule::DisableController_Error_CaseOverMotion() {
     if (PMDSetEventAction(hAxis, 3, 0) != PMD_NOERROR) {
-        throw EIONError("l'action en cas d'erreur de max de tracking a échoué !");
+        throw EIONError(platform::toldText(kDriveTexts, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "l'action en cas d'erreur de max de tracking a échoué !")));
     }
 }
 

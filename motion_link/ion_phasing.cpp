@@ -55,26 +55,26 @@ bool T_IONModule::GetPhasing_as_Established() {
 }
 
 void T_IONModule::DoPhaseAlgoRythmic(const TPhasingALGOParameters& P) {
-    const std::string T = "[Initphase->" + AxisName + "], ne peut ";
+    const std::string T = "[Initphase->" + AxisName + "], ";
     if (P.ChangeKP) SetCurrentLoopPI_For_Phasing(static_cast<std::uint16_t>(P.KpCurrent & 0xFFFF));
     InitCommutationModes();
     if (PMDSetPhaseInitializeMode(hAxis, 0) != PMD_NOERROR) {
-        throw EIONError(T + "activer le mode algorithmique de phasing !");
+        throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut activer le mode algorithmique de phasing !")));
     }
     const double cycles = std::min(NearestEven(P.PhaseInitSec / cycleSeconds()), 32767.0);
     if (PMDSetPhaseInitializeTime(hAxis, static_cast<std::uint16_t>(cycles > 0 ? cycles : 0)) != PMD_NOERROR) {
-        throw EIONError(T + "établir le nbre de cycle pour le phasing !");
+        throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le nbre de cycle pour le phasing !")));
     }
     TOperatingMode m;
     m.AxisEnabled = m.MotorOutEnabled = true;
     SetActiveOperatingMode(m);
     if (PMDSetMotorCommand(hAxis, motorCommandWord(P.PuissancePhasingPrct)) != PMD_NOERROR) {
-        throw EIONError(T + "établir la puissance moteur !");
+        throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir la puissance moteur !")));
     }
     SetBrakeStatus(Break_Disabled);
     pauseMs(GetPauses().brakeReleaseMs);
-    if (PMDUpdate(hAxis) != PMD_NOERROR) throw EIONError(T + "mettre à jour l'axe !");
-    if (PMDInitializePhase(hAxis) != PMD_NOERROR) throw EIONError(T + "démarrer le phasing !");
+    if (PMDUpdate(hAxis) != PMD_NOERROR) throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut mettre à jour l'axe !")));
+    if (PMDInitializePhase(hAxis) != PMD_NOERROR) throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut démarrer le phasing !")));
     FdateDebutPhasing = GetUTCDateTime();
     FPhaseInitSec = P.PhaseInitSec;
     LogAxis("debut ordre de phasing");
@@ -91,7 +91,7 @@ void T_IONModule::OnPhasing_End(TAxisStatus& AxisStatus) {
     if (!phased && elapsed <= giveUp) return;
 
     if (PMDSetMotorCommand(hAxis, 0) != PMD_NOERROR) {
-        fail("OnPhasing_End", "] : ne peut mettre à 0 la commande de cet axe !");
+        fail("OnPhasing_End", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut mettre à 0 la commande de cet axe !"));
     }
     SetCurrentLoopPI(CurrentLoopParam);
     ResetEventStatus(0);
@@ -102,7 +102,7 @@ void T_IONModule::OnPhasing_End(TAxisStatus& AxisStatus) {
     AxisStatus = Axis_Off;
     if (!phased) {
         LogAxis("phasing non terminé par le contrôleur");
-        fail("OnPhasing_End", "] : le phasing n'a pas abouti !");
+        fail("OnPhasing_End", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "le phasing n'a pas abouti !"));
     }
     LogAxis("phasing terminé");
 }
@@ -121,7 +121,7 @@ void T_IONModule::ExcerciseMotorOpenLoop(std::uint16_t PowerPPcent) {
     m.CurrentControlEnabled = CurrentLoopParam.TypeCurrentLoop != NoCurrent_Loop;
     SetActiveOperatingMode(m);
     if (PMDSetMotorCommand(hAxis, motorCommandWord(PowerPPcent)) != PMD_NOERROR) {
-        throw EIONError("ExcerciseMotorOpenLoop ne peut établir la puissance moteur !");
+        throw EIONError(DriveText("ExcerciseMotorOpenLoop ", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir la puissance moteur !")));
     }
     if (PowerPPcent != 0) {
         SetBrakeStatus(Break_Disabled);
@@ -136,7 +136,7 @@ void T_IONModule::ExcerciseMotorOpenLoop(std::uint16_t PowerPPcent) {
 
 double T_IONModule::GetPhaseAngle() {
     std::uint16_t raw = 0;
-    check(PMDGetPhaseAngle(hAxis, raw), "GetPhaseAngle", "] : ne peut récuperer la valeur d'angle de phase !");
+    check(PMDGetPhaseAngle(hAxis, raw), "GetPhaseAngle", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer la valeur d'angle de phase !"));
     if (CommutParameters.Steps_PerPole == 0) return 0.0;
     return static_cast<double>(raw) / CommutParameters.Steps_PerPole * 360.0;
 }
@@ -149,13 +149,13 @@ void T_IONModule::SetPhaseAngle(double Angle_deg) {
     if (!std::isfinite(raw)) raw = 0;
     if (period > 0) raw = std::fmod(std::fmod(raw, period) + period, period);
     check(PMDSetPhaseAngle(hAxis, static_cast<std::uint16_t>(raw)), "SetPhaseAngle",
-          "] : ne peut écrire la valeur d'angle de phase !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut écrire la valeur d'angle de phase !"));
     LogAxis(Format("Angle de phase mis sur %1.0f °", Angle_deg));
 }
 
 bool T_IONModule::GetPhaseOffset(double& OffsetValue) {
     std::uint16_t raw = 0;
-    check(PMDGetPhaseOffset(hAxis, raw), "GetPhaseOffset", "] : ne peut récuperer la valeur d'offset de phase !");
+    check(PMDGetPhaseOffset(hAxis, raw), "GetPhaseOffset", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer la valeur d'offset de phase !"));
     if (raw == 0xFFFF || CommutParameters.Steps_PerPole == 0) return false;
     OffsetValue = static_cast<double>(raw) / CommutParameters.Steps_PerPole * 360.0;
     return true;
@@ -166,14 +166,14 @@ void T_IONModule::SetBrakeStatus(TBreakStatus Bk) {
     const std::uint16_t sense = Bk == Break_Disabled ? 0x2000 : 0x0000;
     LogAxis(Bk == Break_Disabled ? "frein inactif" : "frein actif");
     check(PMDSetAxisOutMask(hAxis, 3, selection, sense), "GetBrakeStatus",
-          "] : impossible de lire l'état des freins !");
+          QT_TRANSLATE_NOOP("zarvik::T_IONModule", "impossible de lire l'état des freins !"));
     LogAxis("état des freins mis à jour");
     GetBrakeStatus();
 }
 
 TBreakStatus T_IONModule::GetBrakeStatus() {
     std::uint16_t w = 0;
-    check(PMDGetSignalStatus(hAxis, w), "GetBrakeStatus", "] : impossible de lire l'état des freins !");
+    check(PMDGetSignalStatus(hAxis, w), "GetBrakeStatus", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "impossible de lire l'état des freins !"));
     if (w & 0x0400) {
         LogAxis("lecture de l'état du frein : serré");
         return Break_enabled;
@@ -185,7 +185,7 @@ TBreakStatus T_IONModule::GetBrakeStatus() {
 void T_IONModule::GetCaptureValue() {
     std::lock_guard<std::recursive_mutex> motion(FMotionLock);
     std::int32_t v = 0;
-    check(PMDGetCaptureValue(hAxis, v), "GetCaptureValue", "] : ne peut récuperer la valeur codeur de référence !");
+    check(PMDGetCaptureValue(hAxis, v), "GetCaptureValue", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer la valeur codeur de référence !"));
     IndexCapturePrevious = IndexCapture;
     IndexCapture = {true, v};
 }
@@ -262,7 +262,8 @@ std::int32_t T_IONModule::ComputeAbsPosition(std::uint32_t ResolMax, std::int32_
                                              std::int16_t Sector) const {
     if (Sector < 0 || static_cast<std::size_t>(Sector) >= FIndexesRef.size()) return 0;
     if (ResolMax == 0) {
-        throw EIONError("[" + AxisName + "] : position absolue impossible, la résolution de l'axe est nulle !");
+        throw EIONError(DriveText("[" + AxisName + "] : ",
+                                  QT_TRANSLATE_NOOP("zarvik::T_IONModule", "position absolue impossible, la résolution de l'axe est nulle !")));
     }
     const std::int64_t m = FInterpolatorType == REN_4000 ? 4000 : 2000;
     std::int64_t u = 0;

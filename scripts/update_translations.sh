@@ -19,9 +19,9 @@ if [[ "${1:-}" == --check ]]; then check=1; shift; fi
 lupdate=${LUPDATE:-$(command -v lupdate || echo /usr/lib/qt6/bin/lupdate)}
 ts=control_panel/translations/Zarvik_ASTRO_ASCOM_control_en.ts
 # Every folder whose texts the control program shows.
-sources=(entry_controls control_panel moving_targets/qt motion_link/network_setup axis_control/runner axis_control/accelerometer
-  moving_targets/minor_bodies moving_targets/satellites/tle_elements.cpp moving_targets/satellites/tle_store.cpp
-  motion_link/ion_module.cpp)
+sources=(entry_controls control_panel moving_targets/qt motion_link/network_setup axis_control/runner axis_control/accelerometer axis_control/axis/axis_single.cpp
+  moving_targets/minor_bodies moving_targets/satellites/tle_elements.cpp moving_targets/satellites/tle_store.cpp moving_targets/satellites/selector_files.cpp
+  motion_link/ion_module.cpp motion_link/ion_motion.cpp motion_link/ion_loops.cpp motion_link/ion_phasing.cpp)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -137,7 +137,8 @@ double TAxisSingle::MaxCountsPerSec() const { return FMaxSpeedDegSec.load() / De
 void TAxisSingle::SetMaxSpeedDegSec(double MaxSpeedDegSec) {
     // A value that is not a positive number would let any speed through, or none.
     if (!(std::isfinite(MaxSpeedDegSec) && MaxSpeedDegSec > 0.0))
-        Refuse(PrintfText("[SetMaxSpeedDegSec->%s] : vitesse maximale non valide (%g °/s) !", Name().c_str(), MaxSpeedDegSec));
+        Refuse("[SetMaxSpeedDegSec->" + Name() + "] : ", QT_TRANSLATE_NOOP("zarvik::TAxisSingle", "vitesse maximale non valide (%1 °/s) !"),
+               {PrintfText("%g", MaxSpeedDegSec)});
     FMaxSpeedDegSec = MaxSpeedDegSec;
 }
 
@@ -150,16 +151,19 @@ THardware_Parameters TAxisSingle::Settings() const {
     return p;
 }
 
-void TAxisSingle::Refuse(const std::string& Text) const {
-    LogError(Text);
-    throw EAxisCommandRefused(Text);
+void TAxisSingle::Refuse(const std::string& Lead, const char* FrenchTemplate,
+                         std::initializer_list<std::string> Args) const {
+    const platform::TToldText told = platform::toldFormat(kAxisTexts, FrenchTemplate, Args);
+    LogError(Lead + told.French);
+    throw EAxisCommandRefused({Lead + told.French, Lead + told.Shown});
 }
 
 double TAxisSingle::MaxAccCountsPerSec2() const {
     const double maxAcc = CurrentMaxAcceleration();
     if (StepsPerTurn() == 0 || !(std::isfinite(maxAcc) && maxAcc > 0.0))
-        Refuse(PrintfText("[%s] : accélération maximale non valide (%g °/s²) ou nombre de pas par tour nul !", Name().c_str(),
-                   maxAcc));
+        Refuse("[" + Name() + "] : ",
+               QT_TRANSLATE_NOOP("zarvik::TAxisSingle", "accélération maximale non valide (%1 °/s²) ou nombre de pas par tour nul !"),
+               {PrintfText("%g", maxAcc)});
     return maxAcc / DegreesPerCount();
 }
 
@@ -168,13 +172,15 @@ void TAxisSingle::CheckSpeed(const char* Operation, double Cts_per_sec) const {
     // maximum itself still passes.
     const double limit = MaxCountsPerSec() * (1.0 + 1e-9);
     if (!std::isfinite(Cts_per_sec) || std::fabs(Cts_per_sec) > limit)
-        Refuse(PrintfText("[%s->%s] : vitesse refusée (%g pas/s, maximum %g pas/s) !", Operation, Name().c_str(), Cts_per_sec,
-                   MaxCountsPerSec()));
+        Refuse(std::string("[") + Operation + "->" + Name() + "] : ",
+               QT_TRANSLATE_NOOP("zarvik::TAxisSingle", "vitesse refusée (%1 pas/s, maximum %2 pas/s) !"),
+               {PrintfText("%g", Cts_per_sec), PrintfText("%g", MaxCountsPerSec())});
 }
 
 void TAxisSingle::CheckAngle(const char* Operation, double Angle_deg) const {
     if (!std::isfinite(Angle_deg))
-        Refuse(PrintfText("[%s->%s] : angle de phase non valide (%g°) !", Operation, Name().c_str(), Angle_deg));
+        Refuse(std::string("[") + Operation + "->" + Name() + "] : ", QT_TRANSLATE_NOOP("zarvik::TAxisSingle", "angle de phase non valide (%1°) !"),
+               {PrintfText("%g", Angle_deg)});
 }
 
 double TAxisSingle::AccelerationForSpeed(double Cts_per_sec) const {
@@ -275,14 +281,16 @@ void TAxisSingle::SetAxisSpeedDirect(std::int32_t RawSpeed) {
     // One raw unit of slack for the rounding of a velocity right at the maximum.
     const double limit = std::fabs(IONModule->ComputeSpeedION(MaxCountsPerSec())) + 1.0;
     if (!(std::fabs(double(RawSpeed)) <= limit))
-        Refuse(PrintfText("[SetAxisSpeedDirect->%s] : vitesse refusée (%d, maximum %1.0f) !", Name().c_str(), RawSpeed, limit));
+        Refuse("[SetAxisSpeedDirect->" + Name() + "] : ", QT_TRANSLATE_NOOP("zarvik::TAxisSingle", "vitesse refusée (%1, maximum %2) !"),
+               {std::to_string(RawSpeed), PrintfText("%1.0f", limit)});
     IONModule->SetVelocityDirect(RawSpeed);
 }
 
 void TAxisSingle::SetProfileAccelerationArcsec(double Arcsec_PerSec2) {
     if (!FConnected) return;
     const double a = ArcsecToCounts(std::fabs(Arcsec_PerSec2));
-    if (!(std::isfinite(a) && a > 0.0)) Refuse(PrintfText("[SetProfileAcceleration->%s] : accélération refusée !", Name().c_str()));
+    if (!(std::isfinite(a) && a > 0.0))
+        Refuse("[SetProfileAcceleration->" + Name() + "] : ", QT_TRANSLATE_NOOP("zarvik::TAxisSingle", "accélération refusée !"));
     IONModule->SetProfileAcceleration(std::min(a, MaxAccCountsPerSec2()));
 }
 
@@ -301,7 +309,8 @@ void TAxisSingle::GoToPosition(std::int32_t PositionRequested, double Degre_per_
     CheckSpeed("GoToPosition", v);
     // A position move needs a positive speed: zero would never arrive.
     if (!(v > 0.0))
-        Refuse(PrintfText("[GoToPosition->%s] : vitesse de déplacement non valide (%g °/s) !", Name().c_str(), Degre_per_sec));
+        Refuse("[GoToPosition->" + Name() + "] : ", QT_TRANSLATE_NOOP("zarvik::TAxisSingle", "vitesse de déplacement non valide (%1 °/s) !"),
+               {PrintfText("%g", Degre_per_sec)});
     IONModule->GotoPosition(PositionRequested, v, MaxAccCountsPerSec2());
 }
 

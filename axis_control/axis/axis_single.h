@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -35,13 +36,18 @@
 
 #include "axis_control/axis/axis_drive.h"
 #include "foundations/records/mount_records.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
-class EAxisCommandRefused : public std::runtime_error {
+// what() is the French of the log; Shown() the same in the interface language.
+class EAxisCommandRefused : public platform::ETold {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::ETold::ETold;
 };
+
+// The context an axis's refusals are marked in.
+inline constexpr const char* kAxisTexts = "zarvik::TAxisSingle";
 
 class TAxisSingle {
 public:
@@ -189,7 +195,9 @@ private:
     // Maximum acceleration in counts/s^2; raises when it is not a positive number.
     double MaxAccCountsPerSec2() const;
     void CheckAngle(const char* Operation, double Angle_deg) const;
-    [[noreturn]] void Refuse(const std::string& Text) const;
+    // "Lead" + FrenchTemplate (marked in kAxisTexts) with its places %1.. filled.
+    [[noreturn]] void Refuse(const std::string& Lead, const char* FrenchTemplate,
+                             std::initializer_list<std::string> Args = {}) const;
     double SignedCountsPerSec(double ArcSec_PerSec) const;
     void ReapPulseThreads(bool All);
 

@@ -457,6 +457,17 @@ std::string TAxisThreadRunner::ShownError(const std::exception& E) {
     return ShownText(E.what());
 }
 
+platform::TToldText TAxisThreadRunner::ToldWithError(const char* FrenchTemplate, const std::exception& E) {
+    return {platform::frenchFormat(FrenchTemplate, {E.what()}),
+            platform::uiFormat(kRunnerTexts, FrenchTemplate, {ShownError(E)})};
+}
+
+platform::TToldText TAxisThreadRunner::ToldWithError(const char* FrenchTemplate, const std::string& Where,
+                                                     const std::exception& E) {
+    return {platform::frenchFormat(FrenchTemplate, {Where, E.what()}),
+            platform::uiFormat(kRunnerTexts, FrenchTemplate, {Where, ShownError(E)})};
+}
+
 std::string TAxisThreadRunner::ShownText(const std::string& French) {
     // Line by line: an error text may gather several causes.
     std::string out;

@@ -373,6 +373,11 @@ public:
     static std::string ShownText(const std::string& French);
     // What a person reads of an error: its told text, else ShownText(what()).
     static std::string ShownError(const std::exception& E);
+    // A marked template (kRunnerTexts) whose last place takes an error:
+    // French with its what(), shown with its ShownError.
+    static platform::TToldText ToldWithError(const char* FrenchTemplate, const std::exception& E);
+    static platform::TToldText ToldWithError(const char* FrenchTemplate, const std::string& Where,
+                                             const std::exception& E);
     // The French of the last refusal (the log's, the clients').
     std::string NonFatalMessage() const;
 
@@ -420,9 +425,11 @@ public:
     // that met the fault is never held by it); the handler brings the fault to
     // the restart budget. Without a handler the connection ends on the error.
     TRunnerEvent OnDriveFault;
-    // The axis (1 or 2) and the text of the last drive fault.
+    // The axis (1 or 2) and the text of the last drive fault: French for the
+    // logs and the clients, shown in the interface language.
     int DriveFaultAxis() const { return FDriveFaultAxis.load(); }
     std::string DriveFaultText() const;
+    std::string DriveFaultShown() const;
     // A drive fault was reported and no restart has cleared it yet.
     bool DriveFaultPending() const { return FDriveFaultPending.load(); }
     // Posted to the main thread once the body has returned (the thread's own
@@ -480,7 +487,7 @@ private:
     // not answer, else the one the text names), and the window's restart
     // budget takes it from there. Reported once until a restart succeeds;
     // later calls only log. Never raises.
-    void TakeDriveFaultPath(int AxisNumber, const std::string& Text);
+    void TakeDriveFaultPath(int AxisNumber, const platform::TToldText& Text);
     void InitAXISes_Timers();
     void DestroyTimers();
     void Check_Axis_are_OK();
@@ -593,7 +600,8 @@ private:
     std::thread FStoreThread;
     std::atomic<bool> FDriveFaultPending{false};
     std::atomic<int> FDriveFaultAxis{0};
-    std::string FDriveFaultText;  // under FErrorLock
+    std::string FDriveFaultText;   // under FErrorLock
+    std::string FDriveFaultShown;  // under FErrorLock
     int FMarkerMissing[2] = {0, 0};
     // Last rates that could be computed (kept when a computation fails).
     double FLastGoodRaw1 = 0.0, FLastGoodRaw2 = 0.0;

@@ -33,8 +33,9 @@ void TAxisThreadRunner::OnTimerSlewStatus(THiResTimer&) {
         EndOfMoveTick();
         ++FEndOfMoveTicks;
     } catch (const std::exception& e) {
-        const std::string text = RunnerFmt("OnTimerFastStatus-> Erreur fatale : %s", e.what());
-        FtLogMode(text, ErrorMessageLog);
+        const platform::TToldText text =
+            ToldWithError(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "OnTimerFastStatus-> Erreur fatale : %1"), e);
+        FtLogMode(text.French, ErrorMessageLog);
         TakeDriveFaultPath(0, text);
     }
 }

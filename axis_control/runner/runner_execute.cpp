@@ -351,7 +351,13 @@ std::string TAxisThreadRunner::DriveFaultText() const {
     return FDriveFaultText;
 }
 
-void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const std::string& Text) {
+std::string TAxisThreadRunner::DriveFaultShown() const {
+    std::lock_guard g(FErrorLock);
+    return FDriveFaultShown;
+}
+
+void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const platform::TToldText& Told) {
+    const std::string& Text = Told.French;
     if (FDriveFaultPending.exchange(true)) {
         RunnerLogError("Défaut de contrôleur déjà signalé : " + Text);
         return;
@@ -377,6 +383,7 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const std::string& Te
         {
             std::lock_guard g(FErrorLock);
             FDriveFaultText = Text;
+            FDriveFaultShown = Told.Shown;
         }
         FMoveEnds.End(FCurrentMoveId.load(), TMoveEndReason::MountLost, Text);
         // Nothing more is known of the axes' slowing down (the watcher stops).
@@ -388,7 +395,7 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const std::string& Te
             });
         } else {
             // Nobody to weigh a restart: the connection ends on the error.
-            SetErrorMessage(Text);
+            SetErrorMessage(Text, Told.Shown);
             DoDisconnectONError();
         }
     } catch (...) {
@@ -488,7 +495,8 @@ void TAxisThreadRunner::OrderLoop() {
                 OrderCompleted.SetEvent();
                 throw;
             }
-            TakeDriveFaultPath(0, RunnerFmt("%s -> Erreur fatale : %s", OrderName(order.Order).c_str(), e.what()));
+            TakeDriveFaultPath(0, ToldWithError(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "%1 -> Erreur fatale : %2"),
+                                                 OrderName(order.Order), e));
         } catch (...) {
             OrderCompleted.SetEvent();
             throw;

@@ -84,8 +84,9 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) {
             SafetyChecks(copy);
         }
     } catch (const std::exception& e) {
-        const std::string text = RunnerFmt("Erreur fatale : %s", e.what());
-        RunnerLogError("[TP] " + text);
+        const platform::TToldText text =
+            ToldWithError(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Erreur fatale : %1"), e);
+        RunnerLogError("[TP] " + text.French);
         TakeDriveFaultPath(0, text);
     }
 }

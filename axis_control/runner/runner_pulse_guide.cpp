@@ -114,8 +114,8 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
             std::shared_lock links(FLinksLock);
             return P.ProcDo(raw);
         } catch (const std::exception& e) {
-            const std::string text = RunnerFmt("PulseGuide (%s) : %s", P.AxisName.c_str(), e.what());
-            RunnerLogError(text);
+            const platform::TToldText text = ToldWithError("PulseGuide (%1) : %2", P.AxisName, e);
+            RunnerLogError(text.French);
             TakeDriveFaultPath(P.AxisName == FParamInit.HWParam_Axe2.Name ? 2 : 1, text);
             return false;
         }

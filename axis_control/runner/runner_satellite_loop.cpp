@@ -34,11 +34,15 @@ namespace {
 constexpr double kSecPerDay = 86400.0;
 
 // A drive of the pass did not answer; the other axis is stopped already.
-class ESatelliteAxisSilent : public std::runtime_error {
+class ESatelliteAxisSilent : public platform::ETold {
 public:
-    ESatelliteAxisSilent(int Axis, const std::string& Text) : std::runtime_error(Text), AxisNumber(Axis) {}
+    ESatelliteAxisSilent(int Axis, const std::exception& E)
+        : platform::ETold({E.what(), TAxisThreadRunner::ShownError(E)}), AxisNumber(Axis) {}
     int AxisNumber;
 };
+
+const char* const kFatalOnSatellite =
+    QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Suivi de satellite -> Erreur fatale : %1");
 
 // Sleeps until the UTC clock reads Date, when that comes within WithinMs;
 // otherwise returns at once. The clock itself is looked at again after each
@@ -92,11 +96,11 @@ void TAxisThreadRunner::OnTimerSatellites(THiResTimer& Sender) {
         SatelliteTick(Sender);
     } catch (const ESatelliteAxisSilent& e) {
         AddLogMsg(std::string("Exception inside fast satellite timer -> ") + e.what());
-        TakeDriveFaultPath(e.AxisNumber, std::string("Suivi de satellite -> Erreur fatale : ") + e.what());
+        TakeDriveFaultPath(e.AxisNumber, ToldWithError(kFatalOnSatellite, e));
         EndSatellitePassOnFault(Sender);
     } catch (const std::exception& e) {
         AddLogMsg(std::string("Exception inside fast satellite timer -> ") + e.what());
-        TakeDriveFaultPath(0, std::string("Suivi de satellite -> Erreur fatale : ") + e.what());
+        TakeDriveFaultPath(0, ToldWithError(kFatalOnSatellite, e));
         EndSatellitePassOnFault(Sender);
     }
 }
@@ -111,7 +115,7 @@ void TAxisThreadRunner::EndSatellitePassOnFault(THiResTimer& Sender) {
         std::lock_guard g(FSatEndLock);
         FSatEndReason = TMoveEndReason::MountLost;
         FSatEndText = DriveFaultText();
-        FSatEndShown = ShownText(FSatEndText);
+        FSatEndShown = DriveFaultShown();
     }
     FMoveEnds.End(FSatelliteMoveId.load(), TMoveEndReason::MountLost, DriveFaultText());
     AddLogMode("[Satellites timer] Passage interrompu : défaut de contrôleur", ErrorMessageLog);
@@ -320,7 +324,7 @@ void TAxisThreadRunner::ApplySatelliteSpeeds(int Index, TAxisSingle* const (&Axe
                     AddLogMsg(std::string("Arrêt d'un axe en fin de passage impossible -> ") + e2.what());
                 }
             }
-            throw ESatelliteAxisSilent(k + 1, e.what());
+            throw ESatelliteAxisSilent(k + 1, e);
         }
         a->SetAxisStatus(Axis_TrackingSat);
     }

@@ -19,11 +19,14 @@ namespace zarvik {
 namespace {
 
 // Raised inside the status tick when a drive lost its power: the tick's fatal path ends the connection.
-class EDrivePowerLost : public std::runtime_error {
+class EDrivePowerLost : public platform::ETold {
 public:
-    EDrivePowerLost(int Axis, const std::string& Text) : std::runtime_error(Text), AxisNumber(Axis) {}
+    EDrivePowerLost(int Axis, const platform::TToldText& Text) : platform::ETold(Text), AxisNumber(Axis) {}
     int AxisNumber;
 };
+
+const char* const kFatalOnStatus =
+    QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "OnTimerFastStatus-> Erreur fatale : %1");
 
 // The oldest camera frame whose offsets may still steer a pass, seconds: the
 // longest exposure the pass dialog offers (1 s) and a late frame.
@@ -41,9 +44,9 @@ void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
         CheckDrivesPower();
         GetinfosAxes(true);
     } catch (const EDrivePowerLost& e) {
-        TakeDriveFaultPath(e.AxisNumber, RunnerFmt("OnTimerFastStatus-> Erreur fatale : %s", e.what()));
+        TakeDriveFaultPath(e.AxisNumber, ToldWithError(kFatalOnStatus, e));
     } catch (const std::exception& e) {
-        TakeDriveFaultPath(0, RunnerFmt("OnTimerFastStatus-> Erreur fatale : %s", e.what()));
+        TakeDriveFaultPath(0, ToldWithError(kFatalOnStatus, e));
     }
 }
 
@@ -62,8 +65,9 @@ void TAxisThreadRunner::CheckDrivesPower() {
             // in a row without an answer take the fault path.
             AddLogLevel(RunnerFmt("Contrôle d'alimentation (%s) : %s", AxisRecordName(n).c_str(), e.what()), Level_4);
             if (++FMarkerMissing[n - 1] >= 2)
-                throw EDrivePowerLost(n, RunnerFmt("Contrôleur (%s) : ne répond plus (%s)", AxisRecordName(n).c_str(),
-                                                   e.what()));
+                throw EDrivePowerLost(
+                    n, ToldWithError(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Contrôleur (%1) : ne répond plus (%2)"),
+                                     AxisRecordName(n), e));
             continue;
         }
         int& missing = FMarkerMissing[n - 1];
@@ -72,10 +76,15 @@ void TAxisThreadRunner::CheckDrivesPower() {
         // missing marker counts once it is read missing twice in a row (one
         // failed read of the marker gives "missing" as well).
         if (kp == 0 || missing >= 2) {
-            throw EDrivePowerLost(n, RunnerFmt(
-                "Contrôleur (%s) : perte d'alimentation détectée (%s), la position de la monture est perdue !",
-                AxisRecordName(n).c_str(),
-                kp == 0 ? (marker ? "gains perdus" : "gains et phasage perdus") : "phasage perdu"));
+            const char* const lost = kp == 0 ? (marker ? QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "gains perdus")
+                                                       : QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "gains et phasage perdus"))
+                                             : QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "phasage perdu");
+            const char* const text = QT_TRANSLATE_NOOP(
+                "zarvik::TAxisThreadRunner",
+                "Contrôleur (%1) : perte d'alimentation détectée (%2), la position de la monture est perdue !");
+            throw EDrivePowerLost(n, {platform::frenchFormat(text, {AxisRecordName(n), lost}),
+                                      platform::uiFormat(kRunnerTexts, text,
+                                                         {AxisRecordName(n), platform::uiText(kRunnerTexts, lost)})});
         }
     }
 }

@@ -168,7 +168,7 @@ void TFormPointagesAleatoires::ButtonStartClick() {
     // Without a command thread there is nothing to test and no speed to force.
     TAxisThreadRunner* runner = FRunner ? FRunner() : nullptr;
     if (!runner) {
-        ErrorMessageBox("STOP: erreur axes non connectés !");
+        ErrorMessageBox(tr(kAxesNotConnected).toStdString());
         return;
     }
     // 1. The parameters.
@@ -255,7 +255,7 @@ void TFormPointagesAleatoires::ThreadEnded() {
     RestoreSettings();
     if (!error.empty()) {
         StatusTest = Test_Error;
-        AddLine(tr("Erreur (processus terminé) : ") + QString::fromStdString(error));
+        AddLine(tr("Erreur (processus terminé) : ") + tr(error.c_str()));
         return;
     }
     StatusTest = Test_Idle;

@@ -195,7 +195,7 @@ void TThreadRunnerTest::Execute() {
         Log(PrintfText("Séquence terminée, %d pointage(s) effectué(s)", pointings));
     } catch (const ENotConnected&) {
         std::lock_guard g(FLock);
-        FErrorMessage = "STOP: erreur axes non connectés !";
+        FErrorMessage = kAxesNotConnected;
     } catch (const std::exception& e) {
         {
             std::lock_guard g(FLock);

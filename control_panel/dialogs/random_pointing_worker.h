@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include <QtGlobal>
+
 #include "foundations/records/mount_records.h"
 
 namespace zarvik {
@@ -52,6 +54,11 @@ TTestPlace PlaceOfRADec(double RA, double Dec, const TRunnerTestParams& Params, 
 
 // The most draws one target search makes before the run gives up.
 inline constexpr int kMaxTestDraws = 1000;
+
+// A test that finds no axes stops on this text, marked in the dialog's
+// context: the dialog shows it in the interface language.
+inline constexpr const char* kAxesNotConnected =
+    QT_TRANSLATE_NOOP("zarvik::TFormPointagesAleatoires", "STOP: erreur axes non connectés !");
 
 // The next target after Pointings targets from Start, at DateUTC. Random
 // strategies draw until a target is accepted, Stop() answers true, or more

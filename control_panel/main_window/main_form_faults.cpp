@@ -33,6 +33,18 @@ std::string RoleName(int Axis) {
 // The fault messages in the interface language.
 std::string Shown(const char* French) { return QCoreApplication::translate("zarvik::TMainForm", French).toStdString(); }
 
+// The axis's role as the operator reads it (the logs keep RoleName's French).
+std::string ShownRoleName(int Axis) {
+    static const char* const kRoles[] = {
+        QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe Azimutal"), QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe Alpha"),
+        QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe Elevation"), QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe Delta"),
+        QT_TRANSLATE_NOOP("zarvik::TMainForm", "Axe Derotateur")};
+    const std::string french = RoleName(Axis);
+    for (const char* role : kRoles)
+        if (french == role) return Shown(role);
+    return french;
+}
+
 }  // namespace
 
 bool DefaultRestartQuestion(const std::string& Text, bool AutoAnswer) {
@@ -47,7 +59,7 @@ void TMainForm::CheckAxisFaults(const TAxisInfosData& Data1, const TAxisInfosDat
     FatalError_pending = fault.has_value();
     if (!fault) return;
     FatalError_message = fault->Text;
-    FatalError_shown = FirstAxisFault(Data1, RoleName(1), Data2, RoleName(2), &Shown)->Text;
+    FatalError_shown = FirstAxisFault(Data1, ShownRoleName(1), Data2, ShownRoleName(2), &Shown)->Text;
     AddLog(fault->Text, ErrorMessageLog, NoLevel);
     EmergencyStopAndReport(fault->Axis);
 }
@@ -57,7 +69,7 @@ void TMainForm::AxisThreadRunnerDriveFault(TAxisThreadRunner& Sender) {
     FatalError_pending = true;
     FatalError_message = Sender.DriveFaultText();
     // The restart question and the fatal box say what failed, as the log does.
-    FatalError_shown = TAxisThreadRunner::ShownText(FatalError_message);
+    FatalError_shown = Sender.DriveFaultShown();
     AddLog(FatalError_message, ErrorMessageLog, NoLevel);
     EmergencyStopAndReport(static_cast<std::uint8_t>(axis == 2 ? 2 : 1));
 }
@@ -124,7 +136,7 @@ void TMainForm::WMMotionError(std::uint8_t Axis) {
     const std::string text = MotionErrorText(RoleName(Axis), FatalError_message, autoAnswer);
     WriteErrorLog(text);
     AddLog(text, ErrorMessageLog, NoLevel);
-    const std::string shown = MotionErrorText(RoleName(Axis), FatalError_shown, autoAnswer, &Shown);
+    const std::string shown = MotionErrorText(ShownRoleName(Axis), FatalError_shown, autoAnswer, &Shown);
     const bool yes = FHooks.RestartQuestion ? FHooks.RestartQuestion(shown, autoAnswer)
                                             : DefaultRestartQuestion(shown, autoAnswer);
     if (!yes) return;
@@ -146,7 +158,7 @@ void TMainForm::WMMotionError(std::uint8_t Axis) {
 void TMainForm::WMFatalError(std::uint8_t Axis) {
     DisconnectMount();
     const std::string text = FatalErrorText(RoleName(Axis), FatalError_message);
-    ShowFront(FatalErrorText(RoleName(Axis), FatalError_shown, &Shown));
+    ShowFront(FatalErrorText(ShownRoleName(Axis), FatalError_shown, &Shown));
     WriteErrorLog(text);
     TstartupMountScheme scheme = Unknow_startup;
     {

@@ -87,9 +87,9 @@ void TMainForm::StopManualMotion(const char* Why) {
         else
             AxisThreadRunner->MoveAxis1_Speed(false, 0.0);
     } catch (const std::exception& e) {
-        const std::string text = std::string("Echec de l'arrêt du mouvement manuel : ") + e.what();
-        AddLog(text, ErrorMessageLog, NoLevel);
-        ErrorMessageBox(text);
+        const char* const failed = QT_TRANSLATE_NOOP("zarvik::TMainForm", "Echec de l'arrêt du mouvement manuel : ");
+        AddLog(std::string(failed) + e.what(), ErrorMessageLog, NoLevel);
+        ErrorMessageBox(tr(failed).toStdString() + TAxisThreadRunner::ShownError(e));
     }
 }
 

@@ -232,6 +232,92 @@
     </message>
 </context>
 <context>
+    <name>zarvik::SatelliteFiles</name>
+    <message>
+        <source>Fichier : %1</source>
+        <translation>File: %1</translation>
+    </message>
+    <message>
+        <source>TLE « %1 » : %2</source>
+        <translation>TLE « %1 »: %2</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 a expiré, la date du dernier TLE est %2</source>
+        <translation>The file %1 has expired; the date of the last TLE is %2</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 est trop en avance, la date du premier TLE est %2</source>
+        <translation>The file %1 is too early; the date of the first TLE is %2</translation>
+    </message>
+    <message>
+        <source>impossible d&apos;ouvrir le fichier : %1</source>
+        <translation>cannot open the file: %1</translation>
+    </message>
+    <message>
+        <source>fin de fichier atteinte : 3 lignes attendues</source>
+        <translation>end of file reached: 3 lines expected</translation>
+    </message>
+    <message>
+        <source>Erreur lors de la lecture du fichier %1, erreur : %2</source>
+        <translation>Error reading the file %1, error: %2</translation>
+    </message>
+    <message>
+        <source>élément %1 absent de %2</source>
+        <translation>element %1 missing from %2</translation>
+    </message>
+    <message>
+        <source>entité non prise en charge : %1</source>
+        <translation>entity not supported: %1</translation>
+    </message>
+    <message>
+        <source>déclaration de type de document refusée</source>
+        <translation>document type declaration refused</translation>
+    </message>
+    <message>
+        <source>plusieurs éléments racine</source>
+        <translation>several root elements</translation>
+    </message>
+    <message>
+        <source>document vide</source>
+        <translation>empty document</translation>
+    </message>
+    <message>
+        <source>élément racine inattendu : %1</source>
+        <translation>unexpected root element: %1</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TAxisSingle</name>
+    <message>
+        <source>vitesse maximale non valide (%1 °/s) !</source>
+        <translation>maximum speed not valid (%1 °/s)!</translation>
+    </message>
+    <message>
+        <source>accélération maximale non valide (%1 °/s²) ou nombre de pas par tour nul !</source>
+        <translation>maximum acceleration not valid (%1 °/s²) or no steps per turn!</translation>
+    </message>
+    <message>
+        <source>vitesse refusée (%1 pas/s, maximum %2 pas/s) !</source>
+        <translation>speed refused (%1 steps/s, maximum %2 steps/s)!</translation>
+    </message>
+    <message>
+        <source>angle de phase non valide (%1°) !</source>
+        <translation>phase angle not valid (%1°)!</translation>
+    </message>
+    <message>
+        <source>vitesse refusée (%1, maximum %2) !</source>
+        <translation>speed refused (%1, maximum %2)!</translation>
+    </message>
+    <message>
+        <source>accélération refusée !</source>
+        <translation>acceleration refused!</translation>
+    </message>
+    <message>
+        <source>vitesse de déplacement non valide (%1 °/s) !</source>
+        <translation>move speed not valid (%1 °/s)!</translation>
+    </message>
+</context>
+<context>
     <name>zarvik::TAxisThreadRunner</name>
     <message>
         <source>Attention, le télescope doit être sur ses marques pour continuer l&apos;intialisation, continuer ?</source>
@@ -388,6 +474,42 @@
     <message>
         <source>[%1-&gt;%2] : axe non connecté !</source>
         <translation>[%1-&gt;%2]: axis not connected!</translation>
+    </message>
+    <message>
+        <source>OnTimerFastStatus-&gt; Erreur fatale : %1</source>
+        <translation>OnTimerFastStatus-&gt; Fatal error: %1</translation>
+    </message>
+    <message>
+        <source>%1 -&gt; Erreur fatale : %2</source>
+        <translation>%1 -&gt; Fatal error: %2</translation>
+    </message>
+    <message>
+        <source>Erreur fatale : %1</source>
+        <translation>Fatal error: %1</translation>
+    </message>
+    <message>
+        <source>Suivi de satellite -&gt; Erreur fatale : %1</source>
+        <translation>Satellite tracking -&gt; Fatal error: %1</translation>
+    </message>
+    <message>
+        <source>Contrôleur (%1) : ne répond plus (%2)</source>
+        <translation>Controller (%1): no longer answers (%2)</translation>
+    </message>
+    <message>
+        <source>gains perdus</source>
+        <translation>gains lost</translation>
+    </message>
+    <message>
+        <source>gains et phasage perdus</source>
+        <translation>gains and phasing lost</translation>
+    </message>
+    <message>
+        <source>phasage perdu</source>
+        <translation>phasing lost</translation>
+    </message>
+    <message>
+        <source>Contrôleur (%1) : perte d&apos;alimentation détectée (%2), la position de la monture est perdue !</source>
+        <translation>Controller (%1): power loss detected (%2), the mount&apos;s position is lost!</translation>
     </message>
 </context>
 <context>
@@ -791,6 +913,14 @@
     <message>
         <source>Erreur sur le fichier, enregistrement %1 « %2 » : %3</source>
         <translation>File error, record %1 &quot;%2&quot;: %3</translation>
+    </message>
+    <message>
+        <source>époque incomplète</source>
+        <translation>incomplete epoch</translation>
+    </message>
+    <message>
+        <source>époque illisible (point décimal absent en colonne 24)</source>
+        <translation>unreadable epoch (no decimal point in column 24)</translation>
     </message>
 </context>
 <context>
@@ -1969,6 +2099,10 @@
     <message>
         <source>Arrêt forcé à cause d&apos;une erreur !</source>
         <translation>Forced stop because of an error!</translation>
+    </message>
+    <message>
+        <source>STOP: erreur axes non connectés !</source>
+        <translation>STOP: axes not connected!</translation>
     </message>
 </context>
 <context>
@@ -4557,6 +4691,30 @@
         <source>Réglages des axes invalides : %1</source>
         <translation>Invalid axis settings: %1</translation>
     </message>
+    <message>
+        <source>Axe Azimutal</source>
+        <translation>Azimuth axis</translation>
+    </message>
+    <message>
+        <source>Axe Alpha</source>
+        <translation>Alpha axis</translation>
+    </message>
+    <message>
+        <source>Axe Elevation</source>
+        <translation>Elevation axis</translation>
+    </message>
+    <message>
+        <source>Axe Delta</source>
+        <translation>Delta axis</translation>
+    </message>
+    <message>
+        <source>Axe Derotateur</source>
+        <translation>Derotator axis</translation>
+    </message>
+    <message>
+        <source>Echec de l&apos;arrêt du mouvement manuel : </source>
+        <translation>The manual move could not be stopped: </translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TNumberEdit</name>
@@ -5273,6 +5431,338 @@
     <message>
         <source>erreur de connexion (êtes vous sur que la monture est alimentée ?) -&gt; %1 !</source>
         <translation>connection error (are you sure the mount is powered?) -&gt; %1!</translation>
+    </message>
+    <message>
+        <source>aprés établisement de la connexion TCP, le contrôleur ne répond pas à une simple requête !</source>
+        <translation>once the TCP connection was made, the controller did not answer a simple request!</translation>
+    </message>
+    <message>
+        <source>Ne peut mettre à jour le module ION (commandes &quot;buffered&quot;) !</source>
+        <translation>Cannot update the ION module (buffered commands)!</translation>
+    </message>
+    <message>
+        <source>le reset processeur a échoué !</source>
+        <translation>the processor reset failed!</translation>
+    </message>
+    <message>
+        <source>la lecture de la version du système a échoué !</source>
+        <translation>reading the system version failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement du temps de cycle processeur PID a échoué !</source>
+        <translation>setting the PID processor cycle time failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement de la fréquence du PWM de courant  a échoué !</source>
+        <translation>setting the current PWM frequency failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement du type de moteur a échoué !</source>
+        <translation>setting the motor type failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement du mode PWM du contrôleur a échoué !</source>
+        <translation>setting the controller&apos;s PWM mode failed!</translation>
+    </message>
+    <message>
+        <source>la désactivation du bit de défaut du moteur a échoué !</source>
+        <translation>clearing the motor fault bit failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement du type d&apos;index de capture a échoué !</source>
+        <translation>setting the capture index type failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement de l&apos;unité codeur a échoué !</source>
+        <translation>setting the encoder unit failed!</translation>
+    </message>
+    <message>
+        <source>la lecture du sens des signaux A/B du codeur a échoué !</source>
+        <translation>reading the sense of the encoder&apos;s A/B signals failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement du sens des signaux A/B du codeur a échoué !</source>
+        <translation>setting the sense of the encoder&apos;s A/B signals failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement du codeur comme incrémental a échoué !</source>
+        <translation>setting the encoder as incremental failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement du ratio encodeur a échoué !</source>
+        <translation>setting the encoder ratio failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement de l&apos;erreur maximum de tracking a échoué !</source>
+        <translation>setting the maximum tracking error failed!</translation>
+    </message>
+    <message>
+        <source>écriture du temps d&apos;établissement a échoué !</source>
+        <translation>writing the settle time failed!</translation>
+    </message>
+    <message>
+        <source>écriture de l&apos;erreur d&apos;établissement a échoué !</source>
+        <translation>writing the settle window failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement du mode controle de boucle de courant a échoué !</source>
+        <translation>setting the current loop control mode failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement des limites hautes de la tension VBUS a échoué !</source>
+        <translation>setting the upper VBUS voltage limit failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement des limites basses de la tension VBUS a échoué !</source>
+        <translation>setting the lower VBUS voltage limit failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement du courant max de maintien du courant a échoué !</source>
+        <translation>setting the maximum holding current failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement de vitesse nulle en start/stop a échoué !</source>
+        <translation>setting a zero start/stop velocity failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement du courant maximum autorisé a échoué !</source>
+        <translation>setting the maximum allowed current failed!</translation>
+    </message>
+    <message>
+        <source>l&apos;établissement d&apos;un courant de bias a échoué !</source>
+        <translation>setting a bias current failed!</translation>
+    </message>
+    <message>
+        <source>Erreur lors du &quot;SetEventAction&quot; !</source>
+        <translation>Error in &quot;SetEventAction&quot;!</translation>
+    </message>
+    <message>
+        <source>ne peut établir la vitesse !</source>
+        <translation>cannot set the velocity!</translation>
+    </message>
+    <message>
+        <source>ne peut lire la vitesse !</source>
+        <translation>cannot read the velocity!</translation>
+    </message>
+    <message>
+        <source>ne peut définir l&apos;accélération !</source>
+        <translation>cannot set the acceleration!</translation>
+    </message>
+    <message>
+        <source>ne peut définir la décélération !</source>
+        <translation>cannot set the deceleration!</translation>
+    </message>
+    <message>
+        <source>ne peut lire l&apos;accélération !</source>
+        <translation>cannot read the acceleration!</translation>
+    </message>
+    <message>
+        <source>ne peut lire la décéleration !</source>
+        <translation>cannot read the deceleration!</translation>
+    </message>
+    <message>
+        <source>ne peut activer la vitesse constante !</source>
+        <translation>cannot switch to constant velocity!</translation>
+    </message>
+    <message>
+        <source>ne peut activer le profil trapezoidal !</source>
+        <translation>cannot switch to the trapezoidal profile!</translation>
+    </message>
+    <message>
+        <source>ne peut definir la destination !</source>
+        <translation>cannot set the destination!</translation>
+    </message>
+    <message>
+        <source>impossible de fixer le mode de fin de mouvement !</source>
+        <translation>cannot set the motion complete mode!</translation>
+    </message>
+    <message>
+        <source>ne peut établir l&apos;état de commande contrôleur !</source>
+        <translation>cannot set the controller&apos;s operating mode!</translation>
+    </message>
+    <message>
+        <source>ne peut récuperer l&apos;état de commande contrôleur !</source>
+        <translation>cannot read the controller&apos;s operating mode!</translation>
+    </message>
+    <message>
+        <source>ne peut récuperer la position codeur !</source>
+        <translation>cannot read the encoder position!</translation>
+    </message>
+    <message>
+        <source>ne peut récuperer l&apos;erreur de position codeur !</source>
+        <translation>cannot read the encoder position error!</translation>
+    </message>
+    <message>
+        <source>ne peut récuperer la consigne de position codeur !</source>
+        <translation>cannot read the commanded encoder position!</translation>
+    </message>
+    <message>
+        <source>ne peut établir la valeur des codeurs !</source>
+        <translation>cannot set the encoder value!</translation>
+    </message>
+    <message>
+        <source>ne peut récuperer la vitesse en cours !</source>
+        <translation>cannot read the current velocity!</translation>
+    </message>
+    <message>
+        <source>ne peut lire la vitesse commandée !</source>
+        <translation>cannot read the commanded velocity!</translation>
+    </message>
+    <message>
+        <source>ne peut lire l&apos;accélération commandée !</source>
+        <translation>cannot read the commanded acceleration!</translation>
+    </message>
+    <message>
+        <source>ne peut récuperer l&apos;état d&apos;activité du controleur !</source>
+        <translation>cannot read the controller&apos;s activity status!</translation>
+    </message>
+    <message>
+        <source>ne peut lire le &quot;Status Event&quot; !</source>
+        <translation>cannot read the &quot;Status Event&quot;!</translation>
+    </message>
+    <message>
+        <source>ne peut reseter lire le &quot;Status Event&quot; !</source>
+        <translation>cannot reset the &quot;Status Event&quot;!</translation>
+    </message>
+    <message>
+        <source>ne peut lire le &quot;Status&quot; du contrôleur !</source>
+        <translation>cannot read the controller&apos;s &quot;Status&quot;!</translation>
+    </message>
+    <message>
+        <source>ne peut récuperer la valeur de VBUS !</source>
+        <translation>cannot read the VBUS value!</translation>
+    </message>
+    <message>
+        <source>ne peut récuperer la valeur de température !</source>
+        <translation>cannot read the temperature!</translation>
+    </message>
+    <message>
+        <source>ne peut récuperer le courant actuellement utilisé !</source>
+        <translation>cannot read the current in use!</translation>
+    </message>
+    <message>
+        <source>ne peut mettre à zéro l&apos;erreur de tracking codeur !</source>
+        <translation>cannot clear the encoder tracking error!</translation>
+    </message>
+    <message>
+        <source>ne peut mettre à jour cet axe !</source>
+        <translation>cannot update this axis!</translation>
+    </message>
+    <message>
+        <source>l&apos;action en cas d&apos;erreur de max de tracking a échoué !</source>
+        <translation>setting the action on a maximum tracking error failed!</translation>
+    </message>
+    <message>
+        <source>établir le mode de commutation sinusoidal !</source>
+        <translation>set the sinusoidal commutation mode!</translation>
+    </message>
+    <message>
+        <source>Ne peut établir les paramètres de la boucle de courant !</source>
+        <translation>Cannot set the current loop parameters!</translation>
+    </message>
+    <message>
+        <source>Ne peut établir les paramètres de la boucle de courant pour le phasing !</source>
+        <translation>Cannot set the current loop parameters for the phasing!</translation>
+    </message>
+    <message>
+        <source>Ne peut établir les paramètres de la boucle PID de trajectoire !</source>
+        <translation>Cannot set the trajectory PID loop parameters!</translation>
+    </message>
+    <message>
+        <source>Ne peut établir les paramètres de filtrage biquad !</source>
+        <translation>Cannot set the biquad filter parameters!</translation>
+    </message>
+    <message>
+        <source>ne peut établir le mode de commutation sinusoidal !</source>
+        <translation>cannot set the sinusoidal commutation mode!</translation>
+    </message>
+    <message>
+        <source>ne peut établir le nbre de pas par pôles !</source>
+        <translation>cannot set the number of steps per pole!</translation>
+    </message>
+    <message>
+        <source>ne peut établir le prescale !</source>
+        <translation>cannot set the prescale!</translation>
+    </message>
+    <message>
+        <source>ne peut desactiver la correction de phase à l&apos;aide de l&apos;index de référence!</source>
+        <translation>cannot disable the phase correction by the reference index!</translation>
+    </message>
+    <message>
+        <source>ne peut récuperer les information de boucle de courant actuellement utilisé !</source>
+        <translation>cannot read the current loop values in use!</translation>
+    </message>
+    <message>
+        <source>ne peut récuperer la valeur PID de status !</source>
+        <translation>cannot read the PID status value!</translation>
+    </message>
+    <message>
+        <source>ne peut établir le Jerk !</source>
+        <translation>cannot set the jerk!</translation>
+    </message>
+    <message>
+        <source>ne peut lire le gain de la boucle de position !</source>
+        <translation>cannot read the position loop gain!</translation>
+    </message>
+    <message>
+        <source>ne peut activer le mode algorithmique de phasing !</source>
+        <translation>cannot switch on the algorithmic phasing mode!</translation>
+    </message>
+    <message>
+        <source>ne peut établir le nbre de cycle pour le phasing !</source>
+        <translation>cannot set the number of cycles for the phasing!</translation>
+    </message>
+    <message>
+        <source>ne peut établir la puissance moteur !</source>
+        <translation>cannot set the motor power!</translation>
+    </message>
+    <message>
+        <source>ne peut mettre à jour l&apos;axe !</source>
+        <translation>cannot update the axis!</translation>
+    </message>
+    <message>
+        <source>ne peut démarrer le phasing !</source>
+        <translation>cannot start the phasing!</translation>
+    </message>
+    <message>
+        <source>ne peut mettre à 0 la commande de cet axe !</source>
+        <translation>cannot set this axis&apos;s command to 0!</translation>
+    </message>
+    <message>
+        <source>le phasing n&apos;a pas abouti !</source>
+        <translation>the phasing did not complete!</translation>
+    </message>
+    <message>
+        <source>ne peut récuperer la valeur d&apos;angle de phase !</source>
+        <translation>cannot read the phase angle!</translation>
+    </message>
+    <message>
+        <source>ne peut écrire la valeur d&apos;angle de phase !</source>
+        <translation>cannot write the phase angle!</translation>
+    </message>
+    <message>
+        <source>ne peut récuperer la valeur d&apos;offset de phase !</source>
+        <translation>cannot read the phase offset!</translation>
+    </message>
+    <message>
+        <source>impossible de lire l&apos;état des freins !</source>
+        <translation>cannot read the state of the brakes!</translation>
+    </message>
+    <message>
+        <source>ne peut récuperer la valeur codeur de référence !</source>
+        <translation>cannot read the reference encoder value!</translation>
+    </message>
+    <message>
+        <source>position absolue impossible, la résolution de l&apos;axe est nulle !</source>
+        <translation>no absolute position: the axis&apos;s resolution is zero!</translation>
+    </message>
+    <message>
+        <source>Slow/high speed change P error !</source>
+        <translation>Slow/high speed change P error!</translation>
+    </message>
+    <message>
+        <source>FATAL ERROR : NOT THE SAME PHASING PRESCALER !</source>
+        <translation>FATAL ERROR: NOT THE SAME PHASING PRESCALER!</translation>
     </message>
 </context>
 <context>

@@ -3,13 +3,25 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/ui_text.h"
+
 namespace zarvik {
 
 namespace {
+
+// reason: marked in kSatelliteFileTexts, its places taking the names given.
+[[noreturn]] void LoadError(const char* reason, std::initializer_list<std::string> names = {}) {
+    const platform::TToldText told = platform::toldFormat(kSatelliteFileTexts, reason, names);
+    throw platform::ETold({"XML Load error:" + told.French, "XML Load error:" + told.Shown});
+}
+
+// Qt's own account of a file or document it could not read.
+[[noreturn]] void LoadError(const QString& reason) { throw std::runtime_error("XML Load error:" + reason.toStdString()); }
 
 // The elements of the document, kept as a small tree.
 struct Node {
@@ -29,12 +41,13 @@ struct Node {
     }
     const Node& Required(const QString& childName) const {
         const Node* n = Last(childName);
-        if (!n) throw std::runtime_error("élément " + childName.toStdString() + " absent de " + name.toStdString());
+        if (!n)
+            throw platform::ETold(platform::toldFormat(
+                kSatelliteFileTexts, QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "élément %1 absent de %2"),
+                {childName.toStdString(), name.toStdString()}));
         return *n;
     }
 };
-
-[[noreturn]] void LoadError(const QString& reason) { throw std::runtime_error("XML Load error:" + reason.toStdString()); }
 
 // Reads the element the reader has just entered, with everything inside it.
 std::unique_ptr<Node> ReadElement(QXmlStreamReader& xml) {
@@ -49,8 +62,11 @@ std::unique_ptr<Node> ReadElement(QXmlStreamReader& xml) {
                 break;
             }
             case QXmlStreamReader::Characters: node->text += xml.text(); break;
-            case QXmlStreamReader::EntityReference: LoadError("entité non prise en charge : " + xml.name().toString());
-            case QXmlStreamReader::DTD: LoadError("déclaration de type de document refusée");
+            case QXmlStreamReader::EntityReference:
+                LoadError(QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "entité non prise en charge : %1"),
+                          {xml.name().toString().toStdString()});
+            case QXmlStreamReader::DTD:
+                LoadError(QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "déclaration de type de document refusée"));
             case QXmlStreamReader::EndElement: return node;
             default: break;
         }
@@ -67,16 +83,16 @@ TProgrammingPeriods ReadProgrammingPeriods(const std::string& path) {
     std::unique_ptr<Node> root;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
-        if (token == QXmlStreamReader::DTD) LoadError("déclaration de type de document refusée");
+        if (token == QXmlStreamReader::DTD) LoadError(QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "déclaration de type de document refusée"));
         if (token == QXmlStreamReader::StartElement) {
-            if (root) LoadError("plusieurs éléments racine");
+            if (root) LoadError(QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "plusieurs éléments racine"));
             root = ReadElement(xml);
         }
     }
     if (xml.hasError()) LoadError(xml.errorString());
-    if (!root) LoadError("document vide");
+    if (!root) LoadError(QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "document vide"));
     if (root->name != QLatin1String("QXW_PROGRAMMING_PERIODS"))
-        LoadError("élément racine inattendu : " + root->name);
+        LoadError(QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "élément racine inattendu : %1"), {root->name.toStdString()});
 
     TProgrammingPeriods result;
     for (const Node* header : root->All("HEADER"))
@@ -104,6 +120,7 @@ TProgrammingPeriods ReadProgrammingPeriods(const std::string& path) {
 #include <filesystem>
 
 #include "foundations/settings/friendly_texts.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -130,10 +147,10 @@ TCustomElementFile LoadCustomElementFile(const std::string& path, TDateTime now)
             result.SelectedText = result.OutNameSat;
         }
         result.Loaded = true;
-        result.FileLabel = "Fichier : " + name;
+        result.FileLabel = platform::uiFormat(kSatelliteFileTexts, QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "Fichier : %1"), {name});
     } catch (const std::exception& e) {
         result = TCustomElementFile{};
-        result.ErrorText = CustomFileErrorText(name, e.what());
+        result.ErrorText = CustomFileErrorText(name, platform::shownError(e));
     }
     return result;
 }

@@ -19,6 +19,7 @@
 #include "foundations/settings/friendly_texts.h"
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/settings_table.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -83,6 +84,21 @@ TDateTime ParseXmlDate(const std::string& original) {
     }
 }
 
+namespace {
+
+// why: a marked text of the element checks (kElemSatTexts), else shown as it stands.
+platform::TToldText ElementProblem(const std::string& why) {
+    return {why, platform::uiText(kElemSatTexts, why.c_str())};
+}
+
+platform::TToldText TleProblem(const std::string& satelliteName, const std::string& why) {
+    const char* const text = QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "TLE « %1 » : %2");
+    return {platform::frenchFormat(text, {satelliteName, why}),
+            platform::uiFormat(kSatelliteFileTexts, text, {satelliteName, ElementProblem(why).Shown})};
+}
+
+}  // namespace
+
 TTLE_t MakeProgrammingPeriod(const std::string& satelliteName, TDateTime start, TDateTime end,
                              const std::string& line1, const std::string& line2) {
     TTLE_t period;
@@ -92,10 +108,10 @@ TTLE_t MakeProgrammingPeriod(const std::string& satelliteName, TDateTime start, 
     period.OrbElemStr = Three_line{Line_data_Sat(satelliteName), Line_data_Sat(line1), Line_data_Sat(line2)};
     // The epoch field is checked before the conversion reads it.
     if (const std::string why = TleEpochFieldProblem(line1); !why.empty())
-        throw std::runtime_error("TLE « " + satelliteName + " » : " + why);
+        throw platform::ETold(TleProblem(satelliteName, why));
     ConvertTLEToElemSat(period.OrbElemStr, period.ElemSat, (start + end) / 2.0);
     if (const std::string why = ElementsOutOfRange(period.ElemSat); !why.empty())
-        throw std::runtime_error("TLE « " + satelliteName + " » : " + why);
+        throw platform::ETold(TleProblem(satelliteName, why));
     return period;
 }
 
@@ -105,14 +121,16 @@ TPeriodChoice ChooseProgrammingPeriod(const TATLE_t& periods, TDateTime now, con
     if (now > periods.back().DateEnd) {
         choice.Index = periods.size() - 1;
         choice.Notice = TPeriodNotice::Expired;
-        choice.Text = "Le fichier " + filePath + " a expiré, la date du dernier TLE est " +
-                      FriendlyDateTimeText(periods.back().DateEnd);
+        choice.Text = platform::uiFormat(
+            kSatelliteFileTexts, QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "Le fichier %1 a expiré, la date du dernier TLE est %2"),
+            {filePath, FriendlyDateTimeText(periods.back().DateEnd)});
     }
     if (now < periods.front().DateStart) {
         choice.Index = 0;
         choice.Notice = TPeriodNotice::TooEarly;
-        choice.Text = "Le fichier " + filePath + " est trop en avance, la date du premier TLE est " +
-                      FriendlyDateTimeText(periods.front().DateStart);
+        choice.Text = platform::uiFormat(
+            kSatelliteFileTexts, QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "Le fichier %1 est trop en avance, la date du premier TLE est %2"),
+            {filePath, FriendlyDateTimeText(periods.front().DateStart)});
     }
     for (std::size_t j = 0; j < periods.size(); ++j) {
         if (periods[j].DateStart < now && now <= periods[j].DateEnd) {
@@ -125,23 +143,30 @@ TPeriodChoice ChooseProgrammingPeriod(const TATLE_t& periods, TDateTime now, con
 
 TElemSat ReadTleTextFile(const std::string& path, TDateTime now) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("impossible d'ouvrir le fichier : " + std::string(std::strerror(errno)));
+    if (!in)
+        throw platform::ETold(platform::toldFormat(
+            kSatelliteFileTexts, QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "impossible d'ouvrir le fichier : %1"), {std::strerror(errno)}));
     Three_line lines;
     for (auto& line : lines) {
         std::string text;
-        if (!std::getline(in, text)) throw std::runtime_error("fin de fichier atteinte : 3 lignes attendues");
+        if (!std::getline(in, text))
+            throw platform::ETold(
+                platform::toldText(kSatelliteFileTexts, QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "fin de fichier atteinte : 3 lignes attendues")));
         if (!text.empty() && text.back() == '\r') text.pop_back();
         line = Line_data_Sat(text.substr(0, 69));
     }
-    if (const std::string why = TleEpochFieldProblem(lines[1].view()); !why.empty()) throw std::runtime_error(why);
+    if (const std::string why = TleEpochFieldProblem(lines[1].view()); !why.empty())
+        throw platform::ETold(ElementProblem(why));
     TElemSat elem;
     ConvertTLEToElemSat(lines, elem, now);
-    if (const std::string why = ElementsOutOfRange(elem); !why.empty()) throw std::runtime_error(why);
+    if (const std::string why = ElementsOutOfRange(elem); !why.empty()) throw platform::ETold(ElementProblem(why));
     return elem;
 }
 
 std::string CustomFileErrorText(const std::string& fileName, const std::string& error) {
-    return "Erreur lors de la lecture du fichier " + fileName + ", erreur : " + error;
+    return platform::uiFormat(kSatelliteFileTexts,
+                              QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "Erreur lors de la lecture du fichier %1, erreur : %2"),
+                              {fileName, error});
 }
 
 std::string PredictionFileName(const std::string& satelliteName, TDateTime firstSampleUTC) {

@@ -42,6 +42,11 @@ TTLE_t MakeProgrammingPeriod(const std::string& satelliteName, TDateTime start, 
                              const std::string& line1, const std::string& line2);
 
 enum class TPeriodNotice { None, Expired, TooEarly };
+// The context the texts below are marked in: what they give to be shown
+// comes in the interface language (platform::uiText), names and dates as
+// they stand.
+inline constexpr const char* kSatelliteFileTexts = "zarvik::SatelliteFiles";
+
 struct TPeriodChoice {
     std::size_t Index = 0;
     TPeriodNotice Notice = TPeriodNotice::None;
@@ -58,7 +63,8 @@ TPeriodChoice ChooseProgrammingPeriod(const TATLE_t& periods, TDateTime now, con
 // std::runtime_error when the file cannot be read or has fewer than 3 lines.
 TElemSat ReadTleTextFile(const std::string& path, TDateTime now);
 
-// Text of the error box of a custom file that could not be read.
+// Text of the error box of a custom file that could not be read, in the
+// interface language; error is the shown text of the failure.
 std::string CustomFileErrorText(const std::string& fileName, const std::string& error);
 
 // Prediction file name (no folder) of a satellite and trajectory start,

@@ -2,6 +2,7 @@
 // lower layers' messages follow the interface language, and the dialogs'
 // standard buttons speak the interface language (Qt's own captions are
 // English whatever the language).
+#include <QTest>
 #include <QTranslator>
 
 #include <filesystem>
@@ -10,17 +11,22 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "axis_control/axis/axis_single.h"
+#include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/order_rules.h"
 #include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
 #include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/dialogs/ip_changer_network.h"
+#include "control_panel/dialogs/random_pointing.h"
 #include "control_panel/position_view/display_pos_tel.h"
 #include "control_panel/dialogs/setup_startup_mount.h"
 #include "control_panel/main_window/main_ascom_host.h"
 #include "main_form_fixture.h"
 #include "moving_targets/minor_bodies/minor_body_catalogues.h"
 #include "moving_targets/minor_bodies/mpc_fixture.h"
+#include "moving_targets/qt/programming_periods_xml.h"
 #include "platform/ui_text.h"
 #include "tests/control_panel_screens/french_texts.h"
 
@@ -90,7 +96,7 @@ TEST_F(EnglishModuleTest, DriveFaultMessagesAreEnglish) {
     w.CheckAxisFaults(calm, faulty);
     QCoreApplication::processEvents();
     ASSERT_EQ(restartQuestions.size(), 1u);
-    EXPECT_EQ(restartQuestions[0].rfind("An error occurred (", 0), 0u) << restartQuestions[0];
+    EXPECT_EQ(restartQuestions[0].rfind("An error occurred (Delta axis)", 0), 0u) << restartQuestions[0];
     EXPECT_NE(restartQuestions[0].find("the allowed trajectory error was exceeded"), std::string::npos);
     EXPECT_TRUE(restartQuestions[0].ends_with(" - Automatic restart in 10s...")) << restartQuestions[0];
     TAxisInfosData hot;
@@ -338,6 +344,154 @@ TEST_F(EnglishModuleTest, ADriveThatDoesNotAnswerIsToldInEnglish) {
     EXPECT_FALSE(std::regex_search(box, std::regex("[éèêàâçùûôî]|\\b(erreur|connexion|monture)\\b"))) << box;
 }
 
+// A drive fault met by the command thread under a run, beyond the restart
+// budget: the fatal box names the drive's failure in the interface language,
+// the log keeps it in French.
+class DriveFaultInEnglish : public testing::MainFormTest {
+protected:
+    void expectFatalBoxInEnglish(const std::function<void()>& fault) {
+        English english;
+        ASSERT_TRUE(english.loaded);
+        TMainForm& w = makeWindow();
+        startDrives();
+        connectReady(w);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.RestartAutoError = false;
+        }
+        fault();
+        ASSERT_TRUE(serveUntil([&] { return !frontMessages.empty(); }, std::chrono::seconds(120)));
+        const std::string& box = frontMessages[0];
+        const std::size_t at = box.find("The error is: ");
+        ASSERT_NE(at, std::string::npos) << box;
+        EXPECT_GT(box.size(), at + 30) << box;
+        static const std::regex french(
+            "(é|è|ê|à|â|ç|ù|û|ô|î)|\\b(axe|erreur|fatale|peut|lire|vitesse|contrôleur|alimentation|perdus?|détectée)\\b",
+            std::regex::icase);
+        EXPECT_FALSE(std::regex_search(box, french)) << box;
+        EXPECT_NE(w.FatalError_message.find("Erreur fatale"), std::string::npos) << w.FatalError_message;
+    }
+};
+
+TEST_F(DriveFaultInEnglish, ADriveFallenSilent) {
+    expectFatalBoxInEnglish([&] { sim1->injectFault(sim::SimFault::Silent, 1000000); });
+    sim1->clearFaults();
+}
+
+TEST_F(DriveFaultInEnglish, ADriveThatLostItsPower) {
+    expectFatalBoxInEnglish([&] { sim2->powerCycle(); });
+}
+
+// The panel's own boxes built from a literal and an error: the random
+// pointing test refused without a connection, and a manual move whose stop
+// fails (its drive gone).
+TEST_F(EnglishModuleTest, PanelErrorBoxesAreEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    const std::regex french("(é|è|ê|à|â|ç|ù|û|ô|î)|\\b(axe|axes|erreur|arrêt|mouvement|peut|vitesse|connectés)\\b",
+                            std::regex::icase);
+    TMainForm& w = makeWindow();
+    w.WindowOpeners["RandomPointing"]();
+    auto* f = w.findChild<TFormPointagesAleatoires*>();
+    ASSERT_NE(f, nullptr);
+    f->ButtonStart->click();
+    ASSERT_FALSE(prompt.messages().empty());
+    EXPECT_EQ(prompt.messages().back(), "STOP: axes not connected!");
+
+    startDrives();
+    connectReady(w);
+    QTest::mousePress(w.SpeedButtonOuest, Qt::LeftButton);
+    ASSERT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_PaddleActive);
+    const std::size_t before = prompt.messages().size();
+    sim1->stop();
+    QTest::mouseRelease(w.SpeedButtonOuest, Qt::LeftButton);
+    ASSERT_EQ(prompt.messages().size(), before + 1);
+    const std::string box = prompt.messages().back();
+    EXPECT_EQ(box.rfind("The manual move could not be stopped: ", 0), 0u) << box;
+    EXPECT_FALSE(std::regex_search(box, french)) << box;
+}
+
+// The satellite selector's own element files: what it shows of a file it
+// reads (its label, an expired or early set, a file it cannot read) is in the
+// interface language, the figures and names as they stand.
+TEST(ShownTexts, SatelliteElementFileTextsAreEnglish) {
+    namespace fs = std::filesystem;
+    English english;
+    ASSERT_TRUE(english.loaded);
+    const fs::path dir = fs::temp_directory_path() / ("zarvik_english_files_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream((dir / name).string(), std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    const std::string line1 = "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927";
+    const std::string line2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537";
+    const std::string badIncl = "2 25544 251.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537";
+    const auto periods = [&](const std::string& l2) {
+        return "<QXW_PROGRAMMING_PERIODS><HEADER><SATELLITE>ISS</SATELLITE></HEADER><DATA><PERIOD><DATES>"
+               "<START>2024-05-01T00:00:00.000</START><END>2024-05-02T00:00:00.000</END></DATES><TLE><LINE1>" +
+               line1 + "</LINE1><LINE2>" + l2 + "</LINE2></TLE></PERIOD></DATA></QXW_PROGRAMMING_PERIODS>";
+    };
+    const std::string good = write("iss.xml", periods(line2));
+    const auto date = [](int y, int mo, int d) {
+        return SystemTimeToDateTimeUTC(TSystemTime{static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(mo), 0,
+                                                   static_cast<std::uint16_t>(d), 0, 0, 0, 0});
+    };
+    struct Case {
+        const char* What;
+        std::string Path;
+        TDateTime Now;
+        std::string Shown;
+        bool Error;
+    };
+    const std::vector<Case> cases = {
+        {"expired", good, date(2024, 6, 1), "The file " + good + " has expired", false},
+        {"too early", good, date(2024, 4, 1), "The file " + good + " is too early", false},
+        {"element out of range", write("bad.xml", periods(badIncl)), date(2024, 5, 1),
+         "Error reading the file bad.xml, error: TLE « ISS »: inclination outside 0-180°", true},
+        {"three lines missing", write("short.txt", "ISS\n" + line1 + "\n"), date(2024, 5, 1),
+         "Error reading the file short.txt, error: end of file reached: 3 lines expected", true},
+        {"no file", (dir / "none.txt").string(), date(2024, 5, 1),
+         "Error reading the file none.txt, error: cannot open the file: ", true},
+        {"not a periods file", write("other.xml", "<OTHER/>"), date(2024, 5, 1),
+         "Error reading the file other.xml, error: XML Load error:unexpected root element: OTHER", true},
+        {"an element missing", write("end.xml", "<QXW_PROGRAMMING_PERIODS><DATA><PERIOD><DATES><START>2024-05-01T00:00:00.000"
+                                                "</START></DATES></PERIOD></DATA></QXW_PROGRAMMING_PERIODS>"),
+         date(2024, 5, 1), "Error reading the file end.xml, error: element END missing from DATES", true},
+    };
+    const std::regex french("(é|è|ê|à|â|ç|ù|û|ô|î)|\\b(fichier|erreur|lecture|expiré|avance|inclinaison|hors|lignes|racine|absent|inattendu)\\b",
+                            std::regex::icase);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TCustomElementFile loaded = LoadCustomElementFile(c.Path, c.Now);
+        const std::string& shown = c.Error ? loaded.ErrorText : loaded.InfoText;
+        EXPECT_EQ(shown.rfind(c.Shown, 0), 0u) << shown;
+        EXPECT_FALSE(std::regex_search(shown, french)) << shown;
+        if (!c.Error) {
+            EXPECT_EQ(loaded.FileLabel, "File: iss.xml");
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// An axis that refuses a command (a value no drive can take) is named in the
+// interface language when the refusal reaches a fault box; the log keeps the
+// French.
+TEST(ShownTexts, AnAxisRefusalIsShownInEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    THardware_Parameters settings;
+    settings.Name = "Alpha";
+    TAxisSingle axis(settings, 1, std::make_unique<TIONModuleDrive>());
+    try {
+        axis.SetMaxSpeedDegSec(-1.0);
+        ADD_FAILURE() << "not refused";
+    } catch (const EAxisCommandRefused& e) {
+        EXPECT_EQ(std::string(e.what()), "[SetMaxSpeedDegSec->Alpha] : vitesse maximale non valide (-1 °/s) !");
+        EXPECT_EQ(TAxisThreadRunner::ShownError(e), "[SetMaxSpeedDegSec->Alpha] : maximum speed not valid (-1 °/s)!");
+    }
+}
+
 // Every refusal of the order table, as the command thread's refusal carries
 // it to the box, has its English.
 TEST(ShownTexts, EveryRefusalOfTheOrderTableIsShownInEnglish) {
@@ -364,7 +518,10 @@ TEST(ShownTexts, EveryLiteralTheCoreShowsIsMarkedForTranslation) {
     namespace fs = std::filesystem;
     const fs::path root(ZARVIK_SOURCE_DIR);
     const std::regex call(
-        R"((askYesNoOnMainThread|showMessageOnMainThread|Global_ErrorDisp|ErrorMessageBox|InfoMessageBox|askYesNo|showMessage|ExceptionASTRO|ETold|std::runtime_error)\s*\()");
+        R"((askYesNoOnMainThread|showMessageOnMainThread|Global_ErrorDisp|ErrorMessageBox|InfoMessageBox|askYesNo|showMessage|ExceptionASTRO|ETold|std::runtime_error|\bfail|\bcheck|initCheck|EIONError|DriveText)\s*\()");
+    // The drive's errors reach the fault boxes: each text its commands fail
+    // with is marked (elsewhere these names are other functions).
+    const std::regex driveCall(R"(^(fail|check|initCheck|EIONError|DriveText)\b)");
     // The command thread's errors end in its error text, which the panel
     // shows; elsewhere a plain error is the caller's to word.
     const std::regex plainError(R"(^std::runtime_error)");
@@ -387,6 +544,9 @@ TEST(ShownTexts, EveryLiteralTheCoreShowsIsMarkedForTranslation) {
                 const std::size_t lineStart = text.rfind('\n', static_cast<std::size_t>(it->position())) + 1;
                 const std::string before = text.substr(lineStart, static_cast<std::size_t>(it->position()) - lineStart);
                 if (std::regex_search(before, declaration)) continue;
+                if (std::regex_search(it->str(), driveCall) &&
+                    path.string().find("/motion_link/") == std::string::npos)
+                    continue;
                 if (std::regex_search(it->str(), plainError) &&
                     path.string().find("/axis_control/runner/") == std::string::npos)
                     continue;
@@ -407,8 +567,37 @@ TEST(ShownTexts, EveryLiteralTheCoreShowsIsMarkedForTranslation) {
                         --depth;
                     }
                 }
-                const std::string args = text.substr(open, end - open);
-                const bool literal = std::regex_search(args, wordy) && args.find("QT_TRANSLATE_NOOP") == std::string::npos;
+                std::string args = text.substr(open, end - open);
+                bool literal = std::regex_search(args, wordy) && args.find("QT_TRANSLATE_NOOP") == std::string::npos;
+                if (std::regex_search(it->str(), driveCall)) {
+                    // The text is the last argument (the others name the
+                    // command); a worded string literal in it is unmarked.
+                    int level = 0;
+                    bool quoted = false;
+                    std::size_t last = 0;
+                    for (std::size_t i = 0; i < args.size(); ++i) {
+                        const char c = args[i];
+                        if (quoted) {
+                            if (c == '\\') ++i;
+                            else if (c == '"') quoted = false;
+                        } else if (c == '"') {
+                            quoted = true;
+                        } else if (c == '(' || c == '{') {
+                            ++level;
+                        } else if (c == ')' || c == '}') {
+                            --level;
+                        } else if (c == ',' && level == 0) {
+                            last = i + 1;
+                        }
+                    }
+                    args = args.substr(last);
+                    static const std::regex stringLiteral(R"("(?:[^"\\]|\\.)*")");
+                    literal = false;
+                    if (args.find("QT_TRANSLATE_NOOP") == std::string::npos)
+                        for (auto s = std::sregex_iterator(args.begin(), args.end(), stringLiteral);
+                             s != std::sregex_iterator(); ++s)
+                            literal = literal || std::regex_search(s->str(), std::regex("[A-Za-z]{2}"));
+                }
                 const bool what = std::regex_search(it->str(), shows) && args.find(".what()") != std::string::npos;
                 if (literal || what) {
                     const auto line = std::count(text.begin(), text.begin() + static_cast<long>(open), '\n') + 1;
