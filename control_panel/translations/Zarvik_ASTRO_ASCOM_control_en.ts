@@ -242,6 +242,10 @@
         <translation>TLE « %1 »: %2</translation>
     </message>
     <message>
+        <source>%1  Date TLE -&gt;%2</source>
+        <translation>%1  TLE date -&gt;%2</translation>
+    </message>
+    <message>
         <source>Le fichier %1 a expiré, la date du dernier TLE est %2</source>
         <translation>The file %1 has expired; the date of the last TLE is %2</translation>
     </message>
@@ -921,6 +925,10 @@
     <message>
         <source>époque illisible (point décimal absent en colonne 24)</source>
         <translation>unreadable epoch (no decimal point in column 24)</translation>
+    </message>
+    <message>
+        <source>époque illisible (colonne %1)</source>
+        <translation>unreadable epoch (column %1)</translation>
     </message>
 </context>
 <context>

@@ -139,7 +139,9 @@ TCustomElementFile LoadCustomElementFile(const std::string& path, TDateTime now)
             const TElemSat& chosen = periods.Periods[choice.Index].ElemSat;
             result.InfoText = choice.Text;
             result.OutNameSat = periods.SatelliteName;
-            result.SelectedText = periods.SatelliteName + "  Date TLE ->" + FriendlyDateTimeText(chosen.DateTLE);
+            result.SelectedText =
+                platform::uiFormat(kSatelliteFileTexts, QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "%1  Date TLE ->%2"),
+                                   {periods.SatelliteName, FriendlyDateTimeText(chosen.DateTLE)});
             result.Elements = chosen;
         } else {
             result.Elements = ReadTleTextFile(path, now);

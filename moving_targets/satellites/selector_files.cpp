@@ -91,10 +91,10 @@ platform::TToldText ElementProblem(const std::string& why) {
     return {why, platform::uiText(kElemSatTexts, why.c_str())};
 }
 
-platform::TToldText TleProblem(const std::string& satelliteName, const std::string& why) {
+platform::TToldText TleProblem(const std::string& satelliteName, const platform::TToldText& why) {
     const char* const text = QT_TRANSLATE_NOOP("zarvik::SatelliteFiles", "TLE « %1 » : %2");
-    return {platform::frenchFormat(text, {satelliteName, why}),
-            platform::uiFormat(kSatelliteFileTexts, text, {satelliteName, ElementProblem(why).Shown})};
+    return {platform::frenchFormat(text, {satelliteName, why.French}),
+            platform::uiFormat(kSatelliteFileTexts, text, {satelliteName, why.Shown})};
 }
 
 }  // namespace
@@ -107,11 +107,11 @@ TTLE_t MakeProgrammingPeriod(const std::string& satelliteName, TDateTime start, 
     period.DeltaDateMin = (end - start) * 24.0 * 60.0;
     period.OrbElemStr = Three_line{Line_data_Sat(satelliteName), Line_data_Sat(line1), Line_data_Sat(line2)};
     // The epoch field is checked before the conversion reads it.
-    if (const std::string why = TleEpochFieldProblem(line1); !why.empty())
+    if (const platform::TToldText why = TleEpochFieldProblem(line1); !why.French.empty())
         throw platform::ETold(TleProblem(satelliteName, why));
     ConvertTLEToElemSat(period.OrbElemStr, period.ElemSat, (start + end) / 2.0);
     if (const std::string why = ElementsOutOfRange(period.ElemSat); !why.empty())
-        throw platform::ETold(TleProblem(satelliteName, why));
+        throw platform::ETold(TleProblem(satelliteName, ElementProblem(why)));
     return period;
 }
 
@@ -155,8 +155,8 @@ TElemSat ReadTleTextFile(const std::string& path, TDateTime now) {
         if (!text.empty() && text.back() == '\r') text.pop_back();
         line = Line_data_Sat(text.substr(0, 69));
     }
-    if (const std::string why = TleEpochFieldProblem(lines[1].view()); !why.empty())
-        throw platform::ETold(ElementProblem(why));
+    if (const platform::TToldText why = TleEpochFieldProblem(lines[1].view()); !why.French.empty())
+        throw platform::ETold(why);
     TElemSat elem;
     ConvertTLEToElemSat(lines, elem, now);
     if (const std::string why = ElementsOutOfRange(elem); !why.empty()) throw platform::ETold(ElementProblem(why));

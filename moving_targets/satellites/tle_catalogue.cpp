@@ -133,7 +133,7 @@ TElemSatA CompileTleText(std::string_view text, const std::function<TDateTime()>
             throw std::runtime_error("entrée TLE « " + std::string(Trimmed(lines[0].view())) + " »" + At(entryStart) +
                                      " : " + why);
         };
-        if (const std::string why = TleEpochFieldProblem(lines[1].view()); !why.empty()) refuse(why);
+        if (const platform::TToldText why = TleEpochFieldProblem(lines[1].view()); !why.French.empty()) refuse(why.French);
         TElemSat record;
         ConvertTLEToElemSat(lines, record, now());
         if (const std::string why = ElementsOutOfRange(record); !why.empty()) refuse(why);

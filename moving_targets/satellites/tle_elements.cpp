@@ -249,16 +249,19 @@ void ConvertTLEToElemSat(const Three_line& lines, TElemSat& elem, TDateTime date
     elem.ideep = kTwoPi / xnodp >= 225.0 ? 1 : 0;
 }
 
-std::string TleEpochFieldProblem(std::string_view line1) {
+platform::TToldText TleEpochFieldProblem(std::string_view line1) {
     // yyddd.dddddddd in columns 19-32: digits (or blanks, read as zeros)
     // around a point in column 24.
-    if (line1.size() < 32) return QT_TRANSLATE_NOOP("zarvik::TElemSat", "époque incomplète");
+    if (line1.size() < 32) return platform::toldText(kElemSatTexts, QT_TRANSLATE_NOOP("zarvik::TElemSat", "époque incomplète"));
     for (int column = 19; column <= 32; ++column) {
         const char c = line1[static_cast<std::size_t>(column - 1)];
         if (column == 24) {
-            if (c != '.') return QT_TRANSLATE_NOOP("zarvik::TElemSat", "époque illisible (point décimal absent en colonne 24)");
+            if (c != '.')
+                return platform::toldText(kElemSatTexts, QT_TRANSLATE_NOOP("zarvik::TElemSat",
+                                                                           "époque illisible (point décimal absent en colonne 24)"));
         } else if (c != ' ' && (c < '0' || c > '9')) {
-            return "époque illisible (colonne " + std::to_string(column) + ")";
+            return platform::toldFormat(kElemSatTexts, QT_TRANSLATE_NOOP("zarvik::TElemSat", "époque illisible (colonne %1)"),
+                                        {std::to_string(column)});
         }
     }
     return {};

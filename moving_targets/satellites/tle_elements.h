@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundations/records/drive_records.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -113,8 +114,9 @@ void ConvertTLEToElemSat(const Three_line& lines, TElemSat& elem, TDateTime date
 inline constexpr double kMaxRevolutionsPerDay = 20.0;
 
 // Why line 1's epoch field (columns 19-32) can't be an epoch yyddd.dddddddd
-// (a point in column 24, digits or blanks elsewhere); empty when it can.
-std::string TleEpochFieldProblem(std::string_view line1);
+// (a point in column 24, digits or blanks elsewhere), in French and as shown;
+// empty when it can.
+platform::TToldText TleEpochFieldProblem(std::string_view line1);
 // Why a decoded record can't be propagated: its epoch (two-digit year, day
 // 1 to 366.99, and its Julian date within 1957-2056), an angle out of its
 // range, e outside [0, 1), a mean motion outside ]0, 20] turns a day, a value

@@ -449,6 +449,9 @@ TEST(ShownTexts, SatelliteElementFileTextsAreEnglish) {
         {"too early", good, date(2024, 4, 1), "The file " + good + " is too early", false},
         {"element out of range", write("bad.xml", periods(badIncl)), date(2024, 5, 1),
          "Error reading the file bad.xml, error: TLE « ISS »: inclination outside 0-180°", true},
+        {"epoch with a letter",
+         write("epoch.txt", "ISS\n" + line1.substr(0, 28) + "x" + line1.substr(29) + "\n" + line2 + "\n"),
+         date(2024, 5, 1), "Error reading the file epoch.txt, error: unreadable epoch (column 29)", true},
         {"three lines missing", write("short.txt", "ISS\n" + line1 + "\n"), date(2024, 5, 1),
          "Error reading the file short.txt, error: end of file reached: 3 lines expected", true},
         {"no file", (dir / "none.txt").string(), date(2024, 5, 1),
@@ -471,6 +474,8 @@ TEST(ShownTexts, SatelliteElementFileTextsAreEnglish) {
             EXPECT_EQ(loaded.FileLabel, "File: iss.xml");
         }
     }
+    // The chosen period's label.
+    EXPECT_EQ(LoadCustomElementFile(good, date(2024, 5, 1) + 0.5).SelectedText.rfind("ISS  TLE date ->", 0), 0u);
     fs::remove_all(dir);
 }
 

@@ -795,8 +795,15 @@ protected:
         if (west ? farthest > limitMin + travel : farthest < limitMin - travel)
             fail("manual motion stops at the pier limit",
                  "hour angle " + numberText(farthest / 60.0) + " h for a limit at " + numberText(limitMin / 60.0) + " h");
-        // Stopped at the pier limit, the mount is left as its action says.
-        if (leftTo == Gstat_LimitReached && runner->GlobalStatus.load() != (park ? Gstat_Parked : Gstat_Stopped))
+        // Stopped at the pier limit, the mount is left as its action says; a
+        // park the command thread refuses (its place below an elevation limit
+        // set by an earlier step) leaves it stopped at the limit.
+        const auto ev = eventList();
+        const bool parkRefused =
+            park && std::find(ev.begin() + static_cast<std::ptrdiff_t>(std::min(eventsAtStep_, ev.size())), ev.end(),
+                              "OnStartSlewError") != ev.end();
+        const TGlobalStatus expected = park ? (parkRefused ? Gstat_LimitReached : Gstat_Parked) : Gstat_Stopped;
+        if (leftTo == Gstat_LimitReached && runner->GlobalStatus.load() != expected)
             fail("the pier limit's action follows", std::string("status ") + status() + " after " +
                                                          (park ? "a park" : "a stop of tracking") + " on the limit");
     }
@@ -1394,9 +1401,12 @@ std::vector<std::uint64_t> FixedSeeds(std::uint64_t base, [[maybe_unused]] std::
 TEST_F(OrderStorm, GermanMount) {
     // 1204996673402545711: pulses, then a stop of tracking: a tracking step
     // under way started the right-ascension drive again after the stop.
+    // 13900508424504411108: the pier limit's park refused (its place below
+    // the elevation limit) leaves the mount stopped at the limit.
     playSeeds(Equatorial_GermanMount,
               FixedSeeds(1001, {1204996673402545711u, 5760761168624811597u, 8333153275075801982u,
-                                8333153275075802057u, 2209153847433955849u, 2209153847433955784u}),
+                                8333153275075802057u, 2209153847433955849u, 2209153847433955784u,
+                                13900508424504411108u}),
               kStepsPerSequence);
 }
 TEST_F(OrderStorm, ForkMount) {
