@@ -233,6 +233,10 @@ public:
     // second, sign kept); a value that is not finite gives 0. Callers clamp
     // before handing a speed to an axis, which would refuse it mid-move.
     double ClampToAxisSpeed(int AxisNumber, double ArcsecPerSec) const;
+    // An alt-azimuth tracking rate held to the tracking bound as well: close
+    // to the zenith a place's azimuth turns faster than any tracking rate, and
+    // the mount lags there rather than run at slew speed while "tracking".
+    double ClampToTrackingRate(int AxisNumber, double ArcsecPerSec);
 
     // ---- Slews, manual motion, homing (caller's thread) ----
     // Hand pad, direction buttons and MoveAxis: a signed offset in arcseconds
@@ -606,6 +610,7 @@ private:
     // Last rates that could be computed (kept when a computation fails).
     double FLastGoodRaw1 = 0.0, FLastGoodRaw2 = 0.0;
     bool FHasGoodRates = false;
+    std::atomic<bool> FAltazRateHeld{false};  // an alt-azimuth rate at the tracking bound, told once
     mutable std::mutex FAccelLock;
 
     // ---- Live tuning, rates, models (runner_tuning.cpp) ----

@@ -537,10 +537,12 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
         case Order_StopLimits: {
             // The limit was seen while tracking, and that check has already
             // stopped the axes. A move ordered before it and taken since
-            // (planned within the limits) is not stopped by it.
+            // (planned within the limits, or a homing on the rings' marks,
+            // which the stop would leave waiting for marks that never pass)
+            // is not stopped by it.
             const TGlobalStatus s = GlobalStatus.load();
             if (s == Gstat_SlewingTo || s == Gstat_ParkingTo || s == Gstat_AboutSlewingTo ||
-                s == Gstat_SlewToSatellite) {
+                s == Gstat_SlewToSatellite || s == Gstat_AbsCalib || s == Gstat_FindHome || s == Gstat_Homing) {
                 RunnerLogWarning("Limite d'élévation vue avant le mouvement en cours : le mouvement continue");
                 break;
             }

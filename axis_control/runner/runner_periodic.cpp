@@ -117,6 +117,8 @@ void TAxisThreadRunner::PeriodicAltaz() {
         RunnerLogError("[TP] Vitesses altazimutales non calculables : vitesses précédentes conservées");
         return;
     }
+    az = ClampToTrackingRate(1, az);
+    elv = ClampToTrackingRate(2, elv);
     copy.AZspeed_arcsec_sec = az;
     copy.ELVspeed_arcsec_sec = elv;
     TAxisSingle* a1 = Faxis_1.load();
@@ -128,13 +130,13 @@ void TAxisThreadRunner::PeriodicAltaz() {
         std::unique_lock p1(a1->SecPulsG, std::try_to_lock);
         // The axis applies its own direction, once.
         if (p1.owns_lock() &&
-            a1->DoWhileStatus(Axis_Tracking, [&] { a1->SetAxisSpeed_and_Mode(ClampToAxisSpeed(1, az), raw1); }))
+            a1->DoWhileStatus(Axis_Tracking, [&] { a1->SetAxisSpeed_and_Mode(az, raw1); }))
             a1->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw1)));
     }
     {
         std::unique_lock p2(a2->SecPulsG, std::try_to_lock);
         if (p2.owns_lock() &&
-            a2->DoWhileStatus(Axis_Tracking, [&] { a2->SetAxisSpeed_and_Mode(ClampToAxisSpeed(2, elv), raw2); }))
+            a2->DoWhileStatus(Axis_Tracking, [&] { a2->SetAxisSpeed_and_Mode(elv, raw2); }))
             a2->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw2)));
     }
     {

@@ -40,9 +40,9 @@ void TAxisThreadRunner::StartSiderealTracking() {
         double az = 0.0, elv = 0.0;
         ComputeAltazTrackingSpeeds(ref.Alpha_App, ref.Delta_App, az, elv);
         // The direction of each axis is applied once, by the axis.
-        a1->SetAxisSpeed_and_Mode(ClampToAxisSpeed(1, az), raw1);
+        a1->SetAxisSpeed_and_Mode(ClampToTrackingRate(1, az), raw1);
         a1->SetAxisStatus(Axis_Tracking);
-        a2->SetAxisSpeed_and_Mode(ClampToAxisSpeed(2, elv), raw2);
+        a2->SetAxisSpeed_and_Mode(ClampToTrackingRate(2, elv), raw2);
         a2->SetAxisStatus(Axis_Tracking);
     } else {
         a1->SetAxisSpeed_and_Mode(NegateIf(FHemSud, kSiderealRateAsec), raw1);
@@ -124,6 +124,19 @@ void TAxisThreadRunner::ResumeTrackingAxis2() {
 }
 
 // ---------------------------------------------------------------- alt-azimuth rates
+
+double TAxisThreadRunner::ClampToTrackingRate(int AxisNumber, double ArcsecPerSec) {
+    const double bound = kMaxTrackingRateArcsecPerSec;
+    const bool held = std::isfinite(ArcsecPerSec) && std::fabs(ArcsecPerSec) > bound;
+    if (AxisNumber == 1 && FAltazRateHeld.exchange(held) != held) {
+        if (held)
+            RunnerLogWarning(RunnerFmt("Près du zénith : vitesse azimutale de %1.0f\"/s limitée à %1.0f\"/s", ArcsecPerSec,
+                                       bound));
+        else
+            RunnerLog("Vitesse azimutale de nouveau suivie");
+    }
+    return ClampToAxisSpeed(AxisNumber, held ? std::copysign(bound, ArcsecPerSec) : ArcsecPerSec);
+}
 
 void TAxisThreadRunner::ComputeAltazTrackingSpeeds(double RA, double Dec, double& AZspeed, double& ELVspeed) const {
     const TGeneral_Parameters& site = FParamInit.GenParam;

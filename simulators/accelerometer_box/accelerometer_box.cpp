@@ -54,7 +54,10 @@ AccelerometerBoxSimulator::~AccelerometerBoxSimulator() {
 void AccelerometerBoxSimulator::openListener() {
     std::lock_guard g(lock_);
     if (listenFd_ >= 0) return;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Never blocking in accept: a listener closed by a refusal fault and
+    // reopened under the same descriptor between the poll and the accept
+    // would otherwise hold the serving thread (and the destructor) for good.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) throw std::runtime_error("accelerometer box: socket failed");
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);

@@ -745,6 +745,7 @@ protected:
             G.Enable_Safety_TubeW = false;
             G.Degt_West_Min = G.Degt_Est_Min = 0;
         };
+        const std::uint64_t lastMoveBefore = lastMoveTaken();
         try {
             runner->MoveAxis1_Speed(true, speed);
         } catch (const ExceptionASTRO&) {
@@ -775,7 +776,13 @@ protected:
                        (leftTo != Gstat_LimitReached || st != Gstat_LimitReached);
             },
             kMoveBound);
-        // The park's end event comes once its records are written.
+        // The park the limit's action ordered is a move of this step: its end
+        // event comes once its records are written, and is counted here.
+        for (const std::uint64_t id : movesTakenAfter(lastMoveBefore))
+            if (runner->MoveEndOf(id).Order == Order_Park) {
+                track(id);
+                waitMoveEnd(id);
+            }
         if (leftTo == Gstat_LimitReached && park)
             serveUntil(
                 [&] {
@@ -987,6 +994,18 @@ protected:
     std::uint64_t track(std::uint64_t id) {
         stepMoves_.push_back(id);
         return id;
+    }
+
+    // The moves the command thread has taken since the connection, by id.
+    std::uint64_t lastMoveTaken() {
+        std::lock_guard g(lock);
+        return statusAtTake_.empty() ? 0 : statusAtTake_.rbegin()->first;
+    }
+    std::vector<std::uint64_t> movesTakenAfter(std::uint64_t id) {
+        std::lock_guard g(lock);
+        std::vector<std::uint64_t> out;
+        for (auto it = statusAtTake_.upper_bound(id); it != statusAtTake_.end(); ++it) out.push_back(it->first);
+        return out;
     }
 
     // What a client reads as Slewing: the mount in a moving state or a move

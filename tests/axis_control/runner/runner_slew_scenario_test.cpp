@@ -469,5 +469,22 @@ TEST_F(HomingOnSimulatedDrives, CalibrationThenFindHomeEndOnTheMarksAndResynchro
     runner->Disconnect();
 }
 
+// A stop for a limit the tracking check saw just before a calibration was
+// taken reaches the command thread during it: the calibration, planned from
+// where the mount then stood, goes on to its marks and ends.
+TEST_F(HomingOnSimulatedDrives, ALimitStopSeenBeforeACalibrationLeavesItToEnd) {
+    for (sim::SimulatedDrive* s : {&sim1, &sim2})
+        s->withCore([](sim::SimDriveCore& core) { core.axis(0).referenceMarks = {400'000, 1'402'000, 2'400'000, 3'404'000}; });
+    connectResumed();
+    const std::uint64_t calibration = runner->PerformAbsoluteCalibration();
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_AbsCalib; }));
+    runner->StopMountSafety();
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndFindHome") == 1; }, std::chrono::seconds(20)))
+        << "status " << static_cast<int>(runner->GlobalStatus.load());
+    EXPECT_EQ(runner->MoveEndOf(calibration).Reason, TMoveEndReason::Reached);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Homed);
+    runner->Disconnect();
+}
+
 }  // namespace
 }  // namespace zarvik::test

@@ -81,6 +81,42 @@ TEST_F(TrackingOnSimulatedDrives, AltazAzimuthFollowsTheTargetForBothDirections)
     }
 }
 
+// A few tenths of a degree from the zenith the azimuth of a place turns
+// faster than any tracking rate: the axis is held at the bound the command
+// thread holds every tracking rate to (the mount lags there), never run at
+// the slew speed under a tracking status.
+TEST_F(TrackingOnSimulatedDrives, AltazTrackingNearTheZenithStaysWithinTheTrackingBound) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Altaz_Mount;
+        param.GenParam = GeneralParameters;
+    }
+    const double az = kPi, elv = 89.8 * kDegToRad;
+    const double phi = param.GenParam.Latitude_Rad;
+    // The azimuth's rate there: sin φ + cos φ cos A tan h... well past the bound.
+    const double azRate = 15.0411 * std::fabs(std::sin(phi) - std::cos(phi) * std::cos(az) * std::tan(elv));
+    ASSERT_GT(azRate, 2.0 * TAxisThreadRunner::kMaxTrackingRateArcsecPerSec);
+    markPoweredAndPhased();
+    storeLastPosition(az, elv);
+    makeRunner();
+    runner->TimerPeriodOverrideMs = 50;
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(runner->ErrorMessage(), "");
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    const double asecPerCount = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
+    double fastest = 0.0;
+    serveUntil(
+        [&] {
+            fastest = std::max(fastest, std::fabs(sim1.axisState(0).velocity) * asecPerCount);
+            return false;
+        },
+        std::chrono::milliseconds(2000));
+    EXPECT_LE(fastest, TAxisThreadRunner::kMaxTrackingRateArcsecPerSec + 1.0);
+    EXPECT_GT(std::fabs(sim1.axisState(0).velocity) * asecPerCount, 100.0);  // still following
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    runner->Disconnect();
+}
+
 // The limits on real drive exchanges: tracking stops on both drives first,
 // then the configured action is taken (its orders are posted here; the park
 // and the flip are slews of their own). A mount left stopped stays stopped.
