@@ -515,12 +515,7 @@ protected:
         const int ms = uniformInt(20, 400);
         step("hand pad axis " + std::to_string(axis) + " at " + numberText(speed) + " arcsec/s for " +
              std::to_string(ms) + " ms");
-        auto press = [&](bool down, double v) {
-            if (axis == 1)
-                runner->MoveAxis1_Speed(down, v);
-            else
-                runner->MoveAxis2_Speed(down, v);
-        };
+        auto press = [&](bool down, double v) { pressHandPad(axis, down, v); };
         try {
             press(true, speed);
         } catch (const ExceptionASTRO&) {
@@ -641,12 +636,7 @@ protected:
         skyPlace(ra, dec);
         step("hand pad axis " + std::to_string(axis) + " at " + numberText(speed) + " arcsec/s held across a slew " +
              placeText(ra, dec) + ", pressed again during it");
-        auto press = [&](bool down, double v) {
-            if (axis == 1)
-                runner->MoveAxis1_Speed(down, v);
-            else
-                runner->MoveAxis2_Speed(down, v);
-        };
+        auto press = [&](bool down, double v) { pressHandPad(axis, down, v); };
         try {
             press(true, speed);
         } catch (const ExceptionASTRO&) {
@@ -989,6 +979,14 @@ protected:
     }
 
     // ---- Checks ----
+
+    // The hand pad's button of that axis pressed at a speed, or released.
+    void pressHandPad(int axis, bool down, double speed) {
+        if (axis == 1)
+            runner->MoveAxis1_Speed(down, speed);
+        else
+            runner->MoveAxis2_Speed(down, speed);
+    }
 
     // A slew or park move of this step: its end event is counted.
     std::uint64_t track(std::uint64_t id) {

@@ -16,16 +16,24 @@
 namespace zarvik::test {
 namespace {
 
-class TrackingOnSimulatedDrives : public SimulatedDrivesHarness {};
+class TrackingOnSimulatedDrives : public SimulatedDrivesHarness {
+protected:
+    // Connects a mount that resumes tracking from the position stored last.
+    void connectTracking() {
+        events.clear();
+        allStarted.ResetEvent();
+        makeRunner();
+        runner->TimerPeriodOverrideMs = 50;
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    }
+};
 
 TEST_F(TrackingOnSimulatedDrives, PowerCycleDuringTrackingEndsTheConnection) {
     markPoweredAndPhased();
     storeLastPosition(1.0, 0.5);
-    makeRunner();
-    runner->TimerPeriodOverrideMs = 50;
-    ASSERT_TRUE(connect());
-    ASSERT_EQ(runner->ErrorMessage(), "");
-    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    ASSERT_NO_FATAL_FAILURE(connectTracking());
     // Tracking reaches the drive.
     ASSERT_TRUE(serveUntil([&] { return sim1.axisState(0).velocity > 0.0; }));
 
@@ -52,13 +60,7 @@ TEST_F(TrackingOnSimulatedDrives, AltazAzimuthFollowsTheTargetForBothDirections)
         param.HWParam_Axe2.DirPositif = !dir;
         markPoweredAndPhased();
         storeLastPosition(2.5, 0.6);
-        events.clear();
-        allStarted.ResetEvent();
-        makeRunner();
-        runner->TimerPeriodOverrideMs = 50;
-        ASSERT_TRUE(connect());
-        ASSERT_EQ(runner->ErrorMessage(), "");
-        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+        ASSERT_NO_FATAL_FAILURE(connectTracking());
         Tinfos_Astro_Positionner start;
         runner->RetrieveInfos_ASTRO(start);
         ASSERT_TRUE(start.TargetCpt.ValidTarget);
@@ -98,11 +100,7 @@ TEST_F(TrackingOnSimulatedDrives, AltazTrackingNearTheZenithStaysWithinTheTracki
     ASSERT_GT(azRate, 2.0 * TAxisThreadRunner::kMaxTrackingRateArcsecPerSec);
     markPoweredAndPhased();
     storeLastPosition(az, elv);
-    makeRunner();
-    runner->TimerPeriodOverrideMs = 50;
-    ASSERT_TRUE(connect());
-    ASSERT_EQ(runner->ErrorMessage(), "");
-    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    ASSERT_NO_FATAL_FAILURE(connectTracking());
     const double asecPerCount = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
     double fastest = 0.0;
     serveUntil(
@@ -248,13 +246,7 @@ TEST_F(TrackingOnSimulatedDrives, ManualMotionIntoALimitIsStoppedWithTheLimitsAc
         stored.Delta_AppNFlip = -20.0 * kDegToRad;
         stored.GermanSideCurrent = WestSideOfPier;
         SaveLastKnownInfos(a1, a2, stored);
-        events.clear();
-        allStarted.ResetEvent();
-        makeRunner();
-        runner->TimerPeriodOverrideMs = 50;
-        ASSERT_TRUE(connect());
-        ASSERT_EQ(runner->ErrorMessage(), "");
-        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+        ASSERT_NO_FATAL_FAILURE(connectTracking());
         const auto measure = [&] {
             Tinfos_Astro_Positionner a;
             runner->RetrieveInfos_ASTRO(a);
@@ -329,10 +321,7 @@ TEST_F(TrackingOnSimulatedDrives, ManualMotionIntoALimitIsStoppedWithTheLimitsAc
 TEST_F(TrackingOnSimulatedDrives, ManualMotionReadsAsSlewingUntilTheReleasedAxisHasSlowed) {
     markPoweredAndPhased();
     resumeEastOfTheMeridian();
-    makeRunner();
-    runner->TimerPeriodOverrideMs = 50;
-    ASSERT_TRUE(connect());
-    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    ASSERT_NO_FATAL_FAILURE(connectTracking());
     const double asecPerCount = 1296000.0 / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour;
     const auto decSpeed = [&] { return std::fabs(sim2.axisState(0).velocity) * asecPerCount; };
     const double trackingBound = 15.05 + TAxisThreadRunner::kMaxTrackingRateArcsecPerSec;
