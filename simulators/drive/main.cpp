@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
     for (;;) {
         for (std::size_t i = 0; i < running.size(); ++i) {
             if (positionFiles[i].empty()) continue;
-            const double turned = running[i]->axisState(0).turnedCounts;
+            double turned = 0.0;
+            running[i]->withCore([&](zarvik::sim::SimDriveCore& core) { turned = core.axis(0).turnedCounts; });
             if (known[i] && turned == written[i]) continue;
             const std::string failure = zarvik::sim::WritePositionFile(positionFiles[i], turned);
             if (failure.empty()) {
