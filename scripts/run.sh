@@ -64,8 +64,16 @@ start() {
   done
 }
 
-start "simulated drives" 2 "$sims/zarvik_sim_drive" --model ion500 --listen 127.0.0.2 --listen 127.0.0.3
-start "accelerometer box" 1 "$sims/zarvik_sim_accelerometer_box" --port 50123
+# The box turns with the drives, as a real box on the mount would, through
+# the files where each drive keeps how far its axis has turned; its site and
+# axes are those of the run's settings as first written (latitude 45.5°,
+# 96000000 counts per turn, axis 2 in the positive direction).
+start "simulated drives" 2 "$sims/zarvik_sim_drive" --model ion500 \
+  --listen 127.0.0.2 --position-file "$logs/axis1.position" \
+  --listen 127.0.0.3 --position-file "$logs/axis2.position"
+start "accelerometer box" 1 "$sims/zarvik_sim_accelerometer_box" --port 50123 --latitude 45.5 \
+  --axis1-position-file "$logs/axis1.position" --axis2-position-file "$logs/axis2.position" \
+  --counts-per-turn 96000000 --axis1-dir-positive no --axis2-dir-positive yes
 echo "run: simulated drives on 127.0.0.2:40100 and 127.0.0.3:40100, accelerometer box on 127.0.0.1:50123"
 echo "run: try $build_dir/motion_link/zarvik_drive_probe 127.0.0.2 GetVersion"
 # The simulated mount keeps a settings store of its own, made on the first run

@@ -104,6 +104,7 @@ void SimDriveCore::reset() {
         fresh.quirks = a.quirks;
         fresh.rotor = a.rotor;  // the motor does not turn when the power goes
         fresh.rotor.highCurrent = false;
+        fresh.turnedCounts = a.turnedCounts;
         if (a.quirks.absoluteCounts) fresh.position = a.position;
         a = fresh;
     }
@@ -217,6 +218,7 @@ void SimDriveCore::step(SimAxisState& a, double dt) {
             a.position = next;
         }
     }
+    a.turnedCounts += a.position - before;
     checkMarks(a, before, a.position);
 }
 
@@ -233,6 +235,7 @@ void SimDriveCore::releaseRotor(SimAxisState& a) {
     }
     // The rotor follows the field: it turns by the error, and the count with it.
     a.position += e * r.countsPerTurn;
+    a.turnedCounts += e * r.countsPerTurn;
     r.trueTurns += e;
 }
 

@@ -76,6 +76,10 @@ struct SimAxisState {
     Profile active;
 
     double position = 0.0;  // counts (actual = commanded in this model)
+    // Counts the shaft has really turned since the drive was made: its moves
+    // and a rotor's jumps, but neither a count set by a command nor a reset,
+    // which change what the drive reads, not where the axis points.
+    double turnedCounts = 0.0;
     double velocity = 0.0;  // counts per second
     double acceleration = 0.0;
     bool inMotion = false;

@@ -7,11 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/child_process.h"
 #include "simulators/drive/drive_server.h"
+#include "simulators/position_file.h"
 
 namespace {
 
@@ -80,6 +82,11 @@ TEST(DemoPrograms, BadArgumentsAreRefusedWithAMessage) {
         {{ZARVIK_SIM_ACCELEROMETER_BOX, "--side", "N"}, "neither E nor W"},
         {{ZARVIK_SIM_ACCELEROMETER_BOX, "--latitude", "north"}, "is not a number"},
         {{ZARVIK_SIM_ACCELEROMETER_BOX, "--declination", "91"}, "is out of range"},
+        {{ZARVIK_SIM_ACCELEROMETER_BOX, "--axis1-position-file", "/tmp/a1"}, "position files of both axes"},
+        {{ZARVIK_SIM_ACCELEROMETER_BOX, "--axis2-position-file", ""}, "needs a file name"},
+        {{ZARVIK_SIM_ACCELEROMETER_BOX, "--counts-per-turn", "0"}, "is not 1-4294967295"},
+        {{ZARVIK_SIM_ACCELEROMETER_BOX, "--axis2-dir-positive", "maybe"}, "neither yes nor no"},
+        {{ZARVIK_SIM_DRIVE, "--position-file", "/tmp/a1"}, "must follow the --listen of its drive"},
         {{ZARVIK_DRIVE_PROBE}, "give an address and a command"},
         {{ZARVIK_DRIVE_PROBE, "127.0.0.1", "Explode"}, "unknown command 'Explode'"},
         {{ZARVIK_DRIVE_PROBE, "--axis", "5", "127.0.0.1", "GetVersion"}, "is not 1-4"},
@@ -122,6 +129,21 @@ TEST(DemoPrograms, TheRunScriptStopsWithAMessageWhenAPortIsTaken) {
     EXPECT_NE(r.output.find("did not start"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("cannot listen on 127.0.0."), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("run: simulated drives on"), std::string::npos) << r.output;
+}
+
+// The drive program keeps the position file the box program reads.
+TEST(DemoPrograms, TheDriveProgramWritesItsPositionFile) {
+    char folder[] = "/tmp/drive-position-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/axis1";
+    std::string freePort;
+    { freePort = TakenPort().text(); }
+    // Stopped by Ctrl-C's signal after a while, as a person stops it.
+    const ChildRun r = RunProgram({"timeout", "-s", "INT", "2", ZARVIK_SIM_DRIVE, "--listen",
+                                   "127.0.0.1:" + freePort, "--position-file", file});
+    EXPECT_NE(r.output.find("simulated drive listening on 127.0.0.1:" + freePort), std::string::npos) << r.output;
+    EXPECT_EQ(zarvik::sim::ReadPositionFile(file), 0.0) << r.output;
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DemoPrograms, TheProbeShowsTheSimulatedDriveAnswering) {

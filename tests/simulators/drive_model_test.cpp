@@ -218,3 +218,39 @@ TEST_F(SimDrive, AbsoluteCountsSurviveAResetAndCommandsCarryTheirTime) {
     plain.powerCycle();
     EXPECT_EQ(plain.axis(0).position, 0.0);
 }
+
+// What the box follows is where the shaft points: a move and a rotor's jump
+// turn it, a count set by a command or lost in a reset does not.
+TEST_F(SimDrive, TurnedCountsFollowTheShaftNotTheCountRegister) {
+    closeLoops();
+    cmd(0x90, longWords(rawAccel(20000.0)));
+    cmd(0x91, longWords(rawAccel(20000.0)));
+    cmd(0x11, longWords(rawVelocity(5000.0)));
+    cmd(0x10, longWords(-12345));
+    cmd(0xA0, {0});
+    cmd(0x1A);
+    t = 10.0;
+    ASSERT_EQ(readLong(0x37), -12345);
+    EXPECT_DOUBLE_EQ(core.axis(0).turnedCounts, -12345.0);
+
+    cmd(0x4D, longWords(5000000));  // the count redefined where the axis stands
+    EXPECT_DOUBLE_EQ(core.axis(0).turnedCounts, -12345.0);
+    cmd(0x10, longWords(5000100));
+    cmd(0x1A);
+    t = 20.0;
+    ASSERT_EQ(readLong(0x37), 5000100);
+    EXPECT_DOUBLE_EQ(core.axis(0).turnedCounts, -12245.0);
+
+    core.powerCycle();
+    EXPECT_EQ(readLong(0x37), 0);
+    EXPECT_DOUBLE_EQ(core.axis(0).turnedCounts, -12245.0);
+
+    SimRotor& r = core.axis(0).rotor;
+    r.modelled = true;
+    r.trueTurns = 100.0 / 360.0;
+    cmd(0x84, {static_cast<std::uint16_t>(std::lround(300.0 / 360.0 * 4000.0))});
+    cmd(0x45, {3, 0x2000, 0x2000});  // brake released far from the rotor's field: it jumps
+    const double jump = readLong(0x37);
+    ASSERT_NE(jump, 0.0);
+    EXPECT_NEAR(core.axis(0).turnedCounts, -12245.0 + jump, 1.0);
+}
