@@ -28,7 +28,22 @@ fi
 
 logs=$(mktemp -d)
 pids=()
+program=
+# The control program ends first, while its drives still answer (it stops
+# the mount and stores where it is; given a minute, for a question it may
+# ask as when its window is closed); the simulators after it. Killed together,
+# the program would find its drives gone, brake and ask on the next start to
+# go back to the position of that error.
 stop_all() {
+  if [ -n "$program" ] && kill -0 "$program" 2>/dev/null; then
+    kill -TERM "$program" 2>/dev/null || true
+    echo "run: closing the control program (it may ask first, in its window)" >&2
+    for _ in $(seq 600); do
+      kill -0 "$program" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$program" 2>/dev/null || true
+  fi
   if ((${#pids[@]})); then
     kill "${pids[@]}" 2>/dev/null || true
     wait "${pids[@]}" 2>/dev/null || true
@@ -45,7 +60,9 @@ trap 'exit 143' TERM
 start() {
   local name=$1 lines=$2
   shift 2
-  "$@" >"$logs/$name" 2>&1 &
+  # A session of its own: a Ctrl-C at the terminal reaches this script and
+  # the program, and the simulators are stopped after the program.
+  setsid "$@" >"$logs/$name" 2>&1 &
   local pid=$!
   pids+=("$pid")
   local waited=0
