@@ -294,6 +294,17 @@ void TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& Target, 
         std::lock_guard g(CAxisInfosData);
         curRA = Target.UseModel ? FInfosAstro.RA_BeforePOM : FInfosAstro.Alpha_Apparent;
         curDec = Target.UseModel ? FInfosAstro.DEC_BeforePOM : FInfosAstro.Delta_Apparent;
+        // A fork whose declination axis stands past the pole (a homing's
+        // search or the hand took it there) points at the place read folded
+        // back over the pole; its travel is counted from where the axes
+        // stand, or the declination would move the wrong way by twice the
+        // distance past the pole. The travel brings the axis back this side.
+        if (!IsGermanMount() && std::fabs(FInfosAstro.Delta_AppNFlip) > kPi / 2.0) {
+            curRA = FInfosAstro.Alpha_AppNFlip;
+            NormalizeAngle2Pi(curRA);
+            curDec = FInfosAstro.Delta_AppNFlip;
+            RunnerLogWarning("Axe Delta au-delà du pôle : trajet compté depuis la position des axes");
+        }
         c1 = AxisInfosData1.CodeurCount;
         c2 = AxisInfosData2.CodeurCount;
     }

@@ -149,6 +149,58 @@ TEST_F(SlewOnSimulatedDrives, ThePlaceReadWhenASlewEndsIsTheOneItEndedOn) {
     runner->Disconnect();
 }
 
+// A fork mount whose declination axis stands past the pole (a calibration's
+// search for its marks or the hand pad may leave it there) reads the place it
+// points at folded back over the pole; a slew plans its travel from where the
+// axes stand, so it ends on its place and the axis back on this side.
+TEST_F(SlewOnSimulatedDrives, AForkPastThePoleSlewsToItsPlace) {
+    param.GenParam.MounType = Equatorial_ForkMount;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Equatorial_ForkMount;
+    }
+    connectResumed();
+    // Synchronised on the meridian at 80° with the declination axis 13° back
+    // from where it stands: it stands at 93°, 3° past the pole.
+    TAxisInfosData a1, a2;
+    runner->RetrieveInfosAXIS(a1, a2);
+    const double lst = LocalSiderealTime(a1.DateUTC, TWestLongitude{param.GenParam.Longitude_Rad});
+    TReferenceAstro_Pos ref;
+    ref.DateRef = a1.DateUTC;
+    ref.Alpha_App = lst;
+    ref.Delta_App = 80.0 * kDegToRad;
+    ref.Axes1_Encoder = a1.CodeurCount;
+    ref.Axes2_Encoder = a2.CodeurCount - static_cast<std::int32_t>(std::lround(
+                                             DirectionSign(param.HWParam_Axe2.DirPositif) * 13.0 * kDegToRad * countsPerRadian()));
+    runner->SetReferenceAstro_Infos(ref, false);
+    Tinfos_Astro_Positionner astro;
+    ASSERT_TRUE(serveUntil([&] {
+        runner->RetrieveInfos_ASTRO(astro);
+        return std::fabs(astro.Delta_AppNFlip - 93.0 * kDegToRad) < 0.01;
+    })) << astro.Delta_AppNFlip;
+    ASSERT_NEAR(astro.Delta_Apparent, 87.0 * kDegToRad, 0.01);  // read over the pole
+    double ra = lst - HoursToRad(1.0);
+    NormalizeAngle2Pi(ra);
+    const double dec = 80.0 * kDegToRad;
+    const std::uint64_t slew = runner->MoveTo(ra, dec);
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(runner->MoveEndOf(slew).Reason, TMoveEndReason::Reached);
+    // Read once the axes are back at tracking after the end.
+    TAxisInfosData i1, i2;
+    runner->RetrieveInfosAXIS(i1, i2);
+    const double endRead = i1.DateUTC;
+    ASSERT_TRUE(serveUntil([&] {
+        runner->RetrieveInfosAXIS(i1, i2);
+        return i1.DateUTC > endRead;
+    }));
+    runner->RetrieveInfos_ASTRO(astro);
+    // Within the lead the fast clock shortens (as the slews above).
+    EXPECT_NEAR(astro.Delta_AppNFlip, dec, 0.02);
+    EXPECT_NEAR(astro.Delta_Apparent, dec, 0.02);
+    EXPECT_NEAR(AngleDiffPi(astro.Alpha_Apparent, ra) * std::cos(dec), 0.0, 0.02);
+    runner->Disconnect();
+}
+
 TEST_F(SlewOnSimulatedDrives, SlewBelowTheElevationLimitIsRefusedWithItsTextAndNothingMoves) {
     {
         std::lock_guard g(ProcessRecordsLock());
