@@ -1428,9 +1428,11 @@ TEST_F(OrderStorm, GermanMount) {
 }
 TEST_F(OrderStorm, ForkMount) {
     // 2209153847433955850: a hand motion stopped at the elevation limit.
+    // 5104202057148952946: a slew from a declination axis a calibration left
+    // past the pole.
     playSeeds(Equatorial_ForkMount,
               FixedSeeds(2002, {8333153275075802034u, 2209153847433955850u, 8333153275075801989u,
-                                5760761168624811624u}),
+                                5760761168624811624u, 5104202057148952946u}),
               kStepsPerSequence);
 }
 TEST_F(OrderStorm, AltAzMount) {
