@@ -23,6 +23,15 @@ protected:
         return static_cast<std::int32_t>((static_cast<std::uint32_t>(r.at(0)) << 16) | r.at(1));
     }
     void closeLoops(int axis = 0) { cmd(0x65, {0x37}, axis); }
+    // A move to that count in the given profile (0 trapezoidal), started.
+    void moveTo(std::int32_t target, double countsPerSec, double accel = 20000.0, std::uint16_t profile = 0) {
+        cmd(0x90, longWords(rawAccel(accel)));
+        cmd(0x91, longWords(rawAccel(accel)));
+        cmd(0x11, longWords(rawVelocity(countsPerSec)));
+        cmd(0x10, longWords(target));
+        cmd(0xA0, {profile});
+        cmd(0x1A);
+    }
     // counts per second -> drive velocity units of a 102.4 us cycle
     static std::int32_t rawVelocity(double v) { return static_cast<std::int32_t>(std::lround(v * 102.4e-6 * 65536)); }
     static std::int32_t rawAccel(double a) {
@@ -58,12 +67,7 @@ TEST_F(SimDrive, ProfileTakesEffectOnlyAtUpdateAndRampsToVelocity) {
 
 TEST_F(SimDrive, TrapezoidalMoveStopsOnTargetAndReportsCompletion) {
     closeLoops();
-    cmd(0x90, longWords(rawAccel(20000.0)));
-    cmd(0x91, longWords(rawAccel(20000.0)));
-    cmd(0x11, longWords(rawVelocity(5000.0)));
-    cmd(0x10, longWords(-12345));
-    cmd(0xA0, {0});
-    cmd(0x1A);
+    moveTo(-12345, 5000.0);
     t = 0.5;
     EXPECT_FALSE(cmd(0x31)[0] & 0x0001);
     const auto mid = readLong(0x37);
@@ -86,12 +90,7 @@ TEST_F(SimDrive, LostHostEndsEveryMotionWhereItIs) {
         core = std::move(fresh);
         t = 0.0;
         closeLoops();
-        cmd(0x90, longWords(rawAccel(20000.0)));
-        cmd(0x91, longWords(rawAccel(20000.0)));
-        cmd(0x11, longWords(rawVelocity(5000.0)));
-        cmd(0x10, longWords(1'000'000));
-        cmd(0xA0, {profile});
-        cmd(0x1A);
+        moveTo(1'000'000, 5000.0, 20000.0, profile);
         t = 1.0;
         const auto before = readLong(0x37);
         ASSERT_GT(before, 0);
@@ -144,12 +143,7 @@ TEST_F(SimDrive, AlgorithmicPhasingTakesItsCycles) {
 TEST_F(SimDrive, ReferenceMarkIsCapturedOnceUntilRead) {
     core.axis(0).referenceMarks = {1000, 3000};
     closeLoops();
-    cmd(0x90, longWords(rawAccel(1e6)));
-    cmd(0x91, longWords(rawAccel(1e6)));
-    cmd(0x11, longWords(rawVelocity(10000.0)));
-    cmd(0x10, longWords(5000));
-    cmd(0xA0, {0});
-    cmd(0x1A);
+    moveTo(5000, 10000.0, 1e6);
     t = 2.0;
     EXPECT_TRUE(cmd(0x31)[0] & 0x0008);
     EXPECT_TRUE(cmd(0xA6)[0] & 0x0200);
@@ -223,12 +217,7 @@ TEST_F(SimDrive, AbsoluteCountsSurviveAResetAndCommandsCarryTheirTime) {
 // turn it, a count set by a command or lost in a reset does not.
 TEST_F(SimDrive, TurnedCountsFollowTheShaftNotTheCountRegister) {
     closeLoops();
-    cmd(0x90, longWords(rawAccel(20000.0)));
-    cmd(0x91, longWords(rawAccel(20000.0)));
-    cmd(0x11, longWords(rawVelocity(5000.0)));
-    cmd(0x10, longWords(-12345));
-    cmd(0xA0, {0});
-    cmd(0x1A);
+    moveTo(-12345, 5000.0);
     t = 10.0;
     ASSERT_EQ(readLong(0x37), -12345);
     EXPECT_DOUBLE_EQ(core.axis(0).turnedCounts, -12345.0);

@@ -59,6 +59,20 @@ protected:
         return false;
     }
     double countsPerRadian() const { return param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour / kTwoPi; }
+    // The sky place of the first status read that starts after this call
+    // (a move's end is read from the axes as they stand after it).
+    Tinfos_Astro_Positionner placeOfTheNextRead() {
+        TAxisInfosData i1, i2;
+        runner->RetrieveInfosAXIS(i1, i2);
+        const double before = i1.DateUTC;
+        EXPECT_TRUE(serveUntil([&] {
+            runner->RetrieveInfosAXIS(i1, i2);
+            return i1.DateUTC > before;
+        }));
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        return astro;
+    }
 
 };
 
@@ -86,14 +100,7 @@ TEST_F(SlewOnSimulatedDrives, GermanSlewThatNeedsAFlipEndsTrackingOnTheOtherSide
     runner->RetrieveInfos_ASTRO(astro);
     EXPECT_EQ(astro.GermanSideCurrent, WestSideOfPier);
     // The status read finds the mount on the target.
-    TAxisInfosData i1, i2;
-    runner->RetrieveInfosAXIS(i1, i2);
-    const double endRead = i1.DateUTC;
-    ASSERT_TRUE(serveUntil([&] {
-        runner->RetrieveInfosAXIS(i1, i2);
-        return i1.DateUTC > endRead;
-    }));
-    runner->RetrieveInfos_ASTRO(astro);
+    astro = placeOfTheNextRead();
     // Declination within one count. The right ascension is off by the lead:
     // the lead is planned for the drives' 40 s move, which the fast clock
     // makes last under a second of the sky's time (about 0.003 rad).
@@ -186,14 +193,7 @@ TEST_F(SlewOnSimulatedDrives, AForkPastThePoleSlewsToItsPlace) {
     ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }, std::chrono::seconds(30)));
     EXPECT_EQ(runner->MoveEndOf(slew).Reason, TMoveEndReason::Reached);
     // Read once the axes are back at tracking after the end.
-    TAxisInfosData i1, i2;
-    runner->RetrieveInfosAXIS(i1, i2);
-    const double endRead = i1.DateUTC;
-    ASSERT_TRUE(serveUntil([&] {
-        runner->RetrieveInfosAXIS(i1, i2);
-        return i1.DateUTC > endRead;
-    }));
-    runner->RetrieveInfos_ASTRO(astro);
+    astro = placeOfTheNextRead();
     // Within the lead the fast clock shortens (as the slews above).
     EXPECT_NEAR(astro.Delta_AppNFlip, dec, 0.02);
     EXPECT_NEAR(astro.Delta_Apparent, dec, 0.02);
@@ -381,16 +381,7 @@ TEST_F(SlewOnSimulatedDrives, TheWatcherTickingAsAMoveSetsOutLeavesItToItsRealEn
     EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Tracking);
     EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Tracking);
     EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
-    TAxisInfosData i1, i2;
-    runner->RetrieveInfosAXIS(i1, i2);
-    const double endRead = i1.DateUTC;
-    ASSERT_TRUE(serveUntil([&] {
-        runner->RetrieveInfosAXIS(i1, i2);
-        return i1.DateUTC > endRead;
-    }));
-    Tinfos_Astro_Positionner astro;
-    runner->RetrieveInfos_ASTRO(astro);
-    EXPECT_NEAR(astro.Delta_Apparent, dec, 2.0 / countsPerRadian());
+    EXPECT_NEAR(placeOfTheNextRead().Delta_Apparent, dec, 2.0 / countsPerRadian());
     ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }, std::chrono::seconds(20)));
 
     const std::uint64_t park = runner->ParkTo(0.0, 1.2);
