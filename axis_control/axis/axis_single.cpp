@@ -659,6 +659,7 @@ void TAxisSingle::ResetCalibAbs() {
     {
         std::lock_guard g(FMarksLock);
         FStartPosition_CalibHome = start;
+        FMarksSearchGivenUp = false;
         FCodeurCountABS.Valid = false;
         FSectorABS.Valid = false;
         FIndexCountRefPrev.Valid = false;
@@ -739,6 +740,7 @@ bool TAxisSingle::CheckAbsPos(TAbsMark_FindHomeAxis& Infos) {
         double countPerCyc = 0.0;
         SetAxisSpeedFast(0.0, countPerCyc);
         FAxisStatus = Axis_FixedPoint;
+        if (!sectorKnown) FMarksSearchGivenUp = true;
     }
     return sectorKnown;
 }

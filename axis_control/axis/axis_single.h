@@ -138,6 +138,10 @@ public:
     // ---- Reference marks of an absolute ring ----
     void ResetCalibAbs();
     bool CheckAbsPos(TAbsMark_FindHomeAxis& Infos);
+    // The search for the ring's marks gave up: the axis went three marks'
+    // distance without finding its sector and was stopped (until the next
+    // ResetCalibAbs).
+    bool MarksSearchGivenUp() const { return FMarksSearchGivenUp.load(); }
     std::int16_t ReturnSectorAbsolute(std::int32_t Delta);
     // This axis's marks of the current homing or calibration move (cleared by
     // ResetCalibAbs); the end-of-move watcher hands it to CheckAbsPos.
@@ -204,6 +208,7 @@ private:
     THardware_Parameters FParamInit;
     std::unique_ptr<TAxisDrive> IONModule;
     TIntBool FIndexCountRef, FIndexCountRefPrev, FDeltaRefPrev, FSectorABS, FCodeurCountABS;
+    std::atomic<bool> FMarksSearchGivenUp{false};
     std::uint8_t FAxisEnmum;
     mutable std::mutex FAxisInfosLock;
     TAxisInfosData FAxisInfosData;

@@ -307,6 +307,12 @@ public:
     // rate (the Moon, the Sun and the minor bodies followed stay far within
     // it) and 30 times below a slew speed of 5°/s.
     static constexpr double kMaxTrackingRateArcsecPerSec = 600.0;
+    // A drive's speed read back at a tracking rate: within the bound, give or
+    // take the rounding of its velocity word (a rate held at the bound reads
+    // a thousandth of an arcsecond per second above it).
+    static bool AtTrackingSpeed(double ProfileArcsecPerSec) {
+        return ProfileArcsecPerSec <= kMaxTrackingRateArcsecPerSec + 0.5;
+    }
     // Acceleration of the tracking updates, their own and not the last
     // slew's: a change up to the bound above settles within two seconds.
     static constexpr double kTrackingAccelArcsecPerSec2 = 300.0;
@@ -700,6 +706,7 @@ private:
     void SetMoveBound(double Seconds);
     // The move under way has passed its bound: ended as timed out, both axes
     // stopped, the user told (end-of-move watcher).
+    void EndHomingWithoutMarks(TGlobalStatus Moving);
     void EndMoveTimedOut(TGlobalStatus Moving);
 
     // ---- Satellite pass loop (runner_satellite_loop.cpp) ----

@@ -167,7 +167,13 @@ void TAxisThreadRunner::EndOfMoveTick() {
             return;
         }
         if (FastTimerCount % 5 != 0) return;
-        if (!CheckAbsPosBothAxes()) return;
+        if (!CheckAbsPosBothAxes()) {
+            // An axis that found no sector within three marks' distance has
+            // stopped: the homing cannot end on the marks, and ends now
+            // rather than at its bound with the mount still and "moving".
+            if (axes[0]->MarksSearchGivenUp() || axes[1]->MarksSearchGivenUp()) EndHomingWithoutMarks(s);
+            return;
+        }
         // Each axis stops by itself on its marks; the move ends once both
         // have slowed down, so that nobody reads an end while they still turn
         // at the homing speed.
@@ -196,8 +202,24 @@ void TAxisThreadRunner::EndOfMoveTick() {
 
 bool TAxisThreadRunner::AxesAtTrackingSpeeds(TAxisSingle* const (&Axes)[2]) {
     for (TAxisSingle* a : Axes)
-        if (a->ProfileSpeedArcsec() > kMaxTrackingRateArcsecPerSec) return false;
+        if (!AtTrackingSpeed(a->ProfileSpeedArcsec())) return false;
     return true;
+}
+
+void TAxisThreadRunner::EndHomingWithoutMarks(TGlobalStatus Moving) {
+    FMoveDeadlineNs = 0;
+    const std::string text = "Marques de référence non trouvées : les deux axes sont arrêtés !";
+    FtLogMode(text, ErrorMessageLog);
+    EndCurrentMove(TMoveEndReason::Stopped, text);
+    StopSiderealTracking();
+    if (!ChangeState(Moving, Gstat_Stopped)) return;
+    Global_ErrorDisp(platform::uiFormat(
+        kRunnerTexts,
+        QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Marques de référence non trouvées : les deux axes sont arrêtés !"),
+        {}));
+    // As a move past its bound: the window and the clients are told the
+    // mount no longer tracks; the stop finds the axes at rest.
+    PostOrder(Order_StopSideralStrack);
 }
 
 void TAxisThreadRunner::EndMoveTimedOut(TGlobalStatus Moving) {

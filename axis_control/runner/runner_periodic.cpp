@@ -372,7 +372,7 @@ void TAxisThreadRunner::SendTrackingStep(int AxisNumber) {
     // but an axis still slowing down from a move (an abort, a stop) keeps
     // that move's deceleration until it runs at tracking speeds.
     if (!a->DoWhileStatus(Axis_Tracking, [&] {
-            if (a->ProfileSpeedArcsec() <= kMaxTrackingRateArcsecPerSec)
+            if (AtTrackingSpeed(a->ProfileSpeedArcsec()))
                 a->SetProfileAccelerationArcsec(kTrackingAccelArcsecPerSec2);
             a->SetAxisSpeedDirect(speed);
         }))

@@ -515,6 +515,10 @@
         <source>Contrôleur (%1) : perte d&apos;alimentation détectée (%2), la position de la monture est perdue !</source>
         <translation>Controller (%1): power loss detected (%2), the mount&apos;s position is lost!</translation>
     </message>
+    <message>
+        <source>Marques de référence non trouvées : les deux axes sont arrêtés !</source>
+        <translation>Reference marks not found: both axes are stopped!</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TDLGFormWaitSatellite</name>

@@ -1438,9 +1438,11 @@ TEST_F(OrderStorm, ForkMount) {
 TEST_F(OrderStorm, AltAzMount) {
     // 8376562332105224961: an emergency brake as a slew set out: the slew's
     // drive commands went out after the brake's, and the slew never ended.
+    // 10394364113667240346: a hand motion released near the zenith, the
+    // azimuth tracking at the bound.
     playSeeds(Altaz_Mount,
               FixedSeeds(3003, {8376562332105224961u, 5760761168624811607u, 8333153275075802004u,
-                                2209153847433955847u}),
+                                2209153847433955847u, 10394364113667240346u}),
               kStepsPerSequence);
 }
 

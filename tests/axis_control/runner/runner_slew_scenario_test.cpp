@@ -529,5 +529,22 @@ TEST_F(HomingOnSimulatedDrives, ALimitStopSeenBeforeACalibrationLeavesItToEnd) {
     runner->Disconnect();
 }
 
+// Rings whose marks are never seen (a failed sensor): each axis gives up the
+// search three marks' distance on; the calibration ends then, stopped and
+// saying why, rather than waiting for its bound with the mount still.
+TEST_F(HomingOnSimulatedDrives, ACalibrationThatFindsNoMarksEndsWhenTheSearchGivesUp) {
+    connectResumed();
+    const std::uint64_t calibration = runner->PerformAbsoluteCalibration();
+    ASSERT_TRUE(serveUntil([&] { return runner->MoveEndOf(calibration).Ended(); }, std::chrono::seconds(30)))
+        << "status " << static_cast<int>(runner->GlobalStatus.load());
+    const TMoveEnd end = runner->MoveEndOf(calibration);
+    EXPECT_EQ(end.Reason, TMoveEndReason::Stopped);
+    EXPECT_NE(end.Text.find("Marques de référence non trouvées"), std::string::npos) << end.Text;
+    EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+    EXPECT_TRUE(serveUntil([&] { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }));
+    EXPECT_TRUE(serveUntil([&] { return count("OnStopSideralTrack") == 1; }));
+    runner->Disconnect();
+}
+
 }  // namespace
 }  // namespace zarvik::test

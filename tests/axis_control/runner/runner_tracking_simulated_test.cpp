@@ -112,6 +112,13 @@ TEST_F(TrackingOnSimulatedDrives, AltazTrackingNearTheZenithStaysWithinTheTracki
     EXPECT_LE(fastest, TAxisThreadRunner::kMaxTrackingRateArcsecPerSec + 1.0);
     EXPECT_GT(std::fabs(sim1.axisState(0).velocity) * asecPerCount, 100.0);  // still following
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    // The hand lets go of an axis there: with the azimuth at the bound (its
+    // drive word rounding a hair above it), the mount goes back to tracking.
+    runner->MoveAxis2_Speed(true, -300.0);
+    serveUntil([] { return false; }, std::chrono::milliseconds(200));
+    runner->MoveAxis2_Speed(false, 0.0);
+    EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }, std::chrono::seconds(5)))
+        << "status " << static_cast<int>(runner->GlobalStatus.load());
     runner->Disconnect();
 }
 
