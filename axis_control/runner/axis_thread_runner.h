@@ -706,8 +706,9 @@ private:
     void SetMoveBound(double Seconds);
     // The move under way has passed its bound: ended as timed out, both axes
     // stopped, the user told (end-of-move watcher).
-    void EndHomingWithoutMarks(TGlobalStatus Moving);
     void EndMoveTimedOut(TGlobalStatus Moving);
+    // A homing whose marks were not found: ended as stopped, as above.
+    void EndHomingWithoutMarks(TGlobalStatus Moving);
 
     // ---- Satellite pass loop (runner_satellite_loop.cpp) ----
     void SatelliteTick(THiResTimer& Sender);
