@@ -141,6 +141,7 @@ void TAxisThreadRunner::RunStartupScheme(bool& UnparkPerformed) {
     facts.WasParked = FParkInfos.WasParked;
     facts.AbsoluteEncoders = general.IsAbsoluteEnc;
     facts.Accelerometers = AccelerometerBoxUsed(general);
+    facts.AltAzMount = IsAltAzMount();
     if (general.AbsAccelePosParams.Enabled && !facts.Accelerometers)
         RunnerLogWarning("- Init - Monture altazimutale : le boîtier des accéléromètres est ignoré");
     facts.BothPhased = Faxis_1.load()->hasPhasing_be_Established() && Faxis_2.load()->hasPhasing_be_Established();
@@ -175,8 +176,14 @@ void TAxisThreadRunner::RunStartupScheme(bool& UnparkPerformed) {
         case TStartupRun::InvalidConfiguration:
             RunnerLog("- Init - **** Démarrage avec conditions inconnues ****");
             RunnerLog("Pas démarré, problème de configuration !");
-            throw std::runtime_error(QT_TRANSLATE_NOOP(
-                "zarvik::TAxisThreadRunner", "Erreur, ne peut démarrer, la configuration de démarrage est invalide !"));
+        {
+            // Said with what to change, naming the setting.
+            const char* invalid = QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                                    "Erreur, ne peut démarrer, la configuration de démarrage est invalide !");
+            const char* hint = StartupRefusalHint(facts);
+            throw platform::ETold({std::string(invalid) + "\n" + hint,
+                                   platform::uiText(kRunnerTexts, invalid) + "\n" + platform::uiText(kRunnerTexts, hint)});
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "axis_control/runner/startup_choice.h"
 
+#include "platform/ui_text.h"
+
 namespace zarvik {
 
 TStartupRun ChooseStartup(const TStartupFacts& f) {
@@ -40,6 +42,40 @@ std::string StartupRunName(TStartupRun Run) {
         case TStartupRun::InvalidConfiguration: return "configuration invalide";
     }
     return "?";
+}
+
+const char* StartupRefusalHint(const TStartupFacts& f) {
+    switch (f.Scheme) {
+        case Use_Acceleros:
+            if (f.AltAzMount)
+                return QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                         "Une monture altazimutale ne peut démarrer avec le module de positionnement "
+                                         "absolu : choisissez un autre mode dans Configuration > « Mode de démarrage "
+                                         "de la monture ».");
+            if (!f.Accelerometers)
+                return QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                         "Le démarrage avec le module de positionnement absolu demande ce module, qui "
+                                         "n'est pas activé : activez-le, ou choisissez un autre mode dans "
+                                         "Configuration > « Mode de démarrage de la monture ».");
+            break;
+        case Use_Absolute:
+            if (!f.AbsoluteEncoders)
+                return QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                         "Le démarrage sur les codeurs absolus demande des codeurs absolus, que la "
+                                         "configuration de la monture n'a pas : choisissez un autre mode dans "
+                                         "Configuration > « Mode de démarrage de la monture ».");
+            break;
+        case Unknow_startup:
+            return QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                     "Aucun mode de démarrage n'est choisi : choisissez-en un dans Configuration > "
+                                     "« Mode de démarrage de la monture ».");
+        default:
+            break;
+    }
+    return QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                             "Les variateurs ont perdu leur phasing et la monture n'était pas parkée : choisissez "
+                             "« Executer un \"phasing\" des axes » dans Configuration > « Mode de démarrage de la "
+                             "monture ».");
 }
 
 }  // namespace zarvik

@@ -27,6 +27,7 @@ struct TStartupFacts {
     bool BothPhased = false;                       // both drives hold the phasing-done marker
     bool AbsoluteEncoders = false;                 // the axes carry absolute rings
     bool Accelerometers = false;                   // the accelerometer box is used
+    bool AltAzMount = false;                       // an alt-azimuth mount (the box serves equatorial ones only)
 };
 
 // The first rule that holds, in the fixed order of the rules.
@@ -36,5 +37,9 @@ TStartupRun ChooseStartup(const TStartupFacts& Facts);
 TResetType ResetPolicyFor(TstartupMountScheme Scheme);
 
 std::string StartupRunName(TStartupRun Run);
+
+// When no start-up applies: what to change, naming the setting (a marked
+// French text of the command thread's context).
+const char* StartupRefusalHint(const TStartupFacts& Facts);
 
 }  // namespace zarvik

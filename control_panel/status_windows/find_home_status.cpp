@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QGuiApplication>
 
 #include "foundations/astro/angle_texts.h"
@@ -73,15 +75,41 @@ std::string FindHomeClipboardText(const TFindHomeTexts& t) {
     return out;
 }
 
+const char* FindHomeEndText(TMoveEndReason Reason, bool MarksFound) {
+    switch (Reason) {
+        case TMoveEndReason::None: return "";
+        case TMoveEndReason::Reached: return QT_TRANSLATE_NOOP("zarvik::TFormFindHome", "Terminé !");
+        case TMoveEndReason::Stopped:
+            return MarksFound ? QT_TRANSLATE_NOOP("zarvik::TFormFindHome", "Recherche arrêtée")
+                              : QT_TRANSLATE_NOOP("zarvik::TFormFindHome",
+                                                  "Recherche arrêtée avant d'avoir trouvé les marques");
+        case TMoveEndReason::Refused: return QT_TRANSLATE_NOOP("zarvik::TFormFindHome", "Recherche refusée");
+        case TMoveEndReason::TimedOut:
+            return QT_TRANSLATE_NOOP("zarvik::TFormFindHome", "Recherche non terminée dans le temps prévu");
+        case TMoveEndReason::MountLost:
+            return QT_TRANSLATE_NOOP("zarvik::TFormFindHome", "Recherche interrompue, monture perdue");
+    }
+    return "";
+}
+
 TFormFindHome::TFormFindHome(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("TFormFindHome"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("\"Trouver la position\"..."));
-    auto* grid = new QGridLayout(this);
-    // The window opens on its header alone: the rows are cut off below it.
-    grid->setSizeConstraint(QLayout::SetNoConstraint);
-    grid->setAlignment(Qt::AlignTop);
-    grid->setContentsMargins(6, 4, 6, 4);
+    // The window opens on its header alone; ">>" shows the rows below it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
+    outer->setAlignment(Qt::AlignTop);
+    outer->setContentsMargins(6, 4, 6, 4);
+    outer->setSpacing(2);
+    auto* header = new QHBoxLayout;
+    outer->addLayout(header);
+    Details = new QWidget(this);
+    Details->setObjectName(QStringLiteral("Details"));
+    outer->addWidget(Details);
+    Details->hide();
+    auto* grid = new QGridLayout(Details);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(2);
     LabelTemp = new QLabel(tr("Mouvement en cours .... "), this);
     LabelTemp->setObjectName(QStringLiteral("LabelTemp"));
@@ -91,13 +119,13 @@ TFormFindHome::TFormFindHome(QWidget* parent) : QWidget(parent, Qt::Tool) {
     ProgressBar->setTextVisible(false);
     ButtonMore = new QPushButton(QStringLiteral(">>"), this);
     ButtonMore->setObjectName(QStringLiteral("ButtonMore"));
-    ButtonCopy = new QPushButton(tr("Copier"), this);
+    ButtonCopy = new QPushButton(tr("Copier"), Details);
     ButtonCopy->setObjectName(QStringLiteral("ButtonCopy"));
-    grid->addWidget(LabelTemp, 0, 0);
-    grid->addWidget(ProgressBar, 0, 1, 1, 2);
-    grid->addWidget(ButtonMore, 0, 3);
-    grid->addWidget(new QLabel(tr("Axe ALPHA"), this), 1, 1);
-    grid->addWidget(new QLabel(tr("Axe DELTA"), this), 1, 3);
+    header->addWidget(LabelTemp);
+    header->addWidget(ProgressBar, 1);
+    header->addWidget(ButtonMore);
+    grid->addWidget(new QLabel(tr("Axe ALPHA"), Details), 1, 1);
+    grid->addWidget(new QLabel(tr("Axe DELTA"), Details), 1, 3);
     const char* const rows1[kFindHomeRows] = {
         QT_TR_NOOP(" Position marque 1"), QT_TR_NOOP(" Position marque 2"), QT_TR_NOOP(" Ecart de marques"),
         QT_TR_NOOP(" Secteur"), QT_TR_NOOP(" Position courante"), QT_TR_NOOP(" Position courante abs."),
@@ -109,17 +137,17 @@ TFormFindHome::TFormFindHome(QWidget* parent) : QWidget(parent, Qt::Tool) {
         QT_TR_NOOP(" Ecart/reference"), QT_TR_NOOP(" Reference abs. codeur"), QT_TR_NOOP(" Reference DEC"),
         QT_TR_NOOP(" Nouvelle pos. (Delta)"), QT_TR_NOOP(" Nouvelle pos. (Delta)"), QT_TR_NOOP(" Indice")};
     auto value = [this](const QString& name) {
-        auto* l = new QLabel(QStringLiteral("?"), this);
+        auto* l = new QLabel(QStringLiteral("?"), Details);
         l->setObjectName(name);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         l->setMinimumWidth(110);
         return l;
     };
     for (int r = 0; r < kFindHomeRows; ++r) {
-        grid->addWidget(new QLabel(tr(rows1[r]), this), r + 2, 0);
+        grid->addWidget(new QLabel(tr(rows1[r]), Details), r + 2, 0);
         Values1[r] = value(QStringLiteral("Value1_%1").arg(r));
         grid->addWidget(Values1[r], r + 2, 1);
-        grid->addWidget(new QLabel(tr(rows2[r]), this), r + 2, 2);
+        grid->addWidget(new QLabel(tr(rows2[r]), Details), r + 2, 2);
         Values2[r] = value(QStringLiteral("Value2_%1").arg(r));
         grid->addWidget(Values2[r], r + 2, 3);
     }
@@ -131,12 +159,29 @@ TFormFindHome::TFormFindHome(QWidget* parent) : QWidget(parent, Qt::Tool) {
     connect(ButtonMore, &QPushButton::clicked, this, &TFormFindHome::ButtonMoreClick);
     connect(ButtonCopy, &QPushButton::clicked, this, &TFormFindHome::ButtonCopyClick);
     // As wide as the rows' captions and values need, in either language.
-    resize(std::max(420, grid->sizeHint().width()), 53);
+    resize(std::max(420, grid->sizeHint().width() + 12), 53);
 }
 
 void TFormFindHome::ButtonMoreClick() {
-    resize(width(), std::max(318, layout()->sizeHint().height()));
+    Details->show();
     ButtonMore->hide();
+    resize(width(), std::max(318, layout()->sizeHint().height()));
+}
+
+bool TFormFindHome::ShowHomingEnd(bool MarksFound) {
+    if (!AxisThreadRunner.LastMoveEnd || !AxisThreadRunner.MoveEndOf) return false;
+    if (homingId_ == 0) {
+        // The window opens at the start of its find-home: the last move then.
+        const TMoveEnd last = AxisThreadRunner.LastMoveEnd();
+        if (last.Order != Order_FindHome && last.Order != Order_CalibAbs) return false;
+        homingId_ = last.MoveId;
+    }
+    const TMoveEnd end = AxisThreadRunner.MoveEndOf(homingId_);
+    if (end.MoveId == 0 || !end.Ended()) return false;
+    LabelTemp->setText(tr(FindHomeEndText(end.Reason, MarksFound)));
+    ProgressBar->hide();
+    TimerUpdate->stop();
+    return true;
 }
 
 void TFormFindHome::ButtonCopyClick() {
@@ -162,7 +207,7 @@ void TFormFindHome::TimerUpdateTimer() {
                                                                                 : QString::fromStdString(first));
             Values2[static_cast<std::size_t>(r)]->setText(QString::fromStdString(t.Axis2[static_cast<std::size_t>(r)]));
         }
-        if (t.Complete) {
+        if (!ShowHomingEnd(t.Complete) && t.Complete) {
             LabelTemp->setText(tr("Terminé !"));
             ProgressBar->hide();
         }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "control_panel/status_windows/mount_access.h"
@@ -42,10 +43,21 @@ public:
     void ButtonCopyClick();
 
     std::array<QLabel*, kFindHomeRows> Values1{}, Values2{};
+    // The rows under the header, shown by ">>".
+    QWidget* Details;
     QProgressBar* ProgressBar;
     QLabel* LabelTemp;
     QPushButton *ButtonMore, *ButtonCopy;
     QTimer* TimerUpdate;
+
+private:
+    // Says how the homing ended, once it has: true then.
+    bool ShowHomingEnd(bool MarksFound);
+    std::uint64_t homingId_ = 0;  // the find-home this window follows, once seen
 };
+
+// What the window says of a homing that ended (marked French, translated by
+// the window): "" while it is under way.
+const char* FindHomeEndText(TMoveEndReason Reason, bool MarksFound);
 
 }  // namespace zarvik

@@ -19,6 +19,8 @@ TMountAccess RunnerAccess(const std::unique_ptr<TAxisThreadRunner>* Field) {
     };
     a.MoveTo = [runner](double ra, double dec) { runner().MoveTo(ra, dec); };
     a.GetFindHomeInfos = [runner](TAbsMark_FindHome& i) { runner().GetFindHomeInfos(i); };
+    a.LastMoveEnd = [runner] { return runner().LastMoveEnd(); };
+    a.MoveEndOf = [runner](std::uint64_t id) { return runner().MoveEndOf(id); };
     a.RetrieveInfosAbsPos = [runner](TParamOutAcceleroAbsPos& o) { runner().RetrieveInfosAbsPos(o); };
     a.SetReferenceAstro_Infos = [runner](const TReferenceAstro_Pos& r, bool force) {
         runner().SetReferenceAstro_Infos(r, force);

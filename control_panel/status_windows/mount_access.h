@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "axis_control/accelerometer/compute_accelerometer.h"
+#include "axis_control/runner/move_end.h"
 #include "foundations/records/drive_records.h"
 #include "foundations/records/mount_records.h"
 
@@ -30,6 +31,9 @@ struct TMountAccess {
     std::function<void(double&, double&, double&, double&)> GetDestinations;
     std::function<void(double RA_app, double Dec_App)> MoveTo;
     std::function<void(TAbsMark_FindHome&)> GetFindHomeInfos;
+    // The last move begun, and a move by its id (MoveId 0 once forgotten).
+    std::function<TMoveEnd()> LastMoveEnd;
+    std::function<TMoveEnd(std::uint64_t)> MoveEndOf;
     std::function<void(TParamOutAcceleroAbsPos&)> RetrieveInfosAbsPos;
     std::function<void(const TReferenceAstro_Pos&, bool ForceUpdatePier)> SetReferenceAstro_Infos;
     std::function<void(bool)> SetRefracSpeed, SetPOMSpeed, SetPOMposition, SetPidAltaz;

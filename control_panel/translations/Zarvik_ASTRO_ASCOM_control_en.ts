@@ -519,6 +519,26 @@
         <source>Marques de référence non trouvées : les deux axes sont arrêtés !</source>
         <translation>Reference marks not found: both axes are stopped!</translation>
     </message>
+    <message>
+        <source>Une monture altazimutale ne peut démarrer avec le module de positionnement absolu : choisissez un autre mode dans Configuration &gt; « Mode de démarrage de la monture ».</source>
+        <translation>An alt-azimuth mount cannot start with the absolute positioning module: choose another mode in Configuration &gt; &quot;Mount start-up mode&quot;.</translation>
+    </message>
+    <message>
+        <source>Le démarrage avec le module de positionnement absolu demande ce module, qui n&apos;est pas activé : activez-le, ou choisissez un autre mode dans Configuration &gt; « Mode de démarrage de la monture ».</source>
+        <translation>Starting with the absolute positioning module needs that module, which is not enabled: enable it, or choose another mode in Configuration &gt; &quot;Mount start-up mode&quot;.</translation>
+    </message>
+    <message>
+        <source>Le démarrage sur les codeurs absolus demande des codeurs absolus, que la configuration de la monture n&apos;a pas : choisissez un autre mode dans Configuration &gt; « Mode de démarrage de la monture ».</source>
+        <translation>Starting on the absolute encoders needs absolute encoders, which the mount&apos;s settings do not have: choose another mode in Configuration &gt; &quot;Mount start-up mode&quot;.</translation>
+    </message>
+    <message>
+        <source>Aucun mode de démarrage n&apos;est choisi : choisissez-en un dans Configuration &gt; « Mode de démarrage de la monture ».</source>
+        <translation>No start-up mode is chosen: choose one in Configuration &gt; &quot;Mount start-up mode&quot;.</translation>
+    </message>
+    <message>
+        <source>Les variateurs ont perdu leur phasing et la monture n&apos;était pas parkée : choisissez « Executer un &quot;phasing&quot; des axes » dans Configuration &gt; « Mode de démarrage de la monture ».</source>
+        <translation>The drives have lost their phasing and the mount was not parked: choose &apos;Perform a &quot;phasing&quot; of the axes&apos; in Configuration &gt; &quot;Mount start-up mode&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TDLGFormWaitSatellite</name>
@@ -1627,6 +1647,26 @@
         <source>Inconnue</source>
         <translation>Unknown</translation>
     </message>
+    <message>
+        <source>Recherche arrêtée</source>
+        <translation>Search stopped</translation>
+    </message>
+    <message>
+        <source>Recherche arrêtée avant d&apos;avoir trouvé les marques</source>
+        <translation>Search stopped before the marks were found</translation>
+    </message>
+    <message>
+        <source>Recherche refusée</source>
+        <translation>Search refused</translation>
+    </message>
+    <message>
+        <source>Recherche non terminée dans le temps prévu</source>
+        <translation>Search not finished in the time allowed</translation>
+    </message>
+    <message>
+        <source>Recherche interrompue, monture perdue</source>
+        <translation>Search interrupted, mount lost</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TFormIPchanger</name>
@@ -2709,6 +2749,10 @@
     <message>
         <source>Erreur de construction de trajectoire : </source>
         <translation>Trajectory build error: </translation>
+    </message>
+    <message>
+        <source>Aucun catalogue compilé pour l&apos;instant</source>
+        <translation>No catalogue compiled yet</translation>
     </message>
 </context>
 <context>

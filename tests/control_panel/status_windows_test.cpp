@@ -67,6 +67,8 @@ protected:
             if (!present) throw std::runtime_error("gone");
             f = findHome;
         };
+        a.LastMoveEnd = [this] { return lastMove; };
+        a.MoveEndOf = [this](std::uint64_t id) { return id == lastMove.MoveId ? lastMove : TMoveEnd{}; };
         a.RetrieveInfosAbsPos = [this](TParamOutAcceleroAbsPos& o) {
             if (absPosThrows) throw std::runtime_error("boîte muette");
             if (absPosData) o = absPos;
@@ -95,6 +97,7 @@ protected:
     Tinfos_Astro_Positionner astro;
     TAxisInfosData axis1, axis2;
     TAbsMark_FindHome findHome;
+    TMoveEnd lastMove{7, Order_FindHome, TMoveEndReason::None, {}, false};
     TParamOutAcceleroAbsPos absPos;
     bool absPosData = true, absPosThrows = false;
     std::vector<TReferenceAstro_Pos> references;
@@ -173,6 +176,73 @@ TEST_F(StatusWindowsTest, FindHomeClosesWhenTheCommandThreadIsGoneAndMoreShowsTh
     QTest::qWait(1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+}
+
+// The window opens on its header alone, readable: the rows wait behind ">>".
+TEST_F(StatusWindowsTest, FindHomeOpensOnItsHeaderAloneAndMoreShowsTheRowsWhole) {
+    TFormFindHome w;
+    w.AxisThreadRunner = fakeMount();
+    w.show();
+    w.resize(w.width(), 53);
+    QTest::qWait(1);
+    EXPECT_TRUE(w.LabelTemp->isVisible());
+    EXPECT_GE(w.LabelTemp->height(), w.LabelTemp->sizeHint().height());
+    EXPECT_GE(w.ButtonMore->height(), w.ButtonMore->sizeHint().height());
+    EXPECT_LE(w.ButtonMore->geometry().bottom(), w.height());
+    for (QLabel* v : w.Values1) EXPECT_FALSE(v->isVisible());
+    EXPECT_FALSE(w.ButtonCopy->isVisible());
+    w.ButtonMore->click();
+    QTest::qWait(1);
+    for (QLabel* v : w.Values2) {
+        EXPECT_TRUE(v->isVisible());
+        EXPECT_GE(v->height(), v->sizeHint().height());
+    }
+    EXPECT_TRUE(w.ButtonCopy->isVisible());
+    EXPECT_LE(w.ButtonCopy->mapTo(&w, QPoint(0, w.ButtonCopy->height())).y(), w.height());
+}
+
+// The window says how its homing ended, and stops its running bar then.
+TEST_F(StatusWindowsTest, FindHomeSaysHowItsHomingEnded) {
+    const struct {
+        TMoveEndReason reason;
+        bool marksFound;
+        const char* says;
+    } cases[] = {
+        {TMoveEndReason::Reached, true, "Terminé !"},
+        {TMoveEndReason::Stopped, false, "Recherche arrêtée avant d'avoir trouvé les marques"},
+        {TMoveEndReason::Stopped, true, "Recherche arrêtée"},
+        {TMoveEndReason::TimedOut, false, "Recherche non terminée dans le temps prévu"},
+        {TMoveEndReason::MountLost, false, "Recherche interrompue, monture perdue"},
+        {TMoveEndReason::Refused, false, "Recherche refusée"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        TFormFindHome w;
+        w.AxisThreadRunner = fakeMount();
+        findHome = {};
+        lastMove.Reason = TMoveEndReason::None;
+        w.TimerUpdate->start();
+        w.TimerUpdateTimer();
+        EXPECT_EQ(w.LabelTemp->text(), QStringLiteral("Mouvement en cours .... "));
+        EXPECT_FALSE(w.ProgressBar->isHidden());
+        if (c.marksFound) {
+            findHome.Axe1.SecPos = V(1);
+            findHome.Axe2.SecPos = V(2);
+        }
+        lastMove.Reason = c.reason;
+        // A newer move begun since (a slew taken after the homing) does not
+        // hide the homing's own end.
+        const TMoveEnd homing = lastMove;
+        lastMove = TMoveEnd{8, Order_Slew, TMoveEndReason::None, {}, false};
+        auto access = fakeMount();
+        access.MoveEndOf = [homing](std::uint64_t id) { return id == homing.MoveId ? homing : TMoveEnd{}; };
+        w.AxisThreadRunner = access;
+        w.TimerUpdateTimer();
+        EXPECT_EQ(w.LabelTemp->text(), QString::fromUtf8(c.says));
+        EXPECT_TRUE(w.ProgressBar->isHidden());
+        EXPECT_FALSE(w.TimerUpdate->isActive());
+        lastMove = TMoveEnd{7, Order_FindHome, TMoveEndReason::None, {}, false};
+    }
 }
 
 // ---- Accelerometer attitude ----

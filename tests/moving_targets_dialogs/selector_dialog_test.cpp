@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "entry_controls/number_edit.h"
@@ -288,6 +289,64 @@ TEST_F(SelectorDialog, ErrorsOfTheCommands) {
     EXPECT_EQ(prompt_.messages()[1], "Aucun passage de satellite selectionné !");
     EXPECT_EQ(form_->result(), TFormSatelliteSelector::kCloseResult);
     EXPECT_TRUE(form_->SatelliteStr.empty());
+}
+
+// Before any catalogue is compiled the selector opens on its empty list and
+// says so once in the dialog, without an error box.
+TEST_F(SelectorDialog, WithoutACompiledCatalogueTheEmptyListSaysSo) {
+    form_.reset();
+    std::filesystem::remove(CompiledStorePath());
+    form_ = std::make_unique<TFormSatelliteSelector>();
+    PrepareSatelliteSelector(*form_, Request());
+    form_->show();
+    EXPECT_TRUE(prompt_.messages().empty());
+    EXPECT_EQ(form_->ListBoxTLE->count(), 0);
+    EXPECT_EQ(form_->LabelnbSat->text(), QStringLiteral("Aucun catalogue compilé pour l'instant"));
+    EXPECT_FALSE(form_->EditSearchSatos->isEnabled());
+    // A damaged store is still an error to tell.
+    form_.reset();
+    {
+        std::ofstream(CompiledStorePath(), std::ios::binary) << "damaged";
+    }
+    form_ = std::make_unique<TFormSatelliteSelector>();
+    EXPECT_EQ(prompt_.messages().size(), 1u);
+}
+
+// A satellite taken from a file is the one the search settings act on: a new
+// window or "Effectuer les calculs" searches its passes again, and the list's
+// header names the window chosen.
+TEST_F(SelectorDialog, ASatelliteFromAFileIsTheOneSearchedAgain) {
+    const std::filesystem::path file = std::filesystem::path(SatellitePassesFolder()) / "iss_from_file.txt";
+    {
+        std::ofstream out(file);
+        out << "ISS (ZARYA)\n"
+            << "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
+            << "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n";
+    }
+    form_->ChooseFile = [&](const QString&) { return QString::fromStdString(file.string()); };
+    QTest::mouseClick(form_->ButtonTLEFile, Qt::LeftButton);
+    ASSERT_TRUE(prompt_.messages().empty()) << prompt_.messages().front();
+    EXPECT_EQ(form_->StaticTextSatosSelected->text(), QStringLiteral("ISS (ZARYA)"));
+    const std::size_t inTwelveHours = form_->Passages().size();
+    EXPECT_GT(inTwelveHours, 0u);
+
+    form_->ComboBoxTime->setCurrentIndex(6);  // "7 J"
+    EXPECT_TRUE(prompt_.messages().empty()) << prompt_.messages().front();
+    EXPECT_EQ(form_->LabelPassages->text(), QStringLiteral("Passages visibles sur 7 J"));
+    EXPECT_GT(form_->Passages().size(), inTwelveHours);
+    EXPECT_EQ(form_->StaticTextSatosSelected->text(), QStringLiteral("ISS (ZARYA)"));
+
+    QTest::mouseClick(form_->ButtonComputePassages, Qt::LeftButton);
+    EXPECT_TRUE(prompt_.messages().empty()) << prompt_.messages().front();
+    EXPECT_GT(form_->Passages().size(), inTwelveHours);
+
+    // A line of the list chosen afterwards is the one searched from then on.
+    form_->ListBoxTLE->setEnabled(true);
+    ClickListLine(QStringLiteral("POLAR"));
+    EXPECT_EQ(form_->StaticTextSatosSelected->text(), QStringLiteral("POLAR TEST [25338]"));
+    form_->ComboBoxTime->setCurrentIndex(0);
+    EXPECT_EQ(form_->LabelPassages->text(), QStringLiteral("Passages visibles sur 6 h"));
+    EXPECT_EQ(form_->StaticTextSatosSelected->text(), QStringLiteral("POLAR TEST [25338]"));
 }
 
 TEST_F(SelectorDialog, PointingModelOptionKeepsTheDialogOpen) {

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string_view>
 
 #include "entry_controls/number_edit.h"
@@ -388,7 +389,14 @@ void TFormSatelliteSelector::BuildControls() {
     connect(ButtonCompileTLE, &QPushButton::clicked, this, [this] { ButtonCompileTLEClick(); });
     connect(ButtonTLEFile, &QPushButton::clicked, this, [this] { ButtonTLEFileClick(); });
     connect(ButtonComputePassages, &QPushButton::clicked, this, [this] { ButtonComputePassagesClick(); });
-    connect(ComboBoxTime, &QComboBox::currentIndexChanged, this, [this](int) { ButtonComputePassagesClick(); });
+    connect(ComboBoxTime, &QComboBox::currentIndexChanged, this, [this](int) {
+        // A window chosen before any satellite only renames the list.
+        const int row = ListBoxTLE->currentRow();
+        if (haveSatellite_ || (row >= 0 && row < static_cast<int>(FElemSatos.size())))
+            ButtonComputePassagesClick();
+        else
+            LabelPassages->setText(tr("Passages visibles sur %1").arg(ComboBoxTime->currentText()));
+    });
     connect(ListView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) { ListViewDblClick(); });
     connect(ListView, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem*, int) { ListViewDblClick(); });
@@ -415,6 +423,13 @@ void TFormSatelliteSelector::SetParamsForm(double Latitude, double Longitude, do
 
 void TFormSatelliteSelector::LoadSatelliteList() {
     TElemSatA records;
+    // No catalogue compiled yet is the first state of every installation, not
+    // an error: the empty list says so.
+    if (!std::filesystem::exists(CompiledStorePath())) {
+        ListBoxTLE->clear();
+        LabelnbSat->setText(tr("Aucun catalogue compilé pour l'instant"));
+        return;
+    }
     if (!LoadCompiledSatellites(records)) return;
     FElemSatos = std::move(records);
     ListBoxTLE->clear();
@@ -450,6 +465,7 @@ void TFormSatelliteSelector::ChooseListLine(int row) {
     OutNameSat = text;
     SelSatos = e;
     haveSatellite_ = true;
+    fromFile_ = false;
     MemoSatPos->clear();
     RedrawChart();
     SearchPasses();
@@ -462,6 +478,15 @@ void TFormSatelliteSelector::ListBoxTLEClick() {
 }
 
 void TFormSatelliteSelector::ButtonComputePassagesClick() {
+    LabelPassages->setText(tr("Passages visibles sur %1").arg(ComboBoxTime->currentText()));
+    // The satellite taken from a file stays the one searched until a line of
+    // the list is chosen.
+    if (fromFile_ && haveSatellite_) {
+        MemoSatPos->clear();
+        RedrawChart();
+        SearchPasses();
+        return;
+    }
     const int row = ListBoxTLE->currentRow();
     if (row < 0 || row >= static_cast<int>(FElemSatos.size())) {
         ErrorMessageBox(tr("Aucun satellite n'est selectionné !").toStdString());
@@ -634,6 +659,7 @@ void TFormSatelliteSelector::ButtonTLEFileClick() {
         StaticTextSatosSelected->setText(Q(loaded.SelectedText));
         SelSatos = loaded.Elements;
         haveSatellite_ = true;
+        fromFile_ = true;
         MemoSatPos->clear();
         RedrawChart();
         SearchPasses();

@@ -138,6 +138,8 @@ private:
     TElemSatA FElemSatos;
     TElemSat SelSatos;
     bool haveSatellite_ = false;
+    // The satellite searched was taken from a file, not from the list.
+    bool fromFile_ = false;
     TMountType FMountType = Equatorial_ForkMount;
     TSatelliteSite site_;
     TAPassageSat FPassages;

@@ -229,6 +229,27 @@ TEST_F(RunnerOnFakes, StartsThatCannotRunAreRefusedWithTheirText) {
     }
 }
 
+// The demo's box start-up kept after the mount was changed to alt-azimuth:
+// refused, naming the setting to change, in the interface language too.
+TEST_F(RunnerOnFakes, AStartUpTheMountCannotUseNamesTheSettingToChange) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Altaz_Mount;
+        GeneralParameters.startupMount = Use_Acceleros;
+        GeneralParameters.AbsAccelePosParams.Enabled = true;
+    }
+    makeRunner(factory());
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(ended());
+    const std::string error = runner->ErrorMessage();
+    EXPECT_NE(error.find("la configuration de démarrage est invalide"), std::string::npos) << error;
+    EXPECT_NE(error.find("Une monture altazimutale ne peut démarrer avec le module de positionnement absolu"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("Configuration > « Mode de démarrage de la monture »"), std::string::npos) << error;
+    EXPECT_EQ(eventList().back(), "OnDisConnectError");
+}
+
 TEST_F(RunnerOnFakes, OnlyTheLastUserOrderPostedBeforeTheLoopIsTaken) {
     makeRunner(factory());
     runner->MoveTo(1.0, 0.5);

@@ -1,6 +1,8 @@
 // The start-up the command thread runs, rule by rule, and the reset policy.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "axis_control/runner/startup_choice.h"
 
 namespace zarvik::test {
@@ -59,6 +61,31 @@ TEST(StartupChoice, FirstRuleThatHoldsWins) {
          R::InvalidConfiguration},
     };
     for (const auto& c : cases) EXPECT_EQ(ChooseStartup(c.facts), c.expected) << c.what;
+}
+
+// A refused start-up names the setting to change and what fits this mount.
+TEST(StartupChoice, ARefusalSaysWhatToChoose) {
+    TStartupFacts altaz = F(Use_Acceleros, false, false, true, false, false);
+    altaz.AltAzMount = true;
+    const struct {
+        const char* what;
+        TStartupFacts facts;
+        const char* says;
+    } cases[] = {
+        {"box scheme on an alt-azimuth mount", altaz, "Une monture altazimutale ne peut démarrer avec le module"},
+        {"box scheme, box off", F(Use_Acceleros, false, false, true, false, false), "qui n'est pas activé"},
+        {"absolute scheme without rings", F(Use_Absolute, true, false, true, false, false),
+         "demande des codeurs absolus"},
+        {"no scheme", F(Unknow_startup, false, false, true, false, false), "Aucun mode de démarrage n'est choisi"},
+        {"phasing lost, not parked", F(Use_Unpark, false, false, false, false, false),
+         "choisissez « Executer un \"phasing\" des axes »"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(ChooseStartup(c.facts), R::InvalidConfiguration) << c.what;
+        const std::string hint = StartupRefusalHint(c.facts);
+        EXPECT_NE(hint.find(c.says), std::string::npos) << c.what << ": " << hint;
+        EXPECT_NE(hint.find("Configuration > « Mode de démarrage de la monture »"), std::string::npos) << c.what;
+    }
 }
 
 TEST(StartupChoice, ResetPolicyOfEachScheme) {
