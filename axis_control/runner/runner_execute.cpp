@@ -181,8 +181,8 @@ void TAxisThreadRunner::RunStartupScheme(bool& UnparkPerformed) {
             const char* invalid = QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
                                                     "Erreur, ne peut démarrer, la configuration de démarrage est invalide !");
             const char* hint = StartupRefusalHint(facts);
-            throw platform::ETold({std::string(invalid) + "\n" + hint,
-                                   platform::uiText(kRunnerTexts, invalid) + "\n" + platform::uiText(kRunnerTexts, hint)});
+            throw platform::ETold({std::string(invalid) + '\n' + hint,
+                                   platform::uiText(kRunnerTexts, invalid) + '\n' + platform::uiText(kRunnerTexts, hint)});
         }
     }
 }

@@ -236,8 +236,8 @@ TEST_F(RunnerOnFakes, AStartUpTheMountCannotUseNamesTheSettingToChange) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MounType = Altaz_Mount;
         GeneralParameters.startupMount = Use_Acceleros;
-        GeneralParameters.AbsAccelePosParams.Enabled = true;
     }
+    param.GenParam.MounType = Altaz_Mount;
     makeRunner(factory());
     ASSERT_TRUE(connect());
     ASSERT_TRUE(ended());
