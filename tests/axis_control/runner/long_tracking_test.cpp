@@ -80,6 +80,9 @@ TEST_P(LongTracking, PointingErrorStaysWithinThirtyArcsecondsForTenMinutes) {
         GeneralParameters.Enable_ElvChk = false;
         GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
         GeneralParameters.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
+        // The alt-azimuth correction with the gains the settings ship with.
+        GeneralParameters.AltazTrackSetup.AZ_PID = {0.75, 0.05, 2.0};
+        GeneralParameters.AltazTrackSetup.ELV_PID = {0.75, 0.05, 2.0};
         param.GenParam = GeneralParameters;
     }
     markPoweredAndPhased();
