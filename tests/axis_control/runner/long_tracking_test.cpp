@@ -1,6 +1,7 @@
 // Tracking held for as long as it is used: every mount type tracks a place
 // for ten minutes of simulated time against two simulated drives whose clock,
-// and the program's UTC clock with them, run twenty times the wall clock. The
+// and the program's UTC clock with them, run ten or twenty times the wall
+// clock. The
 // mount's place is computed here from the drives' encoder counts with ERFA,
 // independently of the command thread, and compared with the place synced on.
 #include <gtest/gtest.h>
@@ -21,8 +22,6 @@
 namespace zarvik::test {
 namespace {
 
-constexpr double kPace = 20.0;             // simulated seconds per wall second
-constexpr int kTickMs = 12;                // some 0.25 s of simulated time, as on Ethernet
 constexpr double kTrackSec = 600.0;        // ten minutes
 constexpr double kBoundArcsec = 30.0;
 constexpr double kJD1899 = 2415018.5;
@@ -34,12 +33,19 @@ struct TLongTrackingCase {
     TMountType Mount;
     TGermanSide Side;  // German mounts
     double HourAngleH;  // of the place, hours (west positive)
+    // Simulated seconds per wall second, and the command thread's tick in
+    // wall milliseconds: some 0.25 s of simulated time, as on Ethernet. The
+    // alt-azimuth correction acts at every tick on the error of the last
+    // status read: a wall-clock jitter of the ticks, multiplied by the pace,
+    // would show as errors of its own, so its clock runs slower.
+    double Pace;
+    int TickMs;
 };
 void PrintTo(const TLongTrackingCase& c, std::ostream* os) { *os << c.Name; }
 
 class LongTracking : public SimulatedDrivesHarness, public ::testing::WithParamInterface<TLongTrackingCase> {
 protected:
-    LongTracking() : LongTracking(std::make_shared<DrivePace>(kPace)) {}
+    LongTracking() : LongTracking(std::make_shared<DrivePace>(GetParam().Pace)) {}
     explicit LongTracking(std::shared_ptr<DrivePace> Pace)
         : SimulatedDrivesHarness(DriveAtPace(Pace), DriveAtPace(Pace)), pace_(std::move(Pace)) {}
 
@@ -88,7 +94,7 @@ TEST_P(LongTracking, PointingErrorStaysWithinThirtyArcsecondsForTenMinutes) {
     markPoweredAndPhased();
     storeLastPosition(2.5, 0.6);
     makeRunner();
-    runner->TimerPeriodOverrideMs = kTickMs;
+    runner->TimerPeriodOverrideMs = c.TickMs;
     ASSERT_TRUE(connect());
     ASSERT_EQ(runner->ErrorMessage(), "");
     ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
@@ -161,7 +167,7 @@ TEST_P(LongTracking, PointingErrorStaysWithinThirtyArcsecondsForTenMinutes) {
             firstBreach = std::to_string(arcsec) + "\" at " + std::to_string(elapsed) + " s";
         return elapsed >= kTrackSec;
     };
-    const auto wall = std::chrono::milliseconds(static_cast<long long>(kTrackSec / kPace * 1000.0 * 3));
+    const auto wall = std::chrono::milliseconds(static_cast<long long>(kTrackSec / c.Pace * 1000.0 * 3));
     ASSERT_TRUE(serveUntil(look, wall)) << "only " << elapsed << " s of tracking";
     EXPECT_EQ(firstBreach, "");
     EXPECT_LT(worst, kBoundArcsec) << "at " << worstAt << " s";
@@ -172,14 +178,14 @@ TEST_P(LongTracking, PointingErrorStaysWithinThirtyArcsecondsForTenMinutes) {
 }
 
 const TLongTrackingCase kLongTrackingCases[] = {
-    {"GermanTubeEastAnHourEast", Equatorial_GermanMount, EastSideOfPier, -1.0},
-    {"GermanTubeWestAnHourEast", Equatorial_GermanMount, WestSideOfPier, -1.0},
-    {"GermanTubeEastAnHourWest", Equatorial_GermanMount, EastSideOfPier, 1.0},
-    {"GermanTubeWestAnHourWest", Equatorial_GermanMount, WestSideOfPier, 1.0},
-    {"ForkAnHourEast", Equatorial_ForkMount, UnknowSideOfPier, -1.0},
-    {"ForkAnHourWest", Equatorial_ForkMount, UnknowSideOfPier, 1.0},
-    {"AltAzAnHourEast", Altaz_Mount, UnknowSideOfPier, -1.0},
-    {"AltAzAnHourWest", Altaz_Mount, UnknowSideOfPier, 1.0},
+    {"GermanTubeEastAnHourEast", Equatorial_GermanMount, EastSideOfPier, -1.0, 20.0, 12},
+    {"GermanTubeWestAnHourEast", Equatorial_GermanMount, WestSideOfPier, -1.0, 20.0, 12},
+    {"GermanTubeEastAnHourWest", Equatorial_GermanMount, EastSideOfPier, 1.0, 20.0, 12},
+    {"GermanTubeWestAnHourWest", Equatorial_GermanMount, WestSideOfPier, 1.0, 20.0, 12},
+    {"ForkAnHourEast", Equatorial_ForkMount, UnknowSideOfPier, -1.0, 20.0, 12},
+    {"ForkAnHourWest", Equatorial_ForkMount, UnknowSideOfPier, 1.0, 20.0, 12},
+    {"AltAzAnHourEast", Altaz_Mount, UnknowSideOfPier, -1.0, 10.0, 25},
+    {"AltAzAnHourWest", Altaz_Mount, UnknowSideOfPier, 1.0, 10.0, 25},
 };
 INSTANTIATE_TEST_SUITE_P(Mounts, LongTracking, ::testing::ValuesIn(kLongTrackingCases),
                          [](const ::testing::TestParamInfo<TLongTrackingCase>& i) { return std::string(i.param.Name); });
