@@ -40,6 +40,11 @@ public:
     double VectAxe1_Arcsec_sec = 0.0, VectAxe2_Arcsec_sec = 0.0;
 };
 
+// What the window is told of the tracking beside its state: the locked
+// alt-azimuth target was lost (and locked again where the mount stood), or an
+// equatorial mount goes on at the last rates computed because the update fails.
+enum class TTrackingNote : std::uint8_t { None, TargetLost, KeptRates };
+
 // The copy of the rate state handed to the window.
 struct TSpeedVariableInfos {
     TSpeedvariable TypeSpeed = Sidereal_Speed;
@@ -49,6 +54,7 @@ struct TSpeedVariableInfos {
     double RA2000 = 0.0, DEC2000 = 0.0;
     double RA_speed = 0.0, DEC_speed = 0.0;
     double VectAxe1_Arcsec_sec = 0.0, VectAxe2_Arcsec_sec = 0.0;
+    TTrackingNote Note = TTrackingNote::None;
 };
 
 // The current UTC time as a TDateTime.

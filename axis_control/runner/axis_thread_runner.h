@@ -171,6 +171,10 @@ public:
     // loop (the text says why), mount lost on a drive fault.
     std::uint64_t PrepareForSatelliteTrack();
     std::uint64_t SatellitePassMoveId() const { return FSatelliteMoveId.load(); }
+    // Why the loop itself ended the pass early, in the interface language
+    // (empty when it did not: the pass ran to its end, or was cancelled,
+    // parked or stopped from outside).
+    std::string SatellitePassEndShown();
     void AbortPrepareForSatelliteTrack();
     void CompletedSatelliteTrack();
     void AbortSatelliteTrack();
@@ -617,6 +621,8 @@ private:
     double FLastGoodRaw1 = 0.0, FLastGoodRaw2 = 0.0;
     bool FHasGoodRates = false;
     std::atomic<bool> FAltazRateHeld{false};  // an alt-azimuth rate at the tracking bound, told once
+    std::atomic<bool> FAltazTargetLostTold{false};  // a lost target, told once until the correction holds again
+    void SetTrackingNote(TTrackingNote Note);
     mutable std::mutex FAccelLock;
 
     // ---- Live tuning, rates, models (runner_tuning.cpp) ----
@@ -723,6 +729,7 @@ private:
                                  const Tinfos_Astro_Positionner& Copy, const TSatelliteSampleInput& In,
                                  const TSatelliteSampleSpeeds& Out, const TLogTracSatellite& L, bool AltAz);
     void EndSatelliteSequence(THiResTimer& Sender);
+    void EndSatellitePassLeft(THiResTimer& Sender);
     // Why the pass must end now (empty: it goes on): the mount or the next
     // sample below the elevation limit, or the error beyond its bound.
     platform::TToldText SatellitePassBreach(const Tinfos_Astro_Positionner& Copy, int Index, double CorrMaxArcmin);

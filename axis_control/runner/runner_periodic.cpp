@@ -106,8 +106,19 @@ void TAxisThreadRunner::PeriodicAltaz() {
                                       T.TargetDEC_app, T.PIDSommeAZ, T.PIDSommeELV, T.PIDPrevErrAZ,
                                       T.PIDPrevErrELV, copy.ErrAZarcsec, copy.ErrELVarcsec, az, elv, T.AZContribs,
                                       T.ELVContribs)) {
+            // The target is lost: it is locked again where the mount stands,
+            // which the operator is told (the errors then read 0 again).
+            const bool told = FAltazTargetLostTold.load();
             SetLockedRA_DEC(copy.Alpha_Apparent, copy.Delta_Apparent);
+            FAltazTargetLostTold = true;
+            SetTrackingNote(TTrackingNote::TargetLost);
+            if (!told)
+                RunnerLogError(RunnerFmt("[TP] Cible perdue (écart azimut %1.1f\", hauteur %1.1f\") : cible "
+                                         "reverrouillée sur la position de la monture",
+                                         copy.ErrAZarcsec, copy.ErrELVarcsec));
             ComputeAltazTrackingSpeeds(copy.Alpha_Apparent, copy.Delta_Apparent, az, elv);
+        } else {
+            FAltazTargetLostTold = false;
         }
     } else {
         AZ_ZeroPID();
@@ -292,10 +303,14 @@ bool TAxisThreadRunner::StoreEquatorialRates(TDateTime Now, const TEquatorialRat
             FHasGoodRates = true;
         }
         haveRates = FHasGoodRates;
+        if (!Rates.Failed || !haveRates)
+            FSpeedVariableInfos.Note = TTrackingNote::None;
+        else
+            FSpeedVariableInfos.Note = TTrackingNote::KeptRates;
     }
     if (Rates.Failed)
         RunnerLogError("[TP] Calcul des vitesses de suivi impossible (" + Rates.Failure +
-                       ") : vitesses précédentes conservées");
+                       (haveRates ? ") : vitesses précédentes conservées" : ") : vitesse sidérale seule"));
     return haveRates;
 }
 

@@ -144,6 +144,7 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
     const TDateTime now = NowUTC();
     int n = 0;
     bool started = false;
+    bool leftThePass = false;
     {
         std::lock_guard g(CAxisInfosData);
         const auto& samples = FSatelliteTrackingData;
@@ -157,9 +158,16 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
         } else if (status == Gstat_WaitForSatellite && n > 0 && !(samples.front().DateUTC > now)) {
             StartSatelliteSequence();
             started = true;
+        } else if (status != Gstat_SlewToSatellite && status != Gstat_WaitForSatellite &&
+                   status != Gstat_TrackSatellite && FSatPassLive.load()) {
+            leftThePass = true;  // parked, stopped or moved away meanwhile
         } else {
             return;  // the pass has not begun
         }
+    }
+    if (leftThePass) {
+        EndSatellitePassLeft(Sender);
+        return;
     }
     // The first sample's speeds go out before the start is logged.
     const auto logStart = [started] {
@@ -440,6 +448,22 @@ void TAxisThreadRunner::EndSatelliteSequenceEarly(THiResTimer& Sender, TMoveEndR
     ResetIndexTrackSat();
     CompletedSatelliteTrack();
     WriteSatelliteLogs();
+}
+
+// The mount was taken from the pass by another order (a park, a stop, a
+// slew): the pass ends as abandoned, with its logs, and nothing is sent to
+// the axes the other order now drives.
+void TAxisThreadRunner::EndSatellitePassLeft(THiResTimer& Sender) {
+    Sender.SetEnabled(false);
+    if (!FSatPassLive.exchange(false)) return;
+    FMoveEnds.End(FSatelliteMoveId.load(), TMoveEndReason::Stopped, "passage abandonné");
+    AddLogMode("[Satellites timer] Passage abandonné : la monture a quitté le suivi du satellite", WarningMessageLog);
+    WriteSatelliteLogs();
+}
+
+std::string TAxisThreadRunner::SatellitePassEndShown() {
+    std::lock_guard g(FSatEndLock);
+    return FSatEndReason == TMoveEndReason::None ? std::string() : FSatEndShown;
 }
 
 void TAxisThreadRunner::EndSatelliteSequence(THiResTimer& Sender) {

@@ -227,9 +227,36 @@ void TAxisThreadRunner::StartAutoPhasing() {
     LoadPointingModelForSide(WestSideOfPier);
     Faxis_1.load()->SetMaxErrorMotion_If_Set();
     Faxis_2.load()->SetMaxErrorMotion_If_Set();
-    // Without accelerometers the sky position stays undetermined until the
-    // user synchronises.
-    if (AccelerometerBoxUsed(SnapshotGeneralParameters())) StartFromAccelerometers(false);
+    if (AccelerometerBoxUsed(SnapshotGeneralParameters())) {
+        StartFromAccelerometers(false);
+        return;
+    }
+    // Without accelerometers the mount is where it was last known to point
+    // (the phasing turns the rotors, not the axes; the axes stood still
+    // meanwhile): that place, at the counts the drives hold now, is the
+    // position shown and given to the clients until the user synchronises.
+    TReferenceAstro_Pos last;
+    LoadLastKnownInfos(FHemSud, last);
+    GetinfosAxesFromNow(false);
+    TAxisInfosData i1, i2;
+    RetrieveInfosAXIS(i1, i2);
+    TReferenceAstro_Pos ref;
+    ref.DateRef = NowUTC();
+    const TLatitude lat{FParamInit.GenParam.Latitude_Rad};
+    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
+    if (IsAltAzMount()) {
+        const TEquatorialPlace p = AzElvToRADec(last.AZ_App, last.ELV_App, lat, lon, ref.DateRef);
+        ref.Alpha_App = p.RA;
+        ref.Delta_App = p.Dec;
+    } else {
+        ref.Alpha_App = HourAngleNow2Pi(lon, last.AHBeforePOM);
+        ref.Delta_App = last.Delta_App;
+    }
+    ref.Axes1_Encoder = i1.CodeurCount;
+    ref.Axes2_Encoder = i2.CodeurCount;
+    ref.PierSideRef = last.PierSideRef;
+    RunnerLogWarning("- Init - Position de la monture reprise sur la dernière position connue");
+    SetReferenceAstro_Infos(ref, true);
 }
 
 bool TAxisThreadRunner::Perform_Newphasing(int& AxiSError) {

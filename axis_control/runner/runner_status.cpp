@@ -296,7 +296,8 @@ void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
         const auto& s1 = samples[static_cast<std::size_t>(i) + 1];
         const double span = s1.DateUTC - s0.DateUTC;
         if (!(span != 0.0)) return;
-        double ra = s0.RA_App + (s1.RA_App - s0.RA_App) * (date1 - s0.DateUTC) / span;
+        // The short way round: a pass going through 0 h goes from 359.9° to 0.1°.
+        double ra = s0.RA_App + AngleDiffPi(s1.RA_App, s0.RA_App) * (date1 - s0.DateUTC) / span;
         NormalizeAngle2Pi(ra);
         const double dec = s0.DEC_App + (s1.DEC_App - s0.DEC_App) * (date2 - s0.DateUTC) / span;
         A.UsePOM = s1.POMEnable;
@@ -304,6 +305,21 @@ void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
         A.Sat_DECerr_Pos = dec - A.Delta_Apparent;
         A.Sat_RAErrCor_Pos = std::cos(A.Delta_Apparent) * A.Sat_RAErr_Pos;
         A.Sat_err_Pos = AngularDistance(ra, dec, A.Alpha_Apparent, A.Delta_Apparent);
+        if (FLogsat_GetStatus) {
+            std::string line = RunnerFmt(
+                "%s,%d,%s,%d,%s,%1.10f,%s,%1.6f,%s,%1.6f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,"
+                "%1.3f,%s,%1.3f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%1.1f",
+                "id1=", i, "id2=", i, "time=", date1, "RA(°)=", A.Alpha_Apparent * kRadToDeg, "DEC(°)=",
+                A.Delta_Apparent * kRadToDeg, "st(sec)=", span * 86400.0, "bg1(sec)=",
+                (date1 - FDateFirstSpeed) * 86400.0, "bg2(sec)=", (date2 - FDateFirstSpeed) * 86400.0, "Dt1(sec)=",
+                (date1 - s0.DateUTC) * 86400.0, "Dt2(sec)=", (date2 - s0.DateUTC) * 86400.0,
+                "Speed_RA(Arcmin/s)=", RadToArcmin(s0.SpeedRA), "Speed_DEC(Arcmin/s)=", RadToArcmin(s0.SpeedDEC),
+                "Speed_TOT(Arcmin/s)=", RadToArcmin(s0.SpeedTot), "RA_err (arcmin)=", RadToArcmin(A.Sat_RAErr_Pos),
+                "RA_err (cor)=", RadToArcmin(A.Sat_RAErrCor_Pos), "DEC_err(arcmin)=", RadToArcmin(A.Sat_DECerr_Pos),
+                "TOT_err(arcmin/arcsec)=", RadToArcmin(A.Sat_err_Pos), RadToArcsec(A.Sat_err_Pos));
+            if (line.empty()) line = "- Formating error -";
+            FLogsat_GetStatus->AddLogStr(line);
+        }
         return;
     }
 

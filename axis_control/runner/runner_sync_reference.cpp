@@ -21,10 +21,18 @@ void TAxisThreadRunner::SetLockedRA_DEC(double RA_app, double DEC_app) {
         T.TypeResetAZ = AZRes_SlewSync;
         T.ValidTarget = true;
     }
+    // A new lock ends the remark of a target lost before.
+    FAltazTargetLostTold = false;
+    SetTrackingNote(TTrackingNote::None);
     const std::string text = RunnerFmt("Coordonnée RA/DEC Altaz de Suivi (SetLockedRA_DEC) %s  %s",
                                        RadToHMSText(RA_app).c_str(), RadToDMSText(DEC_app).c_str());
     ConsoleTrace(text);
     AddLogMsg(text);
+}
+
+void TAxisThreadRunner::SetTrackingNote(TTrackingNote Note) {
+    std::lock_guard g(SpeedTSec);
+    FSpeedVariableInfos.Note = Note;
 }
 
 void TAxisThreadRunner::SetLockedRA_DEC2CurrentPos(double TimeSec) {

@@ -61,6 +61,7 @@ void TAxisThreadRunner::StartSiderealTracking() {
         FSpeed_Variable->LastDate = 0.0;
     }
     FHasGoodRates = false;  // under SpeedTSec, with the rate state
+    FSpeedVariableInfos.Note = TTrackingNote::None;
 }
 
 void TAxisThreadRunner::StopSiderealTracking() {
@@ -106,6 +107,10 @@ void TAxisThreadRunner::ResumeTrackingAxis1() {
     {
         std::lock_guard g(SpeedTSec);
         if (FSpeed_Variable) FSpeed_Variable->BaseSpeedAxe1_raw = raw;
+        // The rates kept were those of the place left: the axes go on at the
+        // sidereal rate until an update for the new place succeeds.
+        FHasGoodRates = false;
+        FSpeedVariableInfos.Note = TTrackingNote::None;
     }
     a1->SetAxisStatus(Axis_Tracking);
 }
@@ -197,7 +202,10 @@ bool TAxisThreadRunner::ComputeSpeedAZCorrection(TDateTime DateUTC, double CurrR
         ClampSymmetric(cELV, 50.0);
         if (!std::isfinite(cAZ) || !std::isfinite(cELV))
             throw std::runtime_error(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "correction non finie"));
-        AZSpeedArsec_sec += cAZ;
+        // Each correction works against its error: a mount past its target
+        // (a greater azimuth, a higher elevation) is slowed, one behind it
+        // is hurried. Adding the azimuth correction ran the mount away.
+        AZSpeedArsec_sec -= cAZ;
         ELVSpeedArsec_sec -= cELV;
         const std::string text = RunnerFmt("Erreur position %1.1f,%1.1f arcsec, vitesse de correction %1.3f,%1.3f arcsec/sec",
                                            ErrAZarcsec, ErrELVarcsec, cAZ, cELV);

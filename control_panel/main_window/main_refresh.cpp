@@ -121,6 +121,13 @@ TRefreshView ComputeRefresh(const TRefreshInputs& In) {
 
     v.GlobalStatus = (In.TimerCpt % 2 != 0 && In.GlobalStatus == Gstat_Stopped) ? std::string()
                                                                                   : GlobalStatusToStr(In.GlobalStatus);
+    // Tracking that is not what it seems says so in the state's place.
+    if (In.GlobalStatus == Gstat_Tracking) {
+        if (In.Speed.Note == TTrackingNote::TargetLost)
+            v.GlobalStatus = QT_TRANSLATE_NOOP("zarvik::TMainForm", "Suivi : cible perdue !");
+        else if (In.Speed.Note == TTrackingNote::KeptRates)
+            v.GlobalStatus = QT_TRANSLATE_NOOP("zarvik::TMainForm", "Suivi : vitesses conservées");
+    }
 
     const TSpeedVariableInfos& s = In.Speed;
     switch (s.TypeSpeed) {

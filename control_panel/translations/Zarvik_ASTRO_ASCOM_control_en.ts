@@ -682,6 +682,14 @@
         <source>Séquence de suivi du satellite (%1) terminée !</source>
         <translation>Tracking sequence of satellite (%1) finished!</translation>
     </message>
+    <message>
+        <source>Suivi du satellite (%1) interrompu : %2</source>
+        <translation>Tracking of satellite (%1) interrupted: %2</translation>
+    </message>
+    <message>
+        <source>Suivi du satellite (%1) abandonné : la monture a été parquée, arrêtée ou déplacée</source>
+        <translation>Tracking of satellite (%1) abandoned: the mount was parked, stopped or moved</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TDialogMessageFront</name>
@@ -4301,6 +4309,14 @@
     <message>
         <source>En cours de suivi sidéral</source>
         <translation>Sidereal tracking</translation>
+    </message>
+    <message>
+        <source>Suivi : cible perdue !</source>
+        <translation>Tracking: target lost!</translation>
+    </message>
+    <message>
+        <source>Suivi : vitesses conservées</source>
+        <translation>Tracking: rates kept</translation>
     </message>
     <message>
         <source>Pulseguide en cours...</source>

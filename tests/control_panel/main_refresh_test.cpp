@@ -194,6 +194,22 @@ TEST(MainRefresh, OnlyTheStoppedStateBlinks) {
     }
 }
 
+// A lost alt-azimuth target and rates kept from a failed update are told in
+// the state's place while the mount tracks.
+TEST(MainRefresh, TrackingRemarksTakeTheStatesPlace) {
+    TRefreshInputs in = LoopsOn(Altaz_Mount);
+    in.GlobalStatus = Gstat_Tracking;
+    in.Speed.Note = TTrackingNote::TargetLost;
+    EXPECT_EQ(ComputeRefresh(in).GlobalStatus, "Suivi : cible perdue !");
+    in.Speed.Note = TTrackingNote::KeptRates;
+    EXPECT_EQ(ComputeRefresh(in).GlobalStatus, "Suivi : vitesses conservées");
+    in.Speed.Note = TTrackingNote::None;
+    EXPECT_EQ(ComputeRefresh(in).GlobalStatus, "En cours de suivi sidéral");
+    in.Speed.Note = TTrackingNote::TargetLost;
+    in.GlobalStatus = Gstat_SlewingTo;
+    EXPECT_EQ(ComputeRefresh(in).GlobalStatus, GlobalStatusToStr(Gstat_SlewingTo));
+}
+
 TEST(MainRefresh, ObjectReadoutsFollowTheRateKind) {
     TRefreshInputs in = LoopsOn(Equatorial_ForkMount);
     in.Speed.TypeSpeed = Sidereal_Speed;

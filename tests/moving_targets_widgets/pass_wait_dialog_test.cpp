@@ -151,6 +151,64 @@ TEST_F(PassWaitDialog, CountsDownThenFollowsThePassAndCompletes) {
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
+// A command thread that tells how the pass stands: the dialog follows the
+// pass past its end date until the loop ends it, and tells how it ended. Only
+// the completed pass answers "OK" as completed; a park during the wait is
+// never shown as a pass under way.
+TEST_F(PassWaitDialog, TellsHowTheLoopEndedThePass) {
+    const struct {
+        const char* what;
+        TDateTime at;  // seconds after kStart
+        TPassEnd end;
+        const char* status;
+        int result;
+    } cases[] = {
+        {"completed", 601.0, {TPassEnd::Completed, {}}, "Séquence de suivi du satellite (ISS (ZARYA)) terminée !",
+         QDialog::Accepted},
+        {"interrupted", 126.0, {TPassEnd::Interrupted, "écart au satellite de 706.9' au-delà de la borne de 240.0'"},
+         "Suivi du satellite (ISS (ZARYA)) interrompu : écart au satellite de 706.9' au-delà de la borne de 240.0'",
+         QDialog::Rejected},
+        {"parked during the pass", 27.0, {TPassEnd::Abandoned, {}},
+         "Suivi du satellite (ISS (ZARYA)) abandonné : la monture a été parquée, arrêtée ou déplacée",
+         QDialog::Rejected},
+        {"parked during the wait", -30.0, {TPassEnd::Abandoned, {}},
+         "Suivi du satellite (ISS (ZARYA)) abandonné : la monture a été parquée, arrêtée ou déplacée",
+         QDialog::Rejected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixedClock clock(kStart - 60.0 / 86400);
+        TDLGFormWaitSatellite d;
+        Fill(d);
+        d.Init(TSatellitesTrack{});
+        d.show();
+        runner.end = {TPassEnd::Running, {}};
+        d.TimerTick();
+        if (c.at >= 0) {
+            // Past its end date the pass runs until the loop ends it.
+            clock.Set(kStart + 700.0 / 86400);
+            d.TimerTick();
+            EXPECT_TRUE(d.Timer()->isActive());
+            EXPECT_EQ(d.LabelStatus()->text(), "Suivi de satellite (ISS (ZARYA)) en cours...");
+        }
+        clock.Set(kStart + c.at / 86400);
+        runner.end = c.end;
+        d.TimerTick();
+        EXPECT_FALSE(d.Timer()->isActive());
+        EXPECT_EQ(d.LabelStatus()->text(), c.status);
+        EXPECT_EQ(d.ButtonCancel()->text(), "OK");
+        if (c.end.Kind != TPassEnd::Completed) {
+            EXPECT_FALSE(d.ProgressBar()->isVisible());
+        }
+        if (c.at < 0) {
+            EXPECT_FALSE(d.LabelDate()->isVisible());
+            test::SaveReviewPicture(d, "pass_wait_abandoned");
+        }
+        d.ButtonCancel()->click();
+        EXPECT_EQ(d.result(), c.result);
+    }
+}
+
 TEST_F(PassWaitDialog, CancelOrCloseBeforeTheEndReturnsCancel) {
     FixedClock clock(kStart + 10.0 / 86400);
     for (bool viaButton : {true, false}) {

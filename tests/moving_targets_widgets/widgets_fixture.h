@@ -46,7 +46,9 @@ public:
         std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
         SatellitePID = {P, I, D};
     }
+    TPassEnd PassEnd() override { return end; }
     Tinfos_Astro_Positionner snapshot;
+    TPassEnd end;  // Unknown: the stand-in does not tell
     mutable int snapshots = 0;
     std::vector<TPIDStd> gains;
 };

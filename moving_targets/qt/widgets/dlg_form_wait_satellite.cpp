@@ -298,8 +298,46 @@ void TDLGFormWaitSatellite::TimerTick() {
     }
 }
 
+// The pass's end as the command thread's loop ended it: followed to its last
+// sample, cut short with the loop's reason, or abandoned when the mount was
+// parked, stopped or taken by another move. Only a completed pass answers "OK"
+// as completed.
+void TDLGFormWaitSatellite::ShowEnd(const TPassEnd& End) {
+    timer_->stop();
+    labelDate_->hide();
+    buttonCancel_->setText(tr("OK"));
+    switch (End.Kind) {
+        case TPassEnd::Completed:
+            completed_ = true;
+            progress_->show();
+            progress_->setValue(100);
+            labelStatus_->setText(
+                FmtName(QT_TR_NOOP("Séquence de suivi du satellite (%1) terminée !"), NameSatellite));
+            break;
+        case TPassEnd::Interrupted:
+            progress_->hide();
+            labelStatus_->setText(FmtName(QT_TR_NOOP("Suivi du satellite (%1) interrompu : %2"), NameSatellite)
+                                      .arg(QString::fromStdString(End.Why)));
+            break;
+        default:
+            progress_->hide();
+            labelStatus_->setText(
+                FmtName(QT_TR_NOOP("Suivi du satellite (%1) abandonné : la monture a été parquée, arrêtée ou déplacée"),
+                        NameSatellite));
+            break;
+    }
+}
+
 void TDLGFormWaitSatellite::Tick() {
     if (!AxisThreadRunner) return;
+    // A command thread that tells how the pass stands ends the dialog when
+    // the pass ends, however it ends; the end date alone completes it only
+    // when it does not tell.
+    const TPassEnd end = AxisThreadRunner->PassEnd();
+    if (end.Kind != TPassEnd::Unknown && end.Kind != TPassEnd::Running) {
+        ShowEnd(end);
+        return;
+    }
     const TDateTime now = NowUTC();
     const double rest = DateStart - now;
     if (rest > 0) {
@@ -327,7 +365,7 @@ void TDLGFormWaitSatellite::Tick() {
                                                    : tr("Télescope au Nord"));
     labelPOMe_->setText(infos.UsePOM ? tr("Modèle actif") : tr("Modèle inactif"));
 
-    if (progress_->value() > 99) {
+    if (progress_->value() > 99 && end.Kind == TPassEnd::Unknown) {
         timer_->stop();
         completed_ = true;
         buttonCancel_->setText(tr("OK"));

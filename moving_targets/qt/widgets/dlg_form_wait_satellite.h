@@ -79,6 +79,7 @@ private:
     void FormShow();
     void ShowCurrentGains(bool alsoEntries);
     void Tick();
+    void ShowEnd(const TPassEnd& End);
 
     TSatellitesTrack FSatellitesTrack;
     bool FOrgUseVideoTrack = false;

@@ -19,6 +19,27 @@ void TAxisThreadRunnerPassWait::UpdatePIDTrajSatellites(double P, double I, doub
 
 TTrackSatCamera* TAxisThreadRunnerPassWait::TrackSatCamera() { return &runner_.TrackSatCamera; }
 
+TPassEnd TAxisThreadRunnerPassWait::PassEnd() {
+    const std::uint64_t pass = runner_.SatellitePassMoveId();
+    if (pass == 0) return {TPassEnd::Running, {}};
+    const TMoveEnd end = runner_.MoveEndOf(pass);
+    if (end.MoveId == 0) return {};
+    switch (end.Reason) {
+        case TMoveEndReason::None:
+            return {TPassEnd::Running, {}};
+        case TMoveEndReason::Reached:
+            return {TPassEnd::Completed, {}};
+        case TMoveEndReason::MountLost:
+            return {TPassEnd::Interrupted, runner_.DriveFaultShown()};
+        default:
+            break;
+    }
+    // The loop's own early end says why; anything else took the mount from the pass.
+    std::string why = runner_.SatellitePassEndShown();
+    if (!why.empty()) return {TPassEnd::Interrupted, why};
+    return {TPassEnd::Abandoned, {}};
+}
+
 bool VideoTrackEnabled() {
     std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
     return GeneralParameters.SatellitesTrack.UseVideoTrack;

@@ -1,11 +1,27 @@
 #pragma once
 // What the pass wait dialog asks of the command thread, so the dialog can be
 // driven by a stand-in as well as by the real runner.
+#include <cstdint>
+#include <string>
+
 #include "foundations/records/mount_records.h"
 
 namespace zarvik {
 
 class TAxisThreadRunner;
+
+// How the pass ended, as the command thread's satellite loop ended it.
+struct TPassEnd {
+    enum TKind : std::uint8_t {
+        Unknown,      // the command thread does not say: the pass's end date completes it
+        Running,      // waiting for the pass or following it
+        Completed,    // followed to its last sample
+        Interrupted,  // ended early by the loop or a drive fault; Why says why
+        Abandoned,    // the mount was taken from it (a park, a stop, a cancel, another move)
+    };
+    TKind Kind = Unknown;
+    std::string Why;  // in the interface language
+};
 
 class TPassWaitRunner {
 public:
@@ -16,6 +32,8 @@ public:
     virtual void UpdatePIDTrajSatellites(double P, double I, double D) = 0;
     // The camera offsets record the command thread reads, or null.
     virtual TTrackSatCamera* TrackSatCamera() { return nullptr; }
+    // How the pass stands (main thread).
+    virtual TPassEnd PassEnd() { return {}; }
 };
 
 // The dialog's view of the program's command thread.
@@ -27,6 +45,7 @@ public:
     // so the gains are rewritten under it.
     void UpdatePIDTrajSatellites(double P, double I, double D) override;
     TTrackSatCamera* TrackSatCamera() override;
+    TPassEnd PassEnd() override;
 
 private:
     TAxisThreadRunner& runner_;

@@ -17,6 +17,7 @@
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
+#include "platform/clock.h"
 #include "simulated_drives_fixture.h"
 #include "tests/support/synthetic_satellite_pass.h"
 
@@ -544,6 +545,61 @@ TEST_F(SatellitePassOnSimulatedDrives, EquatorialPassClosesADeclinationOffset) {
                     15.041068640261905 - RadToArcsec(pass[static_cast<std::size_t>(k)].SpeedRA), 0.006)
             << line;
     }
+    // The status log holds the status reads of the pass, with the
+    // equatorial errors (a 50 ms read over three seconds).
+    const auto statusLines = ReadLines(passLog("ONTIMER_GETSTATUS_EQ SAT"));
+    ASSERT_GT(statusLines.size(), 2u + 20u);
+    for (std::size_t k = 2; k < statusLines.size(); ++k) {
+        const std::string& line = statusLines[k];
+        EXPECT_NEAR(ValueAfter(line, "st(sec)="), 0.25, 0.001) << line;
+        const double dec = ValueAfter(line, "DEC_err(arcmin)=");
+        EXPECT_LT(std::fabs(dec), 2.0 * offsetArcsec / 60.0) << line;
+        ValueAfter(line, "RA_err (arcmin)=");
+        ValueAfter(line, "TOT_err(arcmin/arcsec)=");
+    }
+}
+
+// A client parks the mount in the middle of a pass, or while it waits at the
+// start: the pass ends as abandoned (not reached, and not as the loop's own
+// early end), nothing more of it reaches the drives, and a pass that began
+// leaves both its logs with what was done.
+TEST_F(SatellitePassOnSimulatedDrives, ParkDuringThePassAbandonsItWithItsLogs) {
+    for (const bool began : {true, false}) {
+        SCOPED_TRACE(began ? "during the pass" : "during the wait");
+        connectAltaz();
+        const std::string name = began ? "PARKED SAT" : "WAITING SAT";
+        const TASatelliteTrackingStruc pass = passFromHere(began ? 3.0 : 8.0, 41);
+        runner->SetTrackingSatelliteData(name, pass, false, UnknowSideOfPier);
+        runner->PrepareForSatelliteTrack();
+        if (began)
+            ASSERT_TRUE(serveUntil([&] { return runner->SatellitePassLog().size() >= 3; }, std::chrono::seconds(15)));
+        else
+            ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }, std::chrono::seconds(15)));
+        const std::uint64_t passId = runner->SatellitePassMoveId();
+        ASSERT_NE(passId, 0u);
+        runner->ParkToAz(kPi, 0.5);
+        ASSERT_TRUE(serveUntil([&] { return runner->MoveEndOf(passId).Ended(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(runner->MoveEndOf(passId).Reason, TMoveEndReason::Stopped);
+        EXPECT_EQ(runner->SatellitePassEndShown(), "");
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Parked; }, std::chrono::seconds(20)));
+        const std::size_t done = runner->SatellitePassLog().size();
+        if (began) {
+            EXPECT_GE(done, 3u);
+            EXPECT_LT(done, 40u);
+            EXPECT_EQ(waitForLines("ONTIMER_SATELLITES_" + name, done + 2).size(), done + 2);
+            EXPECT_GT(ReadLines(passLog("ONTIMER_GETSTATUS_" + name)).size(), 2u);
+        } else {
+            // Its start date passes with the mount parked: nothing of it starts.
+            serveUntil([] { return false; }, std::chrono::milliseconds(
+                static_cast<long long>((pass[0].DateUTC - NowUTC()) * 86400e3) + 500));
+            EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Parked);
+            EXPECT_TRUE(passLog("ONTIMER_SATELLITES_" + name).empty());
+        }
+        runner->Disconnect();
+        runner.reset();
+        std::lock_guard g(lock);
+        events.clear();
+    }
 }
 
 // A disconnection in the middle of a pass still writes both pass logs.
@@ -618,10 +674,10 @@ protected:
     // A pass near the meridian at 50° elevation, either on a normal
     // trajectory starting a few seconds ahead or in test mode.
     TASatelliteTrackingStruc meridianPass(const TPassMountCase& c, double Az, double SecondsAhead, int Samples,
-                                          double Heading) {
+                                          double Heading, double Elevation = 50.0 * kDegToRad) {
         zarvik::testing::TSyntheticPass p;
         p.Azimuth0 = Az;
-        p.Elevation0 = 50.0 * kDegToRad;
+        p.Elevation0 = Elevation;
         p.Heading = Heading;
         p.RateRadPerSec = 0.5 * kDegToRad;
         p.Samples = Samples;
@@ -781,6 +837,77 @@ TEST_F(SatellitePassOnEveryMount, PassGoingDownEndsAtTheElevationLimit) {
     }));
     EXPECT_GT(astro.HauteurApp, limit);
     EXPECT_LT(astro.HauteurApp, limit + 1.5 * kDegToRad) << "stopped long before the limit";
+}
+
+// The program's UTC clock shifted so that the local sidereal time reads
+// `Lst` now (the drives keep their own clock).
+class SiderealTimeAt {
+public:
+    SiderealTimeAt(double Lst, double WestLongitude)
+        : offset_(OffsetFor(Lst, WestLongitude)), clock_([this] { return SystemNow() + offset_; }) {}
+
+private:
+    static platform::UtcTimePoint SystemNow() {
+        return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+    }
+    static std::chrono::nanoseconds OffsetFor(double Lst, double WestLongitude) {
+        const double now = LocalSiderealTime(NowUTC(), TWestLongitude{WestLongitude});
+        double ahead = Lst - now;
+        NormalizeAngle2Pi(ahead);
+        const double seconds = ahead / (kTwoPi * 1.0027379093507936701 / 86400.0);
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+    }
+    std::chrono::nanoseconds offset_;
+    platform::ScopedUtcSource clock_;
+};
+
+// A pass whose right ascension goes through 0 h runs to its end on each
+// equatorial mount, and one whose azimuth goes through north on the
+// alt-azimuth mount: the target between two samples either side of the wrap
+// lies between them, not half a turn away.
+TEST_F(SatellitePassOnEveryMount, PassAcrossTheWrapOfItsCoordinateRunsToItsEnd) {
+    const TPassMountCase cases[] = {
+        {"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
+        {"fork", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false},
+        {"alt-az", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false},
+    };
+    for (const TPassMountCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool altaz = c.Mount == Altaz_Mount;
+        // On the meridian, 2° of right ascension before 0 h, going west (its
+        // right ascension falling); or 2° west of north going east, low
+        // enough to stay away from the pole.
+        SiderealTimeAt lst(2.0 * kDegToRad, param.GenParam.Longitude_Rad);
+        const double az = altaz ? kTwoPi - 2.0 * kDegToRad : kPi;
+        const double elevation = (altaz ? 15.0 : 50.0) * kDegToRad;
+        connectAt(c, az, elevation);
+        if (HasFatalFailure()) return;
+        const int n = 41;  // ten seconds, 5° of sky
+        const TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, 0.0, elevation);
+        bool before = false, after = false;
+        for (const TSatelliteTrackingStruc& s : pass) {
+            const double v = altaz ? s.Azimuth : s.RA_App;
+            before = before || (altaz ? v > kPi : v < kPi);
+            after = after || (altaz ? v < kPi : v > kPi);
+        }
+        ASSERT_TRUE(before && after) << "the pass does not cross the wrap";
+        runPass(c, pass, "WRAP SAT");
+        if (HasFatalFailure()) return;
+        const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+        EXPECT_EQ(end.Reason, TMoveEndReason::Reached) << end.Text;
+        EXPECT_EQ(runner->SatellitePassLog().size(), static_cast<std::size_t>(n - 1));
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+        double worst = 0.0;
+        for (const TLogTracSatellite& L : runner->SatellitePassLog())
+            if (L.Seconds >= (altaz ? 3.0 : 2.0))
+                worst = std::max({worst, std::fabs(L.Axe1_Error_arcsec), std::fabs(L.Axe2_Error_arcsec)});
+        EXPECT_LT(worst, altaz ? kPassErrorAltazArcsec : kPassErrorArcsec);
+        runner->Disconnect();
+        runner.reset();
+        std::lock_guard g(lock);
+        events.clear();
+        shownErrors.clear();
+    }
 }
 
 const TPassMountCase kPassMountCases[] = {

@@ -395,6 +395,63 @@ TEST_F(AutoPhasing, AnAltAzimuthMountStartsWithoutTheBoxItCannotUse) {
     }
 }
 
+// Phased again after the drives lost their power, without a box to say
+// where the mount points: the mount is where it was last known to point (the
+// phasing turns the rotors, not the axes), and that place is given to the
+// panel and the clients alike as a valid position, on every mount type.
+TEST_F(AutoPhasing, TheMountStartsWhereItWasLastKnownWithAValidPosition) {
+    for (const TMountType mount : {Equatorial_ForkMount, Altaz_Mount, Equatorial_GermanMount}) {
+        SCOPED_TRACE(static_cast<int>(mount));
+        general([&](TGeneral_Parameters& g) {
+            g.MounType = mount;
+            g.startupMount = Use_Unpark;
+            g.AbsAccelePosParams.Enabled = false;
+            g.ParkInfos.WasParked = false;
+        });
+        sim1.powerCycle();
+        sim2.powerCycle();
+        rotor(sim1, 95.0, 90.0);
+        rotor(sim2, 200.0, 180.0);
+        // Last seen 2 h east of the meridian at 30° of declination, or at
+        // azimuth 120° and elevation 40°.
+        TAxisInfosData a1, a2;
+        a1.CodeurCount = 555555;
+        a2.CodeurCount = -44444;
+        Tinfos_Astro_Positionner last;
+        last.DateUTC = NowUTC() - 1.0 / 24.0;
+        last.AngleHorBeforePOM = -HoursToRad(2.0);
+        last.Alpha_AppNFlip = 1.0;
+        last.Delta_AppNFlip = 30.0 * kDegToRad;
+        last.GermanSideCurrent = WestSideOfPier;
+        last.AzimuthAppBeforePOM = 120.0 * kDegToRad;
+        last.HauteurAppBeforePOM = 40.0 * kDegToRad;
+        SaveLastKnownInfos(a1, a2, last);
+        makeRunner();
+        runner->SeedPhasing(12345);
+        ASSERT_TRUE(connect(std::chrono::seconds(60)));
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        const TDateTime started = NowUTC();
+        Tinfos_Astro_Positionner astro;
+        ASSERT_TRUE(serveUntil([&] {
+            runner->RetrieveInfos_ASTRO(astro);
+            return astro.DateUTC > started;
+        }));
+        EXPECT_TRUE(astro.InfoValid);
+        if (mount == Altaz_Mount) {
+            EXPECT_NEAR(astro.AzimuthApp, 120.0 * kDegToRad, 0.01);
+            EXPECT_NEAR(astro.HauteurApp, 40.0 * kDegToRad, 0.01);
+        } else {
+            EXPECT_NEAR(astro.AngleHor, -HoursToRad(2.0), 0.01);
+            EXPECT_NEAR(astro.Delta_Apparent, 30.0 * kDegToRad, 0.01);
+        }
+        if (mount == Equatorial_GermanMount) {
+            EXPECT_EQ(astro.GermanSideCurrent, WestSideOfPier);
+        }
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
 // ---------------------------------------------------------------- accelerometers
 
 TEST_F(StartupSchemes, AccelerometerStartForcesThePhasesAndTakesTheBoxAttitude) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "axis_control/runner/order_rules.h"
+#include "axis_control/runner/sky_geometry.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "simulated_drives_fixture.h"
@@ -81,6 +82,95 @@ TEST_F(TrackingOnSimulatedDrives, AltazAzimuthFollowsTheTargetForBothDirections)
         EXPECT_EQ(runner->ErrorMessage(), "");
         runner.reset();
     }
+}
+
+// A mount knocked 20' off its locked target loses it: the target is locked
+// again where the mount is, and the panel is told the target was lost (it
+// does not read as tracking its place with no error). A new lock (a sync)
+// ends the remark.
+TEST_F(TrackingOnSimulatedDrives, AltazTargetLostIsTold) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Altaz_Mount;
+        param.GenParam = GeneralParameters;
+    }
+    markPoweredAndPhased();
+    storeLastPosition(2.5, 0.6);
+    ASSERT_NO_FATAL_FAILURE(connectTracking());
+    // The correction is on (2 s after the lock).
+    ASSERT_TRUE(serveUntil([&] {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        return a.TargetCpt.ValidTarget && a.TargetCpt.ValueSec > 0.5;
+    }));
+    TSpeedVariableInfos speeds;
+    runner->RetrieveVarSpeed(speeds);
+    EXPECT_EQ(speeds.Note, TTrackingNote::None);
+    const double counts = 1200.0 * param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour / 1296000.0;
+    sim2.withCore([&](sim::SimDriveCore& c) { c.axis(0).position += counts; });
+    EXPECT_TRUE(serveUntil([&] {
+        runner->RetrieveVarSpeed(speeds);
+        return speeds.Note == TTrackingNote::TargetLost;
+    }));
+    Tinfos_Astro_Positionner a;
+    runner->RetrieveInfos_ASTRO(a);
+    TReferenceAstro_Pos ref;
+    ref.DateRef = NowUTC();
+    ref.Alpha_App = a.Alpha_Apparent;
+    ref.Delta_App = a.Delta_Apparent;
+    ref.Axes1_Encoder = static_cast<std::int32_t>(sim1.axisState(0).position);
+    ref.Axes2_Encoder = static_cast<std::int32_t>(sim2.axisState(0).position);
+    runner->SetReferenceAstro_Infos(ref, true);
+    runner->RetrieveVarSpeed(speeds);
+    EXPECT_EQ(speeds.Note, TTrackingNote::None);
+    runner->Disconnect();
+    EXPECT_EQ(runner->ErrorMessage(), "");
+}
+
+// Rate updates that fail keep the last good rates, which the panel is told;
+// a slew ends them: after it the axes run at the plain sidereal rate (not
+// the rates of the place left) until an update succeeds, and nothing is
+// said of kept rates any more.
+TEST_F(TrackingOnSimulatedDrives, RatesKeptFromBeforeASlewAreNotUsedAfterIt) {
+    resumeEastOfTheMeridian();
+    events.clear();
+    allStarted.ResetEvent();
+    makeRunner();
+    runner->TimerPeriodOverrideMs = 50;
+    runner->RateUpdatePeriodSec = 0.1;
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    runner->SetRefracSpeed(false);
+    const double asecPerCount = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
+    const auto rate = [&](sim::SimulatedDrive& s) { return s.axisState(0).velocity * asecPerCount; };
+    TSpeedVariableInfos speeds;
+    const auto note = [&] {
+        runner->RetrieveVarSpeed(speeds);
+        return speeds.Note;
+    };
+    // A user rate of 40"/s in declination, followed.
+    runner->SetSpeedType(nullptr, Custom_speed, 0.0, 40.0);
+    ASSERT_TRUE(serveUntil([&] { return std::fabs(std::fabs(rate(sim2)) - 40.0) < 1.0; }));
+    // From now on every update fails: the last rates go on, and the panel is told.
+    runner->SetSpeedType(nullptr, Custom_speed, 0.0, 1000.0);
+    ASSERT_TRUE(serveUntil([&] { return note() == TTrackingNote::KeptRates; }));
+    EXPECT_NEAR(std::fabs(rate(sim2)), 40.0, 1.0);
+    // A short slew away.
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    const std::uint64_t slew = runner->MoveTo(astro.Alpha_Apparent, astro.Delta_Apparent - ArcsecToRad(1800.0));
+    ASSERT_TRUE(serveUntil([&] { return runner->MoveEndOf(slew).Ended(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(runner->MoveEndOf(slew).Reason, TMoveEndReason::Reached);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    // Several failed updates later: sidereal rate on the hour-angle axis, the
+    // declination axis still, and no kept rates told.
+    serveUntil([] { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_NEAR(std::fabs(rate(sim1)), kSiderealRateAsec, 0.5);
+    EXPECT_LT(std::fabs(rate(sim2)), 0.5);
+    EXPECT_EQ(note(), TTrackingNote::None);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    runner->Disconnect();
+    EXPECT_EQ(runner->ErrorMessage(), "");
 }
 
 // A few tenths of a degree from the zenith the azimuth of a place turns

@@ -1,0 +1,194 @@
+// Tracking held for as long as it is used: every mount type tracks a place
+// for ten minutes of simulated time against two simulated drives whose clock,
+// and the program's UTC clock with them, run ten or twenty times the wall
+// clock. The
+// mount's place is computed here from the drives' encoder counts with ERFA,
+// independently of the command thread, and compared with the place synced on.
+#include <gtest/gtest.h>
+
+#include <erfa.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "platform/clock.h"
+#include "simulated_drives_fixture.h"
+
+namespace zarvik::test {
+namespace {
+
+constexpr double kTrackSec = 600.0;        // ten minutes
+constexpr double kBoundArcsec = 30.0;
+constexpr double kJD1899 = 2415018.5;
+
+double ErfaLST(TDateTime date, double westLon) { return eraAnp(eraGmst82(kJD1899, date) - westLon); }
+
+struct TLongTrackingCase {
+    const char* Name;
+    TMountType Mount;
+    TGermanSide Side;  // German mounts
+    double HourAngleH;  // of the place, hours (west positive)
+    // Simulated seconds per wall second, and the command thread's tick in
+    // wall milliseconds: some 0.25 s of simulated time, as on Ethernet. The
+    // alt-azimuth correction acts at every tick on the error of the last
+    // status read: a wall-clock jitter of the ticks, multiplied by the pace,
+    // would show as errors of its own, so its clock runs slower.
+    double Pace;
+    int TickMs;
+};
+void PrintTo(const TLongTrackingCase& c, std::ostream* os) { *os << c.Name; }
+
+class LongTracking : public SimulatedDrivesHarness, public ::testing::WithParamInterface<TLongTrackingCase> {
+protected:
+    LongTracking() : LongTracking(std::make_shared<DrivePace>(GetParam().Pace)) {}
+    explicit LongTracking(std::shared_ptr<DrivePace> Pace)
+        : SimulatedDrivesHarness(DriveAtPace(Pace), DriveAtPace(Pace)), pace_(std::move(Pace)) {}
+
+    void SetUp() override {
+        // The program's UTC clock runs with the drives' from now on.
+        using namespace std::chrono;
+        const platform::UtcTimePoint start = platform::utcNow();
+        const double paceStart = pace_->Now();
+        auto pace = pace_;
+        clock_ = std::make_unique<platform::ScopedUtcSource>([start, paceStart, pace] {
+            return start + duration_cast<nanoseconds>(duration<double>(pace->Now() - paceStart));
+        });
+        SimulatedDrivesHarness::SetUp();
+    }
+    void TearDown() override {
+        SimulatedDrivesHarness::TearDown();
+        clock_.reset();
+    }
+
+    std::shared_ptr<DrivePace> pace_;
+    std::unique_ptr<platform::ScopedUtcSource> clock_;
+};
+
+// The hour angle (west positive) at which the place of declination Lat
+// stands at elevation E, for a site at latitude Lat: sin E = sin² φ + cos² φ cos H.
+double HourAngleAtElevation(double E, double Lat) {
+    const double s = std::sin(Lat), c = std::cos(Lat);
+    return std::acos((std::sin(E) - s * s) / (c * c));
+}
+
+TEST_P(LongTracking, PointingErrorStaysWithinThirtyArcsecondsForTenMinutes) {
+    const TLongTrackingCase& c = GetParam();
+    const double lat = 45.5 * kDegToRad;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = c.Mount;
+        GeneralParameters.Latitude_Rad = lat;
+        GeneralParameters.Enable_ElvChk = false;
+        GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
+        GeneralParameters.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
+        // The alt-azimuth correction with the gains the settings ship with.
+        GeneralParameters.AltazTrackSetup.AZ_PID = {0.75, 0.05, 2.0};
+        GeneralParameters.AltazTrackSetup.ELV_PID = {0.75, 0.05, 2.0};
+        param.GenParam = GeneralParameters;
+    }
+    markPoweredAndPhased();
+    storeLastPosition(2.5, 0.6);
+    makeRunner();
+    runner->TimerPeriodOverrideMs = c.TickMs;
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(runner->ErrorMessage(), "");
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    runner->SetRefracSpeed(false);
+
+    // Synced on the place with the drives at rest: the place and the counts
+    // belong to the same instant.
+    runner->StopSideralMvt();
+    ASSERT_TRUE(serveUntil([&] {
+        return runner->GlobalStatus.load() == Gstat_Stopped && sim1.axisState(0).velocity == 0.0 &&
+               sim2.axisState(0).velocity == 0.0;
+    }));
+    const bool altaz = c.Mount == Altaz_Mount;
+    const double westLon = param.GenParam.Longitude_Rad;
+    // 80° high crosses the hour circles a little within an hour of the
+    // meridian here (57 min); the equatorial places are 5° from the pole.
+    const double ha0 = altaz ? std::copysign(HourAngleAtElevation(80.0 * kDegToRad, lat), c.HourAngleH)
+                             : HoursToRad(c.HourAngleH);
+    const double dec = altaz ? lat : 85.0 * kDegToRad;
+    const TDateTime t0 = NowUTC();
+    const double ra = eraAnp(ErfaLST(t0, westLon) - ha0);
+    const double c1 = sim1.axisState(0).position, c2 = sim2.axisState(0).position;
+    TReferenceAstro_Pos ref;
+    ref.DateRef = t0;
+    ref.Alpha_App = ra;
+    ref.Delta_App = dec;
+    ref.Axes1_Encoder = static_cast<std::int32_t>(c1);
+    ref.Axes2_Encoder = static_cast<std::int32_t>(c2);
+    ref.PierSideRef = c.Side;
+    runner->SetReferenceAstro_Infos(ref, true);
+    double az0 = 0.0, el0 = 0.0;
+    eraHd2ae(ha0, dec, lat, &az0, &el0);
+    if (altaz) {
+        ASSERT_NEAR(el0, 80.0 * kDegToRad, 1e-9);
+    }
+    runner->ReturnSideralMvt();
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+
+    // The mount's place from the counts: each axis moves its coordinate by
+    // its counts from the sync, in its direction (axis 1 against the hour
+    // angle in the south, the declination axis mirrored on the pier side
+    // other than the one its direction was defined on).
+    const double k = kTwoPi / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
+    const double s1 = param.HWParam_Axe1.DirPositif ? 1.0 : -1.0;
+    const double s2 = (param.HWParam_Axe2.DirPositif ? 1.0 : -1.0) *
+                      (c.Mount == Equatorial_GermanMount && c.Side != EastSideOfPier ? -1.0 : 1.0);
+    double worst = 0.0, worstAt = 0.0, elapsed = 0.0;
+    std::string firstBreach;
+    const auto look = [&] {
+        const double p1 = sim1.axisState(0).position, p2 = sim2.axisState(0).position;
+        const TDateTime t = NowUTC();
+        elapsed = (t - t0) * 86400.0;
+        const double lst = ErfaLST(t, westLon);
+        double sep;
+        if (altaz) {
+            double azT, elT;
+            eraHd2ae(eraAnpm(lst - ra), dec, lat, &azT, &elT);
+            const double az = az0 + s1 * (p1 - c1) * k, el = el0 + s2 * (p2 - c2) * k;
+            sep = eraSeps(az, el, azT, elT);
+        } else {
+            const double ha = ha0 + s1 * (p1 - c1) * k, d = dec + s2 * (p2 - c2) * k;
+            sep = eraSeps(-ha, d, -(lst - ra), dec);
+        }
+        const double arcsec = RadToArcsec(sep);
+        if (arcsec > worst) {
+            worst = arcsec;
+            worstAt = elapsed;
+        }
+        if (arcsec > kBoundArcsec && firstBreach.empty())
+            firstBreach = std::to_string(arcsec) + "\" at " + std::to_string(elapsed) + " s";
+        return elapsed >= kTrackSec;
+    };
+    const auto wall = std::chrono::milliseconds(static_cast<long long>(kTrackSec / c.Pace * 1000.0 * 3));
+    ASSERT_TRUE(serveUntil(look, wall)) << "only " << elapsed << " s of tracking";
+    EXPECT_EQ(firstBreach, "");
+    EXPECT_LT(worst, kBoundArcsec) << "at " << worstAt << " s";
+    RecordProperty("worst_arcsec", std::to_string(worst));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    EXPECT_EQ(runner->ErrorMessage(), "");
+    runner->Disconnect();
+}
+
+const TLongTrackingCase kLongTrackingCases[] = {
+    {"GermanTubeEastAnHourEast", Equatorial_GermanMount, EastSideOfPier, -1.0, 20.0, 12},
+    {"GermanTubeWestAnHourEast", Equatorial_GermanMount, WestSideOfPier, -1.0, 20.0, 12},
+    {"GermanTubeEastAnHourWest", Equatorial_GermanMount, EastSideOfPier, 1.0, 20.0, 12},
+    {"GermanTubeWestAnHourWest", Equatorial_GermanMount, WestSideOfPier, 1.0, 20.0, 12},
+    {"ForkAnHourEast", Equatorial_ForkMount, UnknowSideOfPier, -1.0, 20.0, 12},
+    {"ForkAnHourWest", Equatorial_ForkMount, UnknowSideOfPier, 1.0, 20.0, 12},
+    {"AltAzAnHourEast", Altaz_Mount, UnknowSideOfPier, -1.0, 10.0, 25},
+    {"AltAzAnHourWest", Altaz_Mount, UnknowSideOfPier, 1.0, 10.0, 25},
+};
+INSTANTIATE_TEST_SUITE_P(Mounts, LongTracking, ::testing::ValuesIn(kLongTrackingCases),
+                         [](const ::testing::TestParamInfo<TLongTrackingCase>& i) { return std::string(i.param.Name); });
+
+}  // namespace
+}  // namespace zarvik::test
