@@ -57,6 +57,13 @@ const char* ReasonPhrase(int status) {
 constexpr std::chrono::milliseconds kRefusalLinger{500};
 constexpr std::size_t kRefusalDiscardBytes = 64 * 1024;
 
+// How long a worker that answered waits for the same client's next request
+// before handing its connection back to the gathering thread (at most half
+// the workers wait so at once). A client reading in a loop sends it within
+// this even on a busy machine, and is served without a round through the
+// gathering thread.
+constexpr std::chrono::milliseconds kNextRequestGrace{10};
+
 char Lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
 
 bool SameNoCase(std::string_view a, std::string_view b) {
@@ -448,14 +455,44 @@ void TAlpacaTransport::WorkerLoop() {
             ++busyByAddress_[c->ip];
         }
         bool keep = false;
-        {
-            BufferedStream stream(*c, limits_.WriteTimeout);
-            bool closed = false;
-            ++c->served;
-            const bool last = c->served >= limits_.KeepAliveMaxCount;
-            tAnswer = {};
-            const bool ok = process_request(stream, last, closed, nullptr);
-            keep = ok && !last && (tAnswer.prepared ? !tAnswer.closes : !closed);
+        for (;;) {
+            {
+                BufferedStream stream(*c, limits_.WriteTimeout);
+                bool closed = false;
+                ++c->served;
+                const bool last = c->served >= limits_.KeepAliveMaxCount;
+                tAnswer = {};
+                const bool ok = process_request(stream, last, closed, nullptr);
+                keep = ok && !last && (tAnswer.prepared ? !tAnswer.closes : !closed);
+            }
+            if (!keep || !c->buffer.empty()) break;
+            // A client that sends its next request as soon as it has the
+            // answer: that request, if it comes whole within a moment and no
+            // other waits for a worker, is served here, without a round
+            // through the gathering thread. Anything else goes there.
+            {
+                std::lock_guard g(lock_);
+                if (stopping_ || !ready_.empty() || 2 * (waitingForNext_ + 1) > limits_.Workers) break;
+                ++waitingForNext_;
+            }
+            const bool came = PollFor(c->fd, POLLIN, static_cast<int>(kNextRequestGrace.count()));
+            {
+                std::lock_guard g(lock_);
+                --waitingForNext_;
+            }
+            if (!came) break;
+            char chunk[4096];
+            const ssize_t got = ::recv(c->fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (got <= 0) {
+                if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) keep = false;
+                break;
+            }
+            c->buffer.assign(chunk, static_cast<std::size_t>(got));
+            const RequestFraming a =
+                FrameRequest(c->buffer, {limits_.MaxRequestLineBytes, limits_.MaxHeadBytes, limits_.MaxBodyBytes,
+                                         limits_.MaxHeaderLineBytes});
+            if (a.kind != RequestFraming::Whole) break;
+            if (a.expectBytes > 0) c->buffer.erase(a.expectAt, a.expectBytes);
         }
         {
             std::lock_guard g(lock_);

@@ -23,7 +23,9 @@
 //   - an answer says whether its connection stays open ("Connection: close",
 //     or "keep-alive" to an HTTP/1.0 client that asked for it), and the
 //     connection does as it says;
-//   - an idle keep-alive connection holds no worker, and is closed after
+//   - an idle keep-alive connection holds no worker (but for a moment after
+//     an answer, on at most half the workers and while no other request
+//     waits, in case the next request follows at once), and is closed after
 //     IdleTimeout, or after IdleTimeoutBusy while many connections are open;
 //   - one client address holds at most PerAddressShare of the workers while
 //     requests of other addresses wait; a whole request wakes one worker;
@@ -125,6 +127,7 @@ private:
     std::vector<std::unique_ptr<Connection>> lingering_;  // refused (gathering thread only)
     std::deque<std::unique_ptr<Connection>> ready_;       // a whole request, waiting for a worker
     std::map<std::string, int> busyByAddress_;
+    int waitingForNext_ = 0;  // workers waiting for their client's next request
     bool stopping_ = false;
 
     std::thread gatherThread_;
