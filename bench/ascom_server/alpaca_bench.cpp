@@ -77,9 +77,10 @@ BENCHMARK(BM_BareHttpResponder)->UseRealTime();
 // The two side by side with the machine quiet (loaded:0) or with twice as
 // many threads as cores spinning beside them (loaded:1): the requests
 // alternate between the form and the bare responder, so that both meet the
-// same load whatever else the machine does meanwhile. Columns: the mean and
-// median of each in microseconds, their ratio (goal: at most 1.5), the
-// spinning threads and the load average as the row began.
+// same load whatever else the machine does meanwhile. Columns: the mean,
+// median, 99th percentile and maximum of each in microseconds, the ratio of
+// the means (goal: at most 1.5), the spinning threads and the load average
+// as the row began.
 void BM_AlpacaReadBesideBareResponder(benchmark::State& state) {
     const bool loaded = state.range(0) != 0;
     AlpacaSettings settings;
@@ -163,10 +164,18 @@ void BM_AlpacaReadBesideBareResponder(benchmark::State& state) {
     state.counters["bare_us"] = mean(bareUs);
     state.counters["alpaca_p50_us"] = median(alpacaUs);
     state.counters["bare_p50_us"] = median(bareUs);
+    auto p99 = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() * 99 / 100, v.end());
+        return v[v.size() * 99 / 100];
+    };
+    state.counters["alpaca_p99_us"] = p99(alpacaUs);
+    state.counters["bare_p99_us"] = p99(bareUs);
+    state.counters["alpaca_max_us"] = *std::max_element(alpacaUs.begin(), alpacaUs.end());
+    state.counters["bare_max_us"] = *std::max_element(bareUs.begin(), bareUs.end());
     state.counters["ratio"] = mean(alpacaUs) / mean(bareUs);
     state.counters["spinners"] = static_cast<double>(spinners.size());
     state.counters["load_at_start"] = load[0];
 }
-BENCHMARK(BM_AlpacaReadBesideBareResponder)->ArgName("loaded")->Arg(0)->Arg(1)->Iterations(3000)->UseRealTime();
+BENCHMARK(BM_AlpacaReadBesideBareResponder)->ArgName("loaded")->Arg(0)->Arg(1)->Iterations(20000)->UseRealTime();
 
 }  // namespace
