@@ -93,6 +93,10 @@ bool IsFormType(std::string_view contentType) {
     return SameNoCase(Trim(contentType.substr(0, contentType.find(';'))), "application/x-www-form-urlencoded");
 }
 
+RequestBounds BoundsOf(const AlpacaTransportLimits& limits) {
+    return {limits.MaxRequestLineBytes, limits.MaxHeadBytes, limits.MaxBodyBytes, limits.MaxHeaderLineBytes};
+}
+
 // What the answer a worker is writing says of its connection: set on the
 // worker's thread as the library prepares the answer.
 struct AnswerOfThisThread {
@@ -287,15 +291,43 @@ bool TAlpacaTransport::process_and_close_socket(socket_t sock) {
     const int one = 1;
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     c->idleSince = Clock::now();
+    // A request sent with the connection goes to a worker at once rather
+    // than through the gathering thread, whole, or yet to come (the worker
+    // waits a moment for it); a part of one goes to the gathering thread.
+    char first[4096];
+    const ssize_t got = ::recv(sock, first, sizeof first, MSG_DONTWAIT);
+    bool toWorker = false;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        c->awaitingRequest = true;
+        toWorker = true;
+    } else if (got > 0) {
+        c->buffer.assign(first, static_cast<std::size_t>(got));
+        c->receiving = true;
+        c->firstByte = c->idleSince;
+        const RequestFraming a = FrameRequest(c->buffer, BoundsOf(limits_));
+        toWorker = a.kind == RequestFraming::Whole;
+        if (toWorker && a.expectBytes > 0) c->buffer.erase(a.expectAt, a.expectBytes);
+    }
     {
         std::lock_guard g(lock_);
         if (stopping_ || gathering_.size() + incoming_.size() + ready_.size() >= limits_.MaxConnections) {
             Close(*c);
             return true;
         }
-        incoming_.push_back(std::move(c));
+        // A connection with nothing to serve yet waits for no worker.
+        if (c->awaitingRequest && !ready_.empty()) {
+            c->awaitingRequest = false;
+            toWorker = false;
+        }
+        if (toWorker)
+            ready_.push_back(std::move(c));
+        else
+            incoming_.push_back(std::move(c));
     }
-    Wake();
+    if (toWorker)
+        readyChanged_.notify_one();
+    else
+        Wake();
     return true;
 }
 
@@ -330,9 +362,7 @@ void TAlpacaTransport::GatherLoop() {
         for (auto it = gathering_.begin(); it != gathering_.end();) {
             Connection& c = **it;
             if (c.receiving || !c.buffer.empty()) {
-                const RequestFraming a =
-                    FrameRequest(c.buffer, {limits_.MaxRequestLineBytes, limits_.MaxHeadBytes, limits_.MaxBodyBytes,
-                                            limits_.MaxHeaderLineBytes});
+                const RequestFraming a = FrameRequest(c.buffer, BoundsOf(limits_));
                 if (a.expectBytes > 0) {
                     // Invited once: the line goes, so that the library does
                     // not invite the body again once it has come.
@@ -454,9 +484,11 @@ void TAlpacaTransport::WorkerLoop() {
             if (!c) return;
             ++busyByAddress_[c->ip];
         }
-        bool keep = false;
+        bool keep = true;
+        bool whole = !c->awaitingRequest;
+        c->awaitingRequest = false;
         for (;;) {
-            {
+            if (whole) {
                 BufferedStream stream(*c, limits_.WriteTimeout);
                 bool closed = false;
                 ++c->served;
@@ -465,11 +497,13 @@ void TAlpacaTransport::WorkerLoop() {
                 const bool ok = process_request(stream, last, closed, nullptr);
                 keep = ok && !last && (tAnswer.prepared ? !tAnswer.closes : !closed);
             }
+            whole = false;
             if (!keep || !c->buffer.empty()) break;
-            // A client that sends its next request as soon as it has the
-            // answer: that request, if it comes whole within a moment and no
-            // other waits for a worker, is served here, without a round
-            // through the gathering thread. Anything else goes there.
+            // A client that sends its request as soon as it has connected or
+            // has the answer to the one before: that request, if it comes
+            // whole within a moment and no other waits for a worker, is
+            // served here, without a round through the gathering thread.
+            // Anything else goes there.
             {
                 std::lock_guard g(lock_);
                 if (stopping_ || !ready_.empty() || 2 * (waitingForNext_ + 1) > limits_.Workers) break;
@@ -488,11 +522,10 @@ void TAlpacaTransport::WorkerLoop() {
                 break;
             }
             c->buffer.assign(chunk, static_cast<std::size_t>(got));
-            const RequestFraming a =
-                FrameRequest(c->buffer, {limits_.MaxRequestLineBytes, limits_.MaxHeadBytes, limits_.MaxBodyBytes,
-                                         limits_.MaxHeaderLineBytes});
+            const RequestFraming a = FrameRequest(c->buffer, BoundsOf(limits_));
             if (a.kind != RequestFraming::Whole) break;
             if (a.expectBytes > 0) c->buffer.erase(a.expectAt, a.expectBytes);
+            whole = true;
         }
         {
             std::lock_guard g(lock_);

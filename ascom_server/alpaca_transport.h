@@ -24,8 +24,9 @@
 //     or "keep-alive" to an HTTP/1.0 client that asked for it), and the
 //     connection does as it says;
 //   - an idle keep-alive connection holds no worker (but for a moment after
-//     an answer, on at most half the workers and while no other request
-//     waits, in case the next request follows at once), and is closed after
+//     its accept or an answer, on at most half the workers and while no
+//     other request waits, in case the request follows at once; any part
+//     of one goes to the gathering thread), and is closed after
 //     IdleTimeout, or after IdleTimeoutBusy while many connections are open;
 //   - one client address holds at most PerAddressShare of the workers while
 //     requests of other addresses wait; a whole request wakes one worker;
@@ -102,6 +103,8 @@ private:
         std::chrono::steady_clock::time_point firstByte;
         bool receiving = false;
         std::size_t served = 0;
+        // Just accepted, its request not yet come: a worker waits a moment for it.
+        bool awaitingRequest = false;
         // Refused: its answer sent, what still comes is discarded until then.
         std::chrono::steady_clock::time_point lingerUntil;
         std::size_t discarded = 0;
