@@ -588,12 +588,9 @@ void AlpacaServer::InstallRoutes() {
         Reply(res, body);
     };
     http.Get(R"(/api/v1/telescope/([^/]+)/([^/]+))", device);
-    http.Put(R"(/api/v1/telescope/([^/]+)/([^/]+))", device);
-
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return;
-        res.set_content(res.status == 404 ? std::string("Not found") : RefusalText(res.status), "text/plain");
-    });
+    // The form's fields by the transport, whatever the case of its media type
+    // and within the one body bound; refusals are the transport's too.
+    http.Put(R"(/api/v1/telescope/([^/]+)/([^/]+))", TAlpacaTransport::WithFormBody(device));
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
         res.set_content("Internal error", "text/plain");

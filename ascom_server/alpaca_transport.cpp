@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace zarvik::ascom {
 namespace {
@@ -55,6 +56,54 @@ const char* ReasonPhrase(int status) {
 // that its peer can read the answer before the connection is reset.
 constexpr std::chrono::milliseconds kRefusalLinger{500};
 constexpr std::size_t kRefusalDiscardBytes = 64 * 1024;
+
+// How long a worker that answered waits for the same client's next request
+// before handing its connection back to the gathering thread (at most half
+// the workers wait so at once). A client reading in a loop sends it within
+// this even on a busy machine, and is served without a round through the
+// gathering thread.
+constexpr std::chrono::milliseconds kNextRequestGrace{10};
+
+char Lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// One of the comma-separated tokens of a header value, in any case.
+bool HasToken(std::string_view value, std::string_view token) {
+    while (!value.empty()) {
+        const std::size_t comma = value.find(',');
+        if (SameNoCase(Trim(value.substr(0, comma)), token)) return true;
+        if (comma == std::string_view::npos) break;
+        value.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+// The form's media type, whatever its case and parameters.
+bool IsFormType(std::string_view contentType) {
+    return SameNoCase(Trim(contentType.substr(0, contentType.find(';'))), "application/x-www-form-urlencoded");
+}
+
+RequestBounds BoundsOf(const AlpacaTransportLimits& limits) {
+    return {limits.MaxRequestLineBytes, limits.MaxHeadBytes, limits.MaxBodyBytes, limits.MaxHeaderLineBytes};
+}
+
+// What the answer a worker is writing says of its connection: set on the
+// worker's thread as the library prepares the answer.
+struct AnswerOfThisThread {
+    bool prepared = false;
+    bool closes = false;
+};
+thread_local AnswerOfThisThread tAnswer;
 
 }  // namespace
 
@@ -131,6 +180,40 @@ TAlpacaTransport::TAlpacaTransport(AlpacaTransportLimits limits) : limits_(limit
     if (limits_.PerAddressShare < 1) limits_.PerAddressShare = 1;
     limits_.MaxHeadBytes = std::max(limits_.MaxHeadBytes, limits_.MaxRequestLineBytes);
     new_task_queue = [] { return new InlineQueue; };
+    set_keep_alive_max_count(limits_.KeepAliveMaxCount);
+    set_keep_alive_timeout(std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits_.IdleTimeout).count()));
+    // A refusal of the library's own (a request it could not read whole, with
+    // no body of a handler's): what follows on the connection is no request.
+    set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        if (res.status == 404) {
+            res.set_content("Not found", "text/plain");
+            return;
+        }
+        res.set_content(RefusalText(res.status), "text/plain");
+        if (res.status == 400 || res.status == 413 || res.status == 414 || res.status == 431)
+            res.set_header("Connection", "close");
+    });
+    // The answer's word on its connection, which the worker then keeps: closed
+    // when the client, the library or a refusal says so, or for an HTTP/1.0
+    // client that did not ask to keep it; kept otherwise, and said so to an
+    // HTTP/1.0 client.
+    set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        const std::string asked = req.get_header_value("Connection");
+        const bool http10 = req.version == "HTTP/1.0";
+        bool closes = HasToken(asked, "close") || (http10 && !HasToken(asked, "keep-alive"));
+        for (auto [it, end] = res.headers.equal_range("Connection"); it != end; ++it)
+            closes = closes || HasToken(it->second, "close");
+        res.headers.erase("Connection");
+        if (closes) {
+            res.headers.erase("Keep-Alive");
+            res.set_header("Connection", "close");
+        } else if (http10) {
+            res.set_header("Connection", "keep-alive");
+        }
+        tAnswer.prepared = true;
+        tAnswer.closes = closes;
+    });
     set_socket_options([this](socket_t sock) {
         httplib::default_socket_options(sock);
         listenSocket_ = sock;
@@ -208,15 +291,43 @@ bool TAlpacaTransport::process_and_close_socket(socket_t sock) {
     const int one = 1;
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     c->idleSince = Clock::now();
+    // A request sent with the connection goes to a worker at once rather
+    // than through the gathering thread, whole, or yet to come (the worker
+    // waits a moment for it); a part of one goes to the gathering thread.
+    char first[4096];
+    const ssize_t got = ::recv(sock, first, sizeof first, MSG_DONTWAIT);
+    bool toWorker = false;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        c->awaitingRequest = true;
+        toWorker = true;
+    } else if (got > 0) {
+        c->buffer.assign(first, static_cast<std::size_t>(got));
+        c->receiving = true;
+        c->firstByte = c->idleSince;
+        const RequestFraming a = FrameRequest(c->buffer, BoundsOf(limits_));
+        toWorker = a.kind == RequestFraming::Whole;
+        if (toWorker && a.expectBytes > 0) c->buffer.erase(a.expectAt, a.expectBytes);
+    }
     {
         std::lock_guard g(lock_);
         if (stopping_ || gathering_.size() + incoming_.size() + ready_.size() >= limits_.MaxConnections) {
             Close(*c);
             return true;
         }
-        incoming_.push_back(std::move(c));
+        // A connection with nothing to serve yet waits for no worker.
+        if (c->awaitingRequest && !ready_.empty()) {
+            c->awaitingRequest = false;
+            toWorker = false;
+        }
+        if (toWorker)
+            ready_.push_back(std::move(c));
+        else
+            incoming_.push_back(std::move(c));
     }
-    Wake();
+    if (toWorker)
+        readyChanged_.notify_one();
+    else
+        Wake();
     return true;
 }
 
@@ -251,8 +362,16 @@ void TAlpacaTransport::GatherLoop() {
         for (auto it = gathering_.begin(); it != gathering_.end();) {
             Connection& c = **it;
             if (c.receiving || !c.buffer.empty()) {
-                const RequestFraming a = FrameRequest(
-                    c.buffer, {limits_.MaxRequestLineBytes, limits_.MaxHeadBytes, limits_.MaxBodyBytes});
+                const RequestFraming a = FrameRequest(c.buffer, BoundsOf(limits_));
+                if (a.expectBytes > 0) {
+                    // Invited once: the line goes, so that the library does
+                    // not invite the body again once it has come.
+                    c.buffer.erase(a.expectAt, a.expectBytes);
+                    if (a.kind == RequestFraming::Incomplete) {
+                        static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+                        (void)!::send(c.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    }
+                }
                 if (a.kind != RequestFraming::Incomplete) {
                     if (a.kind == RequestFraming::Whole)
                         complete.push_back(std::move(*it));
@@ -289,11 +408,15 @@ void TAlpacaTransport::GatherLoop() {
             ++it;
         }
         if (!complete.empty()) {
+            const std::size_t count = complete.size();
             {
                 std::lock_guard g(lock_);
                 for (auto& c : complete) ready_.push_back(std::move(c));
             }
-            readyChanged_.notify_all();
+            // One worker for each request; a worker that finds none it may
+            // take waits again, and one that ends an answer looks for the
+            // next itself.
+            for (std::size_t i = 0; i < count; ++i) readyChanged_.notify_one();
         }
 
         fds.clear();
@@ -361,14 +484,48 @@ void TAlpacaTransport::WorkerLoop() {
             if (!c) return;
             ++busyByAddress_[c->ip];
         }
-        bool keep = false;
-        {
-            BufferedStream stream(*c, limits_.WriteTimeout);
-            bool closed = false;
-            ++c->served;
-            const bool last = c->served >= limits_.KeepAliveMaxCount;
-            const bool ok = process_request(stream, last, closed, nullptr);
-            keep = ok && !closed && !last;
+        bool keep = true;
+        bool whole = !c->awaitingRequest;
+        c->awaitingRequest = false;
+        for (;;) {
+            if (whole) {
+                BufferedStream stream(*c, limits_.WriteTimeout);
+                bool closed = false;
+                ++c->served;
+                const bool last = c->served >= limits_.KeepAliveMaxCount;
+                tAnswer = {};
+                const bool ok = process_request(stream, last, closed, nullptr);
+                keep = ok && !last && (tAnswer.prepared ? !tAnswer.closes : !closed);
+            }
+            whole = false;
+            if (!keep || !c->buffer.empty()) break;
+            // A client that sends its request as soon as it has connected or
+            // has the answer to the one before: that request, if it comes
+            // whole within a moment and no other waits for a worker, is
+            // served here, without a round through the gathering thread.
+            // Anything else goes there.
+            {
+                std::lock_guard g(lock_);
+                if (stopping_ || !ready_.empty() || 2 * (waitingForNext_ + 1) > limits_.Workers) break;
+                ++waitingForNext_;
+            }
+            const bool came = PollFor(c->fd, POLLIN, static_cast<int>(kNextRequestGrace.count()));
+            {
+                std::lock_guard g(lock_);
+                --waitingForNext_;
+            }
+            if (!came) break;
+            char chunk[4096];
+            const ssize_t got = ::recv(c->fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (got <= 0) {
+                if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) keep = false;
+                break;
+            }
+            c->buffer.assign(chunk, static_cast<std::size_t>(got));
+            const RequestFraming a = FrameRequest(c->buffer, BoundsOf(limits_));
+            if (a.kind != RequestFraming::Whole) break;
+            if (a.expectBytes > 0) c->buffer.erase(a.expectAt, a.expectBytes);
+            whole = true;
         }
         {
             std::lock_guard g(lock_);
@@ -382,9 +539,36 @@ void TAlpacaTransport::WorkerLoop() {
         }
         if (c) Close(*c);
         Wake();
-        // Another address's request may now be within its share.
-        readyChanged_.notify_all();
+        // A request of this address held back by its share is now this
+        // worker's to take, at the top of the loop.
     }
+}
+
+httplib::Server::HandlerWithContentReader TAlpacaTransport::WithFormBody(Handler handler) {
+    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& content) {
+        httplib::Request withForm = req;
+        bool read = false;
+        if (req.is_multipart_form_data()) {
+            // Read to its end (no parameters of ours come that way).
+            read = content([](const httplib::MultipartFormData&) { return true; },
+                           [](const char*, std::size_t) { return true; });
+        } else {
+            read = content([&](const char* data, std::size_t size) {
+                withForm.body.append(data, size);
+                return true;
+            });
+        }
+        if (!read) {
+            // The library set its refusal (413 beyond the bound); else the
+            // body did not arrive as its head said.
+            if (res.status < 400) res.status = 400;
+            return;
+        }
+        if (IsFormType(req.get_header_value("Content-Type")))
+            httplib::detail::parse_query_text(withForm.body, withForm.params);
+        handler(withForm, res);
+    };
 }
 
 }  // namespace zarvik::ascom

@@ -12,14 +12,24 @@
 // waits on the network for a request. So:
 //   - a request must arrive whole within RequestTimeout of its first byte,
 //     or its connection is closed, whatever rate its bytes come at;
-//   - a request line, a head or a body (in any encoding) beyond its bound is
-//     answered 414, 431 or 413 as soon as the bound is passed, and its
-//     connection closed without reading the rest (a short linger on the
-//     gathering thread lets the peer read the answer);
-//   - an idle keep-alive connection holds no worker, and is closed after
+//   - a request line, a head, one of its lines or a body (in any encoding)
+//     beyond its bound is answered 414, 431 or 413 as soon as the bound is
+//     passed, a line of the head not ended by CR LF 400, and its connection
+//     closed without reading the rest (a short linger on the gathering thread
+//     lets the peer read the answer); a request the library refuses to read
+//     is likewise its connection's last;
+//   - a head that asks for it ("Expect: 100-continue") is invited to send its
+//     body as soon as it is whole and its body within the bound;
+//   - an answer says whether its connection stays open ("Connection: close",
+//     or "keep-alive" to an HTTP/1.0 client that asked for it), and the
+//     connection does as it says;
+//   - an idle keep-alive connection holds no worker (but for a moment after
+//     its accept or an answer, on at most half the workers and while no
+//     other request waits, in case the request follows at once; any part
+//     of one goes to the gathering thread), and is closed after
 //     IdleTimeout, or after IdleTimeoutBusy while many connections are open;
 //   - one client address holds at most PerAddressShare of the workers while
-//     requests of other addresses wait;
+//     requests of other addresses wait; a whole request wakes one worker;
 //   - connections beyond MaxConnections are closed at once.
 // Parsing, routing and answering remain the library's.
 #include <chrono>
@@ -50,6 +60,8 @@ struct AlpacaTransportLimits {
     std::size_t MaxRequestLineBytes = 8 * 1024;
     // The request line and the headers with their blank line.
     std::size_t MaxHeadBytes = 16 * 1024;
+    // One header line with its CR LF: the longest the library reads.
+    std::size_t MaxHeaderLineBytes = 8 * 1024;
     // The body once decoded; a chunked body's framing may add as much again.
     std::size_t MaxBodyBytes = 64 * 1024;
     std::size_t KeepAliveMaxCount = 100;
@@ -75,6 +87,12 @@ public:
     // Connections the gathering thread holds (tests).
     std::size_t GatheredConnections() const;
 
+    // A handler for requests whose parameters may come as a form: the body
+    // read whole (within the body bound) and, when its media type is the
+    // form's (in any case, whatever its parameters), its fields added to the
+    // request's parameters before the handler runs.
+    static HandlerWithContentReader WithFormBody(Handler handler);
+
 private:
     struct Connection {
         int fd = -1;
@@ -85,6 +103,8 @@ private:
         std::chrono::steady_clock::time_point firstByte;
         bool receiving = false;
         std::size_t served = 0;
+        // Just accepted, its request not yet come: a worker waits a moment for it.
+        bool awaitingRequest = false;
         // Refused: its answer sent, what still comes is discarded until then.
         std::chrono::steady_clock::time_point lingerUntil;
         std::size_t discarded = 0;
@@ -110,6 +130,7 @@ private:
     std::vector<std::unique_ptr<Connection>> lingering_;  // refused (gathering thread only)
     std::deque<std::unique_ptr<Connection>> ready_;       // a whole request, waiting for a worker
     std::map<std::string, int> busyByAddress_;
+    int waitingForNext_ = 0;  // workers waiting for their client's next request
     bool stopping_ = false;
 
     std::thread gatherThread_;

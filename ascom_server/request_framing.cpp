@@ -22,9 +22,9 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-constexpr RequestFraming kIncomplete{RequestFraming::Incomplete, 0};
-constexpr RequestFraming kWhole{RequestFraming::Whole, 0};
-constexpr RequestFraming RefusedWith(int status) { return {RequestFraming::Refused, status}; }
+constexpr RequestFraming kIncomplete{RequestFraming::Incomplete, 0, 0, 0};
+constexpr RequestFraming kWhole{RequestFraming::Whole, 0, 0, 0};
+constexpr RequestFraming RefusedWith(int status) { return {RequestFraming::Refused, status, 0, 0}; }
 
 // A chunked body from `at`: counted as its bytes arrive, decoded and framed.
 RequestFraming FrameChunked(std::string_view b, std::size_t at, const RequestBounds& limits) {
@@ -76,18 +76,28 @@ RequestFraming FrameRequest(std::string_view b, const RequestBounds& limits) {
     if (lineEnd == std::string_view::npos ? b.size() > limits.MaxRequestLineBytes
                                           : lineEnd + 1 > limits.MaxRequestLineBytes)
         return RefusedWith(414);
-    const std::size_t headEnd = b.find("\r\n\r\n");
-    if (headEnd == std::string_view::npos) return b.size() > limits.MaxHeadBytes ? RefusedWith(431) : kIncomplete;
-    const std::size_t bodyAt = headEnd + 4;
-    if (bodyAt > limits.MaxHeadBytes) return RefusedWith(431);
+    if (lineEnd == std::string_view::npos) return kIncomplete;
+    if (lineEnd == 0 || b[lineEnd - 1] != '\r') return RefusedWith(400);
 
+    // The header lines up to the blank one, each ended by CR LF and within
+    // its bound, the whole head within its own.
     bool chunked = false;
     bool haveLength = false;
     std::string_view length;
-    for (std::size_t pos = lineEnd + 1; pos < headEnd + 2;) {
-        const std::size_t end = b.find("\r\n", pos);
-        const std::string_view line = b.substr(pos, end - pos);
-        pos = end + 2;
+    std::size_t expectAt = 0, expectBytes = 0;
+    std::size_t pos = lineEnd + 1;
+    for (;;) {
+        const std::size_t end = b.find('\n', pos);
+        if (end == std::string_view::npos) {
+            if (b.size() > limits.MaxHeadBytes || b.size() - pos > limits.MaxHeaderLineBytes) return RefusedWith(431);
+            return kIncomplete;
+        }
+        if (end + 1 > limits.MaxHeadBytes || end + 1 - pos > limits.MaxHeaderLineBytes) return RefusedWith(431);
+        if (end == pos || b[end - 1] != '\r') return RefusedWith(400);
+        const std::string_view line = b.substr(pos, end - 1 - pos);
+        const std::size_t lineAt = pos;
+        pos = end + 1;
+        if (line.empty()) break;
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string_view name = line.substr(0, colon);
@@ -97,16 +107,31 @@ RequestFraming FrameRequest(std::string_view b, const RequestBounds& limits) {
             haveLength = true;
             length = value;
         }
+        if (SameNoCase(name, "Expect") && SameNoCase(value, "100-continue") && expectBytes == 0) {
+            expectAt = lineAt;
+            expectBytes = pos - lineAt;
+        }
     }
-    if (chunked) return FrameChunked(b, bodyAt, limits);
-    if (!haveLength) return kWhole;
-    if (length.empty() || !std::all_of(length.begin(), length.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-        return RefusedWith(400);
-    if (length.size() > 18) return RefusedWith(413);
-    std::size_t bodyBytes = 0;
-    for (const char ch : length) bodyBytes = bodyBytes * 10 + static_cast<std::size_t>(ch - '0');
-    if (bodyBytes > limits.MaxBodyBytes) return RefusedWith(413);
-    return b.size() >= bodyAt + bodyBytes ? kWhole : kIncomplete;
+    const std::size_t bodyAt = pos;
+
+    RequestFraming framed = kWhole;
+    if (chunked) {
+        framed = FrameChunked(b, bodyAt, limits);
+    } else if (haveLength) {
+        if (length.empty() ||
+            !std::all_of(length.begin(), length.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+            return RefusedWith(400);
+        if (length.size() > 18) return RefusedWith(413);
+        std::size_t bodyBytes = 0;
+        for (const char ch : length) bodyBytes = bodyBytes * 10 + static_cast<std::size_t>(ch - '0');
+        if (bodyBytes > limits.MaxBodyBytes) return RefusedWith(413);
+        framed = b.size() >= bodyAt + bodyBytes ? kWhole : kIncomplete;
+    }
+    if (framed.kind != RequestFraming::Refused) {
+        framed.expectAt = expectAt;
+        framed.expectBytes = expectBytes;
+    }
+    return framed;
 }
 
 }  // namespace zarvik::ascom

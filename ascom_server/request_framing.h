@@ -14,14 +14,22 @@ struct RequestBounds {
     std::size_t MaxHeadBytes;
     // The body once decoded; a chunked body's framing may add as much again.
     std::size_t MaxBodyBytes;
+    // One header line with its CR LF (the library parses none longer).
+    std::size_t MaxHeaderLineBytes = 8 * 1024;
 };
 
 struct RequestFraming {
     // Incomplete: more bytes are needed. Whole: a whole request (body
     // included) starts the bytes. Refused: answer `status` (400 a framing no
-    // request has, 413 body, 414 request line, 431 head) and read no further.
+    // request has, a line not ended by CR LF included; 413 body, 414 request
+    // line, 431 head or one of its lines) and read no further.
     enum Kind { Incomplete, Whole, Refused } kind = Incomplete;
     int status = 0;
+    // A whole head that asks to be invited to send its body ("Expect:
+    // 100-continue"): where that header line starts, and its bytes with its
+    // CR LF (0: none).
+    std::size_t expectAt = 0;
+    std::size_t expectBytes = 0;
 };
 
 RequestFraming FrameRequest(std::string_view bytes, const RequestBounds& bounds);

@@ -26,7 +26,7 @@ run() {  # program, then the rows it runs
 }
 run axis_control '^(BM_StatusTick/|BM_DriveExchangesOnly|BM_OrderToFirstDriveCommand|BM_TimerLateness/period_ms:10/loaded:1|BM_PulseEdges|BM_SatellitePassLateness|BM_SpeedChangeExchange)'
 run motion_link '^(BM_LinkExchange_GetCommandedPosition|BM_PlainSocketPingPong_4_8)'
-run ascom_server '^(BM_TelescopeReadOnSimulatedMount|BM_BareResponderForTelescopeReads)'
+run ascom_server '^(BM_TelescopeReadOnSimulatedMount|BM_BareResponderForTelescopeReads|BM_AlpacaReadBesideBareResponder)'
 run axis_status '^BM_RefreshAfterManySamples'
 run control_panel '^(BM_ViewGraph_16x1400_700x500|BM_PlainDrawLine_16x1400_700x500|BM_SnapshotsAndJ2000|BM_MainTick|BM_PositionViewRedraw$|BM_CachedSkyBlit)'
 run moving_targets '^(PlainPassOverFrame|MeasureFrame|BM_PlainReadOfTheMappedFile|BM_SearchWithoutMatch|OneDayBareEvaluations|OneDayPassSearch|OneYearPassSearchResonantBesideNearEarth|BM_CometRate)'
@@ -78,6 +78,13 @@ if not reads:
     sys.exit("no result for BM_TelescopeReadOnSimulatedMount")
 add("Telescope property read p99, worst", max(b["p99_us"] for b in reads) / 1e3, "bare HTTP responder p99",
     get("BM_BareResponderForTelescopeReads")["p99_us"] / 1e3, "ms", "value", 100.0)
+# The Alpaca read and the bare responder alternate in one row, quiet and with
+# twice as many spinning threads as cores beside them (the load average as the
+# row began in the figure's name).
+for loaded, how in ((0, "quiet"), (1, "2x cores busy")):
+    a = get(f"BM_AlpacaReadBesideBareResponder/loaded:{loaded}")
+    add(f"Alpaca read, {how} (load {a['load_at_start']:.0f})", a["alpaca_us"], "bare HTTP responder", a["bare_us"],
+        "us", "ratio", 1.5)
 r = get("BM_RefreshAfterManySamples")
 add("axis status refresh, 100 000 samples", r["after100000_us"], "after 10 samples", r["after10_us"], "us",
     "ratio", 1.2)

@@ -6,13 +6,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,11 +91,12 @@ std::size_t ResidentBytes() {
     return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-std::string Chunk(std::size_t size) {
+std::string ChunkOf(const std::string& bytes) {
     char head[32];
-    std::snprintf(head, sizeof head, "%zx\r\n", size);
-    return head + std::string(size, 'c') + "\r\n";
+    std::snprintf(head, sizeof head, "%zx\r\n", bytes.size());
+    return head + bytes + "\r\n";
 }
+std::string Chunk(std::size_t size) { return ChunkOf(std::string(size, 'c')); }
 
 const std::string kGetHead = "GET /api/v1/telescope/0/name HTTP/1.1\r\nHost: x\r\n";
 const std::string kChunkedHead = "PUT /api/v1/telescope/0/sitelatitude HTTP/1.1\r\nHost: x\r\n"
@@ -306,6 +310,296 @@ TEST(AlpacaTransport, AnAbortIsAnsweredWhileLocalClientsFloodAndTrickle) {
     for (std::thread& t : clients) t.join();
     RecordProperty("longest_abort_ms", static_cast<int>(1000 * *std::max_element(took.begin(), took.end())));
     for (double s : took) EXPECT_LT(s, 1.0);
+    server->Stop();
+}
+
+
+// What came back on a connection of our own after sending bytes: every byte
+// until the server closed it or the wait ran out.
+struct Exchange {
+    std::string text;
+    bool closed = false;
+    double seconds = 0;  // until the close, or the whole wait
+
+    // The final answers in the text (interim 1xx answers left out).
+    std::vector<int> Statuses() const {
+        std::vector<int> found;
+        for (std::size_t at = text.find("HTTP/1."); at != std::string::npos; at = text.find("HTTP/1.", at + 1)) {
+            if (at != 0 && text.compare(at - 2, 2, "\r\n") != 0) continue;
+            const int status = std::atoi(text.c_str() + at + 9);
+            if (status >= 200) found.push_back(status);
+        }
+        return found;
+    }
+    // A header of the first final answer ("" when it has none).
+    std::string Header(const std::string& name) const {
+        std::size_t at = text.find("HTTP/1.");
+        while (at != std::string::npos && std::atoi(text.c_str() + at + 9) < 200) at = text.find("HTTP/1.", at + 1);
+        if (at == std::string::npos) return "";
+        const std::size_t end = text.find("\r\n\r\n", at);
+        for (std::size_t line = text.find("\r\n", at); line != std::string::npos && line < end;
+             line = text.find("\r\n", line + 2)) {
+            const std::size_t from = line + 2;
+            if (text.size() > from + name.size() && text[from + name.size()] == ':' &&
+                std::equal(name.begin(), name.end(), text.begin() + static_cast<std::ptrdiff_t>(from),
+                           [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+                std::string value = text.substr(from + name.size() + 1, text.find("\r\n", from) - from - name.size() - 1);
+                while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+                return value;
+            }
+        }
+        return "";
+    }
+};
+
+Exchange ReadAll(int fd, std::chrono::milliseconds wait) {
+    Exchange e;
+    const auto start = Clock::now();
+    const auto until = start + wait;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) != 1) break;
+        char buf[4096];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            e.closed = true;
+            break;
+        }
+        e.text.append(buf, static_cast<std::size_t>(n));
+    }
+    e.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return e;
+}
+
+Exchange Converse(int port, const std::string& bytes, std::chrono::milliseconds wait) {
+    const int fd = OpenLoopbackConnection(port, nullptr, bytes);
+    if (fd < 0) {
+        ADD_FAILURE() << "no connection";
+        return {};
+    }
+    Exchange e = ReadAll(fd, wait);
+    ::close(fd);
+    return e;
+}
+
+// A form PUT on a connection of its own, which the answer closes.
+std::string FormPut(const std::string& member, const std::string& form, const std::string& extraHeaders = {}) {
+    return "PUT /api/v1/telescope/0/" + member + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + extraHeaders +
+           "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form;
+}
+const std::string kFormType = "Content-Type: application/x-www-form-urlencoded\r\n";
+
+TEST(AlpacaTransport, AnExpectedBodyIsInvitedAsSoonAsItsHeadIsWhole) {
+    auto mount = std::make_shared<StubMount>();
+    auto server = StartServer(mount, AlpacaSettings{});
+    ASSERT_TRUE(server);
+    const std::string form = "ClientID=1&ClientTransactionID=5&DeclinationRate=0.25";
+    for (const std::string expect : {"100-continue", "100-Continue"}) {
+        const std::string request = FormPut("declinationrate", form, kFormType + "Expect: " + expect + "\r\n");
+        const std::string head = request.substr(0, request.size() - form.size());
+        const int fd = OpenLoopbackConnection(server->Port(), nullptr, head);
+        ASSERT_GE(fd, 0);
+        // The invitation comes long before a client gives up waiting for it.
+        const Exchange invited = ReadAll(fd, std::chrono::milliseconds(300));
+        EXPECT_EQ(invited.text.rfind("HTTP/1.1 100 Continue\r\n\r\n", 0), 0u) << expect << ": " << invited.text;
+        SendSome(fd, form);
+        const Exchange answered = ReadAll(fd, std::chrono::milliseconds(1000));
+        EXPECT_EQ(answered.Statuses(), std::vector<int>{200}) << expect << ": " << answered.text;
+        EXPECT_NE(answered.text.find("\"ErrorNumber\":0"), std::string::npos) << answered.text;
+        // Invited once only.
+        EXPECT_EQ(answered.text.find(" 100 Continue"), std::string::npos) << expect << ": " << answered.text;
+        ::close(fd);
+        EXPECT_EQ(mount->declinationRate, 0.25);
+        mount->declinationRate = 0;
+    }
+    // A body that came with its head needs no invitation; one beyond the bound is refused at once.
+    const Exchange whole =
+        Converse(server->Port(), FormPut("declinationrate", form, kFormType + "Expect: 100-continue\r\n"),
+                 std::chrono::milliseconds(300));
+    EXPECT_EQ(whole.Statuses(), std::vector<int>{200}) << whole.text;
+    EXPECT_EQ(whole.text.find(" 100 Continue"), std::string::npos) << whole.text;
+    const Exchange tooLarge = Converse(server->Port(),
+                                       "PUT /api/v1/telescope/0/declinationrate HTTP/1.1\r\nHost: x\r\n" + kFormType +
+                                           "Expect: 100-continue\r\nContent-Length: 70000\r\n\r\n",
+                                       std::chrono::milliseconds(1000));
+    EXPECT_EQ(tooLarge.Statuses(), std::vector<int>{413}) << tooLarge.text;
+    EXPECT_EQ(tooLarge.text.find(" 100 Continue"), std::string::npos) << tooLarge.text;
+    server->Stop();
+}
+
+// The body bound is the configured one, whatever the body's type and framing:
+// just under it, at it and just over it.
+TEST(AlpacaTransport, AFormBodyIsBoundedByTheConfiguredBoundAlone) {
+    auto mount = std::make_shared<StubMount>();
+    AlpacaSettings settings;
+    ASSERT_EQ(settings.MaxRequestBytes, 64u * 1024);
+    auto server = StartServer(mount, settings);
+    ASSERT_TRUE(server);
+    const std::string fields = "ClientID=1&ClientTransactionID=5&DeclinationRate=0.5&Pad=";
+    for (const std::size_t size : {std::size_t{9000}, settings.MaxRequestBytes - 1, settings.MaxRequestBytes,
+                                   settings.MaxRequestBytes + 1}) {
+        const std::string form = fields + std::string(size - fields.size(), 'p');
+        const int expected = size <= settings.MaxRequestBytes ? 200 : 413;
+        mount->declinationRate = 0;
+        const Exchange byLength =
+            Converse(server->Port(), FormPut("declinationrate", form, kFormType), std::chrono::milliseconds(1000));
+        EXPECT_EQ(byLength.Statuses(), std::vector<int>{expected}) << size << " by length";
+        if (expected == 200) {
+            EXPECT_NE(byLength.text.find("\"ErrorNumber\":0"), std::string::npos) << byLength.text.substr(0, 300);
+            EXPECT_EQ(mount->declinationRate, 0.5) << size;
+        }
+        mount->declinationRate = 0;
+        const Exchange chunked = Converse(server->Port(),
+                                          "PUT /api/v1/telescope/0/declinationrate HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" +
+                                              kFormType + "Transfer-Encoding: chunked\r\n\r\n" + ChunkOf(form) +
+                                              "0\r\n\r\n",
+                                          std::chrono::milliseconds(1000));
+        EXPECT_EQ(chunked.Statuses(), std::vector<int>{expected}) << size << " chunked";
+        if (expected == 200) {
+            EXPECT_EQ(mount->declinationRate, 0.5) << size;
+        }
+    }
+    server->Stop();
+}
+
+// Media types are case-insensitive, with or without their parameters.
+TEST(AlpacaTransport, AFormIsReadWhateverTheCaseOfItsMediaType) {
+    auto mount = std::make_shared<StubMount>();
+    auto server = StartServer(mount, AlpacaSettings{});
+    ASSERT_TRUE(server);
+    int transaction = 0;
+    for (const std::string type : {"application/x-www-form-urlencoded", "Application/X-WWW-Form-Urlencoded",
+                                   "APPLICATION/X-WWW-FORM-URLENCODED; Charset=UTF-8",
+                                   "application/x-www-form-urlencoded ; charset=utf-8"}) {
+        mount->declinationRate = 0;
+        const std::string form =
+            "ClientID=1&ClientTransactionID=" + std::to_string(++transaction) + "&DeclinationRate=1.5";
+        const Exchange e = Converse(server->Port(), FormPut("declinationrate", form, "Content-Type: " + type + "\r\n"),
+                                    std::chrono::milliseconds(500));
+        EXPECT_EQ(e.Statuses(), std::vector<int>{200}) << type << ": " << e.text;
+        EXPECT_NE(e.text.find("\"ErrorNumber\":0"), std::string::npos) << type << ": " << e.text;
+        EXPECT_EQ(mount->declinationRate, 1.5) << type;
+    }
+    // Another type's body is no form: the member's parameter is missing.
+    const Exchange other = Converse(
+        server->Port(), FormPut("declinationrate", "ClientID=1&DeclinationRate=1.5", "Content-Type: text/plain\r\n"),
+        std::chrono::milliseconds(500));
+    EXPECT_EQ(other.Statuses(), std::vector<int>{400}) << other.text;
+    server->Stop();
+}
+
+// A request the transport or the library refuses is answered once, and its
+// connection closed at once: what follows the refused part is never read as
+// a request of its own.
+TEST(AlpacaTransport, ARefusalIsTheConnectionsLastAnswer) {
+    auto mount = std::make_shared<StubMount>();
+    auto server = StartServer(mount, AlpacaSettings{});
+    ASSERT_TRUE(server);
+    const std::string smuggled = "GET /api/v1/telescope/0/name HTTP/1.1\r\nHost: x\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a header line of 12 KiB in a head within its bound",
+         kGetHead + "X-Pad: " + std::string(12 * 1024, 'a') + "\r\nX-After: " + std::string(100, 'b') +
+             "\r\nConnection: close\r\n\r\n"},
+        {"a header line of 12 KiB, kept alive", kGetHead + "X-Pad: " + std::string(12 * 1024, 'a') + "\r\n\r\n"},
+        {"an unknown protocol version with a body",
+         "PUT /api/v1/telescope/0/name HTTP/9.9\r\nHost: x\r\nContent-Length: " + std::to_string(smuggled.size()) +
+             "\r\n\r\n" + smuggled},
+        {"a line ended by a bare LF", "GET /api/v1/telescope/0/name HTTP/1.1\r\nHost: x\n\r\n" + smuggled},
+    };
+    for (const auto& c : cases) {
+        const Exchange e = Converse(server->Port(), c.bytes, std::chrono::milliseconds(3000));
+        const std::vector<int> statuses = e.Statuses();
+        ASSERT_EQ(statuses.size(), 1u) << c.what << ": " << e.text;
+        EXPECT_GE(statuses[0], 400) << c.what;
+        EXPECT_EQ(e.Header("Connection"), "close") << c.what << ": " << e.text;
+        EXPECT_TRUE(e.closed) << c.what;
+        EXPECT_LT(e.seconds, 1.0) << c.what;
+    }
+    server->Stop();
+}
+
+// Lines ended by a bare LF: answered (refused) at once rather than left to
+// wait for an end that never comes.
+TEST(AlpacaTransport, ARequestOfBareLineFeedsIsAnswered) {
+    auto mount = std::make_shared<StubMount>();
+    auto server = StartServer(mount, AlpacaSettings{});
+    ASSERT_TRUE(server);
+    for (const std::string request : {"GET /api/v1/telescope/0/name?ClientID=1 HTTP/1.1\nHost: x\n\n",
+                                      "GET /api/v1/telescope/0/name?ClientID=1 HTTP/1.1\r\nHost: x\n\n"}) {
+        const Exchange e = Converse(server->Port(), request, std::chrono::milliseconds(3000));
+        EXPECT_EQ(e.Statuses(), std::vector<int>{400}) << e.text;
+        EXPECT_TRUE(e.closed);
+        EXPECT_LT(e.seconds, 1.0);
+    }
+    server->Stop();
+}
+
+// HTTP/1.0: a connection is kept only when the client asked for it, and the
+// answer says so; else the answer says close and the connection closes.
+TEST(AlpacaTransport, AnHttp10ConnectionIsKeptOnlyAsItsAnswerSays) {
+    auto mount = std::make_shared<StubMount>();
+    auto server = StartServer(mount, AlpacaSettings{});
+    ASSERT_TRUE(server);
+    const std::string get = "GET /api/v1/telescope/0/name?ClientID=1 HTTP/1.0\r\n";
+    const struct {
+        const char* connection;
+        bool kept;
+    } cases[] = {{"keep-alive", true}, {"Keep-Alive", true}, {"KEEP-ALIVE", true}, {nullptr, false}, {"close", false}};
+    for (const auto& c : cases) {
+        const std::string what = c.connection ? c.connection : "(none)";
+        const std::string request =
+            get + (c.connection ? "Connection: " + std::string(c.connection) + "\r\n" : std::string()) + "\r\n";
+        const int fd = OpenLoopbackConnection(server->Port(), nullptr, request);
+        ASSERT_GE(fd, 0);
+        const Exchange first = ReadAll(fd, std::chrono::milliseconds(c.kept ? 500 : 2000));
+        EXPECT_EQ(first.Statuses(), std::vector<int>{200}) << what << ": " << first.text;
+        EXPECT_EQ(first.Header("Connection"), c.kept ? "keep-alive" : "close") << what << ": " << first.text;
+        EXPECT_EQ(first.closed, !c.kept) << what;
+        if (!c.kept) {
+            EXPECT_EQ(first.Header("Keep-Alive"), "") << what;
+        }
+        if (c.kept) {
+            SendSome(fd, request);
+            const Exchange second = ReadAll(fd, std::chrono::milliseconds(500));
+            EXPECT_EQ(second.Statuses(), std::vector<int>{200}) << what << ": " << second.text;
+        }
+        ::close(fd);
+    }
+    server->Stop();
+}
+
+
+long VoluntarySwitches() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_nvcsw;
+}
+
+// A request wakes the one worker that answers it, not every idle one: the
+// threads of the process (the client's included) give up their core a few
+// times per request, however many workers wait.
+TEST(AlpacaTransport, ARequestWakesOneWorker) {
+    auto mount = std::make_shared<StubMount>();
+    AlpacaSettings settings;
+    settings.WorkerThreads = 16;
+    auto server = StartServer(mount, settings);
+    ASSERT_TRUE(server);
+    httplib::Client client("127.0.0.1", server->Port());
+    client.set_keep_alive(true);
+    ASSERT_TRUE(client.Get("/api/v1/telescope/0/declination?ClientID=1"));
+    constexpr int kRequests = 300;
+    const long before = VoluntarySwitches();
+    for (int i = 0; i < kRequests; ++i) {
+        auto r = client.Get("/api/v1/telescope/0/declination?ClientID=1");
+        ASSERT_TRUE(r && r->status == 200) << i;
+    }
+    const double perRequest = static_cast<double>(VoluntarySwitches() - before) / kRequests;
+    RecordProperty("switches_per_request_x10", static_cast<int>(10 * perRequest));
+    EXPECT_LT(perRequest, 8.0);
     server->Stop();
 }
 

@@ -58,5 +58,45 @@ TEST(RequestFraming, WholeNotYetOrRefusedAsTheBytesCome) {
     }
 }
 
+
+TEST(RequestFraming, EachHeadLineEndsInCrLfWithinItsBound) {
+    constexpr RequestBounds bounds{64, 256, 100, 32};
+    const std::string put = "PUT /a HTTP/1.1\r\nHost: x\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        RequestFraming::Kind kind;
+        int status;
+    } cases[] = {
+        {"a header line at its bound", put + "X: " + std::string(27, 'h') + "\r\n\r\n", Whole, 0},
+        {"a header line beyond its bound, ended", put + "X: " + std::string(28, 'h') + "\r\n\r\n", Refused, 431},
+        {"a header line beyond its bound, unended", put + "X: " + std::string(40, 'h'), Refused, 431},
+        {"a header line within its bound, unended", put + "X: " + std::string(20, 'h'), Incomplete, 0},
+        {"a request line ended by a bare LF", "GET /a HTTP/1.1\nHost: x\n\n", Refused, 400},
+        {"a header line ended by a bare LF", put + "X: y\n\r\n", Refused, 400},
+        {"a head ended by a bare LF", put + "\n", Refused, 400},
+        {"a body's bare LF", put + "Content-Length: 3\r\n\r\na\nb", Whole, 0},
+    };
+    for (const auto& c : cases) {
+        const RequestFraming f = FrameRequest(c.bytes, bounds);
+        EXPECT_EQ(f.kind, c.kind) << c.what;
+        EXPECT_EQ(f.status, c.status) << c.what;
+    }
+}
+
+TEST(RequestFraming, AHeadThatAwaitsItsInvitationSaysWhere) {
+    const std::string head = "PUT /a HTTP/1.1\r\nHost: x\r\n";
+    const std::string expect = "expect:  100-Continue \r\n";
+    const std::string bytes = head + expect + "Content-Length: 3\r\n\r\n";
+    const RequestFraming waiting = FrameRequest(bytes, kBounds);
+    EXPECT_EQ(waiting.kind, Incomplete);
+    EXPECT_EQ(waiting.expectAt, head.size());
+    EXPECT_EQ(waiting.expectBytes, expect.size());
+    EXPECT_EQ(FrameRequest(bytes + "abc", kBounds).expectBytes, expect.size());
+    EXPECT_EQ(FrameRequest(head + "Content-Length: 3\r\n\r\n", kBounds).expectBytes, 0u);
+    EXPECT_EQ(FrameRequest(head + expect, kBounds).expectBytes, 0u) << "the head is not yet whole";
+    EXPECT_EQ(FrameRequest(head + expect + "Content-Length: 101\r\n\r\n", kBounds).status, 413);
+}
+
 }  // namespace
 }  // namespace zarvik::ascom
