@@ -143,6 +143,7 @@ TEST(RealOrbitLibrary, DatesBeyondTheIntegrationSpanAreFailuresNamingTheSpan) {
         EXPECT_EQ(r.Failure.rfind("orbite non calculable : date à plus de ", 0), 0u) << r.Failure;
         EXPECT_NE(r.Failure.find(c.span), std::string::npos) << r.Failure;
         EXPECT_EQ(computer.Binder()->LastFailure(), r.Failure.substr(std::string("orbite non calculable : ").size()));
+        EXPECT_EQ(r.FailureShown, r.Failure);  // no interface language installed: French
     }
     // Not integrable (inclination exactly 0): the two-body elements stand.
     TObjectSysSolar flat = ceres1800;
@@ -196,6 +197,28 @@ TEST(RealOrbitLibrary, EveryKindOfOrbitGivesAPlaceInsideItsSpan) {
         EXPECT_TRUE(std::isfinite(r.RA2000) && std::isfinite(r.DEC2000) && r.RA2000 != 0.0);
         EXPECT_TRUE(std::isfinite(r.RA_speed) && r.RA_speed != 0.0);
     }
+}
+
+// Pluto from its built-in elements: a place on the dates around today (its
+// elements of 2006 once ended their span in September 2016), and beyond the
+// span no place but a failure naming it.
+TEST(RealOrbitLibrary, PlutoHasAPlaceTodayAndAFailureBeyondItsSpan) {
+    TObjectPrecisionOrbit binder(minor_test::RealLibrary());
+    ASSERT_TRUE(binder.Init(45.0 * kDeg, 0.3, 0.0));
+    binder.Syscoord = Geocentric_sys;
+    double ra = 0, dec = 0;
+    binder.ComputePlanetePosition("", 46000.0, 10, ra, dec);  // 2025 Dec 9
+    EXPECT_TRUE(binder.LastFailure().empty()) << binder.LastFailure();
+    // In Capricornus, about 20 h 20 min and −23°.
+    EXPECT_NEAR(ra / kDeg / 15.0, 20.35, 0.3);
+    EXPECT_NEAR(dec / kDeg, -23.0, 1.5);
+    binder.ComputePlanetePosition("", 42637.0, 10, ra, dec);  // 2016 Sep 24
+    EXPECT_TRUE(std::isfinite(ra) && std::isfinite(dec));
+    binder.ComputePlanetePosition("", 51500.0, 10, ra, dec);  // 2040
+    EXPECT_TRUE(std::isnan(ra) && std::isnan(dec));
+    EXPECT_EQ(binder.LastFailure().rfind("date à plus de 10 ans", 0), 0u) << binder.LastFailure();
+    binder.ComputePlanetePosition("", 46000.0, 5, ra, dec);
+    EXPECT_TRUE(binder.LastFailure().empty());
 }
 
 // Places integrated onward from a kept state agree with places integrated
