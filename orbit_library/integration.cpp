@@ -16,6 +16,8 @@ constexpr Real kGaussSquared = 0.0002959122082855911L;
 constexpr Real kAuKm = 149597870.0L;
 constexpr Real kMaximumStep = 15.0L;
 constexpr Real kMinimumStep = 0.001L;
+// The place error (AU) one step may make: about half a millimetre.
+constexpr Real kPlaceTolerance = 3e-15L;
 
 // Planets 1-8 as single-precision numbers: 1 / mass, and the radius of the
 // sphere of influence (AU).
@@ -142,9 +144,21 @@ const PerturberPositions& POSITIONS_DES_PLANETES(Real t) {
         g_perturbers = known->second;
     } else {
         g_perturbers.date = t;
+        // The precession to J2000 of this very date: the shared precession
+        // keeps its matrix for dates 1e-4 day apart, which moves Jupiter by
+        // 3e-10 AU between the close dates of short steps, enough noise to
+        // hold the steps of a close approach at the shortest.
+        const PrecessionAngles angles = PrecessionAngles1976(t, 2451545.0L);
+        const Real cz = Cos(angles.zeta), sz = Sin(angles.zeta);
+        const Real cZ = Cos(angles.z), sZ = Sin(angles.z);
+        const Real ct = Cos(angles.theta), st = Sin(angles.theta);
+        const Real m[3][3] = {{cz * ct * cZ - sz * sZ, -sz * ct * cZ - cz * sZ, -st * cZ},
+                              {cz * ct * sZ + sz * cZ, -sz * ct * sZ + cz * cZ, -st * sZ},
+                              {cz * st, -sz * st, ct}};
         for (int p = 0; p < 8; ++p) {
-            Vector3 v = POSITION_PLANETE(p + 1, t);
-            PRECESSION_XYZ(v.x, v.y, v.z, t, 2451545.0L);
+            const Vector3 d = POSITION_PLANETE(p + 1, t);
+            const Vector3 v{m[0][0] * d.x + m[0][1] * d.y + m[0][2] * d.z, m[1][0] * d.x + m[1][1] * d.y + m[1][2] * d.z,
+                            m[2][0] * d.x + m[2][1] * d.y + m[2][2] * d.z};
             g_perturbers.position[p] = v;
             const Real r2 = v.x * v.x + v.y * v.y + v.z * v.z;
             g_perturbers.inverse_cube[p] = 1.0L / (r2 * std::sqrt(r2));
@@ -207,11 +221,14 @@ void DERIVEES_GAUSS(Real t, const Real (&y)[kElementCount], Real (&dy)[kElementC
     const Real n = kGauss / (a * std::sqrt(a));
     const Real m = n * (t - T);
     const Real ecc = EQUATION_KEPLER(e, m);
-    // Derivatives need no more than double precision: their sines and cosines
-    // run in double, several times faster than the extended ones.
+    // Derivatives need no more than double precision: the sines and cosines
+    // of the angles run in double, several times faster than the extended
+    // ones. Not those of the eccentric anomaly: near e = 1, 1 − e cos E is a
+    // small difference, and a double cosine there makes the derivatives of a
+    // long-period comet noisy enough to hold its steps at the shortest.
     auto dsin = [](Real x) { return static_cast<Real>(std::sin(static_cast<double>(x))); };
     auto dcos = [](Real x) { return static_cast<Real>(std::cos(static_cast<double>(x))); };
-    const Real sin_ecc = dsin(ecc), cos_ecc = dcos(ecc);
+    const Real sin_ecc = std::sin(ecc), cos_ecc = std::cos(ecc);
     const Real root = std::sqrt(1.0L - e * e);
     const Real r = a * (1.0L - e * cos_ecc);
     // The true anomaly from the eccentric one: ν = 2 arctan(√((1+e)/(1−e)) tan(E/2)).
@@ -276,6 +293,31 @@ void DERIVEES_GAUSS(Real t, const Real (&y)[kElementCount], Real (&dy)[kElementC
     dy[kElO] = dnode;
     dy[kElE] = de;
     dy[kElA] = da;
+}
+
+Real PlaceError(const Real (&y)[kElementCount], const Real (&dy)[kElementCount], Real t) {
+    const Real T = y[kElT], e = y[kElE], a = y[kElA], i = y[kElI];
+    const Real n = kGauss / (a * std::sqrt(a));
+    const Real ecc = EQUATION_KEPLER(e, n * (t - T));
+    const Real c = std::cos(ecc), s = std::sin(ecc);
+    const Real root = std::sqrt((1.0L - e) * (1.0L + e));
+    const Real rho = 1.0L - e * c;  // r / a
+    // Place and velocity in the orbit's plane, x towards the perihelion.
+    const Real x = a * (c - e), y_ = a * root * s;
+    const Real vx = -a * n * s / rho, vy = a * n * root * c / rho;
+    // With T fixed, a changes the mean anomaly n (t − T) as well as the size.
+    const Real since = t - T;
+    const Real ax = (x - 1.5L * since * vx) / a, ay = (y_ - 1.5L * since * vy) / a;
+    // With the mean anomaly fixed, e moves the eccentric anomaly by sin E / ρ.
+    const Real de_ecc = s / rho;
+    const Real ex = a * (-s * de_ecc - 1.0L), ey = a * (root * c * de_ecc - e * s / root);
+    // ω, and Ω's part about the plane's normal, turn the place in the plane.
+    const Real turn = dy[kElW] + std::cos(i) * dy[kElO];
+    const Real px = -vx * dy[kElT] + ax * dy[kElA] + ex * dy[kElE] - turn * y_;
+    const Real py = -vy * dy[kElT] + ay * dy[kElA] + ey * dy[kElE] + turn * x;
+    // i and the rest of Ω tilt the plane.
+    const Real tilt = a * rho * (std::fabs(dy[kElI]) + std::fabs(std::sin(i) * dy[kElO]));
+    return std::sqrt(px * px + py * py + tilt * tilt);
 }
 
 namespace {
@@ -351,12 +393,12 @@ bool PAS_DORMAND_PRINCE(Real target) {
                 err[j] = sum;
             }
             const Real a = s.a;
-            const Real period = 365.25L * a * std::sqrt(a);
             const Real norm = MAXIMUM(
                 MAXIMUM(3e10L * std::fabs(err[kElE]),
                         5235987.7559829885L *
                             MAXIMUM(MAXIMUM(std::fabs(err[kElI]), std::fabs(err[kElW])), std::fabs(err[kElO]))),
-                3e8L * MAXIMUM(period * std::fabs(err[kElT]), 1.5L * std::fabs(err[kElA]) / a));
+                MAXIMUM(1.3L * PlaceError(at_b, err, s.t_a + h) / kPlaceTolerance,
+                        3e8L * 1.5L * std::fabs(err[kElA]) / a));
             if (!Finite(norm)) return false;
             accepted = norm < 1.3L || std::fabs(h) <= 0.00101L;
             next_h = SIGNE(target - s.t_a) *

@@ -2,7 +2,7 @@
 // attraction of the eight planets (Gauss's form of the planetary equations),
 // with the J2 term of the nearest large planets and the standard comet
 // non-gravitational force, by the Dormand-Prince 5(4) pair with step control
-// and dense output.
+// (on the place error a step makes, see PlaceError) and dense output.
 #pragma once
 
 #include "orbit_library/angle_functions.h"
@@ -54,6 +54,12 @@ struct PerturberPositions {
     Real inverse_cube[8];
 };
 const PerturberPositions& POSITIONS_DES_PLANETES(Real t);
+
+// First-order change of the body's heliocentric place (AU) at t that the
+// element changes dy (T, i, ω, Ω, e, a) make to the elements y: what the step
+// control bounds. The elements' errors are taken together, since they are
+// strongly tied (a long period's perihelion time moves with a).
+Real PlaceError(const Real (&y)[kElementCount], const Real (&dy)[kElementCount], Real t);
 
 // Cross and dot products of two 3-vectors.
 Vector3 PRODUIT_VECTORIEL(const Vector3& u, const Vector3& v);

@@ -2,13 +2,16 @@
 // cost. Header-only, so the host can name the span in its messages without
 // calling into the library.
 //
-// The step control keeps the error of the perihelion time within a small
-// fraction of the period: a main-belt asteroid takes about 260 steps a year
-// and a Jupiter-family comet about 170 (steps of 1.4 to 2 days, not the 15
-// days of the step ceiling), a near-parabolic comet 1 200 to 2 500. Each step
-// costs five dates of the eight planet theories, about 0.2 ms. A century of
-// a short-period orbit then fits in the step budget (about 6 s at most on
-// one core); a long-period orbit gets ten years, within the same budget.
+// The step control keeps the error one step makes in the body's place within
+// half a millimetre (the place, not any one element: a long period's elements
+// are strongly tied, and the perihelion time alone would ask for ever shorter
+// steps as the period grows). A century takes about 13 500 steps for a
+// main-belt asteroid or a Hilda, 18 000 for a near-Earth asteroid, 19 000 for
+// a Jupiter Trojan, 20 000 for a Jupiter-family comet near the Sun; a close
+// approach to Jupiter adds some hundreds. Ten years of a Halley-type or
+// long-period comet take 4 000 to 7 500. Each step costs six dates of the
+// eight planet theories, a fraction of a millisecond: the span of any kind
+// fits in the step budget, a few seconds on one core.
 #pragma once
 
 #include <cmath>
@@ -22,7 +25,7 @@ inline constexpr double kShortPeriodSpanYears = 100.0;
 inline constexpr double kLongPeriodSpanYears = 10.0;
 
 // Most steps (accepted and rejected) one INTEGRATION call takes: its cost
-// bound. A century of a main-belt asteroid takes about 27 000.
+// bound, the same for every kind of orbit.
 inline constexpr long kIntegrationStepLimit = 30000;
 
 // Span in years of an orbit of perihelion distance q (AU) and eccentricity e

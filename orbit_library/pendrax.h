@@ -42,10 +42,13 @@ PENDRAX_EXPORT void LIT_ELEMENTS(double* EPO, double* C_T, double* C_I, double* 
 PENDRAX_EXPORT bool INTEGRABLE() noexcept;
 // Integrates the current body's elements to EPO (TT); D_EPO > 0 fixed steps of
 // that size, otherwise automatic steps starting from |D_EPO| days. A target
-// or step that is not finite, a target more than 200 years (73050 days) from
-// the epoch of osculation, and an integration that would take more than
-// 50 000 steps are refused as damaged elements are: the elements become NaN
-// and the body is no longer integrable.
+// or step that is not finite, a target beyond the span of the orbit's kind
+// from the epoch of osculation (IntegrationSpanYears of integration_span.h: a
+// century for periods up to 20 years, ten years beyond), and an integration
+// that would take more than kIntegrationStepLimit (30 000) steps are refused
+// as damaged elements are: the elements become NaN and the body is no longer
+// integrable. The automatic steps keep within that bound over the whole span
+// of every kind of orbit.
 PENDRAX_EXPORT void INTEGRATION(double EPO, double D_EPO) noexcept;
 // Geocentric place (mean equator and equinox of JJ, TT), distances, total and
 // nuclear magnitudes of the current body.

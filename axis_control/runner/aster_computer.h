@@ -19,8 +19,11 @@ struct TAsterPlaceRates {
     std::string Name;
     double RA2000 = 0.0, DEC2000 = 0.0;      // radians
     double RA_speed = 0.0, DEC_speed = 0.0;  // arcseconds per second
-    // Not empty: no place and no rates, for this reason.
+    // Not empty: no place and no rates, for this reason (French, as logged).
     std::string Failure;
+    // The same reason in the interface language, for the person who chose the
+    // body; empty where the computer gives none (then Failure is shown).
+    std::string FailureShown = {};
 };
 
 class TAsterComputer : public std::enable_shared_from_this<TAsterComputer> {

@@ -2,8 +2,8 @@
 // body's two-body place, and of the nine places of a rate computation, which
 // should fit in a fifth of the 250 ms tracking period (50 ms) on one core.
 // And the cost of an integration over the whole span of each kind of orbit
-// (a century for a main-belt asteroid and a Jupiter-family comet, ten years
-// for a near-parabolic comet), which the step budget bounds.
+// (a century for periods up to 20 years, ten years for Halley-type,
+// long-period and near-parabolic comets), which the step budget bounds.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "orbit_library/body_position.h"
 #include "orbit_library/elements.h"
 #include "orbit_library/integration.h"
+#include "orbit_library/theories.h"
 
 namespace {
 
@@ -70,9 +71,25 @@ pendrax::Elements Orbit(Real epoch, Real a, Real e, Real i_deg, Real w_deg, Real
             node_deg * pendrax::kDegree, e, a * (1 - e), 0.15, 10.0, 0, 0, 0, 0};
 }
 
-// One integration from the epoch to the end of the kind's span.
+// A comet's elements: perihelion time and distance.
+pendrax::Elements Comet(Real epoch, Real perihelion, Real q, Real e, Real i_deg, Real w_deg, Real node_deg) {
+    return {epoch, perihelion, i_deg * pendrax::kDegree, w_deg * pendrax::kDegree, node_deg * pendrax::kDegree, e, q,
+            0.15, 10.0, 0, 0, 0, 0};
+}
+
+// Jupiter's heliocentric ecliptic longitude (degrees, J2000) at t.
+Real JupiterLongitude(Real t) {
+    pendrax::Vector3 v = pendrax::POSITION_PLANETE(5, t);
+    pendrax::PRECESSION_XYZ(v.x, v.y, v.z, t, 2451545.0L);
+    const Real eps = 0.4090928040284035L;
+    return std::atan2(v.y * std::cos(eps) + v.z * std::sin(eps), v.x) / pendrax::kDegree;
+}
+
+// One integration from the epoch to the end of the kind's span: each kind of
+// orbit of the two catalogue files reaches it within the step budget.
 void BM_IntegrationOverTheSpan(benchmark::State& state) {
     const Real epoch = 2459600.5L;
+    const Real jupiter = JupiterLongitude(epoch);
     pendrax::Elements el{};
     switch (state.range(0)) {
         case 0:
@@ -80,8 +97,30 @@ void BM_IntegrationOverTheSpan(benchmark::State& state) {
             state.SetLabel("main-belt asteroid");
             break;
         case 1:
-            el = Orbit(epoch, 2.215L, 0.8483L, 11.78L, 186.5L, 334.57L, 10.0L);
-            state.SetLabel("Jupiter-family comet");
+            // At L4, 60 degrees ahead of Jupiter.
+            el = Orbit(epoch, 5.21L, 0.08L, 15.0L, 30.0L, 100.0L, jupiter + 60.0L - 130.0L);
+            state.SetLabel("Jupiter Trojan");
+            break;
+        case 2:
+            // At perihelion 120 degrees ahead of Jupiter: its aphelia fall 60,
+            // 180 and 300 degrees from it.
+            el = Orbit(epoch, 3.97L, 0.15L, 8.0L, 30.0L, jupiter + 90.0L, 0.0L);
+            state.SetLabel("Hilda");
+            break;
+        case 3:
+            // Elements of 1979 that pass 0.14 AU from Jupiter in 2021.
+            el = Comet(2444000.5L, 2444990.9516089359L, 2.025188770649L, 0.410296361882L, 2.5995644700L,
+                       338.0717345493L, 135.3331127994L);
+            state.SetLabel("Jupiter-family comet, 0.14 AU from Jupiter");
+            break;
+        case 4:
+            el = Comet(epoch, epoch + 200.0L, 0.587L, 0.967L, 162.2L, 111.3L, 58.4L);
+            state.SetLabel("Halley-type comet");
+            break;
+        case 5:
+            // a = 2 500 AU, perihelion two months after the epoch.
+            el = Comet(epoch, epoch + 60.0L, 1.0L, 0.9996L, 70.0L, 100.0L, 20.0L);
+            state.SetLabel("long-period comet");
             break;
         default:
             el = Orbit(epoch, 400.0L, 0.9975L, 60.0L, 100.0L, 20.0L, 0.001L);
@@ -94,7 +133,7 @@ void BM_IntegrationOverTheSpan(benchmark::State& state) {
     for (auto _ : state) {
         pendrax::Counters() = {};
         pendrax::MET_ELEMENTS(el);
-        pendrax::INTEGRATION(epoch + span, -1.0L);
+        pendrax::INTEGRATION(el.epo + span, -1.0L);
         landed = pendrax::INTEGRABLE();
         steps = pendrax::Counters().accepted_steps + pendrax::Counters().rejected_steps;
     }
@@ -103,6 +142,6 @@ void BM_IntegrationOverTheSpan(benchmark::State& state) {
     state.counters["steps"] = static_cast<double>(steps);
     state.counters["step_budget"] = static_cast<double>(pendrax::kIntegrationStepLimit);
 }
-BENCHMARK(BM_IntegrationOverTheSpan)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_IntegrationOverTheSpan)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

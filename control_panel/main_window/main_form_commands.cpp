@@ -411,7 +411,7 @@ void TMainForm::RadioGroupSpeeds_DiffsClick() {
                 if (ready && !p.Failure.empty()) {
                     // No place to point at and no rate to follow: the choice
                     // is refused, with the reason.
-                    ErrorMessageBox(p.Name + " : " + p.Failure);
+                    ErrorMessageBox(p.Name + " : " + (p.FailureShown.empty() ? p.Failure : p.FailureShown));
                     RadioGroupSpeeds_Diffs->setItemIndex(0);
                     return;
                 }

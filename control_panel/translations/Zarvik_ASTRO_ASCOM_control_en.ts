@@ -2837,6 +2837,38 @@
         <source>Comet search error (%1) %2</source>
         <translation>Comet search error (%1) %2</translation>
     </message>
+    <message>
+        <source>%1 : %2 = %3 hors de son domaine %4</source>
+        <translation>%1: %2 = %3 outside its domain %4</translation>
+    </message>
+    <message>
+        <source>excentricité</source>
+        <translation>eccentricity</translation>
+    </message>
+    <message>
+        <source>demi-grand axe</source>
+        <translation>semi-major axis</translation>
+    </message>
+    <message>
+        <source>inclinaison</source>
+        <translation>inclination</translation>
+    </message>
+    <message>
+        <source>nœud ascendant</source>
+        <translation>ascending node</translation>
+    </message>
+    <message>
+        <source>argument du périhélie</source>
+        <translation>argument of perihelion</translation>
+    </message>
+    <message>
+        <source>anomalie moyenne</source>
+        <translation>mean anomaly</translation>
+    </message>
+    <message>
+        <source>distance au périhélie</source>
+        <translation>perihelion distance</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TFormSelectCompileTLE</name>
@@ -4793,6 +4825,33 @@
     <message>
         <source>aucune valeur</source>
         <translation>no value</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::TOrbitAsterComputer</name>
+    <message>
+        <source>date à plus de %1 ans de l&apos;époque des éléments (limite de l&apos;intégration)</source>
+        <translation>date more than %1 years from the epoch of the elements (limit of the integration)</translation>
+    </message>
+    <message>
+        <source>intégration interrompue (plus de %1 pas ou orbite hors de son domaine)</source>
+        <translation>integration stopped (more than %1 steps or orbit outside its domain)</translation>
+    </message>
+    <message>
+        <source>orbite non calculable : %1</source>
+        <translation>orbit cannot be computed: %1</translation>
+    </message>
+    <message>
+        <source>position non finie</source>
+        <translation>position not finite</translation>
+    </message>
+    <message>
+        <source>bibliothèque d&apos;orbites non initialisée</source>
+        <translation>orbit library not initialised</translation>
+    </message>
+    <message>
+        <source>vitesse non finie</source>
+        <translation>rate not finite</translation>
     </message>
 </context>
 <context>

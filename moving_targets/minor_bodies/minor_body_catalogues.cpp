@@ -253,12 +253,14 @@ void MinorBodyCatalogues::SearchAsteroids(const std::string& search, TMinorBodyS
             continue;
         const std::string_view record(rec, kMpcorbRecordBytes - 1);
         TAster_orbit_Data aster;
-        if (!DecodeAsterRecord(record, aster)) {
+        std::string why;
+        if (!DecodeAsterRecord(record, aster, why)) {
             result.Error = platform::uiFormat(
                 kDialogTexts,
                 QT_TRANSLATE_NOOP("zarvik::TFormSelectAster",
                                   "Erreur dans le décodage de la ligne du fichier MPC : %1 , ligne %2"),
                 {std::string(record), std::to_string(p)});
+            if (!why.empty()) result.Error += "\n" + why;
             platform::showMessageOnMainThread(result.Error);
             return;
         }

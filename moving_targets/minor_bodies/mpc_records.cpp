@@ -3,9 +3,11 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "foundations/astro/astro_computations.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 namespace {
@@ -65,6 +67,27 @@ std::optional<double> JulianDateOf(long year, long month, double day) {
     }
 }
 
+constexpr const char* kDialogTexts = "zarvik::TFormSelectAster";
+
+// Which ends of a domain belong to it.
+enum class Ends { Both, NotLow, NotHigh };
+
+// Why an element is refused, naming the body and the field, in the interface
+// language (the search shows it); empty when value lies in its domain.
+std::string OutOfDomain(const std::string& body, const char* field, double value, double low, double high,
+                        Ends ends = Ends::Both) {
+    const bool above = ends == Ends::NotLow ? value > low : value >= low;
+    const bool below = ends == Ends::NotHigh ? value < high : value <= high;
+    if (above && below) return {};
+    char shown[32], range[64];
+    std::snprintf(shown, sizeof shown, "%g", value);
+    std::snprintf(range, sizeof range, "%s%g, %g%s", ends == Ends::NotLow ? "]" : "[", low, high,
+                  ends == Ends::NotHigh ? "[" : "]");
+    return platform::uiFormat(kDialogTexts,
+                              QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "%1 : %2 = %3 hors de son domaine %4"),
+                              {body, platform::uiText(kDialogTexts, field), shown, range});
+}
+
 }  // namespace
 
 std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
@@ -104,6 +127,11 @@ std::optional<double> DecodePackedEpoch(std::string_view packed) {
 }
 
 bool DecodeAsterRecord(std::string_view r, TAster_orbit_Data& a) {
+    std::string ignored;
+    return DecodeAsterRecord(r, a, ignored);
+}
+
+bool DecodeAsterRecord(std::string_view r, TAster_orbit_Data& a, std::string& error) {
     a.Name = Capped(Upper(std::string(Trimmed(Columns(r, 176, 194)))), 18);
     std::string number(Trimmed(Columns(r, 1, 7)));
     const std::string_view readable = Columns(r, 166, 174);
@@ -138,6 +166,20 @@ bool DecodeAsterRecord(std::string_view r, TAster_orbit_Data& a) {
     a.Elem_Epoch = *epoch;
     a.TypeAster = a.Status = static_cast<unsigned char>(*flags & 0xFF);
     a.NbreOpp = static_cast<short>(*opp);
+    // Elements outside their domain give no orbit, however finite.
+    const std::string body = a.Number.empty() ? a.Name : "(" + a.Number + ") " + a.Name;
+    for (const std::string& why :
+         {OutOfDomain(body, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "excentricité"), *e, 0.0, 1.0, Ends::NotHigh),
+          OutOfDomain(body, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "demi-grand axe"), *ma, 0.0, 1e4, Ends::NotLow),
+          OutOfDomain(body, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "inclinaison"), *i, 0.0, 180.0),
+          OutOfDomain(body, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "nœud ascendant"), *node, 0.0, 360.0),
+          OutOfDomain(body, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "argument du périhélie"), *peri, 0.0, 360.0),
+          OutOfDomain(body, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "anomalie moyenne"), *m, 0.0, 360.0)}) {
+        if (!why.empty()) {
+            error = why;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -175,6 +217,22 @@ bool DecodeCometLine(std::string_view l, TComet_orbit& c, std::string& error) {
             return false;
         }
         *f.field = *v;
+    }
+    // Elements outside their domain give no orbit, however finite (the most
+    // eccentric comets known stay far below an eccentricity of 100).
+    for (const std::string& why :
+         {OutOfDomain(c.Name, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "distance au périhélie"), c.Perihelion_dist,
+                      0.0, 1e4, Ends::NotLow),
+          OutOfDomain(c.Name, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "excentricité"), c.Eccentricity_e, 0.0, 100.0),
+          OutOfDomain(c.Name, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "inclinaison"), c.Inclinaison_i, 0.0, 180.0),
+          OutOfDomain(c.Name, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "nœud ascendant"), c.Ascending_node_Wo, 0.0,
+                      360.0),
+          OutOfDomain(c.Name, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "argument du périhélie"),
+                      c.Perihelie_Arg_w_, 0.0, 360.0)}) {
+        if (!why.empty()) {
+            error = why;
+            return false;
+        }
     }
     c.UnknownMag = Columns(l, 92, 102).find('?') != std::string_view::npos;
     if (c.UnknownMag) {

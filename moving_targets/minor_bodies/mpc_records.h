@@ -22,12 +22,15 @@ inline constexpr std::size_t kCometLineMaxBytes = 175;
 std::optional<double> DecodePackedEpoch(std::string_view packed);
 
 // Fills aster from one record. False when a required field does not convert
-// (aster is then partly filled).
+// or an element lies outside its domain (aster is then partly filled); error
+// then names the body and the field (interface language) for the latter.
 bool DecodeAsterRecord(std::string_view record, TAster_orbit_Data& aster);
+bool DecodeAsterRecord(std::string_view record, TAster_orbit_Data& aster, std::string& error);
 
 // Fills comet from one line. A perihelion date that does not decode keeps the
 // value comet holds on entry (the previous line's). False, with the reason in
-// error, when a required number does not convert.
+// error, when a required number does not convert or an element lies outside
+// its domain (naming the comet and the field).
 bool DecodeCometLine(std::string_view line, TComet_orbit& comet, std::string& error);
 
 // Whether a CometEls.txt line (without its line feed) is a comet: its

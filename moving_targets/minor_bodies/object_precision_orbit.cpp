@@ -15,6 +15,7 @@
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "orbit_library/integration_span.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 namespace {
@@ -66,7 +67,7 @@ struct FailedOrbit {
     const void* library;
     double record[13];
     double tt;
-    std::string reason;
+    platform::TToldText reason;
 };
 std::vector<FailedOrbit>& FailedOrbits() {
     static std::vector<FailedOrbit> failures;
@@ -79,7 +80,7 @@ FailedOrbit* FindFailed(const void* library, const double (&record)[13]) {
     return nullptr;
 }
 
-void RememberFailure(const void* library, const double (&record)[13], double tt, const std::string& reason) {
+void RememberFailure(const void* library, const double (&record)[13], double tt, const platform::TToldText& reason) {
     std::vector<FailedOrbit>& all = FailedOrbits();
     if (FailedOrbit* old = FindFailed(library, record)) all.erase(all.begin() + (old - all.data()));
     FailedOrbit f{library, {}, tt, reason};
@@ -88,18 +89,25 @@ void RememberFailure(const void* library, const double (&record)[13], double tt,
     if (all.size() > KeptStateBodies) all.resize(KeptStateBodies);
 }
 
-std::string SpanText(double years) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "date à plus de %.0f ans de l'époque des éléments (limite de l'intégration)",
-                  years);
-    return buf;
+// The failures' reasons are shown to the person who chose the body.
+constexpr const char* kOrbitTexts = "zarvik::TOrbitAsterComputer";
+
+platform::TToldText SpanText(double years) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", years);
+    return platform::toldFormat(
+        kOrbitTexts,
+        QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
+                          "date à plus de %1 ans de l'époque des éléments (limite de l'intégration)"),
+        {buf});
 }
 
-std::string StoppedText() {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "intégration interrompue (plus de %ld pas ou orbite hors de son domaine)",
-                  pendrax::kIntegrationStepLimit);
-    return buf;
+platform::TToldText StoppedText() {
+    return platform::toldFormat(
+        kOrbitTexts,
+        QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
+                          "intégration interrompue (plus de %1 pas ou orbite hors de son domaine)"),
+        {std::to_string(pendrax::kIntegrationStepLimit)});
 }
 
 template <typename Fn>
@@ -190,9 +198,10 @@ bool TObjectPrecisionOrbit::RefusedBeforeIntegration(const double (&R)[13], doub
     return true;
 }
 
-void TObjectPrecisionOrbit::Fail(const std::string& Reason, double& RA2000, double& DEC2000, double& Distance,
-                                 double& Magnitude) {
-    FLastFailure = Reason;
+void TObjectPrecisionOrbit::Fail(const platform::TToldText& Reason, double& RA2000, double& DEC2000,
+                                 double& Distance, double& Magnitude) {
+    FLastFailure = Reason.French;
+    FLastFailureShown = Reason.Shown;
     RA2000 = DEC2000 = Distance = std::numeric_limits<double>::quiet_NaN();
     Magnitude = 0;
 }
@@ -248,8 +257,10 @@ void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double TT, double& 
     Magnitude = mt;
     // An integration that stops leaves elements that give no place.
     if (integrated && Record && !(std::isfinite(RA2000) && std::isfinite(DEC2000))) {
-        FLastFailure = StoppedText();
-        RememberFailure(Handle, *Record, TT, FLastFailure);
+        const platform::TToldText stopped = StoppedText();
+        FLastFailure = stopped.French;
+        FLastFailureShown = stopped.Shown;
+        RememberFailure(Handle, *Record, TT, stopped);
     }
     if (Syscoord == Topocentric_sys)
         DLL_ExecPARALLAXE(JD_UT, Longitude_Site, RSIN_site, RCOS_site, kEarthRadiusAU / dist, &RA2000, &DEC2000);
@@ -284,6 +295,7 @@ void TObjectPrecisionOrbit::ComputeAsterPosition(const std::string&, TDateTime D
                                0};
     const double TT = DLL_ConvertTU_2_TT(JD_UT);
     FLastFailure.clear();
+    FLastFailureShown.clear();
     Illum = 0;
     if (RefusedBeforeIntegration(record, TT, RA2000, DEC2000, Distance, Magnitude)) return;
     const double start = SetBody(record, TT);
@@ -314,6 +326,7 @@ void TObjectPrecisionOrbit::ComputeCometPosition(const std::string&, TDateTime D
                                0};
     const double TT = DLL_ConvertTU_2_TT(JD_UT);
     FLastFailure.clear();
+    FLastFailureShown.clear();
     Illum = 0;
     if (RefusedBeforeIntegration(record, TT, RA2000, DEC2000, Distance, Magnitude)) return;
     const double start = SetBody(record, TT);
@@ -330,15 +343,26 @@ void TObjectPrecisionOrbit::ComputePlanetePosition(const std::string&, TDateTime
         throw std::invalid_argument("ObjectPrecisionOrbit.ComputePlanetePosition : no geocentric place for the Earth !!");
     RequireBound();
     std::lock_guard g(OrbitLibraryLock());
+    FLastFailure.clear();
+    FLastFailureShown.clear();
     const double JD_UT = ConvertDateToJJ(Date);
     const double TT = DLL_ConvertTU_2_TT(JD_UT);
     double dist = 0, ray = 0;
     if (PlaneteIndex <= 9) {
         DLL_Coord_Planete_Proc(PlaneteIndex, TT, &RA2000, &DEC2000, &dist, &ray);
     } else {
-        const double e = 0.2543017;
-        DLL_SetElementsProc(2454000.5, 2454000.5 - 6115.119636228467, 17.12755 * kDegToRad, 114.21885 * kDegToRad,
-                            110.31479 * kDegToRad, e, (1.0 - e) * 39.7838938, 0.15, -0.7, 0, 0, 0, 0);
+        // Pluto's osculating elements of 2025 Nov 21.0 TT, integrated by this
+        // library from those of 2006 Sep 22.0: its period gives them a span
+        // of ten years either side, and a date beyond it is a failure.
+        const double epoch = 2461000.5, e = 0.247070464738, q = 29.620115961810;
+        const double years = pendrax::IntegrationSpanYears(q, e);
+        if (EnableIntegration && !(std::fabs(TT - epoch) <= years * 365.25)) {
+            double magnitude = 0;
+            Fail(SpanText(years), RA2000, DEC2000, dist, magnitude);
+            return;
+        }
+        DLL_SetElementsProc(epoch, 2447705.4202988119, 17.1758130930 * kDegToRad, 113.1766084914 * kDegToRad,
+                            110.3361676862 * kDegToRad, e, q, 0.15, -0.7, 0, 0, 0, 0);
         if (EnableIntegration && DLL_Orbit_is_Integrable()) DLL_ExecIntegration(TT, -1.0);
         double mt = 0, mn = 0;
         DLL_CoordObjectproc(TT, &RA2000, &DEC2000, &dist, &ray, &mt, &mn);

@@ -18,6 +18,7 @@
 #include "foundations/records/drive_records.h"
 #include "foundations/records/minor_body_records.h"
 #include "orbit_library/pendrax.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -56,15 +57,18 @@ public:
     void ComputeCometPosition(const std::string& Caller, TDateTime Date, TComet_orbit Comet_orbit_Data,
                               double& RA2000, double& DEC2000, double& Distance, double& Magnitude, double& Illum);
     // 0 the Sun, 1-8 Mercury to Neptune, 9 the Moon, 10 Pluto (from built-in
-    // elements). An index above 10 throws std::out_of_range and the Earth's
+    // elements of 2025, integrated ten years either side: beyond, NaN with
+    // LastFailure naming the span). An index above 10 throws std::out_of_range and the Earth's
     // index 3 std::invalid_argument, both before the lock is taken.
-    // Why the last asteroid or comet place of this binder is not a number;
+    // Why the last asteroid, comet or Pluto place of this binder is not a number;
     // empty when it is one. An integration that cannot succeed (a date
     // beyond the orbit's integration span from its epoch of osculation, an
     // integration stopped at its cost bound or leaving the elements' domain)
     // is a failure, not a place; an orbit the library does not integrate
     // keeps its two-body place.
     const std::string& LastFailure() const { return FLastFailure; }
+    // The same in the interface language.
+    const std::string& LastFailureShown() const { return FLastFailureShown; }
 
     void ComputePlanetePosition(const std::string& Caller, TDateTime Date, unsigned char PlaneteIndex,
                                 double& RA2000, double& DEC2000);
@@ -93,7 +97,8 @@ private:
     // fails again at once.
     bool RefusedBeforeIntegration(const double (&Record)[13], double TT, double& RA2000, double& DEC2000,
                                   double& Distance, double& Magnitude);
-    void Fail(const std::string& Reason, double& RA2000, double& DEC2000, double& Distance, double& Magnitude);
+    void Fail(const platform::TToldText& Reason, double& RA2000, double& DEC2000, double& Distance,
+              double& Magnitude);
 
     std::string LibraryFile;
     pendrax::MetElementsFn DLL_SetElementsProc = nullptr;
@@ -118,6 +123,7 @@ private:
     double latitude_Site = 0;
     double AltitudeM_Site = 0;
     std::string FLastFailure;
+    std::string FLastFailureShown;
 };
 
 // Mean daily motion (degrees per day) the binder uses: N_Param, or from the

@@ -5,9 +5,14 @@
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/logs/event_log.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 namespace {
+// The failures are shown to the person who chose the body, in the interface
+// language; the log keeps them in French.
+constexpr const char* kOrbitTexts = "zarvik::TOrbitAsterComputer";
+constexpr const char* kNotComputable = QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "orbite non calculable : %1");
 }  // namespace
 
 double WrappedRaDifference(double a, double b) {
@@ -56,26 +61,19 @@ void TOrbitAsterComputer::Place(TDateTime Date, double& RA, double& DEC) {
         ObjectPrecisionOrbit->ComputeCometPosition("", Date, FObjectSysSolar.Comet_orbit_Data, RA, DEC, dist, mag, illum);
     // The library reports a failure as NaN or infinity, not as an exception.
     if (!std::isfinite(RA) || !std::isfinite(DEC)) {
-        const std::string& why = ObjectPrecisionOrbit->LastFailure();
-        throw std::runtime_error(why.empty() ? "position non finie" : why);
+        if (ObjectPrecisionOrbit->LastFailure().empty())
+            throw platform::ETold(platform::toldText(kOrbitTexts, QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "position non finie")));
+        throw platform::ETold({ObjectPrecisionOrbit->LastFailure(), ObjectPrecisionOrbit->LastFailureShown()});
     }
-}
-
-void TOrbitAsterComputer::Compute_Aster_Comet_Speed(TDateTime Date, std::string& ObjName, double& RA2000,
-                                                    double& DEC2000, double& RA_speed, double& DEC_speed) {
-    const TAsterPlaceRates r = Compute_Aster_Comet_Speed(Date);
-    ObjName = r.Name;
-    RA2000 = r.RA2000;
-    DEC2000 = r.DEC2000;
-    RA_speed = r.RA_speed;
-    DEC_speed = r.DEC_speed;
 }
 
 TAsterPlaceRates TOrbitAsterComputer::Compute_Aster_Comet_Speed(TDateTime Date) {
     TAsterPlaceRates r;
     r.Name = FObjectSysSolar.IsAster ? FObjectSysSolar.Aster_orbit_Data.Name : FObjectSysSolar.Comet_orbit_Data.Name;
     try {
-        if (!ObjectPrecisionOrbit) throw std::runtime_error("bibliothèque d'orbites non initialisée");
+        if (!ObjectPrecisionOrbit)
+            throw platform::ETold(platform::toldText(
+                kOrbitTexts, QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "bibliothèque d'orbites non initialisée")));
         double a1 = 0, d1 = 0, a2 = 0, d2 = 0;
         Place(Date, a1, d1);
         double step = 1.0 / 12.0;
@@ -88,7 +86,9 @@ TAsterPlaceRates TOrbitAsterComputer::Compute_Aster_Comet_Speed(TDateTime Date) 
         }
         const double ra_rate = RadToArcsec(WrappedRaDifference(a2, a1)) / (step * 86400.0);
         const double dec_rate = RadToArcsec(d2 - d1) / (step * 86400.0);
-        if (!std::isfinite(ra_rate) || !std::isfinite(dec_rate)) throw std::runtime_error("vitesse non finie");
+        if (!std::isfinite(ra_rate) || !std::isfinite(dec_rate))
+            throw platform::ETold(
+                platform::toldText(kOrbitTexts, QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "vitesse non finie")));
         r.RA2000 = a1;
         r.DEC2000 = d1;
         r.RA_speed = ra_rate;
@@ -97,7 +97,8 @@ TAsterPlaceRates TOrbitAsterComputer::Compute_Aster_Comet_Speed(TDateTime Date) 
         FLastFailure.clear();
     } catch (const std::exception& e) {
         r.RA2000 = r.DEC2000 = r.RA_speed = r.DEC_speed = 0.0;
-        r.Failure = std::string("orbite non calculable : ") + e.what();
+        r.Failure = platform::frenchFormat(kNotComputable, {e.what()});
+        r.FailureShown = platform::uiFormat(kOrbitTexts, kNotComputable, {platform::shownError(e)});
         // Logged once per reason: the tracking asks again at every update.
         bool news;
         {

@@ -40,11 +40,9 @@ public:
     // (−π, π], so crossing 0 h gives the true rate; the rate is that of the
     // coordinate (no cos δ). Any failure, a place or rate that is not a finite
     // number included, is a failure: Failure says why ("orbite non
-    // calculable : …", logged too) and the place and rates mean nothing.
+    // calculable : …", logged so), FailureShown the same in the interface
+    // language, and the place and rates mean nothing.
     TAsterPlaceRates Compute_Aster_Comet_Speed(TDateTime Date) override;
-    // The same without the failure's text: zeros on failure.
-    void Compute_Aster_Comet_Speed(TDateTime Date, std::string& ObjName, double& RA2000, double& DEC2000,
-                                   double& RA_speed, double& DEC_speed);
 
     TObjectPrecisionOrbit* Binder() { return ObjectPrecisionOrbit.get(); }
 

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <atomic>
@@ -671,6 +672,37 @@ TEST_F(MainFormCommandsTest, RateChoiceReachesTheCommandThread) {
     EXPECT_EQ(w.RadioGroupSpeeds_Diffs->ItemIndex(), 0);
     ASSERT_TRUE(w.AxisThreadRunner->GetSpeedType(type, raRate, decRate));
     EXPECT_EQ(type, Sidereal_Speed);
+}
+
+// The same refusal with the English module installed: the reason is told in
+// English, the body's name as it stands.
+TEST_F(MainFormCommandsTest, AnOrbitFailureIsToldInTheInterfaceLanguage) {
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(ZARVIK_ENGLISH_MODULE), QString(), QString(), QStringLiteral("")));
+    QCoreApplication::installTranslator(&english);
+    TMainForm& w = connectedWindow(false);
+    TObjectSysSolar old;
+    old.Aster_orbit_Data.Name = "PALLAS";
+    old.Aster_orbit_Data.Elem_Epoch = 2378496.5;  // 1800
+    old.Aster_orbit_Data.Mean_Anomally_M = 120.0;
+    old.Aster_orbit_Data.Inclinaison_i = 34.8;
+    old.Aster_orbit_Data.Eccentricity_e = 0.23;
+    old.Aster_orbit_Data.Semi_Major_axis_a = 2.77;
+    w.MovingTargetDialogs.SelectMinorBody = [&](QWidget*) { return std::optional<TObjectSysSolar>(old); };
+    w.MovingTargetDialogs.MakeAsterComputer = [] {
+        return std::make_unique<TOrbitAsterComputer>(PENDRAX_LIBRARY_PATH);
+    };
+    ForgetKeptOrbitStates();
+    const std::size_t messagesBefore = prompt.messages().size();
+    prompt.scriptAnswers({true});
+    w.RadioGroupSpeeds_Diffs->setItemIndex(4);
+    QCoreApplication::removeTranslator(&english);
+    EXPECT_TRUE(prompt.questions().empty());
+    ASSERT_EQ(prompt.messages().size(), messagesBefore + 1);
+    EXPECT_EQ(prompt.messages().back(),
+              "PALLAS : orbit cannot be computed: date more than 100 years from the epoch of the elements (limit of "
+              "the integration)");
+    EXPECT_EQ(w.RadioGroupSpeeds_Diffs->ItemIndex(), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -316,6 +316,48 @@ TEST_F(Integrator, ACenturyOfAShortPeriodOrbitFitsTheStepBudget) {
     }
 }
 
+// The step control's measure: the place change that element changes make,
+// to first order, against the two-body places themselves. The changes are
+// taken one by one and together in the proportions a step's errors have for
+// a long period (T and a tied): what a sum of separate bounds would overstate
+// by orders of magnitude.
+TEST(PlaceError, IsTheChangeOfTheTwoBodyPlace) {
+    const struct {
+        const char* what;
+        double a, e;
+    } orbits[] = {{"main belt", 2.77, 0.076}, {"Trojan", 5.2, 0.08}, {"Jupiter-family", 3.3, 0.55},
+                  {"long period", 2500.0, 0.9996}, {"a of 250 000 AU", 250000.0, 0.99999}};
+    const Real t = kEpoch + 40.0L;
+    for (const auto& o : orbits) {
+        const Real y[kElementCount] = {kEpoch - 10.0L, 0.3L, 1.1L, 2.2L, o.e, o.a};
+        auto place = [&](const Real (&el)[kElementCount]) {
+            MET_ELEMENTS({kEpoch, el[kElT], el[kElI], el[kElW], el[kElO], el[kElE], el[kElA] * (1 - el[kElE]), 0.15, 10,
+                          0, 0, 0, 0});
+            return POSITION_HELIO(0, t);
+        };
+        const Vector3 p0 = place(y);
+        const double scale = o.a > 100 ? 1e-9 : 1e-7;
+        // T, i, ω, Ω, e, a one by one, then T and a as a long period ties them.
+        Real changes[7][kElementCount] = {};
+        for (int j = 0; j < kElementCount; ++j) changes[j][j] = scale * (j == kElA ? o.a : j == kElE ? 1e-3 : 1.0);
+        changes[6][kElA] = scale * o.a;
+        changes[6][kElT] = -1.5L * (t - y[kElT]) * scale;  // keeps the mean anomaly
+        for (const auto& dy : changes) {
+            Real moved[kElementCount];
+            for (int j = 0; j < kElementCount; ++j) moved[j] = y[j] + dy[j];
+            const Vector3 p1 = place(moved);
+            const double actual = std::hypot(static_cast<double>(p1.x - p0.x), static_cast<double>(p1.y - p0.y),
+                                             static_cast<double>(p1.z - p0.z));
+            const double estimate = static_cast<double>(PlaceError(y, dy, t));
+            SCOPED_TRACE(o.what);
+            // The tilt is bounded by the sum of two turns, not combined: at
+            // most a factor √2 above.
+            EXPECT_GT(estimate, 0.99 * actual);
+            EXPECT_LT(estimate, 1.45 * actual + 1e-13);
+        }
+    }
+}
+
 TEST_F(Integrator, TheStepCountOfOneCallIsCapped) {
     SetIntegrationStepLimit(100);
     MET_ELEMENTS(Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0));

@@ -167,6 +167,64 @@ TEST(MpcDecoding, TheContentCheckGivesOneVerdictWhateverThePieces) {
     }
 }
 
+// Elements outside their domain are refused however finite, naming the body
+// and the field; the edges of the domains are let through.
+TEST(MpcDecoding, ElementsOutsideTheirDomainAreRefusedNamingTheField) {
+    const struct {
+        const char* field;
+        const char* value;
+        const char* named;  // empty: accepted
+    } asteroids[] = {{"i", "1e308", "inclinaison"}, {"i", "-0.5", "inclinaison"}, {"i", "180", ""},
+                     {"e", "1.0", "excentricité"},  {"e", "0", ""},               {"e", "-0.1", "excentricité"},
+                     {"a", "0", "demi-grand axe"},  {"a", "1e300", "demi-grand axe"}, {"node", "360.5", "nœud ascendant"},
+                     {"peri", "-1", "argument du périhélie"}, {"m", "1e308", "anomalie moyenne"}};
+    for (const auto& c : asteroids) {
+        SCOPED_TRACE(std::string(c.field) + " = " + c.value);
+        AsterFields f;
+        std::string AsterFields::*member = c.field == std::string("i")      ? &AsterFields::incl
+                                           : c.field == std::string("e")    ? &AsterFields::e
+                                           : c.field == std::string("a")    ? &AsterFields::a
+                                           : c.field == std::string("node") ? &AsterFields::node
+                                           : c.field == std::string("peri") ? &AsterFields::peri
+                                                                            : &AsterFields::m;
+        f.*member = c.value;
+        TAster_orbit_Data a;
+        std::string error;
+        const bool decoded = DecodeAsterRecord(AsterRecord(f), a, error);
+        if (*c.named == '\0') {
+            EXPECT_TRUE(decoded) << error;
+            continue;
+        }
+        EXPECT_FALSE(decoded);
+        EXPECT_FALSE(DecodeAsterRecord(AsterRecord(f), a));
+        EXPECT_EQ(error.rfind("(1) CERES : ", 0), 0u) << error;
+        EXPECT_NE(error.find(std::string(c.named) + " = "), std::string::npos) << error;
+    }
+    const struct {
+        std::string CometFields::*member;
+        const char* value;
+        const char* named;
+    } comets[] = {{&CometFields::e, "1e308", "excentricité"},      {&CometFields::e, "1.06", ""},
+                  {&CometFields::q, "0", "distance au périhélie"}, {&CometFields::q, "-1", "distance au périhélie"},
+                  {&CometFields::incl, "1e308", "inclinaison"},    {&CometFields::node, "-3", "nœud ascendant"},
+                  {&CometFields::peri, "720", "argument du périhélie"}};
+    for (const auto& c : comets) {
+        SCOPED_TRACE(c.value);
+        CometFields f;
+        f.*c.member = c.value;
+        TComet_orbit comet;
+        std::string error;
+        const bool decoded = DecodeCometLine(CometLine(f), comet, error);
+        if (*c.named == '\0') {
+            EXPECT_TRUE(decoded) << error;
+            continue;
+        }
+        EXPECT_FALSE(decoded);
+        EXPECT_EQ(error.rfind("C/2005L1(Sondage) : ", 0), 0u) << error;
+        EXPECT_NE(error.find(std::string(c.named) + " = "), std::string::npos) << error;
+    }
+}
+
 TEST(MpcDecoding, CometLines) {
     TComet_orbit c;
     std::string error;

@@ -272,11 +272,12 @@ TEST_F(OrbitBinder, PlanetsAndPlutoAndAnIndexOutOfBounds) {
     EXPECT_EQ(ra, 7.0);
     binder.ComputePlanetePosition("", kDate, 10, ra, dec);
     const auto e = fake.Elements();
-    EXPECT_DOUBLE_EQ(e[0], 2454000.5);
-    EXPECT_DOUBLE_EQ(e[1], 2454000.5 - 6115.119636228467);
-    EXPECT_DOUBLE_EQ(e[2], 17.12755 * kDeg);
-    EXPECT_DOUBLE_EQ(e[5], 0.2543017);
-    EXPECT_DOUBLE_EQ(e[6], (1 - 0.2543017) * 39.7838938);
+    // Pluto's built-in elements, osculating in 2025.
+    EXPECT_DOUBLE_EQ(e[0], 2461000.5);
+    EXPECT_DOUBLE_EQ(e[1], 2447705.4202988119);
+    EXPECT_DOUBLE_EQ(e[2], 17.1758130930 * kDeg);
+    EXPECT_DOUBLE_EQ(e[5], 0.247070464738);
+    EXPECT_DOUBLE_EQ(e[6], 29.620115961810);
     EXPECT_DOUBLE_EQ(e[8], -0.7);
 
     // Index 11 raises before taking the lock: another thread holding it
@@ -351,14 +352,7 @@ TEST_F(OrbitBinder, APlaceThatIsNotANumberIsAFailureAndNeverReachesTheCaller) {
         body.Aster_orbit_Data.Inclinaison_i = b.incl_deg;
         TOrbitAsterComputer computer(FakeLibrary());
         ASSERT_TRUE(computer.Init(0.8, 0.1, 100.0, body));
-        std::string name;
-        double ra = 1, dec = 1, sra = 1, sdec = 1;
         EXPECT_EQ(computer.Compute_Aster_Comet_Speed(kDate).Failure.rfind("orbite non calculable : ", 0), 0u);
-        computer.Compute_Aster_Comet_Speed(kDate, name, ra, dec, sra, sdec);
-        EXPECT_EQ(ra, 0.0);
-        EXPECT_EQ(dec, 0.0);
-        EXPECT_EQ(sra, 0.0);
-        EXPECT_EQ(sdec, 0.0);
     }
 }
 

@@ -143,6 +143,7 @@ TEST(RealOrbitLibrary, DatesBeyondTheIntegrationSpanAreFailuresNamingTheSpan) {
         EXPECT_EQ(r.Failure.rfind("orbite non calculable : date à plus de ", 0), 0u) << r.Failure;
         EXPECT_NE(r.Failure.find(c.span), std::string::npos) << r.Failure;
         EXPECT_EQ(computer.Binder()->LastFailure(), r.Failure.substr(std::string("orbite non calculable : ").size()));
+        EXPECT_EQ(r.FailureShown, r.Failure);  // no interface language installed: French
     }
     // Not integrable (inclination exactly 0): the two-body elements stand.
     TObjectSysSolar flat = ceres1800;
@@ -153,6 +154,71 @@ TEST(RealOrbitLibrary, DatesBeyondTheIntegrationSpanAreFailuresNamingTheSpan) {
     EXPECT_TRUE(r.Failure.empty()) << r.Failure;
     EXPECT_TRUE(std::isfinite(r.RA2000) && r.RA2000 != 0.0);
     EXPECT_NE(r.RA_speed, 0.0);
+}
+
+// Kinds of orbit whose integration once ended short of its span, each asked
+// for a date well inside it: a long-period comet (a of 2 500 and 250 000 AU)
+// 100 days from its epoch of osculation, a Jupiter Trojan 90 years from its
+// epoch, and a Jupiter-family comet whose elements of 1979 carry it 0.14 AU
+// from Jupiter in 2021. Each is a place with its rates, within the library's
+// step bound.
+TEST(RealOrbitLibrary, EveryKindOfOrbitGivesAPlaceInsideItsSpan) {
+    constexpr double kDate = 46000.0;         // 2025 Dec 9
+    constexpr double kJd = kDate + 2415018.5;  // the same, as a Julian date
+    TObjectSysSolar longPeriod;
+    longPeriod.IsAster = false;
+    longPeriod.Comet_orbit_Data = Comet("LP2500", 1.0, 0.9996, 70.0, kJd - 40.0, kJd - 100.0);
+    TObjectSysSolar veryLongPeriod;
+    veryLongPeriod.IsAster = false;
+    veryLongPeriod.Comet_orbit_Data = Comet("LP250000", 2.5, 0.99999, 120.0, kJd - 300.0, kJd - 100.0);
+    TObjectSysSolar trojan;
+    trojan.Aster_orbit_Data = NearEarthAster();
+    trojan.Aster_orbit_Data.Name = "TROJAN";
+    trojan.Aster_orbit_Data.Elem_Epoch = 2428146.5;  // 1936, Jupiter at longitude 245.9°
+    trojan.Aster_orbit_Data.Semi_Major_axis_a = 5.21;
+    trojan.Aster_orbit_Data.Eccentricity_e = 0.08;
+    trojan.Aster_orbit_Data.Inclinaison_i = 15.0;
+    trojan.Aster_orbit_Data.Ascending_node_Wo = 100.0;
+    trojan.Aster_orbit_Data.Perihelie_Arg_w_ = 30.0;
+    trojan.Aster_orbit_Data.Mean_Anomally_M = 175.91;  // 60° ahead of Jupiter
+    TObjectSysSolar jupiterFamily;
+    jupiterFamily.IsAster = false;
+    jupiterFamily.Comet_orbit_Data = Comet("JF1979", 2.025188770649, 0.410296361882, 2.59956447, 2444990.9516089359,
+                                           2444000.5);
+    jupiterFamily.Comet_orbit_Data.Ascending_node_Wo = 135.3331127994;
+    jupiterFamily.Comet_orbit_Data.Perihelie_Arg_w_ = 338.0717345493;
+    for (const TObjectSysSolar* body : {&longPeriod, &veryLongPeriod, &trojan, &jupiterFamily}) {
+        SCOPED_TRACE(body->IsAster ? body->Aster_orbit_Data.Name : body->Comet_orbit_Data.Name);
+        ForgetKeptOrbitStates();
+        TOrbitAsterComputer computer(minor_test::RealLibrary());
+        ASSERT_TRUE(computer.Init(45.0 * kDeg, 0.3, 0.0, *body));
+        const TAsterPlaceRates r = computer.Compute_Aster_Comet_Speed(kDate);
+        EXPECT_TRUE(r.Failure.empty()) << r.Failure;
+        EXPECT_TRUE(std::isfinite(r.RA2000) && std::isfinite(r.DEC2000) && r.RA2000 != 0.0);
+        EXPECT_TRUE(std::isfinite(r.RA_speed) && r.RA_speed != 0.0);
+    }
+}
+
+// Pluto from its built-in elements: a place on the dates around today (its
+// elements of 2006 once ended their span in September 2016), and beyond the
+// span no place but a failure naming it.
+TEST(RealOrbitLibrary, PlutoHasAPlaceTodayAndAFailureBeyondItsSpan) {
+    TObjectPrecisionOrbit binder(minor_test::RealLibrary());
+    ASSERT_TRUE(binder.Init(45.0 * kDeg, 0.3, 0.0));
+    binder.Syscoord = Geocentric_sys;
+    double ra = 0, dec = 0;
+    binder.ComputePlanetePosition("", 46000.0, 10, ra, dec);  // 2025 Dec 9
+    EXPECT_TRUE(binder.LastFailure().empty()) << binder.LastFailure();
+    // In Capricornus, about 20 h 20 min and −23°.
+    EXPECT_NEAR(ra / kDeg / 15.0, 20.35, 0.3);
+    EXPECT_NEAR(dec / kDeg, -23.0, 1.5);
+    binder.ComputePlanetePosition("", 42637.0, 10, ra, dec);  // 2016 Sep 24
+    EXPECT_TRUE(std::isfinite(ra) && std::isfinite(dec));
+    binder.ComputePlanetePosition("", 51500.0, 10, ra, dec);  // 2040
+    EXPECT_TRUE(std::isnan(ra) && std::isnan(dec));
+    EXPECT_EQ(binder.LastFailure().rfind("date à plus de 10 ans", 0), 0u) << binder.LastFailure();
+    binder.ComputePlanetePosition("", 46000.0, 5, ra, dec);
+    EXPECT_TRUE(binder.LastFailure().empty());
 }
 
 // Places integrated onward from a kept state agree with places integrated
