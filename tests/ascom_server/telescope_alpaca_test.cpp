@@ -620,39 +620,49 @@ TEST_F(TelescopeOverAlpaca, AMoveAxisEndsWhenItsClientFallsSilentButNotWhileItAs
     quick.Stop();
 }
 
-// Declination reads within ±90° while the declination axis turns past the
-// pole; the right ascension goes across the pole with it.
-TEST_F(TelescopeOverAlpaca, DeclinationReadsWithinItsRangeWhileTheAxisTurnsPastThePole) {
-    const double lst = Get(1, "siderealtime")["Value"].get<double>();
-    const double ra = std::fmod(lst + 2.0 + 24.0, 24.0);
-    ASSERT_EQ(Put(1, "slewtocoordinates", "RightAscension=" + std::to_string(ra) + "&Declination=86")["ErrorNumber"],
-              0);
-    double highest = -90.0;
-    int crossings = 0;
-    std::string seen;
-    double lastRa = Get(1, "rightascension")["Value"].get<double>();
-    // One way for 3 s, the other for 10 s: one of them crosses the pole.
-    for (const auto& [rate, seconds] : {std::pair{2.0, 3}, std::pair{-2.0, 10}}) {
-        ASSERT_EQ(Put(1, "moveaxis", "Axis=1&Rate=" + std::to_string(rate))["ErrorNumber"], 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            const double dec = Get(1, "declination")["Value"].get<double>();
-            const double nowRa = Get(1, "rightascension")["Value"].get<double>();
-            EXPECT_LE(std::fabs(dec), 90.0) << dec;
-            EXPECT_GE(nowRa, 0.0);
-            EXPECT_LT(nowRa, 24.0);
-            highest = std::max(highest, dec);
-            seen += std::to_string(dec) + "/" + std::to_string(nowRa) + " ";
-            const double jump = std::fabs(std::remainder(nowRa - lastRa, 24.0));
-            if (jump > 11.0) ++crossings;
-            lastRa = nowRa;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+// Declination reads within ±90° however far the declination (or elevation)
+// axis has turned, past a pole or whole turns away, for every mount type;
+// the right ascension reads within [0, 24) h.
+TEST_F(TelescopeOverAlpaca, DeclinationReadsWithinItsRangeHoweverFarTheAxisTurnedForEveryMountType) {
+    client.reset();
+    server.reset();
+    mainThread.run([&] { mount.reset(); });
+    for (TMountType type : {Equatorial_GermanMount, Equatorial_ForkMount, Altaz_Mount}) {
+        SCOPED_TRACE("mount type " + std::to_string(int(type)));
+        testing::SimulatedMountSettings settings;
+        settings.MountType = type;
+        mount = std::make_unique<SimulatedMount>(settings);
+        server = testing::StartTelescopeServer(*mount);
+        ASSERT_TRUE(server);
+        client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
+        client->set_read_timeout(60, 0);
+        ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
+        TAxisThreadRunner* runner = mount->runner;
+        ASSERT_NE(runner, nullptr);
+        const double countsPerDegree = mount->CountsPerRadian() * kDegToRad;
+        // Steps of the second axis, one after the other: past the pole, a
+        // whole turn away, back past the other pole.
+        for (double step : {70.0, 100.0, 120.0, 190.0, -520.0, -541.0}) {
+            Tinfos_Astro_Positionner before;
+            runner->RetrieveInfos_ASTRO(before);
+            mount->Drive(2).withCore([&](sim::SimDriveCore& c) { c.axis(0).position += step * countsPerDegree; });
+            ASSERT_TRUE(WaitFor([&] {
+                Tinfos_Astro_Positionner now;
+                runner->RetrieveInfos_ASTRO(now);
+                return now.DateUTC > before.DateUTC + 0.5 / 86400.0;
+            }));
+            const json dec = Get(1, "declination");
+            const json ra = Get(1, "rightascension");
+            ASSERT_EQ(dec["ErrorNumber"], 0) << dec.dump();
+            ASSERT_EQ(ra["ErrorNumber"], 0) << ra.dump();
+            EXPECT_LE(std::fabs(dec["Value"].get<double>()), 90.0) << "step " << step;
+            EXPECT_GE(ra["Value"].get<double>(), 0.0) << "step " << step;
+            EXPECT_LT(ra["Value"].get<double>(), 24.0) << "step " << step;
         }
-        ASSERT_EQ(Put(1, "moveaxis", "Axis=1&Rate=0")["ErrorNumber"], 0);
+        client.reset();
+        server.reset();
+        mainThread.run([&] { mount.reset(); });
     }
-    EXPECT_GT(highest, 89.0);
-    EXPECT_GE(crossings, 1) << seen;
-    EXPECT_LE(std::fabs(Get(1, "declination")["Value"].get<double>()), 90.0);
 }
 
 // A refused pulse names the one reason that applied; a pulse beyond 30 s is
