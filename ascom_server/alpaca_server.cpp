@@ -282,9 +282,11 @@ bool IsoToAutomationDate(const std::string& text, double& days) {
 
 AlpacaSettings LoadAlpacaSettings() {
     AlpacaSettings s;
-    std::int32_t port = 11111, discovery = 32227;
+    std::int32_t port = 11111, discovery = 32227, silence = 30;
     bool lan = false;
     ReadRegistryInteger("\\General\\ASCOM", "AlpacaPort", port, 11111);
+    ReadRegistryInteger("\\General\\ASCOM", "MoveAxisSilence", silence, 30);
+    s.MoveAxisSilence = std::chrono::seconds(silence >= 1 && silence <= 3600 ? silence : 30);
     ReadRegistryInteger("\\General\\ASCOM", "AlpacaDiscoveryPort", discovery, 32227);
     ReadRegistryBool("\\General\\ASCOM", "AlpacaLAN", lan, false);
     s.Port = (port >= 1 && port <= 65535) ? port : 11111;
@@ -336,6 +338,7 @@ std::shared_ptr<DispatchObject> AlpacaServer::SessionObject(std::uint32_t client
         it = sessions_.emplace(clientId, Session{std::move(object), clock_()}).first;
     }
     it->second.lastUsed = clock_();
+    it->second.toldSilent = false;
     ++it->second.callsRunning;
     return it->second.object;
 }
@@ -382,20 +385,33 @@ void AlpacaServer::MarkReleased(std::uint32_t clientId, bool released) {
 }
 
 void AlpacaServer::ReleaseIdleSessions() {
-    std::vector<std::shared_ptr<DispatchObject>> released;
+    std::vector<std::shared_ptr<DispatchObject>> released, silent;
     {
         std::lock_guard lock(sessionsLock_);
         const auto now = clock_();
         for (auto it = sessions_.begin(); it != sessions_.end();) {
-            if (it->second.callsRunning == 0 && now - it->second.lastUsed > settings_.IdleRelease) {
-                released.push_back(std::move(it->second.object));
+            Session& s = it->second;
+            if (s.callsRunning == 0 && now - s.lastUsed > settings_.IdleRelease) {
+                released.push_back(std::move(s.object));
                 it = sessions_.erase(it);
-            } else {
-                ++it;
+                continue;
             }
+            if (s.callsRunning == 0 && !s.toldSilent && now - s.lastUsed > settings_.MoveAxisSilence) {
+                s.toldSilent = true;
+                silent.push_back(s.object);
+            }
+            ++it;
         }
     }
-    // The objects go outside the lock: a destructor may take its time.
+    // Outside the lock: the objects may command the drives, a destructor may
+    // take its time.
+    for (const auto& object : silent) {
+        try {
+            object->ClientFellSilent();
+        } catch (...) {
+            // The session stays; its next call finds what went wrong.
+        }
+    }
 }
 
 void AlpacaServer::InstallRoutes() {

@@ -40,6 +40,8 @@ struct AlpacaSettings {
     int Port = 11111;           // 0: any free port
     int DiscoveryPort = 32227;  // 0: any free port; -1: no discovery
     std::chrono::seconds IdleRelease{360};
+    // A client silent for this long has its manual motion (MoveAxis) ended.
+    std::chrono::seconds MoveAxisSilence{30};
     std::size_t MaxRequestBytes = 64 * 1024;
     int WorkerThreads = 16;
     // Workers one client address may hold while others wait.
@@ -61,7 +63,8 @@ struct AlpacaSettings {
     std::chrono::seconds ReadWriteTimeout{5};
 };
 
-// "\General\ASCOM": "AlpacaPort" (11111), "AlpacaLAN" (off), "AlpacaDiscoveryPort" (32227).
+// "\General\ASCOM": "AlpacaPort" (11111), "AlpacaLAN" (off), "AlpacaDiscoveryPort" (32227),
+// "MoveAxisSilence" (30 s, from 1 s to an hour).
 AlpacaSettings LoadAlpacaSettings();
 
 class AlpacaServer {
@@ -89,8 +92,9 @@ public:
     int DiscoveryPort() const { return discoveryPort_; }
 
     std::size_t SessionCount() const;
-    // Releases sessions idle for longer than the setting (the reaper calls it
-    // once a second; tests call it with their own clock).
+    // Releases sessions idle for longer than the setting, and tells those
+    // silent for MoveAxisSilence (the reaper calls it once a second; tests
+    // call it with their own clock).
     void ReleaseIdleSessions();
     void SetClock(Clock clock);
 
@@ -99,6 +103,7 @@ private:
         std::shared_ptr<DispatchObject> object;
         std::chrono::steady_clock::time_point lastUsed;
         int callsRunning = 0;  // a session is never idle during a call
+        bool toldSilent = false;  // told of its silence since its last call
     };
 
     void InstallRoutes();

@@ -38,6 +38,11 @@ public:
     // of that DISPID, as automation callers rely on.
     Variant Invoke(std::int32_t dispId, InvokeKind kind, std::span<const Variant> args);
 
+    // Its client has sent nothing for a while (the server's bound): what the
+    // object keeps going for that client alone ends. Any thread, outside the
+    // device gate.
+    virtual void ClientFellSilent() {}
+
 protected:
     // Runs one member; `args` already hold the declared types (Integer and
     // enumerations as Integer, Double, Boolean, String, Date).

@@ -26,15 +26,6 @@ std::mutex wakeLock;
 std::condition_variable wakeSignal;
 std::uint64_t wakeCount = 0;
 std::atomic<std::uint64_t> homingEnds{0};
-// Slews refused at their start, and the last reason given.
-std::mutex refusalLock;
-std::uint64_t slewRefusals = 0;
-std::string slewRefusalText;
-
-std::uint64_t SlewRefusalCount() {
-    std::lock_guard g(refusalLock);
-    return slewRefusals;
-}
 std::atomic<int> connectedClients{0};
 // The axes some client has set turning by MoveAxis.
 std::atomic<bool> clientsMovingAxis[2] = {false, false};
@@ -44,19 +35,22 @@ std::atomic<bool> clientsMovingAxis[2] = {false, false};
 std::mutex clientSlewLock;
 const void* clientSlewRunner = nullptr;
 std::uint64_t clientSlewMoveId = 0;
-// AbortSlew calls of any client: a synchronous move that sees one during its
-// wait and has no end recorded for it counts as stopped.
+// AbortSlew calls of any client. A park a client has asked for and not yet
+// handed to the command thread when one comes is stopped by it too.
 std::atomic<std::uint64_t> abortCalls{0};
-// How long a move whose wait has ended (its slew flag down, its mount state
-// changed) may take to have its end recorded by the command thread.
-constexpr std::chrono::milliseconds EndRecordGrace{1000};
-
 void WakeWaits() {
     {
         std::lock_guard g(wakeLock);
         ++wakeCount;
     }
     wakeSignal.notify_all();
+}
+
+// A call to the window or the drives, with the device gate open meanwhile.
+template <class F>
+auto OpenWhile(F&& call) {
+    WaitingMember open;
+    return call();
 }
 
 [[noreturn]] void Refuse(int alpacaNumber, const std::string& text) {
@@ -126,6 +120,27 @@ bool TrackingCanFollow(TAxisThreadRunner* runner, int axis, double offset) {
            std::fabs(offset) + tracking <= TAxisThreadRunner::kMaxTrackingRateArcsecPerSec;
 }
 
+// Where the mount points on the sky: a declination axis turned past a pole
+// reads as the declination on the other side of it, within ±90°, and the
+// right ascension across the pole (brought within [0, 2π)).
+struct TSkyPlace {
+    double RightAscension = 0.0;  // radians
+    double Declination = 0.0;     // radians
+};
+
+TSkyPlace SkyPlaceOf(const Tinfos_Astro_Positionner& astro) {
+    TSkyPlace p{astro.Alpha_Apparent, std::remainder(astro.Delta_Apparent, kTwoPi)};
+    if (p.Declination > kPi / 2.0) {
+        p.Declination = kPi - p.Declination;
+        p.RightAscension += kPi;
+    } else if (p.Declination < -kPi / 2.0) {
+        p.Declination = -kPi - p.Declination;
+        p.RightAscension += kPi;
+    }
+    NormalizeAngle2Pi(p.RightAscension);
+    return p;
+}
+
 }  // namespace
 
 void AscomSlewEnded() {
@@ -138,12 +153,9 @@ void AscomSlewEnded() {
     WakeWaits();
 }
 
-void AscomSlewRefused(const std::string& reason) {
-    {
-        std::lock_guard g(refusalLock);
-        ++slewRefusals;
-        slewRefusalText = reason;
-    }
+void AscomSlewRefused(const std::string&) {
+    // The refused move's own end carries its reason: only the waits of that
+    // move answer it.
     AscomSlewEnded();
 }
 
@@ -188,6 +200,10 @@ TTelescope::~TTelescope() {
 }
 
 int TTelescope::ConnectedClients() { return connectedClients.load(); }
+
+void TTelescope::ClientFellSilent() {
+    if (EndMoveAxis(false)) LogAscom("{MoveAxis} arrêté : le client ne donne plus de nouvelles");
+}
 
 // ---- Shared routines ----
 
@@ -285,8 +301,7 @@ void TTelescope::AnswerMoveEnd(const char* member, const TMoveEnd& end) {
 }
 
 void TTelescope::WaitMove(const char* member, TAxisThreadRunner* runner, std::uint64_t moveId,
-                          const std::function<bool()>& otherwiseEnded, std::chrono::milliseconds limit,
-                          const TMoveMarks& before) {
+                          const std::function<bool()>& otherwiseEnded, std::chrono::milliseconds limit) {
     // The runner is read again at each look: the window frees it only after a
     // disconnection, which this wait sees first.
     auto lost = [&] { return !host_.m_Connected() || host_.AxisThreadRunner() != runner; };
@@ -294,42 +309,19 @@ void TTelescope::WaitMove(const char* member, TAxisThreadRunner* runner, std::ui
         if (!runner || moveId == 0 || lost()) return {};
         return runner->MoveEndOf(moveId);
     };
-    auto noticed = [&] {
-        if (abortCalls.load() != before.Aborts) return true;
-        std::lock_guard g(refusalLock);
-        return slewRefusals != before.Refusals;
+    // The move's own recorded end, and nothing else, answers for a move the
+    // command thread keeps: another client's abort, refusal or end of move is
+    // not this one's. A move it has no record of (no id, or one forgotten
+    // among many newer ones) ends on the mount's change.
+    auto ended = [&] {
+        const TMoveEnd end = endOf();
+        return end.MoveId == moveId && moveId != 0 ? end.Ended() : otherwiseEnded();
     };
-    const bool done =
-        WaitUntil([&] { return lost() || endOf().Ended() || otherwiseEnded() || noticed(); }, limit);
+    const bool done = WaitUntil([&] { return lost() || ended(); }, limit);
     if (lost()) AnswerMoveEnd(member, {moveId, Order_None, TMoveEndReason::MountLost, "connexion terminée"});
-    TMoveEnd end = endOf();
-    if (!end.Ended() && done && runner && moveId != 0)
-        // The notices may come before the command thread records the end.
-        WaitUntil([&] { return lost() || endOf().Ended(); }, EndRecordGrace);
-    if (lost()) AnswerMoveEnd(member, {moveId, Order_None, TMoveEndReason::MountLost, "connexion terminée"});
-    end = endOf();
+    const TMoveEnd end = endOf();
     if (end.Ended()) return AnswerMoveEnd(member, end);
     if (!done) AnswerMoveEnd(member, {moveId, Order_None, TMoveEndReason::TimedOut, {}});
-    // No end recorded: what the notices say.
-    std::string refusal;
-    bool refused = false;
-    {
-        std::lock_guard g(refusalLock);
-        if (slewRefusals != before.Refusals) {
-            refused = true;
-            refusal = slewRefusalText;
-        }
-    }
-    if (refused) AnswerMoveEnd(member, {moveId, Order_None, TMoveEndReason::Refused, refusal});
-    if (abortCalls.load() != before.Aborts)
-        AnswerMoveEnd(member, {moveId, Order_None, TMoveEndReason::Stopped, "AbortSlew"});
-}
-
-TTelescope::TMoveMarks TTelescope::MoveMarks() {
-    TMoveMarks m;
-    m.Refusals = SlewRefusalCount();
-    m.Aborts = abortCalls.load();
-    return m;
 }
 
 bool TTelescope::ClientSlewUnderWay() {
@@ -345,6 +337,27 @@ bool TTelescope::ClientSlewUnderWay() {
     if (id == 0 || runner == nullptr || runner != slewRunner) return true;
     const TMoveEnd end = runner->MoveEndOf(id);
     return !(end.MoveId == id && end.Ended());
+}
+
+bool TTelescope::SlewOrParkUnderWay() {
+    if (ClientSlewUnderWay()) return true;
+    if (!MountMoving()) return false;
+    switch (Status()) {
+    // Moves a park or a slew replaces at once.
+    case Gstat_PaddleActive:
+    case Gstat_Homing:
+    case Gstat_FindHome:
+    case Gstat_AbsCalib:
+    case Gstat_CalibrateHOME:
+    case Gstat_SlewToSatellite: return false;
+    default: return true;
+    }
+}
+
+void TTelescope::EndOwnMoveAxisBeforeMove() {
+    if (!EndMoveAxis(false)) return;
+    // The axes let go slow down before the mount tracks again.
+    WaitUntil([this] { return Status() != Gstat_PaddleActive; }, limits_.Tracking);
 }
 
 bool TTelescope::MountMoving() {
@@ -429,7 +442,7 @@ void TTelescope::Set_Connected(bool Value) {
         LogAscom("Déconnexion terminée..");
     } else if (Value) {
         LogAscom("Initie une connexion au matériel mais est déjà connecté !");
-        if (Status() == Gstat_Stopped) host_.DoTrackSideral();
+        if (Status() == Gstat_Stopped) OpenWhile([this] { return host_.DoTrackSideral(); });
         if (TAxisThreadRunner* runner = host_.AxisThreadRunner()) {
             TSpeedvariable kind = Sidereal_Speed;
             double ra = 0, dec = 0;
@@ -564,19 +577,18 @@ void TTelescope::SetupDialog() {
 double TTelescope::Get_RightAscension() {
     const Tinfos_Astro_Positionner astro =
         FreshAstro("Get_RightAscension", "Ne peut fournir l'ascension droite car il n'y a pas de connexion active !");
-    fStatusTelescope.RightAscension = astro.Alpha_Apparent;
-    fStatusTelescope.Declination = astro.Delta_Apparent;
+    const TSkyPlace place = SkyPlaceOf(astro);
+    fStatusTelescope.RightAscension = place.RightAscension;
+    fStatusTelescope.Declination = place.Declination;
     fStatusTelescope.SideOfPier = astro.GermanSideCurrent;
     fStatusTelescope.IsParked = Status() == Gstat_Parked;
-    double ra = astro.Alpha_Apparent;
-    NormalizeAngle2Pi(ra);
-    return RadToHours(ra);
+    return RadToHours(place.RightAscension);
 }
 
 double TTelescope::Get_Declination() {
     return RadToDeg(
-        FreshAstro("Get_Declination", "Ne peut fournir la declinaison, car il n'y a pas de connexion active !")
-            .Delta_Apparent);
+        SkyPlaceOf(FreshAstro("Get_Declination", "Ne peut fournir la declinaison, car il n'y a pas de connexion active !"))
+            .Declination);
 }
 
 double TTelescope::Get_Azimuth() {
@@ -649,13 +661,15 @@ void TTelescope::ReadMountRates() {
 void TTelescope::ApplyOffsetRates() {
     TAxisThreadRunner* runner = host_.AxisThreadRunner();
     if (!runner) return;
+    const double ra = fRA_OffsetRate, dec = fDEC_OffsetRate;
     try {
-        if (fRA_OffsetRate == 0.0 && fDEC_OffsetRate == 0.0) {
+        WaitingMember open;
+        if (ra == 0.0 && dec == 0.0) {
             runner->SetSpeedType(nullptr, Sidereal_Speed, 0, 0);
             host_.DisableCustomSpeeds();
         } else {
-            runner->SetSpeedType(nullptr, Custom_speed, fRA_OffsetRate, fDEC_OffsetRate);
-            host_.EnableSpeeds(fRA_OffsetRate, fDEC_OffsetRate);
+            runner->SetSpeedType(nullptr, Custom_speed, ra, dec);
+            host_.EnableSpeeds(ra, dec);
         }
     } catch (const std::exception& e) {
         LogAscom(std::string("{Set_OffsetRates} ") + e.what());
@@ -739,7 +753,10 @@ void TTelescope::Set_TrackingRate(std::int32_t Value) {
     const TSpeedvariable kind = Value == 1 ? Moon_Speed : Value == 2 ? Sun_Speed : Sidereal_Speed;
     if (TAxisThreadRunner* runner = host_.AxisThreadRunner()) {
         try {
-            runner->SetSpeedType(nullptr, kind, 0, 0);
+            {
+                WaitingMember open;
+                runner->SetSpeedType(nullptr, kind, 0, 0);
+            }
             fTypeSpeed = SpeedTypeToDriveRate(kind);
         } catch (const std::exception& e) {
             LogAscom(std::string("{Set_TrackingRate} ") + e.what());
@@ -798,6 +815,7 @@ std::uint64_t TTelescope::StartTargetSlew() {
             Refuse(AlpacaError::ValueNotSet, "La cible n'est pas définie");
         Runner("SlewToTargetAsync");
         CheckNotParked();
+        EndOwnMoveAxisBeforeMove();
         CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
         id = StartAscomSlew();
     } catch (const std::exception& e) {
@@ -826,6 +844,7 @@ void TTelescope::SlewToCoordinatesAsync(double RightAscension, double Declinatio
     LogAscom("{SlewToCoordinatesAsync}");
     Runner("SlewToCoordinatesAsync");
     CheckNotParked();
+    EndOwnMoveAxisBeforeMove();
     CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
     SetTargetCoordinates(RightAscension, Declination);
     StartTargetSlew();
@@ -835,23 +854,23 @@ void TTelescope::SlewToCoordinates(double RightAscension, double Declination) {
     LogAscom("{SlewToCoordinates}");
     Runner("SlewToCoordinates");
     CheckNotParked();
+    EndOwnMoveAxisBeforeMove();
     CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
     LogAscom("Initie le déplacement (procedure synchrone)");
-    const TMoveMarks marks = MoveMarks();
     SetTargetCoordinates(RightAscension, Declination);
-    WaitEndOfSlew("SlewToCoordinates", StartTargetSlew(), marks);
+    WaitEndOfSlew("SlewToCoordinates", StartTargetSlew());
 }
 
 void TTelescope::SlewToTarget() {
     LogAscom("{SlewToTarget} Synchrone");
     Runner("SlewToTarget");
     CheckNotParked();
+    EndOwnMoveAxisBeforeMove();
     CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
-    const TMoveMarks marks = MoveMarks();
-    WaitEndOfSlew("SlewToTarget", StartTargetSlew(), marks);
+    WaitEndOfSlew("SlewToTarget", StartTargetSlew());
 }
 
-void TTelescope::WaitEndOfSlew(const char* member, std::uint64_t moveId, const TMoveMarks& before) {
+void TTelescope::WaitEndOfSlew(const char* member, std::uint64_t moveId) {
     TAxisThreadRunner* runner = host_.AxisThreadRunner();
     // The client's slew has ended with its move (reached or not) unless a
     // newer one has begun since.
@@ -861,7 +880,7 @@ void TTelescope::WaitEndOfSlew(const char* member, std::uint64_t moveId, const T
             AscomSlewing = false;
     };
     try {
-        WaitMove(member, runner, moveId, [this] { return !Get_Slewing(); }, limits_.Slew, before);
+        WaitMove(member, runner, moveId, [this] { return !Get_Slewing(); }, limits_.Slew);
     } catch (...) {
         endClientSlew();
         throw;
@@ -886,6 +905,9 @@ void TTelescope::AbortSlew() {
     TAxisThreadRunner* runner = host_.AxisThreadRunner();
     if (!runner) return;
     try {
+        // The drives may take their time (a silent one its time-outs): the
+        // other clients' calls go on meanwhile.
+        WaitingMember open;
         runner->DoStopSlewing();
         // A motion by MoveAxis stops too.
         if (runner->GlobalStatus.load() == Gstat_PaddleActive) {
@@ -935,7 +957,10 @@ void TTelescope::SyncToCoordinates(double RightAscension, double Declination) {
         LogAscom("{SyncToCoordinates} Calibration sur la coordonnée (apparent) : " + RadToHMSText(ref.Alpha_App) +
                  ", " + RadToDMSText(ref.Delta_App));
         const TDateTime before = NowUTC();
-        runner.SetReferenceAstro_Infos(ref, false);
+        {
+            WaitingMember open;
+            runner.SetReferenceAstro_Infos(ref, false);
+        }
         // The next reading shows the new place: wait for it (briefly).
         WaitUntil(
             [&] {
@@ -998,23 +1023,40 @@ void TTelescope::Park() {
     LogAscom(Format("{Park} REQUIS, début sur AH=%1.2f H DEC=%1.2f °", fParkAH_hh, fParkDelta_deg));
     if (IsParkedState()) return;  // parked already: nothing to do
     CheckNotParked();
+    // An AbortSlew from now on stops this park, whether it comes before the
+    // order reaches the command thread or after.
+    const std::uint64_t aborts = abortCalls.load();
+    auto abortedSince = [aborts] { return abortCalls.load() != aborts; };
+    // This client's own MoveAxis ends first, as an AbortSlew ends it.
+    EndMoveAxis(false);
     // Other calls of this client may run during the wait: the position is the one asked now.
     const double ah = fParkAH_hh, dec = fParkDelta_deg;
-    if (!WaitUntil([this] { return !Get_Slewing(); }, limits_.Park)) {
+    // The park replaces a hand motion, a homing or a pass at once; it waits
+    // only behind a slew or a park.
+    if (!WaitUntil([&] { return abortedSince() || !SlewOrParkUnderWay(); }, limits_.Park)) {
         LogAscom("{Park} n'a pas le bon status, déplacement encore en cours");
         Refuse(AlpacaError::InvalidOperation, "{Park} n'a pas le bon status, déplacement encore en cours");
     }
+    if (abortedSince()) AnswerMoveEnd("Park", {0, Order_Park, TMoveEndReason::Stopped, "AbortSlew"});
     LogAscom("{Park} peut être executé");
-    const TMoveMarks marks = MoveMarks();
     std::uint64_t moveId = 0;
     {
         WaitingMember open;
         moveId = host_.ASCOM_PrfPark(ah, dec);
+        // An abort that came while the order went through the window found
+        // nothing to stop yet: the park stops now, as the client was told.
+        if (moveId != 0 && abortedSince()) {
+            try {
+                if (TAxisThreadRunner* runner = host_.AxisThreadRunner()) runner->DoStopSlewing();
+            } catch (const std::exception& e) {
+                LogAscom(std::string("{Park} arrêt : ") + e.what());
+            }
+        }
     }
     LogAscom("{Park} a été lancé");
     // Without an order there is no move to wait for.
     if (moveId != 0)
-        WaitMove("Park", host_.AxisThreadRunner(), moveId, [this] { return IsParkedState(); }, limits_.Slew, marks);
+        WaitMove("Park", host_.AxisThreadRunner(), moveId, [this] { return IsParkedState(); }, limits_.Slew);
     // A park reached leaves the mount parked; anything else is no park.
     if (moveId != 0 && !IsParkedState()) {
         LogAscom("{Park} la monture n'est pas parquée");
@@ -1032,13 +1074,12 @@ void TTelescope::Unpark() {
         return;
     }
     LogAscom("{Unpark} requis !");
-    const TMoveMarks marks = MoveMarks();
     std::uint64_t moveId = 0;
     {
         WaitingMember open;
         moveId = host_.DoUnpark();
     }
-    WaitMove("Unpark", host_.AxisThreadRunner(), moveId, [this] { return !IsParkedState(); }, limits_.Slew, marks);
+    WaitMove("Unpark", host_.AxisThreadRunner(), moveId, [this] { return !IsParkedState(); }, limits_.Slew);
     if (IsParkedState()) Refuse(AlpacaError::Unspecified, "{Unpark} Le télescope est toujours parqué");
     LogAscom("{Unpark} effectué !");
 }
@@ -1053,10 +1094,9 @@ void TTelescope::FindHome() {
     CheckNotParked();
     try {
         const std::uint64_t ends = homingEnds.load();
-        const TMoveMarks marks = MoveMarks();
         runner.SetRetSidSpeedHome(true);
         const std::uint64_t moveId = runner.PerformFindHome();
-        WaitMove("FindHome", &runner, moveId, [&] { return homingEnds.load() != ends; }, limits_.Slew, marks);
+        WaitMove("FindHome", &runner, moveId, [&] { return homingEnds.load() != ends; }, limits_.Slew);
     } catch (const std::exception&) {
         LogAscom("{FindHome} ECHEC");
         throw;
@@ -1084,7 +1124,7 @@ void TTelescope::Set_Tracking(bool Value) {
         LogAscom("{Set_Tracking} : Track sidereal requis");
         if (tracking) {
             LogAscom("{Get_Tracking} : suivi sidéral déjà en cours");
-        } else if (stopped && host_.DoTrackSideral()) {
+        } else if (stopped && OpenWhile([this] { return host_.DoTrackSideral(); })) {
             LogAscom("{Set_Tracking} : TRUE - Vitesse siderale active -");
             if (WaitUntil([this] { return IsTrackingState() && Status() == Gstat_Tracking; }, limits_.Tracking)) {
                 LogAscom("{Set_Tracking} : Tracking ON OK !");
@@ -1103,7 +1143,7 @@ void TTelescope::Set_Tracking(bool Value) {
         LogAscom("{Set_Tracking} : Stop sidereal requis");
         if (stopped || status == Gstat_Parked) {
             LogAscom("{Get_Tracking} : suivi déja stoppé");
-        } else if (tracking && host_.DoStopSideral()) {
+        } else if (tracking && OpenWhile([this] { return host_.DoStopSideral(); })) {
             LogAscom("{Set_Tracking} : FALSE - Vitesse inactive -");
             if (WaitUntil([this] { return !IsTrackingState() && Status() != Gstat_Tracking; }, limits_.Tracking)) {
                 LogAscom("{Set_Tracking} : Tracking STOPPE OK !");
@@ -1126,22 +1166,33 @@ void TTelescope::Set_Tracking(bool Value) {
 void TTelescope::PulseGuide(std::int32_t Direction, std::int32_t Duration) {
     TAxisThreadRunner& runner = Runner("PulseGuide");
     CheckNotParked();
-    if (Duration < 0) Refuse(AlpacaError::InvalidValue, "La durée de l'impulsion n'est pas valide");
-    bool accepted = false;
-    switch (Direction) {
-    case 0: accepted = runner.DO_PulseGuideAxe2(Duration); break;   // guideNorth
-    case 1: accepted = runner.DO_PulseGuideAxe2(-Duration); break;  // guideSouth
-    case 2: accepted = runner.DO_PulseGuideAxe1(Duration); break;   // guideEast
-    case 3: accepted = runner.DO_PulseGuideAxe1(-Duration); break;  // guideWest
-    default: Refuse(AlpacaError::InvalidValue, "Direction de guidage invalide : " + std::to_string(Direction));
+    if (Duration < 0 || Duration > MaxPulseMs)
+        Refuse(AlpacaError::InvalidValue, Format("La durée de l'impulsion (%d ms) n'est pas entre 0 et %d ms",
+                                                 Duration, MaxPulseMs));
+    if (Direction < 0 || Direction > 3)
+        Refuse(AlpacaError::InvalidValue, "Direction de guidage invalide : " + std::to_string(Direction));
+    // guideNorth, guideSouth on the declination axis; guideEast, guideWest on
+    // the right ascension axis.
+    const int axis = Direction <= 1 ? 2 : 1;
+    const std::int32_t signedDuration = Direction % 2 == 0 ? Duration : -Duration;
+    const bool accepted =
+        OpenWhile([&] { return axis == 2 ? runner.DO_PulseGuideAxe2(signedDuration) : runner.DO_PulseGuideAxe1(signedDuration); });
+    if (accepted) return;
+    // The one reason that applied, as the axis weighs them: its state, the
+    // rate it would run at, its pulses held.
+    std::string why;
+    TAxisSingle* a = runner.Axis(axis);
+    const TAxisStatus axisState = a ? a->AxisStatus() : Axis_Off;
+    if (!a || !TrackingOrGuided(Status()) || (axisState != Axis_Tracking && axisState != Axis_PulseGuidePending)) {
+        why = "la monture ne suit pas";
+    } else if (!AxisCanFollow(&runner, axis,
+                              (axis == 1 ? runner.Guiderate_Axis1() : runner.Guiderate_Axis2()))) {
+        why = "la vitesse de guidage n'est pas applicable";
+    } else {
+        why = "l'axe a déjà " + std::to_string(TAxisSingle::kMaxPulsesPerAxis) + " impulsions en attente";
     }
-    if (!accepted) {
-        LogAscom("{PulseGuide} impulsion refusée par la monture");
-        Refuse(AlpacaError::InvalidOperation,
-               "L'impulsion de guidage a été refusée : la monture ne suit pas, la vitesse de guidage n'est pas "
-               "applicable ou l'axe a déjà " +
-                   std::to_string(TAxisSingle::kMaxPulsesPerAxis) + " impulsions en attente");
-    }
+    LogAscom("{PulseGuide} impulsion refusée par la monture : " + why);
+    Refuse(AlpacaError::InvalidOperation, "L'impulsion de guidage a été refusée : " + why);
 }
 
 bool TTelescope::Get_IsPulseGuiding() {
@@ -1168,6 +1219,7 @@ void TTelescope::MoveAxis(std::int32_t Axe, double Rate) {
     std::string failure;
     int number = AlpacaError::InvalidOperation;
     try {
+        WaitingMember open;
         if (Axe == 0)
             runner.MoveAxis1_Speed(rotate, rotate ? Rate * 3600.0 : 0.0);
         else
@@ -1186,14 +1238,17 @@ void TTelescope::MoveAxis(std::int32_t Axe, double Rate) {
     clientsMovingAxis[Axe] = rotate;
 }
 
-void TTelescope::EndMoveAxis(bool EveryClient) {
+bool TTelescope::EndMoveAxis(bool EveryClient) {
+    bool ended = false;
     for (int axe : {0, 1}) {
         const bool mine = fMovingAxis[axe].exchange(false);
         if (!mine && !(EveryClient && clientsMovingAxis[axe].load())) continue;
         clientsMovingAxis[axe] = false;
+        ended = true;
         TAxisThreadRunner* runner = host_.AxisThreadRunner();
         if (!runner) continue;
         try {
+            WaitingMember open;
             if (axe == 0)
                 runner->MoveAxis1_Speed(false, 0.0);
             else
@@ -1203,6 +1258,7 @@ void TTelescope::EndMoveAxis(bool EveryClient) {
             LogAscom(std::string("{MoveAxis} arrêt à la déconnexion : ") + e.what());
         }
     }
+    return ended;
 }
 
 }  // namespace zarvik::ascom

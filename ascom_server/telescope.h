@@ -11,9 +11,10 @@
 //
 // Refusals are 0x80040401 with a French text and, for the network form, the
 // error number of their reason (AlpacaError below). Members that wait for the
-// mount open the device gate while they wait (WaitingMember), serve the main
-// thread's queue when they run on it, and end on the command thread's events
-// (the host's Ascom* notices) or their time limit.
+// mount or command the drives open the device gate meanwhile (WaitingMember),
+// so the other clients' calls go on; the waits serve the main thread's queue
+// when they run on it, and end on their own move's recorded end (the host's
+// Ascom* notices wake them) or their time limit.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -80,6 +81,8 @@ public:
         std::chrono::milliseconds Tracking{5'000};  // Tracking put
         std::chrono::milliseconds Connect{600'000};
     };
+    // The longest pulse PulseGuide takes (milliseconds).
+    static constexpr std::int32_t MaxPulseMs = 30'000;
     // A snapshot older than this is not a position.
     static constexpr double SnapshotMaxAgeSec = 30.0;
 
@@ -95,6 +98,10 @@ public:
     bool ClientConnected() const { return fClientConnected; }
     // How many Telescope objects are connected that way.
     static int ConnectedClients();
+
+    // A client silent for the server's bound leaves no axis turning by its
+    // MoveAxis.
+    void ClientFellSilent() override;
 
     void AbortSlew() override;
     std::shared_ptr<DispatchObject> AxisRates(std::int32_t Axis) override;
@@ -200,25 +207,18 @@ private:
     // A fresh sky snapshot of the command thread, or a refusal.
     Tinfos_Astro_Positionner FreshAstro(const char* member, const std::string& notConnectedText);
     void CheckTracking(const std::string& text);
-    // Marks taken before a synchronous move starts: the notices that came
-    // since tell why it ended when the command thread recorded no end.
-    struct TMoveMarks {
-        std::uint64_t Refusals = 0;
-        std::uint64_t Aborts = 0;
-    };
-    static TMoveMarks MoveMarks();
     // Orders the slew to the target; its move id.
     std::uint64_t StartAscomSlew();
     std::uint64_t StartTargetSlew();
     void SetTargetCoordinates(double RightAscension, double Declination);
     // The wait of a synchronous slew; answers from the move's end.
-    void WaitEndOfSlew(const char* member, std::uint64_t moveId, const TMoveMarks& before);
-    // Waits, gate open, for the end of that move (or `otherwiseEnded`, or the
-    // limit), then returns if it arrived and refuses with its reason if not:
-    // stopped, refused, timed out or mount lost.
+    void WaitEndOfSlew(const char* member, std::uint64_t moveId);
+    // Waits, gate open, for the recorded end of that move (`otherwiseEnded`
+    // for a move without a record) or the limit, then returns if it arrived
+    // and refuses with its reason if not: stopped, refused, timed out or
+    // mount lost.
     void WaitMove(const char* member, TAxisThreadRunner* runner, std::uint64_t moveId,
-                  const std::function<bool()>& otherwiseEnded, std::chrono::milliseconds limit,
-                  const TMoveMarks& before);
+                  const std::function<bool()>& otherwiseEnded, std::chrono::milliseconds limit);
     // Returns for a move that arrived (or has no end recorded); refuses with
     // the reason otherwise.
     static void AnswerMoveEnd(const char* member, const TMoveEnd& end);
@@ -230,6 +230,11 @@ private:
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
     // Mount states that count as moving for Slewing.
     bool MountMoving();
+    // A slew or a park under way (or a stopped one slowing down), which a
+    // client's park waits behind.
+    bool SlewOrParkUnderWay();
+    // A client's slew ends its own MoveAxis first, and lets the axes slow down.
+    void EndOwnMoveAxisBeforeMove();
     // A client's slew is under way: started and its end not recorded yet.
     bool ClientSlewUnderWay();
     TGlobalStatus Status();
@@ -257,8 +262,9 @@ private:
     bool fClientReleased = false;
     // The axes (0, 1) this client has set turning by MoveAxis.
     std::atomic<bool> fMovingAxis[2] = {false, false};
-    // Ends this client's MoveAxis, and with EveryClient every client's.
-    void EndMoveAxis(bool EveryClient);
+    // Ends this client's MoveAxis, and with EveryClient every client's;
+    // whether an axis was turning for it.
+    bool EndMoveAxis(bool EveryClient);
 };
 
 }  // namespace zarvik::ascom

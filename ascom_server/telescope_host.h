@@ -65,8 +65,8 @@ public:
 // slew started by a client (AscomSlewing := false).
 void AscomSlewEnded();
 // A slew the command thread refused to start (OnStartSlewError), with the
-// reason when the host has one: ends a client's slew as AscomSlewEnded does,
-// and a synchronous slew waiting for it reports the refusal.
+// reason when the host has one: ends a client's slew as AscomSlewEnded does.
+// The refused move's own end carries its reason to the call waiting on it.
 void AscomSlewRefused(const std::string& reason = {});
 // End of homing (OnEndFindHome).
 void AscomHomingEnded();

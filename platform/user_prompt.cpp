@@ -63,4 +63,8 @@ void showMessageOnMainThread(const std::string& text, MessageKind kind) {
     dispatcher().invoke([&] { userPrompt().showMessage(text, kind); });
 }
 
+void showNoticeOnMainThread(const std::string& text) {
+    dispatcher().post([text] { userPrompt().showNotice(text); });
+}
+
 }  // namespace platform

@@ -20,6 +20,10 @@ public:
     virtual void showMessage(const std::string& text, MessageKind kind) = 0;
     // The error box.
     void showMessage(const std::string& text) { showMessage(text, MessageKind::Error); }
+    // A warning the user closes when they like: shown, and the call returns
+    // at once (nothing waits for it). Runs on the main thread. Without a box
+    // of its own, the warning message.
+    virtual void showNotice(const std::string& text) { showMessage(text, MessageKind::Warning); }
 };
 
 // Answers from a script, records every question and message (tests). When the
@@ -51,5 +55,7 @@ void setUserPrompt(UserPrompt* prompt);
 // Asks through the dispatcher, from any thread.
 bool askYesNoOnMainThread(const std::string& text);
 void showMessageOnMainThread(const std::string& text, MessageKind kind = MessageKind::Error);
+// Posts the notice to the main thread and returns without waiting for it.
+void showNoticeOnMainThread(const std::string& text);
 
 }  // namespace platform

@@ -450,7 +450,7 @@ void TAxisThreadRunner::AskContinueInitOnRecovery() {
                                                                       "continuer ?")));
 }
 
-void TAxisThreadRunner::ShowNonFatalError(const std::string& Shown) { platform::askYesNoOnMainThread(Shown); }
+void TAxisThreadRunner::ShowNonFatalError(const std::string& Shown) { platform::showNoticeOnMainThread(Shown); }
 
 std::string TAxisThreadRunner::ShownError(const std::exception& E) {
     if (const auto* told = dynamic_cast<const platform::ETold*>(&E)) return told->Shown();

@@ -518,7 +518,8 @@ private:
     void DoOnEndSlew();
     void AskContinueInitOnMarks();
     void AskContinueInitOnRecovery();
-    // The refusal's box, in the interface language.
+    // The refusal's notice, in the interface language: posted to the window,
+    // never waited for.
     void ShowNonFatalError(const std::string& Shown);
 
     // ---- Start-up schemes (runner_startup.cpp) ----

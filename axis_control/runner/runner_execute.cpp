@@ -669,7 +669,10 @@ void TAxisThreadRunner::RefuseMove(const TPostedOrder& o, const ExceptionASTRO& 
         std::lock_guard g(FErrorLock);
         FError_NonFatalMessage = e.what();
     }
-    platform::dispatcher().invoke([this, &e] { ShowNonFatalError(e.Shown()); });
+    // A notice the operator closes when they like: the command thread never
+    // waits on it (the client whose order it was gets the refusal from the
+    // move's end).
+    ShowNonFatalError(e.Shown());
     if (FMoveEnds.TakeEndEvent(o.MoveId)) Raise(OnStartSlewError);
     RunnerLogError(std::string("Pointage, erreur : ") + e.what());
 }

@@ -16,6 +16,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -113,7 +114,12 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
     if (!FHooks.DeveloperUser) FHooks.DeveloperUser = &IsDeveloperUser;
     if (!FHooks.JoystickPresent) FHooks.JoystickPresent = &IsJoystickPresent;
     if (!FHooks.CreateJoystickPad) FHooks.CreateJoystickPad = [this] { CreateJoystickPad(); };
-    if (!FHooks.AscomClientCount) FHooks.AscomClientCount = [] { return ascom::AscomClientCount.load(); };
+    // The clients that have set Connected to True and not yet to False: a
+    // program that only reads, or one gone, is not a connected client.
+    if (!FHooks.AscomClientCount)
+        FHooks.AscomClientCount = [] {
+            return static_cast<std::uint16_t>(std::max(0, ascom::TTelescope::ConnectedClients()));
+        };
     if (!FHooks.PasswordQuery)
         FHooks.PasswordQuery = [this]() -> std::optional<std::string> {
             // The entry is masked from the start: the typed text never shows.

@@ -58,7 +58,8 @@ struct TMainFormHooks {
     std::function<bool()> DebuggerMode;
     // The developer user test; default: IsDeveloperUser.
     std::function<bool()> DeveloperUser;
-    // The count of connected ASCOM clients; default: the program's live Telescope objects.
+    // The count of connected ASCOM clients; default: the Telescope objects
+    // whose client has set Connected to True (and not yet to False).
     std::function<std::uint16_t()> AscomClientCount;
     // The password entry: the typed text, or nothing when cancelled. Default:
     // the platform's input query in password mode.

@@ -62,6 +62,14 @@ void QtUserPrompt::showMessage(const std::string& text, platform::MessageKind ki
     box.exec();
 }
 
+void QtUserPrompt::showNotice(const std::string& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
+                                QString::fromStdString(text), QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 QtMainThreadServices::QtMainThreadServices() {
     platform::setDispatcher(&dispatcher_);
     platform::setUserPrompt(&prompt_);

@@ -25,12 +25,14 @@ public:
     bool onMainThread() const override;
 };
 
-// Questions through the front-most dialog, messages through the modal error box.
+// Questions through the front-most dialog, messages through the modal error
+// box, notices through a warning box left open (not modal) until closed.
 class QtUserPrompt final : public platform::UserPrompt {
 public:
     bool askYesNo(const std::string& text) override;
     using platform::UserPrompt::showMessage;
     void showMessage(const std::string& text, platform::MessageKind kind) override;
+    void showNotice(const std::string& text) override;
 };
 
 // Installs both for the run and removes them when it goes.

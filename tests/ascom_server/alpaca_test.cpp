@@ -516,7 +516,12 @@ TEST(AlpacaSettingsLoad, LoopbackByDefaultAndStoredValuesChecked) {
     EXPECT_EQ(defaults.Host, "127.0.0.1");
     EXPECT_EQ(defaults.Port, 11111);
     EXPECT_EQ(defaults.DiscoveryPort, 32227);
+    EXPECT_EQ(defaults.MoveAxisSilence, std::chrono::seconds(30));
 
+    WriteRegisteryValue("\\General\\ASCOM", "MoveAxisSilence", std::int32_t{12});
+    EXPECT_EQ(LoadAlpacaSettings().MoveAxisSilence, std::chrono::seconds(12));
+    WriteRegisteryValue("\\General\\ASCOM", "MoveAxisSilence", std::int32_t{0});  // no bound
+    EXPECT_EQ(LoadAlpacaSettings().MoveAxisSilence, std::chrono::seconds(30));
     WriteRegisteryValue("\\General\\ASCOM", "AlpacaLAN", true);
     WriteRegisteryValue("\\General\\ASCOM", "AlpacaPort", std::int32_t{12345});
     WriteRegisteryValue("\\General\\ASCOM", "AlpacaDiscoveryPort", std::int32_t{70000});  // no port

@@ -10,7 +10,12 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <future>
+#include <thread>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -18,6 +23,7 @@
 #include "ascom_server/alpaca_server.h"
 #include "ascom_server/telescope.h"
 #include "tests/ascom_server/alpaca_client.h"
+#include "platform/user_prompt.h"
 #include "tests/ascom_server/telescope_hosts.h"
 #include "tests/support/loopback.h"
 
@@ -340,6 +346,347 @@ TEST_F(TelescopeOverAlpaca, AnAbortGetsThroughWithin1sWhile64SlowOrIdleConnectio
     for (std::thread& t : slow) t.join();
     for (int fd : idle)
         if (fd >= 0) ::close(fd);
+}
+
+
+// A client's PUT on a connection of its own (long calls run beside the
+// test's other clients): the answer's body, null when none came.
+std::future<json> PutApart(int port, int clientId, const std::string& member, const std::string& form = {}) {
+    return std::async(std::launch::async, [=] {
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(120, 0);
+        auto r = c.Put("/api/v1/telescope/0/" + member,
+                       "ClientID=" + std::to_string(clientId) + (form.empty() ? "" : "&" + form),
+                       "application/x-www-form-urlencoded");
+        return r ? json::parse(r->body) : json();
+    });
+}
+
+// A synchronous slew answers its own move's end: an order of someone else
+// that the command thread refuses meanwhile is not its refusal.
+TEST_F(TelescopeOverAlpaca, ASynchronousSlewAnswersItsOwnEndNotAnotherOrdersRefusal) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+        GeneralParameters.ELEV_Min_rad = 10.0 * kDegToRad;
+    }
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
+    auto slew = testing::SlewOverAlpaca(server->Port(), ra, 40);
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    const std::uint64_t refused = runner->MoveTo(1.0, -1.4);  // the panel's, never above 10°
+    ASSERT_TRUE(WaitFor([&] { return runner->MoveEndOf(refused).Ended(); }));
+    EXPECT_EQ(runner->MoveEndOf(refused).Reason, TMoveEndReason::Refused);
+    ASSERT_EQ(slew.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const json answer = slew.get();
+    EXPECT_EQ(answer["ErrorNumber"], 0) << answer.dump();
+    EXPECT_NEAR(Get(1, "declination")["Value"].get<double>(), 40.0, 0.01);
+}
+
+// A FindHome waits for its homing's end: another client's AbortSlew that
+// stopped nothing does not answer it.
+TEST_F(TelescopeOverAlpaca, AFindHomeIsNotAnsweredByAnotherClientsAbortThatStoppedNothing) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        AllowFindHome = true;
+    }
+    auto home = PutApart(server->Port(), 1, "findhome");
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_FindHome; }));
+    const std::uint64_t homing = runner->LastMoveEnd().MoveId;
+    const json abort = Put(2, "abortslew", "");
+    if (abort["ErrorNumber"] != 0) {
+        // The homing goes on, and so does the wait of its caller.
+        EXPECT_NE(home.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+        EXPECT_FALSE(runner->MoveEndOf(homing).Ended());
+    }
+    // The homing's own end answers: here the connection's.
+    mainThread.run([&] { mount->Disconnect(); });
+    ASSERT_EQ(home.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const json answer = home.get();
+    EXPECT_EQ(answer["ErrorNumber"], abort["ErrorNumber"] != 0 ? 0x407 : 0x4FF) << answer.dump();
+}
+
+// An AbortSlew that comes while a park goes through the window, before the
+// command thread has the order, stops that park too: the client asking for
+// the abort was told it succeeded.
+TEST_F(TelescopeOverAlpaca, AnAbortThatMeetsAParkNotYetOrderedStopsIt) {
+    json abort;
+    mount->beforeParkOrder = [&] { abort = PutApart(server->Port(), 2, "abortslew").get(); };
+    const json park = Put(1, "park", "");
+    mount->beforeParkOrder = nullptr;
+    EXPECT_EQ(abort["ErrorNumber"], 0) << abort.dump();
+    EXPECT_NE(park["ErrorNumber"], 0) << park.dump();
+    EXPECT_NE(park["ErrorMessage"].get<std::string>().find("interrompu"), std::string::npos) << park.dump();
+    ASSERT_TRUE(WaitFor([&] { return Get(1, "slewing")["Value"] == false; }, std::chrono::seconds(30)));
+    EXPECT_EQ(Get(1, "atpark")["Value"], false);
+    EXPECT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }));
+    // Without an abort the park parks.
+    const json again = Put(1, "park", "");
+    EXPECT_EQ(again["ErrorNumber"], 0) << again.dump();
+    EXPECT_EQ(Get(1, "atpark")["Value"], true);
+}
+
+// A client's park or slew ends its own MoveAxis first, as its AbortSlew
+// would; a park replaces another client's hand motion at once.
+TEST_F(TelescopeOverAlpaca, AParkOrASlewEndsTheClientsOwnMoveAxisFirst) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    const auto timed = [&](const std::function<json()>& call, std::chrono::seconds bound) {
+        const auto start = std::chrono::steady_clock::now();
+        const json answer = call();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, bound) << answer.dump();
+        return answer;
+    };
+    client->set_read_timeout(40, 0);
+    ASSERT_EQ(Put(1, "moveaxis", "Axis=0&Rate=2")["ErrorNumber"], 0);
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+    EXPECT_EQ(timed([&] { return Put(1, "park", ""); }, std::chrono::seconds(30))["ErrorNumber"], 0);
+    EXPECT_EQ(Get(1, "atpark")["Value"], true);
+    ASSERT_EQ(Put(1, "unpark", "")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }));
+
+    ASSERT_EQ(Put(1, "moveaxis", "Axis=1&Rate=-2")["ErrorNumber"], 0);
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    const double ra = std::fmod(lst + 2.0 + 24.0, 24.0);
+    const json slew = timed(
+        [&] { return Put(1, "slewtocoordinates", "RightAscension=" + std::to_string(ra) + "&Declination=30"); },
+        std::chrono::seconds(30));
+    EXPECT_EQ(slew["ErrorNumber"], 0) << slew.dump();
+    EXPECT_NEAR(Get(1, "declination")["Value"].get<double>(), 30.0, 0.01);
+
+    ASSERT_EQ(Put(2, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_EQ(Put(2, "moveaxis", "Axis=0&Rate=1")["ErrorNumber"], 0);
+    EXPECT_EQ(timed([&] { return Put(1, "park", ""); }, std::chrono::seconds(30))["ErrorNumber"], 0);
+    EXPECT_EQ(Get(1, "atpark")["Value"], true);
+}
+
+// One client's AbortSlew waits on a drive fallen silent under a slew; the
+// other clients' reads are answered meanwhile.
+TEST_F(TelescopeOverAlpaca, ReadsAreAnsweredWithinASecondWhileAbortsWaitOnASilentDrive) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
+    ASSERT_EQ(Put(1, "slewtocoordinatesasync", "RightAscension=" + std::to_string(ra) + "&Declination=-10")
+                  ["ErrorNumber"],
+              0);
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    mount->Drive(1).injectFault(sim::SimFault::Silent, 1000000);
+    auto abort2 = PutApart(server->Port(), 2, "abortslew");
+    auto abort3 = PutApart(server->Port(), 3, "abortslew");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    httplib::Client reader("127.0.0.1", server->Port());
+    reader.set_read_timeout(30, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    int reads = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        for (const char* member : {"slewing", "rightascension", "connected"}) {
+            const auto start = std::chrono::steady_clock::now();
+            auto r = reader.Get(std::string("/api/v1/telescope/0/") + member + "?ClientID=4");
+            const auto took = std::chrono::steady_clock::now() - start;
+            ASSERT_TRUE(r) << member;
+            EXPECT_LT(took, std::chrono::seconds(1))
+                << member << " " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+            ++reads;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_GT(reads, 30);
+    EXPECT_EQ(abort2.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    EXPECT_EQ(abort3.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    mount->Drive(1).clearFaults();
+}
+
+
+// An operator who is not there: questions wait (a minute at most, or until
+// released), messages and notices are taken down.
+class OperatorAway final : public platform::UserPrompt {
+public:
+    bool askYesNo(const std::string& text) override {
+        std::unique_lock l(lock_);
+        questions_.push_back(text);
+        back_.wait_for(l, std::chrono::seconds(60), [this] { return released_; });
+        return false;
+    }
+    using platform::UserPrompt::showMessage;
+    void showMessage(const std::string& text, platform::MessageKind) override {
+        std::lock_guard l(lock_);
+        shown_.push_back(text);
+    }
+    void release() {
+        {
+            std::lock_guard l(lock_);
+            released_ = true;
+        }
+        back_.notify_all();
+    }
+    std::vector<std::string> questions() {
+        std::lock_guard l(lock_);
+        return questions_;
+    }
+    std::vector<std::string> shown() {
+        std::lock_guard l(lock_);
+        return shown_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable back_;
+    bool released_ = false;
+    std::vector<std::string> questions_, shown_;
+};
+
+// The command thread shows its refusals to the operator without waiting for
+// them: a client's call goes on while the notice stays open, and a client's
+// own refused order is that client's error.
+TEST_F(TelescopeOverAlpaca, ARefusalShownToTheOperatorHoldsNoClientAndAClientsRefusalIsItsError) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    OperatorAway away;
+    platform::setUserPrompt(&away);
+    struct Back {
+        OperatorAway& away;
+        ~Back() {
+            away.release();
+            platform::setUserPrompt(nullptr);
+        }
+    } back{away};
+    client->set_read_timeout(20, 0);
+    ASSERT_EQ(Put(1, "park", "")["ErrorNumber"], 0);
+    const std::uint64_t refused = runner->ParkTo(0.0, 1.2);  // the panel's park of a parked mount
+    ASSERT_TRUE(WaitFor([&] { return runner->MoveEndOf(refused).Ended(); }));
+    const auto start = std::chrono::steady_clock::now();
+    const json unpark = Put(1, "unpark", "");
+    EXPECT_EQ(unpark["ErrorNumber"], 0) << unpark.dump();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(WaitFor([&] {
+        const auto shown = away.shown();
+        return std::find(shown.begin(), shown.end(), "Monture parquée : seul le déparking est permis !") != shown.end();
+    }));
+    EXPECT_TRUE(away.questions().empty());
+
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+        GeneralParameters.ELEV_Min_rad = 10.0 * kDegToRad;
+    }
+    ASSERT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }));
+    const json low = Put(1, "slewtocoordinates", "RightAscension=1&Declination=-80");
+    EXPECT_EQ(low["ErrorNumber"], 0x4FF) << low.dump();
+    EXPECT_EQ(low["ErrorMessage"].get<std::string>().rfind(
+                  "Le déplacement a été refusé : La coordonnée de pointage sollicité est en dessous de la hauteur "
+                  "limite (",
+                  0),
+              0u)
+        << low.dump();
+    EXPECT_TRUE(away.questions().empty());
+}
+
+
+// A client that falls silent leaves no axis turning by its MoveAxis once the
+// server's bound has passed; a client that keeps asking keeps its own.
+TEST_F(TelescopeOverAlpaca, AMoveAxisEndsWhenItsClientFallsSilentButNotWhileItAsks) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    AlpacaSettings settings;
+    settings.Port = 0;
+    settings.DiscoveryPort = -1;
+    settings.MoveAxisSilence = std::chrono::seconds(2);
+    AlpacaServer quick(settings, [this] { return std::make_shared<TTelescope>(*mount); });
+    std::string error;
+    ASSERT_TRUE(quick.Start(error)) << error;
+    httplib::Client c("127.0.0.1", quick.Port());
+    c.set_read_timeout(30, 0);
+    ASSERT_EQ(testing::AlpacaPut(c, 5, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_EQ(testing::AlpacaPut(c, 6, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_EQ(testing::AlpacaPut(c, 5, "moveaxis", "Axis=0&Rate=0.5")["ErrorNumber"], 0);
+    ASSERT_EQ(testing::AlpacaPut(c, 6, "moveaxis", "Axis=1&Rate=-0.5")["ErrorNumber"], 0);
+    // Client 5 polls twice a second, client 6 says nothing more.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+        testing::AlpacaGet(c, 5, "slewing");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Tracking);
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Racketing);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+    EXPECT_EQ(TTelescope::ConnectedClients(), 3);  // the silent client stays connected
+    ASSERT_EQ(testing::AlpacaPut(c, 5, "moveaxis", "Axis=0&Rate=0")["ErrorNumber"], 0);
+    EXPECT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }, std::chrono::seconds(5)));
+    quick.Stop();
+}
+
+// Declination reads within ±90° however far the declination (or elevation)
+// axis has turned, past a pole or whole turns away, for every mount type;
+// the right ascension reads within [0, 24) h.
+TEST_F(TelescopeOverAlpaca, DeclinationReadsWithinItsRangeHoweverFarTheAxisTurnedForEveryMountType) {
+    client.reset();
+    server.reset();
+    mainThread.run([&] { mount.reset(); });
+    for (TMountType type : {Equatorial_GermanMount, Equatorial_ForkMount, Altaz_Mount}) {
+        SCOPED_TRACE("mount type " + std::to_string(int(type)));
+        testing::SimulatedMountSettings settings;
+        settings.MountType = type;
+        mount = std::make_unique<SimulatedMount>(settings);
+        server = testing::StartTelescopeServer(*mount);
+        ASSERT_TRUE(server);
+        client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
+        client->set_read_timeout(60, 0);
+        ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
+        TAxisThreadRunner* runner = mount->runner;
+        ASSERT_NE(runner, nullptr);
+        const double countsPerDegree = mount->CountsPerRadian() * kDegToRad;
+        // Steps of the second axis, one after the other: past the pole, a
+        // whole turn away, back past the other pole.
+        for (double step : {70.0, 100.0, 120.0, 190.0, -520.0, -541.0}) {
+            Tinfos_Astro_Positionner before;
+            runner->RetrieveInfos_ASTRO(before);
+            mount->Drive(2).withCore([&](sim::SimDriveCore& c) { c.axis(0).position += step * countsPerDegree; });
+            ASSERT_TRUE(WaitFor([&] {
+                Tinfos_Astro_Positionner now;
+                runner->RetrieveInfos_ASTRO(now);
+                return now.DateUTC > before.DateUTC + 0.5 / 86400.0;
+            }));
+            const json dec = Get(1, "declination");
+            const json ra = Get(1, "rightascension");
+            ASSERT_EQ(dec["ErrorNumber"], 0) << dec.dump();
+            ASSERT_EQ(ra["ErrorNumber"], 0) << ra.dump();
+            EXPECT_LE(std::fabs(dec["Value"].get<double>()), 90.0) << "step " << step;
+            EXPECT_GE(ra["Value"].get<double>(), 0.0) << "step " << step;
+            EXPECT_LT(ra["Value"].get<double>(), 24.0) << "step " << step;
+        }
+        client.reset();
+        server.reset();
+        mainThread.run([&] { mount.reset(); });
+    }
+}
+
+// A refused pulse names the one reason that applied; a pulse beyond 30 s is
+// an invalid value.
+TEST_F(TelescopeOverAlpaca, APulseRefusalNamesItsOneReasonAndAPulseBeyond30sIsInvalid) {
+    ASSERT_EQ(Put(1, "guideratedeclination", "GuideRateDeclination=0.004")["ErrorNumber"], 0);
+    for (const char* duration : {"30001", "2147483647"}) {
+        const json a = Put(1, "pulseguide", std::string("Direction=0&Duration=") + duration);
+        EXPECT_EQ(a["ErrorNumber"], 0x401) << a.dump();
+    }
+    EXPECT_FALSE(Get(1, "ispulseguiding")["Value"].get<bool>());
+    ASSERT_TRUE(WaitFor([&] { return Put(1, "pulseguide", "Direction=0&Duration=30000")["ErrorNumber"] == 0; }));
+    for (int i = 1; i < TAxisSingle::kMaxPulsesPerAxis; ++i)
+        ASSERT_EQ(Put(1, "pulseguide", "Direction=1&Duration=1500")["ErrorNumber"], 0) << i;
+    const json full = Put(1, "pulseguide", "Direction=0&Duration=1500");
+    EXPECT_EQ(full["ErrorNumber"], 0x40B) << full.dump();
+    EXPECT_EQ(full["ErrorMessage"],
+              "L'impulsion de guidage a été refusée : l'axe a déjà " +
+                  std::to_string(TAxisSingle::kMaxPulsesPerAxis) + " impulsions en attente");
+    ASSERT_EQ(Put(1, "tracking", "Tracking=False")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return Get(1, "ispulseguiding")["Value"] == false; }, std::chrono::seconds(5)));
+    const json stopped = Put(1, "pulseguide", "Direction=2&Duration=200");
+    EXPECT_EQ(stopped["ErrorNumber"], 0x40B) << stopped.dump();
+    EXPECT_EQ(stopped["ErrorMessage"], "L'impulsion de guidage a été refusée : la monture ne suit pas");
 }
 
 }  // namespace

@@ -279,9 +279,12 @@ public:
     }
     std::uint64_t ASCOM_PrfPark(double ah, double dec) override {
         FakeHost::ASCOM_PrfPark(ah, dec);
+        // What happens while the window hands the park to the command thread.
+        if (beforeParkOrder) beforeParkOrder();
         if (TAxisThreadRunner* r = runner) return r->ParkTo(HoursToRad(ah), DegToRad(dec));
         return 0;
     }
+    std::function<void()> beforeParkOrder;
 
     void Disconnect() {
         connected = false;

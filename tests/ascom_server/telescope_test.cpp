@@ -663,6 +663,9 @@ TEST_F(TelescopeOnIdleCommandThread, TrackingPutReportsRefusalsAndTimeOuts) {
     EXPECT_EQ(host.count("DoStopSideral"), 0);
 }
 
+// An unpark without a move of its own ends on the mount's change; a homing
+// ends only on its own end (never taken here: its limit), whatever the
+// notices of others say.
 TEST_F(TelescopeOnIdleCommandThread, UnparkAndFindHomeEndOnTheMountsChangeOrTheirLimit) {
     idle.GlobalStatus = Gstat_Parked;
     std::thread unparks = Later([&] {
@@ -683,10 +686,9 @@ TEST_F(TelescopeOnIdleCommandThread, UnparkAndFindHomeEndOnTheMountsChangeOrThei
     }
     idle.GlobalStatus = Gstat_Tracking;
     EXPECT_TRUE(Get(scope, "CanFindHome").value.ToBool());
-    std::thread homes = Later([] { AscomHomingEnded(); });
-    EXPECT_TRUE(Method(patient, "FindHome").ok);
+    std::thread homes = Later([] { AscomHomingEnded(); });  // another homing's end
+    EXPECT_EQ(Method(scope, "FindHome").alpaca, 0x4FF);      // no end of its homing within the limit
     homes.join();
-    EXPECT_EQ(Method(scope, "FindHome").alpaca, 0x4FF);  // no end of homing within the limit
     idle.GlobalStatus = Gstat_Parked;
     EXPECT_EQ(Method(scope, "FindHome").alpaca, 0x408);
 }
@@ -731,21 +733,28 @@ TEST_F(TelescopeOnIdleCommandThread, AWaitOnTheMainThreadKeepsServingItsQueue) {
     platform::setDispatcher(nullptr);
 }
 
-TEST_F(TelescopeOnIdleCommandThread, ASynchronousSlewRefusedAtItsStartReportsTheRefusal) {
+// A synchronous slew answers its own move's end: a refusal of another order
+// is not its end, the stop of its move is.
+TEST_F(TelescopeOnIdleCommandThread, ASynchronousSlewAnswersItsOwnMovesEndNotAnotherOrdersRefusal) {
     idle.GlobalStatus = Gstat_Tracking;
     TTelescope::TWaitLimits limits;
     limits.Slew = std::chrono::seconds(5);
     TTelescope patient(host, limits);
     std::thread refuses = Later([] { AscomSlewRefused("cible sous l'horizon"); });
+    std::thread stops([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        idle.DoStopSlewing();
+        AscomSlewEnded();
+    });
+    const auto start = std::chrono::steady_clock::now();
     const Outcome o = Method(patient, "SlewToCoordinates", {Variant(3.0), Variant(-80.0)});
+    const auto took = std::chrono::steady_clock::now() - start;
     refuses.join();
+    stops.join();
     EXPECT_EQ(o.alpaca, 0x4FF);
-    EXPECT_EQ(o.text, "Le déplacement a été refusé : cible sous l'horizon");
+    EXPECT_EQ(o.text, "Le déplacement a été interrompu avant d'arriver : arrêt demandé");
+    EXPECT_GE(took, std::chrono::milliseconds(550));
     EXPECT_FALSE(AscomSlewing.load());
-    // A slew that ends normally is no refusal.
-    std::thread ends = Later([] { AscomSlewEnded(); });
-    EXPECT_TRUE(Method(patient, "SlewToTarget").ok);
-    ends.join();
 }
 
 }  // namespace

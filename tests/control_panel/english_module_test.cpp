@@ -242,10 +242,10 @@ TEST_F(EnglishModuleTest, RefusalsOfTheCommandThreadAreEnglish) {
     connectReady(w);
     TAxisThreadRunner& r = *w.AxisThreadRunner;
     const auto refusalShown = [&](const std::function<void()>& order) {
-        const std::size_t before = prompt.questions().size();
+        const std::size_t before = prompt.messages().size();
         order();
-        EXPECT_TRUE(serveUntil([&] { return prompt.questions().size() > before; }));
-        return prompt.questions().size() > before ? prompt.questions().back() : std::string();
+        EXPECT_TRUE(serveUntil([&] { return prompt.messages().size() > before; }));
+        return prompt.messages().size() > before ? prompt.messages().back() : std::string();
     };
     {
         std::lock_guard g(ProcessRecordsLock());

@@ -167,6 +167,26 @@ TEST_F(MainFormTest, TheStatusBarCountsTheNetworkClientsAndClosingAsksWhileOneIs
     const QString one = QStringLiteral("Nbre de client(s) connecté : 1");
     const QString none = QStringLiteral("Nbre de client(s) connecté : 0");
 
+    // A program that only reads (its session alive, Connected never set) is
+    // no connected client: the count stays 0 and closing asks nothing.
+    {
+        std::atomic<bool> answered{false};
+        std::thread reader([&] {
+            httplib::Client c("127.0.0.1", server.Port());
+            c.set_read_timeout(60, 0);
+            c.Get("/api/v1/telescope/0/name?ClientID=7");
+            c.Get("/api/v1/telescope/0/connected?ClientID=7");
+            answered = true;
+        });
+        EXPECT_TRUE(serveUntil([&] { return answered.load(); }, std::chrono::seconds(60)));
+        reader.join();
+    }
+    EXPECT_EQ(server.SessionCount(), 1u);
+    w.TimerMainThreadTimer();
+    EXPECT_EQ(w.StatusPanel1->text().toStdString(), none.toStdString());
+    EXPECT_TRUE(w.FormClose());
+    EXPECT_TRUE(prompt.questions().empty());
+
     setConnected(true);
     w.TimerMainThreadTimer();
     EXPECT_EQ(w.StatusPanel1->text().toStdString(), one.toStdString());

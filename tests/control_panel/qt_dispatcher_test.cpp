@@ -14,6 +14,7 @@
 #include "control_panel/dialogs/dialog_message_front.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "control_panel/shell/qt_dispatcher.h"
+#include "platform/user_prompt.h"
 
 namespace zarvik {
 namespace {
@@ -113,6 +114,31 @@ TEST(QtUserPrompt, AWorkersErrorIsTheModalErrorBoxWithOneOk) {
     EXPECT_EQ(text, "Erreur de communication axe 1");
     EXPECT_TRUE(critical);
     EXPECT_TRUE(oneButton);
+}
+
+
+// The command thread's notices (a refused order): posted, shown on the main
+// thread in a warning box that is not modal, left open until the operator
+// closes it; neither the poster nor the main thread waits for it.
+TEST(QtUserPrompt, ANoticeIsShownWithoutAnyoneWaitingAndStaysUntilClosed) {
+    QtMainThreadServices services;
+    std::thread worker([] { platform::showNoticeOnMainThread("Monture parquée : seul le déparking est permis !"); });
+    worker.join();  // returned with the main thread not serving
+    std::atomic<bool> later{false};
+    platform::dispatcher().post([&] { later = true; });
+    EXPECT_TRUE(platform::dispatcher().serveUntil([&] { return later.load(); }, std::chrono::seconds(10)));
+    QMessageBox* notice = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) notice = box;
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), QString("Monture parquée : seul le déparking est permis !"));
+    EXPECT_EQ(notice->icon(), QMessageBox::Warning);
+    EXPECT_FALSE(notice->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    notice->close();
+    platform::dispatcher().serveUntil([] { return false; }, std::chrono::milliseconds(50));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMessageBox*>(w) && w->isVisible());
 }
 
 }  // namespace

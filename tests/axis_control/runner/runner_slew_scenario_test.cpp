@@ -219,9 +219,12 @@ TEST_F(SlewOnSimulatedDrives, SlewBelowTheElevationLimitIsRefusedWithItsTextAndN
               std::string::npos)
         << runner->NonFatalMessage();
     EXPECT_NE(runner->NonFatalMessage().find("°<10.0°) !"), std::string::npos);
-    const auto asked = prompt.questions();
-    ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked.back(), runner->NonFatalMessage());
+    // A notice for the operator, no question: nothing waits for an answer.
+    EXPECT_TRUE(serveUntil([&] { return !prompt.messages().empty(); }));
+    const auto shown = prompt.messages();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), runner->NonFatalMessage());
+    EXPECT_TRUE(prompt.questions().empty());
     EXPECT_EQ(runner->GlobalStatus.load(), before);
     EXPECT_EQ(count("OnStartSlew"), 0u);
     EXPECT_FALSE(gotoSent(sim1));
