@@ -256,7 +256,7 @@ TEST(GraphDataFileText, MalformedBytesKeepTheirFormerReading) {
         {"overlong line feed", "a\xC0\x8A" "b", "a??b"},
         {"surrogate", "a\xED\xA0\x80" "b", "a???b"},
         {"past U+10FFFF", "a\xF4\x90\x80\x80" "b", "a????b"},
-        {"cut short by a plain byte", "a\xE2\x82(", "a??("},
+        {"cut short by a plain byte", "a\xE2\x82(", "a?" "?("},
         {"cut short at the end", "a\xC3", "a?"},
         {"stray continuation byte", "a\x80" "b", "a?b"},
         {"lead byte past F7", "a\xF8" "b", "a?b"},
