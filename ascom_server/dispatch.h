@@ -22,6 +22,7 @@ namespace zarvik::ascom {
 class DispatchObject : public ComObject {
 public:
     DispatchObject(const InterfaceInfo& iface, std::string_view progId) : iface_(iface), progId_(progId) {}
+    bool AnswersDispatch() const final { return true; }
 
     // The type information: the interface with its members in slot order.
     const InterfaceInfo& TypeInfo() const { return iface_; }

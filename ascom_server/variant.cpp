@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "ascom_server/com_error.h"
-#include "ascom_server/dispatch.h"
 
 namespace zarvik::ascom {
 namespace {
@@ -78,7 +77,7 @@ Variant Variant::Object(std::shared_ptr<ComObject> object) {
         v.value_ = std::shared_ptr<ComObject>();
         return v;
     }
-    v.type_ = dynamic_cast<DispatchObject*>(object.get()) ? VarType::Dispatch : VarType::Unknown;
+    v.type_ = object->AnswersDispatch() ? VarType::Dispatch : VarType::Unknown;
     v.value_ = std::move(object);
     return v;
 }

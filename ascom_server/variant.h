@@ -21,6 +21,8 @@ public:
     virtual ~ComObject();
     ComObject(const ComObject&) = delete;
     ComObject& operator=(const ComObject&) = delete;
+    // True for an object that answers IDispatch (late-bound calls).
+    virtual bool AnswersDispatch() const { return false; }
 };
 
 // Live objects of the process.

@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QTimer>
 
+#include <cmath>
+
 #include "platform/user_prompt.h"
 
 namespace zarvik {
@@ -85,6 +87,13 @@ TNumberEdit* NewNumberEdit(QWidget* parent, const char* name, TTypeValue kind, d
     box->setMinValue(minValue);
     box->setMaxValue(maxValue);
     return box;
+}
+
+std::optional<double> FiniteNumber(const QLineEdit* edit) {
+    bool ok = false;
+    const double v = edit->text().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 }  // namespace zarvik

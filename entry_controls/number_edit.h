@@ -56,6 +56,10 @@ private:
     bool refocusing_ = false;
 };
 
+// The number a line edit holds as plain text ("." as separator, blanks around
+// it ignored), or none when the text is not a finite number.
+std::optional<double> FiniteNumber(const QLineEdit* edit);
+
 // A box of the given kind and bounds, named (for tests and style sheets) unless
 // name is null; the caller places it and gives its text.
 TNumberEdit* NewNumberEdit(QWidget* parent, const char* name, TTypeValue kind, double minValue, double maxValue);

@@ -3,11 +3,10 @@
 #pragma once
 
 #include "orbit_library/coordinates.h"
+#include "orbit_library/current_body.h"
 
 namespace pendrax {
 
-// Gauss's gravitational constant (AU^1.5 / day, solar masses).
-inline constexpr Real kGauss = 0.01720209895L;
 
 // Heliocentric equatorial rectangular position (AU, mean equinox of t) of the
 // current body at TT date t from its elements (ellipse, parabola or

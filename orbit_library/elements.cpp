@@ -20,13 +20,9 @@ namespace pendrax {
 
 namespace {
 
-// J2000 mean obliquity (23.4392911°).
-constexpr Real kObliquityJ2000 = 0.4090928040284035L;
 constexpr Real kMicrodegree = 1.7453292519943295e-8L;
 constexpr Real kB1950 = 2433282.42352L;
 constexpr Real kJ2000 = 2451545.0L;
-
-CurrentBody g_body{};
 
 struct Catalogue {
     int fd = -1;
@@ -73,35 +69,24 @@ Record MakeDefaultRecord() {
 
 }  // namespace
 
-CurrentBody& Body() { return g_body; }
-
-GaussConstants VECTEURS_GAUSS(Real i, Real o) {
-    static const Real cos_eps = Cos(kObliquityJ2000);
-    static const Real sin_eps = Sin(kObliquityJ2000);
-    const Real co = Cos(o), so = Sin(o), ci = Cos(i), si = Sin(i);
-    const Real F = co, G = so * cos_eps, H = so * sin_eps;
-    const Real P = -so * ci, Q = co * ci * cos_eps - si * sin_eps, R = co * ci * sin_eps + si * cos_eps;
-    return {ARCTAN2(F, P), ARCTAN2(G, Q), ARCTAN2(H, R),
-            std::sqrt(F * F + P * P), std::sqrt(G * G + Q * Q), std::sqrt(H * H + R * R)};
-}
-
 void MET_ELEMENTS(const Elements& e) {
     ResetRememberedStep();
-    g_body.elements = e;
-    g_body.gauss = VECTEURS_GAUSS(e.c_i, e.c_o);
-    g_body.non_gravitational = e.a_1 != 0.0L || e.a_2 != 0.0L;
+    CurrentBody& body = Body();
+    body.elements = e;
+    body.gauss = VECTEURS_GAUSS(e.c_i, e.c_o);
+    body.non_gravitational = e.a_1 != 0.0L || e.a_2 != 0.0L;
     // π as a caller's double is the exact π it means.
-    g_body.integrable = e.c_e > 0.0L && e.c_e < 1.0L && e.epo > 0.0L && e.c_i != 0.0L && e.c_i != kPi &&
-                         e.c_i != static_cast<Real>(static_cast<double>(kPi));
-    if (g_body.integrable) {
+    body.integrable = e.c_e > 0.0L && e.c_e < 1.0L && e.epo > 0.0L && e.c_i != 0.0L && e.c_i != kPi &&
+                       e.c_i != static_cast<Real>(static_cast<double>(kPi));
+    if (body.integrable) {
         const Real seed[kElementCount] = {e.c_t, e.c_i, e.c_w, e.c_o, e.c_e, e.c_q / (1.0L - e.c_e)};
         SeedIntegrator(e.epo, seed);
     }
 }
 
-Elements LIT_ELEMENTS() { return g_body.elements; }
+Elements LIT_ELEMENTS() { return Body().elements; }
 
-bool INTEGRABLE() { return g_body.integrable; }
+bool INTEGRABLE() { return Body().integrable; }
 
 const Record& DefaultRecord() {
     static const Record record = MakeDefaultRecord();

@@ -4,8 +4,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "orbit_library/body_position.h"
-#include "orbit_library/elements.h"
+#include "orbit_library/current_body.h"
 #include "orbit_library/theories.h"
 
 namespace pendrax {

@@ -5,12 +5,25 @@
 # on the figure itself ("<=", in the row's unit).
 # ZARVIK_BENCH_SECONDS (default 10 here) sets the span of the timer row.
 set -euo pipefail
+if [[ "${1:-}" == --help || "${1:-}" == -h ]]; then
+  cat <<'USAGE'
+usage: scripts/bench.sh [CMake arguments...]
+Installs the packages it needs (scripts/bootstrap.sh), builds the benchmark
+programs in build/ (or $ZARVIK_BUILD_DIR) and runs the benchmarks that have a
+goal: each figure beside its floor, their ratio, the goal and whether the run
+met it. Arguments go to the CMake configure step.
+  ZARVIK_JOBS=N             parallel build jobs
+  ZARVIK_BENCH_SECONDS=N    span of the timer row (default 10)
+USAGE
+  exit 0
+fi
 cd "$(dirname "$0")/.."
 build_dir=${ZARVIK_BUILD_DIR:-build}
 programs="axis_control motion_link ascom_server axis_status control_panel moving_targets moving_targets_widgets
   orbit_library foundations"
 targets=""
 for p in $programs; do targets+=" bench_$p"; done
+scripts/bootstrap.sh
 ZARVIK_TARGETS="$targets" scripts/build.sh "$@"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

@@ -2,6 +2,14 @@
 # Installs the Debian packages the build, the tests and a run need.
 # Idempotent: packages already present are not touched, so a second run is quick.
 set -euo pipefail
+if [[ "${1:-}" == --help || "${1:-}" == -h ]]; then
+  cat <<'USAGE'
+usage: scripts/bootstrap.sh
+Installs the Debian packages the build, the tests and a run need (as root;
+packages already present are left as they are).
+USAGE
+  exit 0
+fi
 
 packages=(
   build-essential cmake ninja-build pkg-config git

@@ -12,11 +12,16 @@ They are interpolated with cubic splines (0.5-day grid).
 
 Needs python3-numpy and python3-scipy (Debian packages).
 
-Usage: gen_integration_reference.py <perturbers_j2000.csv> <output.csv>
+usage: scripts/gen_integration_reference.py <perturbers_j2000.csv> <output.csv>
 """
+import sys
+
+if sys.argv[1:2] in (["--help"], ["-h"]):
+    print(__doc__.strip())
+    sys.exit(0)
+
 import csv
 import math
-import sys
 
 import numpy as np
 from scipy.integrate import solve_ivp

@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Writes foundations/ephemeris/lunar_tables.cpp from the truncated lunar series CSV files.
 
-Usage: scripts/gen_lunar_tables.py [data_dir] [output_file]
+usage: scripts/gen_lunar_tables.py [data_dir] [output_file]
 The generated file is committed; run this again only when the data changes.
 """
+import sys
+
+if sys.argv[1:2] in (["--help"], ["-h"]):
+    print(__doc__.strip())
+    sys.exit(0)
+
 import csv
 import os
-import sys
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 data_dir = sys.argv[1] if len(sys.argv) > 1 else "/work/shared/data/lunar_elp2000_85_de200"

@@ -7,10 +7,15 @@ terms 2..106 as signed 16-bit integers: five argument multipliers, the
 longitude coefficient (0.0001"), its rate (0.00001"/century), the obliquity
 coefficient (0.0001") and its rate (0.00001"/century).
 
-Usage: gen_nutation_table.py <nutation_iau1980.csv> <output.cpp>
+usage: scripts/gen_nutation_table.py <nutation_iau1980.csv> <output.cpp>
 """
-import csv
 import sys
+
+if sys.argv[1:2] in (["--help"], ["-h"]):
+    print(__doc__.strip())
+    sys.exit(0)
+
+import csv
 from decimal import Decimal
 
 

@@ -8,10 +8,15 @@ merged in ascending order of the numeric code (a leading letter A..Z counts
 precision: a = east longitude (degrees), b = rho cos phi', c = rho sin phi'.
 Rows without a fixed terrestrial position (zero b or c) are kept.
 
-Usage: gen_observatory_table.py <obscodes_2012-11.csv> <obscodes_added_by_2014.csv> <output.cpp>
+usage: scripts/gen_observatory_table.py <obscodes_2012-11.csv> <obscodes_added_by_2014.csv> <output.cpp>
 """
-import csv
 import sys
+
+if sys.argv[1:2] in (["--help"], ["-h"]):
+    print(__doc__.strip())
+    sys.exit(0)
+
+import csv
 
 EXPECTED_ROWS = {"2012": 1719, "added": 53}
 # Space-based, roving and geocentric rows of the 2012 list.

@@ -2,7 +2,7 @@
 """Writes the passes of the fixture element sets over a fixed site and day, found by
 python3-skyfield's event search, as the reference of the pass search tests.
 
-Usage: scripts/gen_pass_golden.py [tle_file] [output_csv]
+usage: scripts/gen_pass_golden.py [tle_file] [output_csv]
 Uses the Debian python3 (python3-skyfield, python3-sgp4). The dates are UTC and UT1 is
 taken equal to UTC (a fixed Delta T of TT - UTC), as the pass search does. Skyfield's
 find_events can place a rise or a set several seconds off the true crossing, so each
@@ -10,10 +10,15 @@ rise and set is refined by bisection on the (unrefracted) altitude, and each cul
 by a golden-section search of the altitude. The output is committed; run this again
 only when the data or the settings below change.
 """
+import sys
+
+if sys.argv[1:2] in (["--help"], ["-h"]):
+    print(__doc__.strip())
+    sys.exit(0)
+
 import csv
 import math
 import os
-import sys
 
 from skyfield.api import EarthSatellite, load, wgs84
 

@@ -3,15 +3,20 @@
 ones, computed by python3-sgp4's own Python propagator (the revised model, WGS-72, improved
 mode), as the reference of the propagator's agreement test.
 
-Usage: scripts/gen_sgp4_reference.py [tle_file] [output_csv]
+usage: scripts/gen_sgp4_reference.py [tle_file] [output_csv]
 Uses the Debian python3 (python3-sgp4). For each entry: 40 times spread over its listed span,
 offset from the listed steps, and for the long-lived deep-space entries a few more out to a
 year. A time the model refuses gives its error number and no state. The output is committed;
 run this again only when the data changes.
 """
+import sys
+
+if sys.argv[1:2] in (["--help"], ["-h"]):
+    print(__doc__.strip())
+    sys.exit(0)
+
 import csv
 import os
-import sys
 
 from sgp4.earth_gravity import wgs72
 from sgp4.io import twoline2rv

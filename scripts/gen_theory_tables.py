@@ -8,11 +8,16 @@ Every table's row count is checked against the theory's structure, and the
 rows the theory's description prints (Mercury's eight terms, the Sun's
 long-period terms) must appear exactly as printed.
 
-Usage: gen_theory_tables.py <afc1979 folder> <output.cpp>
+usage: scripts/gen_theory_tables.py <afc1979 folder> <output.cpp>
 """
+import sys
+
+if sys.argv[1:2] in (["--help"], ["-h"]):
+    print(__doc__.strip())
+    sys.exit(0)
+
 import csv
 import os
-import sys
 
 
 def read(folder, name):

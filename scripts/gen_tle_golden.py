@@ -2,13 +2,18 @@
 """Writes the decoded elements of every entry of the SGP4 verification file as a CSV,
 decoded by python3-sgp4's twoline2rv (WGS-72), as the reference of the TLE decoding tests.
 
-Usage: scripts/gen_tle_golden.py [tle_file] [output_csv]
+usage: scripts/gen_tle_golden.py [tle_file] [output_csv]
 Uses the Debian python3 (python3-sgp4). Lines are cut at 69 characters first, as the
 element store keeps them. The output is committed; run this again only when the data changes.
 """
+import sys
+
+if sys.argv[1:2] in (["--help"], ["-h"]):
+    print(__doc__.strip())
+    sys.exit(0)
+
 import csv
 import os
-import sys
 
 from sgp4.earth_gravity import wgs72
 from sgp4.io import twoline2rv

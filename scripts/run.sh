@@ -5,6 +5,16 @@
 # program's axes are pointed at those addresses in a settings store of the run. Closing the
 # program's window, or Ctrl-C, stops everything.
 set -euo pipefail
+if [[ "${1:-}" == --help || "${1:-}" == -h ]]; then
+  cat <<'USAGE'
+usage: scripts/run.sh [program arguments...]
+Installs the packages it needs, builds the control program and the simulators,
+starts the simulated mount on loopback and the control program beside it.
+Arguments go to the control program. Closing its window, or Ctrl-C, stops
+everything.
+USAGE
+  exit 0
+fi
 cd "$(dirname "$0")/.."
 build_dir=${ZARVIK_BUILD_DIR:-build}
 sims=$build_dir/simulators

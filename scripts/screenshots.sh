@@ -7,6 +7,15 @@
 # sample graphs, for a person to look at. The windows are drawn on a virtual X
 # server (Xvfb) so no display is needed. Output folder: the first argument, else build/screenshots.
 set -euo pipefail
+if [[ "${1:-}" == --help || "${1:-}" == -h ]]; then
+  cat <<'USAGE'
+usage: scripts/screenshots.sh [folder]
+Installs the packages it needs, builds, and saves pictures of the panel's
+windows in French and English, drawn under Xvfb, into the folder (default
+build/screenshots).
+USAGE
+  exit 0
+fi
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 scripts/build.sh >/dev/null

@@ -6,10 +6,21 @@
 # from seeds of its own) and prints the number of sequences played. A failed
 # check is printed with its seed and steps, and the script ends non-zero.
 set -euo pipefail
+if [[ "${1:-}" == --help || "${1:-}" == -h ]]; then
+  cat <<'USAGE'
+usage: scripts/soak.sh [minutes] [processes]
+Installs the packages it needs, builds the mount's test program and plays the
+order storm with new seeds for the given minutes (default 30) in the given
+number of processes (default 1). A failed check is printed with its seed and
+steps, and the script ends non-zero.
+USAGE
+  exit 0
+fi
 cd "$(dirname "$0")/.."
 minutes=${1:-30}
 processes=${2:-1}
 build_dir=${ZARVIK_BUILD_DIR:-build}
+scripts/bootstrap.sh
 ZARVIK_TARGETS=tests_axis_control scripts/build.sh >/dev/null
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

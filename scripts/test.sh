@@ -1,6 +1,18 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test.
 set -euo pipefail
+if [[ "${1:-}" == --help || "${1:-}" == -h ]]; then
+  cat <<'USAGE'
+usage: scripts/test.sh [CMake arguments...]
+Installs the packages it needs, builds everything in build/ (or
+$ZARVIK_BUILD_DIR) with warnings as errors and runs every test, then the
+threaded scenarios under ThreadSanitizer in build-tsan/. Arguments go to the
+CMake configure step.
+  ZARVIK_JOBS=N             parallel build and test jobs
+  ZARVIK_SKIP_TSAN=1        leave the ThreadSanitizer part out
+USAGE
+  exit 0
+fi
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 # A compiler warning fails the build (the sanitizer run may turn it off).

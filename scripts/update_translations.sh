@@ -13,6 +13,15 @@
 # an entry has vanished (the test command runs it). Without --check the file is
 # replaced whole, and the run fails while anything is left to translate.
 set -euo pipefail
+if [[ "${1:-}" == --help || "${1:-}" == -h ]]; then
+  cat <<'USAGE'
+usage: scripts/update_translations.sh [--check]
+Brings the English translation file up to date with the French texts of the
+sources and reports what is left to translate. --check changes nothing and
+fails when a text has no finished translation or an entry has vanished.
+USAGE
+  exit 0
+fi
 cd "$(dirname "$0")/.."
 check=0
 if [[ "${1:-}" == --check ]]; then check=1; shift; fi

@@ -19,7 +19,6 @@ namespace zarvik {
 namespace {
 
 constexpr double kArcsecPerTurn = 1296000.0;
-constexpr double kSiderealDaySec = 86164.09;
 
 void Log(const std::string& text) { AddLog(text, NormalMessageLog, NoLevel); }
 void LogWarning(const std::string& text) { AddLog(text, WarningMessageLog, NoLevel); }
@@ -343,7 +342,7 @@ std::int32_t TAxisSingle::RAStepsMore(double Degre_per_sec, double AmountOfSteps
         // rounds; the bound only guards against a pathological input.
         for (int iter = 1; iter <= 100; ++iter) {
             const double t = ReturnTimeMove(Degre_per_sec, s);
-            const double leadDeg = t / kSiderealDaySec * 360.0;
+            const double leadDeg = t / kSiderealDaySeconds * 360.0;
             leadCounts = leadDeg / DegreesPerCount();
             s = AmountOfSteps - leadCounts;
             const double change = t - prev;

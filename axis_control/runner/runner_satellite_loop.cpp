@@ -255,7 +255,7 @@ platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index) {
         in.Base1 = RadToArcsec(sample.SpeedAZ);
         in.Base2 = RadToArcsec(sample.SpeedELV);
     } else {
-        in.Base1 = kSiderealRateAsec - RadToArcsec(sample.SpeedRA);
+        in.Base1 = kSiderealRateArcsecPerSec - RadToArcsec(sample.SpeedRA);
         in.Base2 = RadToArcsec(sample.SpeedDEC);
     }
     in.E1 = altaz ? -copy.Sat_AZErr_Pos : copy.Sat_RAErr_Pos;

@@ -45,7 +45,7 @@ void TAxisThreadRunner::StartSiderealTracking() {
         a2->SetAxisSpeed_and_Mode(ClampToTrackingRate(2, elv), raw2);
         a2->SetAxisStatus(Axis_Tracking);
     } else {
-        a1->SetAxisSpeed_and_Mode(NegateIf(FHemSud, kSiderealRateAsec), raw1);
+        a1->SetAxisSpeed_and_Mode(NegateIf(FHemSud, kSiderealRateArcsecPerSec), raw1);
         a1->SetAxisStatus(Axis_Tracking);
         a2->SetAxisSpeed_and_Mode(0.0, raw2);
         a2->SetAxisStatus(Axis_Tracking);
@@ -101,7 +101,7 @@ void TAxisThreadRunner::ResumeTrackingAxis1() {
     if (IsAltAzMount()) {
         a1->SetAxisSpeed_and_Mode(0.0, raw);
     } else {
-        a1->SetAxisSpeed_and_Mode(NegateIf(FHemSud, kSiderealRateAsec), raw);
+        a1->SetAxisSpeed_and_Mode(NegateIf(FHemSud, kSiderealRateArcsecPerSec), raw);
         RunnerLog("Axe RA -> fin de pointage");
     }
     {

@@ -5,6 +5,7 @@
 // update, and checked on their own.
 #include <cstdint>
 
+#include "foundations/astro/angle_units.h"
 #include "foundations/records/mount_records.h"
 
 namespace zarvik {
@@ -59,7 +60,5 @@ void AltazRatesOfPlace(double HA, double Dec, double Latitude, double& AzRate_as
 
 // Earth rotation rate used by the alt-azimuth rates, radians per second.
 inline constexpr double kEarthRotationRadPerSec = 7.292115223186793e-05;
-// Sidereal tracking rate of an equatorial mount, arcseconds per second.
-inline constexpr double kSiderealRateAsec = 15.041068640261905;
 
 }  // namespace zarvik

@@ -14,13 +14,12 @@
 #include <optional>
 #include <string>
 
+#include "foundations/astro/angle_units.h"
 #include "foundations/records/mount_records.h"
 #include "platform/ui_text.h"
 
 namespace zarvik {
 
-// Equatorial sidereal rate, arcseconds per second (one turn per sidereal day).
-inline constexpr double kSiderealRateArcsecPerSec = 15.041068640261905;
 // Speed of a homing or calibration move, arcseconds per second (0.5° per second).
 inline constexpr double kHomingSpeedArcsecPerSec = 1800.0;
 

@@ -43,9 +43,8 @@ double ReadPlain(const char* key, double defaultValue) {
 // The box's value within its bounds, or nothing (the box has said why).
 std::optional<double> BoxValue(TNumberEdit* e) {
     if (!e->ValidateEntry()) return std::nullopt;
-    bool ok = false;
-    const double v = e->text().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v < e->MinValue() || v > e->MaxValue()) {
+    const std::optional<double> v = FiniteNumber(e);
+    if (!v || *v < e->MinValue() || *v > e->MaxValue()) {
         ErrorMessageBox(QObject::tr("Valeur invalide : %1").arg(e->text()).toStdString());
         return std::nullopt;
     }

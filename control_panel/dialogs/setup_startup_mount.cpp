@@ -38,13 +38,6 @@ TNumberEdit* Box(QWidget* parent, const char* name, TTypeValue kind, double minV
     return e;
 }
 
-std::optional<double> Number(const QLineEdit* e) {
-    bool ok = false;
-    const double v = e->text().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 QDialogButtonBox* OkCancel(QDialog* d, bool cancel = true) {
     auto* b = new QDialogButtonBox(cancel ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Ok, d);
     b->setObjectName(QStringLiteral("Buttons"));
@@ -222,7 +215,7 @@ TFormPhasingSetup::TFormPhasingSetup(QWidget* parent) : QDialog(parent) {
 }
 
 bool TFormPhasingSetup::Apply() {
-    const auto p1 = Number(NumberEditPower1), p2 = Number(NumberEditPower2);
+    const auto p1 = FiniteNumber(NumberEditPower1), p2 = FiniteNumber(NumberEditPower2);
     if (!p1 || !p2 || *p1 < 0.001 || *p1 > 15 || *p2 < 0.001 || *p2 > 15) return false;
     std::lock_guard g(ProcessRecordsLock());
     HardwareParametersAxis1.CommutParameters.PhasePowerSeuil = *p1;
@@ -385,13 +378,13 @@ void TForm_SetupInitPhase::WriteDEC(double Degrees) {
 }
 
 std::optional<double> TForm_SetupInitPhase::ReadAH() const {
-    const auto h = Number(NumberEditAH_H), m = Number(NumberEditAH_M);
+    const auto h = FiniteNumber(NumberEditAH_H), m = FiniteNumber(NumberEditAH_M);
     if (!h || !m) return std::nullopt;
     return JoinUnitsMinutes(ButtonSignAH->text() == QLatin1String("-"), *h, *m);
 }
 
 std::optional<double> TForm_SetupInitPhase::ReadDEC() const {
-    const auto d = Number(NumberEditDEC_D), m = Number(NumberEditDEC_M);
+    const auto d = FiniteNumber(NumberEditDEC_D), m = FiniteNumber(NumberEditDEC_M);
     if (!d || !m) return std::nullopt;
     return JoinUnitsMinutes(ButtonSignDEC->text() == QLatin1String("-"), *d, *m);
 }
@@ -407,12 +400,12 @@ bool TForm_SetupInitPhase::Apply() {
         ErrorMessageBox(tr("La valeur de DELTA est incorrecte (doit être entre -89° et +89°) !").toStdString());
         return false;
     }
-    const auto phase1 = Number(NumberEditPhase1), phase2 = Number(NumberEditPhase2);
-    const auto enc1 = Number(EditEncoder1), enc2 = Number(EditEncoder2);
+    const auto phase1 = FiniteNumber(NumberEditPhase1), phase2 = FiniteNumber(NumberEditPhase2);
+    const auto enc1 = FiniteNumber(EditEncoder1), enc2 = FiniteNumber(EditEncoder2);
     std::optional<double> az, elv;
     if (FStoredType == Altaz_Mount) {
-        az = Number(NumberEditAZ);
-        elv = Number(NumberEditELV);
+        az = FiniteNumber(NumberEditAZ);
+        elv = FiniteNumber(NumberEditELV);
     }
     if (!phase1 || !phase2 || !enc1 || !enc2 || (FStoredType == Altaz_Mount && (!az || !elv))) {
         ErrorMessageBox(tr("Valeur invalide !").toStdString());
@@ -494,7 +487,7 @@ TForm_SetupInitPhaseABS::TForm_SetupInitPhaseABS(QWidget* parent, const QString&
 }
 
 bool TForm_SetupInitPhaseABS::Apply() {
-    const auto p1 = Number(NumberEditPhase1), p2 = Number(NumberEditPhase2);
+    const auto p1 = FiniteNumber(NumberEditPhase1), p2 = FiniteNumber(NumberEditPhase2);
     if (!p1 || !p2) return false;
     std::lock_guard g(ProcessRecordsLock());
     GeneralParameters.InitmarkSetup.Phase_Axe1_deg = *p1;
@@ -535,7 +528,7 @@ TFormSetup_Shift_Init::TFormSetup_Shift_Init(QWidget* parent) : QDialog(parent) 
 
 std::pair<std::int64_t, std::int64_t> TFormSetup_Shift_Init::ShiftCounts(double StepsPerTurn1,
                                                                          double StepsPerTurn2) const {
-    const double a1 = Number(NumberEditShift1).value_or(0.0), a2 = Number(NumberEditShift2).value_or(0.0);
+    const double a1 = FiniteNumber(NumberEditShift1).value_or(0.0), a2 = FiniteNumber(NumberEditShift2).value_or(0.0);
     return {InitialShiftCounts(a1, RadioGroupDir1->ItemIndex() == 0, StepsPerTurn1),
             InitialShiftCounts(a2, RadioGroupDir2->ItemIndex() == 0, StepsPerTurn2)};
 }
@@ -689,7 +682,7 @@ bool TFormSetupAbsoluteRing::Apply() {
             ErrorMessageBox(tr("Valeur invalide : %1").arg(page.Count[a]->text()).toStdString());
             return false;
         }
-        phases[a] = Number(page.Phase[a]);
+        phases[a] = FiniteNumber(page.Phase[a]);
         // A phase still unknown ("?") must be typed first.
         if (!phases[a] || *phases[a] < 0.0 || *phases[a] > 360.0) {
             ErrorMessageBox(tr("Phase moteur inconnue ou invalide (%1), entrer sa valeur (0 à 360°) !")

@@ -8,15 +8,16 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
+#include "foundations/helpers/printf_text.h"
 
 namespace zarvik {
 namespace {
@@ -116,11 +117,19 @@ TElevationFix FixMarkElevation(double Elevation_rad, const std::function<std::st
     }
     if (f.Elevation - kPi / 2.0 >= -0.01 * kDegToRad) {
         f.Elevation = kPi / 2.0 - 0.1 * kDegToRad;
-        char buf[160];
-        const std::string format = text(QT_TRANSLATE_NOOP(
-            "zarvik::TForm_SetupInitPhase", "La hauteur a été remise à %1.1f° au lieu de 90° (ou supérieur) !"));
-        std::snprintf(buf, sizeof buf, format.c_str(), f.Elevation / kDegToRad);
-        f.Message = buf;
+        // The value takes the place of the text's "%1.1f": a translated text
+        // is never handed to printf, whatever '%' signs it holds.
+        static constexpr char kFrench[] = QT_TRANSLATE_NOOP(
+            "zarvik::TForm_SetupInitPhase", "La hauteur a été remise à %1.1f° au lieu de 90° (ou supérieur) !");
+        static constexpr std::string_view kPlace = "%1.1f";
+        const std::string degrees = PrintfText("%1.1f", f.Elevation / kDegToRad);
+        f.Message = text(kFrench);
+        std::size_t at = f.Message.find(kPlace);
+        if (at == std::string::npos) {
+            f.Message = kFrench;
+            at = f.Message.find(kPlace);
+        }
+        f.Message.replace(at, kPlace.size(), degrees);
     }
     return f;
 }

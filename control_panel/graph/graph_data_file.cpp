@@ -9,63 +9,11 @@
 
 #include "entry_controls/number_text.h"
 #include "control_panel/graph/graph_form_text.h"
+#include "foundations/helpers/western_text.h"
 #include "foundations/helpers/whole_file.h"
 
 namespace zarvik {
 namespace {
-
-// Code points of the bytes 0x80 to 0x9F of the Western code page (0: unused).
-constexpr char32_t kWestern80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Decodes one UTF-8 sequence at i; nullopt when it is not valid.
-std::optional<char32_t> DecodeUtf8(const std::string& s, std::size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int n = 0;
-    char32_t c = 0;
-    if (b < 0x80) {
-        ++i;
-        return b;
-    } else if ((b & 0xE0) == 0xC0) {
-        n = 1, c = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-        n = 2, c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-        n = 3, c = b & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    for (int k = 1; k <= n; ++k) {
-        if (i + k >= s.size()) return std::nullopt;
-        const auto t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) return std::nullopt;
-        c = (c << 6) | (t & 0x3F);
-    }
-    static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMin[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-    i += static_cast<std::size_t>(n) + 1;
-    return c;
-}
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
@@ -151,33 +99,23 @@ bool IsValidUtf8(const std::string& bytes) {
 std::string WesternToUtf8(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) out += ch;
-        else if (b < 0xA0) AppendUtf8(out, kWestern80[b - 0x80] ? kWestern80[b - 0x80] : U'?');
-        else AppendUtf8(out, b);
-    }
+    for (const char ch : bytes) AppendUtf8(out, WesternCodePoint(static_cast<unsigned char>(ch)).value_or(U'?'));
     return out;
 }
 
+// A malformed sequence is one "?" for each of its bytes, as files were always written.
 std::string Utf8ToWestern(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = DecodeUtf8(utf8, i);
+        const std::size_t start = i;
+        const std::optional<char32_t> c = DecodeUtf8(utf8, i);
         if (!c) {
             out += '?';
-            ++i;
+            i = start + 1;
             continue;
         }
-        if (*c < 0x80 || (*c >= 0xA0 && *c <= 0xFF)) {
-            out += static_cast<char>(*c);
-            continue;
-        }
-        char mapped = '?';
-        for (int k = 0; k < 32; ++k)
-            if (kWestern80[k] == *c) mapped = static_cast<char>(0x80 + k);
-        out += mapped;
+        out += static_cast<char>(WesternByte(*c).value_or('?'));
     }
     return out;
 }

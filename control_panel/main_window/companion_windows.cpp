@@ -8,6 +8,7 @@
 
 #include "control_panel/hand_pad/joystick_source.h"
 #include "control_panel/hand_pad/raquette_joystick.h"
+#include "control_panel/main_window/axis_status_windows.h"
 #include "control_panel/main_window/main_form.h"
 #include "control_panel/position_view/display_pos_tel.h"
 #include "control_panel/status_windows/accelero_status.h"
@@ -103,6 +104,7 @@ void RegisterCompanionWindows(TMainForm& W) {
     W.WindowOpeners["InterfaceStyle"] = [w] {
         w->InterfaceStyleChosen(ChooseInterfaceStyle(w, InterfaceSkinStyle));
     };
+    RegisterAxisStatusWindows(W);
 }
 
 void TMainForm::ClosePOM(QWidget* FormHolder) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "ascom_server/class_factories.h"
+#include "ascom_server/telescope.h"
 #include "control_panel/main_window/main_form.h"
 #include "platform/dispatcher.h"
 
@@ -114,6 +116,12 @@ private:
 std::unique_ptr<ascom::ITelescopeHost> MakeMainFormTelescopeHost(TMainForm& Form,
                                                                   std::chrono::milliseconds ConnectAnswerLimit) {
     return std::make_unique<TMainFormTelescopeHost>(Form, ConnectAnswerLimit);
+}
+
+void ServeTelescopeClients(TMainForm& Form) {
+    Form.FTelescopeHost = MakeMainFormTelescopeHost(Form);
+    ascom::SetTelescopeMaker(
+        [host = Form.FTelescopeHost.get()] { return std::make_shared<ascom::TTelescope>(*host); });
 }
 
 void NotifyAscomOfRunnerEvent(const char* Name) {

@@ -22,16 +22,13 @@
 #include <cstring>
 #include <mutex>
 
-#include "control_panel/main_window/axis_status_windows.h"
 #include "entry_controls/fit_label.h"
 #include "control_panel/dialogs/dialog_message_front.h"
 #include "control_panel/dialogs/dialog_parts.h"
-#include "control_panel/main_window/startup_windows.h"
 #include "ascom_server/class_factories.h"
 #include "ascom_server/telescope.h"
 #include "ascom_server/telescope_interface.h"
 #include "control_panel/log_window/log_events_form.h"
-#include "control_panel/main_window/main_ascom_host.h"
 #include "control_panel/main_window/main_commands_logic.h"
 #include "control_panel/common/access_password.h"
 #include "control_panel/common/skin_styles.h"
@@ -138,12 +135,8 @@ TMainForm::TMainForm(TMainFormHooks Hooks, QWidget* parent) : QMainWindow(parent
     RegisterCompanionWindows(*this);
     RegisterStartupAndTestWindows(*this);
     FormCreate();
-    RegisterAxisStatusWindows(*this);
     InstallMovingTargetDefaults();
-    // Clients' Telescope objects reach the mount through this window.
-    FTelescopeHost = MakeMainFormTelescopeHost(*this);
-    ascom::SetTelescopeMaker(
-        [host = FTelescopeHost.get()] { return std::make_shared<ascom::TTelescope>(*host); });
+    ServeTelescopeClients(*this);
     WireCommandPanels();
 }
 

@@ -459,6 +459,7 @@ private:
     std::future<std::string> FFaultBrake;
     void WaitFaultBrake();
     std::unique_ptr<ascom::ITelescopeHost> FTelescopeHost;
+    friend void ServeTelescopeClients(TMainForm& Form);
     // Mount commands (main_form_commands.cpp and companions).
     void WireCommandPanels();
     void ShowSatellitePassPreview();
@@ -472,8 +473,16 @@ private:
 // Registers the settings dialogs, the read-only table and the controller
 // network dialog in the window's openers (control_panel/main_window/setup_windows.cpp).
 void RegisterSetupWindows(TMainForm& Form);
-// Registers the openers of the hand pad and the status windows.
+// Registers the openers of the hand pad, the status windows and the axis
+// status windows.
 void RegisterCompanionWindows(TMainForm& Window);
+// Registers the openers of the start-up scheme dialog, the pointing-model
+// dialog and the random-pointing test, with their hooks on the command
+// thread's release and on motion errors (startup_windows.cpp).
+void RegisterStartupAndTestWindows(TMainForm& MainForm);
+// Makes the window the host of clients' Telescope objects: they reach the
+// mount through it (main_ascom_host.cpp).
+void ServeTelescopeClients(TMainForm& Form);
 
 // The shell's factory: builds and shows the main window.
 std::unique_ptr<QWidget> CreateMainForm();

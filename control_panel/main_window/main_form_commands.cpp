@@ -33,13 +33,6 @@ TGeneral_Parameters GeneralCopy() {
     return GeneralParameters;
 }
 
-std::optional<double> FieldNumber(const QLineEdit* e) {
-    bool ok = false;
-    const double v = e->text().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 // Every box a command reads is checked again when the command runs: a box
 // refused when it was left still holds the refused text. The first bad one is
 // named in the error box and gets the focus back; the command does nothing.
@@ -190,8 +183,8 @@ void TMainForm::LabelCoordPointSYSClick() {
 
 void TMainForm::ButtonOffsetToClick() {
     if (!FieldsAccepted({{NumberEditOfsAlpha, tr("Offset Alpha")}, {NumberEditOfsDelta, tr("Offset Delta")}})) return;
-    const double ra = FieldNumber(NumberEditOfsAlpha).value_or(std::nan(""));
-    const double dec = FieldNumber(NumberEditOfsDelta).value_or(std::nan(""));
+    const double ra = FiniteNumber(NumberEditOfsAlpha).value_or(std::nan(""));
+    const double dec = FiniteNumber(NumberEditOfsDelta).value_or(std::nan(""));
     const TOffsetDecision d =
         DecideOffset(ra, RadioGroupOffset_UnitRA->ItemIndex(), dec, RadioGroupOffset_UnitDEC->ItemIndex());
     switch (d.Action) {
@@ -357,8 +350,8 @@ void TMainForm::RadioGroupSpeeds_DiffsClick() {
                 return;
             }
             const TRatePair r =
-                CustomRates(RadioGroupFormatSpeed->ItemIndex(), *FieldNumber(NumberEditRAappSpeed),
-                            *FieldNumber(NumberEditDECappSpeed), Infos_Astro.Delta_Apparent);
+                CustomRates(RadioGroupFormatSpeed->ItemIndex(), *FiniteNumber(NumberEditRAappSpeed),
+                            *FiniteNumber(NumberEditDECappSpeed), Infos_Astro.Delta_Apparent);
             const double bound = TAxisThreadRunner::kMaxTrackingRateArcsecPerSec;
             if (!(std::fabs(r.RA) <= bound && std::fabs(r.Dec) <= bound)) {
                 ErrorMessageBox(tr("Vitesse utilisateur refusée : %1\"/s en ALPHA, %2\"/s en DELTA, la monture ne "

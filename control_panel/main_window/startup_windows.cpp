@@ -1,5 +1,3 @@
-#include "control_panel/main_window/startup_windows.h"
-
 #include <QPointer>
 
 #include "control_panel/dialogs/random_pointing.h"

@@ -23,6 +23,7 @@
 #include "control_panel/shell/zarvik_application.h"
 #include "foundations/helpers/command_line.h"
 #include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/drive_trace.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/logs/log_folder.h"
 #include "foundations/settings/general_settings.h"
@@ -119,6 +120,7 @@ bool TProgramShell::StartUp(ZarvikApplication& app, int& exitCode) {
     SetProgramArguments(std::move(args));
     LoadAxisHardwareSettingsAtStartup();
     InitLogFolder();
+    PMDLog_StartUnit();
     SetMonitorSizesSource(&QtMonitorSizes);
 
     // 2. Version and build date.
@@ -135,9 +137,19 @@ bool TProgramShell::StartUp(ZarvikApplication& app, int& exitCode) {
     // 5. The interface language, before any window.
     SelectInterfaceLanguage(QCoreApplication::applicationFilePath().toStdString());
 
+    // The telescope server's switches. A registration works on the settings
+    // store alone and opens no window: it does its work whatever other copy
+    // runs, so the single-copy check below is left out for it (a busy copy
+    // would otherwise end this run before the switch acts, registering nothing).
+    std::vector<std::string> switches;
+    for (int i = 1; i < arguments.size(); ++i) switches.push_back(arguments[i].toStdString());
+    const ascom::ServerSwitch serverSwitch = ascom::ParseServerSwitches(switches);
+    const bool registration =
+        serverSwitch != ascom::ServerSwitch::None && serverSwitch != ascom::ServerSwitch::Automation;
+
     // 6. One copy only.
-    singleCopy_ = std::make_unique<TSingleCopy>(SingleCopyFolder());
-    const TStartDecision decision = singleCopy_->CheckSingleInstance();
+    if (!registration) singleCopy_ = std::make_unique<TSingleCopy>(SingleCopyFolder());
+    const TStartDecision decision = registration ? TStartDecision::Run : singleCopy_->CheckSingleInstance();
     if (decision != TStartDecision::Run) {
         if (decision == TStartDecision::Refused) {
             std::fprintf(stderr, "Zarvik_ASTRO_ASCOM_control : %s\n", singleCopy_->Story().c_str());
@@ -162,13 +174,11 @@ bool TProgramShell::StartUp(ZarvikApplication& app, int& exitCode) {
     comFactories_ = true;
     // Its switches: a registration ends the run here, without a window; a
     // start for clients ends after the last client object is released.
-    std::vector<std::string> switches;
-    for (int i = 1; i < arguments.size(); ++i) switches.push_back(arguments[i].toStdString());
     if (com.Initialize(switches, exitCode)) {
         shutDown_ = true;
         ascom::FreeComFactories();
         comFactories_ = false;
-        singleCopy_->Release();
+        if (singleCopy_) singleCopy_->Release();
         singleCopy_.reset();
         return false;
     }

@@ -14,6 +14,10 @@ inline constexpr double kDegToRad = 0.0174532925199432957692;
 inline constexpr double kRadToDeg = 57.29577951308232;
 // Sidereal days per solar day (the Earth's rotation angle per UT day, in turns).
 inline constexpr double kSiderealPerSolar = 1.00273790935079367;
+// The equatorial sidereal rate, arcseconds per second (one turn in 86164.0905 s).
+inline constexpr double kSiderealRateArcsecPerSec = 15.041068640261905;
+// The sidereal day, seconds, as the slew lead and the sidereal sky steps take it.
+inline constexpr double kSiderealDaySeconds = 86164.09;
 
 // Reduces x into [0, 2π). Values beyond ±100 lose their whole turns first so
 // the loops stay short.

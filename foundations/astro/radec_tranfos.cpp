@@ -15,7 +15,6 @@ constexpr double kLapseRate = 0.0065;          // K per metre
 constexpr double kIntegralPrecision = 1e-8;    // rad
 constexpr double kCosArcTan4 = 0.242535625;    // below this cosine the fast formula is not good enough
 constexpr double kDiurnalAberration = 1.5472e-6;  // rad per equatorial Earth radius
-constexpr double kSiderealDay_s = 86164.09;
 
 // A cosine this small is a right angle as far as the inputs can tell
 // (cos(π/2) is 6e-17, never exactly 0).
@@ -258,7 +257,7 @@ TEquatorialPlace TRADECtranfos::ConvertRADECobs_to_RADEC2000(TDateTime DateUT, d
 void TRADECtranfos::ProvideSpeedRefract(double AH_vacc, double DEC_vacc, double& Arcsec_Sec_RA,
                                         double& Arcsec_Sec_DEC) const {
     constexpr double dt = 1.0;  // s
-    const double step = kTwoPi * dt / kSiderealDay_s;
+    const double step = kTwoPi * dt / kSiderealDaySeconds;
     Arcsec_Sec_RA = 0.0;
     Arcsec_Sec_DEC = 0.0;
     if (!std::isfinite(AH_vacc) || !std::isfinite(DEC_vacc)) {

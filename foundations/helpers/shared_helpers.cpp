@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "foundations/helpers/command_line.h"
+#include "foundations/helpers/western_text.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/process_info.h"
@@ -95,42 +96,9 @@ void NormalizeDegrees(double& deg) {
 
 namespace {
 
-// Decodes one UTF-8 sequence at s[i]; a malformed one (a stray or unknown
-// byte, a sequence cut short, an overlong form, a surrogate, a value past
-// U+10FFFF) comes back as U+FFFD, having consumed the bytes it spans. An
-// overlong form must never decode: "\xC0\x8A" would otherwise be a line feed.
-char32_t decodeUtf8(const std::string& s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i++]);
-    if (b0 < 0x80) return b0;
-    const int extra = (b0 >= 0xF8) ? -1 : (b0 >= 0xF0) ? 3 : (b0 >= 0xE0) ? 2 : (b0 >= 0xC0) ? 1 : -1;
-    if (extra < 0) return 0xFFFD;
-    char32_t cp = b0 & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    }
-    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0xFFFD;
-    return cp;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+// One code point of a name or field: a malformed sequence is U+FFFD, having
+// consumed the bytes it spans.
+char32_t NextCodePoint(const std::string& s, std::size_t& i) { return DecodeUtf8(s, i).value_or(0xFFFD); }
 
 // Upper case of the Latin letters of the Western code page.
 char32_t upperLatin(char32_t c) {
@@ -143,23 +111,12 @@ char32_t upperLatin(char32_t c) {
     return c;
 }
 
-// Characters the Western code page can hold beyond Latin-1.
-bool inWesternCodePage(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return true;
-    static const char32_t extras[] = {0x20AC, 0x201A, 0x192, 0x201E, 0x2026, 0x2020, 0x2021, 0x2C6, 0x2030,
-                                      0x160,  0x2039, 0x152, 0x17D,  0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                      0x2013, 0x2014, 0x2DC, 0x2122, 0x161,  0x203A, 0x153,  0x17E,  0x178};
-    for (char32_t e : extras)
-        if (e == c) return true;
-    return false;
-}
-
 }  // namespace
 
 std::string SanitizeFileName(const std::string& name) {
     std::string upper;
     for (std::size_t i = 0; i < name.size();) {
-        const char32_t c = decodeUtf8(name, i);
+        const char32_t c = NextCodePoint(name, i);
         // No control character (C0, DEL, C1) in a file name; a malformed
         // sequence becomes "_", so the name is valid UTF-8.
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) continue;
@@ -167,7 +124,7 @@ std::string SanitizeFileName(const std::string& name) {
             upper += '_';
             continue;
         }
-        appendUtf8(upper, upperLatin(c));
+        AppendUtf8(upper, upperLatin(c));
     }
     if (upper.empty()) return "No_Name";
     // Only a name made of dots could still point elsewhere.
@@ -204,8 +161,8 @@ std::string ExtractField(const std::string& text, unsigned n, char separator) {
             std::string out;
             std::size_t count = 0;
             for (std::size_t i = 0; i < raw.size() && count < 255; ++count) {
-                const char32_t cp = decodeUtf8(raw, i);
-                appendUtf8(out, inWesternCodePage(cp) ? cp : U'?');
+                const char32_t cp = NextCodePoint(raw, i);
+                AppendUtf8(out, WesternByte(cp) ? cp : U'?');
             }
             return out;
         }

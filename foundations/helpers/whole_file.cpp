@@ -53,18 +53,7 @@ void TWholeFileWriter::CloseAndRemove() {
 
 bool TWholeFileWriter::Write(std::string_view bytes) {
     if (fd_ < 0) return false;
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Fail();
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return WriteEveryByte(fd_, bytes) || Fail();
 }
 
 bool TWholeFileWriter::Commit() {
@@ -85,6 +74,21 @@ bool TWholeFileWriter::Commit() {
 }
 
 void TWholeFileWriter::Cancel() { CloseAndRemove(); }
+
+bool WriteEveryByte(int fd, std::string_view bytes) noexcept {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 bool WriteWholeFile(const std::string& fileName, std::string_view bytes, std::string& error) {
     TWholeFileWriter file(fileName);

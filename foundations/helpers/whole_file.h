@@ -45,4 +45,9 @@ private:
 // cannot be written.
 bool WriteWholeFile(const std::string& fileName, std::string_view bytes, std::string& error);
 
+// Writes every byte to an open descriptor: a short write goes on with the
+// rest, a write a signal interrupted is made again. False, with errno set,
+// at the first failure.
+bool WriteEveryByte(int fd, std::string_view bytes) noexcept;
+
 }  // namespace zarvik

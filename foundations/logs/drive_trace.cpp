@@ -1,10 +1,10 @@
 #include "foundations/logs/drive_trace.h"
 
+#include "foundations/helpers/printf_text.h"
 #include "foundations/logs/log_file_io.h"
 #include "foundations/logs/log_folder.h"
 #include "foundations/logs/log_texts.h"
 
-#include <cstdio>
 #include <mutex>
 
 namespace zarvik {
@@ -44,15 +44,17 @@ DriveTraceState& State() {
 
 // Ticks and milliseconds since the previous line of one trace, which then
 // becomes this one.
-std::string CountsText(PreviousLine& previous, LogDateTime now, const char* format) {
+struct SincePrevious {
+    long long ticks;
+    double ms;
+};
+SincePrevious CountsSince(PreviousLine& previous, LogDateTime now) {
     const std::int64_t counter = PerformanceCounter();
-    const std::int64_t ticks = counter - previous.counter;
-    const double ms = (now - previous.time) * kMillisecondsPerDay;
+    const SincePrevious since{static_cast<long long>(counter - previous.counter),
+                              (now - previous.time) * kMillisecondsPerDay};
     previous.counter = counter;
     previous.time = now;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, static_cast<long long>(ticks), ms);
-    return buf;
+    return since;
 }
 
 std::string JoinedLines(const std::vector<std::string>& lines) {
@@ -105,7 +107,8 @@ void PMDLog_Write(const std::string& text) {
         DriveTraceState& s = State();
         std::lock_guard guard(s.PMDTraceLock);
         const LogDateTime now = TraceNowUTC();
-        const std::string counts = CountsText(s.previous, now, "%9lld, %1.0fms");
+        const SincePrevious since = CountsSince(s.previous, now);
+        const std::string counts = PrintfText("%9lld, %1.0fms", since.ticks, since.ms);
         const std::int64_t thread = CurrentThreadId();
         const char* separator = thread == s.previousThread ? "]: UTC " : "]@: UTC ";
         std::string line =
@@ -129,7 +132,8 @@ void PMDLog_WriteSpecial(const std::string& text) {
         DriveTraceState& s = State();
         std::lock_guard guard(s.PMDSpecialTraceLock);
         const LogDateTime now = TraceNowUTC();
-        const std::string counts = CountsText(s.previousSpecial, now, "%9lld,%1.0fms");
+        const SincePrevious since = CountsSince(s.previousSpecial, now);
+        const std::string counts = PrintfText("%9lld,%1.0fms", since.ticks, since.ms);
         std::string line = "Thrd[" + ThreadTextHex() + "]: UTC " + LogDateTimeText(now) + " [" + counts + "] " +
                            " : " + text + std::string(kLogLineEnd);
         AppendTextToFile(LogDirectory() + s.specialTraceFileName, line);

@@ -47,8 +47,8 @@ std::string PMDSpecialTraceFileName();
 std::size_t PMDTraceBufferedLineCount();
 
 // Start of the trace unit: names both files and sets the previous-line
-// references to now. Runs once (later calls do nothing); the log folder's
-// start-up and the first trace call run it.
+// references to now. Runs once (later calls do nothing); the program's start,
+// just after the log folder's, and the first trace call run it.
 void PMDLog_StartUnit();
 
 }  // namespace zarvik

@@ -1,9 +1,10 @@
 #include "foundations/logs/log_file_io.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "foundations/helpers/whole_file.h"
 
 namespace zarvik {
 namespace {
@@ -13,25 +14,10 @@ std::function<std::int64_t()>& CounterSource() {
     return source;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool WriteFile(const std::string& path, std::string_view text, int flags) noexcept {
     const int fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const bool written = WriteAll(fd, text);
+    const bool written = WriteEveryByte(fd, text);
     const bool closed = ::close(fd) == 0;
     return written && closed;
 }

@@ -1,6 +1,5 @@
 #include "foundations/logs/log_folder.h"
 
-#include "foundations/logs/drive_trace.h"
 #include "foundations/logs/log_texts.h"
 #include "platform/paths.h"
 
@@ -46,7 +45,6 @@ std::string GetMyDocumentsPath() {
 }
 
 void InitLogFolder() {
-    PMDLog_StartUnit();
     std::string directory = GetMyDocumentsPath() + "/Zarvik_ASCOM/logs/";
     std::error_code ignored;
     std::filesystem::create_directories(directory, ignored);

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 
 #include "control_panel/dialogs/setup_startup_mount.h"
 #include "control_panel/dialogs/startup_scheme_logic.h"
@@ -195,6 +197,36 @@ TEST_F(StartupDialogsTest, MarkHourAngleAndDeclinationReadSignedAndRefuseOutOfRa
     EXPECT_NEAR(GeneralParameters.InitmarkSetup.DEC, 89.5 * kDeg, 1e-15);
     EXPECT_EQ(GeneralParameters.InitmarkSetup.GermanSideMarks, WestSideOfPier);
     EXPECT_EQ(GeneralParameters.InitmarkSetup.Phase_Axe1_deg, 123.5);
+}
+
+// The elevation goes where the translation has the French text's "%1.1f";
+// the translated text is never used as a format, so a translation whose other
+// '%' signs would be conversions shows them as they stand, and one that lost
+// the value gives the French text.
+TEST(MarkElevationMessage, TheTranslationIsATextWithOnePlaceForTheValue) {
+    struct Case {
+        const char* translation;  // null: no look-up
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, "La hauteur a été remise à 89.9° au lieu de 90° (ou supérieur) !"},
+        {"The elevation was set back to %1.1f° instead of 90° (or more)!",
+         "The elevation was set back to 89.9° instead of 90° (or more)!"},
+        {"%s%s%n %d%% set to %1.1f°", "%s%s%n %d%% set to 89.9°"},
+        {"Elevation set back", "La hauteur a été remise à 89.9° au lieu de 90° (ou supérieur) !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.translation ? c.translation : "(French)");
+        std::function<std::string(const char*)> translate;
+        if (c.translation)
+            translate = [&c](const char* french) {
+                return std::string(french).find("%1.1f") != std::string::npos ? std::string(c.translation)
+                                                                               : std::string(french);
+            };
+        const TElevationFix fix = FixMarkElevation(kPi / 2.0, translate);
+        EXPECT_EQ(fix.Message, c.message);
+        EXPECT_NEAR(fix.Elevation, kPi / 2.0 - 0.1 * kPi / 180.0, 1e-15);
+    }
 }
 
 TEST_F(StartupDialogsTest, AltazMarkElevationIsKeptOnTheSkyWithItsMessage) {

@@ -1,6 +1,9 @@
 // Number boxes driven through real focus changes.
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
+
+#include <optional>
 
 #include "entry_controls/number_edit.h"
 #include "number_edit_fixture.h"
@@ -97,6 +100,25 @@ TEST_F(NumberEditTest, LosingTheFocusToAnotherWindowIsNotLeavingTheBox) {
     QApplication::sendEvent(box, &out);
     EXPECT_TRUE(prompt.messages().empty());
     EXPECT_EQ(box->text(), "abc");
+}
+
+// The plain number a line edit holds, as the windows read a box they check
+// themselves: a finite number with "." as separator, blanks around it ignored.
+TEST(FiniteNumber, TakesOnlyAFiniteNumber) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {" 1.5 ", 1.5}, {"-2e3", -2000.0}, {"0", 0.0},   {"", std::nullopt},    {"  ", std::nullopt},
+        {"abc", std::nullopt}, {"1,5", std::nullopt}, {"1.5x", std::nullopt}, {"inf", std::nullopt},
+        {"-inf", std::nullopt}, {"nan", std::nullopt}, {"1e400", std::nullopt},
+    };
+    QLineEdit edit;
+    for (const Case& c : cases) {
+        edit.setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(FiniteNumber(&edit), c.value) << '"' << c.text << '"';
+    }
 }
 
 }  // namespace

@@ -89,7 +89,9 @@ expect_check("header not there yet" FAIL "low/ahead.cpp" "(high/ is above low/)"
 write_clean_tree("${root}")
 file(APPEND "${root}/low/a.cpp" "#include \"mid/b.h\"\n")
 file(APPEND "${root}/mid/b.h" "#include \"high/c.h\"\n")
-expect_check("every fault reported in one run" FAIL "2 fault(s)" "low/a.cpp" "mid/b.h")
+# (low/a.cpp and mid/b.h now include one another: a loop as well.)
+expect_check("every fault reported in one run" FAIL "3 fault(s)" "low/a.cpp" "mid/b.h"
+             "include loop between files: low/a.cpp includes mid/b.h, mid/b.h includes low/a.h")
 
 write_clean_tree("${root}")
 file(WRITE "${root}/extra/CMakeLists.txt" "")
@@ -147,3 +149,41 @@ expect_check("sub-folder without a row" FAIL "mid/other/o.cpp: mid/other/ has no
 write_tree_with_sub_folders("${root}")
 file(REMOVE_RECURSE "${root}/mid/sub")
 expect_check("sub-folder row without a folder" FAIL "mid/sub/ has a row in the README's layout table but is not in the tree")
+
+# Loops between files: a header and its source count as one, so a source that
+# includes a header whose unit includes the source's header back is a loop,
+# however many files stand between and whatever folder order there is.
+write_clean_tree("${root}")
+file(WRITE "${root}/mid/p.h" "#pragma once\n")
+file(WRITE "${root}/mid/p.cpp" "#include \"mid/p.h\"\n#include \"mid/q.h\"\n")
+file(WRITE "${root}/mid/q.h" "#pragma once\n#include \"low/a.h\"\n")
+expect_check("files that include one another one way" PASS "no include loop")
+
+write_clean_tree("${root}")
+file(WRITE "${root}/mid/p.h" "#pragma once\n")
+file(WRITE "${root}/mid/p.cpp" "#include \"mid/p.h\"\n#include \"mid/q.h\"\n")
+file(WRITE "${root}/mid/q.h" "#pragma once\n#include \"mid/p.h\"\n")
+expect_check("a source and a header in a loop" FAIL "1 fault(s)"
+             "include loop between files:" "mid/p.cpp includes mid/q.h" "mid/q.h includes mid/p.h")
+
+write_clean_tree("${root}")
+file(WRITE "${root}/high/x.h" "#pragma once\n")
+file(WRITE "${root}/high/x.cpp" "#include \"x.h\"\n#include \"y.h\"\n")
+file(WRITE "${root}/high/y.h" "#pragma once\n")
+file(WRITE "${root}/high/y.cpp" "#include \"high/y.h\"\n#include <high/z.h>\n")
+file(WRITE "${root}/high/z.h" "#pragma once\n")
+file(WRITE "${root}/high/sub/w.h" "#pragma once\n")
+file(WRITE "${root}/high/z.cpp" "#include \"high/z.h\"\n#include \"sub/w.h\"\n")
+file(WRITE "${root}/high/sub/w.cpp" "#include \"w.h\"\n#include \"../x.h\"\n")
+expect_check("a loop of four files through a sub-folder" FAIL "1 fault(s)"
+             "high/x.cpp includes high/y.h" "high/y.cpp includes high/z.h" "high/z.cpp includes high/sub/w.h"
+             "high/sub/w.cpp includes high/x.h")
+
+write_clean_tree("${root}")
+file(WRITE "${root}/low/r.h" "#pragma once\n#include \"low/s.h\"\n")
+file(WRITE "${root}/low/s.h" "#pragma once\n#include \"low/r.h\"\n")
+file(WRITE "${root}/mid/t.cpp" "#include \"mid/u.h\"\n")
+file(WRITE "${root}/mid/u.cpp" "#include \"mid/t.h\"\n")
+file(WRITE "${root}/mid/t.h" "")
+file(WRITE "${root}/mid/u.h" "")
+expect_check("every loop reported in one run" FAIL "2 fault(s)" "low/r.h includes low/s.h" "mid/t.cpp includes mid/u.h")

@@ -52,7 +52,7 @@ private:
 
 TEST(DemoPrograms, HelpPrintsTheUsageAndSucceeds) {
     for (const char* program : {ZARVIK_SIM_DRIVE, ZARVIK_SIM_DRIVE_SERIAL, ZARVIK_SIM_ACCELEROMETER_BOX,
-                                ZARVIK_DRIVE_PROBE}) {
+                                ZARVIK_DRIVE_PROBE, ZARVIK_SIM_CATALOGUE_SERVER}) {
         SCOPED_TRACE(program);
         for (const char* help : {"--help", "-h"}) {
             const ChildRun r = RunProgram({program, help});
@@ -90,6 +90,13 @@ TEST(DemoPrograms, BadArgumentsAreRefusedWithAMessage) {
         {{ZARVIK_DRIVE_PROBE}, "give an address and a command"},
         {{ZARVIK_DRIVE_PROBE, "127.0.0.1", "Explode"}, "unknown command 'Explode'"},
         {{ZARVIK_DRIVE_PROBE, "--axis", "5", "127.0.0.1", "GetVersion"}, "is not 1-4"},
+        {{ZARVIK_SIM_CATALOGUE_SERVER}, "give the folder of the files to serve"},
+        {{ZARVIK_SIM_CATALOGUE_SERVER, "/nonexistent/zarvik-catalogue"},
+         "folder '/nonexistent/zarvik-catalogue' cannot be read"},
+        {{ZARVIK_SIM_CATALOGUE_SERVER, "/etc/passwd"}, "folder '/etc/passwd' cannot be read"},
+        {{ZARVIK_SIM_CATALOGUE_SERVER, "/tmp", "/tmp"}, "unknown argument '/tmp'"},
+        {{ZARVIK_SIM_CATALOGUE_SERVER, "/tmp", "--bogus"}, "unknown argument '--bogus'"},
+        {{ZARVIK_SIM_CATALOGUE_SERVER, "/tmp", "--tls"}, "option --tls needs a value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));

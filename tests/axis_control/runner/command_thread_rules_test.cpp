@@ -572,7 +572,7 @@ TEST_F(CommandThreadRules, AnAbsurdRateKeepsTheLastGoodRatesAndTrackingHasItsOwn
                slewAcceleration * TAxisThreadRunner::kTrackingAccelArcsecPerSec2 / 3600.0 * 1.01;
     })) << sim2.axisState(0).active.acceleration << " against the slew's " << slewAcceleration;
 
-    const double sidereal = kSiderealRateAsec * param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour / 1296000.0;
+    const double sidereal = kSiderealRateArcsecPerSec * param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour / 1296000.0;
     for (const double absurd : {1e300, 1000.0}) {
         SCOPED_TRACE(absurd);
         runner->SetSpeedType(nullptr, Custom_speed, absurd, absurd);

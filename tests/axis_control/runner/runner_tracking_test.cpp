@@ -119,7 +119,7 @@ TEST_F(TrackingOnFakes, ResumeEndsTrackingAtTheSiderealRateInBothHemispheres) {
         const auto v1 = d1.load()->last("Set_ModeCountouring_and_Velocity");
         const auto v2 = d2.load()->last("Set_ModeCountouring_and_Velocity");
         ASSERT_TRUE(v1 && v2);
-        const double sidereal = kSiderealRateAsec / (1296000.0 / 96e6);
+        const double sidereal = kSiderealRateArcsecPerSec / (1296000.0 / 96e6);
         EXPECT_NEAR(v1->args[1], lat < 0 ? -sidereal : sidereal, 1e-6);
         EXPECT_EQ(v2->args[1], 0.0);
         EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Tracking);
@@ -229,7 +229,7 @@ TEST_F(TrackingOnFakes, TenStepSequenceAveragesTheFractionalRate) {
     const auto sent = direct(d1.load());
     const std::vector<double> ten(sent.begin() + static_cast<long>(from), sent.begin() + static_cast<long>(from) + 10);
     const double mean = std::accumulate(ten.begin(), ten.end(), 0.0) / 10.0;
-    const double expected = RawOf(kSiderealRateAsec);
+    const double expected = RawOf(kSiderealRateArcsecPerSec);
     EXPECT_LE(std::fabs(mean - expected), 0.1) << mean << " vs " << expected;
     for (double v : ten) EXPECT_LE(std::fabs(v - expected), 1.0);
     // Axis 2 rests: all zeros.
@@ -288,7 +288,7 @@ TEST_F(TrackingOnFakes, MoonRatesAreFollowedForBothAxisDirections) {
         EXPECT_NEAR(infos.VectAxe1_Arcsec_sec, raRate, 1e-9);
         const double s = dir ? 1.0 : -1.0;
         // German mount on the side that defines the encoder direction: no mirror.
-        EXPECT_NEAR(direct(d1.load()).back(), s * RawOf(kSiderealRateAsec - raRate), 1.5);
+        EXPECT_NEAR(direct(d1.load()).back(), s * RawOf(kSiderealRateArcsecPerSec - raRate), 1.5);
         EXPECT_NEAR(direct(d2.load()).back(), s * RawOf(decRate), 1.5);
         runner->Disconnect();
         runner.reset();
@@ -304,7 +304,7 @@ TEST_F(TrackingOnFakes, FailedOrExcessiveRatesNeverStopTheAxes) {
     runner->SetSpeedType(nullptr, Custom_speed, std::nan(""), 0.0);
     const std::size_t failing = direct(d1.load()).size();
     ASSERT_TRUE(serveUntil([&] { return direct(d1.load()).size() >= failing + 6; }));
-    const double expected = RawOf(kSiderealRateAsec);
+    const double expected = RawOf(kSiderealRateArcsecPerSec);
     const auto sent = direct(d1.load());
     for (std::size_t i = failing + 1; i < sent.size(); ++i) EXPECT_LE(std::fabs(sent[i] - expected), 1.0);
 
@@ -798,7 +798,7 @@ TEST_F(TrackingOnFakes, RateTermsReachTheAxes) {
                 break;
         }
         EXPECT_NEAR(infos.VectAxe1_Arcsec_sec, term == Term::PointingModel ? -raRate : raRate, 1e-3);
-        EXPECT_NEAR(direct(d1.load()).back(), RawOf(kSiderealRateAsec - raRate), 1.5);
+        EXPECT_NEAR(direct(d1.load()).back(), RawOf(kSiderealRateArcsecPerSec - raRate), 1.5);
         EXPECT_NEAR(direct(d2.load()).back(), RawOf(decRate), 1.5);
         EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
         runner->Disconnect();

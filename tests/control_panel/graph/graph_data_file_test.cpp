@@ -244,6 +244,39 @@ TEST_F(GraphDataFileTest, WesternCodePageOnDiskAndReadBack) {
     EXPECT_FALSE(error.empty());
 }
 
+// Bad bytes: the writer puts one "?" for each byte of a malformed sequence,
+// and a file that is not valid UTF-8 is read whole in the Western code page,
+// so the graph files stored so far read as they always did.
+TEST(GraphDataFileText, MalformedBytesKeepTheirFormerReading) {
+    struct Case {
+        const char* name;
+        std::string utf8, western;
+    };
+    const Case written[] = {
+        {"overlong line feed", "a\xC0\x8A" "b", "a??b"},
+        {"surrogate", "a\xED\xA0\x80" "b", "a???b"},
+        {"past U+10FFFF", "a\xF4\x90\x80\x80" "b", "a????b"},
+        {"cut short by a plain byte", "a\xE2\x82(", "a?" "?("},
+        {"cut short at the end", "a\xC3", "a?"},
+        {"stray continuation byte", "a\x80" "b", "a?b"},
+        {"lead byte past F7", "a\xF8" "b", "a?b"},
+        {"outside the code page", "a\xE2\x9C\x93" "b", "a?b"},
+        {"in the code page", "\xC5\x92\xE2\x80\x94\xC3\xBF", "\x8C\x97\xFF"},
+    };
+    for (const Case& c : written) EXPECT_EQ(Utf8ToWestern(c.utf8), c.western) << c.name;
+
+    const Case read[] = {
+        {"Western bytes", "#\xC9l\xE9vation \x80", "#Élévation €"},
+        {"an overlong form is two Western letters", "#\xC0\x8A", "#ÀŠ"},
+        {"unused bytes of the page", "#\x81\x8D\x8F\x90\x9D", "#?????"},
+        {"valid UTF-8 beside a bad byte", "#\xC3\xA9\xFF", "#Ã©ÿ"},
+    };
+    for (const Case& c : read) {
+        EXPECT_FALSE(IsValidUtf8(c.utf8)) << c.name;
+        EXPECT_EQ(SplitFileLines(c.utf8 + "\r\n1 2\r\n")[0], c.western) << c.name;
+    }
+}
+
 TEST_F(GraphDataFileTest, SpectrometerExport) {
     std::string text = "SpectraSuite Data File\r\nDate: x\r\n>>>>>Begin Processed Spectral Data<<<<<\r\n";
     for (int i = 0; i < 5000; ++i) text += std::to_string(300 + i) + ".5\t" + std::to_string(i % 100) + "\r\n";

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 
 #include "platform/clock.h"
@@ -29,6 +30,31 @@ TEST(SharedHelpers, SanitizeFileName) {
 // a lax decoder would make of an overlong form.
 TEST(SharedHelpers, ExtractFieldReadsOverlongFormsAsUnknown) {
     EXPECT_EQ(ExtractField("a\xC0\xBB" "b;c", 1, ';'), "a?b");
+}
+
+// Each malformed sequence, whatever the bytes it spans, is one "_" in a file
+// name and one "?" in a field.
+TEST(SharedHelpers, AMalformedSequenceIsOneCharacterInNamesAndFields) {
+    struct Case {
+        const char* name;
+        std::string bad;
+        std::string after;  // what follows the sequence
+    };
+    const Case cases[] = {
+        {"overlong", "\xC0\x8A", "b"},
+        {"surrogate", "\xED\xA0\x80", "b"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "b"},
+        {"cut short by a plain byte", "\xE2\x82", "(b"},
+        {"stray continuation byte", "\x80", "b"},
+        {"lead byte past F7", "\xF8", "b"},
+        {"cut short at the end", "\xF0\x9F\x98", ""},
+    };
+    for (const Case& c : cases) {
+        std::string upper = c.after;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(SanitizeFileName("a" + c.bad + c.after), "A_" + upper) << c.name;
+        EXPECT_EQ(ExtractField("x;a" + c.bad + c.after, 2, ';'), "a?" + c.after) << c.name;
+    }
 }
 
 TEST(SharedHelpers, ExtractField) {

@@ -4,7 +4,15 @@
 // leave the earlier file as it was and nothing beside it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -131,6 +139,59 @@ TEST_F(WholeFile, ANewFileGetsTheUsualPermissions) {
     struct stat st{};
     ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+void NoteSignal(int) {}
+
+// Every byte reaches a pipe that takes them a little at a time (short writes),
+// while signals interrupt the blocked write; a write that cannot go on gives
+// false with the system's reason.
+TEST(WriteEveryByte, GoesOnAfterShortWritesAndInterruptionsAndStopsAtAFailure) {
+    struct sigaction interrupting {}, previous {};
+    interrupting.sa_handler = NoteSignal;  // no SA_RESTART: a blocked write ends with EINTR
+    ASSERT_EQ(::sigaction(SIGUSR1, &interrupting, &previous), 0);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    std::string sent(1 << 20, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>('a' + i % 26);
+
+    const pthread_t writer = ::pthread_self();
+    std::atomic<bool> done{false};
+    std::string received;
+    std::thread reader([&] {
+        char buf[1500];
+        int reads = 0;
+        for (;;) {
+            if (!done && ++reads % 16 == 0) ::pthread_kill(writer, SIGUSR1);
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            received.append(buf, static_cast<std::size_t>(n));
+        }
+    });
+    const bool written = WriteEveryByte(fds[1], sent);
+    done = true;
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(received == sent) << received.size() << " of " << sent.size() << " bytes";
+
+    // A pipe nobody reads any more, and a descriptor that is not open.
+    struct sigaction ignoring {}, previousPipe {};
+    ignoring.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignoring, &previousPipe), 0);
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    errno = 0;
+    EXPECT_FALSE(WriteEveryByte(fds[1], "lost"));
+    EXPECT_EQ(errno, EPIPE);
+    ::close(fds[1]);
+    EXPECT_FALSE(WriteEveryByte(fds[1], "lost"));
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_TRUE(WriteEveryByte(fds[1], ""));  // nothing to write: nothing tried
+    ::sigaction(SIGPIPE, &previousPipe, nullptr);
+    ::sigaction(SIGUSR1, &previous, nullptr);
 }
 
 }  // namespace
