@@ -1,7 +1,10 @@
 #pragma once
 // Ethernet transport: one TCP connection per controller, one request frame
 // and one reply frame per command, on the caller's thread. One lock per link
-// is held for a whole exchange, so several threads may share a link.
+// is held for a whole exchange, so several threads may share a link; a
+// thread that asks for it waits for the exchanges already waiting or under
+// way only, never for a whole series another thread runs exchange after
+// exchange (a status read).
 //
 // Sound behaviour beyond the bare protocol:
 // - after an exchange that failed once its frame may have gone out (time-out,
@@ -17,6 +20,7 @@
 
 #include "motion_link/ether_frames.h"
 #include "motion_link/pmd_handle.h"
+#include "platform/handover_mutex.h"
 
 namespace zarvik {
 
@@ -38,7 +42,11 @@ struct TPMD_TCP_IOData final : PMDTransportState {
     std::uint16_t PortNum = PMDEtherPort;
     std::shared_ptr<PMDMessageBuffer> GetLastMessage;
     std::string AxisName;
-    std::mutex CriticalSection;
+    // Hands the link over to the thread waiting for it (a drive command
+    // waits for the exchange under way, not for a whole series of another
+    // thread's), and lifts an ordinary thread holding it to the priority of a
+    // timed one waiting.
+    platform::THandOverMutex CriticalSection;
 
     PMDEtherTimings Timings;
     bool Reconnect = false;  // the connection is to be replaced before the next exchange

@@ -79,13 +79,22 @@ add("timer lateness 10 ms loaded p99", t["timer_p99_us"], "bare clock_nanosleep 
     "ratio", 2.0)
 add("one drive exchange", us(get("BM_LinkExchange_GetCommandedPosition")), "socket ping-pong",
     us(get("BM_PlainSocketPingPong_4_8")), "us")
+# The pass and the pulses run with twice the cores busy beside them (their
+# rows load the machine themselves); the load average each row ended at is
+# printed after the table.
 s = get("BM_SatellitePassLateness")
 add("satellite speed change, latest", s["late_max_ms"], "one speed change, bare", ms(get("BM_SpeedChangeExchange")),
     "ms", "value", 15.0)
+add("satellite speed changes over 15 ms", s["late_over_15ms"], "", None, "", "value", 0)
+loads = [("satellite pass", s.get("load_1min"))]
 for length in (100, 500):
     p = get(f"BM_PulseEdges/{length}")
+    # The floor is the pulse row's own, measured under the same load.
     add(f"guide pulse {length} ms, latest edge", max(p["start_ms_max"], p["end_ms_max"]),
-        "woken thread + command max", o["floor_max_ms"], "ms", "value", 15.0)
+        "woken thread + command max", p["floor_max_ms"], "ms", "value", 15.0)
+    add(f"guide pulse {length} ms, missed", p["missed"], "", None, "", "value", 0)
+    add(f"guide pulse {length} ms, length error max", p["length_err_ms_max"], "", None, "ms")
+    loads.append((f"guide pulses {length} ms", p.get("load_1min")))
 reads = [b for n, b in rows.items() if n.startswith("BM_TelescopeReadOnSimulatedMount/")]
 if not reads:
     sys.exit("no result for BM_TelescopeReadOnSimulatedMount")
@@ -142,11 +151,20 @@ add("last position save p99", st["p99_ms"], "one disk sync p99", sync["p99_ms"],
 
 print(f"{'figure':38} {'value':>10}   {'floor':28} {'value':>10}  unit  ratio  {'goal':14} met")
 for name, v, fname, f, unit, kind, bound in lines:
-    ratio = v / f if f > 0 else float("nan")
     goal, met = "", ""
+    if f is None:  # a count or a figure beside the row above, without a floor
+        if kind == "value":
+            goal, met = f"<= {bound:g} {unit}".rstrip(), "yes" if v <= bound else "NO"
+        print(f"{name:38} {v:10.2f}   {'':28} {'':>10}  {unit:4}  {'':5}  {goal:14} {met}")
+        continue
+    ratio = v / f if f > 0 else float("nan")
     if kind == "ratio":
         goal, met = f"ratio <= {bound:g}", "yes" if ratio <= bound else "NO"
     elif kind == "value":
         goal, met = f"<= {bound:g} {unit}", "yes" if v <= bound else "NO"
     print(f"{name:38} {v:10.2f}   {fname:28} {f:10.2f}  {unit:4}  {ratio:5.2f}  {goal:14} {met}")
+print()
+print("load average (1 min) as the loaded rows ended, twice the cores busy beside them:")
+for what, load in loads:
+    print(f"  {what:36} {load:6.2f}" if load is not None else f"  {what:36} -")
 PY

@@ -63,7 +63,7 @@ TAxisSingle::TAxisSingle(const THardware_Parameters& Params, std::uint8_t AxisNu
 }
 
 TAxisSingle::~TAxisSingle() {
-    ReapPulseThreads(true);
+    StopPulseThread();
     IONModule.reset();
 }
 
@@ -754,20 +754,38 @@ void TAxisSingle::SetCurrentSpeedRaw(std::int32_t RawSpeed) {
 void TAxisSingle::SetPulseGuideThreadBody(std::function<void(TPulseGuide)> Body) {
     std::lock_guard g(FPulseLock);
     FPulseBody = std::move(Body);
+    if (!FPulseStop && !FPulseThread.joinable()) FPulseThread = std::thread([this] { PulseThreadBody(); });
 }
 
-void TAxisSingle::ReapPulseThreads(bool All) {
-    std::list<PulseThread> ending;
+void TAxisSingle::PulseThreadBody() {
+    std::unique_lock g(FPulseLock);
+    for (;;) {
+        FPulseWake.wait(g, [this] { return !FPulseQueue.empty() || FPulseStop; });
+        if (FPulseQueue.empty()) return;  // stopped, nothing left
+        TPulseGuide pulse = std::move(FPulseQueue.front());
+        FPulseQueue.pop_front();
+        FPulseRunning = 1;
+        const auto body = FPulseBody;
+        g.unlock();
+        try {
+            body(std::move(pulse));
+        } catch (...) {
+            // The pulse reports its own failures; nothing may escape a thread.
+        }
+        g.lock();
+        FPulseRunning = 0;
+    }
+}
+
+void TAxisSingle::StopPulseThread() {
     {
         std::lock_guard g(FPulseLock);
-        for (auto it = FThrdPulseGuide.begin(); it != FThrdPulseGuide.end();) {
-            auto next = std::next(it);
-            if (All || it->done.load()) ending.splice(ending.end(), FThrdPulseGuide, it);
-            it = next;
-        }
+        FPulseStop = true;
     }
-    for (auto& p : ending)
-        if (p.thread.joinable()) p.thread.join();
+    FPulseWake.notify_all();
+    // Once stopped, nothing but this call looks at the thread object (the
+    // others test FPulseStop first).
+    if (FPulseThread.joinable()) FPulseThread.join();
 }
 
 bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std::atomic<TGlobalStatus>& GlobalStatus,
@@ -809,40 +827,21 @@ bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std
     Log(PrintfText("Requis PulseGuide (%s) vitesse courante=%d vitesse desirée=%d", pulse.AxisName.c_str(),
             pulse.SpeedNormCyc, pulse.diff_SpeedCyc));
 
-    ReapPulseThreads(false);
-    std::lock_guard g(FPulseLock);
-    const auto held = std::count_if(FThrdPulseGuide.begin(), FThrdPulseGuide.end(),
-                                     [](const PulseThread& p) { return !p.done.load(); });
+    std::unique_lock g(FPulseLock);
+    const auto held = static_cast<int>(FPulseQueue.size()) + FPulseRunning;
     if (held >= kMaxPulsesPerAxis) {
         LogError(PrintfText("PulseGuide (%s) refusé : %d impulsions déjà en attente", pulse.AxisName.c_str(),
                             kMaxPulsesPerAxis));
         return false;
     }
-    if (!FPulseBody) {
+    if (FPulseStop || !FPulseBody || !FPulseThread.joinable()) {
         LogError(PrintfText("PulseGuide (%s) : aucune procédure d'impulsion installée", pulse.AxisName.c_str()));
         return false;
     }
-    PulseThread& slot = FThrdPulseGuide.emplace_back();
-    const std::uint64_t ticket = FPulseTicketNext++;
-    slot.thread = std::thread([this, &slot, ticket, body = FPulseBody, pulse = std::move(pulse)]() mutable {
-        // First come, first served: a plain lock would let a later pulse
-        // overtake an earlier one.
-        {
-            std::unique_lock turn(FPulseTurnLock);
-            FPulseTurn.wait(turn, [&] { return FPulseTicketServed == ticket; });
-        }
-        try {
-            body(std::move(pulse));
-        } catch (...) {
-            // The pulse reports its own failures; nothing may escape a thread.
-        }
-        {
-            std::lock_guard turn(FPulseTurnLock);
-            ++FPulseTicketServed;
-        }
-        FPulseTurn.notify_all();
-        slot.done = true;
-    });
+    // First come, first served: the pulse thread takes them in this order.
+    FPulseQueue.push_back(std::move(pulse));
+    g.unlock();
+    FPulseWake.notify_one();
     return true;
 }
 

@@ -25,9 +25,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -153,16 +153,24 @@ public:
     // client out of step, and its pulses would guide on stale corrections.
     static constexpr int kMaxPulsesPerAxis = 8;
     void SetCurrentSpeedRaw(std::int32_t RawSpeed);
-    // Returns at once; the pulse runs on a thread the axis owns. Dropped (and
-    // logged) unless connected, tracking, the tracking velocity is known and
-    // fewer than kMaxPulsesPerAxis pulses are held. True when a pulse thread
-    // was started.
+    // Returns at once; the pulse runs on the axis's pulse thread, behind the
+    // pulses accepted before it. Dropped (and logged) unless connected,
+    // tracking, the tracking velocity is known and fewer than
+    // kMaxPulsesPerAxis pulses are held. True when the pulse was accepted.
     bool PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std::atomic<TGlobalStatus>& GlobalStatus,
                     std::atomic<std::int32_t>& SpinLockTimerPeriodic);
     bool IsPulseGuide() const { return FCptPulseGuide.load() > 0; }
-    // What a pulse thread runs on its copy of the request (the pulse itself
-    // belongs to the runner's pulse guiding).
+    // What the pulse thread runs on its copy of each request (the pulse itself
+    // belongs to the runner's pulse guiding). The axis's pulse thread starts
+    // here, on the caller's scheduling (the command thread's, at the timers'
+    // priority), and waits for its pulses: a pulse is taken up by a thread
+    // already running, woken, never by one created on the client's call.
     void SetPulseGuideThreadBody(std::function<void(TPulseGuide)> Body);
+    // Ends the pulse thread once the pulses it holds have run (one under way
+    // first ends; those waiting end at once when the mount no longer tracks):
+    // a pulse asked afterwards is dropped. The caller holds no lock a pulse
+    // takes (the links' lock above all).
+    void StopPulseThread();
 
     // ---- Settings changed while connected ----
     // The runner raises the maximum speed for a fast slew and rewrites the
@@ -203,7 +211,9 @@ private:
     [[noreturn]] void Refuse(const std::string& Lead, const char* FrenchTemplate,
                              std::initializer_list<std::string> Args = {}) const;
     double SignedCountsPerSec(double ArcSec_PerSec) const;
-    void ReapPulseThreads(bool All);
+    // The pulse thread: the pulses in the order accepted, until stopped with
+    // none left (every accepted pulse's body runs, late ones ending at once).
+    void PulseThreadBody();
 
     THardware_Parameters FParamInit;
     std::unique_ptr<TAxisDrive> IONModule;
@@ -225,19 +235,15 @@ private:
     std::atomic<double> FMaxSpeedDegSec{0.0};
     std::atomic<bool> FDirPositif{false};
 
-    struct PulseThread {
-        std::thread thread;
-        std::atomic<bool> done{false};
-    };
+    // The pulses accepted and not yet begun, the one under way (0 or 1) and
+    // the pulse thread's end, under FPulseLock.
     std::mutex FPulseLock;
-    // The pulses' turns on this axis, in the order they were accepted
-    // (FPulseTicketNext under FPulseLock, the served count under FPulseTurnLock).
-    std::uint64_t FPulseTicketNext = 0;
-    std::mutex FPulseTurnLock;
-    std::condition_variable FPulseTurn;
-    std::uint64_t FPulseTicketServed = 0;
+    std::condition_variable FPulseWake;
+    std::deque<TPulseGuide> FPulseQueue;
+    int FPulseRunning = 0;
+    bool FPulseStop = false;
     std::function<void(TPulseGuide)> FPulseBody;
-    std::list<PulseThread> FThrdPulseGuide;
+    std::thread FPulseThread;
 };
 
 // Reads GeneralParameters.MaxAcc_deg_sec2 (degrees per second squared) under the

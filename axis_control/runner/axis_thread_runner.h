@@ -64,6 +64,7 @@
 #include "foundations/logs/realtime_log.h"
 #include "foundations/records/mount_records.h"
 #include "foundations/records/satellite_pass_log.h"
+#include "platform/handover_mutex.h"
 #include "platform/ui_text.h"
 
 namespace zarvik {
@@ -775,7 +776,11 @@ private:
     // current move's.
     std::uint64_t EndedMoveId(const TPostedOrder& End) const;
 
-    mutable std::recursive_mutex CAxisInfosData;
+    // Taken by the timed work (the status read, the pass loop) and by ordinary
+    // threads (the window's and the clients' copies): handed over to the
+    // waiter, and an ordinary thread holding it runs at the priority of a
+    // timed one waiting, so the computer's load cannot hold the pass loop there.
+    mutable platform::THandOverRecursiveMutex CAxisInfosData;
     Tinfos_Astro_Positionner FInfosAstro;
     TReferenceAstro_Pos FRef_Astro_Pos;
     TAxisInfosData AxisInfosData1, AxisInfosData2;

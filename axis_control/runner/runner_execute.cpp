@@ -411,6 +411,10 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const platform::TTold
 }
 
 void TAxisThreadRunner::CloseLinks() {
+    // The axes' pulse threads end with the links (before the links' lock is
+    // taken: a pulse under way sends under it).
+    for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()})
+        if (a) a->StopPulseThread();
     std::unique_lock links(FLinksLock);
     std::exception_ptr first;
     for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {

@@ -1,6 +1,6 @@
 // Pulse guiding: a guide pulse moves one axis slightly faster or slower than
-// its tracking velocity for a number of milliseconds, on a short-lived thread
-// of its own (started by the axis), so the caller returns at once.
+// its tracking velocity for a number of milliseconds, on the axis's pulse
+// thread (which waits for its pulses), so the caller returns at once.
 //
 // A pulse guides only a tracking mount and gives back only what is still its
 // own: when a stop, a slew, a park, a limit, an emergency brake or a
@@ -11,6 +11,7 @@
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
+#include "axis_control/timer/thread_priority.h"
 
 namespace zarvik {
 
@@ -51,6 +52,10 @@ bool TAxisThreadRunner::PulseGuideAxis(int AxisNumber, std::int32_t Msec) {
 }
 
 void TAxisThreadRunner::RunPulse(TPulseGuide P) {
+    // A pulse's edges are timed work, as the timers' ticks are: the thread
+    // runs at their priority, so a busy computer (imaging, plate solving) does
+    // not hold its wake-up at the pulse's start and end.
+    SetCurrentThreadPriority(TThreadPriority::tpHighest);
     struct TInFlight {
         std::atomic<std::int32_t>& count;
         ~TInFlight() { count.fetch_sub(1); }
@@ -103,7 +108,6 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
         explicit TCounted(std::atomic<std::int32_t>& c) : count(c) { count.fetch_add(1); }
         ~TCounted() { count.fetch_sub(1); }
     } counted(*P.Cpt);
-    RunnerLog(RunnerFmt("PulseGuide (%s) actif", P.AxisName.c_str()));
 
     // Each velocity goes out under the links' lock: the links are never closed
     // under a pulse, and a pulse never reaches a closed link. It goes out only
@@ -121,10 +125,16 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
         }
     };
     const std::int32_t applied = P.TimeMs > 0 ? P.SpeedNormCyc + P.diff_SpeedCyc : P.SpeedNormCyc - P.diff_SpeedCyc;
+    // The pulse lasts from the pulse velocity's going out, not from the end
+    // of the exchanges around it; the log lines wait for the velocity (a log
+    // file on a busy disk delays neither edge).
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(P.TimeMs > 0 ? P.TimeMs : -std::int64_t(P.TimeMs));
+    const bool started = send(applied);
+    RunnerLog(RunnerFmt("PulseGuide (%s) actif", P.AxisName.c_str()));
     RunnerLog(RunnerFmt("Wait=%1.1f ms Time_ms=%d Diff=%d NormSpeed=%d SpeedApplied=%d", waitedMs, P.TimeMs,
                         P.diff_SpeedCyc, P.SpeedNormCyc, applied));
-    if (send(applied)) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(P.TimeMs > 0 ? P.TimeMs : -std::int64_t(P.TimeMs));
+    if (started) {
         // A disconnection (or the end of the command thread) cuts the pulse
         // short, and so does a slew or a stop that takes the mount over: the
         // slew's start waits for this pulse to let the axis go, and no

@@ -44,45 +44,6 @@ double firstVelocityMs(bench::Rig& rig, double asked) {
     return first < 0 ? -1.0 : (first - asked) * 1000.0;
 }
 
-std::vector<double> floorSamples(int count) {
-    sim::SimulatedDrive drive{sim::SimulatedDrive::Options{}};
-    drive.start();
-    PMDAxisHandle h;
-    std::string message;
-    std::vector<double> out;
-    if (PMDSetupAxisInterface_Ether(h, 0, drive.endpoint(), message, "AXE") != 0) return out;
-    TManualEvent go, done;
-    std::atomic<bool> stop{false};
-    std::thread worker([&] {
-        for (;;) {
-            go.Wait();
-            go.ResetEvent();
-            if (stop) return;
-            PMDSetVelocity(h, 1000);
-            done.SetEvent();
-        }
-    });
-    for (int n = 0; n < count; ++n) {
-        drive.clearHistory();
-        done.ResetEvent();
-        const double asked = steadyNow();
-        go.SetEvent();
-        done.WaitFor(std::chrono::seconds(5));
-        for (const auto& r : drive.history())
-            if (r.opcode == PMDOpcode::SetVelocity) {
-                out.push_back((r.time - asked) * 1000.0);
-                break;
-            }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    stop = true;
-    go.SetEvent();
-    worker.join();
-    PMDCloseAxisInterface_Ether(h);
-    drive.stop();
-    return out;
-}
-
 void BM_OrderToFirstDriveCommand(benchmark::State& state) {
     bench::Rig rig;
     std::vector<double> order;
@@ -108,7 +69,7 @@ void BM_OrderToFirstDriveCommand(benchmark::State& state) {
         }
     }
     const Stats o = summarise(order);
-    const Stats f = summarise(floorSamples(ordersPerRow()));
+    const Stats f = summarise(bench::FloorSamples(ordersPerRow()));
     state.counters["order_p50_ms"] = o.p50;
     state.counters["order_p99_ms"] = o.p99;
     state.counters["order_max_ms"] = o.max;

@@ -8,7 +8,12 @@
 //             of the tracking velocity,
 //   length_err_ms  |received length - asked length|.
 // Counters give the median, 99th percentile and maximum of each over the
-// pulses of a row. Goal: every edge within 15 ms.
+// pulses of a row, "missed" the pulses whose two edges the drive did not
+// both receive. Goal: every edge within 15 ms, with the computer busy: twice
+// as many spinning threads as it has cores run beside the row (bounded,
+// stopped at its end). Beside it, under the same load: the floor (a woken
+// thread sending one drive command, floor_max_ms) and the system's load
+// average at the row's end (load_1min).
 //
 // ZARVIK_BENCH_PULSES sets the pulses per row (default 40).
 #include <benchmark/benchmark.h>
@@ -28,6 +33,7 @@
 #include "motion_link/pmd_ether.h"
 #include "platform/dispatcher.h"
 #include "simulators/drive/drive_server.h"
+#include "bench/axis_control/busy_cores.h"
 #include "bench/axis_control/simulated_mount_rig.h"
 
 namespace zarvik {
@@ -48,9 +54,13 @@ Summary summarise(std::vector<double> v) { return bench::Summarise(std::move(v))
 void BM_PulseEdges(benchmark::State& state) {
     const int lengthMs = static_cast<int>(state.range(0));
     Rig rig;
-    std::vector<double> startMs, endMs, lengthErrMs;
+    std::vector<double> startMs, endMs, lengthErrMs, floorMs;
     int missed = 0;
+    unsigned busy = 0;
+    double load = 0.0;
     for (auto _ : state) {
+        const bench::BusyCores cores;
+        busy = cores.Count();
         for (int n = 0; n < pulsesPerRow(); ++n) {
             // Half the pulses up, half down.
             const int signedMs = n % 2 ? -lengthMs : lengthMs;
@@ -82,6 +92,8 @@ void BM_PulseEdges(benchmark::State& state) {
             // Tracking takes over between two pulses, as between an autoguider's frames.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        floorMs = bench::FloorSamples(pulsesPerRow());
+        if (::getloadavg(&load, 1) != 1) load = 0.0;
     }
     const auto put = [&](const char* name, const std::vector<double>& v) {
         const Summary s = summarise(v);
@@ -93,6 +105,9 @@ void BM_PulseEdges(benchmark::State& state) {
     put("end_ms", endMs);
     put("length_err_ms", lengthErrMs);
     state.counters["missed"] = missed;
+    state.counters["floor_max_ms"] = summarise(floorMs).max;
+    state.counters["busy_threads"] = busy;
+    state.counters["load_1min"] = load;
 }
 BENCHMARK(BM_PulseEdges)->Arg(100)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -8,13 +8,17 @@
 //
 // Rows: BM_SatellitePassLateness (counters late_mean_ms, late_p95_ms,
 // late_max_ms, late_over_15ms, detect_mean_ms, detect_max_ms, changes and
-// expected), BM_SpeedChangeExchange (one speed change, bare). Goal: every
-// speed change within 15 ms of its sample's date.
+// expected, load_1min), BM_SpeedChangeExchange (one speed change, bare).
+// Goal: every speed change within 15 ms of its sample's date, with the
+// computer busy: twice as many spinning threads as it has cores run beside
+// the pass (bounded, stopped at its end); load_1min is the system's load
+// average as the pass ends.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "bench/quiet_console.h"
+#include "bench/axis_control/busy_cores.h"
 #include "bench/axis_control/simulated_mount_rig.h"
 #include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/runner/axis_thread_runner.h"
@@ -52,7 +57,7 @@ struct PassRig {
     // First in, last out: the command thread has ended before the output is back.
     bench::QuietConsole quiet;
     platform::QueueDispatcher queue;
-    sim::SimulatedDrive sim1{sim::SimulatedDrive::Options{}}, sim2{sim::SimulatedDrive::Options{}};
+    sim::SimulatedDrive sim1{bench::HardwareDriveOptions()}, sim2{bench::HardwareDriveOptions()};
     TManualEvent started;
     std::unique_ptr<TAxisThreadRunner> runner;
     std::atomic<bool> completed{false};
@@ -134,6 +139,7 @@ void BM_SatellitePassLateness(benchmark::State& state) {
     const int n = 61;  // 15 s
     for (auto _ : state) {
         PassRig rig;
+        const bench::BusyCores cores;
         Tinfos_Astro_Positionner astro;
         rig.runner->RetrieveInfos_ASTRO(astro);
         testing::TSyntheticPass p;
@@ -150,6 +156,9 @@ void BM_SatellitePassLateness(benchmark::State& state) {
             state.SkipWithError("the pass did not complete");
             return;
         }
+        double load = 0.0;
+        if (::getloadavg(&load, 1) != 1) load = 0.0;
+        state.counters["load_1min"] = load;
         std::vector<double> late;
         std::size_t changes = 0;
         const Clock::time_point from = ToSystem(pass[0].DateUTC) - std::chrono::milliseconds(5);

@@ -3,6 +3,9 @@
 // its timers at their service periods: drives set up and phased by an earlier
 // connection, so the start resumes; a first rate update done.
 #include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
 #include <chrono>
 #include <vector>
 #include <memory>
@@ -10,6 +13,8 @@
 #include "bench/quiet_console.h"
 #include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/manual_event.h"
+#include "axis_control/timer/thread_priority.h"
 #include "foundations/records/mount_records.h"
 #include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_ether.h"
@@ -21,6 +26,15 @@ namespace zarvik::bench {
 
 inline double SteadyNowSec() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A simulated drive standing for the real one, which sits outside the
+// computer: the load a row puts on the computer does not slow its answers
+// (its worker runs above the ordinary threads, where the system allows).
+inline sim::SimulatedDrive::Options HardwareDriveOptions() {
+    sim::SimulatedDrive::Options o;
+    o.onWorkerStart = [] { SetCurrentThreadPriority(TThreadPriority::tpTimeCritical); };
+    return o;
 }
 
 // Median, 99th percentile and maximum of a set of figures.
@@ -60,11 +74,53 @@ inline void StartPhasedDrives(sim::SimulatedDrive& sim1, sim::SimulatedDrive& si
     }
 }
 
+// The floor of a drive command: a thread waiting on an event is signalled
+// and sends one velocity command over its own link to a simulated drive of
+// its own; each sample is the time from the signal to the drive's receipt, ms.
+inline std::vector<double> FloorSamples(int count) {
+    sim::SimulatedDrive drive{HardwareDriveOptions()};
+    drive.start();
+    PMDAxisHandle h;
+    std::string message;
+    std::vector<double> out;
+    if (PMDSetupAxisInterface_Ether(h, 0, drive.endpoint(), message, "AXE") != 0) return out;
+    TManualEvent go, done;
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        for (;;) {
+            go.Wait();
+            go.ResetEvent();
+            if (stop) return;
+            PMDSetVelocity(h, 1000);
+            done.SetEvent();
+        }
+    });
+    for (int n = 0; n < count; ++n) {
+        drive.clearHistory();
+        done.ResetEvent();
+        const double asked = SteadyNowSec();
+        go.SetEvent();
+        done.WaitFor(std::chrono::seconds(5));
+        for (const auto& r : drive.history())
+            if (r.opcode == PMDOpcode::SetVelocity) {
+                out.push_back((r.time - asked) * 1000.0);
+                break;
+            }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    stop = true;
+    go.SetEvent();
+    worker.join();
+    PMDCloseAxisInterface_Ether(h);
+    drive.stop();
+    return out;
+}
+
 struct Rig {
     // First in, last out: the command thread has ended before the output is back.
     bench::QuietConsole quiet;
     platform::QueueDispatcher queue;
-    sim::SimulatedDrive sim1{sim::SimulatedDrive::Options{}}, sim2{sim::SimulatedDrive::Options{}};
+    sim::SimulatedDrive sim1{HardwareDriveOptions()}, sim2{HardwareDriveOptions()};
     TManualEvent started;
     std::unique_ptr<TAxisThreadRunner> runner;
 

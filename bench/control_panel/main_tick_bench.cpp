@@ -96,41 +96,49 @@ struct Rig {
     }
 };
 
+// Both rows time each iteration themselves (manual time) and report those
+// times; the tick's ratio to its floor is taken from the very same times,
+// so the counter and the ratio of the two rows' figures are one figure.
 double gFloorUs = 0;
+
+using Clock = std::chrono::steady_clock;
+
+// Reports the iteration's time and adds it to Total (microseconds).
+void Timed(benchmark::State& State, Clock::time_point From, double& Total) {
+    const double s = std::chrono::duration<double>(Clock::now() - From).count();
+    State.SetIterationTime(s);
+    Total += s * 1e6;
+}
 
 void BM_SnapshotsAndJ2000(benchmark::State& state) {
     Rig rig;
     TMainForm& w = *rig.window;
+    double total = 0.0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         w.AxisThreadRunner->RetrieveInfosAXIS(w.AxisInfosData1, w.AxisInfosData2);
         w.AxisThreadRunner->RetrieveInfos_ASTRO(w.Infos_Astro);
         benchmark::DoNotOptimize(w.RADECtranfos->ConvertRADECobs_to_RADEC2000(
             AxisNowUTC(), w.Infos_Astro.Alpha_Apparent, w.Infos_Astro.Delta_Apparent));
+        Timed(state, t0, total);
     }
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 200; ++i) {
-        w.AxisThreadRunner->RetrieveInfosAXIS(w.AxisInfosData1, w.AxisInfosData2);
-        w.AxisThreadRunner->RetrieveInfos_ASTRO(w.Infos_Astro);
-        benchmark::DoNotOptimize(w.RADECtranfos->ConvertRADECobs_to_RADEC2000(
-            AxisNowUTC(), w.Infos_Astro.Alpha_Apparent, w.Infos_Astro.Delta_Apparent));
-    }
-    gFloorUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / 200;
+    if (state.iterations() > 0) gFloorUs = total / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_SnapshotsAndJ2000)->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK(BM_SnapshotsAndJ2000)->Unit(benchmark::kMicrosecond)->Iterations(400)->UseManualTime();
 
 void BM_MainTick(benchmark::State& state) {
     Rig rig;
     TMainForm& w = *rig.window;
-    int n = 0;
-    const auto t0 = std::chrono::steady_clock::now();
+    double total = 0.0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         w.TimerMainThreadTimer();
-        ++n;
+        Timed(state, t0, total);
     }
-    const double tickUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / n;
+    const double tickUs = state.iterations() > 0 ? total / static_cast<double>(state.iterations()) : 0.0;
     if (gFloorUs > 0) state.counters["ratio_to_floor"] = tickUs / gFloorUs;
     state.counters["share_of_250ms_pct"] = tickUs / 2500.0;
 }
-BENCHMARK(BM_MainTick)->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK(BM_MainTick)->Unit(benchmark::kMicrosecond)->Iterations(400)->UseManualTime();
 
 }  // namespace

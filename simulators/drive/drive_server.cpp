@@ -79,7 +79,10 @@ void SimulatedDrive::start() {
         listenFd_ = -1;
         throw std::runtime_error("pipe failed");
     }
-    worker_ = std::thread([this] { run(); });
+    worker_ = std::thread([this] {
+        if (options_.onWorkerStart) options_.onWorkerStart();
+        run();
+    });
 }
 
 void SimulatedDrive::stop() {

@@ -33,6 +33,9 @@ public:
         std::uint16_t port = 0;  // 0: an ephemeral port
         // Seconds of the drive's clock; a steady clock when empty.
         std::function<double()> clock;
+        // Run on the worker thread as it starts (a benchmark raises its
+        // priority there: a real drive is not slowed by the computer's load).
+        std::function<void()> onWorkerStart;
     };
 
     explicit SimulatedDrive(Options options);

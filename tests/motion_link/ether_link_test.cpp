@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -173,6 +175,69 @@ TEST_F(EtherLink, TwoThreadsShareOneLinkWithoutMixingReplies) {
     b.join();
     EXPECT_EQ(failed.load(), 0);
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// A thread that reads the drive exchange after exchange (a status read on a
+// timer thread) lets go of the link between two exchanges only for an
+// instant; a command asked meanwhile from another thread of the same
+// priority (a guide pulse's) goes out after the exchange under way, not
+// after the whole series. Both threads share one processor, as on a busy
+// computer: the thread woken when the link is let go cannot run before the
+// reader blocks again.
+TEST_F(EtherLink, ACommandWaitsForTheExchangeUnderWayNotForAnotherThreadsSeries) {
+    constexpr int kReads = 8;
+    // Each read waits 30 ms for its answer: the series holds the link ~240 ms.
+    drive->injectFault(SimFault::LateReply, kReads, PMDOpcode::GetActualPosition, 30);
+    drive->clearHistory();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        sched_getaffinity(0, sizeof allowed, &allowed);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &allowed)) {
+                CPU_SET(c, &one);
+                break;
+            }
+    }
+    // One processor, and the timers' real-time priority where the system
+    // allows it (otherwise both stay ordinary threads).
+    const auto pin = [&] {
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        sched_param priority{};
+        priority.sched_priority = 10;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+    };
+    std::atomic<int> failed{0};
+    std::thread reader([&] {
+        pin();
+        for (int i = 0; i < kReads; ++i) {
+            PMDint32 p = 0;
+            if (PMDGetActualPosition(h, p) != 0) ++failed;
+        }
+    });
+    std::thread command([&] {
+        pin();
+        // Asked while the first read waits for its answer.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (drive->history().empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (PMDSetVelocity(h, 1000) != 0) ++failed;
+    });
+    command.join();
+    reader.join();
+    EXPECT_EQ(failed.load(), 0);
+    const auto history = drive->history();
+    int readsBefore = -1;
+    for (std::size_t i = 0; i < history.size(); ++i)
+        if (history[i].opcode == PMDOpcode::SetVelocity) {
+            readsBefore = static_cast<int>(i);
+            break;
+        }
+    // The read under way, and at most the next one if it was asked first.
+    EXPECT_GE(readsBefore, 1);
+    EXPECT_LE(readsBefore, 2);
 }
 
 TEST_F(EtherLink, ResetDeviceAndNewAddress) {

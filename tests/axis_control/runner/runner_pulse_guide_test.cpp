@@ -184,6 +184,35 @@ TEST_F(PulseGuiding, PulsesQueuedOnOneAxisRunInTheOrderAsked) {
     }
 }
 
+// The status read reads a drive exchange after exchange; a pulse asked while
+// it holds a slow link goes out after the exchange under way, not once the
+// whole read lets go of the link.
+TEST_F(PulseGuiding, APulseStartsWhileStatusReadsHoldASlowLink) {
+    // No tracking update meanwhile: the pulse waits for one that runs, and
+    // its drive commands would be slow too.
+    runner->RateUpdatePeriodSec = 1000.0;
+    pause(100);
+    const std::int32_t base = lastVelocity(sim1);
+    // For the next 60 commands, axis 1's drive answers 80 ms late: a status
+    // read (some fifteen exchanges on each drive) then holds its link for
+    // more than a second, and the reads run back to back.
+    sim1.clearHistory();
+    sim1.injectFault(sim::SimFault::LateReply, 60, std::nullopt, 80);
+    // A read is under way on the slow link.
+    ASSERT_TRUE(serveUntil([&] { return sim1.history().size() >= 3; }));
+    const double asked = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    runner->DO_PulseGuideAxe1(300);
+    ASSERT_TRUE(waitNoPulse());
+    sim1.clearFaults();
+    const auto seen = pulses(sim1, base);
+    ASSERT_EQ(seen.size(), 1u);
+    // A few slow exchanges (the read's under way, the pulse's own), not the
+    // rest of the read (a second or more).
+    EXPECT_LT(seen[0].start - asked, 0.8);
+    EXPECT_GE(seen[0].end - seen[0].start, 0.3 - kShortBy);
+    EXPECT_LE(seen[0].end - seen[0].start, 0.3 + kLongBy);
+}
+
 // A slew ordered during a long pulse starts at once (the pulse lets its axis
 // go) and no tracking velocity of the pulse comes back over the slew.
 TEST_F(PulseGuiding, ASlewDuringAPulseStartsAtOnceAndIsNotUndone) {
