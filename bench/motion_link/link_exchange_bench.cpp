@@ -21,7 +21,7 @@ namespace {
 using namespace zarvik;
 
 void BM_LinkExchange_GetCommandedPosition(benchmark::State& state) {
-    sim::SimulatedDrive drive({sim::SimDriveModel::ION500, "127.0.0.1", 0, {}});
+    sim::SimulatedDrive drive({sim::SimDriveModel::ION500, "127.0.0.1", 0, {}, {}});
     drive.start();
     PMDAxisHandle h;
     std::string message;

@@ -165,7 +165,7 @@ TEST_F(TrackingOnSimulatedDrives, RatesKeptFromBeforeASlewAreNotUsedAfterIt) {
     // Several failed updates later: sidereal rate on the hour-angle axis, the
     // declination axis still, and no kept rates told.
     serveUntil([] { return false; }, std::chrono::milliseconds(1500));
-    EXPECT_NEAR(std::fabs(rate(sim1)), kSiderealRateAsec, 0.5);
+    EXPECT_NEAR(std::fabs(rate(sim1)), kSiderealRateArcsecPerSec, 0.5);
     EXPECT_LT(std::fabs(rate(sim2)), 0.5);
     EXPECT_EQ(note(), TTrackingNote::None);
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
