@@ -461,6 +461,13 @@ void TAxisThreadRunner::PierLimitAction(const TGeneral_Parameters& General, cons
     }
     // Stopped first: whatever the action becomes, the tube goes no further.
     StopSiderealTracking();
+    // The moves posted here are the limit's own: their planning keeps the
+    // tube above the elevation limit.
+    struct TPosting {
+        std::atomic<std::thread::id>& Poster;
+        explicit TPosting(std::atomic<std::thread::id>& P) : Poster(P) { Poster = std::this_thread::get_id(); }
+        ~TPosting() { Poster = std::thread::id{}; }
+    } posting{FLimitActionPoster};
     switch (General.GermanSetup.Action_OnPillarHit) {
         case DoParkTelescope_onHitPillar:
             RunnerLogError("[TP] Dépassement du pied -> Parking");
@@ -488,24 +495,32 @@ void TAxisThreadRunner::PierLimitAction(const TGeneral_Parameters& General, cons
 }
 
 // Moved by hand, the mount is stopped at the elevation limit and at the pier
-// limit as a tracking mount is, with the same actions; but only a motion that
-// goes further past a limit is stopped (deeper than the sky alone takes a
-// mount at rest), so the hand can bring a mount back from beyond one.
+// limit as a tracking mount is, with the same actions, at any hand speed:
+// beyond a limit, a motion that takes the tube deeper since the last look
+// (the first look: since the press) is stopped; only one that brings it back
+// towards the allowed side goes on.
 void TAxisThreadRunner::ManualMotionLimits() {
     Tinfos_Astro_Positionner copy;
     RetrieveInfos_ASTRO(copy);
     if (!copy.InfoValid) return;
     TManualLimitsSeen& seen = FManualLimitsSeen;
     const std::uint64_t motion = FManualMotionsBegun.load();
-    const TManualLimitsSeen before = seen;
+    TManualLimitsSeen before = seen;
     seen = {motion, true, copy.DateUTC, copy.HauteurApp, copy.AngleHorBeforePOM};
-    if (before.Motion != motion || !before.Valid || !(copy.DateUTC > before.Date)) return;
-    // What the sky alone changes in a mount at rest, twice over.
-    const double sky = 2.0 * ArcsecToRad(kSiderealRateArcsecPerSec) * (copy.DateUTC - before.Date) * 86400.0;
+    if (before.Motion != motion) {
+        // A press under way has the lock: looked at from this reading next tick.
+        std::unique_lock manual(FManualLock, std::try_to_lock);
+        if (!manual.owns_lock() || FManualPressSeen.Motion != motion) return;
+        before = FManualPressSeen;
+    }
+    if (!before.Valid || !(copy.DateUTC > before.Date)) return;
+    // Below any change a count of the encoders makes: the same counts read
+    // again give the same place.
+    constexpr double same = 1.0e-8;
     const TGeneral_Parameters general = SnapshotGeneralParameters();
     TGlobalStatus manual = Gstat_PaddleActive;
     const bool low = general.Enable_ElvChk && copy.HauteurApp < general.ELEV_Min_rad &&
-                     copy.HauteurApp < before.Elevation - sky;
+                     copy.HauteurApp < before.Elevation - same;
     // The hand's axes slow down from its speed after the limit's stop.
     if (low) NoteStoppedMoveSlowing();
     if (low && GlobalStatus.compare_exchange_strong(manual, Gstat_LowElevationSidTrack)) {
@@ -519,8 +534,8 @@ void TAxisThreadRunner::ManualMotionLimits() {
     const double west = HoursToRad((G.Degt_West_Min + G.Min_AfterTubeWest) / 60.0);
     const double east = HoursToRad(G.Degt_Est_Min / 60.0);
     const double ah = copy.AngleHorBeforePOM;
-    const bool hit = (ah > west && ah > before.HourAngle + sky && copy.GermanSideCurrent == WestSideOfPier) ||
-                     (ah < east && ah < before.HourAngle - sky / 2.0 && copy.GermanSideCurrent == EastSideOfPier);
+    const bool hit = (ah > west && ah > before.HourAngle + same && copy.GermanSideCurrent == WestSideOfPier) ||
+                     (ah < east && ah < before.HourAngle - same && copy.GermanSideCurrent == EastSideOfPier);
     manual = Gstat_PaddleActive;
     if (hit) NoteStoppedMoveSlowing();
     if (hit && GlobalStatus.compare_exchange_strong(manual, Gstat_LimitReached))
