@@ -64,6 +64,10 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
         }
         if (status != Gstat_PaddleActive) {
             const std::uint64_t motion = FManualMotionsBegun.fetch_add(1) + 1;
+            // Where the mount stands now, read from the drives: an older
+            // reading (a motion still slowing down then) would make the
+            // press look deeper into a limit than it goes.
+            GetinfosAxesFromNow(false);
             Tinfos_Astro_Positionner astro;
             RetrieveInfos_ASTRO(astro);
             FManualPressSeen = {motion, astro.InfoValid, astro.DateUTC, astro.HauteurApp, astro.AngleHorBeforePOM};

@@ -126,11 +126,12 @@ TEST_F(HandLimitsOnSimulatedDrives, ManualMotionAtAnySpeedStopsAtTheLimit) {
         press(towards);
         pause(200);
         // The limit is armed ahead of the tube.
-        double limit;
+        // Read before the settings' lock: the status read takes that lock
+        // under its own.
+        double limit = measure() + (fast ? 3600.0 : 20.0);
         {
             std::lock_guard g(ProcessRecordsLock());
             if (c.elevation) {
-                limit = measure() + (fast ? 3600.0 : 20.0);
                 GeneralParameters.ELEV_Min_rad = ArcsecToRad(-limit);
                 GeneralParameters.Enable_ElvChk = true;
             } else {
@@ -187,7 +188,7 @@ TEST_F(HandLimitsOnSimulatedDrives, ManualMotionAtAnySpeedStopsAtTheLimit) {
         const double back = measure();
         ASSERT_NO_THROW(press(std::copysign(30.0, -towards)));
         pause(1500);
-        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive) << static_cast<int>(runner->GlobalStatus.load());
         EXPECT_LT(measure(), back - 10.0);
         release();
         EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
