@@ -53,6 +53,15 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
             FStatusBeforeManual = status;
             FManualHeld[0] = FManualHeld[1] = false;
             FManualMoved[0] = FManualMoved[1] = false;
+            // Where the mount stands as the motion begins, read from the
+            // drives: the limits check's first look compares with it (an
+            // older reading, of a motion still slowing down then, would make
+            // the press look deeper into a limit than it goes).
+            const std::uint64_t motion = FManualMotionsBegun.fetch_add(1) + 1;
+            GetinfosAxesFromNow(false);
+            Tinfos_Astro_Positionner astro;
+            RetrieveInfos_ASTRO(astro);
+            FManualPressSeen = {motion, astro.InfoValid, astro.DateUTC, astro.HauteurApp, astro.AngleHorBeforePOM};
         }
         // From the state seen to manual motion in one step: a slew, a limit
         // or a brake that came meanwhile keeps the mount.
@@ -61,16 +70,6 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
             const std::string refusal = OrderRefusal(seen, Order_Raquette).value_or(kManualMotionRefused);
             RunnerLogError(refusal);
             throw ExceptionASTRO(refusal);
-        }
-        if (status != Gstat_PaddleActive) {
-            const std::uint64_t motion = FManualMotionsBegun.fetch_add(1) + 1;
-            // Where the mount stands now, read from the drives: an older
-            // reading (a motion still slowing down then) would make the
-            // press look deeper into a limit than it goes.
-            GetinfosAxesFromNow(false);
-            Tinfos_Astro_Positionner astro;
-            RetrieveInfos_ASTRO(astro);
-            FManualPressSeen = {motion, astro.InfoValid, astro.DateUTC, astro.HauteurApp, astro.AngleHorBeforePOM};
         }
         if (!FManualHeld[i]) FAxisStatusBeforeManual[i] = a->AxisStatus();
         const double rate = trackingRate();
