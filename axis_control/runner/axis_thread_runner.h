@@ -713,6 +713,8 @@ private:
     // a released hand motion and a homing end there, not before.
     bool AxesAtTrackingSpeeds(TAxisSingle* const (&Axes)[2]);
     bool AxisSettled(int AxisNumber, TAxisSingle* Axis);
+    // Within kSettledArcsecPerSec of rest or of the velocity word Word.
+    static bool AxisSettledAt(TAxisSingle* Axis, double Word);
     static constexpr double kSettledArcsecPerSec = 15.0;
     // Sets the time bound of the move starting now, from its longest duration.
     void SetMoveBound(double Seconds);
@@ -912,6 +914,8 @@ private:
     // The axes the hand has moved since the motion began (the others keep
     // their speeds: their tracking rates, whatever they are).
     bool FManualMoved[2] = {false, false};
+    // The velocity word each moved axis was given back at its release.
+    double FManualReleaseWord[2] = {0.0, 0.0};
     // Manual motions begun (a press from another state), and what the limits
     // check saw of the one under way (tracking-and-safety timer only).
     std::atomic<std::uint64_t> FManualMotionsBegun{0};

@@ -213,9 +213,13 @@ bool TAxisThreadRunner::AxisSettled(int AxisNumber, TAxisSingle* Axis) {
         std::lock_guard g(SpeedTSec);
         if (FSpeed_Variable) base = AxisNumber == 1 ? FSpeed_Variable->BaseSpeedAxe1_raw : FSpeed_Variable->BaseSpeedAxe2_raw;
     }
-    const double word = Axis->ProfileVelocityWord();
-    return Axis->VelocityWordToArcsec(word) <= kSettledArcsecPerSec ||
-           Axis->VelocityWordToArcsec(word - base) <= kSettledArcsecPerSec;
+    return AxisSettledAt(Axis, base);
+}
+
+bool TAxisThreadRunner::AxisSettledAt(TAxisSingle* Axis, double Word) {
+    const double now = Axis->ProfileVelocityWord();
+    return Axis->VelocityWordToArcsec(now) <= kSettledArcsecPerSec ||
+           Axis->VelocityWordToArcsec(now - Word) <= kSettledArcsecPerSec;
 }
 
 void TAxisThreadRunner::EndHomingWithoutMarks(TGlobalStatus Moving) {

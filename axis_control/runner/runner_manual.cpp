@@ -53,6 +53,7 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
             FStatusBeforeManual = status;
             FManualHeld[0] = FManualHeld[1] = false;
             FManualMoved[0] = FManualMoved[1] = false;
+            FManualReleaseWord[0] = FManualReleaseWord[1] = 0.0;
             // Where the mount stands as the motion begins, read from the
             // drives: the limits check's first look compares with it (an
             // older reading, of a motion still slowing down then, would make
@@ -107,6 +108,7 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
     // limit, a slew, a brake or a fault took meanwhile keeps its new state.
     const bool sent = a->DoWhileStatus(
         Axis_Racketing, [&] { a->SetAxisSpeedFast(ClampToAxisSpeed(AxisNumber, trackingRate()), countPerCyc); });
+    if (sent) FManualReleaseWord[i] = countPerCyc;
     if (sent && altaz && FStatusBeforeManual == Gstat_Tracking) SetLockedRA_DEC2CurrentPos(5.0);
     a->ExchangeAxisStatus(Axis_Racketing, FAxisStatusBeforeManual[i]);
     if (!FManualHeld[0] && !FManualHeld[1]) EndManualMotionIfSlowed();
@@ -123,7 +125,7 @@ void TAxisThreadRunner::EndManualMotionIfSlowed() {
     TAxisSingle* const axes[2] = {Faxis_1.load(), Faxis_2.load()};
     if (!axes[0] || !axes[1]) return;
     for (int n = 0; n < 2; ++n)
-        if (FManualMoved[n] && !AxisSettled(n + 1, axes[n])) return;
+        if (FManualMoved[n] && !AxisSettledAt(axes[n], FManualReleaseWord[n])) return;
     // A brake, a fault, a limit or a move that took the mount meanwhile keeps it.
     TGlobalStatus manual = Gstat_PaddleActive;
     GlobalStatus.compare_exchange_strong(manual, FStatusBeforeManual);

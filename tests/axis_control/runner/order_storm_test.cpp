@@ -173,6 +173,7 @@ protected:
         failures_ = 0;
         limitOn_ = false;
         calibrated_ = false;
+        fastestUserRate_ = 0.0;
         stepMoves_.clear();
         homingMoves_.clear();
         pace_->Set(kDriveSpeedUp);
@@ -433,6 +434,8 @@ protected:
             dec = uniform(-300.0, 300.0);
         }
         step("user rate " + numberText(ra) + ", " + numberText(dec) + " arcsec/s");
+        for (double r : {ra, dec})
+            if (std::isfinite(r)) fastestUserRate_ = std::max(fastestUserRate_, std::fabs(r));
         runner->SetSpeedType(nullptr, Custom_speed, ra, dec);
         pause(std::chrono::milliseconds(uniformInt(100, 400)));
     }
@@ -1014,8 +1017,15 @@ protected:
             runner->StopSideralMvt();
             serveUntil([&] { return runner->GlobalStatus.load() != Gstat_Tracking; }, std::chrono::seconds(5));
         }
+        // A reading taken from now on (a sync just before moves the place read).
         Tinfos_Astro_Positionner astro;
-        runner->RetrieveInfos_ASTRO(astro);
+        const TDateTime from = NowUTC();
+        serveUntil(
+            [&] {
+                runner->RetrieveInfos_ASTRO(astro);
+                return astro.DateUTC > from;
+            },
+            std::chrono::seconds(2));
         const double slowing = std::pow(magnitude / 3600.0, 2) / (2.0 * kAccDegSec2) * 3600.0;  // arcsec
         const double tolerance = wallRate * 0.5 + slowing + 2.0;
         const auto restore = [&] {
@@ -1129,7 +1139,8 @@ protected:
     // a rate near the sidereal one (a stop of tracking slows down from
     // there); a tracking rate far from those is the state check's.
     bool settledAfterAStop() {
-        const double bound = 15.0 + 0.5, nearSidereal = 15.0411 + bound;
+        // A stop of tracking slows down from a user's rate too (not a move).
+        const double bound = 15.0 + 0.5, nearSidereal = 15.0411 + fastestUserRate_ + bound;
         for (sim::SimulatedDrive* d : {&sim1, &sim2}) {
             double cycle = 0.0;
             d->withCore([&](sim::SimDriveCore& c) { cycle = c.cycleSeconds(); });
@@ -1541,6 +1552,7 @@ protected:
     std::vector<std::string> steps_;
     int failures_ = 0;
     bool limitOn_ = false;
+    double fastestUserRate_ = 0.0;  // the largest user rate of the sequence, arcsec/s
     std::map<std::string, int> threadsBefore_;
     // The slews and parks the step began, the events before it, and whether
     // a client's look already failed in it.
