@@ -716,6 +716,9 @@ private:
     // Within kSettledArcsecPerSec of rest or of the velocity word Word.
     static bool AxisSettledAt(TAxisSingle* Axis, double Word);
     static constexpr double kSettledArcsecPerSec = 15.0;
+    // How much deeper past a limit than the shallowest place since the press
+    // a hand motion may read before it is stopped, arc seconds.
+    static constexpr double kHandLimitMarginArcsec = 3.0;
     // Sets the time bound of the move starting now, from its longest duration.
     void SetMoveBound(double Seconds);
     // The move under way has passed its bound: ended as timed out, both axes
@@ -919,14 +922,15 @@ private:
     // Manual motions begun (a press from another state), and what the limits
     // check saw of the one under way (tracking-and-safety timer only).
     std::atomic<std::uint64_t> FManualMotionsBegun{0};
+    // The shallowest place the motion has reached past each limit since the
+    // press: the highest elevation, the lowest and highest hour angles.
     struct TManualLimitsSeen {
         std::uint64_t Motion = 0;
         bool Valid = false;
-        TDateTime Date = 0.0;
-        double Elevation = 0.0, HourAngle = 0.0;
+        double Elevation = 0.0, HourAngleLow = 0.0, HourAngleHigh = 0.0;
     } FManualLimitsSeen;
     // Where the mount stood at the press that began the motion (FManualLock):
-    // the limits check's first look compares with it.
+    // the limits check starts from it.
     TManualLimitsSeen FManualPressSeen;
 };
 

@@ -62,7 +62,8 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
             GetinfosAxesFromNow(false);
             Tinfos_Astro_Positionner astro;
             RetrieveInfos_ASTRO(astro);
-            FManualPressSeen = {motion, astro.InfoValid, astro.DateUTC, astro.HauteurApp, astro.AngleHorBeforePOM};
+            FManualPressSeen = {motion, astro.InfoValid, astro.HauteurApp, astro.AngleHorBeforePOM,
+                                astro.AngleHorBeforePOM};
         }
         // From the state seen to manual motion in one step: a slew, a limit
         // or a brake that came meanwhile keeps the mount.

@@ -61,7 +61,7 @@ TEST_F(HandLimitsOnSimulatedDrives, ManualMotionAtAnySpeedStopsAtTheLimit) {
         {"fork mount down at 5\"/s", Equatorial_ForkMount, true, 5.0, 5.0},
         {"fork mount down at 25\"/s", Equatorial_ForkMount, true, 25.0, 8.0},
         {"German mount west at 2°/s", Equatorial_GermanMount, false, 7200.0, 3.5 * 3600.0},
-        {"German mount west at 2\"/s", Equatorial_GermanMount, false, 2.0, 5.0},
+        {"German mount west at 2\"/s", Equatorial_GermanMount, false, 2.0, 8.0},
     };
     double towardsSign[2] = {0.0, 0.0};  // fork, German
     const double westLimit = HoursToRad(40.0 / 60.0);
