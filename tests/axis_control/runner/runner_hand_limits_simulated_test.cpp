@@ -198,6 +198,40 @@ TEST_F(HandLimitsOnSimulatedDrives, ManualMotionAtAnySpeedStopsAtTheLimit) {
     }
 }
 
+// A slew stopped at full speed (5°/s, slowing down at 1°/s²): the mount goes
+// back to tracking, but reads as moving for clients until each drive runs
+// within 15"/s of rest or of the sidereal rate it was given back, then it
+// tracks.
+TEST_F(HandLimitsOnSimulatedDrives, AnAbortedSlewReadsAsMovingUntilEachAxisIsWithin15ArcsecPerSecond) {
+    resumeEastOfTheMeridian();
+    ASSERT_NO_FATAL_FAILURE(connectTracking());
+    const Tinfos_Astro_Positionner from = astro();
+    double ra = from.Alpha_Apparent + 25.0 * kDegToRad;
+    NormalizeAngle2Pi(ra);
+    const double asecPerCount = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
+    const auto fastest = [&] {
+        return std::max(std::fabs(sim1.axisState(0).velocity), std::fabs(sim2.axisState(0).velocity)) * asecPerCount;
+    };
+    runner->MoveTo(ra, std::min(from.Delta_Apparent + 20.0 * kDegToRad, 1.2));
+    ASSERT_TRUE(serveUntil([&] { return fastest() > 4.0 * 3600.0; }, std::chrono::seconds(15)));
+    runner->DoStopSlewing();
+    const double bound = 15.0411 + 15.0 + 0.5;
+    std::string breach;
+    ASSERT_TRUE(serveUntil(
+        [&] {
+            const bool moving = runner->MountMovingForClients();
+            const double v = fastest();  // read after: it only falls
+            if (!moving && v > bound && breach.empty())
+                breach = "read at rest at " + std::to_string(v) + " arcsec/s, status " +
+                         std::to_string(runner->GlobalStatus.load());
+            return !moving && runner->GlobalStatus.load() == Gstat_Tracking;
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(breach, "");
+    EXPECT_LE(fastest(), bound);
+    runner->Disconnect();
+}
+
 // The limits' actions on drives that run ten times the wall clock (a park
 // across the sky takes seconds).
 class LimitActionsOnFastDrives : public HandLimitsOnSimulatedDrives {
