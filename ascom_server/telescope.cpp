@@ -944,6 +944,11 @@ void TTelescope::SyncToCoordinates(double RightAscension, double Declination) {
         runner.RetrieveInfosAXIS(a1, a2);
         CheckNotParked();
         CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
+        // A sync ties the reference to where the mount points now: never to
+        // a mount still moving (a slew, or its slowing down after a stop).
+        if (Get_Slewing())
+            Refuse(AlpacaError::InvalidOperation,
+                   "Synchronisation refusée : le télescope est en mouvement, attendre la fin du déplacement");
         if (!(Declination >= -90.0 && Declination <= 90.0 && RightAscension >= 0.0 && RightAscension <= 24.0))
             Refuse(AlpacaError::InvalidValue, "Erreur lors de la calibration, les coordonnées ne sont pas valides !");
         TReferenceAstro_Pos ref;

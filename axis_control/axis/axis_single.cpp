@@ -302,6 +302,18 @@ double TAxisSingle::ProfileSpeedArcsec() {
     return std::fabs(perCycle * 65536.0 / rawOfOne) / ArcsecToCounts(1.0);
 }
 
+double TAxisSingle::ProfileVelocityWord() {
+    if (!FConnected) return 0.0;
+    return IONModule->GetCommandedVelocity() * 65536.0;
+}
+
+double TAxisSingle::VelocityWordToArcsec(double Word) {
+    if (!FConnected) return 0.0;
+    const double rawOfOne = IONModule->ComputeSpeedION(1.0);
+    if (!(rawOfOne > 0.0)) return 0.0;
+    return std::fabs(Word / rawOfOne) / ArcsecToCounts(1.0);
+}
+
 void TAxisSingle::GoToPosition(std::int32_t PositionRequested, double Degre_per_sec) {
     if (!FConnected) return;
     const double v = Degre_per_sec / DegreesPerCount();

@@ -111,6 +111,11 @@ public:
     // How fast the drive's profile turns the axis now, in arc seconds per
     // second (unsigned): read from the drive.
     double ProfileSpeedArcsec();
+    // The drive's profile velocity now as a velocity word (SetAxisSpeedDirect's
+    // unit, signed the way this axis's drive words run): read from the drive.
+    double ProfileVelocityWord();
+    // Arc seconds per second on the sky of a velocity word (unsigned).
+    double VelocityWordToArcsec(double Word);
     void GoToPosition(std::int32_t PositionRequested, double Degre_per_sec);
     // Seconds for a position move of AmountOfSteps counts at Degre_per_sec.
     double ReturnTimeMove(double Degre_per_sec, double AmountOfSteps) const;

@@ -174,6 +174,7 @@ bool TAxisThreadRunner::PostOrder(TOrderExec Order, TOrderArgs Args, std::uint64
 
 std::uint64_t TAxisThreadRunner::PostMove(TOrderExec Order, TOrderArgs Args) {
     const std::uint64_t id = FMoveEnds.Begin(Order);
+    if (FLimitActionPoster.load() == std::this_thread::get_id()) FLimitActionMove = id;
     PostOrder(Order, Args, id);
     return id;
 }

@@ -681,6 +681,14 @@ private:
                                                bool FlipOtherSide);
     void PlanEquatorialSlew(const TEquatorialSlewTarget& Target, TDateTime Now, TGermanSide Current,
                             std::int32_t& Destination1, std::int32_t& Destination2);
+    // A limit's action (its park, its flip) whose travel would take the tube
+    // below the elevation limit, the check being on, is not made: the mount
+    // stays stopped, its stop of tracking posted, and the refusal raised.
+    void KeepLimitActionAboveElevationLimit(double HourAngle, double Dec, double dRA, double dDec);
+    // The move a limit's action posted (0: none), and the thread posting it
+    // meanwhile: PostMove marks the move it posts on that thread.
+    std::atomic<std::uint64_t> FLimitActionMove{0};
+    std::atomic<std::thread::id> FLimitActionPoster{};
     void DestinationPierSide(const Tinfos_Astro_Positionner& Astro, double RA, TFlipFashion& Flip,
                              TGermanSide& Side) const;
     // Marks both axes as moving, then the mount as Moving, then sends the
@@ -708,8 +716,17 @@ private:
     void EndFindHome();
     void SettleFlip(const char* Text);
     void EndOfMoveTick();
-    // Both axes' profiles run within the tracking bound (read from the drives).
+    // Both axes' profiles run within kSettledArcsecPerSec of rest or of a
+    // rate tracking commands for them (read from the drives): a stopped move,
+    // a released hand motion and a homing end there, not before.
     bool AxesAtTrackingSpeeds(TAxisSingle* const (&Axes)[2]);
+    bool AxisSettled(int AxisNumber, TAxisSingle* Axis);
+    // Within kSettledArcsecPerSec of rest or of the velocity word Word.
+    static bool AxisSettledAt(TAxisSingle* Axis, double Word);
+    static constexpr double kSettledArcsecPerSec = 15.0;
+    // How much deeper past a limit than the shallowest place since the press
+    // a hand motion may read before it is stopped, arc seconds.
+    static constexpr double kHandLimitMarginArcsec = 3.0;
     // Sets the time bound of the move starting now, from its longest duration.
     void SetMoveBound(double Seconds);
     // The move under way has passed its bound: ended as timed out, both axes
@@ -910,15 +927,24 @@ private:
     TGlobalStatus FStatusBeforeManual = Gstat_Tracking;
     TAxisStatus FAxisStatusBeforeManual[2] = {Axis_Tracking, Axis_Tracking};
     bool FManualHeld[2] = {false, false};
+    // The axes the hand has moved since the motion began (the others keep
+    // their speeds: their tracking rates, whatever they are).
+    bool FManualMoved[2] = {false, false};
+    // The velocity word each moved axis was given back at its release.
+    double FManualReleaseWord[2] = {0.0, 0.0};
     // Manual motions begun (a press from another state), and what the limits
     // check saw of the one under way (tracking-and-safety timer only).
     std::atomic<std::uint64_t> FManualMotionsBegun{0};
+    // The shallowest place the motion has reached past each limit since the
+    // press: the highest elevation, the lowest and highest hour angles.
     struct TManualLimitsSeen {
         std::uint64_t Motion = 0;
         bool Valid = false;
-        TDateTime Date = 0.0;
-        double Elevation = 0.0, HourAngle = 0.0;
+        double Elevation = 0.0, HourAngleLow = 0.0, HourAngleHigh = 0.0;
     } FManualLimitsSeen;
+    // Where the mount stood at the press that began the motion (FManualLock):
+    // the limits check starts from it.
+    TManualLimitsSeen FManualPressSeen;
 };
 
 }  // namespace zarvik

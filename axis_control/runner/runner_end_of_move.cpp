@@ -201,9 +201,25 @@ void TAxisThreadRunner::EndOfMoveTick() {
 }
 
 bool TAxisThreadRunner::AxesAtTrackingSpeeds(TAxisSingle* const (&Axes)[2]) {
-    for (TAxisSingle* a : Axes)
-        if (!AtTrackingSpeed(a->ProfileSpeedArcsec())) return false;
-    return true;
+    return AxisSettled(1, Axes[0]) && AxisSettled(2, Axes[1]);
+}
+
+bool TAxisThreadRunner::AxisSettled(int AxisNumber, TAxisSingle* Axis) {
+    // The velocity words the axis may settle at: rest, and the rate a
+    // move's end, a stop or a release gives it (the sidereal rate or none on
+    // an equatorial mount, the rates of the place on an alt-azimuth one).
+    double base = 0.0;
+    {
+        std::lock_guard g(SpeedTSec);
+        if (FSpeed_Variable) base = AxisNumber == 1 ? FSpeed_Variable->BaseSpeedAxe1_raw : FSpeed_Variable->BaseSpeedAxe2_raw;
+    }
+    return AxisSettledAt(Axis, base);
+}
+
+bool TAxisThreadRunner::AxisSettledAt(TAxisSingle* Axis, double Word) {
+    const double now = Axis->ProfileVelocityWord();
+    return Axis->VelocityWordToArcsec(now) <= kSettledArcsecPerSec ||
+           Axis->VelocityWordToArcsec(now - Word) <= kSettledArcsecPerSec;
 }
 
 void TAxisThreadRunner::EndHomingWithoutMarks(TGlobalStatus Moving) {

@@ -764,6 +764,9 @@ void TAxisThreadRunner::AbortSatelliteWait() {
     if (TimerSatellites) TimerSatellites->SetEnabled(false);
     FSatPassLive = false;
     WriteSatelliteLogs();  // a pass that began meanwhile
+    // Cancelled on its way to the start, the mount slows down from the
+    // pre-positioning's speed: the clients read it as moving until then.
+    if (MountMovingState(from)) NoteStoppedMoveSlowing();
     DoOnEndSlew();
     StartSiderealTracking();
     Raise(OnStartSideralTrack);

@@ -52,6 +52,18 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
         if (status != Gstat_PaddleActive) {
             FStatusBeforeManual = status;
             FManualHeld[0] = FManualHeld[1] = false;
+            FManualMoved[0] = FManualMoved[1] = false;
+            FManualReleaseWord[0] = FManualReleaseWord[1] = 0.0;
+            // Where the mount stands as the motion begins, read from the
+            // drives: the limits check's first look compares with it (an
+            // older reading, of a motion still slowing down then, would make
+            // the press look deeper into a limit than it goes).
+            const std::uint64_t motion = FManualMotionsBegun.fetch_add(1) + 1;
+            GetinfosAxesFromNow(false);
+            Tinfos_Astro_Positionner astro;
+            RetrieveInfos_ASTRO(astro);
+            FManualPressSeen = {motion, astro.InfoValid, astro.HauteurApp, astro.AngleHorBeforePOM,
+                                astro.AngleHorBeforePOM};
         }
         // From the state seen to manual motion in one step: a slew, a limit
         // or a brake that came meanwhile keeps the mount.
@@ -61,7 +73,6 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
             RunnerLogError(refusal);
             throw ExceptionASTRO(refusal);
         }
-        if (status != Gstat_PaddleActive) FManualMotionsBegun.fetch_add(1);
         if (!FManualHeld[i]) FAxisStatusBeforeManual[i] = a->AxisStatus();
         const double rate = trackingRate();
         double direct;
@@ -83,6 +94,7 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
             throw ExceptionASTRO(refusal);
         }
         FManualHeld[i] = true;
+        FManualMoved[i] = true;
         // The speed goes out only while the axis is still the hand's: a limit
         // or a brake that stopped it first is never overtaken.
         a->DoWhileStatus(Axis_Racketing,
@@ -97,6 +109,7 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
     // limit, a slew, a brake or a fault took meanwhile keeps its new state.
     const bool sent = a->DoWhileStatus(
         Axis_Racketing, [&] { a->SetAxisSpeedFast(ClampToAxisSpeed(AxisNumber, trackingRate()), countPerCyc); });
+    if (sent) FManualReleaseWord[i] = countPerCyc;
     if (sent && altaz && FStatusBeforeManual == Gstat_Tracking) SetLockedRA_DEC2CurrentPos(5.0);
     a->ExchangeAxisStatus(Axis_Racketing, FAxisStatusBeforeManual[i]);
     if (!FManualHeld[0] && !FManualHeld[1]) EndManualMotionIfSlowed();
@@ -104,13 +117,16 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
 
 // The axes let go still slow down from the hand's speed: like a stopped slew,
 // the manual motion ends (and the clients stop reading the mount as slewing)
-// only once both run within a tracking rate. Until then the mount stays moved
+// only once each axis the hand moved runs within 15"/s of rest or of the rate
+// its release gave back (the others kept theirs). Until then the mount stays moved
 // by hand, and a new press is taken as such. Called with FManualLock held,
 // at the release and by the end-of-move watcher.
 void TAxisThreadRunner::EndManualMotionIfSlowed() {
     if (FManualHeld[0] || FManualHeld[1] || GlobalStatus.load() != Gstat_PaddleActive) return;
     TAxisSingle* const axes[2] = {Faxis_1.load(), Faxis_2.load()};
-    if (!axes[0] || !axes[1] || !AxesAtTrackingSpeeds(axes)) return;
+    if (!axes[0] || !axes[1]) return;
+    for (int n = 0; n < 2; ++n)
+        if (FManualMoved[n] && !AxisSettledAt(axes[n], FManualReleaseWord[n])) return;
     // A brake, a fault, a limit or a move that took the mount meanwhile keeps it.
     TGlobalStatus manual = Gstat_PaddleActive;
     GlobalStatus.compare_exchange_strong(manual, FStatusBeforeManual);

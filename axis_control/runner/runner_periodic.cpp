@@ -10,6 +10,7 @@
 // and no value that is not a number reaches a drive. A limit stops the axes
 // here first, then takes the configured action: a refused or declined action
 // leaves the mount stopped, never tracking on into the pier.
+#include <algorithm>
 #include <cmath>
 
 #include "axis_control/runner/axis_thread_runner.h"
@@ -476,6 +477,13 @@ void TAxisThreadRunner::PierLimitAction(const TGeneral_Parameters& General, cons
     }
     // Stopped first: whatever the action becomes, the tube goes no further.
     StopSiderealTracking();
+    // The moves posted here are the limit's own: their planning keeps the
+    // tube above the elevation limit.
+    struct TPosting {
+        std::atomic<std::thread::id>& Poster;
+        explicit TPosting(std::atomic<std::thread::id>& P) : Poster(P) { Poster = std::this_thread::get_id(); }
+        ~TPosting() { Poster = std::thread::id{}; }
+    } posting{FLimitActionPoster};
     switch (General.GermanSetup.Action_OnPillarHit) {
         case DoParkTelescope_onHitPillar:
             RunnerLogError("[TP] Dépassement du pied -> Parking");
@@ -503,24 +511,35 @@ void TAxisThreadRunner::PierLimitAction(const TGeneral_Parameters& General, cons
 }
 
 // Moved by hand, the mount is stopped at the elevation limit and at the pier
-// limit as a tracking mount is, with the same actions; but only a motion that
-// goes further past a limit is stopped (deeper than the sky alone takes a
-// mount at rest), so the hand can bring a mount back from beyond one.
+// limit as a tracking mount is, with the same actions, at any hand speed:
+// beyond a limit, a motion that takes the tube deeper than the shallowest
+// place it has reached since the press is stopped; one that brings it back
+// towards the allowed side goes on. The margin covers what the reading of a
+// mount at rest wanders by (its hour angle is taken as it is computed, not as
+// the drives were read), and bounds how far past the limit a slow motion
+// goes before it is stopped.
 void TAxisThreadRunner::ManualMotionLimits() {
     Tinfos_Astro_Positionner copy;
     RetrieveInfos_ASTRO(copy);
     if (!copy.InfoValid) return;
+    const double elevation = copy.HauteurApp, ah = copy.AngleHorBeforePOM;
     TManualLimitsSeen& seen = FManualLimitsSeen;
     const std::uint64_t motion = FManualMotionsBegun.load();
-    const TManualLimitsSeen before = seen;
-    seen = {motion, true, copy.DateUTC, copy.HauteurApp, copy.AngleHorBeforePOM};
-    if (before.Motion != motion || !before.Valid || !(copy.DateUTC > before.Date)) return;
-    // What the sky alone changes in a mount at rest, twice over.
-    const double sky = 2.0 * ArcsecToRad(kSiderealRateArcsecPerSec) * (copy.DateUTC - before.Date) * 86400.0;
+    if (seen.Motion != motion) {
+        // A press under way has the lock: looked at next tick.
+        std::unique_lock manual(FManualLock, std::try_to_lock);
+        if (!manual.owns_lock()) return;
+        seen = FManualPressSeen.Motion == motion && FManualPressSeen.Valid
+                   ? FManualPressSeen
+                   : TManualLimitsSeen{motion, true, elevation, ah, ah};
+    }
+    seen.Elevation = std::max(seen.Elevation, elevation);
+    seen.HourAngleLow = std::min(seen.HourAngleLow, ah);
+    seen.HourAngleHigh = std::max(seen.HourAngleHigh, ah);
+    const double margin = ArcsecToRad(kHandLimitMarginArcsec);
     const TGeneral_Parameters general = SnapshotGeneralParameters();
     TGlobalStatus manual = Gstat_PaddleActive;
-    const bool low = general.Enable_ElvChk && copy.HauteurApp < general.ELEV_Min_rad &&
-                     copy.HauteurApp < before.Elevation - sky;
+    const bool low = general.Enable_ElvChk && elevation < general.ELEV_Min_rad && elevation < seen.Elevation - margin;
     // The hand's axes slow down from its speed after the limit's stop.
     if (low) NoteStoppedMoveSlowing();
     if (low && GlobalStatus.compare_exchange_strong(manual, Gstat_LowElevationSidTrack)) {
@@ -533,9 +552,8 @@ void TAxisThreadRunner::ManualMotionLimits() {
     if (!IsGermanMount() || !G.Enable_Safety_TubeW || !FSafetyFlipMountEnabled.load()) return;
     const double west = HoursToRad((G.Degt_West_Min + G.Min_AfterTubeWest) / 60.0);
     const double east = HoursToRad(G.Degt_Est_Min / 60.0);
-    const double ah = copy.AngleHorBeforePOM;
-    const bool hit = (ah > west && ah > before.HourAngle + sky && copy.GermanSideCurrent == WestSideOfPier) ||
-                     (ah < east && ah < before.HourAngle - sky / 2.0 && copy.GermanSideCurrent == EastSideOfPier);
+    const bool hit = (ah > west && ah > seen.HourAngleLow + margin && copy.GermanSideCurrent == WestSideOfPier) ||
+                     (ah < east && ah < seen.HourAngleHigh - margin && copy.GermanSideCurrent == EastSideOfPier);
     manual = Gstat_PaddleActive;
     if (hit) NoteStoppedMoveSlowing();
     if (hit && GlobalStatus.compare_exchange_strong(manual, Gstat_LimitReached))

@@ -33,6 +33,13 @@ bool TAxisThreadRunner::IsPulseGuiding() const {
 bool TAxisThreadRunner::PulseGuideAxis(int AxisNumber, std::int32_t Msec) {
     TAxisSingle* a = Axis(AxisNumber);
     if (!a) return false;
+    // A pulse guides a tracking mount: asked while the hand (or anything
+    // else) moves it, even on the other axis, it would never run, and is
+    // refused now rather than accepted and dropped.
+    if (const TGlobalStatus s = GlobalStatus.load(); !TrackingOrGuided(s)) {
+        RunnerLogWarning(RunnerFmt("PulseGuide refusé : la monture ne suit pas (état %d)", int(s)));
+        return false;
+    }
     if (IsAltAzMount()) {
         // The status read takes the alt-azimuth target again from the place
         // reached half a second later.

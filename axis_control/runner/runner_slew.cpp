@@ -171,6 +171,31 @@ TDateTime TAxisThreadRunner::CheckSlewDestination(double RA, double Dec) {
     return now;
 }
 
+void TAxisThreadRunner::KeepLimitActionAboveElevationLimit(double HourAngle, double Dec, double dRA, double dDec) {
+    bool check = false;
+    double limit = 0.0;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        check = GeneralParameters.Enable_ElvChk;
+        limit = GeneralParameters.ELEV_Min_rad;
+    }
+    if (!check) return;
+    const double lowest = LowestElevationOnTravel(FParamInit.GenParam.Latitude_Rad, HourAngle, Dec, -dRA, dDec,
+                                                  SlewSpeedDegSec(1) * kDegToRad, SlewSpeedDegSec(2) * kDegToRad);
+    if (lowest >= limit) return;
+    const platform::TToldText text = platform::toldFormat(
+        "zarvik::TAxisThreadRunner",
+        QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                          "Action de la limite annulée : son trajet passerait sous la hauteur limite (%1°<%2°), le "
+                          "télescope reste arrêté !"),
+        {RunnerFmt("%1.1f", lowest * kRadToDeg), RunnerFmt("%1.1f", limit * kRadToDeg)});
+    RunnerLogError("[TP] " + text.French);
+    FDoFlipMount = NoFlip;
+    // The limit's state ends as a stop of tracking's would.
+    StopSideralMvt();
+    throw ExceptionASTRO(text);
+}
+
 // An alt-azimuth mount: the horizontal travel, led by where the place will be
 // when the slower axis arrives.
 void TAxisThreadRunner::PlanAltazSlew(double RA, double Dec, TDateTime Now, bool ModelEnabled,
@@ -326,6 +351,8 @@ void TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& Target, 
     in.DestinationHourAngle = FDestination_AH;
     in.CurrentHourAngle = HourAngle(Now, lon, curRA);
     const TEquatorialTravel travel = EquatorialTravel(in);
+    if (const std::uint64_t limitMove = FLimitActionMove.load(); limitMove != 0 && limitMove == FCurrentMoveId.load())
+        KeepLimitActionAboveElevationLimit(in.CurrentHourAngle, curDec, travel.dRA, travel.dDec);
 
     double counts1 = NegateIf(FHemSud, travel.dRA / rpc1);
     const std::int32_t lead = a1->RAStepsMore(SlewSpeedDegSec(1), counts1);

@@ -1,7 +1,9 @@
 #include "axis_control/runner/slew_planning.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "axis_control/runner/order_rules.h"
 #include "foundations/astro/angle_units.h"
@@ -176,6 +178,37 @@ TRampOffset PrePositionRampOffset(double SpeedArcsec, double AccelerationArcsec,
     r.Offset = SpeedArcsec * r.RampTime - AccelerationArcsec * r.RampTime * r.RampTime / 2.0;
     if (!std::isfinite(r.Offset)) r.RampTime = r.Offset = 0.0;
     return r;
+}
+
+double LowestElevationOnTravel(double Latitude, double HourAngle, double Dec, double dHourAngle, double dDec,
+                               double Speed1, double Speed2) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double v : {Latitude, HourAngle, Dec, dHourAngle, dDec, Speed1, Speed2})
+        if (!std::isfinite(v)) return nan;
+    // The place of axis angles (H, δ) with δ past ±90° is (H + 12 h, ±180° − δ):
+    // the same elevation, so the angles are taken as they are.
+    const auto elevation = [&](double h, double d) {
+        const double s = std::sin(Latitude) * std::sin(d) + std::cos(Latitude) * std::cos(d) * std::cos(h);
+        return std::asin(std::clamp(s, -1.0, 1.0));
+    };
+    const double t1 = Speed1 > 0.0 ? std::fabs(dHourAngle) / Speed1 : 0.0;
+    const double t2 = Speed2 > 0.0 ? std::fabs(dDec) / Speed2 : 0.0;
+    const double total = std::max(t1, t2);
+    // A step of at most a tenth of a degree on either axis.
+    const double longest = std::max(std::fabs(dHourAngle), std::fabs(dDec));
+    const int steps = std::clamp(static_cast<int>(std::ceil(longest / (0.1 * kDegToRad))), 1, 100000);
+    double lowest = elevation(HourAngle, Dec);
+    for (int k = 1; k <= steps; ++k) {
+        const double f = double(k) / steps;
+        double p1 = f, p2 = f;
+        if (total > 0.0) {
+            const double t = f * total;
+            p1 = t1 > 0.0 ? std::min(1.0, t / t1) : 1.0;
+            p2 = t2 > 0.0 ? std::min(1.0, t / t2) : 1.0;
+        }
+        lowest = std::min(lowest, elevation(HourAngle + p1 * dHourAngle, Dec + p2 * dDec));
+    }
+    return lowest;
 }
 
 std::optional<std::string> ManualMotionRefusal(TGlobalStatus Status, double SpeedArcsec, double MaxSpeedArcsec) {

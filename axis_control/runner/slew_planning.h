@@ -136,6 +136,15 @@ struct TRampOffset {
 // acceleration 0, or not a finite number) starts on the first sample.
 TRampOffset PrePositionRampOffset(double SpeedArcsec, double AccelerationArcsec, double RampDistanceArcsec);
 
+// The lowest elevation an equatorial travel takes the tube to: from hour
+// angle HourAngle and declination Dec by dHourAngle and dDec (a declination
+// travel over the pole counts on past ±90°, as the axis turns), both axes
+// setting out together, each at its own speed (radians per second) until it
+// arrives. The sky's own turn during the travel is left out. Not a number
+// when an input is not one.
+double LowestElevationOnTravel(double Latitude, double HourAngle, double Dec, double dHourAngle, double dDec,
+                               double Speed1, double Speed2);
+
 // Why a hand-pad press is refused, or nothing: the mount must be tracking,
 // stopped or already moved by hand, and the offset finite and within the
 // axis's maximum speed.

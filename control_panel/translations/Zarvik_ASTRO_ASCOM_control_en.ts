@@ -432,6 +432,10 @@
         <translation>The requested slew position is below the elevation limit (%1°&lt;%2°)!</translation>
     </message>
     <message>
+        <source>Action de la limite annulée : son trajet passerait sous la hauteur limite (%1°&lt;%2°), le télescope reste arrêté !</source>
+        <translation>Limit action cancelled: its path would go below the elevation limit (%1°&lt;%2°), the telescope stays stopped!</translation>
+    </message>
+    <message>
         <source>Erreur : ne peut obtenir les données des accéléromètres, vérifiez la connection !</source>
         <translation>Error: cannot get the accelerometer data, check the connection!</translation>
     </message>

@@ -115,6 +115,27 @@ TEST_F(TelescopeOverAlpaca, APulseTheCommandThreadRefusesIsAnErrorForTheClient) 
     EXPECT_FALSE(Get(1, "ispulseguiding")["Value"].get<bool>());
 }
 
+// A pulse asked while the hand (a client's MoveAxis) turns the other axis
+// would not run: the mount does not track then. It is an error for the
+// client, never a success dropped afterwards; once the motion has ended the
+// same pulse is taken.
+TEST_F(TelescopeOverAlpaca, APulseDuringAMoveAxisOfTheOtherAxisIsAnError) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    ASSERT_EQ(Put(1, "guideraterightascension", "GuideRateRightAscension=0.004")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return Put(1, "pulseguide", "Direction=2&Duration=100")["ErrorNumber"] == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Get(1, "ispulseguiding")["Value"] == false; }));
+    ASSERT_EQ(Put(1, "moveaxis", "Axis=1&Rate=0.5")["ErrorNumber"], 0);
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+    const json refused = Put(2, "pulseguide", "Direction=2&Duration=300");
+    EXPECT_EQ(refused["ErrorNumber"], 0x40B) << refused.dump();
+    EXPECT_FALSE(Get(2, "ispulseguiding")["Value"].get<bool>());
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Tracking);
+    ASSERT_EQ(Put(1, "moveaxis", "Axis=1&Rate=0")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }, std::chrono::seconds(5)));
+    EXPECT_EQ(Put(2, "pulseguide", "Direction=2&Duration=300")["ErrorNumber"], 0);
+}
+
 // Guiding is tracking with a correction: Tracking reads True while pulses
 // run, an axis takes a bounded number of pulses (one more is an error), and
 // Tracking=False stops tracking and ends the pulses at once.
@@ -282,9 +303,9 @@ TEST_F(TelescopeOverAlpaca, AnAbortAtAnyMomentOfASlewEndsItsSlewingOnceTheAxesAr
                 return true;
             },
             std::chrono::seconds(10)));
-        // At rest or at a tracking rate: the sidereal rate plus the bound the
-        // command thread holds its rates to (a slew runs at 72000"/s here).
-        const double tracking = 15.0411 + TAxisThreadRunner::kMaxTrackingRateArcsecPerSec;
+        // Within 15"/s of rest or of the sidereal rate tracking commands (a
+        // slew runs at 72000"/s here): a frame started now is not trailed.
+        const double tracking = 15.0411 + 15.0 + 0.5;
         EXPECT_LE(speed1, tracking);
         EXPECT_LE(speed2, tracking);
         EXPECT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }, std::chrono::seconds(5)));
@@ -292,6 +313,29 @@ TEST_F(TelescopeOverAlpaca, AnAbortAtAnyMomentOfASlewEndsItsSlewingOnceTheAxesAr
     ASSERT_EQ(Put(1, "park", "")["ErrorNumber"], 0);
     EXPECT_EQ(Get(1, "atpark")["Value"], true);
     EXPECT_EQ(Get(1, "slewing")["Value"], false);
+}
+
+// A sync ties the mount's reference to where it points now: refused while
+// the mount moves (a slew, or its slowing down after an abort, when the axes
+// already read tracking), taken once Slewing reads False.
+TEST_F(TelescopeOverAlpaca, ASyncWhileTheMountMovesIsRefusedAndTakenOnceItHasStopped) {
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    const double ra = std::fmod(lst + 3.0 + 24.0, 24.0);
+    const std::string sync = "RightAscension=" + std::to_string(ra) + "&Declination=20";
+    ASSERT_EQ(Put(1, "slewtocoordinatesasync", "RightAscension=" + std::to_string(ra) + "&Declination=30")
+                  ["ErrorNumber"],
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const json during = Put(2, "synctocoordinates", sync);
+    EXPECT_EQ(during["ErrorNumber"], 0x40B) << during.dump();
+    ASSERT_EQ(Put(2, "abortslew", "")["ErrorNumber"], 0);
+    ASSERT_TRUE(Get(1, "slewing")["Value"].get<bool>());
+    const json slowing = Put(2, "synctocoordinates", sync);
+    EXPECT_EQ(slowing["ErrorNumber"], 0x40B) << slowing.dump();
+    EXPECT_TRUE(WaitFor([&] { return Get(1, "slewing")["Value"] == false; }, std::chrono::seconds(10)));
+    const json after = Put(2, "synctocoordinates", sync);
+    EXPECT_EQ(after["ErrorNumber"], 0) << after.dump();
+    EXPECT_NEAR(Get(1, "declination")["Value"].get<double>(), 20.0, 0.01);
 }
 
 TEST_F(TelescopeOverAlpaca, AnAbortGetsThroughWithin1sWhile64SlowOrIdleConnectionsAreOpen) {

@@ -1,8 +1,9 @@
 // The order storm: seeded random sequences of what the window's user and the
 // astronomy clients do (slews, aborts at any instant, offsets, rates absurd
 // ones included, parks, unparks, syncs, tracking on and off, hand pad, guide
-// pulses, limit changes, the elevation and pier limits met by the hand pad,
-// absolute calibrations and find-homes on the rings' reference marks and
+// pulses, limit changes, the elevation and pier limits met by the hand pad
+// at speeds from the slowest to the fastest, a pulse during manual motion, a
+// sync as a stopped slew settles, absolute calibrations and find-homes on the rings' reference marks and
 // their stops, a drive that falls silent or loses power, disconnect and
 // reconnect) played against the real command thread on two simulated
 // drives whose clock runs 50 times faster than the wall clock, on German, fork
@@ -15,8 +16,10 @@
 //     mount's drives at rest, a tracking one's at a tracking rate: the
 //     sidereal rate plus the bound the command thread holds its rates to);
 //   - what the clients see holds whenever it is looked at: Slewing reads
-//     False only with both drives at rest or at a tracking rate, AtPark only
-//     parked and a park reached leaves the mount parked;
+//     False only with both drives at rest or at a tracking rate, and each
+//     within 15"/s of where a stop, an abort, a release or a limit leaves it
+//     (rest or a rate near the sidereal one), AtPark only parked and a park
+//     reached leaves the mount parked;
 //   - every slew and park move a step began raised one end event (its end,
 //     or the slew-refused event), and a slew reached ends on its place;
 //   - no command word from a non-finite or absurd value reached a drive;
@@ -170,6 +173,7 @@ protected:
         failures_ = 0;
         limitOn_ = false;
         calibrated_ = false;
+        fastestUserRate_ = 0.0;
         stepMoves_.clear();
         homingMoves_.clear();
         pace_->Set(kDriveSpeedUp);
@@ -336,6 +340,9 @@ protected:
                 handPadIntoPierLimit();
             checkAfterStep();
             if (!steps_.empty()) steps_.back() += std::string(" -> ") + status();
+        } else if (playOverlapStep(extra)) {
+            checkAfterStep();
+            if (!steps_.empty()) steps_.back() += std::string(" -> ") + status();
         }
         draw_ = &rng_;
         int total = 0;
@@ -427,6 +434,8 @@ protected:
             dec = uniform(-300.0, 300.0);
         }
         step("user rate " + numberText(ra) + ", " + numberText(dec) + " arcsec/s");
+        for (double r : {ra, dec})
+            if (std::isfinite(r)) fastestUserRate_ = std::max(fastestUserRate_, std::fabs(r));
         runner->SetSpeedType(nullptr, Custom_speed, ra, dec);
         pause(std::chrono::milliseconds(uniformInt(100, 400)));
     }
@@ -978,6 +987,172 @@ protected:
         waitMoveEnd(second);
     }
 
+    // ---- Manual motion at any speed, a pulse under the hand, a sync as a stop settles ----
+
+    // One of these steps for the extra draw's values 2 to 4; false for the others.
+    bool playOverlapStep(int Extra) {
+        switch (Extra) {
+            case 2: handPadAtAnySpeedIntoALimit(); return true;
+            case 3: pulseDuringHandPad(); return true;
+            case 4: syncAsAStopSettles(); return true;
+            default: return false;
+        }
+    }
+
+    // The hand pad from a stopped mount at a speed drawn from a fifth of an
+    // arc second per second to 1.5°/s, towards a limit met within about a
+    // second: the elevation limit (declination or elevation axis), or on a
+    // German mount the pier limit (hour-angle axis, the limit at the next
+    // whole minute of time). Whatever the speed, the motion stops at the
+    // limit, less what the drive covers in half a second of the wall clock
+    // and its slowing down.
+    void handPadAtAnySpeedIntoALimit() {
+        const bool pier = mount_ == Equatorial_GermanMount && uniformInt(0, 1);
+        const double magnitude = std::exp(uniform(std::log(pier ? 10.0 : 0.2), std::log(5400.0)));
+        const double wallRate = magnitude * kDriveSpeedUp;  // arcsec of the sky per wall second
+        const double sign = uniformInt(0, 1) ? 1.0 : -1.0;
+        const double speed = sign * magnitude;
+        // The sky's turn (tracking at the drives' pace) would swamp a slow hand.
+        if (runner->GlobalStatus.load() == Gstat_Tracking) {
+            runner->StopSideralMvt();
+            serveUntil([&] { return runner->GlobalStatus.load() != Gstat_Tracking; }, std::chrono::seconds(5));
+        }
+        // A reading taken from now on (a sync just before moves the place read).
+        Tinfos_Astro_Positionner astro;
+        const TDateTime from = NowUTC();
+        serveUntil(
+            [&] {
+                runner->RetrieveInfos_ASTRO(astro);
+                return astro.DateUTC > from;
+            },
+            std::chrono::seconds(2));
+        const double slowing = std::pow(magnitude / 3600.0, 2) / (2.0 * kAccDegSec2) * 3600.0;  // arcsec
+        const double tolerance = wallRate * 0.5 + slowing + 2.0;
+        const auto restore = [&] {
+            std::lock_guard g(ProcessRecordsLock());
+            TGermanInfoSetup& G = GeneralParameters.GermanSetup;
+            G.Enable_Safety_TubeW = false;
+            G.Degt_West_Min = G.Degt_Est_Min = 0;
+        };
+        double limit = 0.0;  // arcsec: the elevation, or the hour angle
+        bool west = false;
+        if (pier) {
+            const double ahMin = RadToHours(astro.AngleHorBeforePOM) * 60.0;
+            if (std::fabs(ahMin) > 600.0) return;  // far round, the hour angle would wrap
+            west = astro.GermanSideCurrent == WestSideOfPier;
+            const int limitMin = static_cast<int>(west ? std::ceil(ahMin + 0.05) : std::floor(ahMin - 0.05));
+            limit = RadToArcsec(HoursToRad(limitMin / 60.0));
+            step("hand pad axis 1 at " + numberText(speed) + " arcsec/s, " + (west ? "west" : "east") +
+                 " pier limit at " + numberText(limitMin / 60.0) + " h (mount at " + numberText(ahMin / 60.0) + " h)");
+            std::lock_guard g(ProcessRecordsLock());
+            TGermanInfoSetup& G = GeneralParameters.GermanSetup;
+            G.Enable_Safety_TubeW = true;
+            G.Min_AfterTubeWest = 0;
+            (west ? G.Degt_West_Min : G.Degt_Est_Min) = limitMin;
+            G.Action_OnPillarHit = DoSimpleStopSidereal_onHitPillar;
+        } else {
+            const double below = std::clamp(wallRate * uniform(0.2, 1.2), 2.0, 6.0 * 3600.0);
+            limit = RadToArcsec(astro.HauteurApp) - below;
+            step("hand pad axis 2 at " + numberText(speed) + " arcsec/s, elevation limit " + numberText(below) +
+                 "\" below the mount (at " + numberText(astro.HauteurApp / kDegToRad) + "°)");
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.Enable_ElvChk = true;
+            GeneralParameters.ELEV_Min_rad = ArcsecToRad(limit);
+            limitOn_ = true;
+        }
+        try {
+            pressHandPad(pier ? 1 : 2, true, speed);
+        } catch (const ExceptionASTRO&) {
+            restore();
+            return;  // refused in this state: nothing was sent
+        }
+        // How far past the limit the tube went (positive: beyond it).
+        double deepest = -1e9;
+        serveUntil(
+            [&] {
+                Tinfos_Astro_Positionner a;
+                runner->RetrieveInfos_ASTRO(a);
+                const double past = pier ? (west ? 1.0 : -1.0) * (RadToArcsec(a.AngleHorBeforePOM) - limit)
+                                         : limit - RadToArcsec(a.HauteurApp);
+                deepest = std::max(deepest, past);
+                return false;
+            },
+            std::chrono::milliseconds(2000));
+        stopAndWatch([&] { pressHandPad(pier ? 1 : 2, false, 0.0); }, "hand pad release");
+        restore();
+        if (deepest > tolerance)
+            fail(pier ? "manual motion at any speed stops at the pier limit"
+                      : "manual motion at any speed stops at the elevation limit",
+                 numberText(deepest) + "\" past the limit (" + numberText(tolerance) + "\" allowed)");
+    }
+
+    // A guide pulse on one axis while the hand moves the other: refused
+    // (the mount does not track then), never accepted and dropped.
+    void pulseDuringHandPad() {
+        const int axis = uniformInt(1, 2);
+        const double speed = uniform(-1800.0, 1800.0);
+        const int ms = uniformInt(50, 500);
+        step("hand pad axis " + std::to_string(axis) + " at " + numberText(speed) + " arcsec/s, a " +
+             std::to_string(ms) + " ms pulse on the other axis");
+        try {
+            pressHandPad(axis, true, speed);
+        } catch (const ExceptionASTRO&) {
+            return;  // refused in this state: nothing was sent
+        }
+        pause(std::chrono::milliseconds(uniformInt(0, 100)));
+        const bool byHand = runner->GlobalStatus.load() == Gstat_PaddleActive;
+        const bool accepted = axis == 1 ? runner->DO_PulseGuideAxe2(ms) : runner->DO_PulseGuideAxe1(ms);
+        if (byHand && accepted) fail("a pulse during manual motion is refused", "the pulse was accepted");
+        stopAndWatch([&] { pressHandPad(axis, false, 0.0); }, "hand pad release");
+        if (!serveUntil([&] { return !runner->IsPulseGuiding(); }, std::chrono::seconds(10)))
+            fail("guide pulses end", "still guiding 10 s after the release");
+    }
+
+    // A slew stopped under way, and a client's sync as soon as Slewing reads
+    // False (refused before): the drives must be within 15"/s of where the
+    // stop leaves them then, or the sync ties the place to a moving mount.
+    void syncAsAStopSettles() {
+        double ra, dec;
+        skyPlace(ra, dec);
+        const int ms = uniformInt(0, 400);
+        step("slew " + placeText(ra, dec) + ", abort " + std::to_string(ms) + " ms into the move, sync once settled");
+        const std::uint64_t id = track(runner->MoveTo(ra, dec));
+        serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }, std::chrono::seconds(5));
+        pause(std::chrono::milliseconds(ms));
+        runner->DoStopSlewing();
+        if (!serveUntil(
+                [&] {
+                    lookAsAClient();
+                    return !clientsSeeSlewing();
+                },
+                kMoveBound))
+            fail("a stopped slew ends", "Slewing still True; " + velocities());
+        if (!settledAfterAStop())
+            fail("a sync as Slewing reads False finds the mount settled", velocities() + "; status " + status());
+        sync();
+        waitMoveEnd(id);
+    }
+
+    // Each drive within 15"/s (and the rounding of a reading) of where its
+    // profile is going, when that is rest or a rate near the sidereal one (a
+    // stop, an abort, a release, a limit, a homing's end), or within 15"/s of
+    // a rate near the sidereal one (a stop of tracking slows down from
+    // there); a tracking rate far from those is the state check's.
+    bool settledAfterAStop() {
+        // A stop of tracking slows down from a user's rate too (not a move).
+        const double bound = 15.0 + 0.5, nearSidereal = 15.0411 + fastestUserRate_ + bound;
+        for (sim::SimulatedDrive* d : {&sim1, &sim2}) {
+            double cycle = 0.0;
+            d->withCore([&](sim::SimDriveCore& c) { cycle = c.cycleSeconds(); });
+            const sim::SimAxisState a = d->axisState(0);
+            const double target = a.active.velocity / 65536.0 / cycle * kAsecPerCount;  // signed arcsec/s
+            const double v = a.velocity * kAsecPerCount;
+            if (std::fabs(v) <= nearSidereal || a.active.profileMode != 1) continue;
+            if (std::fabs(target) <= nearSidereal && std::fabs(v - target) > bound) return false;
+        }
+        return true;
+    }
+
     // ---- Checks ----
 
     // The hand pad's button of that axis pressed at a speed, or released.
@@ -1027,7 +1202,7 @@ protected:
         if (clientsSeeSlewing()) return;
         const double v1 = AsecOf(sim1.axisState(0).velocity), v2 = AsecOf(sim2.axisState(0).velocity);
         // The drives read after the state: a move may have begun since.
-        if ((v1 > kTrackingBoundAsec || v2 > kTrackingBoundAsec) && !clientsSeeSlewing()) {
+        if ((v1 > kTrackingBoundAsec || v2 > kTrackingBoundAsec || !settledAfterAStop()) && !clientsSeeSlewing()) {
             clientBreach_ = true;
             fail("Slewing reads False only with both axes at rest or tracking",
                  "Slewing False, status " + status() + ", " + velocities());
@@ -1377,6 +1552,7 @@ protected:
     std::vector<std::string> steps_;
     int failures_ = 0;
     bool limitOn_ = false;
+    double fastestUserRate_ = 0.0;  // the largest user rate of the sequence, arcsec/s
     std::map<std::string, int> threadsBefore_;
     // The slews and parks the step began, the events before it, and whether
     // a client's look already failed in it.

@@ -135,7 +135,7 @@ TEST_F(ManualMotion, AReleaseNeverUndoesABrakeThatLandedMeanwhile) {
 
 // Released, the hand's axis still slows down from its speed: the mount stays
 // moved by hand (what the clients read as slewing) until the drive's profile
-// is back within a tracking rate, and a press meanwhile is taken as a press.
+// is back within 15"/s of rest, and a press meanwhile is taken as a press.
 // Then the mount is given back in the state it had before the first press.
 TEST_F(ManualMotion, AReleasedMountStaysMovedByHandUntilItsAxisHasSlowed) {
     connect(0.8);
@@ -154,7 +154,10 @@ TEST_F(ManualMotion, AReleasedMountStaysMovedByHandUntilItsAxisHasSlowed) {
     EXPECT_NEAR(lastSpeed(d2), countsOf(-1800.0), 1e-6);
     EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Racketing);
     runner->MoveAxis2_Speed(false, 0.0);
-    profileAt(d2, 500.0);  // within the tracking bound
+    profileAt(d2, 500.0);  // a tracking rate's speed, but 500"/s from the rest it slows down to
+    serveUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+    profileAt(d2, 14.0);  // within 15"/s of rest
     EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }))
         << runner->GlobalStatus.load();
     EXPECT_EQ(runner->Axis(2)->AxisStatus(), before);

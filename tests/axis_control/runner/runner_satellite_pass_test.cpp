@@ -332,6 +332,48 @@ TEST_F(SatellitePassOnSimulatedDrives, AbortDuringTheWaitReturnsToTracking) {
     EXPECT_EQ(count("OnCompleteSatSlew"), 0u);
 }
 
+// Cancelled during the pre-positioning slew: the mount goes back to
+// tracking, but the clients read it as moving until both axes have slowed
+// to within 15"/s of the rates tracking commands (some 20"/s at most here).
+TEST_F(SatellitePassOnSimulatedDrives, ACancelledPrePositioningReadsAsMovingUntilTheAxesHaveSlowed) {
+    connectAltaz();
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    zarvik::testing::TSyntheticPass p;
+    p.Azimuth0 = astro.AzimuthApp + 40.0 * kDegToRad;
+    p.Elevation0 = astro.HauteurApp + 5.0 * kDegToRad;
+    p.Heading = 0.4;
+    p.RateRadPerSec = 0.5 * kDegToRad;
+    p.Start = NowUTC() + 120.0 / 86400.0;
+    p.Samples = 13;
+    p.Latitude = param.GenParam.Latitude_Rad;
+    p.WestLongitude = param.GenParam.Longitude_Rad;
+    runner->SetTrackingSatelliteData("CANCEL SAT", zarvik::testing::MakeSyntheticPass(p), false, UnknowSideOfPier);
+    runner->PrepareForSatelliteTrack();
+    const double asecPerCount1 = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
+    const double asecPerCount2 = 1296000.0 / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour;
+    const auto fastest = [&] {
+        return std::max(std::fabs(sim1.axisState(0).velocity) * asecPerCount1,
+                        std::fabs(sim2.axisState(0).velocity) * asecPerCount2);
+    };
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewToSatellite && fastest() > 3600.0; }));
+    runner->AbortPrepareForSatelliteTrack();
+    const double bound = 15.0 + 20.0;
+    std::string breach;
+    ASSERT_TRUE(serveUntil(
+        [&] {
+            const bool moving = runner->MountMovingForClients();
+            const double v = fastest();  // read after: it only falls
+            if (!moving && v > bound && breach.empty())
+                breach = "read at rest at " + std::to_string(v) + " arcsec/s, status " +
+                         std::to_string(runner->GlobalStatus.load());
+            return runner->GlobalStatus.load() == Gstat_Tracking && !moving;
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(breach, "");
+    EXPECT_LE(fastest(), bound);
+}
+
 // Cancelled during the pass: the loop ends it at its next tick, the command
 // thread resumes tracking, and both logs hold what was done. A guiding camera
 // is on and trusted meanwhile: its offsets are the errors the loop corrects.

@@ -363,13 +363,13 @@ TEST_F(TrackingOnSimulatedDrives, ManualMotionIntoALimitIsStoppedWithTheLimitsAc
             param.GenParam = GeneralParameters;
         }
         // Stopped there, the axes slow down from 2°/s: until they are within
-        // a tracking rate, the clients read the mount as slewing.
+        // 15"/s of rest or tracking, the clients read the mount as slewing.
         const double asecPerCount = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
         std::string breach;
         const auto lookAsAClient = [&] {
             if (runner->MountMovingForClients()) return;
             const double v = std::max(std::fabs(sim1.axisState(0).velocity), std::fabs(sim2.axisState(0).velocity));
-            if (v * asecPerCount > 15.05 + TAxisThreadRunner::kMaxTrackingRateArcsecPerSec && breach.empty())
+            if (v * asecPerCount > 15.05 + 15.0 && breach.empty())
                 breach = "Slewing False at " + std::to_string(v * asecPerCount) + " arcsec/s, status " +
                          std::to_string(runner->GlobalStatus.load());
         };
@@ -421,7 +421,7 @@ TEST_F(TrackingOnSimulatedDrives, ManualMotionReadsAsSlewingUntilTheReleasedAxis
     ASSERT_NO_FATAL_FAILURE(connectTracking());
     const double asecPerCount = 1296000.0 / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour;
     const auto decSpeed = [&] { return std::fabs(sim2.axisState(0).velocity) * asecPerCount; };
-    const double trackingBound = 15.05 + TAxisThreadRunner::kMaxTrackingRateArcsecPerSec;
+    const double trackingBound = 15.05 + 15.0;
     runner->MoveAxis2_Speed(true, 3600.0);
     ASSERT_TRUE(serveUntil([&] { return decSpeed() > 3000.0; }));
     runner->MoveAxis2_Speed(false, 0.0);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include <erfa.h>
+
 #include "foundations/astro/angle_units.h"
 
 namespace zarvik::test {
@@ -218,6 +220,30 @@ TEST(SlewPlanning, PrePositionRampOffsetIsSignedAndZeroForAnAxisAtRest) {
         EXPECT_EQ(r.RampTime, 0.0);
         EXPECT_EQ(r.Offset, 0.0);
     }
+}
+
+// The lowest elevation of a travel, against the hour-angle-to-horizon
+// conversion of the reference library at the places where it falls.
+TEST(SlewPlanning, LowestElevationOnTravelFollowsBothAxesAtTheirSpeeds) {
+    const double phi = 0.8;
+    const auto reference = [&](double h, double d) {
+        double az = 0.0, el = 0.0;
+        eraHd2ae(h, d, phi, &az, &el);
+        return el;
+    };
+    const double deg = kDegToRad;
+    // The hour angle alone, under the pole: lowest there.
+    EXPECT_NEAR(LowestElevationOnTravel(phi, 0.0, 60 * deg, kPi, 0.0, 1.0, 1.0), reference(kPi, 60 * deg), 1e-9);
+    // Over the pole: the declination axis past +90° is the place 12 h round.
+    EXPECT_NEAR(LowestElevationOnTravel(phi, 0.0, 60 * deg, 0.0, 60 * deg, 1.0, 1.0), reference(kPi, 60 * deg), 1e-9);
+    EXPECT_NEAR(LowestElevationOnTravel(phi, 0.0, 170 * deg, 0.0, 0.0, 1.0, 1.0), reference(kPi, 10 * deg), 1e-9);
+    // From the equator on the meridian to the pole and 6 h round: a fast
+    // hour-angle axis takes the tube low, a fast declination axis does not.
+    const double lowFast1 = LowestElevationOnTravel(phi, 0.0, 0.0, kPi / 2, kPi / 2, 10.0, 1.0);
+    EXPECT_NEAR(lowFast1, reference(kPi / 2, 9 * deg), 0.2 * deg);
+    const double lowFast2 = LowestElevationOnTravel(phi, 0.0, 0.0, kPi / 2, kPi / 2, 1.0, 10.0);
+    EXPECT_NEAR(lowFast2, reference(0.0, 0.0), 1e-9);
+    EXPECT_TRUE(std::isnan(LowestElevationOnTravel(phi, kNaN, 0.0, 0.0, 0.0, 1.0, 1.0)));
 }
 
 TEST(SlewPlanning, ManualMotionOnlyWhileTrackingStoppedOrMovingByHand) {

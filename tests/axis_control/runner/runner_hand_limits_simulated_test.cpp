@@ -1,0 +1,306 @@
+// Manual motion against the elevation and pier limits, on two simulated
+// drives on loopback: at any hand speed the mount stops at the limit with the
+// limit's action, a press further into the limit goes no further, and the
+// hand may bring the mount back from beyond it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "axis_control/runner/order_rules.h"
+#include "axis_control/runner/slew_planning.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "simulated_drives_fixture.h"
+
+namespace zarvik::test {
+namespace {
+
+class HandLimitsOnSimulatedDrives : public SimulatedDrivesHarness {
+protected:
+    explicit HandLimitsOnSimulatedDrives(double Pace = 1.0)
+        : SimulatedDrivesHarness(DriveAtPace(Pace), DriveAtPace(Pace)) {}
+    void connectTracking() {
+        events.clear();
+        allStarted.ResetEvent();
+        makeRunner();
+        runner->TimerPeriodOverrideMs = 50;
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    }
+    Tinfos_Astro_Positionner astro() {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        return a;
+    }
+    void pause(int Ms) {
+        serveUntil([] { return false; }, std::chrono::milliseconds(Ms));
+    }
+    bool axesAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
+};
+
+// A fork mount lowered by its declination into the elevation limit, a German
+// mount turned west by its hour angle into the pier limit, each at hand speeds
+// from a few arcseconds per second (less per tick than the sky turns) to
+// 2°/s: the limit stops the motion with its action close to the limit (the
+// fast one within its slowing distance). Pressed again further into the limit
+// the mount goes no further than a tick's travel; pressed back it goes back.
+TEST_F(HandLimitsOnSimulatedDrives, ManualMotionAtAnySpeedStopsAtTheLimit) {
+    const struct {
+        const char* what;
+        TMountType mount;
+        bool elevation;
+        double speed;   // arcseconds per second, towards the limit
+        double beyond;  // how far past the limit the stop may leave the tube, arcseconds
+    } cases[] = {
+        // The fast case of each mount first: the sign towards the limit found
+        // there holds for the slow ones.
+        {"fork mount down at 2°/s", Equatorial_ForkMount, true, 7200.0, 3.5 * 3600.0},
+        {"fork mount down at 5\"/s", Equatorial_ForkMount, true, 5.0, 5.0},
+        {"fork mount down at 25\"/s", Equatorial_ForkMount, true, 25.0, 8.0},
+        {"German mount west at 2°/s", Equatorial_GermanMount, false, 7200.0, 3.5 * 3600.0},
+        {"German mount west at 2\"/s", Equatorial_GermanMount, false, 2.0, 8.0},
+    };
+    double towardsSign[2] = {0.0, 0.0};  // fork, German
+    const double westLimit = HoursToRad(40.0 / 60.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool fast = c.speed > 1000.0;
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MounType = c.mount;
+            GeneralParameters.Latitude_Rad = 0.8;
+            GeneralParameters.Enable_ElvChk = false;
+            GeneralParameters.ELEV_Min_rad = 5.0 * kDegToRad;
+            GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
+            GeneralParameters.GermanSetup.Degt_West_Min = 30;
+            GeneralParameters.GermanSetup.Min_AfterTubeWest = 10;
+            GeneralParameters.GermanSetup.Degt_Est_Min = -30;
+            GeneralParameters.GermanSetup.Action_OnPillarHit = DoSimpleStopSidereal_onHitPillar;
+            param.GenParam = GeneralParameters;
+        }
+        markPoweredAndPhased();
+        // Tube west, twenty degrees below the equator (some 24° high on the
+        // meridian); the German mount a little east of its pier limit.
+        TAxisInfosData a1, a2;
+        a1.CodeurCount = static_cast<std::int32_t>(sim1.axisState(0).position);
+        a2.CodeurCount = static_cast<std::int32_t>(sim2.axisState(0).position);
+        Tinfos_Astro_Positionner stored;
+        stored.DateUTC = NowUTC();
+        const double startHourAngle = c.elevation ? 0.0 : westLimit - ArcsecToRad(fast ? 4.0 * 3600.0 : 150.0);
+        stored.Alpha_AppNFlip =
+            LocalSiderealTime(stored.DateUTC, TWestLongitude{param.GenParam.Longitude_Rad}) - startHourAngle;
+        NormalizeAngle2Pi(stored.Alpha_AppNFlip);
+        stored.Delta_AppNFlip = -20.0 * kDegToRad;
+        stored.GermanSideCurrent = WestSideOfPier;
+        SaveLastKnownInfos(a1, a2, stored);
+        ASSERT_NO_FATAL_FAILURE(connectTracking());
+        // Grows towards the limit, in arcseconds.
+        const auto measure = [&] {
+            const Tinfos_Astro_Positionner a = astro();
+            return RadToArcsec(c.elevation ? -a.HauteurApp : a.AngleHorBeforePOM);
+        };
+        const auto press = [&](double asec) {
+            if (c.elevation)
+                runner->MoveAxis2_Speed(true, asec);
+            else
+                runner->MoveAxis1_Speed(true, asec);
+        };
+        const auto release = [&] {
+            runner->MoveAxis1_Speed(false, 0.0);
+            runner->MoveAxis2_Speed(false, 0.0);
+        };
+        // Which sign goes towards the limit, found by looking at 2°/s.
+        const double sky = c.elevation ? 0.0 : kSiderealRateArcsecPerSec;
+        double& sign = towardsSign[c.elevation ? 0 : 1];
+        if (fast) {
+            const double from = measure();
+            press(c.speed);
+            pause(1000);
+            sign = measure() > from ? 1.0 : -1.0;
+        }
+        ASSERT_NE(sign, 0.0);
+        const double towards = sign * c.speed;
+        press(towards);
+        pause(200);
+        // The limit is armed ahead of the tube.
+        // Read before the settings' lock: the status read takes that lock
+        // under its own.
+        double limit = measure() + (fast ? 3600.0 : 20.0);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            if (c.elevation) {
+                GeneralParameters.ELEV_Min_rad = ArcsecToRad(-limit);
+                GeneralParameters.Enable_ElvChk = true;
+            } else {
+                limit = RadToArcsec(westLimit);
+                GeneralParameters.GermanSetup.Enable_Safety_TubeW = true;
+            }
+            param.GenParam = GeneralParameters;
+        }
+        const TGlobalStatus after = c.elevation ? Gstat_LowElevationSidTrack : Gstat_Stopped;
+        const double gap = limit - measure();
+        ASSERT_GT(gap, 0.0) << "started past the limit";
+        const double rate = std::fabs(c.speed) + sky;
+        const auto bound = std::chrono::milliseconds(static_cast<int>(1000.0 * (gap / rate + 10.0)));
+        EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == after; }, bound))
+            << "status " << static_cast<int>(runner->GlobalStatus.load()) << ", " << measure() - limit
+            << "\" past the limit";
+        EXPECT_TRUE(serveUntil([&] { return axesAtRest(); }));
+        pause(300);
+        const double stoppedAt = measure();
+        EXPECT_LT(stoppedAt - limit, c.beyond);
+        EXPECT_EQ(runner->GlobalStatus.load(), after);
+        release();
+        EXPECT_EQ(runner->GlobalStatus.load(), after);
+
+        // The hand moves a mount stopped by the user (the elevation limit's
+        // own state takes no hand motion).
+        const auto stopTracking = [&] {
+            if (runner->GlobalStatus.load() == Gstat_Stopped) return;
+            runner->StopSideralMvt();
+            EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+        };
+        stopTracking();
+
+        // Further into the limit, at 2°/s: refused, or stopped at the first
+        // look after the press.
+        bool refused = false;
+        try {
+            press(std::copysign(7200.0, towards));
+        } catch (const std::exception&) {
+            refused = true;
+        }
+        if (!refused) {
+            EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == after; }, std::chrono::seconds(2)))
+                << "status " << static_cast<int>(runner->GlobalStatus.load());
+            EXPECT_TRUE(serveUntil([&] { return axesAtRest(); }));
+            release();
+        }
+        pause(300);
+        EXPECT_LT(measure() - stoppedAt, 0.05 * 3600.0) << "went on into the limit";
+        EXPECT_EQ(runner->GlobalStatus.load(), after);
+        stopTracking();
+
+        // Back towards the allowed side the hand goes on, even slowly.
+        const double back = measure();
+        ASSERT_NO_THROW(press(std::copysign(30.0, -towards)));
+        pause(1500);
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive) << static_cast<int>(runner->GlobalStatus.load());
+        EXPECT_LT(measure(), back - 10.0);
+        release();
+        EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+        EXPECT_EQ(runner->ErrorMessage(), "");
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
+// A slew stopped at full speed (5°/s, slowing down at 1°/s²): the mount goes
+// back to tracking, but reads as moving for clients until each drive runs
+// within 15"/s of rest or of the sidereal rate it was given back, then it
+// tracks.
+TEST_F(HandLimitsOnSimulatedDrives, AnAbortedSlewReadsAsMovingUntilEachAxisIsWithin15ArcsecPerSecond) {
+    resumeEastOfTheMeridian();
+    ASSERT_NO_FATAL_FAILURE(connectTracking());
+    const Tinfos_Astro_Positionner from = astro();
+    double ra = from.Alpha_Apparent + 25.0 * kDegToRad;
+    NormalizeAngle2Pi(ra);
+    const double asecPerCount = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
+    const auto fastest = [&] {
+        return std::max(std::fabs(sim1.axisState(0).velocity), std::fabs(sim2.axisState(0).velocity)) * asecPerCount;
+    };
+    runner->MoveTo(ra, std::min(from.Delta_Apparent + 20.0 * kDegToRad, 1.2));
+    ASSERT_TRUE(serveUntil([&] { return fastest() > 4.0 * 3600.0; }, std::chrono::seconds(15)));
+    runner->DoStopSlewing();
+    const double bound = 15.0411 + 15.0 + 0.5;
+    std::string breach;
+    ASSERT_TRUE(serveUntil(
+        [&] {
+            const bool moving = runner->MountMovingForClients();
+            const double v = fastest();  // read after: it only falls
+            if (!moving && v > bound && breach.empty())
+                breach = "read at rest at " + std::to_string(v) + " arcsec/s, status " +
+                         std::to_string(runner->GlobalStatus.load());
+            return !moving && runner->GlobalStatus.load() == Gstat_Tracking;
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(breach, "");
+    EXPECT_LE(fastest(), bound);
+    runner->Disconnect();
+}
+
+// The limits' actions on drives that run ten times the wall clock (a park
+// across the sky takes seconds).
+class LimitActionsOnFastDrives : public HandLimitsOnSimulatedDrives {
+protected:
+    LimitActionsOnFastDrives() : HandLimitsOnSimulatedDrives(10.0) {}
+};
+
+// A German mount tracking west of the meridian meets its pier limit at 100°
+// of hour angle; the limit's park (100° east, declination 60°, some 34° high)
+// swings the tube under the pole, some 16° high there. With the elevation
+// check on and a 20° limit the park does not go: the mount stops where the
+// limit stopped it, and the user is told why. With the check off the park
+// goes its way (and under 20°: the case is the one the check is for).
+TEST_F(LimitActionsOnFastDrives, ALimitsActionWhosePathGoesBelowTheElevationLimitStopsTheMountInstead) {
+    const double elevationLimit = 20.0 * kDegToRad;
+    for (const bool check : {true, false}) {
+        SCOPED_TRACE(check ? "elevation check on" : "elevation check off");
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MounType = Equatorial_GermanMount;
+            GeneralParameters.Latitude_Rad = 0.8;
+            GeneralParameters.Enable_ElvChk = check;
+            GeneralParameters.ELEV_Min_rad = elevationLimit;
+            GeneralParameters.GermanSetup.Enable_Safety_TubeW = true;
+            GeneralParameters.GermanSetup.Degt_West_Min = 390;
+            GeneralParameters.GermanSetup.Min_AfterTubeWest = 10;
+            GeneralParameters.GermanSetup.Degt_Est_Min = -30;
+            GeneralParameters.GermanSetup.Action_OnPillarHit = DoParkTelescope_onHitPillar;
+            GeneralParameters.ParkInfos.AHPark = -100.0 * kDegToRad;
+            GeneralParameters.ParkInfos.DecPark = 60.0 * kDegToRad;
+            GeneralParameters.ParkInfos.WasParked = false;
+            param.GenParam = GeneralParameters;
+        }
+        markPoweredAndPhased();
+        TAxisInfosData a1, a2;
+        a1.CodeurCount = static_cast<std::int32_t>(sim1.axisState(0).position);
+        a2.CodeurCount = static_cast<std::int32_t>(sim2.axisState(0).position);
+        Tinfos_Astro_Positionner stored;
+        stored.DateUTC = NowUTC();
+        stored.Alpha_AppNFlip = LocalSiderealTime(stored.DateUTC, TWestLongitude{param.GenParam.Longitude_Rad}) -
+                                (100.0 - 0.3) * kDegToRad;
+        NormalizeAngle2Pi(stored.Alpha_AppNFlip);
+        stored.Delta_AppNFlip = 60.0 * kDegToRad;
+        stored.GermanSideCurrent = WestSideOfPier;
+        SaveLastKnownInfos(a1, a2, stored);
+        ASSERT_NO_FATAL_FAILURE(connectTracking());
+        double lowest = astro().HauteurApp;
+        ASSERT_GT(lowest, elevationLimit);
+        const TGlobalStatus end = check ? Gstat_Stopped : Gstat_Parked;
+        EXPECT_TRUE(serveUntil(
+            [&] {
+                lowest = std::min(lowest, astro().HauteurApp);
+                return runner->GlobalStatus.load() == end && axesAtRest();
+            },
+            std::chrono::seconds(30)))
+            << "status " << static_cast<int>(runner->GlobalStatus.load());
+        if (check) {
+            EXPECT_GE(lowest, elevationLimit - 0.2 * kDegToRad) << lowest / kDegToRad << "°";
+            pause(500);
+            EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+            EXPECT_TRUE(axesAtRest());
+            EXPECT_NE(runner->NonFatalMessage().find("hauteur limite"), std::string::npos) << runner->NonFatalMessage();
+        } else {
+            EXPECT_LT(lowest, elevationLimit) << lowest / kDegToRad << "°";
+        }
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
+}  // namespace
+}  // namespace zarvik::test
