@@ -886,6 +886,8 @@ void TTelescope::AbortSlew() {
     TAxisThreadRunner* runner = host_.AxisThreadRunner();
     if (!runner) return;
     try {
+        // Whatever the mount does on its own stops: a slew, a park, a homing,
+        // a pass or its pre-positioning; nothing to stop is no error.
         runner->DoStopSlewing();
         // A motion by MoveAxis stops too.
         if (runner->GlobalStatus.load() == Gstat_PaddleActive) {
@@ -894,22 +896,6 @@ void TTelescope::AbortSlew() {
         }
     } catch (const std::exception& e) {
         LogAscom(std::string("{AbortSlew} ") + e.what());
-    }
-    // AbortSlew stops slews and parks only: a move it leaves going is no
-    // success for the client.
-    const char* goesOn = nullptr;
-    switch (runner->GlobalStatus.load()) {
-    case Gstat_FindHome:
-    case Gstat_Homing: goesOn = "la recherche de l'origine"; break;
-    case Gstat_AbsCalib:
-    case Gstat_CalibrateHOME: goesOn = "la calibration absolue"; break;
-    case Gstat_SlewToSatellite: goesOn = "le positionnement pour le passage du satellite"; break;
-    default: break;
-    }
-    if (goesOn) {
-        const std::string text = std::string("{AbortSlew} n'arrête pas ") + goesOn + " en cours, qui continue";
-        LogAscom(text);
-        Refuse(AlpacaError::InvalidOperation, text);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/runner/sky_geometry.h"
 #include "axis_control/runner/slew_planning.h"
@@ -393,10 +394,7 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
     // its drive commands, so the stop below cannot land on them). The pulses
     // see the mount leave tracking and end without giving their velocity back.
     const auto leaveTracking = [&](TGlobalStatus To) {
-        TGlobalStatus s = GlobalStatus.load();
-        while (TrackingOrGuided(s))
-            if (GlobalStatus.compare_exchange_weak(s, To)) return true;
-        return false;
+        return ChangeStateFromCurrent(To, StateBits({Gstat_Tracking, Gstat_PulseGuide}));
     };
     if (general.Enable_ElvChk && Copy.HauteurApp < general.ELEV_Min_rad &&
         leaveTracking(Gstat_LowElevationSidTrack)) {
@@ -503,12 +501,11 @@ void TAxisThreadRunner::ManualMotionLimits() {
     // What the sky alone changes in a mount at rest, twice over.
     const double sky = 2.0 * ArcsecToRad(kSiderealRateArcsecPerSec) * (copy.DateUTC - before.Date) * 86400.0;
     const TGeneral_Parameters general = SnapshotGeneralParameters();
-    TGlobalStatus manual = Gstat_PaddleActive;
     const bool low = general.Enable_ElvChk && copy.HauteurApp < general.ELEV_Min_rad &&
                      copy.HauteurApp < before.Elevation - sky;
     // The hand's axes slow down from its speed after the limit's stop.
     if (low) NoteStoppedMoveSlowing();
-    if (low && GlobalStatus.compare_exchange_strong(manual, Gstat_LowElevationSidTrack)) {
+    if (low && ChangeState(Gstat_PaddleActive, Gstat_LowElevationSidTrack)) {
         RunnerLogError("[TP] Surveillance active : mouvement manuel stoppé, télescope trop bas");
         StopSiderealTracking();
         StopMountSafety();
@@ -521,9 +518,8 @@ void TAxisThreadRunner::ManualMotionLimits() {
     const double ah = copy.AngleHorBeforePOM;
     const bool hit = (ah > west && ah > before.HourAngle + sky && copy.GermanSideCurrent == WestSideOfPier) ||
                      (ah < east && ah < before.HourAngle - sky / 2.0 && copy.GermanSideCurrent == EastSideOfPier);
-    manual = Gstat_PaddleActive;
     if (hit) NoteStoppedMoveSlowing();
-    if (hit && GlobalStatus.compare_exchange_strong(manual, Gstat_LimitReached))
+    if (hit && ChangeState(Gstat_PaddleActive, Gstat_LimitReached))
         PierLimitAction(general, copy, west, east);
 }
 
