@@ -905,8 +905,10 @@ void TTelescope::AbortSlew() {
     TAxisThreadRunner* runner = host_.AxisThreadRunner();
     if (!runner) return;
     try {
-        // The drives may take their time (a silent one its time-outs): the
-        // other clients' calls go on meanwhile.
+        // Whatever the mount does on its own stops: a slew, a park, a homing,
+        // a pass or its pre-positioning; nothing to stop is no error. The
+        // drives may take their time (a silent one its time-outs): the other
+        // clients' calls go on meanwhile.
         WaitingMember open;
         runner->DoStopSlewing();
         // A motion by MoveAxis stops too.
@@ -916,22 +918,6 @@ void TTelescope::AbortSlew() {
         }
     } catch (const std::exception& e) {
         LogAscom(std::string("{AbortSlew} ") + e.what());
-    }
-    // AbortSlew stops slews and parks only: a move it leaves going is no
-    // success for the client.
-    const char* goesOn = nullptr;
-    switch (runner->GlobalStatus.load()) {
-    case Gstat_FindHome:
-    case Gstat_Homing: goesOn = "la recherche de l'origine"; break;
-    case Gstat_AbsCalib:
-    case Gstat_CalibrateHOME: goesOn = "la calibration absolue"; break;
-    case Gstat_SlewToSatellite: goesOn = "le positionnement pour le passage du satellite"; break;
-    default: break;
-    }
-    if (goesOn) {
-        const std::string text = std::string("{AbortSlew} n'arrête pas ") + goesOn + " en cours, qui continue";
-        LogAscom(text);
-        Refuse(AlpacaError::InvalidOperation, text);
     }
 }
 

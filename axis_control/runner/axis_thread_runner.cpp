@@ -58,7 +58,6 @@ TAxisThreadRunner::TAxisThreadRunner(const TParamInitRunner& ParamInit, std::str
     EventOrder.ResetEvent();
     OrderCompleted.ResetEvent();
     ResetIndexTrackSat();
-    GlobalStatus = Gstat_OFFLINE;
 }
 
 TAxisThreadRunner::~TAxisThreadRunner() {
@@ -117,7 +116,7 @@ void TAxisThreadRunner::WaitFor() {
 }
 
 void TAxisThreadRunner::Disconnect() {
-    GlobalStatus = Gstat_DisConnecting;
+    ChangeStateFromCurrent(Gstat_DisConnecting);
     if (EventDie) EventDie->ResetEvent();
     Terminate();
     RunnerLog("Attente de finition du thread d'axe");
@@ -227,8 +226,9 @@ std::uint64_t TAxisThreadRunner::DO_UnPark() {
 
 void TAxisThreadRunner::StopSideralMvt() {
     const TGlobalStatus s = GlobalStatus.load();
-    // Pulses under way end as the mount leaves tracking.
-    if (TrackingOrGuided(s) || s == Gstat_LimitReached || s == Gstat_LowElevationSidTrack)
+    // Pulses under way end as the mount leaves tracking; so do what the
+    // mount does on its own (a homing, a pass and its pre-positioning).
+    if (TrackingOrGuided(s) || s == Gstat_LimitReached || s == Gstat_LowElevationSidTrack || MountMovesOnItsOwn(s))
         PostOrder(Order_StopSideralStrack);
 }
 
@@ -271,15 +271,47 @@ void TAxisThreadRunner::DoStopSlewing() {
     // before is found moving here. A move starting meanwhile sends its drive
     // commands first, then this stops them (never the other way round).
     std::lock_guard starting(FMoveStartLock);
-    if (FMoveEnds.EndAllOf({Order_Slew, Order_Park, Order_ParkAZ, Order_FlipForceOtherSide}, TMoveEndReason::Stopped,
-                           "arrêt demandé") > 0)
+    if (FMoveEnds.EndAllOf({Order_Slew, Order_Park, Order_ParkAZ, Order_FlipForceOtherSide, Order_FindHome,
+                            Order_CalibAbs, Order_PrepareSatTrack},
+                           TMoveEndReason::Stopped, "arrêt demandé") > 0)
         RunnerLogWarning("Arrêt demandé : le mouvement en attente ou au départ est annulé");
     const TGlobalStatus s = GlobalStatus.load();
-    if (s != Gstat_SlewingTo && s != Gstat_ParkingTo) return;
-    RunnerLogError("Stop requis des axes");
-    std::shared_lock links(FLinksLock);
-    ResumeTrackingAxis1();
-    ResumeTrackingAxis2();
+    switch (s) {
+        case Gstat_SlewingTo:
+        case Gstat_ParkingTo: {
+            RunnerLogError("Stop requis des axes");
+            std::shared_lock links(FLinksLock);
+            ResumeTrackingAxis1();
+            ResumeTrackingAxis2();
+            return;
+        }
+        case Gstat_AbsCalib:
+        case Gstat_FindHome:
+        case Gstat_Homing:
+        case Gstat_CalibrateHOME: {
+            // A homing has no place to go back to: both axes stop where they
+            // are (the clients read the mount moving until they have slowed
+            // down) and the homing ends, stopped, with its end event.
+            RunnerLogError("Stop requis des axes : recherche des marques arrêtée");
+            NoteStoppedMoveSlowing();
+            if (!ChangeState(s, Gstat_Stopped)) return;
+            FMoveDeadlineNs = 0;
+            EndMoveAndTell(FCurrentMoveId.load(), TMoveEndReason::Stopped, "arrêt demandé");
+            std::shared_lock links(FLinksLock);
+            StopSiderealTracking();
+            return;
+        }
+        case Gstat_SlewToSatellite:
+        case Gstat_WaitForSatellite:
+        case Gstat_TrackSatellite:
+            // The pre-positioning or the pass is cancelled by the command
+            // thread, as by the window's cancel: the mount tracks again.
+            RunnerLogError("Stop requis des axes : suivi du satellite annulé");
+            PostOrder(Order_AbortSatellitesWait);
+            return;
+        default:
+            return;
+    }
 }
 
 void TAxisThreadRunner::EmergencyErrorBreak() {
@@ -288,12 +320,22 @@ void TAxisThreadRunner::EmergencyErrorBreak() {
     // change to its drive commands: a start either went out before (and is
     // braked here) or finds the brake and sends nothing.
     std::lock_guard starting(FMoveStartLock);
-    GlobalStatus = Gstat_Break_Emergency;
-    FMoveEnds.End(FCurrentMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
+    // The one change of state made whatever the state it replaces.
+    GlobalStatus.store(Gstat_Break_Emergency);
+    FBrakes.fetch_add(1);
+    // The move under way ends with its end event, raised by the command
+    // thread; so does a satellite pass, whose loop has nothing left to run.
+    EndMoveAndTell(FCurrentMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
+    if (FSatPassLive.exchange(false))
+        EndMoveAndTell(FSatelliteMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
     // Both axes are braked whatever happens on the first one; the first failure
     // is reported afterwards.
     std::exception_ptr first;
     std::shared_lock links(FLinksLock);
+    // The axes' status first: a tracking step, a pulse or the hand's speed
+    // under way on either goes out before the brake or not at all.
+    for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()})
+        if (a) a->SetAxisStatus(Axis_FixedPoint);
     for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
         if (!a) continue;
         try {
@@ -358,11 +400,29 @@ double TAxisThreadRunner::ClampToAxisSpeed(int AxisNumber, double ArcsecPerSec) 
 }
 
 bool TAxisThreadRunner::ChangeState(TGlobalStatus From, TGlobalStatus To) {
+    if (From == To) return GlobalStatus.load() == From;
+    if (!StateChangeListed(From, To)) {
+        RunnerLogError(RunnerFmt("Changement d'état %d -> %d refusé : il n'est pas prévu", int(From), int(To)));
+        return false;
+    }
     TGlobalStatus expected = From;
     if (GlobalStatus.compare_exchange_strong(expected, To)) return true;
     RunnerLogWarning(RunnerFmt("Changement d'état %d -> %d non fait : la monture est passée à l'état %d entre-temps",
                                int(From), int(To), int(expected)));
     return false;
+}
+
+bool TAxisThreadRunner::ChangeStateFromCurrent(TGlobalStatus To, std::uint32_t Within) {
+    for (TGlobalStatus s = GlobalStatus.load();;) {
+        if (s == To) return true;
+        // Outside the states the caller changes from: nothing to do.
+        if (!(Within & StateBit(s))) return false;
+        if (!StateChangeListed(s, To)) {
+            RunnerLog(RunnerFmt("Changement d'état %d -> %d sans objet : l'état reste", int(s), int(To)));
+            return false;
+        }
+        if (GlobalStatus.compare_exchange_weak(s, To)) return true;
+    }
 }
 
 ExceptionASTRO::ExceptionASTRO(const std::string& French)

@@ -365,7 +365,15 @@ public:
     // it meanwhile (an emergency brake, a fault, a stop): then it stays and
     // the answer is false. Every change of state in the ordinary run goes
     // this way, so that a late writer never undoes a brake or a fault.
+    // A change the table of changes (order_rules.h) does not list is refused
+    // and logged, the state left as it is.
     bool ChangeState(TGlobalStatus From, TGlobalStatus To);
+    // To from whatever state the mount is in (among the Within states, a
+    // mask of state bits), when the table lists that change from it; else
+    // the state stays and the answer is false.
+    bool ChangeStateFromCurrent(TGlobalStatus To, std::uint32_t Within = ~std::uint32_t{0});
+    // Emergency brakes so far: a long action that began before one stops.
+    std::uint64_t BrakesSoFar() const { return FBrakes.load(); }
 
     // ---- Errors ----
     std::string ErrorMessage() const;
@@ -476,6 +484,23 @@ private:
     void RaiseEndOfUntakenMove(const TPostedOrder& Order);
     // Those of the moves replaced in the order slot since the last look.
     void RaiseEndsOfReplacedMoves();
+    // Ends a move from any thread (a brake, a fault) and has the command
+    // thread raise its end event (once, whoever else ends it).
+    void EndMoveAndTell(std::uint64_t MoveId, TMoveEndReason Reason, const std::string& Text);
+    // The end event of a move ended that way: the one its kind raises.
+    void RaiseEndOfEndedMove(const TPostedOrder& Order);
+    std::deque<TPostedOrder> FEndsToTell;  // under FReplacedLock
+    // A long action (the unpark, the restart) stops when a brake came since
+    // it began or the mount left the state it runs in: the pauses of its
+    // axes look at that after each wait.
+    struct TActionInterrupted {};
+    std::function<void(int Ms)> WatchfulSleep(TGlobalStatus Runs, std::uint64_t Brakes);
+    bool ActionInterrupted(TGlobalStatus Runs, std::uint64_t Brakes) const {
+        return FBrakes.load() != Brakes || (Runs != Gstat_Unknown && GlobalStatus.load() != Runs);
+    }
+    std::atomic<std::uint64_t> FBrakes{0};
+    // The axes' pauses during such an action (command thread; empty: Sleep).
+    std::function<void(int Ms)> FActionPause;
     std::mutex FReplacedLock;
     std::deque<TPostedOrder> FReplacedMoves;
     std::atomic<int> FReplacedPending{0};
@@ -546,7 +571,8 @@ private:
     // The axes pause as the runner does (tests shorten both).
     void UseRunnerPauses();
     // The restart's steps, up to tracking again.
-    void RestartAxes();
+    // False when a brake came under way (nothing tracks then).
+    bool RestartAxes();
     void InstallPulseGuiding(TAxisSingle& Axis);
     bool PulseGuideAxis(int AxisNumber, std::int32_t Msec);
     void RunPulse(TPulseGuide Pulse);
@@ -652,13 +678,19 @@ private:
     // Records the end of the move the command thread executes.
     void EndCurrentMove(TMoveEndReason Reason, const std::string& Text = {});
     void EndParkActions();
-    void UnparkActions();
+    // False when a brake stopped it under way (nothing tracks then).
+    bool UnparkActions();
+    // From -> Tracking, then the tracking rates, under the brake's lock;
+    // false (nothing sent) when the mount left From meanwhile.
+    bool StartTrackingFrom(TGlobalStatus From);
     void StartSiderealTracking();
     void StopSiderealTracking();
     void ResumeTrackingAxis1();
     void ResumeTrackingAxis2();
-    void StartAbsCalibration();
-    void StartFindHome();
+    // False (nothing sent) when the mount left the state the order was
+    // taken in (a brake) before the drives were commanded.
+    bool StartAbsCalibration();
+    bool StartFindHome();
     void AutoRestartMount();
     bool SlewToSatelliteStart();
     void WaitPeriodicTimerIdle();
@@ -710,7 +742,9 @@ private:
     std::atomic<std::uint64_t> FStoppedMoveSlowing{0};
     std::atomic<std::uint64_t> FStoppedMoves{0};
     void NoteStoppedMoveSlowing() { FStoppedMoveSlowing = FStoppedMoves.fetch_add(1) + 1; }
-    void StartHomingMove();
+    // From the state the order was taken in to Runs (through Homing) and
+    // the homing speed on both axes, under the brake's lock.
+    bool StartHomingMove(TGlobalStatus Runs, TAxisStatus AxisRuns);
     bool CheckAbsPosBothAxes();
     void EndAbsCalibration();
     void EndFindHome();

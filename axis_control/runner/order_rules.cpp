@@ -32,6 +32,15 @@ TOrderVerdict OrderVerdict(TGlobalStatus Status, TOrderExec Order, std::string* 
     return refuse(row->Refusal);
 }
 
+bool StateChangeListed(TGlobalStatus From, TGlobalStatus To) { return From == To || StateChangeCause(From, To); }
+
+const char* StateChangeCause(TGlobalStatus From, TGlobalStatus To) {
+    if (From > Gstat_Unknown || To > Gstat_Unknown) return nullptr;
+    for (const TStateChange& c : kStateChanges)
+        if ((c.From & StateBit(From)) && (c.To & StateBit(To))) return c.On;
+    return nullptr;
+}
+
 std::optional<std::string> OrderRefusal(TGlobalStatus Status, TOrderExec Order) {
     std::string text;
     if (OrderVerdict(Status, Order, &text) != TOrderVerdict::Refused) return std::nullopt;

@@ -148,6 +148,88 @@ inline constexpr TOnlyInState kOnlyInState[] = {
     {Order_Raquette, Gstat_PaddleActive, kManualMotionRefused},
 };
 
+// ---- The changes of the mount's state ----
+//
+// The mount's state has one owner: every change goes from the state its
+// writer saw to the next one (TAxisThreadRunner::ChangeState), and only the
+// changes listed here are made; any other is refused and logged. The
+// emergency brake is the one change allowed from every state, and the only
+// one stored without looking at the state it replaces.
+constexpr std::uint32_t StateBit(TGlobalStatus Status) { return std::uint32_t{1} << Status; }
+constexpr std::uint32_t StateBits(std::initializer_list<TGlobalStatus> States) {
+    std::uint32_t bits = 0;
+    for (const TGlobalStatus s : States) bits |= StateBit(s);
+    return bits;
+}
+
+struct TStateChange {
+    std::uint32_t From;  // the states it is made from
+    std::uint32_t To;    // the states it leads to
+    const char* On;      // on what (the logs' words)
+};
+
+namespace state_changes_detail {
+inline constexpr std::uint32_t kEvery = (std::uint32_t{1} << (Gstat_Unknown + 1)) - 1;
+// A connected mount that is neither parked nor braked: the states whose row
+// above takes the moves of a free mount.
+inline constexpr std::uint32_t kFree =
+    StateBits({Gstat_Tracking, Gstat_PulseGuide, Gstat_Stopped, Gstat_SlewCompleted, Gstat_LimitReached,
+               Gstat_LowElevationSidTrack, Gstat_PaddleActive, Gstat_SlewingTo, Gstat_AboutSlewingTo,
+               Gstat_ParkingTo, Gstat_AbsCalib, Gstat_FindHome, Gstat_CalibrateHOME, Gstat_Homing, Gstat_Homed,
+               Gstat_SlewToSatellite, Gstat_WaitForSatellite, Gstat_TrackSatellite});
+inline constexpr std::uint32_t kConnected = kFree | StateBits({Gstat_Parked, Gstat_Break_Emergency});
+inline constexpr std::uint32_t kHomingRuns = StateBits({Gstat_AbsCalib, Gstat_FindHome});
+}  // namespace state_changes_detail
+
+inline constexpr TStateChange kStateChanges[] = {
+    // The brake: from every state, never undone but by the restart.
+    {state_changes_detail::kEvery, StateBit(Gstat_Break_Emergency), "freinage d'urgence"},
+    // Connection and disconnection.
+    {StateBits({Gstat_OFFLINE, Gstat_ConnexionErr}), StateBit(Gstat_Connecting), "connexion"},
+    {StateBit(Gstat_Connecting), StateBit(Gstat_ConnexionErr), "connexion d'un axe en erreur"},
+    {StateBit(Gstat_Connecting), StateBits({Gstat_Tracking, Gstat_Parked}), "fin du démarrage"},
+    {state_changes_detail::kEvery & ~StateBit(Gstat_OFFLINE), StateBit(Gstat_DisConnecting), "déconnexion"},
+    {state_changes_detail::kEvery & ~StateBit(Gstat_OFFLINE), StateBit(Gstat_OFFLINE), "axes déconnectés"},
+    // A drive fault: nothing moves on until a restart (a brake stays).
+    {state_changes_detail::kConnected & ~StateBit(Gstat_Break_Emergency), StateBit(Gstat_Stopped),
+     "défaut de contrôleur, arrêt du suivi ou d'un mouvement"},
+    // The restart after a fault, the unpark.
+    {state_changes_detail::kConnected, StateBit(Gstat_Tracking), "redémarrage après erreur"},
+    {StateBit(Gstat_Parked), StateBit(Gstat_Tracking), "déparking"},
+    // Slews, parks, pre-positionings: planned, set out, arrived.
+    {state_changes_detail::kFree, StateBit(Gstat_AboutSlewingTo), "départ d'un mouvement"},
+    {StateBit(Gstat_AboutSlewingTo), StateBits({Gstat_SlewingTo, Gstat_ParkingTo, Gstat_SlewToSatellite}),
+     "mouvement en route"},
+    {StateBit(Gstat_AboutSlewingTo), state_changes_detail::kFree, "mouvement arrêté ou refusé avant son départ"},
+    {StateBits({Gstat_SlewingTo, Gstat_ParkingTo}), StateBit(Gstat_SlewCompleted), "fin de pointage"},
+    {StateBit(Gstat_ParkingTo), StateBit(Gstat_Parked), "fin de parking"},
+    {StateBit(Gstat_SlewToSatellite), StateBit(Gstat_WaitForSatellite), "attente du satellite"},
+    {StateBit(Gstat_SlewCompleted), StateBit(Gstat_Tracking), "reprise du suivi après pointage"},
+    // Tracking started again or stopped (the operator, a stop, a move's
+    // stop, the end of a pass or of a homing).
+    {state_changes_detail::kFree, StateBits({Gstat_Tracking, Gstat_Stopped}), "suivi repris ou arrêté"},
+    // Homing and calibration.
+    {state_changes_detail::kFree, StateBit(Gstat_Homing), "départ d'une recherche des marques"},
+    {StateBit(Gstat_Homing), state_changes_detail::kHomingRuns, "recherche des marques en route"},
+    {state_changes_detail::kHomingRuns, StateBit(Gstat_Homed), "marques trouvées"},
+    // A satellite pass starts at its first sample.
+    {StateBit(Gstat_WaitForSatellite), StateBit(Gstat_TrackSatellite), "début du passage"},
+    // The limits met while tracking, guided or moved by hand.
+    {StateBits({Gstat_Tracking, Gstat_PulseGuide, Gstat_PaddleActive}),
+     StateBits({Gstat_LimitReached, Gstat_LowElevationSidTrack}), "limite atteinte"},
+    // Manual motion, from a mount at rest or tracking and back.
+    {StateBits({Gstat_Tracking, Gstat_Stopped}), StateBit(Gstat_PaddleActive), "mouvement manuel"},
+    {StateBit(Gstat_PaddleActive), StateBits({Gstat_Tracking, Gstat_Stopped}), "fin du mouvement manuel"},
+    // Guide pulses over tracking.
+    {StateBit(Gstat_Tracking), StateBit(Gstat_PulseGuide), "impulsion de guidage"},
+    {StateBit(Gstat_PulseGuide), StateBit(Gstat_Tracking), "fin d'impulsion de guidage"},
+};
+
+// The table lists that change (a state kept as it is is no change).
+bool StateChangeListed(TGlobalStatus From, TGlobalStatus To);
+// What the first row listing it says it is made on (null when none does).
+const char* StateChangeCause(TGlobalStatus From, TGlobalStatus To);
+
 enum class TOrderVerdict : std::uint8_t { Taken, Ignored, Refused };
 
 // The row of that state (null only for a value outside the enumeration).
@@ -158,8 +240,25 @@ TOrderVerdict OrderVerdict(TGlobalStatus Status, TOrderExec Order, std::string* 
 // Nothing when the order is not refused in that state; else the refusal's text.
 std::optional<std::string> OrderRefusal(TGlobalStatus Status, TOrderExec Order);
 
-// The states in which the mount is moved at someone's request (a slew, a
-// park, a homing, a pre-positioning, the hand): what a client reads as slewing.
+// What the mount does on its own once asked, with no end a slew's stop
+// gives it: a homing, a calibration, a pass, its pre-positioning and its wait.
+// The operator's and the clients' stops stop them.
+constexpr bool MountMovesOnItsOwn(TGlobalStatus Status) {
+    switch (Status) {
+        case Gstat_AbsCalib:
+        case Gstat_FindHome:
+        case Gstat_Homing:
+        case Gstat_CalibrateHOME:
+        case Gstat_SlewToSatellite:
+        case Gstat_WaitForSatellite:
+        case Gstat_TrackSatellite: return true;
+        default: return false;
+    }
+}
+
+// The states in which the mount moves at someone's request (a slew, a park,
+// a homing, a pass and its pre-positioning, the hand): what a client reads
+// as slewing.
 constexpr bool MountMovingState(TGlobalStatus Status) {
     switch (Status) {
         case Gstat_SlewingTo:
@@ -170,7 +269,8 @@ constexpr bool MountMovingState(TGlobalStatus Status) {
         case Gstat_AbsCalib:
         case Gstat_CalibrateHOME:
         case Gstat_PaddleActive:
-        case Gstat_SlewToSatellite: return true;
+        case Gstat_SlewToSatellite:
+        case Gstat_TrackSatellite: return true;
         default: return false;
     }
 }

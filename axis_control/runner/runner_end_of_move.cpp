@@ -167,6 +167,12 @@ void TAxisThreadRunner::EndOfMoveTick() {
             return;
         }
         if (FastTimerCount % 5 != 0) return;
+        // As for a slew: the tick acts on the homing whose axes it reads,
+        // whole, under the lock a move's start and the brake hold; a move
+        // that took the axes meanwhile (a slew, a park, a brake) is left alone.
+        std::unique_lock starting(FMoveStartLock, std::try_to_lock);
+        if (!starting.owns_lock() || GlobalStatus.load() != s) return;
+        const std::uint64_t moveId = FAxesMoveId.load();
         if (!CheckAbsPosBothAxes()) {
             // An axis that found no sector within three marks' distance has
             // stopped: the homing cannot end on the marks, and ends now
@@ -178,6 +184,13 @@ void TAxisThreadRunner::EndOfMoveTick() {
         // have slowed down, so that nobody reads an end while they still turn
         // at the homing speed.
         if (!AxesAtTrackingSpeeds(axes)) return;
+        if (EndOfMoveAxisReadHook) {
+            EndOfMoveAxisReadHook(1, true);
+            EndOfMoveAxisReadHook(2, true);
+        }
+        // A move planned meanwhile has taken the mount (it sets its state
+        // before it waits for this lock): the homing is its to end.
+        if (GlobalStatus.load() != s) return;
         if (s == Gstat_FindHome) {
             EndFindHome();
             FtLogMode("Find home terminé (2 axes)", WarningMessageLog);
@@ -185,14 +198,15 @@ void TAxisThreadRunner::EndOfMoveTick() {
             EndAbsCalibration();
             FtLog("Calibration absolue terminé (2 axes)");
         }
+        FMoveDeadlineNs = 0;
         if (FRetSidSpeedHome.load()) {
-            ResumeTrackingAxis2();
-            ResumeTrackingAxis1();
-            FMoveDeadlineNs = 0;
-            if (ChangeState(s, Gstat_Tracking)) PostOrder(Order_EndSlew, {}, FCurrentMoveId.load());
+            if (ChangeState(s, Gstat_Tracking)) {
+                ResumeTrackingAxis2();
+                ResumeTrackingAxis1();
+                PostOrder(Order_EndSlew, {}, moveId);
+            }
         } else {
-            FMoveDeadlineNs = 0;
-            if (ChangeState(s, Gstat_Homed)) PostOrder(Order_EndHomed, {}, FCurrentMoveId.load());
+            if (ChangeState(s, Gstat_Homed)) PostOrder(Order_EndHomed, {}, moveId);
         }
         return;
     }

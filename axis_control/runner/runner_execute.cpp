@@ -18,7 +18,7 @@ void TAxisThreadRunner::Execute() {
     bool speedObjects = false;
     bool closed = false;
     try {
-        GlobalStatus = Gstat_Connecting;
+        ChangeStateFromCurrent(Gstat_Connecting);
         RunnerLog("- Init - Démarrage Thread de commandes\r\n");
         ReportAbsoluteMarks();
 
@@ -126,7 +126,7 @@ void TAxisThreadRunner::ConnectAxis(int AxisNumber, TResetType Policy, TDriveHan
         owner->InitAXIS(Policy, FirstAxisLink);
     } catch (...) {
         AxisConError = static_cast<std::uint8_t>(AxisNumber);
-        GlobalStatus = Gstat_ConnexionErr;
+        ChangeState(Gstat_Connecting, Gstat_ConnexionErr);
         Raise(OnConnect_Error);
         throw;
     }
@@ -213,15 +213,20 @@ void TAxisThreadRunner::CompleteStartup(bool UnparkPerformed) {
     const bool stayParked = general.NoUnParkOnConnect &&
                             ((UnparkPerformed && !general.IsAbsoluteEnc) || (FParkInfos.WasParked && general.IsAbsoluteEnc));
     if (stayParked) {
-        GlobalStatus = Gstat_Parked;
+        ChangeState(Gstat_Connecting, Gstat_Parked);
         a1->SetAxisStatus(Axis_Parked);
         a2->SetAxisStatus(Axis_Parked);
         if (EventAllStarted) EventAllStarted->SetEvent();
         Raise(OnEndPark);
         RunnerLogWarning("Pas de suivi apres un Dépark");
     } else {
-        if (a1->AxisStatus() == Axis_Off && a2->AxisStatus() == Axis_Off) StartSiderealTracking();
-        GlobalStatus = Gstat_Tracking;
+        {
+            // A brake during the start-up stays: nothing tracks then.
+            std::lock_guard starting(FMoveStartLock);
+            if (ChangeState(Gstat_Connecting, Gstat_Tracking) && a1->AxisStatus() == Axis_Off &&
+                a2->AxisStatus() == Axis_Off)
+                StartSiderealTracking();
+        }
         if (EventAllStarted) EventAllStarted->SetEvent();
         Raise(OnReadyToSlew);
         RunnerLogWarning("Mise en route du suivi sidéral");
@@ -312,7 +317,7 @@ void TAxisThreadRunner::CloseDown(bool StopAxes) {
     } catch (...) {
         failure = std::current_exception();
     }
-    GlobalStatus = Gstat_OFFLINE;
+    ChangeStateFromCurrent(Gstat_OFFLINE);
     Raise(OnDisConnect);
     RunnerLogWarning("Axes deconnectés !");
     if (failure) std::rethrow_exception(failure);
@@ -374,8 +379,7 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const platform::TTold
         const int silent = StopReachableAxes();
         // Nothing tracks, slews or guides on until a restart says so; a
         // brake already applied stays.
-        for (TGlobalStatus s = GlobalStatus.load(); s != Gstat_Break_Emergency;)
-            if (GlobalStatus.compare_exchange_weak(s, Gstat_Stopped)) break;
+        ChangeStateFromCurrent(Gstat_Stopped);
         int axis = AxisNumber == 1 || AxisNumber == 2 ? AxisNumber : silent;
         if (axis == 0) {
             // The drive's own texts carry the axis name ("[...->Delta ...").
@@ -392,7 +396,7 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const platform::TTold
             FDriveFaultText = Text;
             FDriveFaultShown = Told.Shown;
         }
-        FMoveEnds.End(FCurrentMoveId.load(), TMoveEndReason::MountLost, Text);
+        EndMoveAndTell(FCurrentMoveId.load(), TMoveEndReason::MountLost, Text);
         // Nothing more is known of the axes' slowing down (the watcher stops).
         FStoppedMoveSlowing = 0;
         if (OnDriveFault) {
@@ -449,12 +453,54 @@ void TAxisThreadRunner::RaiseEndOfUntakenMove(const TPostedOrder& Order) {
 }
 
 void TAxisThreadRunner::RaiseEndsOfReplacedMoves() {
-    std::deque<TPostedOrder> replaced;
+    std::deque<TPostedOrder> replaced, ended;
     {
         std::lock_guard g(FReplacedLock);
         replaced.swap(FReplacedMoves);
+        ended.swap(FEndsToTell);
     }
     for (const TPostedOrder& o : replaced) RaiseEndOfUntakenMove(o);
+    for (const TPostedOrder& o : ended) RaiseEndOfEndedMove(o);
+}
+
+void TAxisThreadRunner::EndMoveAndTell(std::uint64_t MoveId, TMoveEndReason Reason, const std::string& Text) {
+    if (MoveId == 0) return;
+    FMoveEnds.End(MoveId, Reason, Text);
+    const std::optional<TMoveEnd> m = FMoveEnds.Find(MoveId);
+    if (!m || m->EndEventRaised) return;
+    {
+        std::lock_guard g(FReplacedLock);
+        FEndsToTell.push_back(TPostedOrder{m->Order, {}, MoveId});
+    }
+    ++FReplacedPending;
+    EventOrder.SetEvent();
+}
+
+void TAxisThreadRunner::RaiseEndOfEndedMove(const TPostedOrder& Order) {
+    if (!FMoveEnds.TakeEndEvent(Order.MoveId)) return;
+    switch (Order.Order) {
+        case Order_UnPark:
+            // Not unparked: the park's record stands.
+            Raise(OnEndPark);
+            break;
+        case Order_FindHome:
+        case Order_CalibAbs:
+            Raise(OnEndFindHome);
+            break;
+        case Order_CompleteSatellitesTrack:
+            Raise(OnCompleteSatSlew);
+            break;
+        default:
+            DoOnEndSlew();
+            break;
+    }
+}
+
+std::function<void(int)> TAxisThreadRunner::WatchfulSleep(TGlobalStatus Runs, std::uint64_t Brakes) {
+    return [this, Runs, Brakes, pause = Sleep](int Ms) {
+        if (pause) pause(Ms);
+        if (ActionInterrupted(Runs, Brakes)) throw TActionInterrupted{};
+    };
 }
 
 void TAxisThreadRunner::OrderLoop() {
@@ -536,10 +582,8 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             ChangeState(Gstat_SlewCompleted, Gstat_Tracking);
             break;
         case Order_SideralStrack: {
-            const TGlobalStatus from = GlobalStatus.load();
-            StartSiderealTracking();
+            if (!StartTrackingFrom(GlobalStatus.load())) break;
             Raise(OnStartSideralTrack);
-            ChangeState(from, Gstat_Tracking);
             break;
         }
         case Order_StopSideralStrack:
@@ -586,27 +630,30 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             if (FMoveEnds.TakeEndEvent(EndedMoveId(o))) Raise(OnEndPark);
             break;
         case Order_UnPark:
-            UnparkActions();
+            if (!UnparkActions()) {
+                // A brake came under way: the unpark stops where it was.
+                EndCurrentMove(TMoveEndReason::Stopped, "déparking interrompu");
+                RaiseEndOfEndedMove(o);
+                break;
+            }
             EndCurrentMove(TMoveEndReason::Reached);
-            Raise(OnUnPark);
+            if (FMoveEnds.TakeEndEvent(FCurrentMoveId.load())) Raise(OnUnPark);
             break;
         case Order_CalibAbs:
+        case Order_FindHome:
             // The move under way ends before this one starts.
             EndReplacedMove();
-            StartAbsCalibration();
-            ChangeState(Gstat_Homing, Gstat_AbsCalib);
+            if (!(o.Order == Order_CalibAbs ? StartAbsCalibration() : StartFindHome())) {
+                EndCurrentMove(TMoveEndReason::Stopped, "état de la monture changé avant le départ");
+                RaiseEndOfEndedMove(o);
+                break;
+            }
             Raise(OnStartSlew);
-            break;
-        case Order_FindHome:
-            EndReplacedMove();
-            StartFindHome();
-            ChangeState(Gstat_Homing, Gstat_FindHome);
-            Raise(OnStartSlew);
-            Raise(OnStartFindHome);
+            if (o.Order == Order_FindHome) Raise(OnStartFindHome);
             break;
         case Order_EndHomed:
             EndCurrentMove(TMoveEndReason::Reached);
-            Raise(OnEndFindHome);
+            if (FMoveEnds.TakeEndEvent(EndedMoveId(o))) Raise(OnEndFindHome);
             break;
         case Order_Break:
             EmergencyErrorBreak();
@@ -724,6 +771,8 @@ void TAxisThreadRunner::PrepareSatellitePass(const TPostedOrder& o) {
 
 void TAxisThreadRunner::BeginSatellitePass() {
     EndCurrentMove(TMoveEndReason::Reached);
+    // Its end event is the one below.
+    FMoveEnds.TakeEndEvent(FCurrentMoveId.load());
     // The wait and the pass are a move of their own: a cancel, an early end
     // of the loop or a drive fault under way ends it with its reason.
     const std::uint64_t pass = FMoveEnds.Begin(Order_CompleteSatellitesTrack);
@@ -738,39 +787,51 @@ void TAxisThreadRunner::BeginSatellitePass() {
 void TAxisThreadRunner::StopTrackingOrder() {
     const TGlobalStatus from = GlobalStatus.load();
     // A move or a pass under way stops with the tracking.
+    const std::uint64_t current = FCurrentMoveId.load();
     EndCurrentMove(TMoveEndReason::Stopped, "suivi arrêté");
+    if (from == Gstat_AbsCalib || from == Gstat_FindHome || from == Gstat_Homing || from == Gstat_CalibrateHOME)
+        FMoveDeadlineNs = 0;
     if (from == Gstat_SlewToSatellite || from == Gstat_WaitForSatellite || from == Gstat_TrackSatellite) {
         if (TimerSatellites) TimerSatellites->SetEnabled(false);
         FSatPassLive = false;
         WriteSatelliteLogs();
     }
     if (MountMovingState(from)) NoteStoppedMoveSlowing();
-    StopSiderealTracking();
-    Raise(OnStopSideralTrack);
-    if (TrackingOrGuided(from)) {
+    {
+        // The state first, then the drives, under the brake's lock: a brake
+        // that came meanwhile keeps the mount (and has stopped the drives).
         // Guide pulses starting or ending meanwhile move the mount between
-        // tracking and guided: either is the tracking this order stops.
-        TGlobalStatus s = GlobalStatus.load();
-        while (TrackingOrGuided(s))
-            if (GlobalStatus.compare_exchange_weak(s, Gstat_Stopped)) return;
+        // tracking and guided, the watcher a move to its end: whatever free
+        // state the mount is in now is the one this order stops.
+        std::lock_guard starting(FMoveStartLock);
+        if (ChangeStateFromCurrent(Gstat_Stopped, state_changes_detail::kFree)) StopSiderealTracking();
     }
-    ChangeState(from, Gstat_Stopped);
+    // The move it ended ends for the window and the clients first.
+    if (const std::optional<TMoveEnd> m = FMoveEnds.Find(current); m && m->Ended())
+        RaiseEndOfEndedMove({m->Order, {}, current});
+    Raise(OnStopSideralTrack);
+}
+
+bool TAxisThreadRunner::StartTrackingFrom(TGlobalStatus From) {
+    std::lock_guard starting(FMoveStartLock);
+    if (!ChangeState(From, Gstat_Tracking)) return false;
+    StartSiderealTracking();
+    return true;
 }
 
 void TAxisThreadRunner::AbortSatelliteWait() {
     const TGlobalStatus from = GlobalStatus.load();
+    // The axes slow down from the pass's or the pre-positioning's speeds.
+    if (MountMovingState(from)) NoteStoppedMoveSlowing();
     RunnerLogWarning("Va annuler de la séquence de suivi des satellites !");
+    const std::uint64_t current = FCurrentMoveId.load();
     EndCurrentMove(TMoveEndReason::Stopped, "attente du satellite annulée");
     if (TimerSatellites) TimerSatellites->SetEnabled(false);
     FSatPassLive = false;
     WriteSatelliteLogs();  // a pass that began meanwhile
-    // Cancelled on its way to the start, the mount slows down from the
-    // pre-positioning's speed: the clients read it as moving until then.
-    if (MountMovingState(from)) NoteStoppedMoveSlowing();
-    DoOnEndSlew();
-    StartSiderealTracking();
-    Raise(OnStartSideralTrack);
-    ChangeState(from, Gstat_Tracking);
+    // Its end event once (a brake or the loop's end may have raised it).
+    if (FMoveEnds.TakeEndEvent(current)) DoOnEndSlew();
+    if (StartTrackingFrom(from)) Raise(OnStartSideralTrack);
 }
 
 void TAxisThreadRunner::CompleteSatellitePass() {
@@ -791,38 +852,46 @@ void TAxisThreadRunner::CompleteSatellitePass() {
         // end is handed over, nothing moves.
         if (reason == TMoveEndReason::None) return;
         FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
-        Raise(OnCompleteSatSlew);
+        if (FMoveEnds.TakeEndEvent(FSatelliteMoveId.load())) Raise(OnCompleteSatSlew);
         return;
     }
     if (reason == TMoveEndReason::MountLost) {
         // A drive fault: its path has stopped what answers and tells the
         // window; no exchange here would reach the silent drive.
         FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
-        Raise(OnCompleteSatSlew);
+        if (FMoveEnds.TakeEndEvent(FSatelliteMoveId.load())) Raise(OnCompleteSatSlew);
         return;
     }
     if (reason != TMoveEndReason::None) {
         // Ended early: the loop has stopped both axes; the mount stays
         // stopped where it is, and the window is told why.
-        try {
-            StopSiderealTracking();
-        } catch (const std::exception& e) {
-            RunnerLogError(std::string("Arrêt des axes en fin de passage : ") + e.what());
+        {
+            std::lock_guard starting(FMoveStartLock);
+            if (ChangeState(from, Gstat_Stopped)) {
+                try {
+                    StopSiderealTracking();
+                } catch (const std::exception& e) {
+                    RunnerLogError(std::string("Arrêt des axes en fin de passage : ") + e.what());
+                }
+            }
         }
-        ChangeState(from, Gstat_Stopped);
         FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
         Global_ErrorDisp(platform::uiFormat(
             kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Suivi du satellite interrompu : %1"),
             {whyShown}));
-        Raise(OnCompleteSatSlew);
+        if (FMoveEnds.TakeEndEvent(FSatelliteMoveId.load())) Raise(OnCompleteSatSlew);
         return;
     }
-    ResumeTrackingAxis2();
-    ResumeTrackingAxis1();
-    ChangeState(from, Gstat_Tracking);
+    {
+        std::lock_guard starting(FMoveStartLock);
+        if (ChangeState(from, Gstat_Tracking)) {
+            ResumeTrackingAxis2();
+            ResumeTrackingAxis1();
+        }
+    }
     FMoveEnds.End(FSatelliteMoveId.load(), aborted ? TMoveEndReason::Stopped : TMoveEndReason::Reached,
                   aborted ? "suivi du satellite annulé" : "");
-    Raise(OnCompleteSatSlew);
+    if (FMoveEnds.TakeEndEvent(FSatelliteMoveId.load())) Raise(OnCompleteSatSlew);
 }
 
 }  // namespace zarvik

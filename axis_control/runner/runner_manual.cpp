@@ -67,8 +67,8 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
         }
         // From the state seen to manual motion in one step: a slew, a limit
         // or a brake that came meanwhile keeps the mount.
-        TGlobalStatus seen = status;
-        if (!GlobalStatus.compare_exchange_strong(seen, Gstat_PaddleActive)) {
+        if (!ChangeState(status, Gstat_PaddleActive)) {
+            const TGlobalStatus seen = GlobalStatus.load();
             const std::string refusal = OrderRefusal(seen, Order_Raquette).value_or(kManualMotionRefused);
             RunnerLogError(refusal);
             throw ExceptionASTRO(refusal);
@@ -88,8 +88,7 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
         if (!FManualHeld[i] && !a->ExchangeAxisStatus(FAxisStatusBeforeManual[i], Axis_Racketing)) {
             // Another took the axis between the look and now.
             const std::string refusal = RunnerFmt("%s (axe pris par un autre mouvement)", kManualMotionRefused);
-            TGlobalStatus manual = Gstat_PaddleActive;
-            if (!FManualHeld[1 - i]) GlobalStatus.compare_exchange_strong(manual, FStatusBeforeManual);
+            if (!FManualHeld[1 - i]) ChangeState(Gstat_PaddleActive, FStatusBeforeManual);
             RunnerLogError(refusal);
             throw ExceptionASTRO(refusal);
         }
@@ -128,31 +127,31 @@ void TAxisThreadRunner::EndManualMotionIfSlowed() {
     for (int n = 0; n < 2; ++n)
         if (FManualMoved[n] && !AxisSettledAt(axes[n], FManualReleaseWord[n])) return;
     // A brake, a fault, a limit or a move that took the mount meanwhile keeps it.
-    TGlobalStatus manual = Gstat_PaddleActive;
-    GlobalStatus.compare_exchange_strong(manual, FStatusBeforeManual);
+    ChangeState(Gstat_PaddleActive, FStatusBeforeManual);
 }
 
-void TAxisThreadRunner::StartHomingMove() {
-    GlobalStatus = Gstat_Homing;
+bool TAxisThreadRunner::StartHomingMove(TGlobalStatus Runs, TAxisStatus AxisRuns) {
+    const TGlobalStatus from = GlobalStatus.load();
+    // The state, then the axes, under the brake's lock: a brake either
+    // comes before (nothing is sent) or after the drive commands (which it
+    // stops).
+    std::lock_guard starting(FMoveStartLock);
+    if (!ChangeState(from, Gstat_Homing)) return false;
+    TAxisSingle* axes[2] = {Faxis_1.load(), Faxis_2.load()};
+    for (TAxisSingle* a : axes) a->SetAxisStatus(AxisRuns);
     // The marks are met within one turn.
     SetMoveBound(360.0 * 3600.0 / kHomingSpeedArcsecPerSec);
-    for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
+    FAxesMoveId = FCurrentMoveId.load();
+    for (TAxisSingle* a : axes) {
         double countPerCyc = 0.0;
         a->ResetCalibAbs();
         a->SetAxisSpeedFast(kHomingSpeedArcsecPerSec, countPerCyc);
     }
+    return ChangeState(Gstat_Homing, Runs);
 }
 
-void TAxisThreadRunner::StartAbsCalibration() {
-    Faxis_1.load()->SetAxisStatus(Axis_Calibrating);
-    Faxis_2.load()->SetAxisStatus(Axis_Calibrating);
-    StartHomingMove();
-}
+bool TAxisThreadRunner::StartAbsCalibration() { return StartHomingMove(Gstat_AbsCalib, Axis_Calibrating); }
 
-void TAxisThreadRunner::StartFindHome() {
-    Faxis_1.load()->SetAxisStatus(Axis_Homing);
-    Faxis_2.load()->SetAxisStatus(Axis_Homing);
-    StartHomingMove();
-}
+bool TAxisThreadRunner::StartFindHome() { return StartHomingMove(Gstat_FindHome, Axis_Homing); }
 
 }  // namespace zarvik

@@ -135,21 +135,42 @@ void TAxisThreadRunner::ComputeUnparkPosition(TReferenceAstro_Pos& Ref) {
               RadToHMSText(Ref.Alpha_App) + " DEC_app=" + RadToDMSText(Ref.Delta_App));
 }
 
-void TAxisThreadRunner::UnparkActions() {
+bool TAxisThreadRunner::UnparkActions() {
     RunnerLogWarning("Début d'action de déparking");
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
-    // The axes pause as the runner does (tests shorten both).
-    a1->Sleep = Sleep;
-    a2->Sleep = Sleep;
-    a1->InitPhaseFromValue_open_brakes_closeloop(FParkInfos.AnglePhase1_deg, FParkInfos.EncoderValue1);
-    a2->InitPhaseFromValue_open_brakes_closeloop(FParkInfos.AnglePhase2_deg, FParkInfos.EncoderValue2);
+    // The unpark waits two seconds per axis: a brake that comes meanwhile
+    // stops it after the wait it landed in (the axes pause as the runner
+    // does, tests shorten both); no brake is released after it.
+    const std::uint64_t brakes = BrakesSoFar();
+    a1->Sleep = WatchfulSleep(Gstat_Parked, brakes);
+    a2->Sleep = a1->Sleep;
+    struct TPausesBack {
+        TAxisSingle *a1, *a2;
+        std::function<void(int)> pause;
+        ~TPausesBack() { a1->Sleep = a2->Sleep = pause; }
+    } back{a1, a2, Sleep};
+    try {
+        a1->InitPhaseFromValue_open_brakes_closeloop(FParkInfos.AnglePhase1_deg, FParkInfos.EncoderValue1);
+        if (ActionInterrupted(Gstat_Parked, brakes)) throw TActionInterrupted{};
+        a2->InitPhaseFromValue_open_brakes_closeloop(FParkInfos.AnglePhase2_deg, FParkInfos.EncoderValue2);
+    } catch (const TActionInterrupted&) {
+        RunnerLogError("Déparking interrompu : la monture a été freinée");
+        return false;
+    }
     GetinfosAxesFromNow(false);
     TReferenceAstro_Pos ref;
     ComputeUnparkPosition(ref);
     SetReferenceAstro_Infos(ref, true);
-    if (a1->AxisStatus() == Axis_Off && a2->AxisStatus() == Axis_Off) {
-        StartSiderealTracking();
+    {
+        // The mount tracks only when no brake came: its state first, then
+        // the rates, under the brake's lock.
+        std::lock_guard starting(FMoveStartLock);
+        if (ActionInterrupted(Gstat_Parked, brakes) || !ChangeState(Gstat_Parked, Gstat_Tracking)) {
+            RunnerLogError("Déparking interrompu : la monture a été freinée");
+            return false;
+        }
+        if (a1->AxisStatus() == Axis_Off && a2->AxisStatus() == Axis_Off) StartSiderealTracking();
     }
     {
         std::lock_guard g(ProcessRecordsLock());
@@ -157,8 +178,8 @@ void TAxisThreadRunner::UnparkActions() {
     }
     FParkInfos.WasParked = false;
     SaveWasParked(false);
-    GlobalStatus = Gstat_Tracking;
     RunnerLogWarning("Fin des actions de déparking");
+    return true;
 }
 
 bool TAxisThreadRunner::SlewToSatelliteStart() {

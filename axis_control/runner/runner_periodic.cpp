@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/runner/sky_geometry.h"
 #include "axis_control/runner/slew_planning.h"
@@ -409,10 +410,7 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
     // its drive commands, so the stop below cannot land on them). The pulses
     // see the mount leave tracking and end without giving their velocity back.
     const auto leaveTracking = [&](TGlobalStatus To) {
-        TGlobalStatus s = GlobalStatus.load();
-        while (TrackingOrGuided(s))
-            if (GlobalStatus.compare_exchange_weak(s, To)) return true;
-        return false;
+        return ChangeStateFromCurrent(To, StateBits({Gstat_Tracking, Gstat_PulseGuide}));
     };
     if (general.Enable_ElvChk && Copy.HauteurApp < general.ELEV_Min_rad &&
         leaveTracking(Gstat_LowElevationSidTrack)) {
@@ -538,11 +536,10 @@ void TAxisThreadRunner::ManualMotionLimits() {
     seen.HourAngleHigh = std::max(seen.HourAngleHigh, ah);
     const double margin = ArcsecToRad(kHandLimitMarginArcsec);
     const TGeneral_Parameters general = SnapshotGeneralParameters();
-    TGlobalStatus manual = Gstat_PaddleActive;
     const bool low = general.Enable_ElvChk && elevation < general.ELEV_Min_rad && elevation < seen.Elevation - margin;
     // The hand's axes slow down from its speed after the limit's stop.
     if (low) NoteStoppedMoveSlowing();
-    if (low && GlobalStatus.compare_exchange_strong(manual, Gstat_LowElevationSidTrack)) {
+    if (low && ChangeState(Gstat_PaddleActive, Gstat_LowElevationSidTrack)) {
         RunnerLogError("[TP] Surveillance active : mouvement manuel stoppé, télescope trop bas");
         StopSiderealTracking();
         StopMountSafety();
@@ -554,9 +551,8 @@ void TAxisThreadRunner::ManualMotionLimits() {
     const double east = HoursToRad(G.Degt_Est_Min / 60.0);
     const bool hit = (ah > west && ah > seen.HourAngleLow + margin && copy.GermanSideCurrent == WestSideOfPier) ||
                      (ah < east && ah < seen.HourAngleHigh - margin && copy.GermanSideCurrent == EastSideOfPier);
-    manual = Gstat_PaddleActive;
     if (hit) NoteStoppedMoveSlowing();
-    if (hit && GlobalStatus.compare_exchange_strong(manual, Gstat_LimitReached))
+    if (hit && ChangeState(Gstat_PaddleActive, Gstat_LimitReached))
         PierLimitAction(general, copy, west, east);
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/timer/thread_priority.h"
 
@@ -68,23 +69,13 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
         ~TInFlight() { count.fetch_sub(1); }
     } inFlight{FPulsesInFlight};
     std::unique_lock pulseLock(*P.CriticalSec);
-    std::atomic<TGlobalStatus>& global = *P.PGlobalStatus;
-    const auto mountGuided = [&] {
-        const TGlobalStatus s = global.load();
-        return s == Gstat_Tracking || s == Gstat_PulseGuide;
-    };
+    const auto mountGuided = [&] { return TrackingOrGuided(GlobalStatus.load()); };
     // Gstat_PulseGuide only over a tracking mount (or one already guided on
     // the other axis).
     const auto enter = [&] {
-        TGlobalStatus s = global.load();
-        while (s == Gstat_Tracking || s == Gstat_PulseGuide)
-            if (global.compare_exchange_weak(s, Gstat_PulseGuide)) return true;
-        return false;
+        return ChangeStateFromCurrent(Gstat_PulseGuide, StateBits({Gstat_Tracking, Gstat_PulseGuide}));
     };
-    const auto leave = [&] {
-        TGlobalStatus s = Gstat_PulseGuide;
-        global.compare_exchange_strong(s, Gstat_Tracking);
-    };
+    const auto leave = [&] { ChangeStateFromCurrent(Gstat_Tracking, StateBit(Gstat_PulseGuide)); };
     if (!enter()) {
         RunnerLog(RunnerFmt("PulseGuide (%s) ignoré : la monture ne suit plus", P.AxisName.c_str()));
         return;

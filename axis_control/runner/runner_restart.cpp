@@ -66,7 +66,14 @@ void TAxisThreadRunner::AutoRestartMount() {
         FLastRestartError.clear();
     }
     try {
-        RestartAxes();
+        if (!RestartAxes()) {
+            // A brake came under way: the mount stays braked, the restart
+            // has not happened (the window hears of it as of a failure).
+            std::lock_guard g(FErrorLock);
+            FLastRestartError =
+                QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Redémarrage interrompu par un freinage d'urgence");
+            return;
+        }
     } catch (const std::exception& e) {
         std::lock_guard g(FErrorLock);
         FLastRestartError = e.what();
@@ -78,28 +85,53 @@ void TAxisThreadRunner::AutoRestartMount() {
     if (EventAllStarted) EventAllStarted->SetEvent();
 }
 
-void TAxisThreadRunner::RestartAxes() {
+bool TAxisThreadRunner::RestartAxes() {
     RunnerLogWarning("Autorestart, en cours...");
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
-    a1->ResetErrorFlags();
-    a2->ResetErrorFlags();
-    a1->ZeroErrPosition();
-    a2->ZeroErrPosition();
-    GetinfosAxesFromNow(false);
+    const TGlobalStatus from = GlobalStatus.load();
+    // The restart's waits (phases, brakes) look for a brake after each one;
+    // the mount tracks again only when none came.
+    const std::uint64_t brakes = BrakesSoFar();
+    FActionPause = WatchfulSleep(Gstat_Unknown, brakes);
+    struct TPausesBack {
+        TAxisThreadRunner& r;
+        ~TPausesBack() {
+            r.FActionPause = nullptr;
+            for (TAxisSingle* a : {r.Faxis_1.load(), r.Faxis_2.load()})
+                if (a) a->Sleep = r.Sleep;
+        }
+    } back{*this};
     const TGeneral_Parameters general = SnapshotGeneralParameters();
-    if (!general.IsAbsoluteEnc) {
-        StartFromAccelerometers(true);
-    } else {
+    try {
+        a1->ResetErrorFlags();
+        a2->ResetErrorFlags();
+        a1->ZeroErrPosition();
+        a2->ZeroErrPosition();
         GetinfosAxesFromNow(false);
-        StartFromAbsoluteEncoders();
+        if (!general.IsAbsoluteEnc) {
+            StartFromAccelerometers(true);
+        } else {
+            GetinfosAxesFromNow(false);
+            StartFromAbsoluteEncoders();
+        }
+    } catch (const TActionInterrupted&) {
+        RunnerLogError("Redémarrage interrompu : la monture a été freinée");
+        return false;
     }
-    StartSiderealTracking();
-    GlobalStatus = Gstat_Tracking;
+    {
+        std::lock_guard starting(FMoveStartLock);
+        if (ActionInterrupted(Gstat_Unknown, brakes) || !ChangeState(from, Gstat_Tracking)) {
+            RunnerLogError("Redémarrage interrompu : la monture a été freinée");
+            return false;
+        }
+        StartSiderealTracking();
+    }
     if (!general.IsAbsoluteEnc) {
         std::lock_guard g(FAccelLock);
         if (FAbsolutePosAccel) FAbsolutePosAccel->StartPooling(general.AbsAccelePosParams.PoolTimeMs);
     }
+    return true;
 }
 
 }  // namespace zarvik

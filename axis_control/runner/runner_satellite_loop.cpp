@@ -141,6 +141,11 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
     }
     if (next != 0.0) WaitForUtc(next, Sender.Interval());
 
+    // The pass's state and the speeds of its samples go out under the
+    // brake's lock (never waited for here: a move starting or a brake
+    // holding it has this tick looked at again next time).
+    std::unique_lock starting(FMoveStartLock, std::try_to_lock);
+    if (!starting.owns_lock()) return;
     const TDateTime now = NowUTC();
     int n = 0;
     bool started = false;
@@ -156,6 +161,7 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
             if (i >= 0 && i + 1 < n && !(now < samples[static_cast<std::size_t>(i) + 1].DateUTC))
                 FindexSpeedTableSat = i + 1;
         } else if (status == Gstat_WaitForSatellite && n > 0 && !(samples.front().DateUTC > now)) {
+            if (!ChangeState(Gstat_WaitForSatellite, Gstat_TrackSatellite)) return;
             StartSatelliteSequence();
             started = true;
         } else if (status != Gstat_SlewToSatellite && status != Gstat_WaitForSatellite &&
@@ -199,7 +205,6 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
 
 // Runs under CAxisInfosData (its log line is written by the caller, outside).
 void TAxisThreadRunner::StartSatelliteSequence() {
-    GlobalStatus = Gstat_TrackSatellite;
     FindexSpeedTableSatPrev = -1;
     FindexSpeedTableSat = 0;
     {

@@ -52,8 +52,9 @@ std::string SideText(TGermanSide Side) {
 }  // namespace
 
 void TAxisThreadRunner::UseRunnerPauses() {
-    Faxis_1.load()->Sleep = Sleep;
-    Faxis_2.load()->Sleep = Sleep;
+    const std::function<void(int)>& pause = FActionPause ? FActionPause : Sleep;
+    Faxis_1.load()->Sleep = pause;
+    Faxis_2.load()->Sleep = pause;
 }
 
 void TAxisThreadRunner::SeedPhasing(std::uint32_t Seed) {

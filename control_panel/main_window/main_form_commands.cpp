@@ -499,6 +499,8 @@ void TMainForm::ButtonArt_Satellite_trackingClick() {
                     AxisThreadRunner->SetTrackingSatelliteData(FNameSatellite2Track, SatelliteTrackingStrucData,
                                                                trim.ForceSidePierDepart, trim.SidePierStartForce);
                     AxisThreadRunner->PrepareForSatelliteTrack();
+                    // The pre-positioning is a slew: the stop stops it.
+                    BitBtnSTOP->setEnabled(true);
                 } else {
                     ShowSatellitePassPreview();
                 }

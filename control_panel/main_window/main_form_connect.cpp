@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "axis_control/runner/order_rules.h"
 #include "control_panel/main_window/main_commands_logic.h"
 #include "control_panel/main_window/main_form.h"
 #include "control_panel/shell/single_copy.h"
@@ -300,7 +301,11 @@ void TMainForm::DoDisConnect_ASCOM_Client() {
 }
 
 bool TMainForm::DoStopSideral() {
-    if (!AxisThreadRunner || !TrackingOrGuided(AxisThreadRunner->GlobalStatus.load())) return false;
+    if (!AxisThreadRunner) return false;
+    // What the mount does on its own (a homing, a pass or its
+    // pre-positioning) stops with the tracking.
+    const TGlobalStatus s = AxisThreadRunner->GlobalStatus.load();
+    if (!TrackingOrGuided(s) && !MountMovesOnItsOwn(s)) return false;
     AxisThreadRunner->StopSideralMvt();
     ButtonStopSideral->setText(tr("Suivi sidéral"));
     return true;
@@ -327,11 +332,16 @@ void TMainForm::Connecter1Click() {
         DisconnectMount();
         return;
     }
-    if (platform::userPrompt().askYesNo(
-            tr("Voulez vous vraiment vous deconnecter ? Attention, le telescope n'est pas parqué et va continuer à "
-               "se déplacer en vitesse sidérale !")
-                .toStdString()))
-        DisconnectMount();
+    // What the mount does after the disconnection, as it is.
+    const QString question =
+        TrackingOrGuided(s)
+            ? tr("Voulez vous vraiment vous deconnecter ? Attention, le telescope n'est pas parqué et va continuer à "
+                 "se déplacer en vitesse sidérale !")
+        : MountMovesOnItsOwn(s)
+            ? tr("Voulez vous vraiment vous deconnecter ? Attention, le telescope n'est pas parqué et le mouvement "
+                 "en cours va continuer sans contrôle !")
+            : tr("Voulez vous vraiment vous deconnecter ? Attention, le telescope n'est pas parqué !");
+    if (platform::userPrompt().askYesNo(question.toStdString())) DisconnectMount();
 }
 
 // ---------------------------------------------------------------------------

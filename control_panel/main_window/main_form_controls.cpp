@@ -64,6 +64,8 @@ bool TMainForm::ApplyEventControls(const char* Name) {
         AddLog("Erreur lors du démarrage du mouvement !", ErrorMessageLog, NoLevel);
     } else if (is("OnStopSideralTrack") || is("OnEndFindHome")) {
         SetMotionControls(false);
+        // Nothing moves on its own any more: nothing for STOP to stop.
+        BitBtnSTOP->setEnabled(false);
         ButtonSlewto->setEnabled(true);
         ButtonStopSideral->setText(tr("Suivi sidéral"));
         ButtonStopSideral->setEnabled(true);

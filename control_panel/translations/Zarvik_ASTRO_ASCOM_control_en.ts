@@ -456,6 +456,10 @@
         <translation>Fatal error: the automatic restart failed</translation>
     </message>
     <message>
+        <source>Redémarrage interrompu par un freinage d&apos;urgence</source>
+        <translation>Restart interrupted by an emergency brake</translation>
+    </message>
+    <message>
         <source>MoveToAxes : axes non connectés</source>
         <translation>MoveToAxes: axes not connected</translation>
     </message>
@@ -4269,6 +4273,14 @@
     <message>
         <source>Voulez vous vraiment vous deconnecter ? Attention, le telescope n&apos;est pas parqué et va continuer à se déplacer en vitesse sidérale !</source>
         <translation>Do you really want to disconnect? Warning, the telescope is not parked and will keep moving at the sidereal rate!</translation>
+    </message>
+    <message>
+        <source>Voulez vous vraiment vous deconnecter ? Attention, le telescope n&apos;est pas parqué et le mouvement en cours va continuer sans contrôle !</source>
+        <translation>Do you really want to disconnect? Warning, the telescope is not parked and the move under way will go on uncontrolled!</translation>
+    </message>
+    <message>
+        <source>Voulez vous vraiment vous deconnecter ? Attention, le telescope n&apos;est pas parqué !</source>
+        <translation>Do you really want to disconnect? Warning, the telescope is not parked!</translation>
     </message>
     <message>
         <source>La sortie de ce programme lors des opérations de pointage n&apos;est pas autorisé !</source>

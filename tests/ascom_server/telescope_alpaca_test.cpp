@@ -198,20 +198,22 @@ TEST_F(TelescopeOverAlpaca, AMoveAxisEndsWhenItsClientIsGoneWithoutDisconnecting
     EXPECT_EQ(TTelescope::ConnectedClients(), 0);
 }
 
-// AbortSlew stops slews and parks only: during a find-home it stops nothing,
-// and the client is told so by an error naming the move that goes on.
-TEST_F(TelescopeOverAlpaca, AnAbortSlewDuringAFindHomeIsAnErrorNamingTheMoveThatGoesOn) {
+// AbortSlew stops what the mount does on its own: during a find-home the
+// homing ends, stopped with the abort's reason, and once the axes have
+// slowed down the client reads the mount neither slewing nor tracking.
+TEST_F(TelescopeOverAlpaca, AnAbortSlewDuringAFindHomeStopsIt) {
     TAxisThreadRunner* runner = mount->runner;
     ASSERT_NE(runner, nullptr);
     const std::uint64_t home = runner->PerformFindHome();
     ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_FindHome; }));
-    const json abort = Put(1, "abortslew", "");
-    EXPECT_EQ(abort["ErrorNumber"], 0x40B) << abort.dump();
-    EXPECT_NE(abort["ErrorMessage"].get<std::string>().find("la recherche de l'origine"), std::string::npos)
-        << abort.dump();
-    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_FindHome);
-    EXPECT_FALSE(runner->MoveEndOf(home).Ended());
     EXPECT_TRUE(Get(1, "slewing")["Value"].get<bool>());
+    const json abort = Put(1, "abortslew", "");
+    EXPECT_EQ(abort["ErrorNumber"], 0) << abort.dump();
+    EXPECT_EQ(runner->MoveEndOf(home).Reason, TMoveEndReason::Stopped);
+    EXPECT_EQ(runner->MoveEndOf(home).Text, "arrêt demandé");
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+    EXPECT_TRUE(WaitFor([&] { return !Get(1, "slewing")["Value"].get<bool>(); }));
+    EXPECT_FALSE(Get(1, "tracking")["Value"].get<bool>());
 }
 
 TEST_F(TelescopeOverAlpaca, EveryClientReadsTheOffsetAndTrackingRatesInForce) {

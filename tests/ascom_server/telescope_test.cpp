@@ -485,18 +485,18 @@ TEST_F(TelescopeOnSimulatedMount, ParkBehindASlewThatNeverEndsGivesUpAtItsLimitW
     EXPECT_EQ(Get(*scope, "RightAscension").alpaca, 0x407);
 }
 
-// AbortSlew stops slews and parks only. With nothing to stop it succeeds
-// (tracking, parked); while a find home goes on, which it does not stop, the
-// client is told that move goes on.
-TEST_F(TelescopeOnSimulatedMount, AnAbortThatStopsNothingWhileAHomingMoveRunsIsAnErrorNamingIt) {
+// AbortSlew stops whatever the mount does on its own, a find home as well as
+// a slew: the homing ends, stopped, the mount rests where it is. With
+// nothing to stop it succeeds all the same (tracking).
+TEST_F(TelescopeOnSimulatedMount, AnAbortStopsAHomingMoveAndSucceeds) {
     EXPECT_TRUE(Method(*scope, "AbortSlew").ok);
-    runner().PerformFindHome();
+    const std::uint64_t home = runner().PerformFindHome();
     ASSERT_TRUE(WaitFor([&] { return runner().GlobalStatus.load() == Gstat_FindHome; }));
     const Outcome abort = Method(*scope, "AbortSlew");
-    EXPECT_FALSE(abort.ok);
-    EXPECT_NE(abort.alpaca, 0);
-    EXPECT_NE(abort.text.find("recherche de l'origine"), std::string::npos) << abort.text;
-    EXPECT_EQ(runner().GlobalStatus.load(), Gstat_FindHome);
+    EXPECT_TRUE(abort.ok) << abort.text;
+    EXPECT_EQ(runner().MoveEndOf(home).Reason, TMoveEndReason::Stopped);
+    EXPECT_EQ(runner().GlobalStatus.load(), Gstat_Stopped);
+    EXPECT_TRUE(WaitFor([&] { return !Get(*scope, "Slewing").value.ToBool(); }));
 }
 
 TEST_F(TelescopeOnSimulatedMount, SyncsAndSlewsKeepTheirTargetsAndAnUnsetTargetIsRefused) {

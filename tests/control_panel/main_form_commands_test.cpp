@@ -906,6 +906,54 @@ TEST_F(MainFormCommandsTest, TrackingButtonClientParkAndFlip) {
     EXPECT_EQ(w.ButtonFlipImmediate->property("tag").toInt(), 1);
 }
 
+// What the mount does on its own is stopped from the panel: STOPPER LE
+// POINTAGE during a find home, "Stop sidéral" during a calibration; the
+// homing ends and the controls leave the moving state. The disconnection's
+// question says what the mount will do: track on, go on with a homing, or
+// nothing at all.
+TEST_F(MainFormCommandsTest, ThePanelsStopsStopAHomingAndTheDisconnectQuestionSaysWhatGoesOn) {
+    TMainForm& w = connectedWindow(false);
+    const auto question = [&] {
+        prompt.scriptAnswers({false});
+        const std::size_t before = prompt.questions().size();
+        w.Connecter1Click();
+        EXPECT_TRUE(w.m_Connected());
+        return prompt.questions().size() == before + 1 ? prompt.questions().back() : std::string();
+    };
+    EXPECT_NE(question().find("vitesse sidérale"), std::string::npos);
+
+    const std::uint64_t home = w.AxisThreadRunner->PerformFindHome();
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_FindHome; }));
+    ASSERT_TRUE(serveUntil([&] { return w.BitBtnSTOP->isEnabled(); }));
+    {
+        const std::string q = question();
+        EXPECT_EQ(q.find("vitesse sidérale"), std::string::npos) << q;
+        EXPECT_NE(q.find("le mouvement en cours va continuer"), std::string::npos) << q;
+    }
+    QTest::mouseClick(w.BitBtnSTOP, Qt::LeftButton);
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->MoveEndOf(home).Ended(); }));
+    EXPECT_EQ(w.AxisThreadRunner->MoveEndOf(home).Reason, TMoveEndReason::Stopped);
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Stopped; }));
+    EXPECT_TRUE(serveUntil([&] { return w.ButtonStopSideral->text() == QString::fromUtf8("Suivi sidéral"); }));
+    {
+        const std::string q = question();
+        EXPECT_EQ(q.find("vitesse sidérale"), std::string::npos) << q;
+        EXPECT_EQ(q.find("le mouvement en cours"), std::string::npos) << q;
+    }
+
+    // Tracking again, then a calibration stopped by "Stop sidéral".
+    ASSERT_TRUE(serveUntil([&] { return w.ButtonStopSideral->isEnabled(); }));
+    QTest::mouseClick(w.ButtonStopSideral, Qt::LeftButton);
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Tracking; }));
+    const std::uint64_t calibration = w.AxisThreadRunner->PerformAbsoluteCalibration();
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_AbsCalib; }));
+    EXPECT_TRUE(w.DoStopSideral());
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->MoveEndOf(calibration).Ended(); }));
+    EXPECT_EQ(w.AxisThreadRunner->MoveEndOf(calibration).Reason, TMoveEndReason::Stopped);
+    EXPECT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Stopped; }));
+    EXPECT_TRUE(serveUntil([&] { return !w.BitBtnSTOP->isEnabled(); }));
+}
+
 TEST_F(MainFormCommandsTest, AbsoluteEncoderCalibrationAsksComputesAndSaves) {
     TMainForm& w = connectedWindow(false);
     TParamPosAbsoluteInit before;

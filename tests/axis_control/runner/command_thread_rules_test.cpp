@@ -300,7 +300,8 @@ protected:
 };
 
 // A move whose end does not come within its bound ends timed out, both axes
-// stopped and the user told.
+// stopped and the user told; its end event goes out (with its reason) before
+// the stop of tracking's.
 TEST_F(CommandThreadRulesSlowDrives, AMovePastItsTimeBoundEndsTimedOutWithBothAxesStopped) {
     start();
     runner->MoveEndMarginSec = 0.5;
@@ -317,9 +318,11 @@ TEST_F(CommandThreadRulesSlowDrives, AMovePastItsTimeBoundEndsTimedOutWithBothAx
     ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }, 30s));
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
     EXPECT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
-    EXPECT_EQ(count("OnEndSlew"), 0u);
     // The window and the clients learn that tracking has stopped.
     EXPECT_TRUE(serveUntil([&] { return count("OnStopSideralTrack") == 1; }));
+    EXPECT_EQ(count("OnEndSlew"), 1u);
+    const auto ev = eventList();
+    EXPECT_LT(std::find(ev.begin(), ev.end(), "OnEndSlew"), std::find(ev.begin(), ev.end(), "OnStopSideralTrack"));
 }
 
 // A new slew takes the axes from the one under way, which ends as stopped; a

@@ -182,7 +182,7 @@ TEST_F(MountScenarios, ADriveThatFallsSilentMidSlewStopsTheMount) {
         std::lock_guard g(ProcessRecordsLock());
         parkBefore = GeneralParameters.ParkInfos;
     }
-    runner->MoveTo(ra, dec);
+    const std::uint64_t slew = runner->MoveTo(ra, dec);
     ASSERT_TRUE(serveUntil([&] {
         return runner->GlobalStatus.load() == Gstat_SlewingTo && sim1.axisState(0).velocity != 0.0 &&
                sim2.axisState(0).velocity != 0.0;
@@ -193,7 +193,9 @@ TEST_F(MountScenarios, ADriveThatFallsSilentMidSlewStopsTheMount) {
     const std::string e = runner->ErrorMessage();
     EXPECT_NE(e.find("Delta"), std::string::npos) << e;
     EXPECT_EQ(e.find("Alpha"), std::string::npos) << e;
-    EXPECT_EQ(count("OnEndSlew"), 0u);
+    // The slew ends once, with its end event, as lost: never as arrived.
+    EXPECT_EQ(runner->MoveEndOf(slew).Reason, TMoveEndReason::MountLost);
+    EXPECT_LE(count("OnEndSlew"), 1u);
     EXPECT_TRUE(serveUntil([&] { return count("OnDisConnectError") == 1; }));
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_OFFLINE);
     // The program stopped the axis it could still reach (a zero velocity sent

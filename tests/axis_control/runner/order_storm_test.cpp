@@ -37,6 +37,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -50,6 +51,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "axis_control/runner/order_rules.h"
@@ -59,6 +61,7 @@
 #include "foundations/settings/stored_positions.h"
 #include "motion_link/pmd_commands.h"
 #include "simulated_drives_fixture.h"
+#include "tests/support/synthetic_satellite_pass.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define ZARVIK_STORM_TSAN 1
@@ -273,6 +276,21 @@ protected:
                 if (o.MoveId != 0) statusAtTake_[o.MoveId] = r->GlobalStatus.load();
             };
         }
+        {
+            // A slew ordered as the watcher ends a homing, when a step arms it
+            // (installed before the connection: the watcher reads it as is).
+            TAxisThreadRunner* r = runner.get();
+            r->EndOfMoveAxisReadHook = [this, r](int axis, bool done) {
+                const TGlobalStatus st = r->GlobalStatus.load();
+                if (axis != 1 || !done || (st != Gstat_FindHome && st != Gstat_AbsCalib) || !hookArmed_.exchange(false))
+                    return;
+                hookSlew_ = r->MoveTo(hookSlewRA_, hookSlewDec_);
+                // Every chance for the slew to set out before the watcher goes on.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+                while (r->GlobalStatus.load() != Gstat_SlewingTo && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            };
+        }
         runner->SetParkInfos(park);
         runner->TimerPeriodOverrideMs = 50;
         runner->RateUpdatePeriodSec = 0.1;
@@ -344,6 +362,7 @@ protected:
             checkAfterStep();
             if (!steps_.empty()) steps_.back() += std::string(" -> ") + status();
         }
+        playOwnMotionStep(extra);
         draw_ = &rng_;
         int total = 0;
         for (const auto& a : actions) total += a.weight;
@@ -840,6 +859,7 @@ protected:
         runner->SetRetSidSpeedHome(resume);
         const std::uint64_t id = track(findHome ? runner->PerformFindHome() : runner->PerformAbsoluteCalibration());
         homingMoves_.push_back(id);
+        bool stopped = false;
         const auto homingNow = [&] {
             const TGlobalStatus st = runner->GlobalStatus.load();
             return (st == Gstat_Homing || st == Gstat_FindHome || st == Gstat_AbsCalib) && !runner->MoveEndOf(id).Ended();
@@ -849,10 +869,8 @@ protected:
             pause(std::chrono::milliseconds(ms));
         }
         if (how == 1) {
-            // Neither AbortSlew nor a stop of tracking (taken only while
-            // tracking) stops a homing: the emergency brake or the end of the
-            // connection does. Its end raises no move's end event, as for a
-            // braked slew; the mount reconnects.
+            // The emergency brake or the end of the connection stops a
+            // homing (the brake with its end event); the mount reconnects.
             const bool homing = homingNow();
             if (brake) {
                 try {
@@ -873,12 +891,20 @@ protected:
             connectRunner(brake ? "reconnect after the emergency brake" : "reconnect after the homing");
             return;
         } else if (how == 2) {
+            // AbortSlew stops a homing under way: it ends stopped, the mount
+            // rests where it is.
             const bool homing = homingNow();
-            runner->DoStopSlewing();
-            pause(std::chrono::milliseconds(100));
-            const TMoveEnd e = runner->MoveEndOf(id);
-            if (homing && e.Reason == TMoveEndReason::Stopped)
-                fail("AbortSlew stops no homing", "the homing ended stopped: " + e.Text);
+            stopAndWatch([&] { runner->DoStopSlewing(); }, "AbortSlew during the homing");
+            if (homing) {
+                waitMoveEnd(id);
+                const TMoveEnd e = runner->MoveEndOf(id);
+                if (e.Reason != TMoveEndReason::Stopped && e.Reason != TMoveEndReason::Reached)
+                    fail("AbortSlew stops a homing", "the homing ended otherwise: " + e.Text + "; status " + status());
+                if (e.Reason == TMoveEndReason::Stopped &&
+                    !serveUntil([&] { return bothAtRest(); }, WallOf(kSlewDegSec / kAccDegSec2) + kStopMargin))
+                    fail("drives at rest after AbortSlew stopped the homing", velocities());
+                stopped = e.Reason == TMoveEndReason::Stopped;
+            }
         } else if (how == 3) {
             double ra, dec;
             skyPlace(ra, dec);
@@ -900,9 +926,258 @@ protected:
         const TMoveEnd e = runner->MoveEndOf(id);
         if (e.Reason == TMoveEndReason::Reached && !findHome) calibrated_ = true;
         // Left alone, a homing finds the marks and ends there.
-        if ((how == 0 || how == 2) && e.Order != Order_None && e.Reason != TMoveEndReason::Reached &&
+        if ((how == 0 || (how == 2 && !stopped)) && e.Order != Order_None && e.Reason != TMoveEndReason::Reached &&
             e.Reason != TMoveEndReason::Refused)
             fail("a homing left alone ends on the marks", "it ended otherwise: " + e.Text + "; status " + status());
+    }
+
+    // ---- The brake and the stops inside what the mount does ----
+
+    // Now and then (drawn from the homing generator, so that a seed's other
+    // steps play as before): a brake inside a move of any kind, a stop of
+    // what the mount does on its own, or a slew replacing a homing as the
+    // watcher ends it.
+    void playOwnMotionStep(int Extra) {
+        if (Extra < 2 || Extra > 4) return;
+        draw_ = &homingRng_;
+        if (Extra == 2)
+            brakeInsideAMove();
+        else if (Extra == 3)
+            stopWhatMovesOnItsOwn();
+        else
+            slewReplacingAHomingAsTheWatcherEndsIt();
+        draw_ = &rng_;
+        checkAfterStep();
+        if (!steps_.empty()) steps_.back() += std::string(" -> ") + status();
+    }
+
+    // The end events a move of any kind raises.
+    std::size_t endEventsSince(std::size_t From) {
+        const auto ev = eventList();
+        std::size_t n = 0;
+        for (std::size_t i = From; i < ev.size(); ++i)
+            n += ev[i] == "OnEndSlew" || ev[i] == "OnEndPark" || ev[i] == "OnUnPark" || ev[i] == "OnStartSlewError" ||
+                 ev[i] == "OnEndFindHome" || ev[i] == "OnEndSlewSatPrepare" || ev[i] == "OnCompleteSatSlew";
+        return n;
+    }
+    void checkOneEndEventEach(std::size_t From, std::size_t Moves) {
+        serveUntil([&] { return endEventsSince(From) >= Moves; }, std::chrono::seconds(5));
+        pause(std::chrono::milliseconds(100));
+        if (endEventsSince(From) != Moves)
+            fail("every move has exactly one end event",
+                 std::to_string(Moves) + " moves, " + std::to_string(endEventsSince(From)) + " end events");
+    }
+
+    // A satellite pass a little away from where the mount points, starting
+    // that many seconds from now.
+    void handOverAPass(double SecondsAhead) {
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        zarvik::testing::TSyntheticPass p;
+        p.Azimuth0 = astro.AzimuthApp + 0.3 * kDegToRad;
+        p.Elevation0 = std::max(astro.HauteurApp, 25.0 * kDegToRad) + 0.2 * kDegToRad;
+        p.Heading = 0.4;
+        p.RateRadPerSec = 0.5 * kDegToRad;
+        p.Start = NowUTC() + SecondsAhead / 86400.0;
+        p.Samples = 41;
+        p.Latitude = param.GenParam.Latitude_Rad;
+        p.WestLongitude = param.GenParam.Longitude_Rad;
+        runner->SetTrackingSatelliteData("STORM SAT", zarvik::testing::MakeSyntheticPass(p), false, UnknowSideOfPier);
+    }
+
+    std::uint64_t parkOrder() {
+        double a, b;
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            const TParkInfos& p = GeneralParameters.ParkInfos;
+            a = mount_ == Altaz_Mount ? p.AZPark : p.AHPark;
+            b = mount_ == Altaz_Mount ? p.ELVPark : p.DecPark;
+        }
+        return mount_ == Altaz_Mount ? runner->ParkToAz(a, b) : runner->ParkTo(a, b);
+    }
+
+    // An emergency brake at a random instant inside a move of any kind: the
+    // mount stays braked, its drives at rest, until the operator acts (here a
+    // new connection), and every move of the step has exactly one end event.
+    void brakeInsideAMove() {
+        const int kind = uniformInt(0, 6);
+        const int ms = uniformInt(0, 400);
+        static const char* const kinds[] = {"an unpark", "a park", "a slew", "a homing", "a hand motion",
+                                            "a pulse train", "a satellite pass's pre-positioning or start"};
+        step("emergency brake " + std::to_string(ms) + " ms into " + kinds[kind]);
+        if (kind == 0) {
+            // Parked first: the park's own end event comes before the count.
+            const std::size_t before = eventList().size();
+            const std::uint64_t p = parkOrder();
+            waitMoveEnd(p);
+            serveUntil([&] { return runner->PendingOrders().empty(); }, kMoveBound);
+            if (runner->GlobalStatus.load() != Gstat_Parked) return;
+            if (!serveUntil([&] { return endEventsSince(before) >= 1; }, std::chrono::seconds(5)))
+                fail("every move has exactly one end event", "the park reached raised none");
+        }
+        const std::size_t eventsFrom = eventList().size();
+        std::vector<std::uint64_t> moves;
+        int handAxis = 0;
+        switch (kind) {
+            case 0: moves.push_back(runner->DO_UnPark()); break;
+            case 1: moves.push_back(parkOrder()); break;
+            case 2: {
+                double ra, dec;
+                skyPlace(ra, dec);
+                moves.push_back(runner->MoveTo(ra, dec));
+                break;
+            }
+            case 3:
+                pace_->Set(kHomingPace);
+                moves.push_back(calibrated_ && uniformInt(0, 1) ? runner->PerformFindHome()
+                                                                : runner->PerformAbsoluteCalibration());
+                break;
+            case 4:
+                handAxis = uniformInt(1, 2);
+                try {
+                    pressHandPad(handAxis, true, uniform(-3000.0, 3000.0));
+                } catch (const ExceptionASTRO&) {
+                    handAxis = 0;  // refused in this state: nothing moves
+                }
+                break;
+            case 5:
+                for (int k = 0; k < 4; ++k) {
+                    runner->DO_PulseGuideAxe1(uniformInt(-400, 400));
+                    runner->DO_PulseGuideAxe2(uniformInt(-400, 400));
+                    pause(std::chrono::milliseconds(uniformInt(0, 60)));
+                }
+                break;
+            default:
+                handOverAPass(uniform(0.2, 1.5));
+                moves.push_back(runner->PrepareForSatelliteTrack());
+                break;
+        }
+        pause(std::chrono::milliseconds(ms));
+        try {
+            runner->EmergencyErrorBreak();
+        } catch (const std::exception& e) {
+            fail("the emergency brake", e.what());
+        }
+        if (handAxis != 0) {
+            // The operator lets go: nothing of the hand's comes back.
+            try {
+                pressHandPad(handAxis, false, 0.0);
+            } catch (const std::exception& e) {
+                fail("the release of the hand pad after the brake", e.what());
+            }
+        }
+        for (const std::uint64_t id : moves) waitMoveEnd(id);
+        if (!serveUntil([&] { return bothAtRest(); }, WallOf(kSlewDegSec / kAccDegSec2) + kStopMargin))
+            fail("drives at rest after the emergency brake", velocities());
+        serveUntil([&] { return runner->PendingOrders().empty() && !runner->IsPulseGuiding(); }, kMoveBound);
+        // Nothing lifts the brake, nothing moves, while the operator waits
+        // (several seconds of the drives' clock).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        while (std::chrono::steady_clock::now() < until) {
+            pause(std::chrono::milliseconds(20));
+            if (runner->GlobalStatus.load() != Gstat_Break_Emergency) {
+                fail("the brake stays until the operator acts", "status " + status() + " after the brake");
+                break;
+            }
+            if (!bothAtRest()) {
+                fail("the drives stay at rest under the brake", velocities());
+                break;
+            }
+        }
+        // A pass begun after its pre-positioning is a move of its own.
+        if (kind == 6 && runner->SatellitePassMoveId() > moves.front()) moves.push_back(runner->SatellitePassMoveId());
+        checkOneEndEventEach(eventsFrom, moves.size());
+        pace_->Set(kDriveSpeedUp);
+        endConnection();
+        connectRunner("reconnect after the emergency brake");
+    }
+
+    // AbortSlew (the panel's STOP) or the stop of tracking during a homing,
+    // a pass's pre-positioning or the pass itself: the move ends stopped with
+    // its one end event and the drives settle.
+    void stopWhatMovesOnItsOwn() {
+        const int kind = uniformInt(0, 2);
+        const bool abort = uniformInt(0, 1);
+        const int ms = uniformInt(0, 300);
+        static const char* const kinds[] = {"a homing", "a pass's pre-positioning", "a satellite pass"};
+        const std::string what = std::string(abort ? "AbortSlew" : "stop of tracking") + " during " + kinds[kind];
+        step(what + ", " + std::to_string(ms) + " ms in");
+        const std::size_t eventsFrom = eventList().size();
+        std::uint64_t id = 0;
+        TGlobalStatus runs = Gstat_Unknown;
+        if (kind == 0) {
+            pace_->Set(kHomingPace);
+            runner->SetRetSidSpeedHome(uniformInt(0, 1));
+            id = calibrated_ && uniformInt(0, 1) ? runner->PerformFindHome() : runner->PerformAbsoluteCalibration();
+            homingMoves_.push_back(id);
+            serveUntil([&] {
+                const TGlobalStatus st = runner->GlobalStatus.load();
+                return st == Gstat_FindHome || st == Gstat_AbsCalib || runner->MoveEndOf(id).Ended();
+            }, std::chrono::seconds(5));
+        } else {
+            handOverAPass(kind == 1 ? 60.0 : 0.5);
+            id = runner->PrepareForSatelliteTrack();
+            runs = kind == 1 ? Gstat_SlewToSatellite : Gstat_TrackSatellite;
+            serveUntil([&] {
+                const TGlobalStatus st = runner->GlobalStatus.load();
+                return st == runs || (kind == 1 && st == Gstat_WaitForSatellite) ||
+                       (runner->MoveEndOf(id).Ended() && st != Gstat_SlewToSatellite && st != Gstat_WaitForSatellite);
+            }, std::chrono::seconds(10));
+        }
+        pause(std::chrono::milliseconds(ms));
+        const TGlobalStatus at = runner->GlobalStatus.load();
+        const bool onItsOwn = MountMovesOnItsOwn(at);
+        stopAndWatch([&] { abort ? runner->DoStopSlewing() : runner->StopSideralMvt(); }, what);
+        waitMoveEnd(id);
+        serveUntil([&] { return runner->PendingOrders().empty(); }, kMoveBound);
+        // A pass begun after its pre-positioning is a move of its own.
+        const std::uint64_t pass = runner->SatellitePassMoveId();
+        std::size_t moves = 1;
+        if (kind != 0 && pass > id) {
+            ++moves;
+            waitMoveEnd(pass);
+        }
+        if (onItsOwn) {
+            const std::uint64_t stopped = kind != 0 && pass > id ? pass : id;
+            const TMoveEnd e = runner->MoveEndOf(stopped);
+            if (e.Reason != TMoveEndReason::Stopped && e.Reason != TMoveEndReason::Reached)
+                fail("the stop ends what the mount does on its own", "the move ended otherwise: " + e.Text);
+            if (!serveUntil([&] { return !runner->MountMovingForClients() && !MountMovesOnItsOwn(runner->GlobalStatus.load()); },
+                            kMoveBound))
+                fail("the stop ends what the mount does on its own", "status " + status() + " after the " + what);
+        }
+        checkOneEndEventEach(eventsFrom, moves);
+        pace_->Set(kDriveSpeedUp);
+    }
+
+    // A slew ordered just as the end-of-move watcher finds a homing's marks
+    // (its step held there): the slew reaches its place, the homing ends.
+    void slewReplacingAHomingAsTheWatcherEndsIt() {
+        const bool findHome = calibrated_ && uniformInt(0, 1);
+        double ra, dec;
+        skyPlace(ra, dec);
+        step(std::string("slew to ") + placeText(ra, dec) + " as the watcher ends a " +
+             (findHome ? "find home" : "calibration"));
+        pace_->Set(kHomingPace);
+        runner->SetRetSidSpeedHome(uniformInt(0, 1));
+        hookSlewRA_ = ra;
+        hookSlewDec_ = dec;
+        hookSlew_ = 0;
+        hookArmed_ = true;
+        const std::uint64_t id = track(findHome ? runner->PerformFindHome() : runner->PerformAbsoluteCalibration());
+        homingMoves_.push_back(id);
+        waitMoveEnd(id);
+        hookArmed_ = false;
+        const std::uint64_t slew = hookSlew_.load();
+        if (slew == 0) {
+            pace_->Set(kDriveSpeedUp);
+            return;
+        }
+        track(slew);
+        waitMoveEnd(slew);
+        pace_->Set(kDriveSpeedUp);
+        checkReachedPlace(slew, ra, dec);
+        if (!findHome && runner->MoveEndOf(id).Reason == TMoveEndReason::Reached) calibrated_ = true;
     }
 
     // The satellite pass's cancel, end and abort orders with no pass under
@@ -1564,6 +1839,10 @@ protected:
     static constexpr double kHomingPace = 10.0;
     // This sequence calibrated the rings (a find-home has a place to find).
     bool calibrated_ = false;
+    // The slew the watcher's hook orders once armed (see connectRunner).
+    std::atomic<bool> hookArmed_{false};
+    std::atomic<std::uint64_t> hookSlew_{0};
+    double hookSlewRA_ = 0.0, hookSlewDec_ = 0.0;
     std::vector<std::uint64_t> homingMoves_;
     std::map<std::uint64_t, TGlobalStatus> statusAtTake_;
 };

@@ -245,7 +245,12 @@ TEST_F(PulseGuiding, ZeroLengthOrZeroRateLeavesTheVelocityAlone) {
 
 TEST_F(PulseGuiding, APulseAskedWhileNotTrackingIsDropped) {
     runner->StopSideralMvt();
-    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+    // Stopped, and the stop's own commands sent (the window has its event).
+    ASSERT_TRUE(serveUntil([&] {
+        const auto ev = eventList();
+        return runner->GlobalStatus.load() == Gstat_Stopped &&
+               std::find(ev.begin(), ev.end(), "OnStopSideralTrack") != ev.end();
+    }));
     sim1.clearHistory();
     runner->DO_PulseGuideAxe1(200);
     EXPECT_FALSE(runner->IsPulseGuiding());

@@ -450,6 +450,60 @@ TEST_F(SatellitePassOnSimulatedDrives, AbortDuringThePassEndsItAndTracks) {
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
 }
 
+// The operator's stop (STOP, a client's AbortSlew) and the stop of tracking
+// stop a pass and its pre-positioning like any move the mount makes on its
+// own: the move ends stopped with its end event, the mount reads as moving
+// until its axes have slowed down, and no pass begins afterwards. During the
+// pass a client reads the mount as moving.
+TEST_F(SatellitePassOnSimulatedDrives, StopsEndAPassAndItsPrePositioning) {
+    struct Case {
+        const char* name;
+        TGlobalStatus during;
+        bool stopOfTracking;  // else the operator's stop
+        TGlobalStatus after;
+    };
+    const Case cases[] = {
+        {"stop during the pre-positioning", Gstat_SlewToSatellite, false, Gstat_Tracking},
+        {"stop of tracking during the pre-positioning", Gstat_SlewToSatellite, true, Gstat_Stopped},
+        {"stop during the pass", Gstat_TrackSatellite, false, Gstat_Tracking},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connectAltaz();
+        const TASatelliteTrackingStruc pass = passFromHere(c.during == Gstat_TrackSatellite ? 3.0 : 30.0, 41);
+        runner->SetTrackingSatelliteData("STOP SAT", pass, false, UnknowSideOfPier);
+        const std::uint64_t prepare = runner->PrepareForSatelliteTrack();
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == c.during; }, std::chrono::seconds(15)));
+        if (c.during == Gstat_TrackSatellite) {
+            ASSERT_TRUE(serveUntil([&] { return runner->SatellitePassLog().size() >= 2; }, std::chrono::seconds(15)));
+        }
+        EXPECT_TRUE(runner->MountMovingForClients());
+        const std::uint64_t moving = c.during == Gstat_TrackSatellite ? runner->SatellitePassMoveId() : prepare;
+        // The cancel's end event, as the window's cancel raises it.
+        const char* endEvent = "OnEndSlew";
+        const std::size_t before = count(endEvent);
+        if (c.stopOfTracking)
+            runner->StopSideralMvt();
+        else
+            runner->DoStopSlewing();
+        ASSERT_TRUE(serveUntil([&] { return runner->MoveEndOf(moving).Ended(); }));
+        EXPECT_EQ(runner->MoveEndOf(moving).Reason, TMoveEndReason::Stopped);
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == c.after; }));
+        EXPECT_TRUE(serveUntil([&] { return count(endEvent) == before + 1; })) << endEvent;
+        EXPECT_TRUE(serveUntil([&] { return !runner->MountMovingForClients(); }));
+        // Nothing of a pass afterwards.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(runner->GlobalStatus.load(), c.after);
+        EXPECT_EQ(count(endEvent), before + 1);
+        if (c.during == Gstat_SlewToSatellite) {
+            EXPECT_EQ(count("OnEndSlewSatPrepare"), 0u);
+        }
+        runner->Disconnect();
+        std::lock_guard g(lock);
+        events.clear();
+    }
+}
+
 // Offsets of a frame older than two seconds are not used: the loop corrects
 // on the encoders' errors, and the status log shows them untrusted.
 TEST_F(SatellitePassOnSimulatedDrives, StaleCameraOffsetsDoNotSteerThePass) {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -821,6 +822,40 @@ TEST_F(StartupSchemes, RestartAfterAMotionErrorReturnsToTracking) {
     // The polling of the box runs again.
     const int before = box.Connections();
     ASSERT_TRUE(serveUntil([&] { return box.Connections() > before + 2; }));
+    runner->Disconnect();
+}
+
+// A new emergency brake during the restart's waits: the restart stops there
+// and the mount stays braked with its drives at rest (it used to go on and
+// track); the caller hears that the restart did not happen.
+TEST_F(StartupSchemes, RestartInterruptedByABrakeLeavesTheMountBraked) {
+    general([](TGeneral_Parameters& g) {
+        g.startupMount = Use_Acceleros;
+        g.AbsAccelePosParams.Enabled = true;
+    });
+    box.SetSky(0.4, -0.2, false, kLatitude);
+    makeRunnerWithBox();
+    std::atomic<bool> armed{false};
+    const auto pause = runner->Sleep;
+    runner->Sleep = [this, &armed, pause](int ms) {
+        pause(ms);
+        if (armed.exchange(false)) std::thread([this] { runner->EmergencyErrorBreak(); }).join();
+    };
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    sim1.withCore([](sim::SimDriveCore& core) { core.axis(0).eventStatus |= 0x0010; });
+    runner->EmergencyErrorBreak();
+    ASSERT_TRUE(serveUntil([&] { return sim1.axisState(0).velocity == 0.0; }));
+    armed = true;
+    EXPECT_ANY_THROW(runner->PerformAutoRestartMountAfterError());
+    EXPECT_FALSE(armed.load());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    while (std::chrono::steady_clock::now() < until) {
+        serveUntil([] { return false; }, std::chrono::milliseconds(40));
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Break_Emergency);
+        ASSERT_EQ(sim1.axisState(0).velocity, 0.0);
+        ASSERT_EQ(sim2.axisState(0).velocity, 0.0);
+    }
     runner->Disconnect();
 }
 

@@ -1,0 +1,108 @@
+# The check of the mount state's stores run on a small tree: the owner's
+# three functions and the reads elsewhere pass; each planted store fails,
+# named with its file and line.
+#
+#   cmake -DCHECK=<scripts/check_status_stores.cmake> -DWORK=<scratch folder> -P check_status_stores_test.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(owner [=[
+#include "axis_control/runner/axis_thread_runner.h"
+namespace zarvik {
+bool TAxisThreadRunner::ChangeState(TGlobalStatus From, TGlobalStatus To) {
+    TGlobalStatus expected = From;
+    return GlobalStatus.compare_exchange_strong(expected, To);
+}
+bool TAxisThreadRunner::ChangeStateFromCurrent(TGlobalStatus To, std::uint32_t Within) {
+    for (TGlobalStatus s = GlobalStatus.load();;)
+        if (GlobalStatus.compare_exchange_weak(s, To)) return true;
+}
+void TAxisThreadRunner::EmergencyErrorBreak() {
+    GlobalStatus.store(Gstat_Break_Emergency);
+}
+bool TAxisThreadRunner::Reads() const {
+    // GlobalStatus = Gstat_Tracking in a comment is no store
+    return GlobalStatus.load() == Gstat_Tracking && GlobalStatus != Gstat_Parked;
+}
+}  // namespace zarvik
+]=])
+set(reader [=[
+struct TShown {
+    TGlobalStatus GlobalStatus = Gstat_OFFLINE;
+    std::function<TGlobalStatus()> Read;
+};
+void Show(TShown& in, TAxisThreadRunner* runner) {
+    in.GlobalStatus = CurrentGlobalStatus();
+    if (runner->GlobalStatus.load() == Gstat_Parked) in.Read = [runner] { return runner->GlobalStatus.load(); };
+}
+]=])
+
+function(write_clean_tree root)
+  file(REMOVE_RECURSE "${root}")
+  file(WRITE "${root}/axis_control/runner/axis_thread_runner.cpp" "${owner}")
+  file(WRITE "${root}/control_panel/reader.cpp" "${reader}")
+  # The tests set the state as they please.
+  file(WRITE "${root}/tests/runner_test.cpp" "void T(TAxisThreadRunner& r) { r.GlobalStatus = Gstat_Tracking; }\n")
+endfunction()
+
+set(failures 0)
+
+function(expect_check name expect)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${WORK}/tree -P ${CHECK}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(report "${out}${err}")
+  string(REGEX REPLACE "[ \t]*\n[ \t]*" " " report "${report}")
+  set(ok TRUE)
+  if(expect STREQUAL "PASS" AND NOT rc EQUAL 0)
+    set(ok FALSE)
+  elseif(expect STREQUAL "FAIL" AND rc EQUAL 0)
+    set(ok FALSE)
+  endif()
+  foreach(text IN LISTS ARGN)
+    string(FIND "${report}" "${text}" at)
+    if(at EQUAL -1)
+      set(ok FALSE)
+      string(APPEND report "\n  [missing: ${text}]")
+    endif()
+  endforeach()
+  if(NOT ok)
+    message(SEND_ERROR "${name}: expected ${expect}, got rc=${rc}: ${report}")
+    math(EXPR n "${failures} + 1")
+    set(failures ${n} PARENT_SCOPE)
+  endif()
+endfunction()
+
+write_clean_tree("${WORK}/tree")
+expect_check("clean tree" PASS)
+
+# Each case: a file planted with one store, and where the report must name it.
+function(expect_planted file where)
+  write_clean_tree("${WORK}/tree")
+  list(JOIN ARGN "\n" body)
+  file(WRITE "${WORK}/tree/${file}" "${body}\n")
+  expect_check("store in ${file}" FAIL "${file}:${where}:" "stored outside ChangeState")
+  set(failures ${failures} PARENT_SCOPE)
+endfunction()
+expect_planted(axis_control/runner/runner_park.cpp 2
+  "void TAxisThreadRunner::UnparkActions() {" "    GlobalStatus = Gstat_Tracking\;" "}")
+expect_planted(axis_control/runner/runner_restart.cpp 2
+  "void F(TAxisThreadRunner* r) {" "    r->GlobalStatus = Gstat_Tracking\;" "}")
+expect_planted(axis_control/runner/runner_manual.cpp 3
+  "void TAxisThreadRunner::Hand() {" "    TGlobalStatus s = Gstat_Tracking\;"
+  "    GlobalStatus.compare_exchange_strong(s, Gstat_PaddleActive)\;" "}")
+expect_planted(axis_control/runner/runner_pulse_guide.cpp 2
+  "void TAxisThreadRunner::Pulse(TPulseGuide P) {" "    std::atomic<TGlobalStatus>& global = *P.PGlobalStatus\;" "}")
+expect_planted(axis_control/runner/runner_satellite_loop.cpp 2
+  "void F(TPulseGuide& P) {" "    P.PGlobalStatus->store(Gstat_TrackSatellite)\;" "}")
+expect_planted(control_panel/main_form.cpp 2
+  "void F(TAxisThreadRunner& runner) {" "    runner.GlobalStatus = Gstat_Stopped\;" "}")
+
+# A store in the owner's file but outside its three functions.
+write_clean_tree("${WORK}/tree")
+file(APPEND "${WORK}/tree/axis_control/runner/axis_thread_runner.cpp"
+  "void TAxisThreadRunner::Disconnect() {\n    GlobalStatus = Gstat_DisConnecting\;\n}\n")
+expect_check("owner's file, another function" FAIL "axis_thread_runner.cpp:20:")
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} case(s) of the state store check failed")
+endif()
+message(STATUS "every case of the state store check passed")
