@@ -119,6 +119,7 @@ TFormFindHome::TFormFindHome(QWidget* parent) : QWidget(parent, Qt::Tool) {
     ProgressBar->setTextVisible(false);
     ButtonMore = new QPushButton(QStringLiteral(">>"), this);
     ButtonMore->setObjectName(QStringLiteral("ButtonMore"));
+    ButtonMore->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     ButtonCopy = new QPushButton(tr("Copier"), Details);
     ButtonCopy->setObjectName(QStringLiteral("ButtonCopy"));
     header->addWidget(LabelTemp);

@@ -207,6 +207,24 @@ void SaveCompanionWindows(const QString& suffix) {
         Save(w, "find_home" + suffix);
     }
     {
+        // As it opens (its header alone), on a homing whose axes gave up
+        // their search for the marks.
+        TMountAccess searching = mount;
+        searching.GetFindHomeInfos = [](TAbsMark_FindHome& f) { f.Axe1.FpoPos = {true, 1203456}; };
+        searching.LastMoveEnd = [] { return TMoveEnd{3, Order_FindHome, TMoveEndReason::None, {}, false}; };
+        searching.MoveEndOf = [](std::uint64_t) { return TMoveEnd{3, Order_FindHome, TMoveEndReason::None, {}, false}; };
+        TFormFindHome w;
+        w.AxisThreadRunner = searching;
+        w.TimerUpdateTimer();
+        Save(w, "find_home_header" + suffix);
+        searching.MoveEndOf = [](std::uint64_t) {
+            return TMoveEnd{3, Order_FindHome, TMoveEndReason::Stopped, {}, true};
+        };
+        w.AxisThreadRunner = searching;
+        w.TimerUpdateTimer();
+        Save(w, "find_home_no_marks" + suffix);
+    }
+    {
         {
             std::lock_guard g(ProcessRecordsLock());
             HardwareParametersAxis1.CommutParameters.NbPoles = 8;
