@@ -225,11 +225,15 @@ std::uint64_t TAxisThreadRunner::DO_UnPark() {
 }
 
 void TAxisThreadRunner::StopSideralMvt() {
-    const TGlobalStatus s = GlobalStatus.load();
     // Pulses under way end as the mount leaves tracking; so do what the
-    // mount does on its own (a homing, a pass and its pre-positioning).
-    if (TrackingOrGuided(s) || s == Gstat_LimitReached || s == Gstat_LowElevationSidTrack || MountMovesOnItsOwn(s))
-        PostOrder(Order_StopSideralStrack);
+    // mount does on its own (a homing, a pass and its pre-positioning). A
+    // pass holds from here: its loop no longer drives the axes.
+    std::lock_guard starting(FMoveStartLock);
+    const TGlobalStatus s = GlobalStatus.load();
+    if (!(TrackingOrGuided(s) || s == Gstat_LimitReached || s == Gstat_LowElevationSidTrack || MountMovesOnItsOwn(s)))
+        return;
+    if (s == Gstat_SlewToSatellite || s == Gstat_WaitForSatellite || s == Gstat_TrackSatellite) FSatPassHeld = true;
+    PostOrder(Order_StopSideralStrack);
 }
 
 void TAxisThreadRunner::ReturnSideralMvt() {
@@ -307,6 +311,7 @@ void TAxisThreadRunner::DoStopSlewing() {
             // The pre-positioning or the pass is cancelled by the command
             // thread, as by the window's cancel: the mount tracks again.
             RunnerLogError("Stop requis des axes : suivi du satellite annulé");
+            FSatPassHeld = true;
             PostOrder(Order_AbortSatellitesWait);
             return;
         default:

@@ -933,6 +933,10 @@ private:
     // From the start of the wait until the first end of the pass (its last
     // sample, a cancel, an early end, a fault): one end only is handed over.
     std::atomic<bool> FSatPassLive{false};
+    // A stop asked for during the pass or its wait (set under the brake's
+    // lock): the loop sends the drives nothing more while the command thread
+    // comes to the order that ends it.
+    std::atomic<bool> FSatPassHeld{false};
     std::mutex FSatEndLock;
     TMoveEndReason FSatEndReason = TMoveEndReason::None;
     std::string FSatEndText;

@@ -756,6 +756,7 @@ void TAxisThreadRunner::StartSlewOrder(const TPostedOrder& o) {
 
 void TAxisThreadRunner::PrepareSatellitePass(const TPostedOrder& o) {
     FSatelliteMoveId = 0;
+    FSatPassHeld = false;
     {
         std::lock_guard g(FSatEndLock);
         FSatEndReason = TMoveEndReason::None;
@@ -862,6 +863,9 @@ void TAxisThreadRunner::CompleteSatellitePass() {
         if (FMoveEnds.TakeEndEvent(FSatelliteMoveId.load())) Raise(OnCompleteSatSlew);
         return;
     }
+    // The axes slow down from the pass's speeds: clients read the mount as
+    // moving until they have.
+    NoteStoppedMoveSlowing();
     if (reason != TMoveEndReason::None) {
         // Ended early: the loop has stopped both axes; the mount stays
         // stopped where it is, and the window is told why.

@@ -155,6 +155,8 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
         const auto& samples = FSatelliteTrackingData;
         n = static_cast<int>(samples.size());
         const TGlobalStatus status = GlobalStatus.load();
+        // A stop is on its way to the command thread: nothing more is sent.
+        if ((status == Gstat_TrackSatellite || status == Gstat_WaitForSatellite) && FSatPassHeld.load()) return;
         if (status == Gstat_TrackSatellite) {
             const int i = FindexSpeedTableSat.load();
             // At most one sample per tick.

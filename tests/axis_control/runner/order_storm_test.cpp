@@ -822,12 +822,15 @@ protected:
                  "hour angle " + numberText(farthest / 60.0) + " h for a limit at " + numberText(limitMin / 60.0) + " h");
         // Stopped at the pier limit, the mount is left as its action says; a
         // park the command thread refuses (its place below an elevation limit
-        // set by an earlier step) leaves it stopped at the limit.
+        // set by an earlier step) leaves it at the limit, and one whose path
+        // would go below that limit leaves it stopped there.
         const auto ev = eventList();
         const bool parkRefused =
             park && std::find(ev.begin() + static_cast<std::ptrdiff_t>(std::min(eventsAtStep_, ev.size())), ev.end(),
                               "OnStartSlewError") != ev.end();
-        const TGlobalStatus expected = park ? (parkRefused ? Gstat_LimitReached : Gstat_Parked) : Gstat_Stopped;
+        const bool pathRefused = parkRefused && runner->NonFatalMessage().find("Action de la limite annulée") != std::string::npos;
+        const TGlobalStatus expected =
+            park ? (pathRefused ? Gstat_Stopped : parkRefused ? Gstat_LimitReached : Gstat_Parked) : Gstat_Stopped;
         if (leftTo == Gstat_LimitReached && runner->GlobalStatus.load() != expected)
             fail("the pier limit's action follows", std::string("status ") + status() + " after " +
                                                          (park ? "a park" : "a stop of tracking") + " on the limit");
@@ -1875,10 +1878,14 @@ TEST_F(OrderStorm, GermanMount) {
     // under way started the right-ascension drive again after the stop.
     // 13900508424504411108: the pier limit's park refused (its place below
     // the elevation limit) leaves the mount stopped at the limit.
+    // 8659603081726808886: the same park refused for its path (below the
+    // elevation limit) leaves the mount stopped.
+    // 7883183085150061285: a pass ending early as a stop of tracking came:
+    // Slewing read False while the axes slowed down from the pass's speeds.
     playSeeds(Equatorial_GermanMount,
               FixedSeeds(1001, {1204996673402545711u, 5760761168624811597u, 8333153275075801982u,
                                 8333153275075802057u, 2209153847433955849u, 2209153847433955784u,
-                                13900508424504411108u}),
+                                13900508424504411108u, 8659603081726808886u, 7883183085150061285u}),
               kStepsPerSequence);
 }
 TEST_F(OrderStorm, ForkMount) {
@@ -1895,9 +1902,10 @@ TEST_F(OrderStorm, AltAzMount) {
     // drive commands went out after the brake's, and the slew never ended.
     // 10394364113667240346: a hand motion released near the zenith, the
     // azimuth tracking at the bound.
+    // 7883183085150061339: AbortSlew during a pass the loop was ending early.
     playSeeds(Altaz_Mount,
               FixedSeeds(3003, {8376562332105224961u, 5760761168624811607u, 8333153275075802004u,
-                                2209153847433955847u, 10394364113667240346u}),
+                                2209153847433955847u, 10394364113667240346u, 7883183085150061339u}),
               kStepsPerSequence);
 }
 

@@ -124,6 +124,9 @@ protected:
         runner->OrderTakenHook = [this, recordOrder](const TPostedOrder& o) {
             if (o.Order == Order_CompleteSatellitesTrack && completeTakenAt.load() == Clock::time_point{})
                 completeTakenAt = Clock::now();
+            // A busy command thread: the stops are taken late.
+            if ((o.Order == Order_AbortSatellitesWait || o.Order == Order_StopSideralStrack) && stopsTakenLateMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(stopsTakenLateMs.load()));
             recordOrder(o);
         };
         ASSERT_TRUE(connect());
@@ -186,6 +189,7 @@ protected:
 
     fs::path passes = fs::temp_directory_path() / ("zarvik_passes_" + std::to_string(::getpid()));
     std::atomic<Clock::time_point> completeTakenAt{Clock::time_point{}};
+    std::atomic<int> stopsTakenLateMs{0};
     int faultAxis = 0;  // under lock
     TPIDStd savedPID;
     double savedMin = 0.0, savedMax = 0.0;
@@ -461,14 +465,18 @@ TEST_F(SatellitePassOnSimulatedDrives, StopsEndAPassAndItsPrePositioning) {
         TGlobalStatus during;
         bool stopOfTracking;  // else the operator's stop
         TGlobalStatus after;
+        int takenLateMs = 0;  // the command thread busy meanwhile
     };
     const Case cases[] = {
         {"stop during the pre-positioning", Gstat_SlewToSatellite, false, Gstat_Tracking},
         {"stop of tracking during the pre-positioning", Gstat_SlewToSatellite, true, Gstat_Stopped},
         {"stop during the pass", Gstat_TrackSatellite, false, Gstat_Tracking},
+        {"stop during the pass, taken late", Gstat_TrackSatellite, false, Gstat_Tracking, 700},
+        {"stop of tracking during the pass, taken late", Gstat_TrackSatellite, true, Gstat_Stopped, 700},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        stopsTakenLateMs = c.takenLateMs;
         connectAltaz();
         const TASatelliteTrackingStruc pass = passFromHere(c.during == Gstat_TrackSatellite ? 3.0 : 30.0, 41);
         runner->SetTrackingSatelliteData("STOP SAT", pass, false, UnknowSideOfPier);
@@ -479,18 +487,28 @@ TEST_F(SatellitePassOnSimulatedDrives, StopsEndAPassAndItsPrePositioning) {
         }
         EXPECT_TRUE(runner->MountMovingForClients());
         const std::uint64_t moving = c.during == Gstat_TrackSatellite ? runner->SatellitePassMoveId() : prepare;
-        // The cancel's end event, as the window's cancel raises it.
-        const char* endEvent = "OnEndSlew";
+        // The cancel's end event, as the window's cancel raises it; a stop
+        // of tracking ends the pass with the pass's own.
+        const char* endEvent =
+            c.stopOfTracking && c.during == Gstat_TrackSatellite ? "OnCompleteSatSlew" : "OnEndSlew";
         const std::size_t before = count(endEvent);
         if (c.stopOfTracking)
             runner->StopSideralMvt();
         else
             runner->DoStopSlewing();
+        // From the stop on the pass sends the drives nothing more, however
+        // late the command thread takes it (a sample every 0.25 s would).
+        const std::size_t samplesAtStop = runner->SatellitePassLog().size();
+        const Clock::time_point stoppedAt = Clock::now();
         ASSERT_TRUE(serveUntil([&] { return runner->MoveEndOf(moving).Ended(); }));
         EXPECT_EQ(runner->MoveEndOf(moving).Reason, TMoveEndReason::Stopped);
         ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == c.after; }));
         EXPECT_TRUE(serveUntil([&] { return count(endEvent) == before + 1; })) << endEvent;
         EXPECT_TRUE(serveUntil([&] { return !runner->MountMovingForClients(); }));
+        if (c.during == Gstat_TrackSatellite) {
+            EXPECT_EQ(runner->SatellitePassLog().size(), samplesAtStop);
+            EXPECT_GE(Clock::now() - stoppedAt, std::chrono::milliseconds(c.takenLateMs));
+        }
         // Nothing of a pass afterwards.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_EQ(runner->GlobalStatus.load(), c.after);
@@ -809,6 +827,27 @@ protected:
 
     bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
 
+    // From a pass's early end until both axes have slowed down (a little
+    // above the settled bound) a client reads the mount as moving.
+    void expectMovingUntilAtRest() {
+        const double asecPerCount1 = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
+        const double asecPerCount2 = 1296000.0 / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour;
+        std::string breach;
+        ASSERT_TRUE(serveUntil(
+            [&] {
+                const bool moving = runner->MountMovingForClients();
+                // Read after: the speeds only fall.
+                const double v = std::max(std::fabs(sim1.axisState(0).velocity) * asecPerCount1,
+                                          std::fabs(sim2.axisState(0).velocity) * asecPerCount2);
+                if (!moving && v > 35.0 && breach.empty())
+                    breach = "read at rest at " + std::to_string(v) + " arcsec/s, status " +
+                             std::to_string(runner->GlobalStatus.load());
+                return bothAtRest();
+            },
+            std::chrono::seconds(5)));
+        EXPECT_EQ(breach, "");
+    }
+
     std::uint64_t passId = 0;
 };
 
@@ -876,6 +915,7 @@ TEST_F(SatellitePassOnEveryMount, WrongTrajectoryEndsAtTheErrorBound) {
         runPass(c, pass, "WRONG SAT");
         if (HasFatalFailure()) return;
         const auto ended = Clock::now();
+        expectMovingUntilAtRest();
         EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
         const TALogTracSatellite log = runner->SatellitePassLog();
         EXPECT_LT(log.size(), static_cast<std::size_t>(n - 1)) << "the pass ran to its end";
@@ -919,6 +959,7 @@ TEST_F(SatellitePassOnEveryMount, PassGoingDownEndsAtTheElevationLimit) {
     const TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, -1.2);
     runPass(c, pass, "LOW SAT");
     if (HasFatalFailure()) return;
+    expectMovingUntilAtRest();
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
     const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
     EXPECT_EQ(end.Reason, TMoveEndReason::Stopped);
