@@ -255,11 +255,44 @@ void TTelescope::CheckNotParked() {
     }
 }
 
+namespace {
+// What a client's park or slew replaces at once: a hand motion, a homing, a
+// pass and its pre-positioning.
+bool ReplacedAtOnce(TGlobalStatus Status) {
+    switch (Status) {
+    case Gstat_PaddleActive:
+    case Gstat_Homing:
+    case Gstat_FindHome:
+    case Gstat_AbsCalib:
+    case Gstat_CalibrateHOME:
+    case Gstat_SlewToSatellite:
+    case Gstat_WaitForSatellite:
+    case Gstat_TrackSatellite: return true;
+    default: return false;
+    }
+}
+}  // namespace
+
 void TTelescope::CheckTracking(const std::string& text) {
     // The mount's state counts as well as the axes' last reading, which may
     // lag behind the end of a manual motion.
     if (IsTrackingState() || Status() == Gstat_Tracking || Setting(AllowMoveIFNTrack)) return;
     Refuse(AlpacaError::InvalidOperation, text);
+}
+
+void TTelescope::AwaitSlewTurn(const char* member) {
+    // Behind a slew or a park the slew waits for its end (an AbortSlew
+    // meanwhile stops it before it begins); a hand motion, a homing or a
+    // pass it replaces at once; otherwise the mount must be tracking.
+    const std::uint64_t aborts = abortCalls.load();
+    auto abortedSince = [aborts] { return abortCalls.load() != aborts; };
+    if (!WaitUntil([&] { return abortedSince() || !SlewOrParkUnderWay(); }, limits_.Park)) {
+        LogAscom(std::string("{") + member + "} déplacement encore en cours");
+        Refuse(AlpacaError::InvalidOperation, "Un déplacement est encore en cours");
+    }
+    if (abortedSince()) AnswerMoveEnd(member, {0, Order_Slew, TMoveEndReason::Stopped, "AbortSlew"});
+    if (ReplacedAtOnce(Status())) return;
+    CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
 }
 
 std::uint64_t TTelescope::StartAscomSlew() {
@@ -341,17 +374,7 @@ bool TTelescope::ClientSlewUnderWay() {
 
 bool TTelescope::SlewOrParkUnderWay() {
     if (ClientSlewUnderWay()) return true;
-    if (!MountMoving()) return false;
-    switch (Status()) {
-    // Moves a park or a slew replaces at once.
-    case Gstat_PaddleActive:
-    case Gstat_Homing:
-    case Gstat_FindHome:
-    case Gstat_AbsCalib:
-    case Gstat_CalibrateHOME:
-    case Gstat_SlewToSatellite: return false;
-    default: return true;
-    }
+    return MountMoving() && !ReplacedAtOnce(Status());
 }
 
 void TTelescope::EndOwnMoveAxisBeforeMove() {
@@ -816,7 +839,7 @@ std::uint64_t TTelescope::StartTargetSlew() {
         Runner("SlewToTargetAsync");
         CheckNotParked();
         EndOwnMoveAxisBeforeMove();
-        CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
+        AwaitSlewTurn("SlewToTargetAsync");
         id = StartAscomSlew();
     } catch (const std::exception& e) {
         LogAscom(std::string("{SlewToTargetAsync} : ") + e.what());
@@ -845,7 +868,7 @@ void TTelescope::SlewToCoordinatesAsync(double RightAscension, double Declinatio
     Runner("SlewToCoordinatesAsync");
     CheckNotParked();
     EndOwnMoveAxisBeforeMove();
-    CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
+    AwaitSlewTurn("SlewToCoordinatesAsync");
     SetTargetCoordinates(RightAscension, Declination);
     StartTargetSlew();
 }
@@ -855,7 +878,7 @@ void TTelescope::SlewToCoordinates(double RightAscension, double Declination) {
     Runner("SlewToCoordinates");
     CheckNotParked();
     EndOwnMoveAxisBeforeMove();
-    CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
+    AwaitSlewTurn("SlewToCoordinates");
     LogAscom("Initie le déplacement (procedure synchrone)");
     SetTargetCoordinates(RightAscension, Declination);
     WaitEndOfSlew("SlewToCoordinates", StartTargetSlew());
@@ -866,7 +889,7 @@ void TTelescope::SlewToTarget() {
     Runner("SlewToTarget");
     CheckNotParked();
     EndOwnMoveAxisBeforeMove();
-    CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
+    AwaitSlewTurn("SlewToTarget");
     WaitEndOfSlew("SlewToTarget", StartTargetSlew());
 }
 

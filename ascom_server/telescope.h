@@ -207,6 +207,8 @@ private:
     // A fresh sky snapshot of the command thread, or a refusal.
     Tinfos_Astro_Positionner FreshAstro(const char* member, const std::string& notConnectedText);
     void CheckTracking(const std::string& text);
+    // Until a client's slew may be ordered: see its definition.
+    void AwaitSlewTurn(const char* member);
     // Orders the slew to the target; its move id.
     std::uint64_t StartAscomSlew();
     std::uint64_t StartTargetSlew();

@@ -26,6 +26,7 @@
 #include "platform/user_prompt.h"
 #include "tests/ascom_server/telescope_hosts.h"
 #include "tests/support/loopback.h"
+#include "tests/support/synthetic_satellite_pass.h"
 
 namespace zarvik::ascom {
 namespace {
@@ -508,6 +509,67 @@ TEST_F(TelescopeOverAlpaca, AParkOrASlewEndsTheClientsOwnMoveAxisFirst) {
     ASSERT_EQ(Put(2, "moveaxis", "Axis=0&Rate=1")["ErrorNumber"], 0);
     EXPECT_EQ(timed([&] { return Put(1, "park", ""); }, std::chrono::seconds(30))["ErrorNumber"], 0);
     EXPECT_EQ(Get(1, "atpark")["Value"], true);
+}
+
+// A client's slew replaces at once what the mount does by another client's
+// hand, on its own (a homing) or for a pass, as a park does; behind another
+// client's slew it waits for that one's end. Each reaches its place.
+TEST_F(TelescopeOverAlpaca, AClientsSlewReplacesAHandMotionAHomingOrAPassAndWaitsBehindASlew) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        AllowFindHome = true;
+    }
+    ASSERT_EQ(Put(2, "connected", "Connected=True")["ErrorNumber"], 0);
+    double dec = 20.0;
+    const auto slew = [&](const char* during) {
+        SCOPED_TRACE(during);
+        dec += 5.0;
+        const double lst = Get(1, "siderealtime")["Value"].get<double>();
+        const double ra = std::fmod(lst + 1.0 + 24.0, 24.0);
+        const auto start = std::chrono::steady_clock::now();
+        const json answer =
+            Put(1, "slewtocoordinates", "RightAscension=" + std::to_string(ra) + "&Declination=" + std::to_string(dec));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
+        EXPECT_EQ(answer["ErrorNumber"], 0) << answer.dump();
+        EXPECT_NEAR(Get(1, "declination")["Value"].get<double>(), dec, 0.01);
+    };
+
+    ASSERT_EQ(Put(2, "moveaxis", "Axis=0&Rate=1")["ErrorNumber"], 0);
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+    slew("another client's MoveAxis");
+
+    const std::uint64_t home = runner->PerformFindHome();
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_FindHome; }));
+    slew("a find-home");
+    EXPECT_EQ(runner->MoveEndOf(home).Reason, TMoveEndReason::Stopped);
+
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    zarvik::testing::TSyntheticPass p;
+    p.Azimuth0 = astro.AzimuthApp + 2.0 * kDegToRad;
+    p.Elevation0 = astro.HauteurApp + 1.0 * kDegToRad;
+    p.Start = NowUTC() + 12.0 / 86400.0;
+    p.Samples = 200;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        p.Latitude = GeneralParameters.Latitude_Rad;
+        p.WestLongitude = GeneralParameters.Longitude_Rad;
+    }
+    runner->SetTrackingSatelliteData("SLEW SAT", zarvik::testing::MakeSyntheticPass(p),
+                                     runner->IsGermanMount(), astro.GermanSideCurrent);
+    runner->PrepareForSatelliteTrack();
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_TrackSatellite; }, std::chrono::seconds(40)));
+    slew("a satellite pass");
+    EXPECT_TRUE(runner->MoveEndOf(runner->SatellitePassMoveId()).Ended());
+
+    const double lst = Get(2, "siderealtime")["Value"].get<double>();
+    ASSERT_EQ(Put(2, "slewtocoordinatesasync",
+                  "RightAscension=" + std::to_string(std::fmod(lst + 3.0, 24.0)) + "&Declination=-5")["ErrorNumber"],
+              0);
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    slew("another client's slew");
 }
 
 // One client's AbortSlew waits on a drive fallen silent under a slew; the

@@ -462,14 +462,19 @@ TEST_F(TelescopeOnSimulatedMount, ParkBehindASlewThatNeverEndsGivesUpAtItsLimitW
     EXPECT_EQ(park.alpaca, 0x40B);
     EXPECT_EQ(park.text, "{Park} n'a pas le bon status, déplacement encore en cours");
     EXPECT_EQ(mount->count("ASCOM_PrfPark"), 0);
-    // A synchronous slew whose end does not come within its limit is bounded too.
+    // So does a slew behind it.
     ASSERT_TRUE(Put(quick, "TargetRightAscension",
                     Variant(std::fmod(Get(quick, "SiderealTime").value.ToDouble() + 3.0, 24.0)))
                     .ok);
     ASSERT_TRUE(Put(quick, "TargetDeclination", Variant(-20.0)).ok);
-    AscomSlewing = true;
-    std::thread stuck([] {
+    const Outcome behind = Method(quick, "SlewToTarget");
+    EXPECT_EQ(behind.alpaca, 0x40B) << behind.text;
+    EXPECT_EQ(runner().GlobalStatus.load(), Gstat_Tracking);
+    // A synchronous slew whose end does not come within its limit is bounded too.
+    AscomSlewing = false;
+    std::thread stuck([this] {
         // Each end of a slew clears the flag: keep it set as a lost end would.
+        WaitFor([&] { return runner().GlobalStatus.load() == Gstat_SlewingTo; }, std::chrono::seconds(5));
         for (int i = 0; i < 40; ++i) {
             AscomSlewing = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
