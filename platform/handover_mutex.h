@@ -17,7 +17,6 @@
 
 #include <mutex>
 #include <system_error>
-#include <type_traits>
 
 namespace platform {
 
@@ -52,21 +51,5 @@ class THandOverRecursiveMutex : public THandOverMutex {
 public:
     THandOverRecursiveMutex() : THandOverMutex(true) {}
 };
-
-// Gives a std::recursive_mutex that no thread has taken yet the same
-// hand-over and priority inheritance, for a lock whose type the program's
-// code names everywhere (the process records' lock).
-inline void GiveHandOver(std::recursive_mutex& M) {
-    static_assert(std::is_same_v<std::recursive_mutex::native_handle_type, pthread_mutex_t*>);
-    pthread_mutexattr_t a;
-    pthread_mutexattr_init(&a);
-    pthread_mutexattr_setprotocol(&a, PTHREAD_PRIO_INHERIT);
-    pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_t* handle = M.native_handle();
-    pthread_mutex_destroy(handle);
-    const int e = pthread_mutex_init(handle, &a);
-    pthread_mutexattr_destroy(&a);
-    if (e != 0) throw std::system_error(e, std::generic_category(), "pthread_mutex_init");
-}
 
 }  // namespace platform

@@ -49,6 +49,31 @@ std::string SideText(TGermanSide Side) {
     return s;
 }
 
+// A place known both ways: horizontal for an alt-azimuth mount, hour angle
+// and declination for an equatorial one (radians).
+struct TKnownPlace {
+    double Az, Elv, HourAngle, Dec;
+};
+
+// The reference that ties that place, now, to the given counts.
+TReferenceAstro_Pos ReferenceNow(bool AltAz, TLatitude Lat, TWestLongitude Lon, const TKnownPlace& Place,
+                                 std::int32_t Encoder1, std::int32_t Encoder2, TGermanSide Side) {
+    TReferenceAstro_Pos ref;
+    ref.DateRef = NowUTC();
+    if (AltAz) {
+        const TEquatorialPlace p = AzElvToRADec(Place.Az, Place.Elv, Lat, Lon, ref.DateRef);
+        ref.Alpha_App = p.RA;
+        ref.Delta_App = p.Dec;
+    } else {
+        ref.Alpha_App = HourAngleNow2Pi(Lon, Place.HourAngle);
+        ref.Delta_App = Place.Dec;
+    }
+    ref.Axes1_Encoder = Encoder1;
+    ref.Axes2_Encoder = Encoder2;
+    ref.PierSideRef = Side;
+    return ref;
+}
+
 }  // namespace
 
 void TAxisThreadRunner::UseRunnerPauses() {
@@ -174,19 +199,8 @@ void TAxisThreadRunner::StartMarksOrRecovery() {
         RunnerLogWarning(RunnerFmt("Initialisation phase moteurs sur marques sur %1.1f ° et %1.1f °", m.Phase_Axe1_deg,
                                    m.Phase_Axe2_deg));
         GetinfosAxesFromNow(false);
-        TReferenceAstro_Pos ref;
-        ref.DateRef = NowUTC();
-        if (IsAltAzMount()) {
-            const TEquatorialPlace p = AzElvToRADec(m.AZ, m.ELV, lat, lon, ref.DateRef);
-            ref.Alpha_App = p.RA;
-            ref.Delta_App = p.Dec;
-        } else {
-            ref.Alpha_App = HourAngleNow2Pi(lon, m.AH);
-            ref.Delta_App = m.DEC;
-        }
-        ref.Axes1_Encoder = m.Encoder1;
-        ref.Axes2_Encoder = m.Encoder2;
-        ref.PierSideRef = m.GermanSideMarks;
+        const TReferenceAstro_Pos ref = ReferenceNow(IsAltAzMount(), lat, lon, {m.AZ, m.ELV, m.AH, m.DEC},
+                                                     m.Encoder1, m.Encoder2, m.GermanSideMarks);
         LoadPointingModelForSide(ref.PierSideRef);
         SetReferenceAstro_Infos(ref, true);
         return;
@@ -241,21 +255,11 @@ void TAxisThreadRunner::StartAutoPhasing() {
     GetinfosAxesFromNow(false);
     TAxisInfosData i1, i2;
     RetrieveInfosAXIS(i1, i2);
-    TReferenceAstro_Pos ref;
-    ref.DateRef = NowUTC();
-    const TLatitude lat{FParamInit.GenParam.Latitude_Rad};
-    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
-    if (IsAltAzMount()) {
-        const TEquatorialPlace p = AzElvToRADec(last.AZ_App, last.ELV_App, lat, lon, ref.DateRef);
-        ref.Alpha_App = p.RA;
-        ref.Delta_App = p.Dec;
-    } else {
-        ref.Alpha_App = HourAngleNow2Pi(lon, last.AHBeforePOM);
-        ref.Delta_App = last.Delta_App;
-    }
-    ref.Axes1_Encoder = i1.CodeurCount;
-    ref.Axes2_Encoder = i2.CodeurCount;
-    ref.PierSideRef = last.PierSideRef;
+    const TReferenceAstro_Pos ref =
+        ReferenceNow(IsAltAzMount(), TLatitude{FParamInit.GenParam.Latitude_Rad},
+                     TWestLongitude{FParamInit.GenParam.Longitude_Rad},
+                     {last.AZ_App, last.ELV_App, last.AHBeforePOM, last.Delta_App}, i1.CodeurCount, i2.CodeurCount,
+                     last.PierSideRef);
     RunnerLogWarning("- Init - Position de la monture reprise sur la dernière position connue");
     SetReferenceAstro_Infos(ref, true);
 }

@@ -1,16 +1,12 @@
 #include "foundations/records/mount_records.h"
 
-#include "platform/handover_mutex.h"
-
 namespace zarvik {
 
-std::recursive_mutex& ProcessRecordsLock() {
+platform::THandOverRecursiveMutex& ProcessRecordsLock() {
     // Every thread takes it, the timed ones too (each drive command reads the
     // log level under it): an ordinary thread holding it while a timed one
     // waits runs at the waiter's priority until it lets go.
-    static std::recursive_mutex lock;
-    static const bool handOver = (platform::GiveHandOver(lock), true);
-    (void)handOver;
+    static platform::THandOverRecursiveMutex lock;
     return lock;
 }
 

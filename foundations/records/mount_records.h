@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundations/records/drive_records.h"
+#include "platform/handover_mutex.h"
 
 namespace zarvik {
 
@@ -377,7 +378,7 @@ struct TpointingModelSetupAltaz {
 // A thread other than the main thread copies what it needs while holding
 // ProcessRecordsLock(), and the main thread holds it while it rewrites a record,
 // so no reader ever sees a record half rewritten.
-std::recursive_mutex& ProcessRecordsLock();
+platform::THandOverRecursiveMutex& ProcessRecordsLock();
 
 extern TGeneral_Parameters GeneralParameters;
 extern THardware_Parameters HardwareParametersAxis1;

@@ -103,7 +103,7 @@ TEST_F(DriveScenario, KnownPhaseIsRestoredAndMarked) {
 // them, as the axis hands in, whatever the process-wide record says.
 TEST_F(DriveScenario, AKnownPhaseOnAbsoluteEncodersKeepsTheCounts) {
     {
-        std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
+        std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.IsAbsoluteEnc = false;
     }
     m->SetAbsoluteEncoders(true);

@@ -273,7 +273,7 @@ TEST_F(DriveObjectOnFake, CommutationPrescaleChecks) {
     // The flag handed in decides, whatever the process-wide record says.
     for (const bool recordSays : {false, true}) {
         {
-            std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
+            std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.IsAbsoluteEnc = recordSays;
         }
         for (const bool absolute : {true, false}) {
@@ -287,7 +287,7 @@ TEST_F(DriveObjectOnFake, CommutationPrescaleChecks) {
             EXPECT_EQ(sent(), expected);
         }
     }
-    std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
+    std::lock_guard g(ProcessRecordsLock());
     GeneralParameters.IsAbsoluteEnc = false;
 }
 
@@ -392,14 +392,14 @@ TEST_F(DriveObjectOnFake, DetailLinesOnlyAtLevelFour) {
     };
     TGeneral_Parameters saved;
     {
-        std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
+        std::lock_guard g(ProcessRecordsLock());
         saved = GeneralParameters;
         GeneralParameters.DoLogFile = true;
     }
     // The level handed in decides, read at each line; the process-wide record
     // (which also gates the log file) says the most detailed level throughout.
     {
-        std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
+        std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.LevelLog = Level_4;
     }
     m.LogAxis("ligne sans niveau donné");
@@ -412,6 +412,6 @@ TEST_F(DriveObjectOnFake, DetailLinesOnlyAtLevelFour) {
         m.LogAxis(line);
         EXPECT_EQ(eventLog().find("AXE_1 : " + line) != std::string::npos, l == Level_4) << line;
     }
-    std::lock_guard<std::recursive_mutex> g(ProcessRecordsLock());
+    std::lock_guard g(ProcessRecordsLock());
     GeneralParameters = saved;
 }

@@ -354,14 +354,14 @@ class PassWaitWithVideo : public CameraPanelTest {
 protected:
     void SetUp() override {
         CameraPanelTest::SetUp();
-        std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+        std::lock_guard lock(ProcessRecordsLock());
         saved = GeneralParameters;
         GeneralParameters.SatellitesTrack = settings;
         GeneralParameters.SatellitesTrack.UseVideoTrack = false;  // what cancel must restore
     }
     void TearDown() override {
         CameraPanelTest::TearDown();
-        std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+        std::lock_guard lock(ProcessRecordsLock());
         GeneralParameters = saved;
     }
     TGeneral_Parameters saved;

@@ -21,7 +21,7 @@ TEST(EnglishPassWaitDialog, CaptionsAndStatesAreEnglish) {
     QCoreApplication::installTranslator(&english);
     TGeneral_Parameters saved;
     {
-        std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+        std::lock_guard lock(ProcessRecordsLock());
         saved = GeneralParameters;
         GeneralParameters.MounType = Altaz_Mount;
         GeneralParameters.SatellitesTrack.UseVideoTrack = false;
@@ -53,7 +53,7 @@ TEST(EnglishPassWaitDialog, CaptionsAndStatesAreEnglish) {
         d.reject();
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+        std::lock_guard lock(ProcessRecordsLock());
         GeneralParameters = saved;
     }
     QCoreApplication::removeTranslator(&english);

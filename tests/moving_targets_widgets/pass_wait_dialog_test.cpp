@@ -56,7 +56,7 @@ class PassWaitDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::setUserPrompt(&prompt);
-        std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+        std::lock_guard lock(ProcessRecordsLock());
         savedGeneral = GeneralParameters;
         savedPID = SatellitePID;
         SatellitePID = {1.5, 0.25, 0.125};
@@ -65,7 +65,7 @@ protected:
     }
     void TearDown() override {
         platform::setUserPrompt(nullptr);
-        std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+        std::lock_guard lock(ProcessRecordsLock());
         GeneralParameters = savedGeneral;
         SatellitePID = savedPID;
     }
@@ -252,7 +252,7 @@ TEST_F(PassWaitDialog, AltAzMountRelabelsTheErrorsAndHidesThePierSide) {
 TEST_F(PassWaitDialog, WithoutVideoTheWindowIsTheStatusAndTheBottomBar) {
     FixedClock clock(kStart - 1.0);
     {
-        std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+        std::lock_guard lock(ProcessRecordsLock());
         GeneralParameters.MounType = Equatorial_GermanMount;
     }
     TDLGFormWaitSatellite d;

@@ -43,7 +43,7 @@ public:
     }
     void UpdatePIDTrajSatellites(double P, double I, double D) override {
         gains.push_back({P, I, D});
-        std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+        std::lock_guard lock(ProcessRecordsLock());
         SatellitePID = {P, I, D};
     }
     TPassEnd PassEnd() override { return end; }

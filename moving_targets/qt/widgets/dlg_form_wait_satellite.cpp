@@ -56,7 +56,7 @@ QLabel* CaptionBox(QWidget* parent, const char* objectName, const char* text, in
 }
 
 TPIDStd CurrentSatellitePID() {
-    std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+    std::lock_guard lock(ProcessRecordsLock());
     return SatellitePID;
 }
 
@@ -246,7 +246,7 @@ void TDLGFormWaitSatellite::FormShow() {
     FOrgUseVideoTrack = VideoTrackEnabled();
     bool german;
     {
-        std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+        std::lock_guard lock(ProcessRecordsLock());
         german = GeneralParameters.MounType == Equatorial_GermanMount;
     }
     labelGEM_->setVisible(german);
@@ -419,7 +419,7 @@ bool ShowSatelliteWaitDialog(const TSatelliteWaitRequest& request, TPassWaitRunn
     dialog.AxisThreadRunner = runner;
     TSatellitesTrack settings;
     {
-        std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+        std::lock_guard lock(ProcessRecordsLock());
         settings = GeneralParameters.SatellitesTrack;
     }
     dialog.Init(settings);

@@ -11,7 +11,7 @@ void TAxisThreadRunnerPassWait::RetrieveInfos_ASTRO(Tinfos_Astro_Positionner& In
 }
 
 void TAxisThreadRunnerPassWait::UpdatePIDTrajSatellites(double P, double I, double D) {
-    std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+    std::lock_guard lock(ProcessRecordsLock());
     SatellitePID.P_val = P;
     SatellitePID.I_val = I;
     SatellitePID.D_val = D;
@@ -41,12 +41,12 @@ TPassEnd TAxisThreadRunnerPassWait::PassEnd() {
 }
 
 bool VideoTrackEnabled() {
-    std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+    std::lock_guard lock(ProcessRecordsLock());
     return GeneralParameters.SatellitesTrack.UseVideoTrack;
 }
 
 void SetVideoTrackEnabled(bool on) {
-    std::lock_guard<std::recursive_mutex> lock(ProcessRecordsLock());
+    std::lock_guard lock(ProcessRecordsLock());
     GeneralParameters.SatellitesTrack.UseVideoTrack = on;
 }
 
