@@ -233,6 +233,17 @@ void TAxisThreadRunner::StopSideralMvt() {
     if (!(TrackingOrGuided(s) || s == Gstat_LimitReached || s == Gstat_LowElevationSidTrack || MountMovesOnItsOwn(s)))
         return;
     if (s == Gstat_SlewToSatellite || s == Gstat_WaitForSatellite || s == Gstat_TrackSatellite) FSatPassHeld = true;
+    if (s == Gstat_SlewToSatellite || s == Gstat_TrackSatellite) {
+        // The axes stop at once, however busy the command thread (which
+        // stops them again as it takes the order).
+        NoteStoppedMoveSlowing();
+        try {
+            std::shared_lock links(FLinksLock);
+            StopSiderealTracking();
+        } catch (const std::exception& e) {
+            RunnerLogError(std::string("Arrêt des axes : ") + e.what());
+        }
+    }
     PostOrder(Order_StopSideralStrack);
 }
 
@@ -307,13 +318,23 @@ void TAxisThreadRunner::DoStopSlewing() {
         }
         case Gstat_SlewToSatellite:
         case Gstat_WaitForSatellite:
-        case Gstat_TrackSatellite:
+        case Gstat_TrackSatellite: {
             // The pre-positioning or the pass is cancelled by the command
-            // thread, as by the window's cancel: the mount tracks again.
+            // thread, as by the window's cancel: the mount tracks again. The
+            // loop sends nothing more from here, and the axes leave the
+            // pre-positioning's or the pass's speeds at once, as a stopped
+            // slew's do (the command thread may be busy a while).
             RunnerLogError("Stop requis des axes : suivi du satellite annulé");
             FSatPassHeld = true;
+            if (s != Gstat_WaitForSatellite) {
+                NoteStoppedMoveSlowing();
+                std::shared_lock links(FLinksLock);
+                ResumeTrackingAxis1();
+                ResumeTrackingAxis2();
+            }
             PostOrder(Order_AbortSatellitesWait);
             return;
+        }
         default:
             return;
     }

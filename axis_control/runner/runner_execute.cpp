@@ -832,7 +832,18 @@ void TAxisThreadRunner::AbortSatelliteWait() {
     WriteSatelliteLogs();  // a pass that began meanwhile
     // Its end event once (a brake or the loop's end may have raised it).
     if (FMoveEnds.TakeEndEvent(current)) DoOnEndSlew();
-    if (StartTrackingFrom(from)) Raise(OnStartSideralTrack);
+    // From whichever step of the pass the mount is in now: the watcher may
+    // have ended the pre-positioning meanwhile.
+    bool tracks = false;
+    {
+        std::lock_guard starting(FMoveStartLock);
+        if (ChangeStateFromCurrent(Gstat_Tracking,
+                                   StateBits({Gstat_SlewToSatellite, Gstat_WaitForSatellite, Gstat_TrackSatellite}))) {
+            StartSiderealTracking();
+            tracks = true;
+        }
+    }
+    if (tracks) Raise(OnStartSideralTrack);
 }
 
 void TAxisThreadRunner::CompleteSatellitePass() {

@@ -1903,9 +1903,12 @@ TEST_F(OrderStorm, AltAzMount) {
     // 10394364113667240346: a hand motion released near the zenith, the
     // azimuth tracking at the bound.
     // 7883183085150061339: AbortSlew during a pass the loop was ending early.
+    // 7258944255590254927: AbortSlew as a pass's pre-positioning set out: the
+    // axes went on speeding up until the command thread took the cancel.
     playSeeds(Altaz_Mount,
               FixedSeeds(3003, {8376562332105224961u, 5760761168624811607u, 8333153275075802004u,
-                                2209153847433955847u, 10394364113667240346u, 7883183085150061339u}),
+                                2209153847433955847u, 10394364113667240346u, 7883183085150061339u,
+                                7258944255590254927u}),
               kStepsPerSequence);
 }
 

@@ -470,6 +470,8 @@ TEST_F(SatellitePassOnSimulatedDrives, StopsEndAPassAndItsPrePositioning) {
     const Case cases[] = {
         {"stop during the pre-positioning", Gstat_SlewToSatellite, false, Gstat_Tracking},
         {"stop of tracking during the pre-positioning", Gstat_SlewToSatellite, true, Gstat_Stopped},
+        {"stop during the pre-positioning, taken late", Gstat_SlewToSatellite, false, Gstat_Tracking, 700},
+        {"stop of tracking during the pre-positioning, taken late", Gstat_SlewToSatellite, true, Gstat_Stopped, 700},
         {"stop during the pass", Gstat_TrackSatellite, false, Gstat_Tracking},
         {"stop during the pass, taken late", Gstat_TrackSatellite, false, Gstat_Tracking, 700},
         {"stop of tracking during the pass, taken late", Gstat_TrackSatellite, true, Gstat_Stopped, 700},
@@ -500,7 +502,17 @@ TEST_F(SatellitePassOnSimulatedDrives, StopsEndAPassAndItsPrePositioning) {
         // late the command thread takes it (a sample every 0.25 s would).
         const std::size_t samplesAtStop = runner->SatellitePassLog().size();
         const Clock::time_point stoppedAt = Clock::now();
-        ASSERT_TRUE(serveUntil([&] { return runner->MoveEndOf(moving).Ended(); }));
+        // Nor do the axes go faster than at the stop.
+        const double atStop[2] = {std::fabs(sim1.axisState(0).velocity), std::fabs(sim2.axisState(0).velocity)};
+        double fastest[2] = {0.0, 0.0};
+        ASSERT_TRUE(serveUntil([&] {
+            fastest[0] = std::max(fastest[0], std::fabs(sim1.axisState(0).velocity));
+            fastest[1] = std::max(fastest[1], std::fabs(sim2.axisState(0).velocity));
+            return runner->MoveEndOf(moving).Ended() && Clock::now() - stoppedAt > std::chrono::milliseconds(c.takenLateMs);
+        }));
+        // A margin of a tracking rate (counts per second).
+        EXPECT_LE(fastest[0], atStop[0] * 1.01 + 20.0 / (1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour));
+        EXPECT_LE(fastest[1], atStop[1] * 1.01 + 20.0 / (1296000.0 / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour));
         EXPECT_EQ(runner->MoveEndOf(moving).Reason, TMoveEndReason::Stopped);
         ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == c.after; }));
         EXPECT_TRUE(serveUntil([&] { return count(endEvent) == before + 1; })) << endEvent;
