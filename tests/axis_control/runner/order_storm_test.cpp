@@ -1417,8 +1417,10 @@ protected:
     // a rate near the sidereal one (a stop of tracking slows down from
     // there); a tracking rate far from those is the state check's.
     bool settledAfterAStop() {
-        // A stop of tracking slows down from a user's rate too (not a move).
-        const double bound = 15.0 + 0.5, nearSidereal = 15.0411 + fastestUserRate_ + bound;
+        // A stop of tracking slows down from a user's rate too (not a move),
+        // and from a guide pulse's rate on top of it.
+        const double guide = std::max(std::fabs(runner->Guiderate_Axis1()), std::fabs(runner->Guiderate_Axis2()));
+        const double bound = 15.0 + 0.5, nearSidereal = 15.0411 + fastestUserRate_ + guide + bound;
         for (sim::SimulatedDrive* d : {&sim1, &sim2}) {
             double cycle = 0.0;
             d->withCore([&](sim::SimDriveCore& c) { cycle = c.cycleSeconds(); });
