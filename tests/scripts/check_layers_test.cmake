@@ -38,32 +38,7 @@ function(write_clean_tree root)
   file(WRITE "${root}/high/c.cpp" "#include \"high/c.h\"\n#include \"low/a.h\"\n#include \"generated/moc_c.cpp\"\n")
 endfunction()
 
-set(failures 0)
-
-# Runs the check on the tree; `expect` is PASS or FAIL, `texts` what its
-# report must contain (every one).
-function(expect_check name expect)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${WORK}/tree -P ${CHECK}
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(report "${out}${err}")
-  string(REGEX REPLACE "[ \t]*\n[ \t]*" " " report "${report}")
-  set(ok TRUE)
-  if(expect STREQUAL "PASS" AND NOT rc EQUAL 0)
-    set(ok FALSE)
-  elseif(expect STREQUAL "FAIL" AND rc EQUAL 0)
-    set(ok FALSE)
-  endif()
-  foreach(text IN LISTS ARGN)
-    string(FIND "${report}" "${text}" at)
-    if(at EQUAL -1)
-      set(ok FALSE)
-      string(APPEND report "\n  [missing: ${text}]")
-    endif()
-  endforeach()
-  if(NOT ok)
-    message(SEND_ERROR "${name}: expected ${expect} (exit ${rc}):\n  ${report}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/expect_check.cmake)
 
 set(root "${WORK}/tree")
 
