@@ -16,6 +16,7 @@
 
 #include "ascom_server/alpaca_server.h"
 #include "ascom_server/telescope_interface.h"
+#include "bench/ascom_server/bare_responder.h"
 #include "tests/ascom_server/neutral_telescope.h"
 
 namespace {
@@ -52,16 +53,8 @@ BENCHMARK(BM_AlpacaPropertyRead)->UseRealTime();
 
 // The machine's own limit: the same library answering a fixed body.
 void BM_BareHttpResponder(benchmark::State& state) {
-    httplib::Server http;
-    http.Get(R"(/api/v1/telescope/([^/]+)/([^/]+))", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(
-            R"({"ClientTransactionID":7,"ErrorMessage":"","ErrorNumber":0,"ServerTransactionID":1,"Value":45.5})",
-            "application/json");
-    });
-    http.set_tcp_nodelay(true);
-    const int port = http.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { http.listen_after_bind(); });
-    httplib::Client client("127.0.0.1", port);
+    bench::BareResponder bare;
+    httplib::Client client("127.0.0.1", bare.port());
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
     for (auto _ : state) {
@@ -69,8 +62,6 @@ void BM_BareHttpResponder(benchmark::State& state) {
         if (!r || r->status != 200) state.SkipWithError("request failed");
         benchmark::DoNotOptimize(r->body.data());
     }
-    http.stop();
-    serving.join();
 }
 BENCHMARK(BM_BareHttpResponder)->UseRealTime();
 
@@ -92,15 +83,7 @@ void BM_AlpacaReadBesideBareResponder(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    httplib::Server bare;
-    bare.Get(R"(/api/v1/telescope/([^/]+)/([^/]+))", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(
-            R"({"ClientTransactionID":7,"ErrorMessage":"","ErrorNumber":0,"ServerTransactionID":1,"Value":45.5})",
-            "application/json");
-    });
-    bare.set_tcp_nodelay(true);
-    const int barePort = bare.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { bare.listen_after_bind(); });
+    bench::BareResponder bare;
 
     double load[1] = {0};
     if (::getloadavg(load, 1) != 1) load[0] = -1;
@@ -122,7 +105,7 @@ void BM_AlpacaReadBesideBareResponder(benchmark::State& state) {
     }
 
     httplib::Client alpaca("127.0.0.1", server.Port());
-    httplib::Client plain("127.0.0.1", barePort);
+    httplib::Client plain("127.0.0.1", bare.port());
     for (httplib::Client* c : {&alpaca, &plain}) {
         c->set_keep_alive(true);
         c->set_tcp_nodelay(true);
@@ -151,7 +134,6 @@ void BM_AlpacaReadBesideBareResponder(benchmark::State& state) {
     stop = true;
     for (std::thread& t : spinners) t.join();
     bare.stop();
-    serving.join();
     server.Stop();
 
     if (alpacaUs.empty() || bareUs.empty()) return;

@@ -14,6 +14,7 @@
 
 #include "ascom_server/alpaca_server.h"
 #include "ascom_server/telescope.h"
+#include "bench/ascom_server/bare_responder.h"
 #include "tests/ascom_server/telescope_hosts.h"
 
 namespace {
@@ -84,18 +85,8 @@ BENCHMARK(BM_TelescopeReadOnSimulatedMount)->DenseRange(0, 5)->Iterations(2000)-
 
 // The machine's own limit: the same library answering a fixed body.
 void BM_BareResponderForTelescopeReads(benchmark::State& state) {
-    httplib::Server http;
-    http.Get(R"(/api/v1/telescope/([^/]+)/([^/]+))", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(
-            R"({"ClientTransactionID":7,"ErrorMessage":"","ErrorNumber":0,"ServerTransactionID":1,"Value":45.5})",
-            "application/json");
-    });
-    http.set_tcp_nodelay(true);
-    const int port = http.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { http.listen_after_bind(); });
-    Measure(state, port, "/api/v1/telescope/0/declination");
-    http.stop();
-    serving.join();
+    bench::BareResponder bare;
+    Measure(state, bare.port(), "/api/v1/telescope/0/declination");
 }
 BENCHMARK(BM_BareResponderForTelescopeReads)->Iterations(2000)->UseRealTime();
 
