@@ -2,6 +2,7 @@
 // as soon as a bound is passed.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "ascom_server/request_framing.h"
@@ -14,16 +15,27 @@ constexpr auto Incomplete = RequestFraming::Incomplete;
 constexpr auto Whole = RequestFraming::Whole;
 constexpr auto Refused = RequestFraming::Refused;
 
+// A request's bytes and how they must be framed (the status 0 unless refused).
+struct FramingCase {
+    const char* what;
+    std::string bytes;
+    RequestFraming::Kind kind;
+    int status;
+};
+
+void ExpectFramed(std::span<const FramingCase> Cases, const RequestBounds& Bounds) {
+    for (const auto& c : Cases) {
+        const RequestFraming f = FrameRequest(c.bytes, Bounds);
+        EXPECT_EQ(f.kind, c.kind) << c.what;
+        EXPECT_EQ(f.status, c.status) << c.what;
+    }
+}
+
 TEST(RequestFraming, WholeNotYetOrRefusedAsTheBytesCome) {
     const std::string get = "GET /a HTTP/1.1\r\nHost: x\r\n\r\n";
     const std::string put = "PUT /a HTTP/1.1\r\nHost: x\r\n";
     const std::string chunked = put + "transfer-encoding:  Chunked \r\n\r\n";
-    const struct {
-        const char* what;
-        std::string bytes;
-        RequestFraming::Kind kind;
-        int status;
-    } cases[] = {
+    const FramingCase cases[] = {
         {"a head without a body", get, Whole, 0},
         {"a head not yet ended", "GET /a HTTP/1.1\r\nHost: x\r\n", Incomplete, 0},
         {"a second request behind the first", get + "GET /b", Whole, 0},
@@ -51,23 +63,14 @@ TEST(RequestFraming, WholeNotYetOrRefusedAsTheBytesCome) {
              return s;
          }(), Refused, 413},
     };
-    for (const auto& c : cases) {
-        const RequestFraming f = FrameRequest(c.bytes, kBounds);
-        EXPECT_EQ(f.kind, c.kind) << c.what;
-        EXPECT_EQ(f.status, c.status) << c.what;
-    }
+    ExpectFramed(cases, kBounds);
 }
 
 
 TEST(RequestFraming, EachHeadLineEndsInCrLfWithinItsBound) {
     constexpr RequestBounds bounds{64, 256, 100, 32};
     const std::string put = "PUT /a HTTP/1.1\r\nHost: x\r\n";
-    const struct {
-        const char* what;
-        std::string bytes;
-        RequestFraming::Kind kind;
-        int status;
-    } cases[] = {
+    const FramingCase cases[] = {
         {"a header line at its bound", put + "X: " + std::string(27, 'h') + "\r\n\r\n", Whole, 0},
         {"a header line beyond its bound, ended", put + "X: " + std::string(28, 'h') + "\r\n\r\n", Refused, 431},
         {"a header line beyond its bound, unended", put + "X: " + std::string(40, 'h'), Refused, 431},
@@ -77,11 +80,7 @@ TEST(RequestFraming, EachHeadLineEndsInCrLfWithinItsBound) {
         {"a head ended by a bare LF", put + "\n", Refused, 400},
         {"a body's bare LF", put + "Content-Length: 3\r\n\r\na\nb", Whole, 0},
     };
-    for (const auto& c : cases) {
-        const RequestFraming f = FrameRequest(c.bytes, bounds);
-        EXPECT_EQ(f.kind, c.kind) << c.what;
-        EXPECT_EQ(f.status, c.status) << c.what;
-    }
+    ExpectFramed(cases, bounds);
 }
 
 TEST(RequestFraming, AHeadThatAwaitsItsInvitationSaysWhere) {
