@@ -65,11 +65,6 @@ protected:
         ASSERT_EQ(runner->ErrorMessage(), "");
         ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
     }
-    std::size_t count(const std::string& event) {
-        const auto ev = eventList();
-        return static_cast<std::size_t>(std::count(ev.begin(), ev.end(), event));
-    }
-    bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
     bool zeroVelocitySent(sim::SimulatedDrive& s) {
         for (const auto& r : s.history())
             if (r.opcode == PMDOpcode::SetVelocity && r.data.size() == 2 && r.data[0] == 0 && r.data[1] == 0)

@@ -36,11 +36,6 @@ protected:
         ASSERT_TRUE(connect());
         ASSERT_EQ(runner->ErrorMessage(), "");
     }
-    std::size_t count(const std::string& event) {
-        const auto ev = eventList();
-        return static_cast<std::size_t>(std::count(ev.begin(), ev.end(), event));
-    }
-    bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
     // A place two hours east of the meridian: the east side must flip west.
     void eastTarget(double& ra, double& dec) {
         ra = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad}) + HoursToRad(2.0);

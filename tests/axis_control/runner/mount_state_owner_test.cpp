@@ -94,11 +94,6 @@ protected:
         ASSERT_EQ(runner->ErrorMessage(), "");
         ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
     }
-    std::size_t count(const std::string& event) {
-        const auto ev = eventList();
-        return static_cast<std::size_t>(std::count(ev.begin(), ev.end(), event));
-    }
-    bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
     TMoveEndReason waitEnd(std::uint64_t id, std::chrono::milliseconds timeout = 20s) {
         TMoveEndReason r = TMoveEndReason::None;
         serveUntil([&] { return (r = runner->MoveEndOf(id).Reason) != TMoveEndReason::None; }, timeout);

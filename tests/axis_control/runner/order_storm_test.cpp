@@ -1737,7 +1737,6 @@ protected:
     bool keepStepLog_ = false;
 
     void pause(std::chrono::milliseconds ms) { serveUntil([] { return false; }, ms); }
-    bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
     std::string velocities() {
         return "drives at " + std::to_string(AsecOf(sim1.axisState(0).velocity)) + " and " +
                std::to_string(AsecOf(sim2.axisState(0).velocity)) + " arcsec/s";

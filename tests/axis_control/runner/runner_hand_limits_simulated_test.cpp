@@ -38,7 +38,6 @@ protected:
     void pause(int Ms) {
         serveUntil([] { return false; }, std::chrono::milliseconds(Ms));
     }
-    bool axesAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
 };
 
 // A fork mount lowered by its declination into the elevation limit, a German
@@ -148,7 +147,7 @@ TEST_F(HandLimitsOnSimulatedDrives, ManualMotionAtAnySpeedStopsAtTheLimit) {
         EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == after; }, bound))
             << "status " << static_cast<int>(runner->GlobalStatus.load()) << ", " << measure() - limit
             << "\" past the limit";
-        EXPECT_TRUE(serveUntil([&] { return axesAtRest(); }));
+        EXPECT_TRUE(serveUntil([&] { return bothAtRest(); }));
         pause(300);
         const double stoppedAt = measure();
         EXPECT_LT(stoppedAt - limit, c.beyond);
@@ -176,7 +175,7 @@ TEST_F(HandLimitsOnSimulatedDrives, ManualMotionAtAnySpeedStopsAtTheLimit) {
         if (!refused) {
             EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == after; }, std::chrono::seconds(2)))
                 << "status " << static_cast<int>(runner->GlobalStatus.load());
-            EXPECT_TRUE(serveUntil([&] { return axesAtRest(); }));
+            EXPECT_TRUE(serveUntil([&] { return bothAtRest(); }));
             release();
         }
         pause(300);
@@ -284,7 +283,7 @@ TEST_F(LimitActionsOnFastDrives, ALimitsActionWhosePathGoesBelowTheElevationLimi
         EXPECT_TRUE(serveUntil(
             [&] {
                 lowest = std::min(lowest, astro().HauteurApp);
-                return runner->GlobalStatus.load() == end && axesAtRest();
+                return runner->GlobalStatus.load() == end && bothAtRest();
             },
             std::chrono::seconds(30)))
             << "status " << static_cast<int>(runner->GlobalStatus.load());
@@ -292,7 +291,7 @@ TEST_F(LimitActionsOnFastDrives, ALimitsActionWhosePathGoesBelowTheElevationLimi
             EXPECT_GE(lowest, elevationLimit - 0.2 * kDegToRad) << lowest / kDegToRad << "°";
             pause(500);
             EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
-            EXPECT_TRUE(axesAtRest());
+            EXPECT_TRUE(bothAtRest());
             EXPECT_NE(runner->NonFatalMessage().find("hauteur limite"), std::string::npos) << runner->NonFatalMessage();
         } else {
             EXPECT_LT(lowest, elevationLimit) << lowest / kDegToRad << "°";

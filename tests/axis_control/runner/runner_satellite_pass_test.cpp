@@ -150,10 +150,6 @@ protected:
         return zarvik::testing::MakeSyntheticPass(p);
     }
 
-    std::size_t count(const std::string& event) {
-        const auto ev = eventList();
-        return static_cast<std::size_t>(std::count(ev.begin(), ev.end(), event));
-    }
 
     // The pass CSV log whose name holds the part given, or an empty path.
     fs::path passLog(const std::string& part) {
@@ -837,7 +833,6 @@ protected:
         ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(40)));
     }
 
-    bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
 
     // From a pass's early end until both axes have slowed down (a little
     // above the settled bound) a client reads the mount as moving.

@@ -49,10 +49,6 @@ protected:
         ASSERT_TRUE(connect());
         ASSERT_EQ(runner->ErrorMessage(), "");
     }
-    std::size_t count(const std::string& event) {
-        const auto ev = eventList();
-        return static_cast<std::size_t>(std::count(ev.begin(), ev.end(), event));
-    }
     bool gotoSent(sim::SimulatedDrive& s) {
         for (const auto& r : s.history())
             if (r.opcode == PMDOpcode::SetPosition) return true;

@@ -7,10 +7,13 @@
 // start-up resumes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "axis_control/axis/ion_module_drive.h"
@@ -150,6 +153,13 @@ protected:
         param.GenParam.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
         markPoweredAndPhased();
     }
+    // How many times the runner raised `event`.
+    std::size_t count(const std::string& event) {
+        const auto ev = eventList();
+        return static_cast<std::size_t>(std::count(ev.begin(), ev.end(), event));
+    }
+    bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
+
     void storeLastPosition(double az, double elv, double alpha = 1.0) {
         TAxisInfosData a1, a2;
         a1.CodeurCount = static_cast<std::int32_t>(sim1.axisState(0).position);
