@@ -21,15 +21,6 @@ class HandLimitsOnSimulatedDrives : public SimulatedDrivesHarness {
 protected:
     explicit HandLimitsOnSimulatedDrives(double Pace = 1.0)
         : SimulatedDrivesHarness(DriveAtPace(Pace), DriveAtPace(Pace)) {}
-    void connectTracking() {
-        events.clear();
-        allStarted.ResetEvent();
-        makeRunner();
-        runner->TimerPeriodOverrideMs = 50;
-        ASSERT_TRUE(connect());
-        ASSERT_EQ(runner->ErrorMessage(), "");
-        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
-    }
     Tinfos_Astro_Positionner astro() {
         Tinfos_Astro_Positionner a;
         runner->RetrieveInfos_ASTRO(a);
@@ -67,34 +58,11 @@ TEST_F(HandLimitsOnSimulatedDrives, ManualMotionAtAnySpeedStopsAtTheLimit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const bool fast = c.speed > 1000.0;
-        {
-            std::lock_guard g(ProcessRecordsLock());
-            GeneralParameters.MounType = c.mount;
-            GeneralParameters.Latitude_Rad = 0.8;
-            GeneralParameters.Enable_ElvChk = false;
-            GeneralParameters.ELEV_Min_rad = 5.0 * kDegToRad;
-            GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
-            GeneralParameters.GermanSetup.Degt_West_Min = 30;
-            GeneralParameters.GermanSetup.Min_AfterTubeWest = 10;
-            GeneralParameters.GermanSetup.Degt_Est_Min = -30;
-            GeneralParameters.GermanSetup.Action_OnPillarHit = DoSimpleStopSidereal_onHitPillar;
-            param.GenParam = GeneralParameters;
-        }
-        markPoweredAndPhased();
+        disarmedLimitsForHandMotion(c.mount);
         // Tube west, twenty degrees below the equator (some 24° high on the
         // meridian); the German mount a little east of its pier limit.
-        TAxisInfosData a1, a2;
-        a1.CodeurCount = static_cast<std::int32_t>(sim1.axisState(0).position);
-        a2.CodeurCount = static_cast<std::int32_t>(sim2.axisState(0).position);
-        Tinfos_Astro_Positionner stored;
-        stored.DateUTC = NowUTC();
-        const double startHourAngle = c.elevation ? 0.0 : westLimit - ArcsecToRad(fast ? 4.0 * 3600.0 : 150.0);
-        stored.Alpha_AppNFlip =
-            LocalSiderealTime(stored.DateUTC, TWestLongitude{param.GenParam.Longitude_Rad}) - startHourAngle;
-        NormalizeAngle2Pi(stored.Alpha_AppNFlip);
-        stored.Delta_AppNFlip = -20.0 * kDegToRad;
-        stored.GermanSideCurrent = WestSideOfPier;
-        SaveLastKnownInfos(a1, a2, stored);
+        resumeTubeWestAt(c.elevation ? 0.0 : westLimit - ArcsecToRad(fast ? 4.0 * 3600.0 : 150.0),
+                         -20.0 * kDegToRad);
         ASSERT_NO_FATAL_FAILURE(connectTracking());
         // Grows towards the limit, in arcseconds.
         const auto measure = [&] {
@@ -264,18 +232,7 @@ TEST_F(LimitActionsOnFastDrives, ALimitsActionWhosePathGoesBelowTheElevationLimi
             GeneralParameters.ParkInfos.WasParked = false;
             param.GenParam = GeneralParameters;
         }
-        markPoweredAndPhased();
-        TAxisInfosData a1, a2;
-        a1.CodeurCount = static_cast<std::int32_t>(sim1.axisState(0).position);
-        a2.CodeurCount = static_cast<std::int32_t>(sim2.axisState(0).position);
-        Tinfos_Astro_Positionner stored;
-        stored.DateUTC = NowUTC();
-        stored.Alpha_AppNFlip = LocalSiderealTime(stored.DateUTC, TWestLongitude{param.GenParam.Longitude_Rad}) -
-                                (100.0 - 0.3) * kDegToRad;
-        NormalizeAngle2Pi(stored.Alpha_AppNFlip);
-        stored.Delta_AppNFlip = 60.0 * kDegToRad;
-        stored.GermanSideCurrent = WestSideOfPier;
-        SaveLastKnownInfos(a1, a2, stored);
+        resumeTubeWestAt((100.0 - 0.3) * kDegToRad, 60.0 * kDegToRad);
         ASSERT_NO_FATAL_FAILURE(connectTracking());
         double lowest = astro().HauteurApp;
         ASSERT_GT(lowest, elevationLimit);

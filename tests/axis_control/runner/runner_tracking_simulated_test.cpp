@@ -17,19 +17,7 @@
 namespace zarvik::test {
 namespace {
 
-class TrackingOnSimulatedDrives : public SimulatedDrivesHarness {
-protected:
-    // Connects a mount that resumes tracking from the position stored last.
-    void connectTracking() {
-        events.clear();
-        allStarted.ResetEvent();
-        makeRunner();
-        runner->TimerPeriodOverrideMs = 50;
-        ASSERT_TRUE(connect());
-        ASSERT_EQ(runner->ErrorMessage(), "");
-        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
-    }
-};
+class TrackingOnSimulatedDrives : public SimulatedDrivesHarness {};
 
 TEST_F(TrackingOnSimulatedDrives, PowerCycleDuringTrackingEndsTheConnection) {
     markPoweredAndPhased();
@@ -246,17 +234,8 @@ TEST_F(TrackingOnSimulatedDrives, LimitActionsStopTheDrivesThenAct) {
             GeneralParameters.ParkInfos.DecPark = 0.75;
             param.GenParam = GeneralParameters;
         }
-        markPoweredAndPhased();
         // Tube west, one radian west of the meridian: past the west limit.
-        TAxisInfosData a1, a2;
-        a1.CodeurCount = static_cast<std::int32_t>(sim1.axisState(0).position);
-        a2.CodeurCount = static_cast<std::int32_t>(sim2.axisState(0).position);
-        Tinfos_Astro_Positionner stored;
-        stored.DateUTC = NowUTC();
-        stored.Alpha_AppNFlip = LocalSiderealTime(stored.DateUTC, TWestLongitude{param.GenParam.Longitude_Rad}) - 1.0;
-        stored.Delta_AppNFlip = 0.3;
-        stored.GermanSideCurrent = WestSideOfPier;
-        SaveLastKnownInfos(a1, a2, stored);
+        resumeTubeWestAt(1.0, 0.3);
         events.clear();
         {
             std::lock_guard g(lock);
@@ -283,7 +262,7 @@ TEST_F(TrackingOnSimulatedDrives, LimitActionsStopTheDrivesThenAct) {
         } else {
             // Both drives stopped, and they stay stopped: no tracking towards the limit.
             ASSERT_TRUE(serveUntil(
-                [&] { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }));
+                [&] { return bothAtRest(); }));
             serveUntil([] { return false; }, std::chrono::milliseconds(300));
             EXPECT_EQ(sim1.axisState(0).velocity, 0.0);
             EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
@@ -318,31 +297,10 @@ TEST_F(TrackingOnSimulatedDrives, ManualMotionIntoALimitIsStoppedWithTheLimitsAc
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        {
-            std::lock_guard g(ProcessRecordsLock());
-            GeneralParameters.MounType = c.mount;
-            GeneralParameters.Latitude_Rad = 0.8;
-            GeneralParameters.Enable_ElvChk = false;
-            GeneralParameters.ELEV_Min_rad = 5.0 * kDegToRad;
-            GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
-            GeneralParameters.GermanSetup.Degt_West_Min = 30;
-            GeneralParameters.GermanSetup.Min_AfterTubeWest = 10;
-            GeneralParameters.GermanSetup.Degt_Est_Min = -30;
-            GeneralParameters.GermanSetup.Action_OnPillarHit = DoSimpleStopSidereal_onHitPillar;
-            param.GenParam = GeneralParameters;
-        }
-        markPoweredAndPhased();
+        disarmedLimitsForHandMotion(c.mount);
         // Tube west, on the meridian, twenty degrees below the equator (some
         // 24° high).
-        TAxisInfosData a1, a2;
-        a1.CodeurCount = static_cast<std::int32_t>(sim1.axisState(0).position);
-        a2.CodeurCount = static_cast<std::int32_t>(sim2.axisState(0).position);
-        Tinfos_Astro_Positionner stored;
-        stored.DateUTC = NowUTC();
-        stored.Alpha_AppNFlip = LocalSiderealTime(stored.DateUTC, TWestLongitude{param.GenParam.Longitude_Rad});
-        stored.Delta_AppNFlip = -20.0 * kDegToRad;
-        stored.GermanSideCurrent = WestSideOfPier;
-        SaveLastKnownInfos(a1, a2, stored);
+        resumeTubeWestAt(0.0, -20.0 * kDegToRad);
         ASSERT_NO_FATAL_FAILURE(connectTracking());
         const auto measure = [&] {
             Tinfos_Astro_Positionner a;
@@ -386,7 +344,7 @@ TEST_F(TrackingOnSimulatedDrives, ManualMotionIntoALimitIsStoppedWithTheLimitsAc
             << runner->GlobalStatus.load();
         ASSERT_TRUE(serveUntil([&] {
             lookAsAClient();
-            return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0;
+            return bothAtRest();
         }));
         EXPECT_EQ(breach, "");
         EXPECT_TRUE(serveUntil([&] { return !runner->MountMovingForClients(); }));

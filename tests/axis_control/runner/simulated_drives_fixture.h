@@ -108,6 +108,16 @@ protected:
         PMDSetResetCheckPauseMs(100);
         PMDEther_SetDefaultTimings({});
     }
+    // Connects a mount that resumes tracking from the position stored last.
+    void connectTracking() {
+        events.clear();
+        allStarted.ResetEvent();
+        makeRunner();
+        runner->TimerPeriodOverrideMs = 50;
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    }
     // The drives were set up and phased by an earlier connection and stayed powered.
     void markPoweredAndPhased() {
         for (int n : {1, 2}) {
@@ -159,6 +169,41 @@ protected:
         return static_cast<std::size_t>(std::count(ev.begin(), ev.end(), event));
     }
     bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
+
+    // The limits a hand motion runs into, set but not armed, on a mount of
+    // the type given at latitude 0.8 rad: the elevation limit at 5°, the pier
+    // limit 40 minutes of hour angle west of the meridian (30 and 10 more
+    // once the tube is west), 30 minutes east, a pier hit stopping tracking.
+    void disarmedLimitsForHandMotion(TMountType Mount) {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Mount;
+        GeneralParameters.Latitude_Rad = 0.8;
+        GeneralParameters.Enable_ElvChk = false;
+        GeneralParameters.ELEV_Min_rad = 5.0 * kDegToRad;
+        GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
+        GeneralParameters.GermanSetup.Degt_West_Min = 30;
+        GeneralParameters.GermanSetup.Min_AfterTubeWest = 10;
+        GeneralParameters.GermanSetup.Degt_Est_Min = -30;
+        GeneralParameters.GermanSetup.Action_OnPillarHit = DoSimpleStopSidereal_onHitPillar;
+        param.GenParam = GeneralParameters;
+    }
+    // The mount last seen with the tube west, at the hour angle and the
+    // declination given, at the counts the drives start from; the drives
+    // powered and phased by an earlier connection, so the start resumes there.
+    void resumeTubeWestAt(double HourAngle, double Declination) {
+        markPoweredAndPhased();
+        TAxisInfosData a1, a2;
+        a1.CodeurCount = static_cast<std::int32_t>(sim1.axisState(0).position);
+        a2.CodeurCount = static_cast<std::int32_t>(sim2.axisState(0).position);
+        Tinfos_Astro_Positionner stored;
+        stored.DateUTC = NowUTC();
+        stored.Alpha_AppNFlip =
+            LocalSiderealTime(stored.DateUTC, TWestLongitude{param.GenParam.Longitude_Rad}) - HourAngle;
+        NormalizeAngle2Pi(stored.Alpha_AppNFlip);
+        stored.Delta_AppNFlip = Declination;
+        stored.GermanSideCurrent = WestSideOfPier;
+        SaveLastKnownInfos(a1, a2, stored);
+    }
 
     void storeLastPosition(double az, double elv, double alpha = 1.0) {
         TAxisInfosData a1, a2;
