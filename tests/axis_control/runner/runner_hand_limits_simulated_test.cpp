@@ -175,27 +175,14 @@ TEST_F(HandLimitsOnSimulatedDrives, AnAbortedSlewReadsAsMovingUntilEachAxisIsWit
     const Tinfos_Astro_Positionner from = astro();
     double ra = from.Alpha_Apparent + 25.0 * kDegToRad;
     NormalizeAngle2Pi(ra);
-    const double asecPerCount = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
-    const auto fastest = [&] {
-        return std::max(std::fabs(sim1.axisState(0).velocity), std::fabs(sim2.axisState(0).velocity)) * asecPerCount;
-    };
     runner->MoveTo(ra, std::min(from.Delta_Apparent + 20.0 * kDegToRad, 1.2));
-    ASSERT_TRUE(serveUntil([&] { return fastest() > 4.0 * 3600.0; }, std::chrono::seconds(15)));
+    ASSERT_TRUE(serveUntil([&] { return fastestAxisArcsecPerSec() > 4.0 * 3600.0; }, std::chrono::seconds(15)));
     runner->DoStopSlewing();
     const double bound = 15.0411 + 15.0 + 0.5;
     std::string breach;
-    ASSERT_TRUE(serveUntil(
-        [&] {
-            const bool moving = runner->MountMovingForClients();
-            const double v = fastest();  // read after: it only falls
-            if (!moving && v > bound && breach.empty())
-                breach = "read at rest at " + std::to_string(v) + " arcsec/s, status " +
-                         std::to_string(runner->GlobalStatus.load());
-            return !moving && runner->GlobalStatus.load() == Gstat_Tracking;
-        },
-        std::chrono::seconds(20)));
+    ASSERT_TRUE(serveUntilTrackingReadAtRest(bound, breach));
     EXPECT_EQ(breach, "");
-    EXPECT_LE(fastest(), bound);
+    EXPECT_LE(fastestAxisArcsecPerSec(), bound);
     runner->Disconnect();
 }
 

@@ -350,28 +350,15 @@ TEST_F(SatellitePassOnSimulatedDrives, ACancelledPrePositioningReadsAsMovingUnti
     p.WestLongitude = param.GenParam.Longitude_Rad;
     runner->SetTrackingSatelliteData("CANCEL SAT", zarvik::testing::MakeSyntheticPass(p), false, UnknowSideOfPier);
     runner->PrepareForSatelliteTrack();
-    const double asecPerCount1 = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
-    const double asecPerCount2 = 1296000.0 / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour;
-    const auto fastest = [&] {
-        return std::max(std::fabs(sim1.axisState(0).velocity) * asecPerCount1,
-                        std::fabs(sim2.axisState(0).velocity) * asecPerCount2);
-    };
-    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewToSatellite && fastest() > 3600.0; }));
+    ASSERT_TRUE(serveUntil([&] {
+        return runner->GlobalStatus.load() == Gstat_SlewToSatellite && fastestAxisArcsecPerSec() > 3600.0;
+    }));
     runner->AbortPrepareForSatelliteTrack();
     const double bound = 15.0 + 20.0;
     std::string breach;
-    ASSERT_TRUE(serveUntil(
-        [&] {
-            const bool moving = runner->MountMovingForClients();
-            const double v = fastest();  // read after: it only falls
-            if (!moving && v > bound && breach.empty())
-                breach = "read at rest at " + std::to_string(v) + " arcsec/s, status " +
-                         std::to_string(runner->GlobalStatus.load());
-            return runner->GlobalStatus.load() == Gstat_Tracking && !moving;
-        },
-        std::chrono::seconds(20)));
+    ASSERT_TRUE(serveUntilTrackingReadAtRest(bound, breach));
     EXPECT_EQ(breach, "");
-    EXPECT_LE(fastest(), bound);
+    EXPECT_LE(fastestAxisArcsecPerSec(), bound);
 }
 
 // Cancelled during the pass: the loop ends it at its next tick, the command
@@ -837,15 +824,11 @@ protected:
     // From a pass's early end until both axes have slowed down (a little
     // above the settled bound) a client reads the mount as moving.
     void expectMovingUntilAtRest() {
-        const double asecPerCount1 = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
-        const double asecPerCount2 = 1296000.0 / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour;
         std::string breach;
         ASSERT_TRUE(serveUntil(
             [&] {
                 const bool moving = runner->MountMovingForClients();
-                // Read after: the speeds only fall.
-                const double v = std::max(std::fabs(sim1.axisState(0).velocity) * asecPerCount1,
-                                          std::fabs(sim2.axisState(0).velocity) * asecPerCount2);
+                const double v = fastestAxisArcsecPerSec();  // read after: the speeds only fall
                 if (!moving && v > 35.0 && breach.empty())
                     breach = "read at rest at " + std::to_string(v) + " arcsec/s, status " +
                              std::to_string(runner->GlobalStatus.load());

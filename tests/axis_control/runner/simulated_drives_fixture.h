@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -170,6 +171,30 @@ protected:
     }
     bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
 
+    // The faster of the two drives, in arcseconds per second.
+    double fastestAxisArcsecPerSec() {
+        const double asecPerCount1 = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
+        const double asecPerCount2 = 1296000.0 / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour;
+        return std::max(std::fabs(sim1.axisState(0).velocity) * asecPerCount1,
+                        std::fabs(sim2.axisState(0).velocity) * asecPerCount2);
+    }
+    // After a stopped move: serves until the mount tracks and clients read it
+    // at rest (false if that takes over 20 s), looking as a client does at
+    // each turn. `Breach` tells the first look at which a client read the
+    // mount at rest while a drive still ran faster than `Bound` arcsec/s
+    // (empty if none did).
+    bool serveUntilTrackingReadAtRest(double Bound, std::string& Breach) {
+        return serveUntil(
+            [&] {
+                const bool moving = runner->MountMovingForClients();
+                const double v = fastestAxisArcsecPerSec();  // read after: it only falls
+                if (!moving && v > Bound && Breach.empty())
+                    Breach = "read at rest at " + std::to_string(v) + " arcsec/s, status " +
+                             std::to_string(runner->GlobalStatus.load());
+                return !moving && runner->GlobalStatus.load() == Gstat_Tracking;
+            },
+            std::chrono::seconds(20));
+    }
     // The limits a hand motion runs into, set but not armed, on a mount of
     // the type given at latitude 0.8 rad: the elevation limit at 5°, the pier
     // limit 40 minutes of hour angle west of the meridian (30 and 10 more
