@@ -134,13 +134,15 @@ protected:
         ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
     }
 
-    // A pass starting a little away from where the mount points.
-    TASatelliteTrackingStruc passFromHere(double secondsAhead, int samples) {
+    // A pass starting away from where the mount points (a little unless
+    // told how far in azimuth and in elevation).
+    TASatelliteTrackingStruc passFromHere(double secondsAhead, int samples, double awayAz = 0.3 * kDegToRad,
+                                          double awayElv = 0.2 * kDegToRad) {
         Tinfos_Astro_Positionner astro;
         runner->RetrieveInfos_ASTRO(astro);
         zarvik::testing::TSyntheticPass p;
-        p.Azimuth0 = astro.AzimuthApp + 0.3 * kDegToRad;
-        p.Elevation0 = astro.HauteurApp + 0.2 * kDegToRad;
+        p.Azimuth0 = astro.AzimuthApp + awayAz;
+        p.Elevation0 = astro.HauteurApp + awayElv;
         p.Heading = 0.4;
         p.RateRadPerSec = 0.5 * kDegToRad;
         p.Start = NowUTC() + secondsAhead / 86400.0;
@@ -337,18 +339,8 @@ TEST_F(SatellitePassOnSimulatedDrives, AbortDuringTheWaitReturnsToTracking) {
 // to within 15"/s of the rates tracking commands (some 20"/s at most here).
 TEST_F(SatellitePassOnSimulatedDrives, ACancelledPrePositioningReadsAsMovingUntilTheAxesHaveSlowed) {
     connectAltaz();
-    Tinfos_Astro_Positionner astro;
-    runner->RetrieveInfos_ASTRO(astro);
-    zarvik::testing::TSyntheticPass p;
-    p.Azimuth0 = astro.AzimuthApp + 40.0 * kDegToRad;
-    p.Elevation0 = astro.HauteurApp + 5.0 * kDegToRad;
-    p.Heading = 0.4;
-    p.RateRadPerSec = 0.5 * kDegToRad;
-    p.Start = NowUTC() + 120.0 / 86400.0;
-    p.Samples = 13;
-    p.Latitude = param.GenParam.Latitude_Rad;
-    p.WestLongitude = param.GenParam.Longitude_Rad;
-    runner->SetTrackingSatelliteData("CANCEL SAT", zarvik::testing::MakeSyntheticPass(p), false, UnknowSideOfPier);
+    runner->SetTrackingSatelliteData("CANCEL SAT", passFromHere(120.0, 13, 40.0 * kDegToRad, 5.0 * kDegToRad), false,
+                                     UnknowSideOfPier);
     runner->PrepareForSatelliteTrack();
     ASSERT_TRUE(serveUntil([&] {
         return runner->GlobalStatus.load() == Gstat_SlewToSatellite && fastestAxisArcsecPerSec() > 3600.0;
