@@ -758,14 +758,7 @@ protected:
         if (::testing::Test::HasFatalFailure()) return;
         const TEquatorialPlace here = AzElvToRADec(Az, Elv, TLatitude{param.GenParam.Latitude_Rad},
                                                    TWestLongitude{param.GenParam.Longitude_Rad}, NowUTC());
-        TReferenceAstro_Pos ref;
-        ref.DateRef = NowUTC();
-        ref.Alpha_App = here.RA;
-        ref.Delta_App = here.Dec;
-        ref.Axes1_Encoder = static_cast<std::int32_t>(sim1.axisState(0).position);
-        ref.Axes2_Encoder = static_cast<std::int32_t>(sim2.axisState(0).position);
-        ref.PierSideRef = c.Mount == Equatorial_GermanMount ? c.CurrentSide : UnknowSideOfPier;
-        runner->SetReferenceAstro_Infos(ref, true);
+        syncAt(here.RA, here.Dec, c.Mount == Equatorial_GermanMount ? c.CurrentSide : UnknowSideOfPier);
     }
 
     // Seconds from the order to the pass's first sample: the pre-positioning

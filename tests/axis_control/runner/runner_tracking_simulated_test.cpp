@@ -102,13 +102,7 @@ TEST_F(TrackingOnSimulatedDrives, AltazTargetLostIsTold) {
     }));
     Tinfos_Astro_Positionner a;
     runner->RetrieveInfos_ASTRO(a);
-    TReferenceAstro_Pos ref;
-    ref.DateRef = NowUTC();
-    ref.Alpha_App = a.Alpha_Apparent;
-    ref.Delta_App = a.Delta_Apparent;
-    ref.Axes1_Encoder = static_cast<std::int32_t>(sim1.axisState(0).position);
-    ref.Axes2_Encoder = static_cast<std::int32_t>(sim2.axisState(0).position);
-    runner->SetReferenceAstro_Infos(ref, true);
+    syncAt(a.Alpha_Apparent, a.Delta_Apparent);
     runner->RetrieveVarSpeed(speeds);
     EXPECT_EQ(speeds.Note, TTrackingNote::None);
     runner->Disconnect();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,19 @@ protected:
     }
     bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
 
+    // A sync: the place given (apparent right ascension and declination) is
+    // where the mount points now, at the counts the drives hold; the pier
+    // side the record's own unless given.
+    void syncAt(double Alpha, double Delta, std::optional<TGermanSide> Side = std::nullopt) {
+        TReferenceAstro_Pos ref;
+        ref.DateRef = NowUTC();
+        ref.Alpha_App = Alpha;
+        ref.Delta_App = Delta;
+        ref.Axes1_Encoder = static_cast<std::int32_t>(sim1.axisState(0).position);
+        ref.Axes2_Encoder = static_cast<std::int32_t>(sim2.axisState(0).position);
+        if (Side) ref.PierSideRef = *Side;
+        runner->SetReferenceAstro_Infos(ref, true);
+    }
     // The faster of the two drives, in arcseconds per second.
     double fastestAxisArcsecPerSec() {
         const double asecPerCount1 = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
