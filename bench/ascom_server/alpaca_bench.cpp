@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -30,17 +31,26 @@ public:
     std::int32_t Get_InterfaceVersion() override { return 2; }
 };
 
-void BM_AlpacaPropertyRead(benchmark::State& state) {
+// The network form on an ephemeral loopback port, without discovery, each
+// session a ReadOnlyTelescope; null (the row skipped with the error) if it
+// does not start.
+std::unique_ptr<AlpacaServer> StartReadOnlyServer(benchmark::State& state) {
     AlpacaSettings settings;
     settings.Port = 0;
     settings.DiscoveryPort = -1;
-    AlpacaServer server(settings, [] { return std::make_shared<ReadOnlyTelescope>(); });
+    auto server = std::make_unique<AlpacaServer>(settings, [] { return std::make_shared<ReadOnlyTelescope>(); });
     std::string error;
-    if (!server.Start(error)) {
+    if (!server->Start(error)) {
         state.SkipWithError(error.c_str());
-        return;
+        return nullptr;
     }
-    httplib::Client client("127.0.0.1", server.Port());
+    return server;
+}
+
+void BM_AlpacaPropertyRead(benchmark::State& state) {
+    const auto server = StartReadOnlyServer(state);
+    if (!server) return;
+    httplib::Client client("127.0.0.1", server->Port());
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
     for (auto _ : state) {
@@ -74,15 +84,8 @@ BENCHMARK(BM_BareHttpResponder)->UseRealTime();
 // as the row began.
 void BM_AlpacaReadBesideBareResponder(benchmark::State& state) {
     const bool loaded = state.range(0) != 0;
-    AlpacaSettings settings;
-    settings.Port = 0;
-    settings.DiscoveryPort = -1;
-    AlpacaServer server(settings, [] { return std::make_shared<ReadOnlyTelescope>(); });
-    std::string error;
-    if (!server.Start(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    const auto server = StartReadOnlyServer(state);
+    if (!server) return;
     bench::BareResponder bare;
 
     double load[1] = {0};
@@ -104,7 +107,7 @@ void BM_AlpacaReadBesideBareResponder(benchmark::State& state) {
             });
     }
 
-    httplib::Client alpaca("127.0.0.1", server.Port());
+    httplib::Client alpaca("127.0.0.1", server->Port());
     httplib::Client plain("127.0.0.1", bare.port());
     for (httplib::Client* c : {&alpaca, &plain}) {
         c->set_keep_alive(true);
@@ -134,7 +137,7 @@ void BM_AlpacaReadBesideBareResponder(benchmark::State& state) {
     stop = true;
     for (std::thread& t : spinners) t.join();
     bare.stop();
-    server.Stop();
+    server->Stop();
 
     if (alpacaUs.empty() || bareUs.empty()) return;
     auto mean = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / v.size(); };
