@@ -211,8 +211,9 @@ protected:
     }
     // The limits a hand motion runs into, set but not armed, on a mount of
     // the type given at latitude 0.8 rad: the elevation limit at 5°, the pier
-    // limit 40 minutes of hour angle west of the meridian (30 and 10 more
-    // once the tube is west), 30 minutes east, a pier hit stopping tracking.
+    // limit 40 minutes of hour angle west of the meridian (30, and 10 more
+    // after the tube passes west), the east one at -30 minutes, a pier hit
+    // stopping tracking.
     void disarmedLimitsForHandMotion(TMountType Mount) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MounType = Mount;
