@@ -519,6 +519,11 @@ protected:
     void stopTracking() {
         step("stop tracking");
         const bool tracking = runner->GlobalStatus.load() == Gstat_Tracking;
+        // The axes slow down from the rates they track at, which on an
+        // alt-azimuth mount near the zenith are far above the sidereal rate.
+        if (tracking)
+            trackedAtStopAsec_ = std::min(kTrackingBoundAsec, std::max(AsecOf(sim1.axisState(0).velocity),
+                                                                       AsecOf(sim2.axisState(0).velocity)));
         // The stop is an order: watched from the moment the command thread
         // has taken it and says so.
         stopAndWatch(
@@ -1420,7 +1425,8 @@ protected:
         // A stop of tracking slows down from a user's rate too (not a move),
         // and from a guide pulse's rate on top of it.
         const double guide = std::max(std::fabs(runner->Guiderate_Axis1()), std::fabs(runner->Guiderate_Axis2()));
-        const double bound = 15.0 + 0.5, nearSidereal = 15.0411 + fastestUserRate_ + guide + bound;
+        const double bound = 15.0 + 0.5,
+                     nearSidereal = std::max(15.0411 + fastestUserRate_ + guide, trackedAtStopAsec_) + bound;
         for (sim::SimulatedDrive* d : {&sim1, &sim2}) {
             double cycle = 0.0;
             d->withCore([&](sim::SimDriveCore& c) { cycle = c.cycleSeconds(); });
@@ -1699,6 +1705,7 @@ protected:
         steps_.push_back(what);
         stepMoves_.clear();
         clientBreach_ = false;
+        trackedAtStopAsec_ = 0.0;
         eventsAtStep_ = eventList().size();
         // The soak keeps the command thread's log of the step under way.
         if (keepStepLog_) TakeQueuedLogLines();
@@ -1832,6 +1839,7 @@ protected:
     int failures_ = 0;
     bool limitOn_ = false;
     double fastestUserRate_ = 0.0;  // the largest user rate of the sequence, arcsec/s
+    double trackedAtStopAsec_ = 0.0;  // the faster axis's tracking rate at a stop of tracking, arcsec/s
     std::map<std::string, int> threadsBefore_;
     // The slews and parks the step began, the events before it, and whether
     // a client's look already failed in it.
@@ -1906,10 +1914,12 @@ TEST_F(OrderStorm, AltAzMount) {
     // 7883183085150061339: AbortSlew during a pass the loop was ending early.
     // 7258944255590254927: AbortSlew as a pass's pre-positioning set out: the
     // axes went on speeding up until the command thread took the cancel.
+    // 17207359994563772142: a stop of tracking near the zenith, the azimuth
+    // slowing down from its tracking rate.
     playSeeds(Altaz_Mount,
               FixedSeeds(3003, {8376562332105224961u, 5760761168624811607u, 8333153275075802004u,
                                 2209153847433955847u, 10394364113667240346u, 7883183085150061339u,
-                                7258944255590254927u}),
+                                7258944255590254927u, 17207359994563772142u}),
               kStepsPerSequence);
 }
 
