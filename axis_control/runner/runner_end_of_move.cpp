@@ -222,12 +222,17 @@ bool TAxisThreadRunner::AxisSettled(int AxisNumber, TAxisSingle* Axis) {
     // The velocity words the axis may settle at: rest, and the rate a
     // move's end, a stop or a release gives it (the sidereal rate or none on
     // an equatorial mount, the rates of the place on an alt-azimuth one).
-    double base = 0.0;
+    // A tracking axis may also run at the rate its tracking steps give it
+    // (a user's or an object's rate on top of the sidereal one).
+    double base = 0.0, step = 0.0;
     {
         std::lock_guard g(SpeedTSec);
-        if (FSpeed_Variable) base = AxisNumber == 1 ? FSpeed_Variable->BaseSpeedAxe1_raw : FSpeed_Variable->BaseSpeedAxe2_raw;
+        if (FSpeed_Variable) {
+            base = AxisNumber == 1 ? FSpeed_Variable->BaseSpeedAxe1_raw : FSpeed_Variable->BaseSpeedAxe2_raw;
+            step = AxisNumber == 1 ? FSpeed_Variable->lastRawSpeed_Axis1 : FSpeed_Variable->lastRawSpeed_Axis2;
+        }
     }
-    return AxisSettledAt(Axis, base);
+    return AxisSettledAt(Axis, base) || (Axis->AxisStatus() == Axis_Tracking && AxisSettledAt(Axis, step));
 }
 
 bool TAxisThreadRunner::AxisSettledAt(TAxisSingle* Axis, double Word) {

@@ -1891,10 +1891,14 @@ TEST_F(OrderStorm, GermanMount) {
     // elevation limit) leaves the mount stopped.
     // 7883183085150061285: a pass ending early as a stop of tracking came:
     // Slewing read False while the axes slowed down from the pass's speeds.
+    // 15277036409456209942: AbortSlew during a pre-positioning with a user's
+    // rates in force: Slewing stayed True for good, the axes tracking at the
+    // user's rates never read as settled.
     playSeeds(Equatorial_GermanMount,
               FixedSeeds(1001, {1204996673402545711u, 5760761168624811597u, 8333153275075801982u,
                                 8333153275075802057u, 2209153847433955849u, 2209153847433955784u,
-                                13900508424504411108u, 8659603081726808886u, 7883183085150061285u}),
+                                13900508424504411108u, 8659603081726808886u, 7883183085150061285u,
+                                15277036409456209942u}),
               kStepsPerSequence);
 }
 TEST_F(OrderStorm, ForkMount) {
