@@ -173,7 +173,8 @@ TEST_F(MainFormMovingTargetsTest, SatelliteWaitCancelledReturnsToTrackingAndStat
 
     ASSERT_TRUE(serveUntil([&] { return runner.GlobalStatus.load() == Gstat_Tracking; }));
     EXPECT_TRUE(serveUntil([&] { return w.ButtonSlewto->isEnabled() && w.ButtonStopSideral->isEnabled(); }));
-    EXPECT_EQ(runner.Axis(1)->AxisStatus(), Axis_Tracking);
+    // The state changes first, then the drives (under the brake's lock).
+    EXPECT_TRUE(serveUntil([&] { return runner.Axis(1)->AxisStatus() == Axis_Tracking; }));
     EXPECT_TRUE(runner.SatellitePassLog().empty());
     EXPECT_EQ(waits, 1);
 
