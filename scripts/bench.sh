@@ -143,7 +143,9 @@ add("comet rate update, following", ms(get("BM_CometRateFollowingUpdates")), "ni
 add("comet rate update, first (20 y)", ms(get("BM_CometRateFirstUpdate20YearsFromEpoch")),
     "one place 200 d from epoch", ms(get("BM_IntegratedPlace200Days")), "ms", "value", 3000.0)
 # One integration over the whole span of each kind of orbit, within the cost bound.
-for k, kind in ((0, "main belt, 100 y"), (1, "Jupiter-family, 100 y"), (2, "near-parabolic, 10 y")):
+for k, kind in ((0, "main belt, 100 y"), (1, "Jupiter Trojan, 100 y"), (2, "Hilda, 100 y"),
+                (3, "JF comet near Jupiter, 100 y"), (4, "Halley-type, 10 y"),
+                (5, "long-period, a 2500 AU, 10 y"), (6, "near-parabolic, 10 y")):
     add(f"integration over span, {kind}", ms(get(f"BM_IntegrationOverTheSpan/{k}")), "one place 200 d from epoch",
         ms(get("BM_IntegratedPlace200Days")), "ms", "value", 8000.0)
 st, sync = get("StatusTimerSave"), get("DiskSyncFloor")
