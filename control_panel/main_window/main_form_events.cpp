@@ -172,6 +172,9 @@ void TMainForm::AxisThreadRunnerConnectError(TAxisThreadRunner& Sender) {
 
 void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) {
     SetReadyControls();
+    // The start-up left the mount tracking (it unparks a parked one): the
+    // button parks, whatever the last connection's end of park left on it.
+    ButtonPark->setText(tr("Parker monture"));
     SetFlipBlocked(false);
     {
         std::lock_guard g(ProcessRecordsLock());

@@ -71,6 +71,25 @@ TEST_F(MainFormTest, MotionEventsSwitchTheirControls) {
     EXPECT_FALSE(w.BitBtnSTOP->isEnabled());
 }
 
+// A connection whose start-up leaves the mount tracking (a parked mount is
+// unparked by it) gives the park button back its park caption, whatever the
+// last connection left there: the button parks a tracking mount.
+TEST_F(MainFormTest, AConnectionThatTracksShowsTheParkCaption) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    const QString parkCaption = w.ButtonPark->text();
+    Fire(w, &TAxisThreadRunner::OnStartPark);
+    Fire(w, &TAxisThreadRunner::OnEndPark);
+    ASSERT_EQ(w.ButtonPark->text(), QString::fromUtf8("Déparker monture"));
+    w.WaitDisconnect();
+    connectReady(w);
+    ASSERT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Tracking);
+    EXPECT_EQ(w.ButtonPark->text(), parkCaption);
+    EXPECT_TRUE(w.ButtonPark->isEnabled());
+    w.WaitDisconnect();
+}
+
 void SetRestartSettings() {
     std::lock_guard g(ProcessRecordsLock());
     GeneralParameters.AbsAccelePosParams.Enabled = true;
