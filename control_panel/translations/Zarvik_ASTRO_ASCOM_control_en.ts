@@ -291,6 +291,133 @@
     </message>
 </context>
 <context>
+    <name>zarvik::SatellitePassSearch</name>
+    <message>
+        <source>Nbre de passages trouvés : %1</source>
+        <translation>Passes found: %1</translation>
+    </message>
+    <message>
+        <source>Aucun passage sur les prochain(s) : %1 !</source>
+        <translation>No pass over the next %1!</translation>
+    </message>
+    <message>
+        <source>Satellite retombé : ses éléments donnent sa rentrée dans l&apos;atmosphère au cours de la période de recherche, aucun passage au-delà !</source>
+        <translation>Satellite decayed: its elements put its re-entry into the atmosphere within the search window, no pass after it!</translation>
+    </message>
+    <message>
+        <source>%1  année(s)</source>
+        <translation>%1  year(s)</translation>
+    </message>
+    <message>
+        <source>%1  mois</source>
+        <translation>%1  month(s)</translation>
+    </message>
+    <message>
+        <source>%1  jour(s)</source>
+        <translation>%1  day(s)</translation>
+    </message>
+    <message>
+        <source>%1  heure(s)</source>
+        <translation>%1  hour(s)</translation>
+    </message>
+    <message>
+        <source>%1  minute(s)</source>
+        <translation>%1  minute(s)</translation>
+    </message>
+    <message>
+        <source>%1  seconde(s)</source>
+        <translation>%1  second(s)</translation>
+    </message>
+    <message>
+        <source>Maintenant</source>
+        <translation>Now</translation>
+    </message>
+    <message>
+        <source>N</source>
+        <translation>N</translation>
+    </message>
+    <message>
+        <source>NNE</source>
+        <translation>NNE</translation>
+    </message>
+    <message>
+        <source>NE</source>
+        <translation>NE</translation>
+    </message>
+    <message>
+        <source>EEN</source>
+        <translation>ENE</translation>
+    </message>
+    <message>
+        <source>E</source>
+        <translation>E</translation>
+    </message>
+    <message>
+        <source>EES</source>
+        <translation>ESE</translation>
+    </message>
+    <message>
+        <source>SE</source>
+        <translation>SE</translation>
+    </message>
+    <message>
+        <source>SSE</source>
+        <translation>SSE</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>SSO</source>
+        <translation>SSW</translation>
+    </message>
+    <message>
+        <source>SO</source>
+        <translation>SW</translation>
+    </message>
+    <message>
+        <source>OOS</source>
+        <translation>WSW</translation>
+    </message>
+    <message>
+        <source>O</source>
+        <translation>W</translation>
+    </message>
+    <message>
+        <source>OON</source>
+        <translation>WNW</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>NW</translation>
+    </message>
+    <message>
+        <source>NNO</source>
+        <translation>NNW</translation>
+    </message>
+    <message>
+        <source>N/D</source>
+        <translation>N/A</translation>
+    </message>
+    <message>
+        <source>Oui</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Non</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Passage %1  dans  %2</source>
+        <translation>Pass %1  in  %2</translation>
+    </message>
+    <message>
+        <source>Passage %1 est déjà passé !</source>
+        <translation>Pass %1 is already over!</translation>
+    </message>
+</context>
+<context>
     <name>zarvik::TAxisSingle</name>
     <message>
         <source>vitesse maximale non valide (%1 °/s) !</source>

@@ -13,6 +13,7 @@
 #include "foundations/helpers/printf_text.h"
 #include "foundations/settings/friendly_texts.h"
 #include "moving_targets/satellites/sgp_time.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -36,15 +37,26 @@ double WindowHours(int itemIndex) {
     return hours[static_cast<std::size_t>(itemIndex)];
 }
 
-std::string PassCountText(int count) { return "Nbre de passages trouvés : " + std::to_string(count); }
+// The search's texts are shown to the operator, in the interface language.
+constexpr const char* kPassSearchTexts = "zarvik::SatellitePassSearch";
+
+std::string PassCountText(int count) {
+    return platform::uiFormat(kPassSearchTexts,
+                              QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "Nbre de passages trouvés : %1"),
+                              {std::to_string(count)});
+}
 
 std::string NoPassText(const std::string& windowText) {
-    return "Aucun passage sur les prochain(s) : " + windowText + " !";
+    return platform::uiFormat(kPassSearchTexts,
+                              QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "Aucun passage sur les prochain(s) : %1 !"),
+                              {windowText});
 }
 
 std::string DecayedSetText() {
-    return "Satellite retombé : ses éléments donnent sa rentrée dans l'atmosphère au cours de la période de "
-           "recherche, aucun passage au-delà !";
+    return platform::uiText(kPassSearchTexts,
+                            QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch",
+                                              "Satellite retombé : ses éléments donnent sa rentrée dans l'atmosphère "
+                                              "au cours de la période de recherche, aucun passage au-delà !"));
 }
 
 TPassSearchResult SearchPasses(const TElemSat& elem, const TSatelliteSite& site, const TPassSearchSettings& settings,
@@ -182,27 +194,51 @@ TPassSearchResult SearchPasses(const TElemSat& elem, const TSatelliteSite& site,
 
 namespace selector {
 
+namespace {
+// A figure and its unit, in the interface language.
+std::string CountOf(double value, const char* frenchTemplate) {
+    return platform::uiFormat(kPassSearchTexts, frenchTemplate, {Formatted("%1.1f", value)});
+}
+std::string Shown(const char* french) { return platform::uiText(kPassSearchTexts, french); }
+}  // namespace
+
 std::string DurationText(double d) {
-    if (d > 365.25) return Formatted("%1.1f ", d / 365.25) + " année(s)";
-    if (d > 31) return Formatted("%1.1f ", d / 31) + " mois";
-    if (d > 1) return Formatted("%1.1f ", d) + " jour(s)";
+    if (d > 365.25) return CountOf(d / 365.25, QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "%1  année(s)"));
+    if (d > 31) return CountOf(d / 31, QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "%1  mois"));
+    if (d > 1) return CountOf(d, QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "%1  jour(s)"));
     const double h = 24 * d;
-    if (h > 1) return Formatted("%1.1f ", h) + " heure(s)";
+    if (h > 1) return CountOf(h, QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "%1  heure(s)"));
     const double m = 60 * h;
-    if (m > 1) return Formatted("%1.1f ", m) + " minute(s)";
+    if (m > 1) return CountOf(m, QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "%1  minute(s)"));
     const double s = 60 * m;
-    if (s > 1) return Formatted("%1.1f ", s) + " seconde(s)";
-    if (s == 0) return "Maintenant";
+    if (s > 1) return CountOf(s, QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "%1  seconde(s)"));
+    if (s == 0) return Shown(QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "Maintenant"));
     return "???";
 }
 
 std::string CompassPointText(double a) {
-    static constexpr std::array<const char*, 16> names = {"N",   "NNE", "NE", "EEN", "E",   "EES", "SE", "SSE",
-                                                          "S",   "SSO", "SO", "OOS", "O",   "OON", "NO", "NNO"};
+    // The sixteen points, in the interface language.
+    static constexpr std::array<const char*, 16> names = {
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "N"),
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "NNE"),
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "NE"),
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "EEN"),
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "E"),
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "EES"),
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "SE"),
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "SSE"),
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "S"),
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "SSO"),
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "SO"),
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "OOS"),
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "O"),
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "OON"),
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "NO"),
+        QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "NNO")};
     if (!(a >= 0.0 && a < 360.0)) return "?";
-    if (a < 11.25 || a >= 348.75) return "N";
+    if (a < 11.25 || a >= 348.75) return Shown(names[0]);
     for (int i = 1; i <= 15; ++i)
-        if (22.5 * (i - 1) + 11.25 <= a && a < 22.5 * i + 11.25) return names[static_cast<std::size_t>(i)];
+        if (22.5 * (i - 1) + 11.25 <= a && a < 22.5 * i + 11.25) return Shown(names[static_cast<std::size_t>(i)]);
     return "?";
 }
 
@@ -224,7 +260,7 @@ std::array<std::string, 13> PassListRow(TPassageSat& p) {
         row[1] = DurationText(p.Duree);
     } else {
         p.Duree = 1e50;
-        row[1] = "N/D";
+        row[1] = Shown(QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "N/D"));
     }
     row[2] = Formatted("%1.0f", p.SunElv * kRadToDeg);
     row[3] = FriendlyDateTimeText(p.DateUp);
@@ -233,16 +269,18 @@ std::array<std::string, 13> PassListRow(TPassageSat& p) {
     row[6] = Formatted("%1.0f", p.MaxElv * kRadToDeg);
     row[7] = azimuthText(p.MaxAz);
     row[8] = AngularSpeedText(RadToArcsec(p.Speedmax));
-    row[9] = p.EclipseSat ? "Oui" : "Non";
+    row[9] = Shown(p.EclipseSat ? QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "Oui") : QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "Non"));
     row[10] = Formatted("%1.0f", p.AltkmUp);
-    row[11] = p.GoesDown ? FriendlyDateTimeText(p.DateDown) : "N/D";
-    row[12] = p.GoesDown ? azimuthText(p.AZDwn) : "N/D";
+    row[11] = p.GoesDown ? FriendlyDateTimeText(p.DateDown) : row[1];
+    row[12] = p.GoesDown ? azimuthText(p.AZDwn) : row[1];
     return row;
 }
 
 std::string PassTimingText(const TPassageSat& pass, TDateTime now) {
-    if (pass.DateUp > now) return "Passage " + FriendlyDateTimeText(pass.DateUp) + "  dans  " + DurationText(pass.DateUp - now);
-    return "Passage " + FriendlyDateTimeText(pass.DateUp) + " est déjà passé !";
+    if (pass.DateUp > now)
+        return platform::uiFormat(kPassSearchTexts, QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "Passage %1  dans  %2"),
+                                  {FriendlyDateTimeText(pass.DateUp), DurationText(pass.DateUp - now)});
+    return platform::uiFormat(kPassSearchTexts, QT_TRANSLATE_NOOP("zarvik::SatellitePassSearch", "Passage %1 est déjà passé !"), {FriendlyDateTimeText(pass.DateUp)});
 }
 
 }  // namespace selector

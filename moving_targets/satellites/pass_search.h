@@ -85,11 +85,12 @@ struct TPassSearchResult {
 TPassSearchResult SearchPasses(const TElemSat& elem, const TSatelliteSite& site, const TPassSearchSettings& settings,
                                const TPassSearchProgress* progress = nullptr);
 
-// "Nbre de passages trouvés : %d".
+// "Nbre de passages trouvés : %d", in the interface language.
 std::string PassCountText(int count);
-// "Aucun passage sur les prochain(s) : %s !".
+// "Aucun passage sur les prochain(s) : %s !", in the interface language.
 std::string NoPassText(const std::string& windowText);
-// What the selector says of a set the model finds decayed within the window.
+// What the selector says of a set the model finds decayed within the window,
+// in the interface language.
 std::string DecayedSetText();
 
 // Texts of the selector's lists and labels.

@@ -13,15 +13,21 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "foundations/settings/friendly_texts.h"
 #include "moving_targets/minor_bodies/minor_body_catalogues.h"
 #include "moving_targets/qt/dialogs/minor_body_dialogs.h"
 #include "moving_targets/qt/dialogs/progress_compute.h"
 #include "moving_targets/qt/dialogs/satellite_selector.h"
 #include "moving_targets/qt/dialogs/select_compile_tle.h"
+#include "moving_targets/satellites/pass_search.h"
 #include "moving_targets/satellites/satellite_folders.h"
 #include "moving_targets/satellites/tle_store.h"
 #include "platform/clock.h"
+#include "platform/ui_text.h"
 #include "platform/user_prompt.h"
 #include "dialog_test_support.h"
 
@@ -37,9 +43,14 @@ protected:
         InitSatelliteFolders();
         ASSERT_TRUE(english_.load(QStringLiteral(ZARVIK_ENGLISH_MODULE), QString(), QString(), QStringLiteral("")));
         QCoreApplication::installTranslator(&english_);
+        // As the program's application does: the lower layers' texts too.
+        platform::setUiTextLookup([](const char* context, const char* french) {
+            return QCoreApplication::translate(context, french).toStdString();
+        });
         platform::setUserPrompt(&prompt_);
     }
     void TearDown() override {
+        platform::setUiTextLookup(nullptr);
         platform::setUserPrompt(nullptr);
         QCoreApplication::removeTranslator(&english_);
     }
@@ -75,6 +86,34 @@ TEST_F(EnglishDialogs, SatelliteSelectorTextsAndMessages) {
     QTest::mouseClick(form.ButtonComputePassages, Qt::LeftButton);
     ASSERT_EQ(prompt_.messages().size(), 1u);
     EXPECT_EQ(prompt_.messages()[0], "No satellite is selected!");
+
+    // A search that finds no pass says so in English, naming its window.
+    form.NumberEditSunMin->setText(QStringLiteral("89"));
+    QListWidget* list = form.ListBoxTLE;
+    ASSERT_EQ(list->count(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    ASSERT_EQ(prompt_.messages().size(), 2u);
+    EXPECT_EQ(prompt_.messages()[1], "No pass over the next 1 day!");
+}
+
+// The passes found so far and a set that came down, in English.
+TEST_F(EnglishDialogs, PassSearchTexts) {
+    EXPECT_EQ(PassCountText(4), "Passes found: 4");
+    EXPECT_EQ(DecayedSetText(),
+              "Satellite decayed: its elements put its re-entry into the atmosphere within the search window, no "
+              "pass after it!");
+    // The pass list's durations, compass points and the pass's timing.
+    EXPECT_EQ(selector::DurationText(1.5 / 24), "1.5  hour(s)");
+    EXPECT_EQ(selector::DurationText(0.0), "Now");
+    const std::vector<std::pair<double, std::string>> points = {
+        {45.0, "NE"}, {67.5, "ENE"}, {202.5, "SSW"}, {247.5, "WSW"}, {270.0, "W"}, {292.5, "WNW"}, {330.0, "NNW"}};
+    for (const auto& [deg, text] : points) EXPECT_EQ(selector::CompassPointText(deg), text) << deg;
+    TPassageSat pass;
+    pass.DateUp = 39711.5;  // 2008-09-20 12:00
+    EXPECT_EQ(selector::PassTimingText(pass, pass.DateUp - 2.0 / 24),
+              "Pass " + FriendlyDateTimeText(pass.DateUp) + "  in  2.0  hour(s)");
+    EXPECT_EQ(selector::PassTimingText(pass, pass.DateUp + 1.0), "Pass " + FriendlyDateTimeText(pass.DateUp) +
+                                                                      " is already over!");
 }
 
 TEST_F(EnglishDialogs, CatalogueProgressAndMinorBodyWindows) {
