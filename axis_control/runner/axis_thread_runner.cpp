@@ -224,6 +224,27 @@ std::uint64_t TAxisThreadRunner::DO_UnPark() {
     return id;
 }
 
+void TAxisThreadRunner::HoldSatellitePass(TGlobalStatus From, bool Track) {
+    // The loop sends nothing more from here, and the axes leave the
+    // pre-positioning's or the pass's speeds at once, however busy the
+    // command thread (which sets them again as it takes the order): to
+    // tracking, as a stopped slew's do, or to rest.
+    FSatPassHeld = true;
+    if (From == Gstat_WaitForSatellite) return;
+    NoteStoppedMoveSlowing();
+    try {
+        std::shared_lock links(FLinksLock);
+        if (Track) {
+            ResumeTrackingAxis1();
+            ResumeTrackingAxis2();
+        } else {
+            StopSiderealTracking();
+        }
+    } catch (const std::exception& e) {
+        RunnerLogError(std::string("Arrêt des axes : ") + e.what());
+    }
+}
+
 void TAxisThreadRunner::StopSideralMvt() {
     // Pulses under way end as the mount leaves tracking; so do what the
     // mount does on its own (a homing, a pass and its pre-positioning). A
@@ -232,18 +253,7 @@ void TAxisThreadRunner::StopSideralMvt() {
     const TGlobalStatus s = GlobalStatus.load();
     if (!(TrackingOrGuided(s) || s == Gstat_LimitReached || s == Gstat_LowElevationSidTrack || MountMovesOnItsOwn(s)))
         return;
-    if (s == Gstat_SlewToSatellite || s == Gstat_WaitForSatellite || s == Gstat_TrackSatellite) FSatPassHeld = true;
-    if (s == Gstat_SlewToSatellite || s == Gstat_TrackSatellite) {
-        // The axes stop at once, however busy the command thread (which
-        // stops them again as it takes the order).
-        NoteStoppedMoveSlowing();
-        try {
-            std::shared_lock links(FLinksLock);
-            StopSiderealTracking();
-        } catch (const std::exception& e) {
-            RunnerLogError(std::string("Arrêt des axes : ") + e.what());
-        }
-    }
+    if (SatellitePassState(s)) HoldSatellitePass(s, false);
     PostOrder(Order_StopSideralStrack);
 }
 
@@ -320,18 +330,9 @@ void TAxisThreadRunner::DoStopSlewing() {
         case Gstat_WaitForSatellite:
         case Gstat_TrackSatellite: {
             // The pre-positioning or the pass is cancelled by the command
-            // thread, as by the window's cancel: the mount tracks again. The
-            // loop sends nothing more from here, and the axes leave the
-            // pre-positioning's or the pass's speeds at once, as a stopped
-            // slew's do (the command thread may be busy a while).
+            // thread, as by the window's cancel: the mount tracks again.
             RunnerLogError("Stop requis des axes : suivi du satellite annulé");
-            FSatPassHeld = true;
-            if (s != Gstat_WaitForSatellite) {
-                NoteStoppedMoveSlowing();
-                std::shared_lock links(FLinksLock);
-                ResumeTrackingAxis1();
-                ResumeTrackingAxis2();
-            }
+            HoldSatellitePass(s, true);
             PostOrder(Order_AbortSatellitesWait);
             return;
         }

@@ -742,6 +742,10 @@ private:
     std::atomic<std::uint64_t> FStoppedMoveSlowing{0};
     std::atomic<std::uint64_t> FStoppedMoves{0};
     void NoteStoppedMoveSlowing() { FStoppedMoveSlowing = FStoppedMoves.fetch_add(1) + 1; }
+    // A stop taken in a pass's state From, under the brake's lock: the pass
+    // loop holds, and a pre-positioning's or a pass's axes go to tracking
+    // (Track) or to rest at once, before the command thread takes the order.
+    void HoldSatellitePass(TGlobalStatus From, bool Track);
     // From the state the order was taken in to Runs (through Homing) and
     // the homing speed on both axes, under the brake's lock.
     bool StartHomingMove(TGlobalStatus Runs, TAxisStatus AxisRuns);

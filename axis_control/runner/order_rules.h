@@ -240,6 +240,11 @@ TOrderVerdict OrderVerdict(TGlobalStatus Status, TOrderExec Order, std::string* 
 // Nothing when the order is not refused in that state; else the refusal's text.
 std::optional<std::string> OrderRefusal(TGlobalStatus Status, TOrderExec Order);
 
+// A satellite pass's states: its pre-positioning, its wait and the pass.
+inline constexpr std::uint32_t kSatellitePassStates =
+    StateBits({Gstat_SlewToSatellite, Gstat_WaitForSatellite, Gstat_TrackSatellite});
+constexpr bool SatellitePassState(TGlobalStatus Status) { return (kSatellitePassStates & StateBit(Status)) != 0; }
+
 // What the mount does on its own once asked, with no end a slew's stop
 // gives it: a homing, a calibration, a pass, its pre-positioning and its wait.
 // The operator's and the clients' stops stop them.

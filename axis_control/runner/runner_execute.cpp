@@ -792,7 +792,7 @@ void TAxisThreadRunner::StopTrackingOrder() {
     EndCurrentMove(TMoveEndReason::Stopped, "suivi arrêté");
     if (from == Gstat_AbsCalib || from == Gstat_FindHome || from == Gstat_Homing || from == Gstat_CalibrateHOME)
         FMoveDeadlineNs = 0;
-    if (from == Gstat_SlewToSatellite || from == Gstat_WaitForSatellite || from == Gstat_TrackSatellite) {
+    if (SatellitePassState(from)) {
         if (TimerSatellites) TimerSatellites->SetEnabled(false);
         FSatPassLive = false;
         WriteSatelliteLogs();
@@ -837,8 +837,7 @@ void TAxisThreadRunner::AbortSatelliteWait() {
     bool tracks = false;
     {
         std::lock_guard starting(FMoveStartLock);
-        if (ChangeStateFromCurrent(Gstat_Tracking,
-                                   StateBits({Gstat_SlewToSatellite, Gstat_WaitForSatellite, Gstat_TrackSatellite}))) {
+        if (ChangeStateFromCurrent(Gstat_Tracking, kSatellitePassStates)) {
             StartSiderealTracking();
             tracks = true;
         }

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/runner/satellite_pass_math.h"
 #include "axis_control/runner/sky_geometry.h"
@@ -166,8 +167,7 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
             if (!ChangeState(Gstat_WaitForSatellite, Gstat_TrackSatellite)) return;
             StartSatelliteSequence();
             started = true;
-        } else if (status != Gstat_SlewToSatellite && status != Gstat_WaitForSatellite &&
-                   status != Gstat_TrackSatellite && FSatPassLive.load()) {
+        } else if (!SatellitePassState(status) && FSatPassLive.load()) {
             leftThePass = true;  // parked, stopped or moved away meanwhile
         } else {
             return;  // the pass has not begun
