@@ -418,6 +418,17 @@
     </message>
 </context>
 <context>
+    <name>zarvik::SatelliteTrajectory</name>
+    <message>
+        <source>Aucun passage de satellite selectionné !</source>
+        <translation>No satellite pass selected!</translation>
+    </message>
+    <message>
+        <source>Erreur de construction de trajectoire : %1</source>
+        <translation>Trajectory build error: %1</translation>
+    </message>
+</context>
+<context>
     <name>zarvik::TAxisSingle</name>
     <message>
         <source>vitesse maximale non valide (%1 °/s) !</source>

@@ -99,12 +99,12 @@ TTrajectoryResult RunTrajectoryBuild(const TTrajectoryRequest& request) {
     try {
         if (request.Pass == nullptr || !request.Pass->GoesDown || request.Elements == nullptr) {
             result.Outcome = TTrajectoryOutcome::NoPass;
-            result.ErrorBoxes.emplace_back(kNoPassSelectedText);
+            result.ErrorBoxes.push_back(platform::uiText(kTrajectoryTexts, kNoPassSelectedText));
         } else {
             result.Outcome = BuildTrajectory(*request.Elements, request.Site, request.Pass, request.Options,
                                              request.Now0, result.Samples);
             if (result.Outcome == TTrajectoryOutcome::NoPass) {
-                result.ErrorBoxes.emplace_back(kNoPassSelectedText);
+                result.ErrorBoxes.push_back(platform::uiText(kTrajectoryTexts, kNoPassSelectedText));
             } else {
                 try {
                     const std::string name = PredictionFileName(request.SatelliteName, result.Samples[0].DateUTC);
@@ -119,7 +119,9 @@ TTrajectoryResult RunTrajectoryBuild(const TTrajectoryRequest& request) {
         StoreSatelliteLoopSettings(request.LoopSettings);
         result.Close = true;
     } catch (const std::exception& e) {
-        result.ErrorBoxes.push_back(std::string("Erreur de construction de trajectoire : ") + e.what());
+        result.ErrorBoxes.push_back(platform::uiFormat(
+            kTrajectoryTexts, QT_TRANSLATE_NOOP("zarvik::SatelliteTrajectory", "Erreur de construction de trajectoire : %1"),
+            {e.what()}));
         result.Close = false;
     }
     return result;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundations/records/mount_records.h"
+#include "platform/ui_text.h"
 #include "moving_targets/satellites/pass_search.h"
 #include "moving_targets/satellites/selector_files.h"
 
@@ -24,7 +25,10 @@ enum class TTrajectoryOutcome {
     NoPass,   // no chosen pass, or one without an end: nothing to follow
 };
 
-inline constexpr char kNoPassSelectedText[] = "Aucun passage de satellite selectionné !";
+// Shown through platform::uiText (kTrajectoryTexts): in the interface language.
+inline constexpr char kTrajectoryTexts[] = "zarvik::SatelliteTrajectory";
+inline constexpr char kNoPassSelectedText[] =
+    QT_TRANSLATE_NOOP("zarvik::SatelliteTrajectory", "Aucun passage de satellite selectionné !");
 inline constexpr char kFeatureNotImplementedText[] = "FATAL : FEATURE NOT IMPLEMENTED !!";
 
 // Builds the trajectory of pass (null: none chosen) into samples. NoPass
@@ -66,7 +70,8 @@ struct TTrajectoryResult {
     std::string PredictionPath;          // the file written, empty when none
 };
 
-// The error box after a failed build: "Erreur de construction de trajectoire : " + text.
+// The error box after a failed build: "Erreur de construction de trajectoire : " + text. The boxes' texts
+// are in the interface language.
 TTrajectoryResult RunTrajectoryBuild(const TTrajectoryRequest& request);
 
 }  // namespace zarvik

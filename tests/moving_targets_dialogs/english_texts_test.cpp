@@ -24,6 +24,7 @@
 #include "moving_targets/qt/dialogs/satellite_selector.h"
 #include "moving_targets/qt/dialogs/select_compile_tle.h"
 #include "moving_targets/satellites/pass_search.h"
+#include "moving_targets/satellites/pass_trajectory.h"
 #include "moving_targets/satellites/satellite_folders.h"
 #include "moving_targets/satellites/tle_store.h"
 #include "platform/clock.h"
@@ -114,6 +115,29 @@ TEST_F(EnglishDialogs, PassSearchTexts) {
               "Pass " + FriendlyDateTimeText(pass.DateUp) + "  in  2.0  hour(s)");
     EXPECT_EQ(selector::PassTimingText(pass, pass.DateUp + 1.0), "Pass " + FriendlyDateTimeText(pass.DateUp) +
                                                                       " is already over!");
+}
+
+// The trajectory's refusals, as the selector shows them.
+TEST_F(EnglishDialogs, TrajectoryRefusals) {
+    TTrajectoryRequest none;
+    none.PassesFolder = "/nonexistent_passes/";
+    EXPECT_EQ(RunTrajectoryBuild(none).ErrorBoxes, std::vector<std::string>{"No satellite pass selected!"});
+
+    TElemSat iss;
+    ConvertTLEToElemSat(Three_line{"ISS (ZARYA)",
+                                   "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
+                                   "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537"},
+                        iss, 0.0);
+    TPassageSat pass;
+    pass.GoesDown = true;
+    pass.DateUp = 39711.5;
+    pass.DateDown = pass.DateUp + 10.0 / 86400;
+    TTrajectoryRequest withModel = none;
+    withModel.Elements = &iss;
+    withModel.Pass = &pass;
+    withModel.Options.PointingModel = true;
+    EXPECT_EQ(RunTrajectoryBuild(withModel).ErrorBoxes,
+              std::vector<std::string>{"Trajectory build error: FATAL : FEATURE NOT IMPLEMENTED !!"});
 }
 
 TEST_F(EnglishDialogs, CatalogueProgressAndMinorBodyWindows) {
