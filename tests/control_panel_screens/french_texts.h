@@ -20,10 +20,12 @@
 
 namespace zarvik::testing {
 
-// The French sources of the module whose English differs.
+// The French sources of the module whose English differs, but for those
+// that are also the English of another text (the compass point "NO" is the
+// English of "NON").
 inline QSet<QString> FrenchSources(const QString& tsFile) {
     QFile f(tsFile);
-    QSet<QString> out;
+    QSet<QString> out, english;
     if (!f.open(QIODevice::ReadOnly)) return out;
     QXmlStreamReader xml(&f);
     QString source;
@@ -31,11 +33,12 @@ inline QSet<QString> FrenchSources(const QString& tsFile) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         if (xml.name() == QLatin1String("source")) source = xml.readElementText();
         if (xml.name() == QLatin1String("translation")) {
-            const QString english = xml.readElementText();
-            if (!source.trimmed().isEmpty() && english != source) out.insert(source);
+            const QString translation = xml.readElementText();
+            english.insert(translation);
+            if (!source.trimmed().isEmpty() && translation != source) out.insert(source);
         }
     }
-    return out;
+    return out - english;
 }
 
 // Every text the window shows: its title, captions of labels, buttons and
