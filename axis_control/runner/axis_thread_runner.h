@@ -746,6 +746,9 @@ private:
     // loop holds, and a pre-positioning's or a pass's axes go to tracking
     // (Track) or to rest at once, before the command thread takes the order.
     void HoldSatellitePass(TGlobalStatus From, bool Track);
+    // Tracking after a pass or its cancel: an alt-azimuth mount's target is
+    // anchored where the pass left the mount.
+    void AnchorAltazTargetAfterPass();
     // From the state the order was taken in to Runs (through Homing) and
     // the homing speed on both axes, under the brake's lock.
     bool StartHomingMove(TGlobalStatus Runs, TAxisStatus AxisRuns);

@@ -842,7 +842,17 @@ void TAxisThreadRunner::AbortSatelliteWait() {
             tracks = true;
         }
     }
-    if (tracks) Raise(OnStartSideralTrack);
+    if (tracks) {
+        AnchorAltazTargetAfterPass();
+        Raise(OnStartSideralTrack);
+    }
+}
+
+void TAxisThreadRunner::AnchorAltazTargetAfterPass() {
+    // The target locked before the pass lies where the pass began: tracking
+    // goes on from where the pass left the mount, its target anchored there
+    // once the axes have settled, as after a hand-pad move.
+    if (IsAltAzMount()) SetLockedRA_DEC2CurrentPos(2.0);
 }
 
 void TAxisThreadRunner::CompleteSatellitePass() {
@@ -896,13 +906,16 @@ void TAxisThreadRunner::CompleteSatellitePass() {
         if (FMoveEnds.TakeEndEvent(FSatelliteMoveId.load())) Raise(OnCompleteSatSlew);
         return;
     }
+    bool tracks = false;
     {
         std::lock_guard starting(FMoveStartLock);
         if (ChangeState(from, Gstat_Tracking)) {
             ResumeTrackingAxis2();
             ResumeTrackingAxis1();
+            tracks = true;
         }
     }
+    if (tracks) AnchorAltazTargetAfterPass();
     FMoveEnds.End(FSatelliteMoveId.load(), aborted ? TMoveEndReason::Stopped : TMoveEndReason::Reached,
                   aborted ? "suivi du satellite annulé" : "");
     if (FMoveEnds.TakeEndEvent(FSatelliteMoveId.load())) Raise(OnCompleteSatSlew);

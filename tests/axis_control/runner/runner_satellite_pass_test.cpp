@@ -1014,6 +1014,13 @@ TEST_F(SatellitePassOnEveryMount, PassAcrossTheWrapOfItsCoordinateRunsToItsEnd) 
             if (L.Seconds >= (altaz ? 3.0 : 2.0))
                 worst = std::max({worst, std::fabs(L.Axe1_Error_arcsec), std::fabs(L.Axe2_Error_arcsec)});
         EXPECT_LT(worst, altaz ? kPassErrorAltazArcsec : kPassErrorArcsec);
+        // Tracking goes on from where the pass left the mount: an alt-azimuth
+        // mount's target is anchored there, not read as lost 5° away.
+        serveUntil([] { return false; }, std::chrono::milliseconds(3500));
+        TSpeedVariableInfos speeds;
+        runner->RetrieveVarSpeed(speeds);
+        EXPECT_EQ(speeds.Note, TTrackingNote::None);
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
         runner->Disconnect();
         runner.reset();
         std::lock_guard g(lock);
