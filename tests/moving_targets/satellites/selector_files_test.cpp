@@ -24,6 +24,7 @@
 #include "moving_targets/satellites/selector_files.h"
 #include "pass_test_support.h"
 #include "platform/clock.h"
+#include "tests/platform/scratch_settings_db.h"
 
 namespace zarvik {
 namespace {
@@ -312,6 +313,8 @@ TEST(SelectorFiles, HorizonProfiles) {
 }
 
 TEST(SelectorFiles, LoopSettingsDefaultsAndRoundTrip) {
+    // Defaults are those of an empty store, whatever earlier tests stored.
+    scratch::SettingsDb db;
     const auto defaults = LoadSatelliteLoopSettings();
     EXPECT_EQ(defaults.PID.P_val, 0.1);
     EXPECT_EQ(defaults.PID.I_val, 0.0);
