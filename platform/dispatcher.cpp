@@ -63,13 +63,23 @@ void QueueDispatcher::invoke(const std::function<void()>& call) {
 }
 
 int QueueDispatcher::runPending() {
-    std::deque<std::function<void()>> batch;
+    // The calls queued now, taken one at a time: a call that waits and
+    // serves the queue meanwhile runs those queued behind it (taken as a
+    // batch, they would wait for it, and it for them).
+    std::size_t queued = 0;
     {
         std::lock_guard g(lock_);
-        batch.swap(queue_);
+        queued = queue_.size();
     }
     int n = 0;
-    for (auto& call : batch) {
+    for (; queued > 0; --queued) {
+        std::function<void()> call;
+        {
+            std::lock_guard g(lock_);
+            if (queue_.empty()) break;
+            call = std::move(queue_.front());
+            queue_.pop_front();
+        }
         // A posted call that throws must not take the other queued calls with it.
         try {
             call();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -56,6 +57,22 @@ TEST(QueueDispatcher, ServeUntilTimesOutWithTheConditionFalse) {
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(d.serveUntil([] { return false; }, 30ms));
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 30ms);
+}
+
+// A queued call that waits and serves the queue meanwhile (a disconnection
+// waiting for the command thread, which waits for its event to run on the
+// main thread) runs the calls queued behind it, not only those queued after
+// it began.
+TEST(QueueDispatcher, ACallServingTheQueueRunsTheCallsQueuedBehindIt) {
+    platform::QueueDispatcher d;
+    bool behindRan = false, servedInTime = false, waiterDone = false;
+    d.post([&] {
+        servedInTime = d.serveUntil([&] { return behindRan; }, std::chrono::milliseconds(2000));
+        waiterDone = true;
+    });
+    d.post([&] { behindRan = true; });
+    ASSERT_TRUE(d.serveUntil([&] { return waiterDone; }, std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(servedInTime);
 }
 
 TEST(UserPrompt, WorkerQuestionIsAnsweredOnTheMainThreadFromTheScript) {
