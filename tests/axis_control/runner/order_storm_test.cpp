@@ -520,17 +520,35 @@ protected:
         step("stop tracking");
         const bool tracking = runner->GlobalStatus.load() == Gstat_Tracking;
         // The axes slow down from the rates they track at, which on an
-        // alt-azimuth mount near the zenith are far above the sidereal rate.
-        if (tracking)
-            trackedAtStopAsec_ = std::min(kTrackingBoundAsec, std::max(AsecOf(sim1.axisState(0).velocity),
-                                                                       AsecOf(sim2.axisState(0).velocity)));
+        // alt-azimuth mount near the zenith are far above the sidereal rate:
+        // the fastest rate either axis runs or is sent to until the command
+        // thread takes the stop (a tracking step may raise it meanwhile, or
+        // an axis may still be reaching the rate of a place just reached).
+        const auto trackedNow = [&] {
+            double fastest = 0.0;
+            for (sim::SimulatedDrive* d : {&sim1, &sim2}) {
+                double cycle = 0.0;
+                d->withCore([&](sim::SimDriveCore& c) { cycle = c.cycleSeconds(); });
+                const sim::SimAxisState a = d->axisState(0);
+                fastest = std::max(fastest, AsecOf(a.velocity));
+                if (a.active.profileMode == 1)
+                    fastest = std::max(fastest, std::fabs(a.active.velocity / 65536.0 / cycle * kAsecPerCount));
+            }
+            return std::min(kTrackingBoundAsec, fastest);
+        };
+        if (tracking) trackedAtStopAsec_ = trackedNow();
         // The stop is an order: watched from the moment the command thread
         // has taken it and says so.
         stopAndWatch(
             [&] {
                 runner->StopSideralMvt();
-                if (tracking &&
-                    !serveUntil([&] { return runner->GlobalStatus.load() != Gstat_Tracking; }, std::chrono::seconds(5)))
+                if (tracking && !serveUntil(
+                                    [&] {
+                                        if (runner->GlobalStatus.load() != Gstat_Tracking) return true;
+                                        trackedAtStopAsec_ = std::max(trackedAtStopAsec_, trackedNow());
+                                        return false;
+                                    },
+                                    std::chrono::seconds(5)))
                     fail("the stop of tracking took effect", "status still Tracking 5 s after the order");
             },
             "stop of tracking");
