@@ -258,7 +258,7 @@ void TAlpacaTransport::WidenListenQueue() {
 
 std::size_t TAlpacaTransport::GatheredConnections() const {
     std::lock_guard g(lock_);
-    return gathering_.size() + incoming_.size();
+    return gatheredCount_ + incoming_.size();
 }
 
 void TAlpacaTransport::Close(Connection& c) {
@@ -310,7 +310,7 @@ bool TAlpacaTransport::process_and_close_socket(socket_t sock) {
     }
     {
         std::lock_guard g(lock_);
-        if (stopping_ || gathering_.size() + incoming_.size() + ready_.size() >= limits_.MaxConnections) {
+        if (stopping_ || gatheredCount_ + incoming_.size() + ready_.size() >= limits_.MaxConnections) {
             Close(*c);
             return true;
         }
@@ -352,6 +352,7 @@ void TAlpacaTransport::GatherLoop() {
             if (stopping_) return;
             for (auto& c : incoming_) gathering_.push_back(std::move(c));
             incoming_.clear();
+            gatheredCount_ = gathering_.size();
         }
         // Deadlines: a request under way must arrive whole; an idle
         // connection gives way after its time, sooner when many are open.
@@ -460,6 +461,8 @@ void TAlpacaTransport::GatherLoop() {
         gathering_.erase(std::remove_if(gathering_.begin(), gathering_.end(),
                                         [](const std::unique_ptr<Connection>& c) { return c->fd < 0; }),
                          gathering_.end());
+        std::lock_guard g(lock_);
+        gatheredCount_ = gathering_.size();
     }
 }
 
@@ -489,6 +492,16 @@ void TAlpacaTransport::WorkerLoop() {
         c->awaitingRequest = false;
         for (;;) {
             if (whole) {
+                // The library reads this request's bytes and no more, as they
+                // were framed: a body it leaves unread (a GET's) goes with its
+                // request, and a head with neither a length nor chunks has no
+                // body, never the request behind it.
+                std::string behind;
+                const RequestFraming framed = FrameRequest(c->buffer, BoundsOf(limits_));
+                if (framed.kind == RequestFraming::Whole && framed.bytes < c->buffer.size()) {
+                    behind = c->buffer.substr(framed.bytes);
+                    c->buffer.resize(framed.bytes);
+                }
                 BufferedStream stream(*c, limits_.WriteTimeout);
                 bool closed = false;
                 ++c->served;
@@ -496,6 +509,7 @@ void TAlpacaTransport::WorkerLoop() {
                 tAnswer = {};
                 const bool ok = process_request(stream, last, closed, nullptr);
                 keep = ok && !last && (tAnswer.prepared ? !tAnswer.closes : !closed);
+                c->buffer = std::move(behind);
             }
             whole = false;
             if (!keep || !c->buffer.empty()) break;

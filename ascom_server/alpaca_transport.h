@@ -125,7 +125,10 @@ private:
 
     mutable std::mutex lock_;
     std::condition_variable readyChanged_;
-    std::vector<std::unique_ptr<Connection>> gathering_;  // waited on by the gathering thread
+    std::vector<std::unique_ptr<Connection>> gathering_;  // waited on by the gathering thread (its own)
+    // How many it held when it last looked (under lock_: the other threads'
+    // view of gathering_).
+    std::size_t gatheredCount_ = 0;
     std::vector<std::unique_ptr<Connection>> incoming_;   // accepted or back from a worker
     std::vector<std::unique_ptr<Connection>> lingering_;  // refused (gathering thread only)
     std::deque<std::unique_ptr<Connection>> ready_;       // a whole request, waiting for a worker

@@ -22,9 +22,9 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-constexpr RequestFraming kIncomplete{RequestFraming::Incomplete, 0, 0, 0};
-constexpr RequestFraming kWhole{RequestFraming::Whole, 0, 0, 0};
-constexpr RequestFraming RefusedWith(int status) { return {RequestFraming::Refused, status, 0, 0}; }
+constexpr RequestFraming kIncomplete{RequestFraming::Incomplete, 0, 0, 0, 0};
+constexpr RequestFraming WholeOf(std::size_t bytes) { return {RequestFraming::Whole, 0, 0, 0, bytes}; }
+constexpr RequestFraming RefusedWith(int status) { return {RequestFraming::Refused, status, 0, 0, 0}; }
 
 // A chunked body from `at`: counted as its bytes arrive, decoded and framed.
 RequestFraming FrameChunked(std::string_view b, std::size_t at, const RequestBounds& limits) {
@@ -60,7 +60,7 @@ RequestFraming FrameChunked(std::string_view b, std::size_t at, const RequestBou
                     return b.size() - pos > kMaxSizeLine ? RefusedWith(431) : kIncomplete;
                 const bool blank = lineEnd == pos || (lineEnd == pos + 1 && b[pos] == '\r');
                 pos = lineEnd + 1;
-                if (blank) return kWhole;
+                if (blank) return WholeOf(pos);
             }
         }
         decoded += size;
@@ -114,7 +114,7 @@ RequestFraming FrameRequest(std::string_view b, const RequestBounds& limits) {
     }
     const std::size_t bodyAt = pos;
 
-    RequestFraming framed = kWhole;
+    RequestFraming framed = WholeOf(bodyAt);
     if (chunked) {
         framed = FrameChunked(b, bodyAt, limits);
     } else if (haveLength) {
@@ -125,7 +125,7 @@ RequestFraming FrameRequest(std::string_view b, const RequestBounds& limits) {
         std::size_t bodyBytes = 0;
         for (const char ch : length) bodyBytes = bodyBytes * 10 + static_cast<std::size_t>(ch - '0');
         if (bodyBytes > limits.MaxBodyBytes) return RefusedWith(413);
-        framed = b.size() >= bodyAt + bodyBytes ? kWhole : kIncomplete;
+        framed = b.size() >= bodyAt + bodyBytes ? WholeOf(bodyAt + bodyBytes) : kIncomplete;
     }
     if (framed.kind != RequestFraming::Refused) {
         framed.expectAt = expectAt;

@@ -30,6 +30,10 @@ struct RequestFraming {
     // CR LF (0: none).
     std::size_t expectAt = 0;
     std::size_t expectBytes = 0;
+    // Whole: the request's own bytes, its body included, whatever its method
+    // (a GET's body too; a head with neither a length nor chunks has none).
+    // What follows them is the next request.
+    std::size_t bytes = 0;
 };
 
 RequestFraming FrameRequest(std::string_view bytes, const RequestBounds& bounds);

@@ -30,14 +30,15 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan_suppressions.txt print_suppr
 export UBSAN_OPTIONS="print_stacktrace=1 ${UBSAN_OPTIONS:-}"
 ctest --test-dir "$build_dir" --output-on-failure -j "${ZARVIK_JOBS:-$(nproc)}" --timeout 300
 
-# The threaded whole-mount tests again under ThreadSanitizer, in a build folder
-# of their own that builds only their test program (ZARVIK_SKIP_TSAN=1 leaves
-# this out). A reported race fails its test.
+# The threaded whole-mount tests and the server's transport with concurrent
+# clients again under ThreadSanitizer, in a build folder of their own that
+# builds only their test programs (ZARVIK_SKIP_TSAN=1 leaves this out). A
+# reported race fails its test.
 if [[ "${ZARVIK_SKIP_TSAN:-0}" != 1 ]]; then
   tsan_dir=${ZARVIK_TSAN_BUILD_DIR:-build-tsan}
-  ZARVIK_BUILD_DIR=$tsan_dir ZARVIK_TARGETS=tests_axis_control \
+  ZARVIK_BUILD_DIR=$tsan_dir ZARVIK_TARGETS="tests_axis_control tests_ascom_server" \
     scripts/build.sh -DZARVIK_WERROR=ON -DZARVIK_TSAN=ON -DZARVIK_SANITIZE=OFF -DZARVIK_BENCH=OFF
-  threaded='^(MountScenarios|OrderStorm|SlewOnSimulatedDrives|PulseGuiding|TrackingOnSimulatedDrives|SatellitePassOnSimulatedDrives|ParkAndReconnect|RunnerOnSimulatedDrives|MountStateOwner|HomingStateOwner|HandLimitsOnSimulatedDrives)\.|^StartupSchemes\.Restart'
+  threaded='^(MountScenarios|OrderStorm|SlewOnSimulatedDrives|PulseGuiding|TrackingOnSimulatedDrives|SatellitePassOnSimulatedDrives|ParkAndReconnect|RunnerOnSimulatedDrives|MountStateOwner|HomingStateOwner|HandLimitsOnSimulatedDrives)\.|^StartupSchemes\.Restart|^AlpacaTransport\.ConcurrentClients'
   TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
     ctest --test-dir "$tsan_dir" --output-on-failure -j "${ZARVIK_JOBS:-$(nproc)}" --timeout 600 -R "$threaded"
 fi

@@ -603,5 +603,79 @@ TEST(AlpacaTransport, ARequestWakesOneWorker) {
     server->Stop();
 }
 
+// Every request is framed and read the same way, whatever its method: a
+// GET's body goes with its GET, and a PUT with neither a length nor chunks
+// has no body; the request behind either is answered on the same connection.
+TEST(AlpacaTransport, ARequestBehindAGetWithABodyOrAPutWithoutALengthIsAnswered) {
+    auto mount = std::make_shared<StubMount>();
+    auto server = StartServer(mount, AlpacaSettings{});
+    ASSERT_TRUE(server);
+    const std::string next = "GET /api/v1/telescope/0/name?ClientID=1&ClientTransactionID=7 HTTP/1.1\r\n"
+                             "Host: x\r\nConnection: close\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string first;
+        int firstStatus;
+    } cases[] = {
+        {"a GET with a body by its length",
+         "GET /api/v1/telescope/0/name?ClientID=1 HTTP/1.1\r\nHost: x\r\nContent-Length: 11\r\n\r\nClientID=77", 200},
+        {"a PUT with neither length nor chunks",
+         "PUT /api/v1/telescope/0/abortslew HTTP/1.1\r\nHost: x\r\n" + kFormType + "\r\n", 200},
+    };
+    for (const auto& c : cases) {
+        for (const bool together : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (together ? ", sent together" : ", sent one after the other"));
+            const int fd = OpenLoopbackConnection(server->Port(), nullptr, together ? c.first + next : c.first);
+            ASSERT_GE(fd, 0);
+            if (!together) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                SendSome(fd, next);
+            }
+            const Exchange e = ReadAll(fd, std::chrono::milliseconds(3000));
+            ::close(fd);
+            // The answers follow one another (a JSON body ends without a line end).
+            std::vector<int> statuses;
+            for (std::size_t at = e.text.find("HTTP/1.1 "); at != std::string::npos;
+                 at = e.text.find("HTTP/1.1 ", at + 1))
+                statuses.push_back(std::atoi(e.text.c_str() + at + 9));
+            EXPECT_EQ(statuses, (std::vector<int>{c.firstStatus, 200})) << e.text;
+            EXPECT_NE(e.text.find("\"ClientTransactionID\":7"), std::string::npos) << e.text;
+            EXPECT_TRUE(e.closed);
+        }
+    }
+    server->Stop();
+}
+
+// Clients connecting, asking and leaving at once from several threads (each
+// accept counts the connections the gathering thread holds meanwhile): every
+// request is answered. The threaded set runs it under ThreadSanitizer.
+TEST(AlpacaTransport, ConcurrentClientsAreAllAnswered) {
+    auto mount = std::make_shared<StubMount>();
+    AlpacaSettings settings;
+    settings.WorkerThreads = 4;
+    auto server = StartServer(mount, settings);
+    ASSERT_TRUE(server);
+    const int port = server->Port();
+    constexpr int kClients = 8, kRounds = 15;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.emplace_back([&, i] {
+            for (int round = 0; round < kRounds; ++round) {
+                // A connection of its own for each round, kept for two requests.
+                httplib::Client client("127.0.0.1", port);
+                client.set_keep_alive(true);
+                client.set_read_timeout(10, 0);
+                for (int k = 0; k < 2; ++k) {
+                    auto r = client.Get("/api/v1/telescope/0/declination?ClientID=" + std::to_string(i + 1));
+                    if (r && r->status == 200) ++answered;
+                }
+            }
+        });
+    for (std::thread& t : clients) t.join();
+    EXPECT_EQ(answered.load(), kClients * kRounds * 2);
+    server->Stop();
+}
+
 }  // namespace
 }  // namespace zarvik::ascom

@@ -83,6 +83,27 @@ TEST(RequestFraming, EachHeadLineEndsInCrLfWithinItsBound) {
     ExpectFramed(cases, bounds);
 }
 
+// A whole request says where it ends, whatever its method: the next request
+// starts there.
+TEST(RequestFraming, AWholeRequestEndsAfterItsOwnBodyWhateverItsMethod) {
+    const std::string next = "GET /b HTTP/1.1\r\nHost: x\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+    } cases[] = {
+        {"a GET without a body", "GET /a HTTP/1.1\r\nHost: x\r\n\r\n"},
+        {"a GET with a body by its length", "GET /a HTTP/1.1\r\nContent-Length: 4\r\n\r\nab=c"},
+        {"a PUT with neither length nor chunks", "PUT /a HTTP/1.1\r\nHost: x\r\n\r\n"},
+        {"a PUT with a body by its length", "PUT /a HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"},
+        {"a DELETE with chunks", "DELETE /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        const RequestFraming f = FrameRequest(c.request + next, kBounds);
+        EXPECT_EQ(f.kind, Whole) << c.what;
+        EXPECT_EQ(f.bytes, c.request.size()) << c.what;
+    }
+}
+
 TEST(RequestFraming, AHeadThatAwaitsItsInvitationSaysWhere) {
     const std::string head = "PUT /a HTTP/1.1\r\nHost: x\r\n";
     const std::string expect = "expect:  100-Continue \r\n";
