@@ -314,7 +314,15 @@ std::size_t AlpacaServer::SessionCount() const {
     return sessions_.size();
 }
 
-std::shared_ptr<DispatchObject> AlpacaServer::SessionObject(std::uint32_t clientId) {
+void AlpacaServer::Heard(std::uint32_t clientId, Session& session, std::chrono::steady_clock::time_point now) {
+    const std::uint64_t connection = TAlpacaTransport::CurrentConnection();
+    if (clientId != 0 || session.heardConnection == 0 || session.heardConnection == connection) {
+        session.lastHeard = now;
+        session.toldSilent = false;
+    }
+}
+
+std::shared_ptr<DispatchObject> AlpacaServer::SessionObject(std::uint32_t clientId, bool movesAxis) {
     std::shared_ptr<DispatchObject> quietReleased;
     std::lock_guard lock(sessionsLock_);
     auto it = sessions_.find(clientId);
@@ -325,6 +333,7 @@ std::shared_ptr<DispatchObject> AlpacaServer::SessionObject(std::uint32_t client
             auto oldest = sessions_.end();
             for (auto s = sessions_.begin(); s != sessions_.end(); ++s)
                 if (s->second.callsRunning == 0 && now - s->second.lastUsed >= settings_.QuietRelease &&
+                    !s->second.object->HoldsConnection() &&
                     (oldest == sessions_.end() || s->second.lastUsed < oldest->second.lastUsed))
                     oldest = s;
             if (oldest == sessions_.end())
@@ -335,10 +344,13 @@ std::shared_ptr<DispatchObject> AlpacaServer::SessionObject(std::uint32_t client
         }
         std::shared_ptr<DispatchObject> object = makeTelescope_ ? makeTelescope_() : nullptr;
         if (!object) throw ComError(E_NotImpl, "Aucun télescope disponible");
-        it = sessions_.emplace(clientId, Session{std::move(object), clock_()}).first;
+        it = sessions_.emplace(clientId, Session{std::move(object), clock_(), clock_()}).first;
     }
-    it->second.lastUsed = clock_();
-    it->second.toldSilent = false;
+    const auto now = clock_();
+    it->second.lastUsed = now;
+    // Without a ClientID, a MoveAxis is kept going by its own connection's calls.
+    if (clientId == 0 && movesAxis) it->second.heardConnection = TAlpacaTransport::CurrentConnection();
+    Heard(clientId, it->second, now);
     ++it->second.callsRunning;
     return it->second.object;
 }
@@ -349,6 +361,7 @@ void AlpacaServer::CallDone(std::uint32_t clientId, const std::shared_ptr<Dispat
     if (it != sessions_.end() && it->second.object == object) {
         --it->second.callsRunning;
         it->second.lastUsed = clock_();
+        Heard(clientId, it->second, it->second.lastUsed);
     }
 }
 
@@ -396,8 +409,10 @@ void AlpacaServer::ReleaseIdleSessions() {
                 it = sessions_.erase(it);
                 continue;
             }
-            if (s.callsRunning == 0 && !s.toldSilent && now - s.lastUsed > settings_.MoveAxisSilence) {
+            if ((s.callsRunning == 0 || s.heardConnection != 0) && !s.toldSilent &&
+                now - s.lastHeard > settings_.MoveAxisSilence) {
                 s.toldSilent = true;
+                s.heardConnection = 0;
                 silent.push_back(s.object);
             }
             ++it;
@@ -576,7 +591,7 @@ void AlpacaServer::InstallRoutes() {
                     ~Leave() { g.Leave(); }
                 } leave{gate_};
                 DeviceGate::Held held(gate_);
-                object = SessionObject(clientId);
+                object = SessionObject(clientId, member->Name == "MoveAxis");
                 struct Done {
                     AlpacaServer& server;
                     std::uint32_t id;
@@ -625,6 +640,8 @@ bool AlpacaServer::Start(std::string& error) {
     limits.WriteTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.ReadWriteTimeout);
     limits.MaxBodyBytes = settings_.MaxRequestBytes;
     http_ = std::make_unique<TAlpacaTransport>(limits);
+    // A waiting call whose client has closed its connection gives up.
+    SetCallerLeftCheck(&TAlpacaTransport::CurrentConnectionClosed);
     http_->set_payload_max_length(settings_.MaxRequestBytes);
     // Small answers go out at once instead of waiting on the peer's delayed acknowledgement.
     http_->set_tcp_nodelay(true);

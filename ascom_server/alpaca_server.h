@@ -6,7 +6,7 @@
 //
 // Each client id has its own Telescope object (requests without one share
 // one), released when the client sets Connected to False or after six idle
-// minutes. Calls to the device are served one at a time (DeviceGate); a
+// minutes; a connected one is never released to make room for a newcomer. Calls to the device are served one at a time (DeviceGate); a
 // waiting member opens the gate while it waits. Requests are bounded in size,
 // in number (worker threads) and, but for the members' own waits, in time;
 // slow and idle connections hold no worker (TAlpacaTransport).
@@ -54,8 +54,8 @@ struct AlpacaSettings {
     std::chrono::milliseconds IdleTimeoutBusy{500};
     std::size_t BusyConnections = 32;
     // Telescope objects alive at once. A new client beyond them takes the
-    // place of the session quiet for longest, once quiet for QuietRelease;
-    // it is refused when none is.
+    // place of the session quiet for longest, once quiet for QuietRelease and
+    // not connected (Connected set to True); it is refused when none is.
     std::size_t MaxSessions = 64;
     std::chrono::seconds QuietRelease{2};
     // A call that cannot enter the device within this time is answered busy.
@@ -102,13 +102,21 @@ private:
     struct Session {
         std::shared_ptr<DispatchObject> object;
         std::chrono::steady_clock::time_point lastUsed;
+        // Its client's last word, for the MoveAxis silence bound: without a
+        // ClientID every client shares the session, and once a MoveAxis came
+        // only the calls on that MoveAxis's connection count.
+        std::chrono::steady_clock::time_point lastHeard;
+        std::uint64_t heardConnection = 0;
         int callsRunning = 0;  // a session is never idle during a call
         bool toldSilent = false;  // told of its silence since its last call
     };
+    // The client's call counts as its word for the silence bound.
+    void Heard(std::uint32_t clientId, Session& session, std::chrono::steady_clock::time_point now);
 
     void InstallRoutes();
-    // The client's object, made on its first call, marked busy until CallDone.
-    std::shared_ptr<DispatchObject> SessionObject(std::uint32_t clientId);
+    // The client's object, made on its first call, marked busy until CallDone;
+    // `movesAxis` for a MoveAxis call.
+    std::shared_ptr<DispatchObject> SessionObject(std::uint32_t clientId, bool movesAxis = false);
     void CallDone(std::uint32_t clientId, const std::shared_ptr<DispatchObject>& object);
     void DropSession(std::uint32_t clientId, const std::shared_ptr<DispatchObject>& object);
     void DiscoveryLoop(int fd);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -104,6 +105,11 @@ struct AnswerOfThisThread {
     bool closes = false;
 };
 thread_local AnswerOfThisThread tAnswer;
+
+// The connection whose request a worker is answering.
+thread_local int tConnectionFd = -1;
+thread_local std::uint64_t tConnectionNumber = 0;
+std::atomic<std::uint64_t> connectionsAccepted{0};
 
 }  // namespace
 
@@ -261,6 +267,16 @@ std::size_t TAlpacaTransport::GatheredConnections() const {
     return gatheredCount_ + incoming_.size();
 }
 
+std::uint64_t TAlpacaTransport::CurrentConnection() { return tConnectionNumber; }
+
+bool TAlpacaTransport::CurrentConnectionClosed() {
+    if (tConnectionFd < 0) return false;
+    // A request the client sent behind is no close: only its end of the
+    // connection (or a reset) is.
+    pollfd p{tConnectionFd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 void TAlpacaTransport::Close(Connection& c) {
     if (c.fd >= 0) {
         ::shutdown(c.fd, SHUT_RDWR);
@@ -279,6 +295,7 @@ void TAlpacaTransport::Wake() {
 bool TAlpacaTransport::process_and_close_socket(socket_t sock) {
     auto c = std::make_unique<Connection>();
     c->fd = sock;
+    c->number = ++connectionsAccepted;
     sockaddr_storage addr{};
     socklen_t len = sizeof addr;
     if (::getpeername(sock, reinterpret_cast<sockaddr*>(&addr), &len) == 0 && addr.ss_family == AF_INET) {
@@ -507,7 +524,11 @@ void TAlpacaTransport::WorkerLoop() {
                 ++c->served;
                 const bool last = c->served >= limits_.KeepAliveMaxCount;
                 tAnswer = {};
+                tConnectionFd = c->fd;
+                tConnectionNumber = c->number;
                 const bool ok = process_request(stream, last, closed, nullptr);
+                tConnectionFd = -1;
+                tConnectionNumber = 0;
                 keep = ok && !last && (tAnswer.prepared ? !tAnswer.closes : !closed);
                 c->buffer = std::move(behind);
             }

@@ -35,6 +35,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -87,6 +88,12 @@ public:
     // Connections the gathering thread holds (tests).
     std::size_t GatheredConnections() const;
 
+    // On a worker answering a request: the number of its connection (each
+    // accepted connection has its own, never 0), and whether the client has
+    // closed it meanwhile. 0 and false on any other thread.
+    static std::uint64_t CurrentConnection();
+    static bool CurrentConnectionClosed();
+
     // A handler for requests whose parameters may come as a form: the body
     // read whole (within the body bound) and, when its media type is the
     // form's (in any case, whatever its parameters), its fields added to the
@@ -96,6 +103,7 @@ public:
 private:
     struct Connection {
         int fd = -1;
+        std::uint64_t number = 0;
         std::string ip;
         int port = 0;
         std::string buffer;

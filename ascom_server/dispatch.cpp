@@ -1,5 +1,7 @@
 #include "ascom_server/dispatch.h"
 
+#include <atomic>
+
 #include <exception>
 
 namespace zarvik::ascom {
@@ -84,6 +86,17 @@ void DeviceGate::Leave() {
     }
     free_.notify_one();
 }
+
+namespace {
+std::atomic<bool (*)()> callerLeftCheck{nullptr};
+}
+
+bool CallerLeft() {
+    bool (*check)() = callerLeftCheck.load();
+    return check != nullptr && check();
+}
+
+void SetCallerLeftCheck(bool (*check)()) { callerLeftCheck = check; }
 
 DeviceGate* DeviceGate::Current() { return currentGate; }
 

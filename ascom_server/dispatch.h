@@ -44,6 +44,10 @@ public:
     // device gate.
     virtual void ClientFellSilent() {}
 
+    // Its client has set Connected to True and not yet to False: the server
+    // never releases it to make room for another client. Any thread.
+    virtual bool HoldsConnection() const { return false; }
+
 protected:
     // Runs one member; `args` already hold the declared types (Integer and
     // enumerations as Integer, Double, Boolean, String, Date).
@@ -84,6 +88,13 @@ private:
     std::condition_variable free_;
     bool busy_ = false;
 };
+
+// Whether the client of the call the calling thread serves has left (its
+// connection closed) while the call waits: a wait that has not yet handed its
+// order on gives up for it. The network form installs the check for the
+// threads that serve its calls; false without one.
+bool CallerLeft();
+void SetCallerLeftCheck(bool (*check)());
 
 // Scope of a member's wait: the calling thread's gate (if it holds one) is
 // left on entry and entered again, without a time limit, on exit.

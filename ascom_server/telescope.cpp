@@ -280,17 +280,16 @@ void TTelescope::CheckTracking(const std::string& text) {
     Refuse(AlpacaError::InvalidOperation, text);
 }
 
-void TTelescope::AwaitSlewTurn(const char* member) {
-    // Behind a slew or a park the slew waits for its end (an AbortSlew
-    // meanwhile stops it before it begins); a hand motion, a homing or a
-    // pass it replaces at once; otherwise the mount must be tracking.
-    const std::uint64_t aborts = abortCalls.load();
-    auto abortedSince = [aborts] { return abortCalls.load() != aborts; };
-    if (!WaitUntil([&] { return abortedSince() || !SlewOrParkUnderWay(); }, limits_.Park)) {
-        LogAscom(std::string("{") + member + "} déplacement encore en cours");
-        Refuse(AlpacaError::InvalidOperation, "Un déplacement est encore en cours");
+void TTelescope::CheckSlewTurn(const char* member) {
+    // A slew never waits for another move: behind a slew or a park it is
+    // refused at once, naming the move under way; a hand motion, a homing or
+    // a pass it replaces at once; otherwise the mount must be tracking.
+    if (SlewOrParkUnderWay()) {
+        const std::string under =
+            ClientSlewUnderWay() ? "pointage d'un client" : host_.GlobalStatusToStr(Status());
+        LogAscom(std::string("{") + member + "} refusé : déplacement en cours (" + under + ")");
+        Refuse(AlpacaError::InvalidOperation, "Pointage refusé : un déplacement est en cours (" + under + ")");
     }
-    if (abortedSince()) AnswerMoveEnd(member, {0, Order_Slew, TMoveEndReason::Stopped, "AbortSlew"});
     if (ReplacedAtOnce(Status())) return;
     CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
 }
@@ -426,6 +425,8 @@ bool TTelescope::Get_Connected() {
 void TTelescope::Set_Connected(bool Value) {
     const bool connected = host_.m_Connected();
     fClientReleased = !Value;
+    if (!Value) ++fDisconnectCalls;
+    WakeWaits();
     if (Value && !connected) {
         IsParkCoordinatesSet = false;
         fParkAH_hh = 0;
@@ -441,6 +442,11 @@ void TTelescope::Set_Connected(bool Value) {
         if (!error.empty()) Refuse(AlpacaError::Unspecified, "Erreur à l'initialisation du système : " + error);
         if (!fClientConnected) ++connectedClients;
         fClientConnected = true;
+    } else if (!Value && connected && !fClientConnected) {
+        // A client that never connected (or whose connection ended already)
+        // leaves the mount and the other clients as they are.
+        EndMoveAxis(false);
+        LogAscom("Déconnexion demandée par un client qui n'est pas connecté : rien ne change");
     } else if (!Value && connected) {
         // No axis turns on for a client gone: its own MoveAxis ends with its
         // connection, every client's with the last connection.
@@ -839,7 +845,7 @@ std::uint64_t TTelescope::StartTargetSlew() {
         Runner("SlewToTargetAsync");
         CheckNotParked();
         EndOwnMoveAxisBeforeMove();
-        AwaitSlewTurn("SlewToTargetAsync");
+        CheckSlewTurn("SlewToTargetAsync");
         id = StartAscomSlew();
     } catch (const std::exception& e) {
         LogAscom(std::string("{SlewToTargetAsync} : ") + e.what());
@@ -851,7 +857,22 @@ std::uint64_t TTelescope::StartTargetSlew() {
 
 void TTelescope::SlewToTargetAsync() {
     LogAscom("{SlewToTargetAsync}");
-    StartTargetSlew();
+    AwaitSlewTaken("SlewToTargetAsync", StartTargetSlew());
+}
+
+void TTelescope::AwaitSlewTaken(const char* member, std::uint64_t moveId) {
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (!runner || moveId == 0) return;
+    auto lost = [&] { return !host_.m_Connected() || host_.AxisThreadRunner() != runner; };
+    auto endOf = [&]() -> TMoveEnd { return lost() ? TMoveEnd{} : runner->MoveEndOf(moveId); };
+    // Taken once its drives set out; any end (refused, stopped before it set
+    // out, forgotten among newer moves) is the command thread's word too.
+    WaitUntil([&] { return lost() || endOf().MoveId != moveId || endOf().Ended() || runner->AxesMoveId() == moveId; },
+              limits_.SlewTaken);
+    if (lost()) AnswerMoveEnd(member, {moveId, Order_Slew, TMoveEndReason::MountLost, "connexion terminée"});
+    const TMoveEnd end = endOf();
+    if (end.MoveId == moveId && (end.Reason == TMoveEndReason::Refused || end.Reason == TMoveEndReason::MountLost))
+        AnswerMoveEnd(member, end);
 }
 
 void TTelescope::SetTargetCoordinates(double RightAscension, double Declination) {
@@ -868,9 +889,9 @@ void TTelescope::SlewToCoordinatesAsync(double RightAscension, double Declinatio
     Runner("SlewToCoordinatesAsync");
     CheckNotParked();
     EndOwnMoveAxisBeforeMove();
-    AwaitSlewTurn("SlewToCoordinatesAsync");
+    CheckSlewTurn("SlewToCoordinatesAsync");
     SetTargetCoordinates(RightAscension, Declination);
-    StartTargetSlew();
+    AwaitSlewTaken("SlewToCoordinatesAsync", StartTargetSlew());
 }
 
 void TTelescope::SlewToCoordinates(double RightAscension, double Declination) {
@@ -878,7 +899,7 @@ void TTelescope::SlewToCoordinates(double RightAscension, double Declination) {
     Runner("SlewToCoordinates");
     CheckNotParked();
     EndOwnMoveAxisBeforeMove();
-    AwaitSlewTurn("SlewToCoordinates");
+    CheckSlewTurn("SlewToCoordinates");
     LogAscom("Initie le déplacement (procedure synchrone)");
     SetTargetCoordinates(RightAscension, Declination);
     WaitEndOfSlew("SlewToCoordinates", StartTargetSlew());
@@ -889,7 +910,7 @@ void TTelescope::SlewToTarget() {
     Runner("SlewToTarget");
     CheckNotParked();
     EndOwnMoveAxisBeforeMove();
-    AwaitSlewTurn("SlewToTarget");
+    CheckSlewTurn("SlewToTarget");
     WaitEndOfSlew("SlewToTarget", StartTargetSlew());
 }
 
@@ -1045,12 +1066,7 @@ void TTelescope::Park() {
     EndMoveAxis(false);
     // Other calls of this client may run during the wait: the position is the one asked now.
     const double ah = fParkAH_hh, dec = fParkDelta_deg;
-    // The park replaces a hand motion, a homing or a pass at once; it waits
-    // only behind a slew or a park.
-    if (!WaitUntil([&] { return abortedSince() || !SlewOrParkUnderWay(); }, limits_.Park)) {
-        LogAscom("{Park} n'a pas le bon status, déplacement encore en cours");
-        Refuse(AlpacaError::InvalidOperation, "{Park} n'a pas le bon status, déplacement encore en cours");
-    }
+    AwaitParkTurn();
     if (abortedSince()) AnswerMoveEnd("Park", {0, Order_Park, TMoveEndReason::Stopped, "AbortSlew"});
     LogAscom("{Park} peut être executé");
     std::uint64_t moveId = 0;
@@ -1077,6 +1093,41 @@ void TTelescope::Park() {
         Refuse(AlpacaError::Unspecified, "{Park} La monture n'est pas parquée");
     }
     LogAscom("{Park} terminé");
+}
+
+void TTelescope::AwaitParkTurn() {
+    // The park replaces a hand motion, a homing or a pass at once; it waits
+    // only behind a slew or a park, and never for a mount that has stopped it.
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (!runner || !SlewOrParkUnderWay()) return;
+    const std::uint64_t aborts = abortCalls.load(), disconnects = fDisconnectCalls.load();
+    const std::uint64_t brakes = runner->BrakesSoFar();
+    // The move under way, whose stop stops this park too (one that ended
+    // before, still slowing down, is no stop of this wait).
+    std::uint64_t awaited = runner->LastMoveEnd().Ended() ? 0 : runner->LastMoveEnd().MoveId;
+    std::string stop;
+    auto stopped = [&] {
+        if (abortCalls.load() != aborts) stop = "AbortSlew";
+        else if (fDisconnectCalls.load() != disconnects) stop = "Connected=False";
+        else if (CallerLeft()) stop = "connexion du client fermée";
+        else if (!host_.m_Connected() || host_.AxisThreadRunner() != runner) stop = "monture déconnectée";
+        else if (runner->BrakesSoFar() != brakes) stop = "freinage d'urgence";
+        else if (awaited != 0) {
+            const TMoveEnd end = runner->MoveEndOf(awaited);
+            const TMoveEnd last = runner->LastMoveEnd();
+            if (last.MoveId != awaited && !last.Ended()) {
+                awaited = last.MoveId;  // replaced by a newer move: the park waits behind that one
+            } else if (end.MoveId == awaited && end.Ended() && end.Reason != TMoveEndReason::Reached) {
+                stop = end.Text.empty() ? MoveEndReasonName(end.Reason) : end.Text;
+            }
+        }
+        return !stop.empty();
+    };
+    if (!WaitUntil([&] { return stopped() || !SlewOrParkUnderWay(); }, limits_.Park)) {
+        LogAscom("{Park} n'a pas le bon status, déplacement encore en cours");
+        Refuse(AlpacaError::InvalidOperation, "{Park} n'a pas le bon status, déplacement encore en cours");
+    }
+    if (!stop.empty()) AnswerMoveEnd("Park", {0, Order_Park, TMoveEndReason::Stopped, stop});
 }
 
 bool TTelescope::Get_AtPark() { return IsParkedState(); }

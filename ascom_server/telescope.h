@@ -80,6 +80,8 @@ public:
         std::chrono::milliseconds Park{300'000};    // a slew under way before a park
         std::chrono::milliseconds Tracking{5'000};  // Tracking put
         std::chrono::milliseconds Connect{600'000};
+        // An asynchronous slew until the command thread takes or refuses it.
+        std::chrono::milliseconds SlewTaken{2'000};
     };
     // The longest pulse PulseGuide takes (milliseconds).
     static constexpr std::int32_t MaxPulseMs = 30'000;
@@ -96,6 +98,7 @@ public:
 
     // Whether this object has set Connected to True and not yet to False.
     bool ClientConnected() const { return fClientConnected; }
+    bool HoldsConnection() const override { return fClientConnected; }
     // How many Telescope objects are connected that way.
     static int ConnectedClients();
 
@@ -207,14 +210,23 @@ private:
     // A fresh sky snapshot of the command thread, or a refusal.
     Tinfos_Astro_Positionner FreshAstro(const char* member, const std::string& notConnectedText);
     void CheckTracking(const std::string& text);
-    // Until a client's slew may be ordered: see its definition.
-    void AwaitSlewTurn(const char* member);
+    // Refuses a client's slew that may not be ordered now: see its definition.
+    void CheckSlewTurn(const char* member);
     // Orders the slew to the target; its move id.
     std::uint64_t StartAscomSlew();
     std::uint64_t StartTargetSlew();
     void SetTargetCoordinates(double RightAscension, double Declination);
     // The wait of a synchronous slew; answers from the move's end.
     void WaitEndOfSlew(const char* member, std::uint64_t moveId);
+    // The wait of an asynchronous slew until the command thread has taken its
+    // order (its drives set out) or refused it (bounded by SlewTaken); a
+    // refusal, or the mount lost, is its error.
+    void AwaitSlewTaken(const char* member, std::uint64_t moveId);
+    // Waits, gate open, while a slew or a park is under way before this
+    // client's park; refuses as stopped when a stop comes meanwhile (an
+    // AbortSlew, the panel's stop, a brake, the mount's disconnection), when
+    // this client sets Connected to False or when its connection closes.
+    void AwaitParkTurn();
     // Waits, gate open, for the recorded end of that move (`otherwiseEnded`
     // for a move without a record) or the limit, then returns if it arrived
     // and refuses with its reason if not: stopped, refused, timed out or
@@ -259,7 +271,9 @@ private:
     double fRA_OffsetRate = 0.0;
     double fDEC_OffsetRate = 0.0;
     std::int32_t fTypeSpeed = 0;
-    bool fClientConnected = false;
+    std::atomic<bool> fClientConnected{false};
+    // Connected=False calls of this client (a waiting park ends on one).
+    std::atomic<std::uint64_t> fDisconnectCalls{0};
     // Connected was set to False by this client (and not to True since).
     bool fClientReleased = false;
     // The axes (0, 1) this client has set turning by MoveAxis.

@@ -206,6 +206,9 @@ public:
     TMoveEnd MoveEndOf(std::uint64_t MoveId) const;
     // The last move begun.
     TMoveEnd LastMoveEnd() const { return FMoveEnds.Last(); }
+    // The move whose drive commands went out last (0: none yet): a move of
+    // this id was taken by the command thread and has set out.
+    std::uint64_t AxesMoveId() const { return FAxesMoveId.load(); }
     // Waits for the end of that move, at most Timeout; the move as it stands
     // then (nullopt for an unknown id).
     std::optional<TMoveEnd> WaitMoveEnd(std::uint64_t MoveId, std::chrono::milliseconds Timeout) const {

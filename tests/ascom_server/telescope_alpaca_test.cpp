@@ -512,9 +512,10 @@ TEST_F(TelescopeOverAlpaca, AParkOrASlewEndsTheClientsOwnMoveAxisFirst) {
 }
 
 // A client's slew replaces at once what the mount does by another client's
-// hand, on its own (a homing) or for a pass, as a park does; behind another
-// client's slew it waits for that one's end. Each reaches its place.
-TEST_F(TelescopeOverAlpaca, AClientsSlewReplacesAHandMotionAHomingOrAPassAndWaitsBehindASlew) {
+// hand, on its own (a homing) or for a pass, as a park does, and reaches its
+// place; behind another client's slew it is refused at once, naming the move
+// under way, and that slew goes on to its own place.
+TEST_F(TelescopeOverAlpaca, AClientsSlewReplacesAHandMotionAHomingOrAPassAndIsRefusedBehindASlew) {
     TAxisThreadRunner* runner = mount->runner;
     ASSERT_NE(runner, nullptr);
     {
@@ -569,7 +570,18 @@ TEST_F(TelescopeOverAlpaca, AClientsSlewReplacesAHandMotionAHomingOrAPassAndWait
                   "RightAscension=" + std::to_string(std::fmod(lst + 3.0, 24.0)) + "&Declination=-5")["ErrorNumber"],
               0);
     ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }));
-    slew("another client's slew");
+    for (const char* member : {"slewtocoordinates", "slewtocoordinatesasync"}) {
+        SCOPED_TRACE(member);
+        const auto start = std::chrono::steady_clock::now();
+        const json behind = Put(1, member, "RightAscension=" + std::to_string(std::fmod(lst + 1.0, 24.0)) +
+                                               "&Declination=50");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(behind["ErrorNumber"], 0x40B) << behind.dump();
+        EXPECT_EQ(behind["ErrorMessage"], "Pointage refusé : un déplacement est en cours (pointage d'un client)")
+            << behind.dump();
+    }
+    ASSERT_TRUE(WaitFor([&] { return Get(2, "slewing")["Value"] == false; }, std::chrono::seconds(40)));
+    EXPECT_NEAR(Get(2, "declination")["Value"].get<double>(), -5.0, 0.01);
 }
 
 // One client's AbortSlew waits on a drive fallen silent under a slew; the
