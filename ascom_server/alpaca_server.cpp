@@ -314,6 +314,12 @@ std::size_t AlpacaServer::SessionCount() const {
     return sessions_.size();
 }
 
+int AlpacaServer::CallsRunning(std::uint32_t clientId) const {
+    std::lock_guard lock(sessionsLock_);
+    const auto it = sessions_.find(clientId);
+    return it == sessions_.end() ? 0 : it->second.callsRunning;
+}
+
 void AlpacaServer::Heard(std::uint32_t clientId, Session& session, std::chrono::steady_clock::time_point now) {
     const std::uint64_t connection = TAlpacaTransport::CurrentConnection();
     if (clientId != 0 || session.heardConnection == 0 || session.heardConnection == connection) {

@@ -92,6 +92,8 @@ public:
     int DiscoveryPort() const { return discoveryPort_; }
 
     std::size_t SessionCount() const;
+    // Calls of that client under way (tests).
+    int CallsRunning(std::uint32_t clientId) const;
     // Releases sessions idle for longer than the setting, and tells those
     // silent for MoveAxisSilence (the reaper calls it once a second; tests
     // call it with their own clock).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -807,6 +808,199 @@ TEST_F(TelescopeOverAlpaca, APulseRefusalNamesItsOneReasonAndAPulseBeyond30sIsIn
     const json stopped = Put(1, "pulseguide", "Direction=2&Duration=200");
     EXPECT_EQ(stopped["ErrorNumber"], 0x40B) << stopped.dump();
     EXPECT_EQ(stopped["ErrorMessage"], "L'impulsion de guidage a été refusée : la monture ne suit pas");
+}
+
+// An asynchronous slew the command thread refuses (here below the elevation
+// limit) is its caller's error, as a synchronous one's is, never a success
+// with Slewing reading False at once; one it takes is answered at once.
+TEST_F(TelescopeOverAlpaca, AnAsynchronousSlewTheCommandThreadRefusesIsItsError) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+        GeneralParameters.ELEV_Min_rad = 10.0 * kDegToRad;
+    }
+    ASSERT_EQ(Put(1, "targetrightascension", "TargetRightAscension=1")["ErrorNumber"], 0);
+    ASSERT_EQ(Put(1, "targetdeclination", "TargetDeclination=-80")["ErrorNumber"], 0);
+    for (const auto& [member, form] : {std::pair<const char*, const char*>{"slewtocoordinatesasync",
+                                                                           "RightAscension=1&Declination=-80"},
+                                       {"slewtotargetasync", ""}}) {
+        SCOPED_TRACE(member);
+        const auto start = std::chrono::steady_clock::now();
+        const json low = Put(1, member, form);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_EQ(low["ErrorNumber"], 0x4FF) << low.dump();
+        EXPECT_EQ(low["ErrorMessage"].get<std::string>().rfind(
+                      "Le déplacement a été refusé : La coordonnée de pointage sollicité est en dessous de la "
+                      "hauteur limite (",
+                      0),
+                  0u)
+            << low.dump();
+        EXPECT_FALSE(Get(1, "slewing")["Value"].get<bool>());
+    }
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    const auto start = std::chrono::steady_clock::now();
+    const json taken = Put(1, "slewtocoordinatesasync",
+                           "RightAscension=" + std::to_string(std::fmod(lst + 2.0, 24.0)) + "&Declination=30");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(taken["ErrorNumber"], 0) << taken.dump();
+    EXPECT_TRUE(Get(1, "slewing")["Value"].get<bool>());
+    ASSERT_TRUE(WaitFor([&] { return Get(1, "slewing")["Value"] == false; }, std::chrono::seconds(40)));
+    EXPECT_NEAR(Get(1, "declination")["Value"].get<double>(), 30.0, 0.01);
+}
+
+// A park waiting behind another client's slew never sets off once a stop has
+// come or its client has gone: the panel's STOP, its client's Connected=False
+// and the close of its connection each end it, answered as stopped where an
+// answer can go, and the mount is never parked by it.
+TEST_F(TelescopeOverAlpaca, AParkWaitingBehindASlewEndsOnAStopOrWhenItsClientHasGone) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    ASSERT_EQ(Put(2, "connected", "Connected=True")["ErrorNumber"], 0);
+    const int port = server->Port();
+    const struct {
+        const char* what;
+        std::uint32_t parker;
+        bool answered;  // the park's caller reads an answer
+        std::function<void(int fd)> end;
+    } cases[] = {
+        {"the panel's STOP", 10, true, [&](int) { runner->DoStopSlewing(); }},
+        {"its client's Connected=False", 11, true,
+         [&](int) { EXPECT_EQ(Put(11, "connected", "Connected=False")["ErrorNumber"], 0); }},
+        {"the close of its connection", 12, false, [&](int fd) { ::close(fd); }},
+    };
+    int side = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WaitFor([&] { return Get(2, "slewing")["Value"] == false; }, std::chrono::seconds(40)));
+        ASSERT_EQ(Put(c.parker, "connected", "Connected=True")["ErrorNumber"], 0);
+        const double lst = Get(2, "siderealtime")["Value"].get<double>();
+        side = -side;
+        ASSERT_EQ(Put(2, "slewtocoordinatesasync",
+                      "RightAscension=" + std::to_string(std::fmod(lst + side * 4.0 + 24.0, 24.0)) +
+                          "&Declination=-10")["ErrorNumber"],
+                  0);
+        const int parks = mount->count("ASCOM_PrfPark");
+        const std::string form = "ClientID=" + std::to_string(c.parker);
+        const int fd = OpenLoopbackConnection(
+            port, nullptr,
+            "PUT /api/v1/telescope/0/park HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(WaitFor([&] { return server->CallsRunning(c.parker) > 0; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into its wait
+        ASSERT_TRUE(Get(2, "slewing")["Value"].get<bool>()) << "the slew ended too soon for the case";
+        c.end(fd);
+        EXPECT_TRUE(WaitFor([&] { return server->CallsRunning(c.parker) == 0; }, std::chrono::seconds(3)));
+        if (c.answered) {
+            std::string answer;
+            char buf[2048];
+            pollfd p{fd, POLLIN, 0};
+            while (answer.find("}") == std::string::npos && ::poll(&p, 1, 3000) == 1) {
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                answer.append(buf, static_cast<std::size_t>(n));
+            }
+            ::close(fd);
+            EXPECT_NE(answer.find("\"ErrorNumber\":1279"), std::string::npos) << answer;
+            EXPECT_NE(answer.find("interrompu"), std::string::npos) << answer;
+        }
+        ASSERT_TRUE(WaitFor([&] { return Get(2, "slewing")["Value"] == false; }, std::chrono::seconds(40)));
+        EXPECT_EQ(mount->count("ASCOM_PrfPark"), parks);
+        EXPECT_EQ(Get(2, "atpark")["Value"], false);
+        Put(c.parker, "connected", "Connected=False");
+    }
+}
+
+// A session whose client is connected is never released to make room: 70
+// newcomers beside two connected clients find the table full and are
+// refused, and the connected clients keep their session, their MoveAxis and
+// their place in the count.
+TEST_F(TelescopeOverAlpaca, NewcomersNeverTakeTheSessionOfAConnectedClient) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    ASSERT_EQ(Put(2, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_EQ(Put(2, "moveaxis", "Axis=1&Rate=0.5")["ErrorNumber"], 0);
+    ASSERT_EQ(TTelescope::ConnectedClients(), 2);
+    // Both connected clients quiet for 5 s, within every other bound.
+    std::atomic<int> seconds{5};
+    server->SetClock([&] { return std::chrono::steady_clock::now() + std::chrono::seconds(seconds.load()); });
+    int answered = 0, refused = 0;
+    for (int i = 0; i < 70; ++i) {
+        const json a = Get(100 + i, "name");
+        if (a["ErrorNumber"] == 0)
+            ++answered;
+        else if (a["ErrorMessage"].get<std::string>().find("Trop de clients") != std::string::npos)
+            ++refused;
+    }
+    EXPECT_EQ(answered, 62);
+    EXPECT_EQ(refused, 8);
+    EXPECT_EQ(server->SessionCount(), 64u);
+    EXPECT_EQ(TTelescope::ConnectedClients(), 2);
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Racketing);
+    for (int id : {1, 2}) {
+        const json read = Get(id, "tracking");
+        EXPECT_EQ(read["ErrorNumber"], 0) << read.dump();
+    }
+    ASSERT_EQ(Put(2, "moveaxis", "Axis=1&Rate=0")["ErrorNumber"], 0);
+}
+
+// A client that never connected and says Connected=False (as many do when
+// they finish) leaves the operator's mount as it is: connected and tracking.
+TEST_F(TelescopeOverAlpaca, AClientThatNeverConnectedChangesNothingByConnectedFalse) {
+    // The last client leaves: the mount goes; the operator connects it again.
+    ASSERT_EQ(Put(1, "connected", "Connected=False")["ErrorNumber"], 0);
+    ASSERT_EQ(mount->count("DoDisConnect_ASCOM_Client"), 1);
+    ASSERT_TRUE(mount->DoConnect(true).empty());
+    ASSERT_TRUE(WaitFor([&] { return Get(3, "tracking")["Value"] == true; }));
+    ASSERT_EQ(TTelescope::ConnectedClients(), 0);
+    const json bye = Put(4, "connected", "Connected=False");
+    EXPECT_EQ(bye["ErrorNumber"], 0) << bye.dump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(mount->count("DoDisConnect_ASCOM_Client"), 1);
+    EXPECT_EQ(mount->count("DoStopSideral"), 0);
+    EXPECT_EQ(Get(3, "connected")["Value"], true);
+    EXPECT_EQ(Get(3, "tracking")["Value"], true);
+}
+
+// Clients without a ClientID share one session: the reads of one on its own
+// connection do not keep another's MoveAxis going past the silence bound; the
+// MoveAxis's own connection does.
+TEST_F(TelescopeOverAlpaca, WithoutAClientIdOnlyTheMoveAxissOwnConnectionKeepsItGoing) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    AlpacaSettings settings;
+    settings.Port = 0;
+    settings.DiscoveryPort = -1;
+    settings.MoveAxisSilence = std::chrono::seconds(2);
+    AlpacaServer quick(settings, [this] { return std::make_shared<TTelescope>(*mount); });
+    std::string error;
+    ASSERT_TRUE(quick.Start(error)) << error;
+    httplib::Client mover("127.0.0.1", quick.Port()), reader("127.0.0.1", quick.Port());
+    for (httplib::Client* c : {&mover, &reader}) {
+        c->set_keep_alive(true);
+        c->set_read_timeout(30, 0);
+    }
+    const auto moveAxis = [&](const char* rate) {
+        auto r = mover.Put("/api/v1/telescope/0/moveaxis", std::string("Axis=1&Rate=") + rate,
+                           "application/x-www-form-urlencoded");
+        return r && r->status == 200 ? json::parse(r->body)["ErrorNumber"].get<int>() : -1;
+    };
+    const auto pollFor = [&](httplib::Client& c, std::chrono::seconds span) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < until) {
+            EXPECT_TRUE(c.Get("/api/v1/telescope/0/slewing"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+    };
+    ASSERT_EQ(moveAxis("0.5"), 0);
+    ASSERT_EQ(runner->Axis(2)->AxisStatus(), Axis_Racketing);
+    pollFor(reader, std::chrono::seconds(5));
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Tracking) << "another client's reads kept the MoveAxis going";
+    ASSERT_EQ(moveAxis("0.5"), 0);
+    pollFor(mover, std::chrono::seconds(4));
+    EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Racketing);
+    ASSERT_EQ(moveAxis("0"), 0);
+    quick.Stop();
 }
 
 }  // namespace
