@@ -3,6 +3,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <thread>
 
 #include "ascom_server/rate_objects.h"
 #include "axis_control/runner/axis_thread_runner.h"
@@ -98,6 +99,12 @@ double AxisMaxArcsec(TAxisThreadRunner* runner, int axis) {
     std::lock_guard g(ProcessRecordsLock());
     const double deg = axis == 1 ? HardwareParametersAxis1.MaxSpeedDegSec : HardwareParametersAxis2.MaxSpeedDegSec;
     return std::isfinite(deg) && deg > 0 ? deg * 3600.0 : 0.0;
+}
+
+// An axis as its settings name it.
+std::string AxisName(int axis) {
+    std::lock_guard g(ProcessRecordsLock());
+    return axis == 1 ? HardwareParametersAxis1.Name : HardwareParametersAxis2.Name;
 }
 
 // The bound of an axis whose greatest speed is not known: MoveAxis's fastest rate.
@@ -948,21 +955,65 @@ void TTelescope::AbortSlew() {
     WakeWaits();
     TAxisThreadRunner* runner = host_.AxisThreadRunner();
     if (!runner) return;
-    try {
-        // Whatever the mount does on its own stops: a slew, a park, a homing,
-        // a pass or its pre-positioning; nothing to stop is no error. The
-        // drives may take their time (a silent one its time-outs): the other
-        // clients' calls go on meanwhile.
-        WaitingMember open;
-        runner->DoStopSlewing();
-        // A motion by MoveAxis stops too.
-        if (runner->GlobalStatus.load() == Gstat_PaddleActive) {
-            runner->MoveAxis1_Speed(false, 0);
-            runner->MoveAxis2_Speed(false, 0);
+    // Whatever the mount does on its own stops: a slew, a park, a homing, a
+    // pass or its pre-positioning, and a motion by MoveAxis; nothing to stop
+    // is no error. The drives may take their time (a silent one its
+    // time-outs): the stop goes on by itself and the caller is answered
+    // within AbortAnswer, with an error naming an axis the stop could not
+    // command.
+    struct TStop {
+        std::atomic<bool> done{false};
+        std::mutex lock;
+        std::string failure;
+    };
+    auto stop = std::make_shared<TStop>();
+    std::thread([runner, stop] {
+        std::string failure;
+        try {
+            if (runner->GlobalStatus.load() == Gstat_PaddleActive) {
+                runner->MoveAxis1_Speed(false, 0);
+                runner->MoveAxis2_Speed(false, 0);
+            }
+            runner->DoStopSlewing();
+        } catch (const std::exception& e) {
+            failure = e.what();
         }
-    } catch (const std::exception& e) {
-        LogAscom(std::string("{AbortSlew} ") + e.what());
+        {
+            std::lock_guard g(stop->lock);
+            stop->failure = failure;
+        }
+        stop->done = true;
+        WakeWaits();
+    }).detach();
+    const bool done = WaitUntil([&] { return stop->done.load(); }, limits_.AbortAnswer);
+    std::string failure;
+    {
+        std::lock_guard g(stop->lock);
+        failure = stop->failure;
     }
+    if (done && failure.empty()) return;
+    // The axes still moving as the stop left them are the ones it could not command.
+    std::string axes;
+    for (int n : {1, 2}) {
+        TAxisSingle* axis = host_.AxisThreadRunner() == runner ? runner->Axis(n) : nullptr;
+        if (!axis) continue;
+        switch (axis->AxisStatus()) {
+        case Axis_Slewing:
+        case Axis_Parking:
+        case Axis_Racketing:
+        case Axis_Homing:
+        case Axis_Calibrating:
+        case Axis_EndPosSat:
+        case Axis_TrackingSat: axes += (axes.empty() ? "" : " et ") + AxisName(n); break;
+        default: break;
+        }
+    }
+    const std::string what = (axes.empty()                          ? std::string("Arrêt non confirmé")
+                              : axes.find(" et ") == std::string::npos ? "Arrêt impossible de l'axe " + axes
+                                                                         : "Arrêt impossible des axes " + axes) +
+                             (done ? " : " + failure : " : le contrôleur ne répond pas");
+    LogAscom("{AbortSlew} " + what);
+    Refuse(AlpacaError::Unspecified, what);
 }
 
 // ---- Syncs ----

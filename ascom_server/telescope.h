@@ -82,6 +82,8 @@ public:
         std::chrono::milliseconds Connect{600'000};
         // An asynchronous slew until the command thread takes or refuses it.
         std::chrono::milliseconds SlewTaken{2'000};
+        // AbortSlew's answer, while the stop goes on by itself if need be.
+        std::chrono::milliseconds AbortAnswer{800};
     };
     // The longest pulse PulseGuide takes (milliseconds).
     static constexpr std::int32_t MaxPulseMs = 30'000;

@@ -622,6 +622,29 @@ TEST_F(TelescopeOverAlpaca, ReadsAreAnsweredWithinASecondWhileAbortsWaitOnASilen
     mount->Drive(1).clearFaults();
 }
 
+// An AbortSlew while a drive has fallen silent under a slew is answered
+// within a second, an error naming the axis the stop could not command.
+TEST_F(TelescopeOverAlpaca, AnAbortSlewDuringAFrozenDriveIsAnsweredWithinASecondNamingTheAxis) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
+    ASSERT_EQ(Put(1, "slewtocoordinatesasync", "RightAscension=" + std::to_string(ra) + "&Declination=-10")
+                  ["ErrorNumber"],
+              0);
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    mount->Drive(1).injectFault(sim::SimFault::Silent, 1000000);
+    const auto start = std::chrono::steady_clock::now();
+    const json abort = Put(2, "abortslew", "");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(abort["ErrorNumber"], 0x4FF) << abort.dump();
+    EXPECT_NE(abort["ErrorMessage"].get<std::string>().find("Alpha"), std::string::npos) << abort.dump();
+    mount->Drive(1).clearFaults();
+    // The stop goes on by itself; the mount comes to rest before the test ends.
+    EXPECT_TRUE(WaitFor([&] { return !runner->MountMovingForClients(); }, std::chrono::seconds(60)));
+}
 
 // An operator who is not there: questions wait (a minute at most, or until
 // released), messages and notices are taken down.
