@@ -383,6 +383,25 @@ void AlpacaServer::DropSession(std::uint32_t clientId, const std::shared_ptr<Dis
     }
 }
 
+std::string AlpacaServer::TakeWaitingPlace(std::uint32_t clientId) {
+    const int bound = settings_.WaitingCalls > 0
+                          ? settings_.WaitingCalls
+                          : std::max(1, std::min(settings_.WorkerThreads, settings_.WorkersPerAddress) - 4);
+    std::lock_guard lock(sessionsLock_);
+    if (waitingByClient_[clientId] > 0) return "Un appel de ce client attend déjà la monture";
+    if (waitingCalls_ >= bound)
+        return "Trop d'appels attendent la monture (" + std::to_string(waitingCalls_) + ") : réessayer plus tard";
+    ++waitingByClient_[clientId];
+    ++waitingCalls_;
+    return {};
+}
+
+void AlpacaServer::LeaveWaitingPlace(std::uint32_t clientId) {
+    std::lock_guard lock(sessionsLock_);
+    if (--waitingByClient_[clientId] <= 0) waitingByClient_.erase(clientId);
+    --waitingCalls_;
+}
+
 bool AlpacaServer::Released(std::uint32_t clientId) const {
     std::lock_guard lock(sessionsLock_);
     return released_.contains(clientId);
@@ -586,6 +605,28 @@ void AlpacaServer::InstallRoutes() {
                 return Reply(res, body);
             }
         }
+
+        // Members that wait for the mount: one at a time per client, and never
+        // so many that the other clients' calls find no worker.
+        const bool waits = isPut && (member->Name == "SlewToCoordinates" || member->Name == "SlewToTarget" ||
+                                     member->Name == "Park" || member->Name == "Unpark" ||
+                                     member->Name == "FindHome" ||
+                                     (member->Name == "Connected" && args[0].ToBool()));
+        if (waits) {
+            const std::string refusal = TakeWaitingPlace(clientId);
+            if (!refusal.empty()) {
+                body["ErrorNumber"] = AlpacaError::InvalidOperation;
+                body["ErrorMessage"] = refusal;
+                return Reply(res, body);
+            }
+        }
+        struct WaitingPlace {
+            AlpacaServer* server;
+            std::uint32_t id;
+            ~WaitingPlace() {
+                if (server) server->LeaveWaitingPlace(id);
+            }
+        } place{waits ? this : nullptr, clientId};
 
         try {
             if (!gate_.Enter(settings_.GateTimeout)) throw ComError(E_Unexpected, "Le télescope est occupé");

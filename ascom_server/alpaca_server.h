@@ -58,6 +58,12 @@ struct AlpacaSettings {
     // not connected (Connected set to True); it is refused when none is.
     std::size_t MaxSessions = 64;
     std::chrono::seconds QuietRelease{2};
+    // Calls that wait for the mount (a synchronous slew, a park, an unpark,
+    // a find home, a connection) under way at once: one per client, and
+    // together at most this many (0: the workers one address may hold, less
+    // four, so that no waiting call holds another client's reads). Beyond,
+    // the call is refused at once.
+    int WaitingCalls = 0;
     // A call that cannot enter the device within this time is answered busy.
     std::chrono::milliseconds GateTimeout{30000};
     std::chrono::seconds ReadWriteTimeout{5};
@@ -150,6 +156,13 @@ private:
     bool Released(std::uint32_t clientId) const;
     void MarkReleased(std::uint32_t clientId, bool released);
     std::atomic<std::uint32_t> serverTransaction_{0};
+    // Waiting calls under way, by client and in all (under sessionsLock_).
+    std::map<std::uint32_t, int> waitingByClient_;
+    int waitingCalls_ = 0;
+    // Takes a place for a waiting call of that client; the refusal's text
+    // when there is none.
+    std::string TakeWaitingPlace(std::uint32_t clientId);
+    void LeaveWaitingPlace(std::uint32_t clientId);
 
     std::mutex stopLock_;
     std::condition_variable stopSignal_;

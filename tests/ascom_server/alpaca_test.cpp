@@ -284,16 +284,19 @@ TEST_F(Alpaca, OneAddressHoldsABoundedShareOfTheWorkersAndAHeadMustArriveInTime)
     settings.WorkerThreads = 4;
     settings.WorkersPerAddress = 2;
     settings.RequestTimeout = std::chrono::milliseconds(300);
+    settings.WaitingCalls = 4;
     AlpacaServer server(settings, [m = mount_] { return std::make_shared<StubTelescope>(m); }, store_);
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
-    // Four waiting slews from one address: two of them get a worker.
-    const std::string body = "ClientID=7&RightAscension=5&Declination=10";
-    const std::string request = "PUT /api/v1/telescope/0/slewtocoordinates HTTP/1.1\r\nHost: x\r\n"
-                                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    // Four waiting slews of four clients from one address: two of them get a worker.
     std::vector<int> greedy;
-    for (int i = 0; i < 4; ++i) greedy.push_back(OpenLoopbackConnection(server.Port(), "127.0.0.2", request));
+    for (int i = 0; i < 4; ++i) {
+        const std::string body = "ClientID=" + std::to_string(7 + 10 * i) + "&RightAscension=5&Declination=10";
+        const std::string request = "PUT /api/v1/telescope/0/slewtocoordinates HTTP/1.1\r\nHost: x\r\n"
+                                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        greedy.push_back(OpenLoopbackConnection(server.Port(), "127.0.0.2", request));
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (mount_->slewsWaiting.load() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1026,5 +1026,41 @@ TEST_F(TelescopeOverAlpaca, WithoutAClientIdOnlyTheMoveAxissOwnConnectionKeepsIt
     quick.Stop();
 }
 
+// A client has one call waiting for the mount at a time, and waiting calls
+// never hold the other clients' reads: a client's park while its own slew
+// waits, and parks of many clients behind a slew beyond what leaves the reads
+// their workers, are refused at once; reads are answered meanwhile.
+TEST_F(TelescopeOverAlpaca, WaitingCallsAreOneAClientAndNeverHoldTheOtherClientsReads) {
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    auto slew = testing::SlewOverAlpaca(server->Port(), std::fmod(lst + 4.0, 24.0), -10);
+    ASSERT_TRUE(WaitFor([&] { return server->CallsRunning(1) > 0 && Get(3, "slewing")["Value"] == true; }));
+    auto start = std::chrono::steady_clock::now();
+    const json second = Put(1, "park", "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(second["ErrorNumber"], 0x40B) << second.dump();
+    EXPECT_EQ(second["ErrorMessage"], "Un appel de ce client attend déjà la monture") << second.dump();
+
+    std::vector<std::future<json>> parks;
+    for (int id = 10; id < 26; ++id) parks.push_back(PutApart(server->Port(), id, "park"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    httplib::Client reader("127.0.0.1", server->Port());
+    reader.set_read_timeout(30, 0);
+    for (int i = 0; i < 5; ++i) {
+        start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(reader.Get("/api/v1/telescope/0/slewing?ClientID=3"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "read " << i;
+    }
+    EXPECT_EQ(Put(3, "abortslew", "")["ErrorNumber"], 0);
+    int refused = 0;
+    for (auto& park : parks) {
+        ASSERT_EQ(park.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        const json answer = park.get();
+        EXPECT_NE(answer["ErrorNumber"], 0) << answer.dump();
+        refused += answer["ErrorMessage"].get<std::string>().rfind("Trop d'appels attendent la monture", 0) == 0;
+    }
+    EXPECT_EQ(refused, 16 - (12 - 4 - 1));
+    ASSERT_EQ(slew.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
 }  // namespace
 }  // namespace zarvik::ascom
