@@ -62,6 +62,31 @@ protected:
     json Put(int clientId, const std::string& member, const std::string& form) {
         return testing::AlpacaPut(*client, clientId, member, form);
     }
+    // A second server on the mount whose MoveAxis silence bound is 2 s.
+    std::unique_ptr<AlpacaServer> QuickSilenceServer() {
+        AlpacaSettings settings;
+        settings.Port = 0;
+        settings.DiscoveryPort = -1;
+        settings.MoveAxisSilence = std::chrono::seconds(2);
+        auto quick = std::make_unique<AlpacaServer>(settings, [this] { return std::make_shared<TTelescope>(*mount); });
+        std::string error;
+        if (!quick->Start(error)) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        return quick;
+    }
+    // Client 1's long asynchronous slew under way, and the first axis's drive
+    // fallen silent under it.
+    void SilenceAxis1UnderASlew() {
+        const double lst = Get(1, "siderealtime")["Value"].get<double>();
+        const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
+        ASSERT_EQ(Put(1, "slewtocoordinatesasync", "RightAscension=" + std::to_string(ra) + "&Declination=-10")
+                      ["ErrorNumber"],
+                  0);
+        ASSERT_TRUE(WaitFor([&] { return mount->runner.load()->GlobalStatus.load() == Gstat_SlewingTo; }));
+        mount->Drive(1).injectFault(sim::SimFault::Silent, 1000000);
+    }
 
     MainThreadStandIn mainThread;
     std::unique_ptr<SimulatedMount> mount;
@@ -590,13 +615,7 @@ TEST_F(TelescopeOverAlpaca, AClientsSlewReplacesAHandMotionAHomingOrAPassAndIsRe
 TEST_F(TelescopeOverAlpaca, ReadsAreAnsweredWithinASecondWhileAbortsWaitOnASilentDrive) {
     TAxisThreadRunner* runner = mount->runner;
     ASSERT_NE(runner, nullptr);
-    const double lst = Get(1, "siderealtime")["Value"].get<double>();
-    const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
-    ASSERT_EQ(Put(1, "slewtocoordinatesasync", "RightAscension=" + std::to_string(ra) + "&Declination=-10")
-                  ["ErrorNumber"],
-              0);
-    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }));
-    mount->Drive(1).injectFault(sim::SimFault::Silent, 1000000);
+    ASSERT_NO_FATAL_FAILURE(SilenceAxis1UnderASlew());
     auto abort2 = PutApart(server->Port(), 2, "abortslew");
     auto abort3 = PutApart(server->Port(), 3, "abortslew");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -627,13 +646,7 @@ TEST_F(TelescopeOverAlpaca, ReadsAreAnsweredWithinASecondWhileAbortsWaitOnASilen
 TEST_F(TelescopeOverAlpaca, AnAbortSlewDuringAFrozenDriveIsAnsweredWithinASecondNamingTheAxis) {
     TAxisThreadRunner* runner = mount->runner;
     ASSERT_NE(runner, nullptr);
-    const double lst = Get(1, "siderealtime")["Value"].get<double>();
-    const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
-    ASSERT_EQ(Put(1, "slewtocoordinatesasync", "RightAscension=" + std::to_string(ra) + "&Declination=-10")
-                  ["ErrorNumber"],
-              0);
-    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }));
-    mount->Drive(1).injectFault(sim::SimFault::Silent, 1000000);
+    ASSERT_NO_FATAL_FAILURE(SilenceAxis1UnderASlew());
     const auto start = std::chrono::steady_clock::now();
     const json abort = Put(2, "abortslew", "");
     const auto took = std::chrono::steady_clock::now() - start;
@@ -736,13 +749,9 @@ TEST_F(TelescopeOverAlpaca, ARefusalShownToTheOperatorHoldsNoClientAndAClientsRe
 TEST_F(TelescopeOverAlpaca, AMoveAxisEndsWhenItsClientFallsSilentButNotWhileItAsks) {
     TAxisThreadRunner* runner = mount->runner;
     ASSERT_NE(runner, nullptr);
-    AlpacaSettings settings;
-    settings.Port = 0;
-    settings.DiscoveryPort = -1;
-    settings.MoveAxisSilence = std::chrono::seconds(2);
-    AlpacaServer quick(settings, [this] { return std::make_shared<TTelescope>(*mount); });
-    std::string error;
-    ASSERT_TRUE(quick.Start(error)) << error;
+    auto server2 = QuickSilenceServer();
+    ASSERT_TRUE(server2);
+    AlpacaServer& quick = *server2;
     httplib::Client c("127.0.0.1", quick.Port());
     c.set_read_timeout(30, 0);
     ASSERT_EQ(testing::AlpacaPut(c, 5, "connected", "Connected=True")["ErrorNumber"], 0);
@@ -991,13 +1000,9 @@ TEST_F(TelescopeOverAlpaca, AClientThatNeverConnectedChangesNothingByConnectedFa
 TEST_F(TelescopeOverAlpaca, WithoutAClientIdOnlyTheMoveAxissOwnConnectionKeepsItGoing) {
     TAxisThreadRunner* runner = mount->runner;
     ASSERT_NE(runner, nullptr);
-    AlpacaSettings settings;
-    settings.Port = 0;
-    settings.DiscoveryPort = -1;
-    settings.MoveAxisSilence = std::chrono::seconds(2);
-    AlpacaServer quick(settings, [this] { return std::make_shared<TTelescope>(*mount); });
-    std::string error;
-    ASSERT_TRUE(quick.Start(error)) << error;
+    auto server2 = QuickSilenceServer();
+    ASSERT_TRUE(server2);
+    AlpacaServer& quick = *server2;
     httplib::Client mover("127.0.0.1", quick.Port()), reader("127.0.0.1", quick.Port());
     for (httplib::Client* c : {&mover, &reader}) {
         c->set_keep_alive(true);
