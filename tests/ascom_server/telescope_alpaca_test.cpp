@@ -62,6 +62,20 @@ protected:
     json Put(int clientId, const std::string& member, const std::string& form) {
         return testing::AlpacaPut(*client, clientId, member, form);
     }
+    // The silent drive answers again; the stops that went on by themselves
+    // have commanded both axes out of the slew before the mount goes.
+    void SpeakAgainAndLetTheStopsEnd() {
+        mount->Drive(1).clearFaults();
+        TAxisThreadRunner* runner = mount->runner;
+        ASSERT_NE(runner, nullptr);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                for (int n : {1, 2})
+                    if (TAxisSingle* axis = runner->Axis(n); axis && axis->AxisStatus() == Axis_Slewing) return false;
+                return !runner->MountMovingForClients();
+            },
+            std::chrono::seconds(60)));
+    }
     // A second server on the mount whose MoveAxis silence bound is 2 s.
     std::unique_ptr<AlpacaServer> QuickSilenceServer() {
         AlpacaSettings settings;
@@ -638,7 +652,7 @@ TEST_F(TelescopeOverAlpaca, ReadsAreAnsweredWithinASecondWhileAbortsWaitOnASilen
     EXPECT_GT(reads, 30);
     EXPECT_EQ(abort2.wait_for(std::chrono::seconds(120)), std::future_status::ready);
     EXPECT_EQ(abort3.wait_for(std::chrono::seconds(120)), std::future_status::ready);
-    mount->Drive(1).clearFaults();
+    ASSERT_NO_FATAL_FAILURE(SpeakAgainAndLetTheStopsEnd());
 }
 
 // An AbortSlew while a drive has fallen silent under a slew is answered
@@ -654,9 +668,7 @@ TEST_F(TelescopeOverAlpaca, AnAbortSlewDuringAFrozenDriveIsAnsweredWithinASecond
         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     EXPECT_EQ(abort["ErrorNumber"], 0x4FF) << abort.dump();
     EXPECT_NE(abort["ErrorMessage"].get<std::string>().find("Alpha"), std::string::npos) << abort.dump();
-    mount->Drive(1).clearFaults();
-    // The stop goes on by itself; the mount comes to rest before the test ends.
-    EXPECT_TRUE(WaitFor([&] { return !runner->MountMovingForClients(); }, std::chrono::seconds(60)));
+    ASSERT_NO_FATAL_FAILURE(SpeakAgainAndLetTheStopsEnd());
 }
 
 // An operator who is not there: questions wait (a minute at most, or until
