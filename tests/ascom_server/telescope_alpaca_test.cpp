@@ -1059,7 +1059,14 @@ TEST_F(TelescopeOverAlpaca, WaitingCallsAreOneAClientAndNeverHoldTheOtherClients
 
     std::vector<std::future<json>> parks;
     for (int id = 10; id < 26; ++id) parks.push_back(PutApart(server->Port(), id, "park"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Seven parks wait beside the slew (twelve workers for one address, four
+    // left to the reads); the others have their answer.
+    ASSERT_TRUE(WaitFor([&] {
+        int waiting = 0, answered = 0;
+        for (int id = 10; id < 26; ++id) waiting += server->CallsRunning(id) > 0;
+        for (auto& park : parks) answered += park.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        return waiting == 7 && answered == 9;
+    }));
     httplib::Client reader("127.0.0.1", server->Port());
     reader.set_read_timeout(30, 0);
     for (int i = 0; i < 5; ++i) {
