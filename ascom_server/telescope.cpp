@@ -39,6 +39,16 @@ std::uint64_t clientSlewMoveId = 0;
 // AbortSlew calls of any client. A park a client has asked for and not yet
 // handed to the command thread when one comes is stopped by it too.
 std::atomic<std::uint64_t> abortCalls{0};
+// The stop of an AbortSlew, which goes on by itself on a thread of its own
+// while the drives take their time; the one under way, if any.
+struct TAbortStop {
+    TAxisThreadRunner* runner = nullptr;
+    std::atomic<bool> done{false};
+    std::mutex lock;
+    std::string failure;
+};
+std::mutex abortStopLock;
+std::weak_ptr<TAbortStop> abortStopUnderWay;
 void WakeWaits() {
     {
         std::lock_guard g(wakeLock);
@@ -961,30 +971,36 @@ void TTelescope::AbortSlew() {
     // time-outs): the stop goes on by itself and the caller is answered
     // within AbortAnswer, with an error naming an axis the stop could not
     // command.
-    struct TStop {
-        std::atomic<bool> done{false};
-        std::mutex lock;
-        std::string failure;
-    };
-    auto stop = std::make_shared<TStop>();
-    std::thread([runner, stop] {
-        std::string failure;
-        try {
-            if (runner->GlobalStatus.load() == Gstat_PaddleActive) {
-                runner->MoveAxis1_Speed(false, 0);
-                runner->MoveAxis2_Speed(false, 0);
-            }
-            runner->DoStopSlewing();
-        } catch (const std::exception& e) {
-            failure = e.what();
+    // One stop at a time: an AbortSlew while an earlier one's stop still
+    // waits on the drives answers from that stop.
+    std::shared_ptr<TAbortStop> stop;
+    {
+        std::lock_guard g(abortStopLock);
+        stop = abortStopUnderWay.lock();
+        if (!stop || stop->done.load() || stop->runner != runner) {
+            stop = std::make_shared<TAbortStop>();
+            stop->runner = runner;
+            abortStopUnderWay = stop;
+            std::thread([stop] {
+                std::string failure;
+                try {
+                    if (stop->runner->GlobalStatus.load() == Gstat_PaddleActive) {
+                        stop->runner->MoveAxis1_Speed(false, 0);
+                        stop->runner->MoveAxis2_Speed(false, 0);
+                    }
+                    stop->runner->DoStopSlewing();
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+                {
+                    std::lock_guard f(stop->lock);
+                    stop->failure = failure;
+                }
+                stop->done = true;
+                WakeWaits();
+            }).detach();
         }
-        {
-            std::lock_guard g(stop->lock);
-            stop->failure = failure;
-        }
-        stop->done = true;
-        WakeWaits();
-    }).detach();
+    }
     const bool done = WaitUntil([&] { return stop->done.load(); }, limits_.AbortAnswer);
     std::string failure;
     {
