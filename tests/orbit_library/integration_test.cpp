@@ -219,25 +219,39 @@ TEST_F(Integrator, TheNonGravitationalLawIsEvaluatedOnlyWhenAsked) {
     EXPECT_EQ(Counters().g_evaluations, Counters().derivative_evaluations);
 }
 
-TEST_F(Integrator, ElementsLeavingTheirDomainStopAtOnceWithNonFiniteResults) {
-    // A radial push 1e8 times a comet's drives e beyond 1 within hours.
-    for (Real step : {-1.0L, 2.0L}) {
-        Counters() = {};
-        MET_ELEMENTS(Body(2.4, 0.5, 25.0, 200.0, 110.0, 340.0, 5.0e8, 0.0));
-        INTEGRATION(kEpoch + 400.0L, step);
-        const Elements e = LIT_ELEMENTS();
-        EXPECT_TRUE(std::isnan(static_cast<double>(e.c_e))) << static_cast<double>(step);
-        EXPECT_TRUE(std::isnan(static_cast<double>(e.c_q)));
-        EXPECT_FALSE(INTEGRABLE());
-        const BodyPlace p = COORD_OBJET(kEpoch + 400.0L);
-        EXPECT_FALSE(std::isfinite(static_cast<double>(p.asc)) && std::isfinite(static_cast<double>(p.dist)));
-        // Stopped at once, not after 400 000 steps of 0.001 day.
-        EXPECT_LT(Counters().derivative_evaluations, 200) << static_cast<double>(step);
-        // And a further call without new elements does nothing.
-        const long evaluations = Counters().derivative_evaluations;
-        INTEGRATION(kEpoch + 500.0L, step);
-        EXPECT_EQ(Counters().derivative_evaluations, evaluations);
-    }
+// A radial push 1e8 times a comet's drives e beyond 1 within hours: fixed
+// steps, which stay in the elements, stop at once; automatic steps carry the
+// orbit on in rectangular coordinates and land on the open orbit.
+TEST_F(Integrator, ElementsLeavingTheirDomainStopFixedStepsAndAreCarriedOnByAutomaticOnes) {
+    Counters() = {};
+    MET_ELEMENTS(Body(2.4, 0.5, 25.0, 200.0, 110.0, 340.0, 5.0e8, 0.0));
+    INTEGRATION(kEpoch + 400.0L, 2.0L);
+    Elements e = LIT_ELEMENTS();
+    EXPECT_TRUE(std::isnan(static_cast<double>(e.c_e)));
+    EXPECT_TRUE(std::isnan(static_cast<double>(e.c_q)));
+    EXPECT_FALSE(INTEGRABLE());
+    EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::OutOfDomain);
+    BodyPlace p = COORD_OBJET(kEpoch + 400.0L);
+    EXPECT_FALSE(std::isfinite(static_cast<double>(p.asc)) && std::isfinite(static_cast<double>(p.dist)));
+    // Stopped at once, not after 400 000 steps of 0.001 day.
+    EXPECT_LT(Counters().derivative_evaluations, 200);
+    // And a further call without new elements does nothing.
+    const long evaluations = Counters().derivative_evaluations;
+    INTEGRATION(kEpoch + 500.0L, 2.0L);
+    EXPECT_EQ(Counters().derivative_evaluations, evaluations);
+
+    Counters() = {};
+    MET_ELEMENTS(Body(2.4, 0.5, 25.0, 200.0, 110.0, 340.0, 5.0e8, 0.0));
+    INTEGRATION(kEpoch + 400.0L, -1.0L);
+    e = LIT_ELEMENTS();
+    EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::None);
+    EXPECT_EQ(FormOfLastStep(), IntegrationForm::Rectangular);
+    EXPECT_TRUE(INTEGRABLE());
+    EXPECT_GT(e.c_e, 1.0L);
+    p = COORD_OBJET(kEpoch + 400.0L);
+    EXPECT_TRUE(std::isfinite(static_cast<double>(p.asc)) && std::isfinite(static_cast<double>(p.dist)));
+    EXPECT_GT(p.ray, 10.0L) << "pushed away from the Sun";
+    EXPECT_LT(Counters().accepted_steps + Counters().rejected_steps, kIntegrationStepLimit);
 }
 
 // Targets no integration can reach in reasonable time, or that are no date,
