@@ -156,7 +156,10 @@ void DenseWeights(Real th, Real (&w)[7]) {
 }
 
 const PerturberPositions& POSITIONS_DES_PLANETES(Real t) {
-    if (g_perturbers_valid && std::fabs(t - g_perturbers.date) <= 1e-5L) return g_perturbers;
+    // The same date within a microsecond: the Earth moves 3 cm in it, where
+    // it moves 26 km in the 1e-5 day between the stages of the shortest
+    // steps of a close approach.
+    if (g_perturbers_valid && std::fabs(t - g_perturbers.date) <= 1e-11L) return g_perturbers;
     // Integrations from one epoch with one set of elements step through the
     // same dates (a rate needs several places of one body), so the positions
     // of earlier dates are kept too, by exact date.

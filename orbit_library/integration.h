@@ -94,7 +94,7 @@ bool EnckeDerivatives(Real t, const Real (&conic)[kElementCount], const Real (&d
 // state from over dt days, any conic (universal variables); false when
 // Kepler's equation does not converge.
 bool KeplerMotion(const Real (&from)[kElementCount], Real dt, Real (&to)[kElementCount]);
-// J2000 equatorial positions of the eight planets at t (cached within 1e-5 day).
+// J2000 equatorial positions of the eight planets at t (cached within 1e-11 day).
 struct PerturberPositions {
     Real date;
     Vector3 position[8];
