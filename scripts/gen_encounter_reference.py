@@ -226,9 +226,11 @@ def approach_state(planet_at, planet, distance, v_rel_kms, t_close):
     v_rel = v_rel_kms * 86400.0 / AU_KM
     if planet == 2:
         # The pull towards the Earth turns the out-of-plane speed by about
-        # 2 mu / (b v): start with half of it, so that it passes through 0.
+        # 2 mu / (b v): with 0.4 of it at the closest point, the heliocentric
+        # inclination dips to 0.015 degree, the height above the ecliptic
+        # seen from the Sun.
         turn = 2 * MU[planet] / (distance * v_rel)
-        rel_v = v_rel * along + 0.5 * turn * pole
+        rel_v = v_rel * along + 0.4 * turn * pole
     else:
         # Across the planet's motion, fast enough to leave it again: the
         # heliocentric speed at the closest point is far beyond the escape
@@ -254,7 +256,7 @@ def main():
         coarse = integrate(rhs, APPROACH_EPOCH, y0, times, tol * 10)
         conv = max(np.linalg.norm(a[:3] - b[:3]) for a, b in zip(fine, coarse))
         # The inclination through the passage.
-        dense = [APPROACH_EPOCH + 19.0 + 0.01 * k for k in range(201)]
+        dense = [APPROACH_EPOCH + 19.5 + 0.002 * k for k in range(501) if k != 250]
         through = [elements_of_state_open(s, t) for s, t in zip(integrate(rhs, APPROACH_EPOCH, y0, dense, tol), dense)]
         incl = [x[0] for x in through]
         ecc = [x[1] for x in through]
