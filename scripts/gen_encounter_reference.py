@@ -46,6 +46,9 @@ import tempfile
 import numpy as np
 from scipy.integrate import solve_ivp
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_integration_reference import orbit_axes  # noqa: E402
+
 K = 0.01720209895
 K2 = 0.0002959122082855911
 EPS0 = 0.4090928040284035
@@ -179,13 +182,7 @@ def state_of_elements(q, e, i, w, node, t_peri, t):
         x += dx
         if abs(dx) <= 1e-16 * abs(x):
             break
-    i, w, node = i * D, w * D, node * D
-    p = np.array([math.cos(w) * math.cos(node) - math.sin(w) * math.sin(node) * math.cos(i),
-                  math.cos(w) * math.sin(node) + math.sin(w) * math.cos(node) * math.cos(i),
-                  math.sin(w) * math.sin(i)])
-    qv = np.array([-math.sin(w) * math.cos(node) - math.cos(w) * math.sin(node) * math.cos(i),
-                   -math.sin(w) * math.sin(node) + math.cos(w) * math.cos(node) * math.cos(i),
-                   math.cos(w) * math.sin(i)])
+    p, qv = orbit_axes(i * D, w * D, node * D)
     root = math.sqrt((1 - e) * (1 + e))
     half = math.sin(x / 2)
     r = a * ((1 - e) - 2 * half * half) * p + a * root * math.sin(x) * qv
