@@ -218,11 +218,23 @@ TEST(RealOrbitLibrary, CometsWhoseOsculatingOrbitTurnsHyperbolicKeepTheirRates) 
         ForgetKeptOrbitStates();
         TOrbitAsterComputer computer(minor_test::RealLibrary());
         ASSERT_TRUE(computer.Init(45.0 * kDeg, 0.3, 0.0, body));
-        for (double days : {-10.0, -100.0, -1000.0, -3600.0, 10.0, 100.0, 1000.0, 3600.0}) {
-            SCOPED_TRACE(std::to_string(c.q) + " AU, " + std::to_string(days) + " days");
-            const TAsterPlaceRates r = computer.Compute_Aster_Comet_Speed(kDate + days);
-            EXPECT_TRUE(r.Failure.empty()) << r.Failure;
-            EXPECT_TRUE(std::isfinite(r.RA2000) && std::isfinite(r.DEC2000) && std::isfinite(r.RA_speed));
+        const double dates[] = {-10.0, -100.0, -1000.0, -3600.0, 10.0, 100.0, 1000.0, 3600.0};
+        TAsterPlaceRates chained[8];
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(std::to_string(c.q) + " AU, " + std::to_string(dates[k]) + " days");
+            chained[k] = computer.Compute_Aster_Comet_Speed(kDate + dates[k]);
+            EXPECT_TRUE(chained[k].Failure.empty()) << chained[k].Failure;
+            EXPECT_TRUE(std::isfinite(chained[k].RA2000) && std::isfinite(chained[k].DEC2000) &&
+                        std::isfinite(chained[k].RA_speed));
+        }
+        // Each place again from the record itself: the same.
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(std::to_string(c.q) + " AU, " + std::to_string(dates[k]) + " days");
+            ForgetKeptOrbitStates();
+            TOrbitAsterComputer fresh(minor_test::RealLibrary());
+            ASSERT_TRUE(fresh.Init(45.0 * kDeg, 0.3, 0.0, body));
+            const TAsterPlaceRates r = fresh.Compute_Aster_Comet_Speed(kDate + dates[k]);
+            EXPECT_LT(AngularSeparationArcsec(r.RA2000, r.DEC2000, chained[k].RA2000, chained[k].DEC2000), 0.01);
         }
     }
 }
