@@ -222,12 +222,13 @@ def approach_state(planet_at, planet, distance, v_rel_kms, t_close):
     pole = np.array([0.0, 0.0, 1.0])
     v_rel = v_rel_kms * 86400.0 / AU_KM
     if planet == 2:
-        # The pull towards the Earth turns the out-of-plane speed by about
-        # 2 mu / (b v): with 0.4 of it at the closest point, the heliocentric
-        # inclination dips to 0.015 degree, the height above the ecliptic
-        # seen from the Sun.
+        # Across the Earth's path, 120 degrees from its motion. The pull
+        # towards the Earth turns the out-of-plane speed by about 2 mu / (b v):
+        # with 0.35 of it at the closest point, the heliocentric inclination
+        # dips to hundredths of a degree.
         turn = 2 * MU[planet] / (distance * v_rel)
-        rel_v = v_rel * along + 0.4 * turn * pole
+        across = math.cos(120 * D) * along + math.sin(120 * D) * np.cross(pole, along)
+        rel_v = v_rel * across + 0.35 * turn * pole
     else:
         # Across the planet's motion, fast enough to leave it again: the
         # heliocentric speed at the closest point is far beyond the escape

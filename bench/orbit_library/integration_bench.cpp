@@ -90,8 +90,8 @@ Real JupiterLongitude(Real t) {
 // from scripts/gen_encounter_reference.py): the Earth's 20 days after it,
 // Jupiter's likewise.
 pendrax::Elements EarthApproach() {
-    return {2459600.5L,          2459618.0330287255L, 0.08324409284493464L, 6.233764979656893L, 2.46009644078687L,
-            0.2325022149824525L, 0.9864693557578742L, 0.15, 10.0, 0, 0, 0, 0};
+    return {2459600.5L, 2459734.1409438807L, 0.09137319829651175L, 2.3648201584896937L, 2.4607303462494725L,
+            0.10712543012582472L, 0.8235344791734478L, 0.15, 10.0, 0, 0, 0, 0};
 }
 pendrax::Elements JupiterFlyby() {
     return {2459600.5L,          2460075.577180596L, 0.4710176110446535L, 0.9590263044434038L, 6.020564018331543L,
