@@ -3,9 +3,10 @@
 // standard comet non-gravitational force, by the Dormand-Prince 5(4) pair with
 // step control (on the place error a step makes, see PlaceError) and dense
 // output. The osculating elements are integrated (Gauss's form of the
-// planetary equations) where their equations hold; where they break down (an
-// orbit near a parabola, near the ecliptic plane, or a step inside a planet's
-// sphere of influence) the body's rectangular coordinates are integrated
+// planetary equations) where their equations hold; where they break down or
+// cost most (an eccentricity beyond 0.7, near the parabola where a new comet's
+// orbit may turn open; an orbit near the ecliptic plane; a step inside a
+// planet's sphere of influence) the body's rectangular coordinates are integrated
 // instead (Encke's method: the departure from a two-body motion renewed at
 // each step), with the same forces and the same planets.
 #pragma once

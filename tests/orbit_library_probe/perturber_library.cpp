@@ -1,7 +1,8 @@
 // A C entry to the planets' J2000 positions the orbit library's integrator
 // uses, for reference scripts that load it with ctypes
 // (scripts/gen_encounter_reference.py builds it from pendrax_units):
-// positions(t, out) writes x, y, z of Mercury to Neptune (AU) at TT t.
+// pendrax_planet_positions(t, out) writes x, y, z of Mercury to Neptune (AU,
+// J2000 equatorial) at TT t into out[24].
 #include "orbit_library/integration.h"
 
 extern "C" __attribute__((visibility("default"))) void pendrax_planet_positions(double t, double* out) {
