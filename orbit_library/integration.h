@@ -1,8 +1,14 @@
-// Numerical integration of the current body's osculating elements under the
-// attraction of the eight planets (Gauss's form of the planetary equations),
-// with the J2 term of the nearest large planets and the standard comet
-// non-gravitational force, by the Dormand-Prince 5(4) pair with step control
-// (on the place error a step makes, see PlaceError) and dense output.
+// Numerical integration of the current body's orbit under the attraction of
+// the eight planets, with the J2 term of the nearest large planets and the
+// standard comet non-gravitational force, by the Dormand-Prince 5(4) pair with
+// step control (on the place error a step makes, see PlaceError) and dense
+// output. The osculating elements are integrated (Gauss's form of the
+// planetary equations) where their equations hold; where they break down or
+// cost most (an eccentricity beyond 0.7, near the parabola where a new comet's
+// orbit may turn open; an orbit near the ecliptic plane; a step inside a
+// planet's sphere of influence) the body's rectangular coordinates are integrated
+// instead (Encke's method: the departure from a two-body motion renewed at
+// each step), with the same forces and the same planets.
 #pragma once
 
 #include "orbit_library/angle_functions.h"
@@ -13,6 +19,36 @@ namespace pendrax {
 
 // Integrated elements, in this order.
 enum ElementIndex { kElT = 0, kElI, kElW, kElO, kElE, kElA, kElementCount };
+// Rectangular coordinates in the same six places: J2000 equatorial position
+// (AU) and velocity (AU/day), heliocentric.
+enum StateIndex { kX = 0, kY, kZ, kVx, kVy, kVz };
+
+// What the integrator carries from one step to the next.
+enum class IntegrationForm { Elements, Rectangular };
+// The form of the last step taken (Elements right after seeding).
+IntegrationForm FormOfLastStep();
+
+// Why the last INTEGRATION gave no place (None: it landed, or was not asked).
+enum class IntegrationFailure {
+    None,
+    NotADate,          // a target or a step that is not finite
+    BeyondTheSpan,     // a target beyond IntegrationSpanDays
+    StepLimit,         // more steps than the call's limit
+    ErrorBound,        // no step, however short, kept the error within the bound
+    OutOfDomain,       // fixed steps that left the elements' domain, or a state no longer finite
+};
+IntegrationFailure LastIntegrationFailure();
+const char* IntegrationFailureText(IntegrationFailure failure);
+
+// Two-body conversions with Gauss's constant (massless body): elements
+// (T, i, ω, Ω, e, a; elliptic) to the J2000 equatorial state at t, and a state
+// to osculating elements at t (T the perihelion passage nearest t for an
+// ellipse; e ≥ 1 for an open orbit, with q given, a not).
+struct OsculatingElements {
+    Real c_t, c_i, c_w, c_o, c_e, c_q;
+};
+void StateOfElements(const Real (&elements)[kElementCount], Real t, Real (&state)[kElementCount]);
+OsculatingElements ElementsOfState(const Real (&state)[kElementCount], Real t);
 
 // Places the integrator at the epoch with the given elements (T, i, ω, Ω, e, a).
 void SeedIntegrator(Real epoch, const Real (&elements)[kElementCount]);
@@ -22,11 +58,13 @@ Real RememberedStep();
 
 // Integrates the current body to epo (TT); d_epo > 0 fixed steps of that
 // size, otherwise automatic steps starting from |d_epo| (or the remembered
-// step). Elements that leave 0 < e < 1, a > 0 or turn non-finite stop the
-// integration and leave non-finite elements; so does a target or a step that
-// is not finite, a target beyond IntegrationSpanDays of the seeded orbit
-// from the epoch of osculation (refused before any step) and a call that
-// reaches the step limit.
+// step). The landing leaves the osculating elements at epo, which may be those
+// of an open orbit (e ≥ 1). Every failure leaves non-finite elements and names
+// its reason (LastIntegrationFailure): a target or a step that is not finite,
+// a target beyond IntegrationSpanDays of the seeded orbit from the epoch of
+// osculation (refused before any step), a call that reaches the step limit,
+// an automatic step that cannot keep its error within the bound at the
+// shortest step, fixed steps whose elements leave 0 < e < 1, a > 0.
 void INTEGRATION(Real epo, Real d_epo);
 // Tests lower the step limit; Reset restores kIntegrationStepLimit.
 void SetIntegrationStepLimit(long steps);
@@ -47,7 +85,17 @@ void DenseWeights(Real theta, Real (&w)[7]);
 // Derivatives of (T, i, ω, Ω, e, a) at t; the planets' positions come from the
 // perturber cache.
 void DERIVEES_GAUSS(Real t, const Real (&y)[kElementCount], Real (&dy)[kElementCount]);
-// J2000 equatorial positions of the eight planets at t (cached within 1e-5 day).
+// Encke's form of the rectangular coordinates: the body's departure dev from
+// a two-body motion (the Sun's alone, at the place conic at t) is integrated,
+// the departure starting from zero at each step. The derivatives of dev at t
+// under the same forces; false when they are not finite.
+bool EnckeDerivatives(Real t, const Real (&conic)[kElementCount], const Real (&dev)[kElementCount],
+                      Real (&dy)[kElementCount]);
+// Two-body motion about the Sun (Gauss's constant, massless body) from the
+// state from over dt days, any conic (universal variables); false when
+// Kepler's equation does not converge.
+bool KeplerMotion(const Real (&from)[kElementCount], Real dt, Real (&to)[kElementCount]);
+// J2000 equatorial positions of the eight planets at t (cached within 1e-11 day).
 struct PerturberPositions {
     Real date;
     Vector3 position[8];
@@ -86,6 +134,7 @@ struct IntegratorCounters {
     long accepted_steps = 0;
     long rejected_steps = 0;
     long error_estimates = 0;
+    long rectangular_steps = 0;  // accepted steps in rectangular coordinates
 };
 IntegratorCounters& Counters();
 // Planet masses in solar masses (tests set them to zero); Reset restores the

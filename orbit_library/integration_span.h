@@ -7,11 +7,14 @@
 // are strongly tied, and the perihelion time alone would ask for ever shorter
 // steps as the period grows). A century takes about 13 500 steps for a
 // main-belt asteroid or a Hilda, 18 000 for a near-Earth asteroid, 19 000 for
-// a Jupiter Trojan, 20 000 for a Jupiter-family comet near the Sun; a close
-// approach to Jupiter adds some hundreds. Ten years of a Halley-type or
-// long-period comet take 4 000 to 7 500. Each step costs six dates of the
-// eight planet theories, a fraction of a millisecond: the span of any kind
-// fits in the step budget, a few seconds on one core.
+// a Jupiter Trojan (or one passing 0.00025 AU from the Earth), 16 000 to
+// 17 000 for a Jupiter-family comet near the Sun, 15 500 for a comet of 18
+// years and perihelion 0.5 AU; a close approach to Jupiter adds some
+// hundreds. Ten years of a Halley-type or long-period comet take about 1 500
+// (orbits beyond an eccentricity of 0.7 are integrated in rectangular
+// coordinates), of a body passing 0.003 AU from Jupiter 5 500. Each step
+// costs six dates of the eight planet theories, a fraction of a millisecond:
+// the span of any kind fits in the step budget, a few seconds on one core.
 #pragma once
 
 #include <cmath>

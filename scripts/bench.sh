@@ -145,7 +145,9 @@ add("comet rate update, first (20 y)", ms(get("BM_CometRateFirstUpdate20YearsFro
 # One integration over the whole span of each kind of orbit, within the cost bound.
 for k, kind in ((0, "main belt, 100 y"), (1, "Jupiter Trojan, 100 y"), (2, "Hilda, 100 y"),
                 (3, "JF comet near Jupiter, 100 y"), (4, "Halley-type, 10 y"),
-                (5, "long-period, a 2500 AU, 10 y"), (6, "near-parabolic, 10 y")):
+                (5, "long-period, a 2500 AU, 10 y"), (6, "near-parabolic, 10 y"),
+                (7, "long-period, a 250000 AU, 10 y"), (8, "18-y comet, q 0.5 AU, 100 y"),
+                (9, "0.00025 AU from Earth, 100 y"), (10, "0.003 AU from Jupiter, 10 y")):
     add(f"integration over span, {kind}", ms(get(f"BM_IntegrationOverTheSpan/{k}")), "one place 200 d from epoch",
         ms(get("BM_IntegratedPlace200Days")), "ms", "value", 8000.0)
 st, sync = get("StatusTimerSave"), get("DiskSyncFloor")

@@ -55,16 +55,22 @@ def kepler(m, e):
     return x
 
 
-def initial_state(a, e, i, w, node, m0):
-    i, w, node, m0 = i * D, w * D, node * D, m0 * D
-    n = K / (a * math.sqrt(a))
-    E = kepler(m0, e)
+def orbit_axes(i, w, node):
+    """Ecliptic unit vectors towards the perihelion and 90 degrees ahead of it (radians)."""
     p = np.array([math.cos(w) * math.cos(node) - math.sin(w) * math.sin(node) * math.cos(i),
                   math.cos(w) * math.sin(node) + math.sin(w) * math.cos(node) * math.cos(i),
                   math.sin(w) * math.sin(i)])
     q = np.array([-math.sin(w) * math.cos(node) - math.cos(w) * math.sin(node) * math.cos(i),
                   -math.sin(w) * math.sin(node) + math.cos(w) * math.cos(node) * math.cos(i),
                   math.cos(w) * math.sin(i)])
+    return p, q
+
+
+def initial_state(a, e, i, w, node, m0):
+    i, w, node, m0 = i * D, w * D, node * D, m0 * D
+    n = K / (a * math.sqrt(a))
+    E = kepler(m0, e)
+    p, q = orbit_axes(i, w, node)
     root = math.sqrt(1.0 - e * e)
     r = a * (math.cos(E) - e) * p + a * root * math.sin(E) * q
     v = n * a / (1.0 - e * math.cos(E)) * (-math.sin(E) * p + root * math.cos(E) * q)

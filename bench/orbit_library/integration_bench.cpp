@@ -3,7 +3,8 @@
 // should fit in a fifth of the 250 ms tracking period (50 ms) on one core.
 // And the cost of an integration over the whole span of each kind of orbit
 // (a century for periods up to 20 years, ten years for Halley-type,
-// long-period and near-parabolic comets), which the step budget bounds.
+// long-period and near-parabolic comets), which the step budget bounds,
+// close approaches to the Earth and to Jupiter included.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -85,8 +86,21 @@ Real JupiterLongitude(Real t) {
     return std::atan2(v.y * std::cos(eps) + v.z * std::sin(eps), v.x) / pendrax::kDegree;
 }
 
+// The close approaches of the orbit library's tests (elements at their epoch,
+// from scripts/gen_encounter_reference.py): the Earth's 20 days after it,
+// Jupiter's likewise.
+pendrax::Elements EarthApproach() {
+    return {2459600.5L, 2459734.1409438807L, 0.09137319829651175L, 2.3648201584896937L, 2.4607303462494725L,
+            0.10712543012582472L, 0.8235344791734478L, 0.15, 10.0, 0, 0, 0, 0};
+}
+pendrax::Elements JupiterFlyby() {
+    return {2459600.5L,          2460075.577180596L, 0.4710176110446535L, 0.9590263044434038L, 6.020564018331543L,
+            0.5481215123563631L, 4.177043013794165L, 0.15, 10.0, 0, 0, 0, 0};
+}
+
 // One integration from the epoch to the end of the kind's span: each kind of
-// orbit of the two catalogue files reaches it within the step budget.
+// orbit of the two catalogue files reaches it within the step budget, and so
+// do the orbits whose elements break down on the way.
 void BM_IntegrationOverTheSpan(benchmark::State& state) {
     const Real epoch = 2459600.5L;
     const Real jupiter = JupiterLongitude(epoch);
@@ -122,9 +136,28 @@ void BM_IntegrationOverTheSpan(benchmark::State& state) {
             el = Comet(epoch, epoch + 60.0L, 1.0L, 0.9996L, 70.0L, 100.0L, 20.0L);
             state.SetLabel("long-period comet");
             break;
-        default:
+        case 6:
             el = Orbit(epoch, 400.0L, 0.9975L, 60.0L, 100.0L, 20.0L, 0.001L);
             state.SetLabel("near-parabolic comet");
+            break;
+        case 7:
+            // a = 250 000 AU: the planets carry its heliocentric orbit
+            // through a parabola.
+            el = Comet(epoch, epoch + 60.0L, 1.0L, 1.0L - 1.0L / 250000.0L, 70.0L, 100.0L, 20.0L);
+            state.SetLabel("long-period comet, a of 250 000 AU");
+            break;
+        case 8:
+            // A period of 18 years, perihelion 0.5 AU.
+            el = Comet(epoch, epoch + 300.0L, 0.5L, 1.0L - 0.5L / std::pow(18.0L, 2.0L / 3.0L), 25.0L, 77.0L, 213.0L);
+            state.SetLabel("comet of 18 years, perihelion 0.5 AU");
+            break;
+        case 9:
+            el = EarthApproach();
+            state.SetLabel("near-Earth asteroid passing 0.00025 AU from the Earth");
+            break;
+        default:
+            el = JupiterFlyby();
+            state.SetLabel("body passing 0.003 AU from Jupiter");
             break;
     }
     const double span = pendrax::IntegrationSpanDays(static_cast<double>(el.c_q), static_cast<double>(el.c_e));
@@ -142,6 +175,6 @@ void BM_IntegrationOverTheSpan(benchmark::State& state) {
     state.counters["steps"] = static_cast<double>(steps);
     state.counters["step_budget"] = static_cast<double>(pendrax::kIntegrationStepLimit);
 }
-BENCHMARK(BM_IntegrationOverTheSpan)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_IntegrationOverTheSpan)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

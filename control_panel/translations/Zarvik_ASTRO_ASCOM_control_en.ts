@@ -3012,6 +3012,10 @@
         <translation>mean anomaly</translation>
     </message>
     <message>
+        <source>moyen mouvement</source>
+        <translation>mean daily motion</translation>
+    </message>
+    <message>
         <source>distance au périhélie</source>
         <translation>perihelion distance</translation>
     </message>

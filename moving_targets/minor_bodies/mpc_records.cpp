@@ -72,6 +72,12 @@ constexpr const char* kDialogTexts = "zarvik::TFormSelectAster";
 // Which ends of a domain belong to it.
 enum class Ends { Both, NotLow, NotHigh };
 
+// Gauss's constant in degrees per day: the mean daily motion at 1 AU.
+constexpr double kMeanMotionGauss = 0.01720209895 * 57.29577951308232;
+// How far (relative) a record's mean daily motion may stray from the one of
+// its semi-major axis.
+constexpr double kMeanMotionTolerance = 1e-3;
+
 // Why an element is refused, naming the body and the field, in the interface
 // language (the search shows it); empty when value lies in its domain.
 std::string OutOfDomain(const std::string& body, const char* field, double value, double low, double high,
@@ -179,6 +185,18 @@ bool DecodeAsterRecord(std::string_view r, TAster_orbit_Data& a, std::string& er
             error = why;
             return false;
         }
+    }
+    // The mean daily motion gives the place along the orbit (the perihelion
+    // time is the epoch less M / n): it must be the one Kepler's third law
+    // gives for the semi-major axis. The catalogue's n and a agree far better
+    // than a thousandth, which a wrong digit or a shifted field does not.
+    const double kepler = kMeanMotionGauss / (*ma * std::sqrt(*ma));
+    const std::string why =
+        OutOfDomain(body, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "moyen mouvement"), *n,
+                    kepler * (1.0 - kMeanMotionTolerance), kepler * (1.0 + kMeanMotionTolerance));
+    if (!why.empty()) {
+        error = why;
+        return false;
     }
     return true;
 }

@@ -243,7 +243,10 @@ void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double TT, double& 
                                  &E[11], &E[12]);
             bool finite = true;
             for (double v : next.elements) finite = finite && std::isfinite(v);
-            if (finite && E[0] == TT) {
+            // The library integrates from elliptic elements only: an orbit
+            // whose osculating elements are open at TT (a new comet's may be)
+            // is integrated from the record again.
+            if (finite && E[0] == TT && E[5] > 0.0 && E[5] < 1.0) {
                 std::vector<KeptState>& all = KeptStates();
                 if (kept) all.erase(all.begin() + (kept - all.data()));
                 all.insert(all.begin(), next);

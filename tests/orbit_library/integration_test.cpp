@@ -219,25 +219,39 @@ TEST_F(Integrator, TheNonGravitationalLawIsEvaluatedOnlyWhenAsked) {
     EXPECT_EQ(Counters().g_evaluations, Counters().derivative_evaluations);
 }
 
-TEST_F(Integrator, ElementsLeavingTheirDomainStopAtOnceWithNonFiniteResults) {
-    // A radial push 1e8 times a comet's drives e beyond 1 within hours.
-    for (Real step : {-1.0L, 2.0L}) {
-        Counters() = {};
-        MET_ELEMENTS(Body(2.4, 0.5, 25.0, 200.0, 110.0, 340.0, 5.0e8, 0.0));
-        INTEGRATION(kEpoch + 400.0L, step);
-        const Elements e = LIT_ELEMENTS();
-        EXPECT_TRUE(std::isnan(static_cast<double>(e.c_e))) << static_cast<double>(step);
-        EXPECT_TRUE(std::isnan(static_cast<double>(e.c_q)));
-        EXPECT_FALSE(INTEGRABLE());
-        const BodyPlace p = COORD_OBJET(kEpoch + 400.0L);
-        EXPECT_FALSE(std::isfinite(static_cast<double>(p.asc)) && std::isfinite(static_cast<double>(p.dist)));
-        // Stopped at once, not after 400 000 steps of 0.001 day.
-        EXPECT_LT(Counters().derivative_evaluations, 200) << static_cast<double>(step);
-        // And a further call without new elements does nothing.
-        const long evaluations = Counters().derivative_evaluations;
-        INTEGRATION(kEpoch + 500.0L, step);
-        EXPECT_EQ(Counters().derivative_evaluations, evaluations);
-    }
+// A radial push 1e8 times a comet's drives e beyond 1 within hours: fixed
+// steps, which stay in the elements, stop at once; automatic steps carry the
+// orbit on in rectangular coordinates and land on the open orbit.
+TEST_F(Integrator, ElementsLeavingTheirDomainStopFixedStepsAndAreCarriedOnByAutomaticOnes) {
+    Counters() = {};
+    MET_ELEMENTS(Body(2.4, 0.5, 25.0, 200.0, 110.0, 340.0, 5.0e8, 0.0));
+    INTEGRATION(kEpoch + 400.0L, 2.0L);
+    Elements e = LIT_ELEMENTS();
+    EXPECT_TRUE(std::isnan(static_cast<double>(e.c_e)));
+    EXPECT_TRUE(std::isnan(static_cast<double>(e.c_q)));
+    EXPECT_FALSE(INTEGRABLE());
+    EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::OutOfDomain);
+    BodyPlace p = COORD_OBJET(kEpoch + 400.0L);
+    EXPECT_FALSE(std::isfinite(static_cast<double>(p.asc)) && std::isfinite(static_cast<double>(p.dist)));
+    // Stopped at once, not after 400 000 steps of 0.001 day.
+    EXPECT_LT(Counters().derivative_evaluations, 200);
+    // And a further call without new elements does nothing.
+    const long evaluations = Counters().derivative_evaluations;
+    INTEGRATION(kEpoch + 500.0L, 2.0L);
+    EXPECT_EQ(Counters().derivative_evaluations, evaluations);
+
+    Counters() = {};
+    MET_ELEMENTS(Body(2.4, 0.5, 25.0, 200.0, 110.0, 340.0, 5.0e8, 0.0));
+    INTEGRATION(kEpoch + 400.0L, -1.0L);
+    e = LIT_ELEMENTS();
+    EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::None);
+    EXPECT_EQ(FormOfLastStep(), IntegrationForm::Rectangular);
+    EXPECT_TRUE(INTEGRABLE());
+    EXPECT_GT(e.c_e, 1.0L);
+    p = COORD_OBJET(kEpoch + 400.0L);
+    EXPECT_TRUE(std::isfinite(static_cast<double>(p.asc)) && std::isfinite(static_cast<double>(p.dist)));
+    EXPECT_GT(p.ray, 10.0L) << "pushed away from the Sun";
+    EXPECT_LT(Counters().accepted_steps + Counters().rejected_steps, kIntegrationStepLimit);
 }
 
 // Targets no integration can reach in reasonable time, or that are no date,
@@ -612,6 +626,253 @@ TEST(ZonalTerm, AppliesOnlyOnceTheStepHasEnteredASphereOfInfluence) {
     for (int j = 0; j < kElementCount; ++j) total_change += std::fabs(dy_near_after[j] - dy_near[j]);
     EXPECT_GT(total_change, 0.0L);
     ResetCloseApproach();
+}
+
+}  // namespace
+}  // namespace pendrax
+
+namespace pendrax {
+namespace {
+
+// Bodies whose osculating elements break down, against a Cartesian
+// integration of the same forces by another integrator (scipy's DOP853,
+// scripts/gen_encounter_reference.py, committed CSV): their elements at the
+// epoch, the reference's own convergence (AU) and their J2000 places.
+struct EncounterBody {
+    Elements elements{};
+    double convergence = 0.0;
+    std::vector<std::array<double, 4>> places;
+};
+
+std::map<std::string, EncounterBody> ReadEncounterReference() {
+    std::map<std::string, EncounterBody> out;
+    std::ifstream in(std::string(ORBIT_TEST_DATA_DIR) + "/encounter_reference.csv");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string kind, name, cell;
+        std::getline(fields, kind, ',');
+        std::getline(fields, name, ',');
+        std::vector<long double> v;
+        while (std::getline(fields, cell, ',')) v.push_back(std::stold(cell));
+        EncounterBody& b = out[name];
+        if (kind == "elements" && v.size() == 7) {
+            b.elements = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], 0.15, 10.0, 0.0, 0.0, 0.0, 0.0};
+        } else if (kind == "convergence" && v.size() == 1) {
+            b.convergence = static_cast<double>(v[0]);
+        } else if (kind == "place" && v.size() == 4) {
+            b.places.push_back({static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2]),
+                                static_cast<double>(v[3])});
+        }
+    }
+    return out;
+}
+
+// Angle (arcseconds) between the body's place and the reference's as seen
+// from the Earth (the library's), and the distance from the Earth (AU).
+struct SkyDifference {
+    double arcsec, distance;
+};
+SkyDifference FromTheEarth(const std::array<double, 4>& want) {
+    const Vector3 earth = POSITIONS_DES_PLANETES(want[0]).position[2];
+    double ours[3];
+    J2000Position(want[0], ours);
+    double a[3] = {ours[0] - static_cast<double>(earth.x), ours[1] - static_cast<double>(earth.y),
+                   ours[2] - static_cast<double>(earth.z)};
+    double b[3] = {want[1] - static_cast<double>(earth.x), want[2] - static_cast<double>(earth.y),
+                   want[3] - static_cast<double>(earth.z)};
+    return {eraSepp(a, b) / kArcsec, eraPm(b)};
+}
+
+bool Landed() {
+    const Elements e = LIT_ELEMENTS();
+    return INTEGRABLE() && std::isfinite(static_cast<double>(e.c_e)) && std::isfinite(static_cast<double>(e.c_q));
+}
+
+// A near-Earth asteroid passing 0.00025 AU from the Earth (its heliocentric
+// inclination dipping near 0) and a body passing 0.003 AU from Jupiter (its
+// heliocentric eccentricity swinging above 1): each place integrated from the
+// epoch agrees with the reference within 1", or within what the reference's
+// own convergence allows.
+TEST_F(Integrator, CloseApproachesKeepTheirPlaceThroughThePassage) {
+    const auto reference = ReadEncounterReference();
+    for (const char* name : {"earth_approach", "jupiter_flyby"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(reference.count(name), 1u);
+        const EncounterBody& body = reference.at(name);
+        ASSERT_GE(body.places.size(), 4u);
+        for (const auto& place : body.places) {
+            MET_ELEMENTS(body.elements);
+            ASSERT_TRUE(INTEGRABLE());
+            INTEGRATION(place[0], -1.0L);
+            ASSERT_TRUE(Landed()) << "JD " << place[0];
+            const SkyDifference d = FromTheEarth(place);
+            const double allowed = std::max(1.0, 3.0 * body.convergence / d.distance / kArcsec);
+            std::printf("%s JD %.1f: %.6f\" at %.4f AU from the Earth\n", name, place[0], d.arcsec, d.distance);
+            EXPECT_LT(d.arcsec, allowed) << "JD " << place[0];
+        }
+    }
+}
+
+// Long-period comets of a = 250 000 AU in ten directions: where the planets
+// carry the heliocentric 1/a through zero the osculating orbit turns
+// hyperbolic; their places agree with the reference over the whole ten
+// years either side of the epoch.
+TEST_F(Integrator, LongPeriodCometsKeepTheirPlaceOverTheirSpan) {
+    const auto reference = ReadEncounterReference();
+    int comets = 0;
+    double worst = 0.0;
+    for (const auto& [name, body] : reference) {
+        if (name.rfind("comet_", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        ++comets;
+        ASSERT_EQ(body.places.size(), 12u);
+        // Each side from the epoch, outwards, as one integration goes on.
+        for (int side : {-1, 1}) {
+            MET_ELEMENTS(body.elements);
+            ASSERT_TRUE(INTEGRABLE());
+            std::vector<std::array<double, 4>> places;
+            for (const auto& p : body.places) {
+                if ((p[0] - static_cast<double>(body.elements.epo)) * side > 0) places.push_back(p);
+            }
+            std::sort(places.begin(), places.end(), [&](const auto& a, const auto& b) { return a[0] * side < b[0] * side; });
+            for (const auto& place : places) {
+                INTEGRATION(place[0], -1.0L);
+                ASSERT_TRUE(Landed()) << "JD " << place[0];
+                const SkyDifference d = FromTheEarth(place);
+                worst = std::max(worst, d.arcsec);
+                const double allowed = std::max(0.01, 3.0 * body.convergence / d.distance / kArcsec);
+                EXPECT_LT(d.arcsec, allowed) << "JD " << place[0];
+            }
+        }
+    }
+    EXPECT_EQ(comets, 10);
+    std::printf("long-period comets: worst %.6f\"\n", worst);
+}
+
+// A comet of period 18 years and perihelion 0.5 AU reaches the end of its
+// century within the step budget, whatever the orientation of its orbit.
+TEST_F(Integrator, ACenturyOfAnEighteenYearCometFitsTheStepBudget) {
+    const Real a = std::pow(18.0L, 2.0L / 3.0L), e = 1.0L - 0.5L / a;
+    ASSERT_EQ(IntegrationSpanYears(0.5, static_cast<double>(e)), 100.0);
+    for (int k : {1, 5}) {
+        SCOPED_TRACE(k);
+        const Elements comet{kEpoch, kEpoch + 300.0L * k, (5.0L + 20.0L * k) * kDegree, (30.0L + 47.0L * k) * kDegree,
+                             (80.0L + 133.0L * k) * kDegree, e, 0.5L, 0.15, 10.0, 0.0, 0.0, 0.0, 0.0};
+        Counters() = {};
+        MET_ELEMENTS(comet);
+        INTEGRATION(kEpoch + 36525.0L, -1.0L);
+        const long steps = Counters().accepted_steps + Counters().rejected_steps;
+        std::printf("18-year comet %d: %ld steps for its century\n", k, steps);
+        EXPECT_TRUE(Landed());
+        EXPECT_LT(steps, 0.8 * kIntegrationStepLimit);
+    }
+}
+
+}  // namespace
+}  // namespace pendrax
+
+namespace pendrax {
+namespace {
+
+// A body 0.001 AU from the Earth heading straight at it: no step, however
+// short, integrates through the Earth's centre within the bound, and the
+// result is a failure with that reason, never a place. Every other failure
+// names its own reason.
+TEST_F(Integrator, AFailureNamesItsReasonAndGivesNoPlace) {
+    const Real t = kEpoch;
+    const Vector3 earth = POSITIONS_DES_PLANETES(t).position[2];
+    const Vector3 before = POSITIONS_DES_PLANETES(t - 0.01L).position[2];
+    const Vector3 after = POSITIONS_DES_PLANETES(t + 0.01L).position[2];
+    const Vector3 earth_v{(after.x - before.x) / 0.02L, (after.y - before.y) / 0.02L, (after.z - before.z) / 0.02L};
+    // 10 km/s towards the Earth from 0.001 AU out of the ecliptic.
+    const Real speed = 10.0L * 86400.0L / 149597870.0L;
+    const Vector3 out{0.0L, -std::sin(0.4090928040284035L), std::cos(0.4090928040284035L)};
+    const Real state[kElementCount] = {earth.x + 0.001L * out.x,         earth.y + 0.001L * out.y,
+                                       earth.z + 0.001L * out.z,         earth_v.x - speed * out.x,
+                                       earth_v.y - speed * out.y,        earth_v.z - speed * out.z};
+    const OsculatingElements o = ElementsOfState(state, t);
+    MET_ELEMENTS({t, o.c_t, o.c_i, o.c_w, o.c_o, o.c_e, o.c_q, 0.15, 10.0, 0.0, 0.0, 0.0, 0.0});
+    ASSERT_TRUE(INTEGRABLE());
+    INTEGRATION(t + 1.0L, -1.0L);
+    EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::ErrorBound)
+        << IntegrationFailureText(LastIntegrationFailure());
+    EXPECT_FALSE(INTEGRABLE());
+    EXPECT_TRUE(std::isnan(static_cast<double>(LIT_ELEMENTS().c_e)));
+    const BodyPlace p = COORD_OBJET(t + 1.0L);
+    EXPECT_FALSE(std::isfinite(static_cast<double>(p.asc)) && std::isfinite(static_cast<double>(p.dist)));
+
+    const struct {
+        Real target, step;
+        long limit;
+        IntegrationFailure why;
+    } cases[] = {{kEpoch + 36526.0L, -1.0L, kIntegrationStepLimit, IntegrationFailure::BeyondTheSpan},
+                 {std::numeric_limits<Real>::quiet_NaN(), -1.0L, kIntegrationStepLimit, IntegrationFailure::NotADate},
+                 {kEpoch + 10.0L, 0.01L, 100, IntegrationFailure::StepLimit},
+                 {kEpoch + 10.0L, -1.0L, kIntegrationStepLimit, IntegrationFailure::None}};
+    for (const auto& c : cases) {
+        MET_ELEMENTS(Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0));
+        SetIntegrationStepLimit(c.limit);
+        INTEGRATION(c.target, c.step);
+        ResetIntegrationStepLimit();
+        EXPECT_EQ(LastIntegrationFailure(), c.why) << IntegrationFailureText(LastIntegrationFailure());
+        EXPECT_EQ(*IntegrationFailureText(LastIntegrationFailure()) != '\0', c.why != IntegrationFailure::None);
+    }
+}
+
+// The two-body conversions the rectangular form starts from and lands with:
+// a state and its elements give each other back, for an ellipse, an orbit
+// near a parabola, an open one and one in the ecliptic plane; and the
+// universal two-body motion agrees with the library's own two-body places.
+TEST(RectangularForm, ElementsAndStatesGiveEachOtherBack) {
+    const struct {
+        const char* what;
+        Real q, e, i_deg;
+        Real since_perihelion;
+    } orbits[] = {{"main belt", 2.5L, 0.1L, 10.0L, 400.0L},
+                  {"a of 250 000 AU", 1.2L, 1.0L - 1.2L / 250000.0L, 70.0L, -150.0L},
+                  {"hyperbolic", 0.8L, 1.02L, 120.0L, 60.0L},
+                  {"flat", 1.1L, 0.3L, 0.0L, 90.0L}};
+    const Real t = kEpoch;
+    for (const auto& o : orbits) {
+        SCOPED_TRACE(o.what);
+        MET_ELEMENTS({t, t - o.since_perihelion, o.i_deg * kDegree, 1.2L, 0.7L, o.e, o.q, 0.15, 10, 0, 0, 0, 0});
+        // The library's two-body places about t give the state.
+        Real state[kElementCount];
+        const Real dt = 1e-3L;
+        Vector3 p0 = POSITION_HELIO(0, t), pm = POSITION_HELIO(0, t - dt), pp = POSITION_HELIO(0, t + dt);
+        PRECESSION_XYZ(p0.x, p0.y, p0.z, t, 2451545.0L);
+        PRECESSION_XYZ(pm.x, pm.y, pm.z, t - dt, 2451545.0L);
+        PRECESSION_XYZ(pp.x, pp.y, pp.z, t + dt, 2451545.0L);
+        const Real sx[6] = {p0.x, p0.y, p0.z, (pp.x - pm.x) / (2 * dt), (pp.y - pm.y) / (2 * dt), (pp.z - pm.z) / (2 * dt)};
+        for (int j = 0; j < kElementCount; ++j) state[j] = sx[j];
+        const OsculatingElements back = ElementsOfState(state, t);
+        EXPECT_NEAR(static_cast<double>(back.c_e), static_cast<double>(o.e), 1e-9);
+        EXPECT_NEAR(static_cast<double>(back.c_q / o.q), 1.0, 1e-9);
+        EXPECT_NEAR(static_cast<double>(back.c_i), static_cast<double>(o.i_deg * kDegree), 1e-9);
+        EXPECT_NEAR(static_cast<double>(back.c_t - (t - o.since_perihelion)), 0.0, 1e-5);
+        if (o.i_deg != 0.0L) {
+            EXPECT_NEAR(static_cast<double>(back.c_w), 1.2, 1e-8);
+            EXPECT_NEAR(static_cast<double>(back.c_o), 0.7, 1e-8);
+        } else {
+            EXPECT_NEAR(static_cast<double>(MODULO_2PI(back.c_w + back.c_o)), 1.9, 1e-8);
+        }
+        // Ten days of two-body motion against the library's place.
+        Real later[kElementCount];
+        ASSERT_TRUE(KeplerMotion(state, 10.0L, later));
+        Vector3 p10 = POSITION_HELIO(0, t + 10.0L);
+        PRECESSION_XYZ(p10.x, p10.y, p10.z, t + 10.0L, 2451545.0L);
+        const double miss = std::hypot(static_cast<double>(later[kX] - p10.x), static_cast<double>(later[kY] - p10.y),
+                                       static_cast<double>(later[kZ] - p10.z));
+        EXPECT_LT(miss, 1e-9);
+        if (o.e < 1.0L) {
+            Real el[kElementCount] = {back.c_t, back.c_i, back.c_w, back.c_o, back.c_e, back.c_q / (1 - back.c_e)};
+            Real again[kElementCount];
+            StateOfElements(el, t, again);
+            for (int j = 0; j < 3; ++j) EXPECT_NEAR(static_cast<double>(again[j] - state[j]), 0.0, 1e-12) << j;
+        }
+    }
 }
 
 }  // namespace

@@ -177,7 +177,11 @@ TEST(MpcDecoding, ElementsOutsideTheirDomainAreRefusedNamingTheField) {
     } asteroids[] = {{"i", "1e308", "inclinaison"}, {"i", "-0.5", "inclinaison"}, {"i", "180", ""},
                      {"e", "1.0", "excentricité"},  {"e", "0", ""},               {"e", "-0.1", "excentricité"},
                      {"a", "0", "demi-grand axe"},  {"a", "1e300", "demi-grand axe"}, {"node", "360.5", "nœud ascendant"},
-                     {"peri", "-1", "argument du périhélie"}, {"m", "1e308", "anomalie moyenne"}};
+                     {"peri", "-1", "argument du périhélie"}, {"m", "1e308", "anomalie moyenne"},
+                     // The mean daily motion against Kepler's third law from a
+                     // (0.21424651°/d): a wrong digit, a swapped field, none.
+                     {"n", "0.31429254", "moyen mouvement"}, {"n", "2.7660512", "moyen mouvement"},
+                     {"n", "0", "moyen mouvement"}, {"n", "0.21424651", ""}, {"n", "0.2144", ""}};
     for (const auto& c : asteroids) {
         SCOPED_TRACE(std::string(c.field) + " = " + c.value);
         AsterFields f;
@@ -186,6 +190,7 @@ TEST(MpcDecoding, ElementsOutsideTheirDomainAreRefusedNamingTheField) {
                                            : c.field == std::string("a")    ? &AsterFields::a
                                            : c.field == std::string("node") ? &AsterFields::node
                                            : c.field == std::string("peri") ? &AsterFields::peri
+                                           : c.field == std::string("n")    ? &AsterFields::n
                                                                             : &AsterFields::m;
         f.*member = c.value;
         TAster_orbit_Data a;

@@ -199,6 +199,46 @@ TEST(RealOrbitLibrary, EveryKindOfOrbitGivesAPlaceInsideItsSpan) {
     }
 }
 
+// New comets of a = 250 000 AU: the planets carry their heliocentric orbit
+// through a parabola within days of the epoch. Rates across the ten years
+// either side of it, one after the other as tracking asks for them (the
+// binder keeps what each integration reached), are places, never failures.
+TEST(RealOrbitLibrary, CometsWhoseOsculatingOrbitTurnsHyperbolicKeepTheirRates) {
+    constexpr double kDate = 46000.0;          // 2025 Dec 9
+    constexpr double kJd = kDate + 2415018.5;  // the same, as a Julian date
+    const struct {
+        double q, i, node, peri, perihelion;
+    } comets[] = {{1.0, 70.0, 20.0, 100.0, 60.0}, {0.6, 5.0, 300.0, 40.0, -120.0}, {0.3, 90.0, 140.0, 180.0, -30.0}};
+    for (const auto& c : comets) {
+        TObjectSysSolar body;
+        body.IsAster = false;
+        body.Comet_orbit_Data = Comet("NEW", c.q, 1.0 - c.q / 250000.0, c.i, kJd + c.perihelion, kJd);
+        body.Comet_orbit_Data.Ascending_node_Wo = c.node;
+        body.Comet_orbit_Data.Perihelie_Arg_w_ = c.peri;
+        ForgetKeptOrbitStates();
+        TOrbitAsterComputer computer(minor_test::RealLibrary());
+        ASSERT_TRUE(computer.Init(45.0 * kDeg, 0.3, 0.0, body));
+        const double dates[] = {-10.0, -100.0, -1000.0, -3600.0, 10.0, 100.0, 1000.0, 3600.0};
+        TAsterPlaceRates chained[8];
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(std::to_string(c.q) + " AU, " + std::to_string(dates[k]) + " days");
+            chained[k] = computer.Compute_Aster_Comet_Speed(kDate + dates[k]);
+            EXPECT_TRUE(chained[k].Failure.empty()) << chained[k].Failure;
+            EXPECT_TRUE(std::isfinite(chained[k].RA2000) && std::isfinite(chained[k].DEC2000) &&
+                        std::isfinite(chained[k].RA_speed));
+        }
+        // Each place again from the record itself: the same.
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(std::to_string(c.q) + " AU, " + std::to_string(dates[k]) + " days");
+            ForgetKeptOrbitStates();
+            TOrbitAsterComputer fresh(minor_test::RealLibrary());
+            ASSERT_TRUE(fresh.Init(45.0 * kDeg, 0.3, 0.0, body));
+            const TAsterPlaceRates r = fresh.Compute_Aster_Comet_Speed(kDate + dates[k]);
+            EXPECT_LT(AngularSeparationArcsec(r.RA2000, r.DEC2000, chained[k].RA2000, chained[k].DEC2000), 0.01);
+        }
+    }
+}
+
 // Pluto from its built-in elements: a place on the dates around today (its
 // elements of 2006 once ended their span in September 2016), and beyond the
 // span no place but a failure naming it.
