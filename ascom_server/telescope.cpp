@@ -378,7 +378,10 @@ bool TTelescope::SlewOrParkUnderWay() {
 }
 
 void TTelescope::EndOwnMoveAxisBeforeMove() {
-    if (!EndMoveAxis(false)) return;
+    // Another client's MoveAxis ends too: a slew planned while an axis still
+    // turns at the hand's speed arrives late, off its target by the
+    // sidereal motion of the delay.
+    if (!EndMoveAxis(true)) return;
     // The axes let go slow down before the mount tracks again.
     WaitUntil([this] { return Status() != Gstat_PaddleActive; }, limits_.Tracking);
 }

@@ -235,7 +235,8 @@ private:
     // A slew or a park under way (or a stopped one slowing down), which a
     // client's park waits behind.
     bool SlewOrParkUnderWay();
-    // A client's slew ends its own MoveAxis first, and lets the axes slow down.
+    // A client's slew ends its own MoveAxis first, and any other client's,
+    // and lets the axes slow down: it is planned from where they then stand.
     void EndOwnMoveAxisBeforeMove();
     // A client's slew is under way: started and its end not recorded yet.
     bool ClientSlewUnderWay();

@@ -511,6 +511,36 @@ TEST_F(TelescopeOverAlpaca, AParkOrASlewEndsTheClientsOwnMoveAxisFirst) {
     EXPECT_EQ(Get(1, "atpark")["Value"], true);
 }
 
+// A client's slew over another client's MoveAxis of the right-ascension
+// axis ends it and lets the axes slow down before planning, as over its own:
+// it arrives within 2" of its target, in either direction of the hand.
+TEST_F(TelescopeOverAlpaca, ASlewOverAnotherClientsMoveAxisArrivesOnItsTarget) {
+    ASSERT_EQ(Put(2, "connected", "Connected=True")["ErrorNumber"], 0);
+    client->set_read_timeout(40, 0);
+    // Axes that take a second to slow down from the hand's 2°/s.
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MaxAcc_deg_sec2 = 2.0;
+    }
+    double dec = 20.0;
+    for (const char* rate : {"2", "-2"}) {
+        SCOPED_TRACE(rate);
+        dec += 5.0;
+        ASSERT_EQ(Put(2, "moveaxis", std::string("Axis=0&Rate=") + rate)["ErrorNumber"], 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const double lst = Get(1, "siderealtime")["Value"].get<double>();
+        const double ra = std::fmod(lst + 1.0 + 24.0, 24.0);
+        const json answer =
+            Put(1, "slewtocoordinates", "RightAscension=" + std::to_string(ra) + "&Declination=" + std::to_string(dec));
+        ASSERT_EQ(answer["ErrorNumber"], 0) << answer.dump();
+        const double raNow = Get(1, "rightascension")["Value"].get<double>();
+        const double decNow = Get(1, "declination")["Value"].get<double>();
+        const double dRA = std::remainder(raNow - ra, 24.0) * 15.0 * 3600.0 * std::cos(dec * kDegToRad);
+        const double dDec = (decNow - dec) * 3600.0;
+        EXPECT_LT(std::hypot(dRA, dDec), 2.0) << "right ascension " << dRA << "\", declination " << dDec << "\"";
+    }
+}
+
 // A client's slew replaces at once what the mount does by another client's
 // hand, on its own (a homing) or for a pass, as a park does; behind another
 // client's slew it waits for that one's end. Each reaches its place.
