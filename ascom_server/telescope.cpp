@@ -885,6 +885,7 @@ void TTelescope::SlewToCoordinates(double RightAscension, double Declination) {
     LogAscom("Initie le déplacement (procedure synchrone)");
     SetTargetCoordinates(RightAscension, Declination);
     WaitEndOfSlew("SlewToCoordinates", StartTargetSlew());
+    CheckSlewArrived("SlewToCoordinates");
 }
 
 void TTelescope::SlewToTarget() {
@@ -894,6 +895,21 @@ void TTelescope::SlewToTarget() {
     EndOwnMoveAxisBeforeMove();
     AwaitSlewTurn("SlewToTarget");
     WaitEndOfSlew("SlewToTarget", StartTargetSlew());
+    CheckSlewArrived("SlewToTarget");
+}
+
+// The place a slew ends on is read as a client reads it, in the same system
+// as its target.
+void TTelescope::CheckSlewArrived(const char* member) {
+    constexpr double kSlewArrivalArcsec = 60.0;
+    const double ra = HoursToRad(Get_RightAscension()), dec = DegToRad(Get_Declination());
+    const double distance =
+        RadToArcsec(AngularDistance(HoursToRad(fTargetRightAscension), DegToRad(fTargetDeclination), ra, dec));
+    if (distance <= kSlewArrivalArcsec) return;
+    const std::string text = Format("%s : la monture s'est arrêtée à %1.1f\" (%1.3f°) de sa cible", member,
+                                    distance, distance / 3600.0);
+    LogAscom("{" + std::string(member) + "} " + text);
+    Refuse(AlpacaError::Unspecified, text);
 }
 
 void TTelescope::WaitEndOfSlew(const char* member, std::uint64_t moveId) {

@@ -215,6 +215,10 @@ private:
     void SetTargetCoordinates(double RightAscension, double Declination);
     // The wait of a synchronous slew; answers from the move's end.
     void WaitEndOfSlew(const char* member, std::uint64_t moveId);
+    // A synchronous slew that has ended is answered as arrived only with the
+    // mount read within kSlewArrivalArcsec of its target; otherwise the
+    // client gets an error naming the distance.
+    void CheckSlewArrived(const char* member);
     // Waits, gate open, for the recorded end of that move (`otherwiseEnded`
     // for a move without a record) or the limit, then returns if it arrived
     // and refuses with its reason if not: stopped, refused, timed out or
