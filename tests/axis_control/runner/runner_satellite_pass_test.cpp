@@ -768,12 +768,13 @@ protected:
     // A pass near the meridian at 50° elevation, either on a normal
     // trajectory starting a few seconds ahead or in test mode.
     TASatelliteTrackingStruc meridianPass(const TPassMountCase& c, double Az, double SecondsAhead, int Samples,
-                                          double Heading, double Elevation = 50.0 * kDegToRad) {
+                                          double Heading, double Elevation = 50.0 * kDegToRad,
+                                          double RateRadPerSec = 0.5 * kDegToRad) {
         zarvik::testing::TSyntheticPass p;
         p.Azimuth0 = Az;
         p.Elevation0 = Elevation;
         p.Heading = Heading;
-        p.RateRadPerSec = 0.5 * kDegToRad;
+        p.RateRadPerSec = RateRadPerSec;
         p.Samples = Samples;
         p.Latitude = param.GenParam.Latitude_Rad;
         p.WestLongitude = param.GenParam.Longitude_Rad;
@@ -1066,16 +1067,7 @@ TEST_P(FastChangingPass, StaysWithinFourteenArcsecondsAfterTenSeconds) {
     connectAt(c, az, elevation);
     if (HasFatalFailure()) return;
     const int n = 109;  // 27 s
-    zarvik::testing::TSyntheticPass p;
-    p.Azimuth0 = az;
-    p.Elevation0 = elevation;
-    p.Heading = heading;
-    p.RateRadPerSec = 0.6 * kDegToRad;
-    p.Samples = n;
-    p.Latitude = param.GenParam.Latitude_Rad;
-    p.WestLongitude = param.GenParam.Longitude_Rad;
-    p.Start = NowUTC() + kPassLeadSec / 86400.0;
-    const TASatelliteTrackingStruc pass = zarvik::testing::MakeSyntheticPass(p);
+    const TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, heading, elevation, 0.6 * kDegToRad);
     double maxDec = -kHalfPi, crossedAt = -1.0;
     for (std::size_t k = 1; k < pass.size(); ++k) {
         maxDec = std::max(maxDec, pass[k].DEC_App);

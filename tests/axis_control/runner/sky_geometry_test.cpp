@@ -61,17 +61,30 @@ TEST(SkyGeometry, CountsGiveThePlaceThatKeepsItsHourAngleAsTheSkyTurns) {
                     }
 }
 
-TEST(SkyGeometry, OtherPierSideAndPoleCrossingFoldThePlace) {
+// A German mount of a million counts a turn on both axes, its declination
+// axis's direction defined on the east side.
+TMountGeometry GermanOfAMillionCounts() {
     TMountGeometry g;
     g.Mount = Equatorial_GermanMount;
     g.Axis1 = {kTwoPi / 1e6, 1.0};
     g.Axis2 = {kTwoPi / 1e6, 1.0};
     g.SideDefineEncDir = EastSideOfPier;
+    return g;
+}
+
+// The reference of those tests: right ascension 1 rad at day 47000, on the east side.
+TReferenceAstro_Pos ReferenceAt(double Delta) {
     TReferenceAstro_Pos ref;
     ref.DateRef = 47000.0;
     ref.Alpha_App = 1.0;
-    ref.Delta_App = 0.5;
+    ref.Delta_App = Delta;
     ref.PierSideRef = EastSideOfPier;
+    return ref;
+}
+
+TEST(SkyGeometry, OtherPierSideAndPoleCrossingFoldThePlace) {
+    TMountGeometry g = GermanOfAMillionCounts();
+    TReferenceAstro_Pos ref = ReferenceAt(0.5);
 
     // After a flip the axes have turned half a turn in hour angle and over the
     // pole in declination; on the other side that reads as the same place.
@@ -101,15 +114,8 @@ TEST(SkyGeometry, OtherPierSideAndPoleCrossingFoldThePlace) {
 // declination axis went over either pole since the reference, whatever side
 // it was last read on: reading again from the side just read gives the same.
 TEST(SkyGeometry, TheCountsGiveTheSideAfterAnyTravelOverThePoles) {
-    TMountGeometry g;
-    g.Mount = Equatorial_GermanMount;
-    g.Axis1 = {kTwoPi / 1e6, 1.0};
-    g.Axis2 = {kTwoPi / 1e6, 1.0};
-    g.SideDefineEncDir = EastSideOfPier;
-    TReferenceAstro_Pos ref;
-    ref.DateRef = 47000.0;
-    ref.Alpha_App = 1.0;
-    ref.Delta_App = 17.0 * kDegToRad;
+    const TMountGeometry g = GermanOfAMillionCounts();
+    TReferenceAstro_Pos ref = ReferenceAt(17.0 * kDegToRad);
     const struct {
         TGermanSide refSide;
         double travelDeg;  // of the declination, on the reference's side
