@@ -394,7 +394,10 @@ bool TTelescope::SlewOrParkUnderWay() {
 }
 
 void TTelescope::EndOwnMoveAxisBeforeMove() {
-    if (!EndMoveAxis(false)) return;
+    // Another client's MoveAxis ends too: a slew planned while an axis still
+    // turns at the hand's speed arrives late, off its target by the
+    // sidereal motion of the delay.
+    if (!EndMoveAxis(true)) return;
     // The axes let go slow down before the mount tracks again.
     WaitUntil([this] { return Status() != Gstat_PaddleActive; }, limits_.Tracking);
 }
@@ -920,6 +923,7 @@ void TTelescope::SlewToCoordinates(double RightAscension, double Declination) {
     LogAscom("Initie le déplacement (procedure synchrone)");
     SetTargetCoordinates(RightAscension, Declination);
     WaitEndOfSlew("SlewToCoordinates", StartTargetSlew());
+    CheckSlewArrived("SlewToCoordinates");
 }
 
 void TTelescope::SlewToTarget() {
@@ -929,6 +933,21 @@ void TTelescope::SlewToTarget() {
     EndOwnMoveAxisBeforeMove();
     CheckSlewTurn("SlewToTarget");
     WaitEndOfSlew("SlewToTarget", StartTargetSlew());
+    CheckSlewArrived("SlewToTarget");
+}
+
+// The place a slew ends on is read as a client reads it, in the same system
+// as its target.
+void TTelescope::CheckSlewArrived(const char* member) {
+    constexpr double kSlewArrivalArcsec = 60.0;
+    const double ra = HoursToRad(Get_RightAscension()), dec = DegToRad(Get_Declination());
+    const double distance =
+        RadToArcsec(AngularDistance(HoursToRad(fTargetRightAscension), DegToRad(fTargetDeclination), ra, dec));
+    if (distance <= kSlewArrivalArcsec) return;
+    const std::string text = Format("%s : la monture s'est arrêtée à %1.1f\" (%1.3f°) de sa cible", member,
+                                    distance, distance / 3600.0);
+    LogAscom("{" + std::string(member) + "} " + text);
+    Refuse(AlpacaError::Unspecified, text);
 }
 
 void TTelescope::WaitEndOfSlew(const char* member, std::uint64_t moveId) {

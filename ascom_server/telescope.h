@@ -229,6 +229,10 @@ private:
     // AbortSlew, the panel's stop, a brake, the mount's disconnection), when
     // this client sets Connected to False or when its connection closes.
     void AwaitParkTurn();
+    // A synchronous slew that has ended is answered as arrived only with the
+    // mount read within kSlewArrivalArcsec of its target; otherwise the
+    // client gets an error naming the distance.
+    void CheckSlewArrived(const char* member);
     // Waits, gate open, for the recorded end of that move (`otherwiseEnded`
     // for a move without a record) or the limit, then returns if it arrived
     // and refuses with its reason if not: stopped, refused, timed out or
@@ -249,7 +253,8 @@ private:
     // A slew or a park under way (or a stopped one slowing down), which a
     // client's park waits behind.
     bool SlewOrParkUnderWay();
-    // A client's slew ends its own MoveAxis first, and lets the axes slow down.
+    // A client's slew ends its own MoveAxis first, and any other client's,
+    // and lets the axes slow down: it is planned from where they then stand.
     void EndOwnMoveAxisBeforeMove();
     // A client's slew is under way: started and its end not recorded yet.
     bool ClientSlewUnderWay();

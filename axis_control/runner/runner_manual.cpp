@@ -79,7 +79,11 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
         if (!altaz) {
             direct = AxisNumber == 1 ? NegateIf(FHemSud, Speed_ArcSec) + rate : Speed_ArcSec;
         } else {
-            direct = AxisNumber == 1 ? Speed_ArcSec - rate : rate + Speed_ArcSec;
+            // Both axes of an alt-azimuth mount run at their tracking rate
+            // plus the asked speed: the press moves the tube that much against
+            // the sky, in the asked direction, whatever the rate (it reaches
+            // hundreds of arcseconds a second by the zenith).
+            direct = rate + Speed_ArcSec;
             RunnerLog(RunnerFmt(AxisNumber == 1
                                     ? "MoveAxis Speed AZ (arcsec/sec): Curspeed=%1.1f OffsetSpeed=%1.1f DirectSpeed=%1.1f"
                                     : "MoveAxis Speed ELV (arcsec/sec): Curspeed=%1.1f OffsetSpeed=%1.1f DirectSpeed=%1.1f",

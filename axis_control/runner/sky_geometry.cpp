@@ -44,6 +44,21 @@ TEquatorialReading EquatorialFromCounts(const TMountGeometry& G, const TReferenc
     const double sign = (german && Ref.PierSideRef != G.SideDefineEncDir) ? -1.0 : 1.0;
     double delta = sign * G.Axis2.Sign * dC2 * G.Axis2.RadPerCount + Ref.Delta_App;
     r.DeltaNFlip = delta;
+    if (german && (Ref.PierSideRef == EastSideOfPier || Ref.PierSideRef == WestSideOfPier)) {
+        // The counts say on which side the tube stands, whichever way and
+        // however many times the axis went over a pole since the reference:
+        // within a quarter turn of the equator of the reference's side, on
+        // that side; beyond, on the other, pointing back over the pole.
+        const double d = std::remainder(delta, kTwoPi);
+        const bool beyond = d > kPi / 2.0 || d < -kPi / 2.0;
+        r.Side = beyond ? OppositeSide(Ref.PierSideRef) : Ref.PierSideRef;
+        r.PoleCrossed = r.Side != CurrentSide;
+        alpha = r.AlphaNFlip + (beyond ? kPi : 0.0);
+        NormalizeAngle2Pi(alpha);
+        r.Alpha = alpha;
+        r.Delta = beyond ? FoldOverPole(d) : d;
+        return r;
+    }
     if (otherSide) delta = (G.HemSud ? -kPi : kPi) - delta;
 
     if (delta > kPi / 2.0 || delta < -kPi / 2.0) {

@@ -32,7 +32,7 @@ struct TEquatorialReading {
     double Alpha = 0.0, Delta = 0.0;            // after the pier-side fold, Alpha in [0, 2π)
     double AlphaNFlip = 0.0, DeltaNFlip = 0.0;  // before it
     TGermanSide Side = UnknowSideOfPier;        // the side the place is on
-    bool PoleCrossed = false;                   // the declination was folded back over the pole
+    bool PoleCrossed = false;  // folded back over the pole (German: the counts put the tube on another side)
 };
 
 // Right ascension and declination the axes point at, from the reference and

@@ -13,8 +13,8 @@ namespace zarvik {
 namespace {
 constexpr double kStepSeconds = 0.25;
 constexpr double kTestLeadSeconds = 60.0;
-// Change per second of an angle from prev to cur over one step.
-double Rate(double prev, double cur) { return AngleDiffPi(cur, prev) / kStepSeconds; }
+// Change per second of an angle from cur to next over one step.
+double Rate(double cur, double next) { return AngleDiffPi(next, cur) / kStepSeconds; }
 }  // namespace
 
 TTrajectoryOutcome BuildTrajectory(const TElemSat& elem, const TSatelliteSite& site, const TPassageSat* pass,
@@ -31,15 +31,19 @@ TTrajectoryOutcome BuildTrajectory(const TElemSat& elem, const TSatelliteSite& s
     samples.assign(static_cast<std::size_t>(n), TSatelliteTrackingStruc{});
     if (options.PointingModel) throw std::runtime_error(kFeatureNotImplementedText);
 
-    double prevAz = 0, prevEl = 0, prevRA = 0, prevDec = 0;
-    for (long long k = -1; k < n; ++k) {
+    // Each sample's rates are the change from its place to the next one,
+    // over the quarter second the loop holds them: one place more than
+    // samples gives the last its rates. A sample whose next place cannot be
+    // computed takes its rates to the place after.
+    TSatelliteTrackingStruc* pending = nullptr;
+    for (long long k = 0; k <= n; ++k) {
         const double offset = SecondsToDays(static_cast<double>(k) * kStepSeconds);
         const TDateTime t = pass->DateUp + offset;
         const TDateTime testDate = now0 + SecondsToDays(kTestLeadSeconds) + offset;
         const double jd = JulianDateOfDateTime(t);
         Tvector4 pos{}, vel{};
         if (!computer.SGP_Compute(elem, jd, pos, vel)) {
-            if (k >= 0) samples[static_cast<std::size_t>(k)].Valid = false;
+            if (k < n) samples[static_cast<std::size_t>(k)].Valid = false;
             continue;
         }
         TSatComputer::Convert_Sat_State(pos, vel);
@@ -59,7 +63,16 @@ TTrajectoryOutcome BuildTrajectory(const TElemSat& elem, const TSatelliteSite& s
             ra += kTwoPi * kSiderealPerSolar * (testDate - t);
             NormalizeAngle2Pi(ra);
         }
-        if (k >= 0) {
+        if (pending) {
+            TSatelliteTrackingStruc& p = *pending;
+            p.SpeedTot = AngularDistance(p.Azimuth, p.Elevation, az, el) / kStepSeconds;
+            p.SpeedRA = Rate(p.RA_App, ra);
+            p.SpeedDEC = Rate(p.DEC_App, dec);
+            p.SpeedAZ = Rate(p.Azimuth, az);
+            p.SpeedELV = Rate(p.Elevation, el);
+            pending = nullptr;
+        }
+        if (k < n) {
             TSatelliteTrackingStruc& s = samples[static_cast<std::size_t>(k)];
             s.DateJDD = jd;
             s.DateUTC = options.TestMode ? testDate : t;
@@ -70,22 +83,14 @@ TTrajectoryOutcome BuildTrajectory(const TElemSat& elem, const TSatelliteSite& s
             s.RA_App = ra;
             s.DEC_App = dec;
             s.AH = HourAngle(t, TWestLongitude{site.Longitude}, radec[0]);
-            s.SpeedTot = AngularDistance(prevAz, prevEl, az, el) / kStepSeconds;
             s.POMEnable = false;
             s.RA_App_POM_inv = 0.0;
             s.DEC_App_POM_inv = 0.0;
-            s.SpeedRA = Rate(prevRA, ra);
-            s.SpeedDEC = Rate(prevDec, dec);
-            s.SpeedAZ = Rate(prevAz, az);
-            s.SpeedELV = Rate(prevEl, el);
             s.Valid = true;
             s.Eclipsed = eclipsed;
             s.SidePier = GermanSideForHourAngle(s.AH);
+            pending = &s;
         }
-        prevAz = az;
-        prevEl = el;
-        prevRA = ra;
-        prevDec = dec;
     }
     return TTrajectoryOutcome::Built;
 }

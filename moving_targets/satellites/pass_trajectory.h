@@ -33,9 +33,12 @@ inline constexpr char kFeatureNotImplementedText[] = "FATAL : FEATURE NOT IMPLEM
 
 // Builds the trajectory of pass (null: none chosen) into samples. NoPass
 // (also for a pass under half a second, which has no sample) empties samples. N = 4 × Round(duration in s) samples (halves to even) for
-// k = 0 … N − 1; the sample at k = −1 only gives element 0's rates. A sample
-// whose propagation fails is stored with Valid false and its other fields
-// zero, and the next rates are taken from the last successful sample.
+// k = 0 … N − 1. A sample's rates are those of the quarter second that
+// follows it (the loop holds them until the next sample), from its place to
+// the next one's; the place at k = N only gives the last sample its rates. A
+// sample whose propagation fails is stored with Valid false and its other
+// fields zero, and the sample before it takes its rates (still over one step)
+// to the next place that was computed.
 // Throws std::runtime_error(kFeatureNotImplementedText) when the pointing-model
 // option is on (samples then holds N zeroed elements).
 TTrajectoryOutcome BuildTrajectory(const TElemSat& elem, const TSatelliteSite& site, const TPassageSat* pass,

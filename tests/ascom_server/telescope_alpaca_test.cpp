@@ -551,6 +551,103 @@ TEST_F(TelescopeOverAlpaca, AParkOrASlewEndsTheClientsOwnMoveAxisFirst) {
     EXPECT_EQ(Get(1, "atpark")["Value"], true);
 }
 
+// A client's slew over another client's MoveAxis of the right-ascension
+// axis ends it and lets the axes slow down before planning, as over its own:
+// it arrives within 2" of its target, in either direction of the hand.
+TEST_F(TelescopeOverAlpaca, ASlewOverAnotherClientsMoveAxisArrivesOnItsTarget) {
+    ASSERT_EQ(Put(2, "connected", "Connected=True")["ErrorNumber"], 0);
+    client->set_read_timeout(40, 0);
+    // Axes that take a second to slow down from the hand's 2°/s.
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MaxAcc_deg_sec2 = 2.0;
+    }
+    double dec = 20.0;
+    for (const char* rate : {"2", "-2"}) {
+        SCOPED_TRACE(rate);
+        dec += 5.0;
+        ASSERT_EQ(Put(2, "moveaxis", std::string("Axis=0&Rate=") + rate)["ErrorNumber"], 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const double lst = Get(1, "siderealtime")["Value"].get<double>();
+        const double ra = std::fmod(lst + 1.0 + 24.0, 24.0);
+        const json answer =
+            Put(1, "slewtocoordinates", "RightAscension=" + std::to_string(ra) + "&Declination=" + std::to_string(dec));
+        ASSERT_EQ(answer["ErrorNumber"], 0) << answer.dump();
+        const double raNow = Get(1, "rightascension")["Value"].get<double>();
+        const double decNow = Get(1, "declination")["Value"].get<double>();
+        const double dRA = std::remainder(raNow - ra, 24.0) * 15.0 * 3600.0 * std::cos(dec * kDegToRad);
+        const double dDec = (decNow - dec) * 3600.0;
+        EXPECT_LT(std::hypot(dRA, dDec), 2.0) << "right ascension " << dRA << "\", declination " << dDec << "\"";
+    }
+}
+
+// A client's MoveAxis winds the declination axis over the north pole and
+// down the far side to -84° (the elevation check off); the next slew either
+// arrives within 60" of its place, by the client's reading and by the
+// declination axis's own angle, or is answered as an error: never a success
+// half a sky away.
+TEST_F(TelescopeOverAlpaca, ASlewAfterAMoveAxisWoundTheTubeOverThePoleArrivesOrIsAnError) {
+    client->set_read_timeout(60, 0);
+    sim::SimulatedDrive& dec2 = mount->Drive(2);
+    const double countsPerRadian = 96'000'000 / kTwoPi;
+    const auto slew = [&](double hours, double dec) {
+        const double lst = Get(1, "siderealtime")["Value"].get<double>();
+        const double ra = std::fmod(lst + hours + 24.0, 24.0);
+        return std::pair{ra, Put(1, "slewtocoordinates",
+                                 "RightAscension=" + std::to_string(ra) + "&Declination=" + std::to_string(dec))};
+    };
+    // Two hours east of the meridian the tube is west, off the side the
+    // declination axis's direction is defined on (the axis runs the other
+    // way). The hand winds the axis 247° from 17°: over the north pole down
+    // to -84°, or over the south pole and up to 50°.
+    const struct {
+        double startHours;
+        double towards;  // +1 north, -1 south
+    } cases[] = {{2.0, 1.0}, {2.0, -1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "from " << c.startHours << " h towards " << c.towards);
+        ASSERT_EQ(slew(c.startHours, 17.0).second["ErrorNumber"], 0);
+        const bool west = Get(1, "sideofpier")["Value"] == 1;
+        ASSERT_TRUE(west);
+        const double sign = west ? -1.0 : 1.0;
+        const double c2ref = dec2.axisState(0).position;
+        const double dec0 = Get(1, "declination")["Value"].get<double>() * kDegToRad;
+        // The declination axis's angle from the equator through the north
+        // pole on the side it started on, and the declination the tube
+        // points at for it.
+        const auto axisAngle = [&] { return dec0 + sign * (dec2.axisState(0).position - c2ref) / countsPerRadian; };
+        const auto pointedDec = [&] {
+            const double a = std::remainder(axisAngle(), kTwoPi);
+            return a > kHalfPi ? kPi - a : a < -kHalfPi ? -kPi - a : a;
+        };
+        const double rate = sign * c.towards * 2.0;
+        ASSERT_EQ(Put(1, "moveaxis", "Axis=1&Rate=" + std::to_string(rate))["ErrorNumber"], 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_GT(c.towards * (axisAngle() - dec0), 0.0) << "the hand turns the axis the other way";
+        // Most of the way at once (the hand would take two minutes).
+        dec2.withCore(
+            [&](sim::SimDriveCore& core) { core.axis(0).position += sign * c.towards * 235.0 * kDegToRad * countsPerRadian; });
+        ASSERT_TRUE(WaitFor([&] { return c.towards * (axisAngle() - dec0) > 245.5 * kDegToRad; },
+                            std::chrono::seconds(20)))
+            << axisAngle() * kRadToDeg;
+        ASSERT_EQ(Put(1, "moveaxis", "Axis=1&Rate=0")["ErrorNumber"], 0);
+        ASSERT_TRUE(WaitFor([&] { return Get(1, "slewing")["Value"] == false; }));
+        ASSERT_NEAR(pointedDec(), (c.towards > 0 ? -84.0 : 50.0) * kDegToRad, 2.0 * kDegToRad);
+        EXPECT_NEAR(Get(1, "declination")["Value"].get<double>(), pointedDec() * kRadToDeg, 0.05);
+
+        const auto [ra, answer] = slew(1.0, 30.0);
+        if (answer["ErrorNumber"] != 0) {
+            EXPECT_FALSE(answer["ErrorMessage"].get<std::string>().empty());
+            continue;
+        }
+        const double raNow = Get(1, "rightascension")["Value"].get<double>();
+        const double decNow = Get(1, "declination")["Value"].get<double>();
+        const double dRA = std::remainder(raNow - ra, 24.0) * 15.0 * 3600.0 * std::cos(30.0 * kDegToRad);
+        EXPECT_LT(std::hypot(dRA, (decNow - 30.0) * 3600.0), 60.0) << answer.dump();
+        EXPECT_NEAR(pointedDec() * kRadToDeg, 30.0, 60.0 / 3600.0) << answer.dump();
+    }
+}
+
 // A client's slew replaces at once what the mount does by another client's
 // hand, on its own (a homing) or for a pass, as a park does, and reaches its
 // place; behind another client's slew it is refused at once, naming the move

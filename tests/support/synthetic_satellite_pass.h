@@ -3,7 +3,8 @@
 // loop: the satellite runs along a great circle of the sky at a steady
 // angular rate, from a given azimuth and elevation, one sample every 0.25 s.
 // Apparent right ascension and declination come from the horizon place at
-// each sample's date; the rates are central differences over ±0.05 s.
+// each sample's date; the rates, as the trajectory builder gives them, are
+// those of the quarter second that follows each sample, up to the next place.
 #include <algorithm>
 #include <cmath>
 
@@ -48,7 +49,7 @@ inline TASatelliteTrackingStruc MakeSyntheticPass(const TSyntheticPass& P) {
         const TSyntheticHorizon h = SyntheticPlaceAt(P, seconds);
         return AzElvToRADec(h.Az, h.Elv, lat, lon, P.Start + seconds / 86400.0);
     };
-    constexpr double h = 0.05;
+    constexpr double h = 0.25;
     TASatelliteTrackingStruc out;
     for (int k = 0; k < P.Samples; ++k) {
         const double t = 0.25 * k;
@@ -62,12 +63,12 @@ inline TASatelliteTrackingStruc MakeSyntheticPass(const TSyntheticPass& P) {
         const TEquatorialPlace eq = equatorial(t);
         s.RA_App = eq.RA;
         s.DEC_App = eq.Dec;
-        const TSyntheticHorizon a = SyntheticPlaceAt(P, t - h), b = SyntheticPlaceAt(P, t + h);
-        s.SpeedAZ = AngleDiffPi(b.Az, a.Az) / (2 * h);
-        s.SpeedELV = (b.Elv - a.Elv) / (2 * h);
-        const TEquatorialPlace ea = equatorial(t - h), eb = equatorial(t + h);
-        s.SpeedRA = AngleDiffPi(eb.RA, ea.RA) / (2 * h);
-        s.SpeedDEC = (eb.Dec - ea.Dec) / (2 * h);
+        const TSyntheticHorizon b = SyntheticPlaceAt(P, t + h);
+        s.SpeedAZ = AngleDiffPi(b.Az, here.Az) / h;
+        s.SpeedELV = (b.Elv - here.Elv) / h;
+        const TEquatorialPlace eb = equatorial(t + h);
+        s.SpeedRA = AngleDiffPi(eb.RA, eq.RA) / h;
+        s.SpeedDEC = (eb.Dec - eq.Dec) / h;
         s.SpeedTot = P.RateRadPerSec;
         s.Valid = true;
         out.push_back(s);

@@ -768,12 +768,13 @@ protected:
     // A pass near the meridian at 50° elevation, either on a normal
     // trajectory starting a few seconds ahead or in test mode.
     TASatelliteTrackingStruc meridianPass(const TPassMountCase& c, double Az, double SecondsAhead, int Samples,
-                                          double Heading, double Elevation = 50.0 * kDegToRad) {
+                                          double Heading, double Elevation = 50.0 * kDegToRad,
+                                          double RateRadPerSec = 0.5 * kDegToRad) {
         zarvik::testing::TSyntheticPass p;
         p.Azimuth0 = Az;
         p.Elevation0 = Elevation;
         p.Heading = Heading;
-        p.RateRadPerSec = 0.5 * kDegToRad;
+        p.RateRadPerSec = RateRadPerSec;
         p.Samples = Samples;
         p.Latitude = param.GenParam.Latitude_Rad;
         p.WestLongitude = param.GenParam.Longitude_Rad;
@@ -1043,6 +1044,67 @@ const TPassMountCase kPassMountCases[] = {
     {"AltAzSouthTestMode", Altaz_Mount, true, EastSideOfPier, UnknowSideOfPier, true},
 };
 INSTANTIATE_TEST_SUITE_P(Mounts, SatellitePassOnEveryMount, ::testing::ValuesIn(kPassMountCases),
+                         [](const ::testing::TestParamInfo<TPassMountCase>& i) { return std::string(i.param.Name); });
+
+// Passes whose rates change fast, run with the loop's default gains: one
+// climbing from 70° of declination to 78° (its right ascension speeding up
+// from 1.1 to 2.9°/s) on the German and fork mounts, and one climbing across
+// north on the alt-azimuth mount. Held at each sample's rates for the quarter
+// second that follows it, each axis stays within 14" of the satellite after
+// the first 10 s, by the pass's own log (with the rates of the quarter second
+// before each sample, the equatorial mounts lagged by some 220").
+class FastChangingPass : public SatellitePassOnEveryMount {};
+
+TEST_P(FastChangingPass, StaysWithinFourteenArcsecondsAfterTenSeconds) {
+    const TPassMountCase& c = GetParam();
+    const bool altaz = c.Mount == Altaz_Mount;
+    // Equatorial: from 20° from the pole, on the meridian above it, heading
+    // east of the pole to pass 12° from it after 27 s at 0.6°/s.
+    const double latitude = 0.8;
+    const double az = altaz ? kTwoPi - 6.0 * kDegToRad : 0.0;
+    const double elevation = altaz ? 20.0 * kDegToRad : latitude + 20.0 * kDegToRad;
+    const double heading = altaz ? 1.0 : -kHalfPi + 37.5 * kDegToRad;
+    connectAt(c, az, elevation);
+    if (HasFatalFailure()) return;
+    const int n = 109;  // 27 s
+    const TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, heading, elevation, 0.6 * kDegToRad);
+    double maxDec = -kHalfPi, crossedAt = -1.0;
+    for (std::size_t k = 1; k < pass.size(); ++k) {
+        maxDec = std::max(maxDec, pass[k].DEC_App);
+        if (pass[k].Azimuth < kPi && pass[k - 1].Azimuth > kPi) crossedAt = pass[k].SecFrom0;
+    }
+    if (altaz)
+        ASSERT_GT(crossedAt, 10.0) << "the pass crosses north within the first 10 s, or never";
+    else
+        ASSERT_NEAR(maxDec, 78.0 * kDegToRad, 0.3 * kDegToRad);
+    runner->UpdatePIDTrajSatellites(0.1, 0.0, 0.0);
+    runner->SetTrackingSatelliteData("FAST SAT", pass, c.Mount == Equatorial_GermanMount, c.CurrentSide);
+    passId = runner->PrepareForSatelliteTrack();
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }, std::chrono::seconds(20)));
+    ASSERT_LT(NowUTC(), pass[0].DateUTC) << "the pre-positioning took too long for this test";
+    ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(40)));
+    const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+    EXPECT_EQ(end.Reason, TMoveEndReason::Reached) << end.Text;
+    const TALogTracSatellite log = runner->SatellitePassLog();
+    EXPECT_EQ(log.size(), static_cast<std::size_t>(n - 1));
+    double worst1 = 0.0, worst2 = 0.0;
+    for (const TLogTracSatellite& L : log) {
+        if (L.Seconds < 10.0) continue;
+        worst1 = std::max(worst1, std::fabs(L.Axe1_Error_arcsec));
+        worst2 = std::max(worst2, std::fabs(L.Axe2_Error_arcsec));
+    }
+    EXPECT_LT(worst1, 14.0);
+    EXPECT_LT(worst2, 14.0);
+    RecordProperty("worst_axis1_arcsec", std::to_string(worst1));
+    RecordProperty("worst_axis2_arcsec", std::to_string(worst2));
+}
+
+const TPassMountCase kFastPassCases[] = {
+    {"GermanTubeWest", Equatorial_GermanMount, false, EastSideOfPier, WestSideOfPier, false},
+    {"Fork", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false},
+    {"AltAzAcrossNorth", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false},
+};
+INSTANTIATE_TEST_SUITE_P(Mounts, FastChangingPass, ::testing::ValuesIn(kFastPassCases),
                          [](const ::testing::TestParamInfo<TPassMountCase>& i) { return std::string(i.param.Name); });
 
 // The hand-over keeps its own copy; the gains are the one process-wide copy.

@@ -72,6 +72,63 @@ TEST_F(TrackingOnSimulatedDrives, AltazAzimuthFollowsTheTargetForBothDirections)
     }
 }
 
+// A press on either axis of a tracking alt-azimuth mount moves it at the
+// asked speed against the tracking rate, in the asked direction, whether the
+// rate is a few arcseconds per second (low in the sky) or stands at its
+// bound (by the zenith); the release gives the tracking rate back.
+TEST_F(TrackingOnSimulatedDrives, AltazHandMovesAtTheAskedSpeedAgainstTracking) {
+    const struct {
+        const char* what;
+        double az, elv;
+    } places[] = {{"low in the sky", 2.5, 20.0 * kDegToRad}, {"near the zenith", 4.3, 89.6 * kDegToRad}};
+    constexpr double kAsked = 36.0;  // 0.01°/s
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.what);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MounType = Altaz_Mount;
+            GeneralParameters.Enable_ElvChk = false;
+            param.GenParam = GeneralParameters;
+        }
+        markPoweredAndPhased();
+        storeLastPosition(p.az, p.elv);
+        ASSERT_NO_FATAL_FAILURE(connectTracking());
+        for (int axis : {1, 2}) {
+            const auto& hw = axis == 1 ? param.HWParam_Axe1 : param.HWParam_Axe2;
+            const double asecPerCount = (hw.DirPositif ? 1.0 : -1.0) * 1296000.0 / hw.ParamsMiscION.NbStepsPerTour;
+            sim::SimulatedDrive& sim = axis == 1 ? sim1 : sim2;
+            const auto speed = [&] { return sim.axisState(0).velocity * asecPerCount; };
+            for (double sign : {1.0, -1.0}) {
+                SCOPED_TRACE(::testing::Message() << "axis " << axis << " speed " << sign * kAsked);
+                // Tracking, its rates computed and sent (the drives start at rest).
+                ASSERT_TRUE(serveUntil([&] {
+                    return runner->GlobalStatus.load() == Gstat_Tracking && sim1.axisState(0).velocity != 0.0 &&
+                           sim2.axisState(0).velocity != 0.0;
+                }));
+                serveUntil([] { return false; }, std::chrono::milliseconds(200));
+                const double tracking = speed();
+                if (axis == 1)
+                    runner->MoveAxis1_Speed(true, sign * kAsked);
+                else
+                    runner->MoveAxis2_Speed(true, sign * kAsked);
+                // The drive reaches the hand's speed within its acceleration.
+                serveUntil([] { return false; }, std::chrono::milliseconds(400));
+                EXPECT_NEAR(speed() - tracking, sign * kAsked, 0.1 * kAsked) << "tracking at " << tracking;
+                if (axis == 1)
+                    runner->MoveAxis1_Speed(false, 0.0);
+                else
+                    runner->MoveAxis2_Speed(false, 0.0);
+                ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+                serveUntil([] { return false; }, std::chrono::milliseconds(300));
+                EXPECT_NEAR(speed(), tracking, 0.1 * kAsked);
+            }
+        }
+        runner->Disconnect();
+        EXPECT_EQ(runner->ErrorMessage(), "");
+        runner.reset();
+    }
+}
+
 // A mount knocked 20' off its locked target loses it: the target is locked
 // again where the mount is, and the panel is told the target was lost (it
 // does not read as tracking its place with no error). A new lock (a sync)

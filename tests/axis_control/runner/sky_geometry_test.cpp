@@ -61,17 +61,30 @@ TEST(SkyGeometry, CountsGiveThePlaceThatKeepsItsHourAngleAsTheSkyTurns) {
                     }
 }
 
-TEST(SkyGeometry, OtherPierSideAndPoleCrossingFoldThePlace) {
+// A German mount of a million counts a turn on both axes, its declination
+// axis's direction defined on the east side.
+TMountGeometry GermanOfAMillionCounts() {
     TMountGeometry g;
     g.Mount = Equatorial_GermanMount;
     g.Axis1 = {kTwoPi / 1e6, 1.0};
     g.Axis2 = {kTwoPi / 1e6, 1.0};
     g.SideDefineEncDir = EastSideOfPier;
+    return g;
+}
+
+// The reference of those tests: right ascension 1 rad at day 47000, on the east side.
+TReferenceAstro_Pos ReferenceAt(double Delta) {
     TReferenceAstro_Pos ref;
     ref.DateRef = 47000.0;
     ref.Alpha_App = 1.0;
-    ref.Delta_App = 0.5;
+    ref.Delta_App = Delta;
     ref.PierSideRef = EastSideOfPier;
+    return ref;
+}
+
+TEST(SkyGeometry, OtherPierSideAndPoleCrossingFoldThePlace) {
+    TMountGeometry g = GermanOfAMillionCounts();
+    TReferenceAstro_Pos ref = ReferenceAt(0.5);
 
     // After a flip the axes have turned half a turn in hour angle and over the
     // pole in declination; on the other side that reads as the same place.
@@ -95,6 +108,42 @@ TEST(SkyGeometry, OtherPierSideAndPoleCrossingFoldThePlace) {
     ref.Delta_App = -0.5;
     r = EquatorialFromCounts(g, ref, EastSideOfPier, 0, -toNinetyFive, ref.DateRef);
     EXPECT_NEAR(r.Delta * kRadToDeg, -85.0, 1e-3);
+}
+
+// A German mount's side and place come from the counts however far the
+// declination axis went over either pole since the reference, whatever side
+// it was last read on: reading again from the side just read gives the same.
+TEST(SkyGeometry, TheCountsGiveTheSideAfterAnyTravelOverThePoles) {
+    const TMountGeometry g = GermanOfAMillionCounts();
+    TReferenceAstro_Pos ref = ReferenceAt(17.0 * kDegToRad);
+    const struct {
+        TGermanSide refSide;
+        double travelDeg;  // of the declination, on the reference's side
+        double dec;
+        bool otherSide;
+    } cases[] = {
+        {WestSideOfPier, -247.0, 50.0, true},   // over the south pole and up the far side
+        {WestSideOfPier, 247.0, -84.0, true},   // over the north pole and down the far side
+        {EastSideOfPier, 247.0, -84.0, true},
+        {EastSideOfPier, -247.0, 50.0, true},
+        {WestSideOfPier, 360.0, 17.0, false},   // a whole turn
+        {EastSideOfPier, -100.0, -83.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.refSide << " " << c.travelDeg);
+        ref.PierSideRef = c.refSide;
+        const double sign = c.refSide == g.SideDefineEncDir ? 1.0 : -1.0;
+        const auto counts = static_cast<std::int32_t>(std::lround(sign * c.travelDeg * kDegToRad / g.Axis2.RadPerCount));
+        const TGermanSide expected = c.otherSide ? (c.refSide == EastSideOfPier ? WestSideOfPier : EastSideOfPier)
+                                                 : c.refSide;
+        for (TGermanSide seen : {EastSideOfPier, WestSideOfPier}) {
+            const TEquatorialReading r = EquatorialFromCounts(g, ref, seen, 0, counts, ref.DateRef);
+            EXPECT_EQ(r.Side, expected) << seen;
+            EXPECT_NEAR(r.Delta * kRadToDeg, c.dec, 1e-3) << seen;
+            EXPECT_NEAR(AngleDiffPi(r.Alpha, 1.0 + (c.otherSide ? kPi : 0.0)), 0.0, 1e-9) << seen;
+            EXPECT_EQ(r.PoleCrossed, expected != seen);
+        }
+    }
 }
 
 TEST(SkyGeometry, CountDifferencesWrapLikeTheDriveRegister) {

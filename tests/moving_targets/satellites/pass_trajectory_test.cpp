@@ -61,8 +61,9 @@ TEST(Trajectory, SampleCountRoundsHalvesToEven) {
     EXPECT_NEAR(samples.back().DateUTC, p.DateUp + 2399 * 0.25 * kSecond, 1e-9 * kSecond);
 }
 
-// Every field against a direct computation of the same instants; rates from
-// the previous sample (element 0's from the instant 0.25 s before the pass).
+// Every field against a direct computation of the same instants; rates those
+// of the quarter second the loop holds them, up to the next sample (the last
+// element's up to the instant 0.25 s after it).
 TEST(Trajectory, SamplesFollowTheSatellite) {
     const TElemSat iss = FixtureElements("ISS (ZARYA)");
     const TPassageSat pass = ChosenPass();
@@ -86,7 +87,7 @@ TEST(Trajectory, SamplesFollowTheSatellite) {
         SCOPED_TRACE(k);
         const auto& s = samples[k];
         const TDateTime t = pass.DateUp + k * 0.25 * kSecond;
-        const auto now = place(t), before = place(t - 0.25 * kSecond);
+        const auto now = place(t), next = place(t + 0.25 * kSecond);
         EXPECT_TRUE(s.Valid);
         EXPECT_NEAR(s.DateUTC, t, 1e-9 * kSecond);
         EXPECT_NEAR(s.DateJDD, JulianDateOfDateTime(t), 1e-9);
@@ -98,11 +99,11 @@ TEST(Trajectory, SamplesFollowTheSatellite) {
         EXPECT_NEAR(s.AH, HourAngle(t, TWestLongitude{Site().Longitude}, now[2]), 1e-12);
         EXPECT_EQ(s.SidePier, GermanSideForHourAngle(s.AH));
         // Rates in the direction of motion, wrapped across north and 0h.
-        EXPECT_NEAR(s.SpeedAZ, AngleDiffPi(now[0], before[0]) * 4, 1e-12);
-        EXPECT_NEAR(s.SpeedELV, (now[1] - before[1]) * 4, 1e-12);
-        EXPECT_NEAR(s.SpeedRA, AngleDiffPi(now[2], before[2]) * 4, 1e-12);
-        EXPECT_NEAR(s.SpeedDEC, (now[3] - before[3]) * 4, 1e-12);
-        EXPECT_NEAR(s.SpeedTot, AngularDistance(before[0], before[1], now[0], now[1]) * 4, 1e-12);
+        EXPECT_NEAR(s.SpeedAZ, AngleDiffPi(next[0], now[0]) * 4, 1e-12);
+        EXPECT_NEAR(s.SpeedELV, (next[1] - now[1]) * 4, 1e-12);
+        EXPECT_NEAR(s.SpeedRA, AngleDiffPi(next[2], now[2]) * 4, 1e-12);
+        EXPECT_NEAR(s.SpeedDEC, (next[3] - now[3]) * 4, 1e-12);
+        EXPECT_NEAR(s.SpeedTot, AngularDistance(now[0], now[1], next[0], next[1]) * 4, 1e-12);
         EXPECT_FALSE(s.POMEnable);
         EXPECT_EQ(s.RA_App_POM_inv, 0.0);
     }
