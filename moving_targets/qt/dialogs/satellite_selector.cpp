@@ -397,7 +397,12 @@ void TFormSatelliteSelector::BuildControls() {
         else
             LabelPassages->setText(tr("Passages visibles sur %1").arg(ComboBoxTime->currentText()));
     });
-    connect(ListView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) { ListViewDblClick(); });
+    // The details, the chart and the pass the trajectory is built for follow
+    // the current row, chosen with the mouse or the keyboard.
+    connect(ListView, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+                if (current) ListViewDblClick();
+            });
     connect(ListView, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem*, int) { ListViewDblClick(); });
     connect(ButtonDOGo, &QPushButton::clicked, this, [this] { ButtonDOGoClick(); });
