@@ -90,6 +90,34 @@ TEST_F(MainFormTest, AConnectionThatTracksShowsTheParkCaption) {
     w.WaitDisconnect();
 }
 
+// The tracking button follows the mount, not the last click: a connection
+// that leaves the mount tracking after one that ended with the tracking
+// stopped shows "Stop sidéral", and the button's click then stops it.
+TEST_F(MainFormTest, AConnectionThatTracksShowsTheTrackingCaption) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    ASSERT_TRUE(w.DoStopSideral());
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Stopped; }));
+    ASSERT_TRUE(serveUntil([&] { return w.ButtonStopSideral->isEnabled(); }));
+    ASSERT_EQ(w.ButtonStopSideral->text(), QString::fromUtf8("Suivi sidéral"));
+    w.WaitDisconnect();
+    connectReady(w);
+    ASSERT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Tracking);
+    EXPECT_EQ(w.ButtonStopSideral->text(), QString::fromUtf8("Stop sidéral"));
+    // A change that comes with no event of its own is caught up by the
+    // refresh: the caption says what the mount does.
+    w.ButtonStopSideral->setText(QString::fromUtf8("Suivi sidéral"));
+    w.ButtonPark->setText(QString::fromUtf8("Déparker monture"));
+    w.TimerMainThreadTimer();
+    EXPECT_EQ(w.ButtonStopSideral->text(), QString::fromUtf8("Stop sidéral"));
+    EXPECT_EQ(w.ButtonPark->text(), QString::fromUtf8("Parker monture"));
+    QTest::mouseClick(w.ButtonStopSideral, Qt::LeftButton);
+    EXPECT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Stopped; }));
+    EXPECT_TRUE(serveUntil([&] { return w.ButtonStopSideral->text() == QString::fromUtf8("Suivi sidéral"); }));
+    w.WaitDisconnect();
+}
+
 void SetRestartSettings() {
     std::lock_guard g(ProcessRecordsLock());
     GeneralParameters.AbsAccelePosParams.Enabled = true;
