@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTranslator>
 
+#include <utility>
+
 #include "moving_targets/qt/widgets/dlg_form_wait_satellite.h"
 #include "widgets_fixture.h"
 
@@ -50,6 +52,23 @@ TEST(EnglishPassWaitDialog, CaptionsAndStatesAreEnglish) {
         EXPECT_EQ(d.LabelErrRA()->text(), QStringLiteral("Telescope to the West"));
         EXPECT_EQ(d.LabelErrDEC()->text(), QStringLiteral("Telescope to the North"));
         EXPECT_EQ(d.LabelPOMe()->text(), QStringLiteral("Model inactive"));
+        d.reject();
+    }
+    // The pier side a German mount starts the pass on.
+    for (const auto& [side, english] : {std::pair{EastSideOfPier, "East side"}, std::pair{WestSideOfPier, "West side"},
+                                        std::pair{UnknowSideOfPier, "Unknown"}}) {
+        test::FixedClock clock(kStart - 90.0 / 86400);
+        test::FakePassRunner runner;
+        TDLGFormWaitSatellite d;
+        d.DateStart = kStart;
+        d.DateEnd = kStart + 600.0 / 86400;
+        d.NameSatellite = "ISS (ZARYA)";
+        d.TypeMount = Equatorial_GermanMount;
+        d.SideOfPierStart = side;
+        d.AxisThreadRunner = &runner;
+        d.Init(TSatellitesTrack{});
+        d.show();
+        EXPECT_EQ(d.Value("StaticTextSidePier")->text(), QString::fromLatin1(english));
         d.reject();
     }
     {

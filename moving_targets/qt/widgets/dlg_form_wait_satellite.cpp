@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -240,7 +241,7 @@ void TDLGFormWaitSatellite::FormShow() {
     Value("StaticTextAHfin")->setText(Fmt("%1.1f", AHEnd * 12.0 / kPi));
     std::string side;
     GermanSideText(SideOfPierStart, side);
-    Value("StaticTextSidePier")->setText(QString::fromStdString(side));
+    Value("StaticTextSidePier")->setText(QCoreApplication::translate("zarvik::GermanSide", side.c_str()));
     Value("StaticTextTpPass")->setText(Fmt("%1.1f", (DateEnd - DateStart) * 86400.0));
     ShowCurrentGains(true);
     FOrgUseVideoTrack = VideoTrackEnabled();
