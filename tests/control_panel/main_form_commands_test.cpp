@@ -954,6 +954,23 @@ TEST_F(MainFormCommandsTest, ThePanelsStopsStopAHomingAndTheDisconnectQuestionSa
     EXPECT_TRUE(serveUntil([&] { return !w.BitBtnSTOP->isEnabled(); }));
 }
 
+// A press the command thread refuses (the mount moves on its own: a homing
+// here, a pass's pre-positioning alike) is told to the operator in a notice,
+// not only written to the log.
+TEST_F(MainFormCommandsTest, ARefusedHandPressIsToldToTheOperator) {
+    TMainForm& w = connectedWindow(false);
+    const std::uint64_t home = w.AxisThreadRunner->PerformFindHome();
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_FindHome; }));
+    const std::size_t before = prompt.messages().size();
+    w.ManualPress(w.SpeedButtonNord);
+    w.ManualRelease(w.SpeedButtonNord);
+    ASSERT_EQ(prompt.messages().size(), before + 1);
+    EXPECT_NE(prompt.messages().back().find("refusé"), std::string::npos) << prompt.messages().back();
+    EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_FindHome);
+    QTest::mouseClick(w.BitBtnSTOP, Qt::LeftButton);
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->MoveEndOf(home).Ended(); }));
+}
+
 TEST_F(MainFormCommandsTest, AbsoluteEncoderCalibrationAsksComputesAndSaves) {
     TMainForm& w = connectedWindow(false);
     TParamPosAbsoluteInit before;
