@@ -897,6 +897,18 @@
         <source>Suivi du satellite (%1) abandonné : la monture a été parquée, arrêtée ou déplacée</source>
         <translation>Tracking of satellite (%1) abandoned: the mount was parked, stopped or moved</translation>
     </message>
+    <message>
+        <source>Suivi du satellite (%1) abandonné : la monture a été parquée</source>
+        <translation>Tracking of satellite (%1) abandoned: the mount was parked</translation>
+    </message>
+    <message>
+        <source>Suivi du satellite (%1) abandonné : la monture a été arrêtée (AbortSlew, STOP ou arrêt du suivi)</source>
+        <translation>Tracking of satellite (%1) abandoned: the mount was stopped (AbortSlew, STOP or end of tracking)</translation>
+    </message>
+    <message>
+        <source>Suivi du satellite (%1) abandonné : la monture a été envoyée vers une autre cible</source>
+        <translation>Tracking of satellite (%1) abandoned: the mount was sent to another target</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TDialogMessageFront</name>

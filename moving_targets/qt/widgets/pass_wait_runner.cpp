@@ -37,7 +37,12 @@ TPassEnd TAxisThreadRunnerPassWait::PassEnd() {
     // The loop's own early end says why; anything else took the mount from the pass.
     std::string why = runner_.SatellitePassEndShown();
     if (!why.empty()) return {TPassEnd::Interrupted, why};
-    return {TPassEnd::Abandoned, {}};
+    // A move begun after the pass took the mount from it; a pass left with
+    // none begun was stopped.
+    const TMoveEnd last = runner_.LastMoveEnd();
+    if (last.MoveId <= pass) return {TPassEnd::Abandoned, {}, TPassEnd::TakenByStop};
+    const bool park = last.Order == Order_Park || last.Order == Order_ParkAZ;
+    return {TPassEnd::Abandoned, {}, park ? TPassEnd::TakenByPark : TPassEnd::TakenBySlew};
 }
 
 bool VideoTrackEnabled() {
