@@ -333,8 +333,18 @@ void TMainForm::Connecter1Click() {
         return;
     }
     // What the mount does after the disconnection, as it is.
+    bool altaz = false;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        altaz = GeneralParameters.MounType == Altaz_Mount;
+    }
+    // An alt-azimuth mount tracks only under the program: the disconnection
+    // stops both its axes.
     const QString question =
-        TrackingOrGuided(s)
+        TrackingOrGuided(s) && altaz
+            ? tr("Voulez vous vraiment vous deconnecter ? Attention, le telescope n'est pas parqué : la monture "
+                 "alt-azimutale sera arrêtée sur ses deux axes et ne suivra plus le ciel !")
+        : TrackingOrGuided(s)
             ? tr("Voulez vous vraiment vous deconnecter ? Attention, le telescope n'est pas parqué et va continuer à "
                  "se déplacer en vitesse sidérale !")
         : MountMovesOnItsOwn(s)

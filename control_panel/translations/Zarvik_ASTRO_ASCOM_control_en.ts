@@ -5046,6 +5046,10 @@
         <source>Echec de l&apos;arrêt du mouvement manuel : </source>
         <translation>The manual move could not be stopped: </translation>
     </message>
+    <message>
+        <source>Voulez vous vraiment vous deconnecter ? Attention, le telescope n&apos;est pas parqué : la monture alt-azimutale sera arrêtée sur ses deux axes et ne suivra plus le ciel !</source>
+        <translation>Do you really want to disconnect? Beware, the telescope is not parked: the alt-azimuth mount will be stopped on both axes and will no longer follow the sky!</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TNumberEdit</name>

@@ -971,6 +971,22 @@ TEST_F(MainFormCommandsTest, ARefusedHandPressIsToldToTheOperator) {
     ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->MoveEndOf(home).Ended(); }));
 }
 
+// An alt-azimuth mount does not track without the program: its
+// disconnection question says the mount will be stopped, not that it will
+// go on at the sidereal rate.
+TEST_F(MainFormCommandsTest, TheAltazDisconnectQuestionSaysTheMountStops) {
+    WriteRegisteryValue("\\General\\", "MountType", std::int32_t{Altaz_Mount});
+    TMainForm& w = connectedWindow(false);
+    ASSERT_TRUE(TrackingOrGuided(w.AxisThreadRunner->GlobalStatus.load()));
+    prompt.scriptAnswers({false});
+    w.Connecter1Click();
+    ASSERT_FALSE(prompt.questions().empty());
+    const std::string q = prompt.questions().back();
+    EXPECT_EQ(q.find("vitesse sidérale"), std::string::npos) << q;
+    EXPECT_NE(q.find("arrêtée"), std::string::npos) << q;
+    EXPECT_TRUE(w.m_Connected());
+}
+
 TEST_F(MainFormCommandsTest, AbsoluteEncoderCalibrationAsksComputesAndSaves) {
     TMainForm& w = connectedWindow(false);
     TParamPosAbsoluteInit before;
