@@ -94,8 +94,9 @@ public:
     bool IsParkedState();
     void CheckNotParked();
 
-    // Whether this object has set Connected to True and not yet to False.
-    bool ClientConnected() const { return fClientConnected; }
+    // Whether this object has set Connected to True and not yet to False,
+    // within the mount's present connection.
+    bool ClientConnected() const;
     // How many Telescope objects are connected that way.
     static int ConnectedClients();
 
@@ -260,6 +261,11 @@ private:
     double fDEC_OffsetRate = 0.0;
     std::int32_t fTypeSpeed = 0;
     bool fClientConnected = false;
+    // The mount's connection the client connected in (see ClientConnected).
+    std::uint64_t fClientConnection = 0;
+    void CountClientIn();
+    // Whether it was counted.
+    bool CountClientOut();
     // Connected was set to False by this client (and not to True since).
     bool fClientReleased = false;
     // The axes (0, 1) this client has set turning by MoveAxis.

@@ -10,6 +10,7 @@
 
 #include "axis_control/runner/order_rules.h"
 #include "control_panel/main_window/main_commands_logic.h"
+#include "ascom_server/telescope_host.h"
 #include "control_panel/main_window/main_form.h"
 #include "control_panel/shell/single_copy.h"
 #include "foundations/astro/angle_units.h"
@@ -286,6 +287,8 @@ void TMainForm::AxisThreadRunnerTerminate(TAxisThreadRunner& Sender) {
         Connected = false;
         TimerMain->stop();
         PublishActivity(false);
+        // The clients' connections ended with the mount's.
+        ascom::AscomMountDisconnected();
         if (!error.empty()) ShowFront(error);
     } catch (...) {
     }

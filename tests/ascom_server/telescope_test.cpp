@@ -310,6 +310,27 @@ TEST(TelescopeConnection, TheFourCasesAndOtherClientsKeepTheMountConnected) {
     EXPECT_EQ(TTelescope::ConnectedClients(), 1);
     a.reset();
     EXPECT_EQ(TTelescope::ConnectedClients(), 0);
+
+    // The mount's disconnection (a fatal one, the panel's) ends every
+    // client's count: each reads False, its own False or its release takes
+    // nothing more off, and a connection after it counts again.
+    auto c = std::make_shared<TTelescope>(host);
+    a = std::make_shared<TTelescope>(host);
+    EXPECT_TRUE(Put(*a, "Connected", Variant(true)).ok);
+    EXPECT_TRUE(Put(*c, "Connected", Variant(true)).ok);
+    ASSERT_EQ(TTelescope::ConnectedClients(), 2);
+    host.connected = false;
+    AscomMountDisconnected();
+    EXPECT_EQ(TTelescope::ConnectedClients(), 0);
+    EXPECT_FALSE(a->ClientConnected());
+    EXPECT_FALSE(Get(*a, "Connected").value.ToBool());
+    EXPECT_TRUE(Put(*a, "Connected", Variant(false)).ok);
+    c.reset();
+    EXPECT_EQ(TTelescope::ConnectedClients(), 0);
+    EXPECT_TRUE(Put(*a, "Connected", Variant(true)).ok);
+    EXPECT_EQ(TTelescope::ConnectedClients(), 1);
+    a.reset();
+    EXPECT_EQ(TTelescope::ConnectedClients(), 0);
 }
 
 TEST(TelescopeSlewingFlag, ANewClientDoesNotClearAnotherClientsSlewButItsEndDoes) {
