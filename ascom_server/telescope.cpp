@@ -1159,6 +1159,12 @@ void TTelescope::Set_Tracking(bool Value) {
     const TGlobalStatus status = runner.GlobalStatus.load();
     LogAscom("{Get_Tracking} : " + host_.GlobalStatusToStr(status));
     const bool tracking = TrackingOrGuided(status), stopped = status == Gstat_Stopped;
+    // A homing is no state a client knows by its name: it is told what the
+    // mount does and how to stop it.
+    const bool homing = status == Gstat_FindHome || status == Gstat_Homing || status == Gstat_CalibrateHOME;
+    const std::string state = homing ? "la monture recherche ses marques (recherche du home), AbortSlew arrête cette "
+                                       "recherche"
+                                     : host_.GlobalStatusToStr(status);
     std::string failure;
     int number = AlpacaError::Unspecified;
     if (Value) {
@@ -1175,7 +1181,7 @@ void TTelescope::Set_Tracking(bool Value) {
             }
         } else {
             LogAscom("{Set_Tracking} : suivi sideral requis ECHEC");
-            failure = "Le suivi sidéral ne peut être démarré : " + host_.GlobalStatusToStr(status);
+            failure = "Le suivi sidéral ne peut être démarré : " + state;
             number = status == Gstat_Parked ? AlpacaError::Parked
                      : stopped              ? AlpacaError::Unspecified
                                             : AlpacaError::InvalidOperation;
@@ -1194,7 +1200,7 @@ void TTelescope::Set_Tracking(bool Value) {
             }
         } else {
             LogAscom("{Set_Tracking} : Stop sidereal requis, ECHEC");
-            failure = "Le suivi sidéral ne peut être arrêté : " + host_.GlobalStatusToStr(status);
+            failure = "Le suivi sidéral ne peut être arrêté : " + state;
             number = tracking ? AlpacaError::Unspecified : AlpacaError::InvalidOperation;
         }
     }

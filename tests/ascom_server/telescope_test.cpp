@@ -687,6 +687,17 @@ TEST_F(TelescopeOnIdleCommandThread, TrackingPutReportsRefusalsAndTimeOuts) {
     // Stopped already: nothing to do.
     EXPECT_TRUE(Put(scope, "Tracking", Variant(false)).ok);
     EXPECT_EQ(host.count("DoStopSideral"), 0);
+    // During a homing the refusal says what the mount does and how to stop it.
+    for (TGlobalStatus homing : {Gstat_FindHome, Gstat_Homing, Gstat_CalibrateHOME}) {
+        idle.GlobalStatus = homing;
+        for (bool on : {false, true}) {
+            const Outcome o = Put(scope, "Tracking", Variant(on));
+            EXPECT_EQ(o.alpaca, 0x40B) << int(homing);
+            EXPECT_NE(o.text.find("la monture recherche ses marques"), std::string::npos) << o.text;
+            EXPECT_NE(o.text.find("AbortSlew"), std::string::npos) << o.text;
+        }
+    }
+    EXPECT_EQ(host.count("DoStopSideral"), 0);
 }
 
 // An unpark without a move of its own ends on the mount's change; a homing
