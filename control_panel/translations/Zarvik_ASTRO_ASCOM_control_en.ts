@@ -2981,6 +2981,10 @@
         <source>Aucun catalogue compilé pour l&apos;instant</source>
         <translation>No catalogue compiled yet</translation>
     </message>
+    <message>
+        <source>Non disponible : le modèle de pointage n&apos;est pas encore appliqué au suivi des satellites</source>
+        <translation>Not available: the pointing model is not yet applied to satellite tracking</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TFormSelectAster</name>

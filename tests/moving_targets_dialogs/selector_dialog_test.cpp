@@ -360,15 +360,27 @@ TEST_F(SelectorDialog, ASatelliteFromAFileIsTheOneSearchedAgain) {
     EXPECT_EQ(form_->StaticTextSatosSelected->text(), QStringLiteral("POLAR TEST [25338]"));
 }
 
-TEST_F(SelectorDialog, PointingModelOptionKeepsTheDialogOpen) {
+// No mount applies its pointing model to a pass: the option is shown off and
+// out of reach with the reason, whatever the settings ask, and the pass is
+// built without it; the stored choice is left as it was.
+TEST_F(SelectorDialog, ThePointingModelOptionIsOffAndSaysWhy) {
+    form_.reset();
+    auto request = Request();
+    request.Settings.EnablePOM = true;
+    form_ = std::make_unique<TFormSatelliteSelector>();
+    PrepareSatelliteSelector(*form_, request);
+    form_->show();
+    EXPECT_FALSE(form_->CheckBoxPOM_Enable->isChecked());
+    EXPECT_FALSE(form_->CheckBoxPOM_Enable->isEnabled());
+    EXPECT_TRUE(form_->CheckBoxPOM_Enable->toolTip().startsWith(QStringLiteral("Non disponible : ")));
     ClickListLine(QStringLiteral("ISS"));
     ClickPass(0);
     QTest::mouseClick(form_->CheckBoxPOM_Enable, Qt::LeftButton);
+    EXPECT_FALSE(form_->CheckBoxPOM_Enable->isChecked());
     QTest::mouseClick(form_->ButtonDOGo, Qt::LeftButton);
-    ASSERT_EQ(prompt_.messages().size(), 1u);
-    EXPECT_EQ(prompt_.messages()[0], "Erreur de construction de trajectoire : FATAL : FEATURE NOT IMPLEMENTED !!");
-    EXPECT_TRUE(form_->isVisible());
-    EXPECT_NE(form_->result(), QDialog::Accepted);
+    EXPECT_TRUE(prompt_.messages().empty());
+    EXPECT_EQ(form_->result(), QDialog::Accepted);
+    EXPECT_TRUE(ReadSatelliteSelector(*form_, request, true).Settings.EnablePOM);
 }
 
 // The year-long search runs on a worker: the dialog keeps serving events,
