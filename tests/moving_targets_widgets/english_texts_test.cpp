@@ -17,6 +17,18 @@ namespace {
 
 constexpr TDateTime kStart = 46000.5;
 
+// A ten-minute pass of the ISS, shown before its start.
+void OpenPass(TDLGFormWaitSatellite& d, test::FakePassRunner& runner, TMountType mount, TGermanSide side) {
+    d.DateStart = kStart;
+    d.DateEnd = kStart + 600.0 / 86400;
+    d.NameSatellite = "ISS (ZARYA)";
+    d.TypeMount = mount;
+    d.SideOfPierStart = side;
+    d.AxisThreadRunner = &runner;
+    d.Init(TSatellitesTrack{});
+    d.show();
+}
+
 TEST(EnglishPassWaitDialog, CaptionsAndStatesAreEnglish) {
     QTranslator english;
     ASSERT_TRUE(english.load(QStringLiteral(ZARVIK_ENGLISH_MODULE), QString(), QString(), QStringLiteral("")));
@@ -32,13 +44,7 @@ TEST(EnglishPassWaitDialog, CaptionsAndStatesAreEnglish) {
         test::FixedClock clock(kStart - 90.0 / 86400);
         test::FakePassRunner runner;
         TDLGFormWaitSatellite d;
-        d.DateStart = kStart;
-        d.DateEnd = kStart + 600.0 / 86400;
-        d.NameSatellite = "ISS (ZARYA)";
-        d.TypeMount = Altaz_Mount;
-        d.AxisThreadRunner = &runner;
-        d.Init(TSatellitesTrack{});
-        d.show();
+        OpenPass(d, runner, Altaz_Mount, UnknowSideOfPier);
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Waiting for the satellite pass"));
         EXPECT_EQ(d.Caption("CaptionAHdep")->text(), QStringLiteral(" Start HA"));
         EXPECT_EQ(d.Caption("CaptionAxe1_err")->text(), QStringLiteral(" AZ error"));
@@ -60,14 +66,7 @@ TEST(EnglishPassWaitDialog, CaptionsAndStatesAreEnglish) {
         test::FixedClock clock(kStart - 90.0 / 86400);
         test::FakePassRunner runner;
         TDLGFormWaitSatellite d;
-        d.DateStart = kStart;
-        d.DateEnd = kStart + 600.0 / 86400;
-        d.NameSatellite = "ISS (ZARYA)";
-        d.TypeMount = Equatorial_GermanMount;
-        d.SideOfPierStart = side;
-        d.AxisThreadRunner = &runner;
-        d.Init(TSatellitesTrack{});
-        d.show();
+        OpenPass(d, runner, Equatorial_GermanMount, side);
         EXPECT_EQ(d.Value("StaticTextSidePier")->text(), QString::fromLatin1(english));
         d.reject();
     }
