@@ -41,8 +41,10 @@ TPassEnd TAxisThreadRunnerPassWait::PassEnd() {
     // none begun was stopped.
     const TMoveEnd last = runner_.LastMoveEnd();
     if (last.MoveId <= pass) return {TPassEnd::Abandoned, {}, TPassEnd::TakenByStop};
-    const bool park = last.Order == Order_Park || last.Order == Order_ParkAZ;
-    return {TPassEnd::Abandoned, {}, park ? TPassEnd::TakenByPark : TPassEnd::TakenBySlew};
+    if (last.Order == Order_Park || last.Order == Order_ParkAZ) return {TPassEnd::Abandoned, {}, TPassEnd::TakenByPark};
+    if (last.Order == Order_Slew || last.Order == Order_FlipForceOtherSide)
+        return {TPassEnd::Abandoned, {}, TPassEnd::TakenBySlew};
+    return {TPassEnd::Abandoned, {}};
 }
 
 bool VideoTrackEnabled() {
