@@ -9,6 +9,8 @@
 #include <cmath>
 #include <thread>
 
+#include "ascom_server/telescope.h"
+#include "control_panel/main_window/main_ascom_host.h"
 #include "control_panel/shell/single_copy.h"
 #include "foundations/logs/event_log.h"
 
@@ -165,6 +167,11 @@ TEST_F(MainFormTest, ARestartThatFailsTakesTheFatalPath) {
     TMainForm& w = makeWindow();
     startDrives();
     connectReady(w);
+    // A client connected to the mount: the fatal end ends its count too.
+    const std::unique_ptr<ascom::ITelescopeHost> host = MakeMainFormTelescopeHost(w);
+    ascom::TTelescope client(*host);
+    client.Set_Connected(true);
+    ASSERT_EQ(ascom::TTelescope::ConnectedClients(), 1);
     SetRestartSettings();
     {
         // The restart needs the accelerometer box, whose address is not one.
@@ -181,6 +188,9 @@ TEST_F(MainFormTest, ARestartThatFailsTakesTheFatalPath) {
     EXPECT_EQ(w.AxisThreadRunner, nullptr);
     ASSERT_GE(frontMessages.size(), 1u);
     EXPECT_NE(frontMessages[0].find("Une erreur fatale est intervenue"), std::string::npos);
+    EXPECT_EQ(ascom::TTelescope::ConnectedClients(), 0);
+    EXPECT_FALSE(client.ClientConnected());
+    EXPECT_FALSE(client.Get_Connected());
 }
 
 // A drive exchange that fails on one of the command thread's own threads (a
