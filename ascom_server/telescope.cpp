@@ -28,6 +28,10 @@ std::condition_variable wakeSignal;
 std::uint64_t wakeCount = 0;
 std::atomic<std::uint64_t> homingEnds{0};
 std::atomic<int> connectedClients{0};
+// The mount's connections, counted: a client counts as connected within the
+// one it connected in. The mount's disconnection ends every client's count.
+std::mutex clientCountLock;
+std::uint64_t mountConnection = 1;
 // The axes some client has set turning by MoveAxis.
 std::atomic<bool> clientsMovingAxis[2] = {false, false};
 // The last slew a client started: the runner that took it and its move id.
@@ -207,16 +211,43 @@ TTelescope::~TTelescope() {
     // connection.
     try {
         EndMoveAxis(false);
-        if (fClientConnected) {
-            fClientConnected = false;
-            if (--connectedClients <= 0) EndMoveAxis(true);
-        }
+        if (CountClientOut() && connectedClients.load() <= 0) EndMoveAxis(true);
     } catch (...) {
         LogAscom("{MoveAxis} arrêt à la libération du client impossible");
     }
 }
 
 int TTelescope::ConnectedClients() { return connectedClients.load(); }
+
+bool TTelescope::ClientConnected() const {
+    std::lock_guard g(clientCountLock);
+    return fClientConnected && fClientConnection == mountConnection;
+}
+
+void TTelescope::CountClientIn() {
+    std::lock_guard g(clientCountLock);
+    if (fClientConnected && fClientConnection == mountConnection) return;
+    fClientConnected = true;
+    fClientConnection = mountConnection;
+    ++connectedClients;
+}
+
+bool TTelescope::CountClientOut() {
+    std::lock_guard g(clientCountLock);
+    const bool counted = fClientConnected && fClientConnection == mountConnection;
+    fClientConnected = false;
+    if (counted) --connectedClients;
+    return counted;
+}
+
+void AscomMountDisconnected() {
+    {
+        std::lock_guard g(clientCountLock);
+        ++mountConnection;
+        connectedClients = 0;
+    }
+    WakeWaits();
+}
 
 void TTelescope::ClientFellSilent() {
     if (EndMoveAxis(false)) LogAscom("{MoveAxis} arrêté : le client ne donne plus de nouvelles");
@@ -460,9 +491,8 @@ void TTelescope::Set_Connected(bool Value) {
             error = host_.DoConnect(true);
         }
         if (!error.empty()) Refuse(AlpacaError::Unspecified, "Erreur à l'initialisation du système : " + error);
-        if (!fClientConnected) ++connectedClients;
-        fClientConnected = true;
-    } else if (!Value && connected && !fClientConnected) {
+        CountClientIn();
+    } else if (!Value && connected && !ClientConnected()) {
         // A client that never connected (or whose connection ended already)
         // leaves the mount and the other clients as they are.
         EndMoveAxis(false);
@@ -471,8 +501,7 @@ void TTelescope::Set_Connected(bool Value) {
         // No axis turns on for a client gone: its own MoveAxis ends with its
         // connection, every client's with the last connection.
         EndMoveAxis(false);
-        if (fClientConnected) --connectedClients;
-        fClientConnected = false;
+        CountClientOut();
         if (connectedClients.load() <= 0) EndMoveAxis(true);
         if (connectedClients.load() > 0) {
             LogAscom("Déconnexion demandée, mais d'autres clients restent connectés : la monture reste connectée");
@@ -501,11 +530,9 @@ void TTelescope::Set_Connected(bool Value) {
                 fTypeSpeed = SpeedTypeToDriveRate(kind);
             }
         }
-        if (!fClientConnected) ++connectedClients;
-        fClientConnected = true;
+        CountClientIn();
     } else {
-        if (fClientConnected) --connectedClients;
-        fClientConnected = false;
+        CountClientOut();
         LogAscom("Initie une déconnexion au matériel mais est déjà déconnecté !");
     }
 }
@@ -1269,6 +1296,12 @@ void TTelescope::Set_Tracking(bool Value) {
     const TGlobalStatus status = runner.GlobalStatus.load();
     LogAscom("{Get_Tracking} : " + host_.GlobalStatusToStr(status));
     const bool tracking = TrackingOrGuided(status), stopped = status == Gstat_Stopped;
+    // A homing is no state a client knows by its name: it is told what the
+    // mount does and how to stop it.
+    const bool homing = status == Gstat_FindHome || status == Gstat_Homing || status == Gstat_CalibrateHOME;
+    const std::string state = homing ? "la monture recherche ses marques (recherche du home), AbortSlew arrête cette "
+                                       "recherche"
+                                     : host_.GlobalStatusToStr(status);
     std::string failure;
     int number = AlpacaError::Unspecified;
     if (Value) {
@@ -1285,7 +1318,7 @@ void TTelescope::Set_Tracking(bool Value) {
             }
         } else {
             LogAscom("{Set_Tracking} : suivi sideral requis ECHEC");
-            failure = "Le suivi sidéral ne peut être démarré : " + host_.GlobalStatusToStr(status);
+            failure = "Le suivi sidéral ne peut être démarré : " + state;
             number = status == Gstat_Parked ? AlpacaError::Parked
                      : stopped              ? AlpacaError::Unspecified
                                             : AlpacaError::InvalidOperation;
@@ -1304,7 +1337,7 @@ void TTelescope::Set_Tracking(bool Value) {
             }
         } else {
             LogAscom("{Set_Tracking} : Stop sidereal requis, ECHEC");
-            failure = "Le suivi sidéral ne peut être arrêté : " + host_.GlobalStatusToStr(status);
+            failure = "Le suivi sidéral ne peut être arrêté : " + state;
             number = tracking ? AlpacaError::Unspecified : AlpacaError::InvalidOperation;
         }
     }

@@ -98,9 +98,10 @@ public:
     bool IsParkedState();
     void CheckNotParked();
 
-    // Whether this object has set Connected to True and not yet to False.
-    bool ClientConnected() const { return fClientConnected; }
-    bool HoldsConnection() const override { return fClientConnected; }
+    // Whether this object has set Connected to True and not yet to False,
+    // within the mount's present connection.
+    bool ClientConnected() const;
+    bool HoldsConnection() const override { return ClientConnected(); }
     // How many Telescope objects are connected that way.
     static int ConnectedClients();
 
@@ -278,7 +279,12 @@ private:
     double fRA_OffsetRate = 0.0;
     double fDEC_OffsetRate = 0.0;
     std::int32_t fTypeSpeed = 0;
-    std::atomic<bool> fClientConnected{false};
+    bool fClientConnected = false;
+    // The mount's connection the client connected in (see ClientConnected).
+    std::uint64_t fClientConnection = 0;
+    void CountClientIn();
+    // Whether it was counted.
+    bool CountClientOut();
     // Connected=False calls of this client (a waiting park ends on one).
     std::atomic<std::uint64_t> fDisconnectCalls{0};
     // Connected was set to False by this client (and not to True since).

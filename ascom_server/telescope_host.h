@@ -70,6 +70,9 @@ void AscomSlewEnded();
 void AscomSlewRefused(const std::string& reason = {});
 // End of homing (OnEndFindHome).
 void AscomHomingEnded();
+// The mount's disconnection, however it came (OnDisConnect, a fatal end of
+// the command thread): no client counts as connected any more.
+void AscomMountDisconnected();
 // Any other change worth looking at again (OnUnPark, OnStartSideralTrack,
 // OnStopSideralTrack, OnStopOnlimits ...).
 void AscomMountChanged();

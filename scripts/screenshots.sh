@@ -3,7 +3,8 @@
 # warnings, exception report, entry controls, settings dialogs, read-only table,
 # controller network dialog, site and date panels, hand pad, status windows and
 # telescope position view, main window, start-up scheme, pointing-model,
-# random-pointing and calibration dialogs), in French and in English, and
+# random-pointing and calibration dialogs, satellite selector, progress window,
+# pass wait dialog and orbit catalogue choice), in French and in English, and
 # sample graphs, for a person to look at. The windows are drawn on a virtual X
 # server (Xvfb) so no display is needed. Output folder: the first argument, else build/screenshots.
 set -euo pipefail

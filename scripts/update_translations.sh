@@ -31,6 +31,7 @@ ts=control_panel/translations/Zarvik_ASTRO_ASCOM_control_en.ts
 sources=(entry_controls control_panel moving_targets/qt motion_link/network_setup axis_control/runner axis_control/accelerometer axis_control/axis/axis_single.cpp
   moving_targets/minor_bodies moving_targets/satellites/tle_elements.cpp moving_targets/satellites/tle_store.cpp moving_targets/satellites/selector_files.cpp
   moving_targets/satellites/pass_search.cpp moving_targets/satellites/pass_trajectory.h moving_targets/satellites/pass_trajectory.cpp
+  foundations/helpers/shared_helpers.cpp moving_targets/satellites/tle_picker.cpp
   motion_link/ion_module.cpp motion_link/ion_motion.cpp motion_link/ion_loops.cpp motion_link/ion_phasing.cpp)
 
 work=$(mktemp -d)

@@ -12,6 +12,8 @@
 #include "foundations/records/mount_records.h"
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/stored_positions.h"
+#include "platform/ui_text.h"
+#include "platform/user_prompt.h"
 
 namespace zarvik {
 
@@ -229,6 +231,8 @@ void TFormRaquetteJoyStick::Fire(const TEventAxisMoveStop& e, bool Rotate, doubl
         e(this, Rotate, Speed);
     } catch (const std::exception& ex) {
         AddLog(std::string("Raquette : ") + ex.what(), ErrorMessageLog, NoLevel);
+        // The operator at the pad is told why nothing moves.
+        platform::userPrompt().showNotice(platform::shownError(ex));
     } catch (...) {
         AddLog("Raquette : erreur inconnue", ErrorMessageLog, NoLevel);
     }

@@ -126,6 +126,7 @@ void ServeTelescopeClients(TMainForm& Form) {
 
 void NotifyAscomOfRunnerEvent(const char* Name) {
     auto is = [Name](const char* n) { return std::strcmp(Name, n) == 0; };
+    if (is("OnDisConnect") || is("OnDisConnectError")) ascom::AscomMountDisconnected();
     if (is("OnEndSlew") || is("OnEndSlewSatPrepare") || is("OnEndPark") || is("OnDisConnect") ||
         is("OnDisConnectError"))
         ascom::AscomSlewEnded();

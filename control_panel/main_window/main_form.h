@@ -286,6 +286,7 @@ public:
     void SetMotionControls(bool Enabled);
     void SetReadyControls();
     void SetFlipBlocked(bool Blocked);
+    void ShowMountStateCaptions();
     // A mount not connected, after a disconnect or a failed connect: connect
     // offered again, the axis states cleared, motion and flips blocked, the
     // settings reachable.

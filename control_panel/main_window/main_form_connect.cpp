@@ -10,6 +10,7 @@
 
 #include "axis_control/runner/order_rules.h"
 #include "control_panel/main_window/main_commands_logic.h"
+#include "ascom_server/telescope_host.h"
 #include "control_panel/main_window/main_form.h"
 #include "control_panel/shell/single_copy.h"
 #include "foundations/astro/angle_units.h"
@@ -286,6 +287,8 @@ void TMainForm::AxisThreadRunnerTerminate(TAxisThreadRunner& Sender) {
         Connected = false;
         TimerMain->stop();
         PublishActivity(false);
+        // The clients' connections ended with the mount's.
+        ascom::AscomMountDisconnected();
         if (!error.empty()) ShowFront(error);
     } catch (...) {
     }
@@ -333,8 +336,18 @@ void TMainForm::Connecter1Click() {
         return;
     }
     // What the mount does after the disconnection, as it is.
+    bool altaz = false;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        altaz = GeneralParameters.MounType == Altaz_Mount;
+    }
+    // An alt-azimuth mount tracks only under the program: the disconnection
+    // stops both its axes.
     const QString question =
-        TrackingOrGuided(s)
+        TrackingOrGuided(s) && altaz
+            ? tr("Voulez vous vraiment vous deconnecter ? Attention, le telescope n'est pas parqué : la monture "
+                 "alt-azimutale sera arrêtée sur ses deux axes et ne suivra plus le ciel !")
+        : TrackingOrGuided(s)
             ? tr("Voulez vous vraiment vous deconnecter ? Attention, le telescope n'est pas parqué et va continuer à "
                  "se déplacer en vitesse sidérale !")
         : MountMovesOnItsOwn(s)

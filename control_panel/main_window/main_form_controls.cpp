@@ -34,6 +34,22 @@ void TMainForm::SetFlipBlocked(bool Blocked) {
     if (Blocked) ButtonFlipImmediate->setEnabled(false);
 }
 
+// The captions that say what a click will do, from what the mount does: set
+// at the ready event and at every refresh, so a connection that tracks after
+// one that ended stopped, or a change no event announced, shows the truth.
+void TMainForm::ShowMountStateCaptions() {
+    const TGlobalStatus s = CurrentGlobalStatus();
+    if (TrackingOrGuided(s))
+        ButtonStopSideral->setText(tr("Stop sidéral"));
+    else if (s == Gstat_Stopped)
+        ButtonStopSideral->setText(tr("Suivi sidéral"));
+    const QString unpark = tr("Déparker monture");
+    if (s == Gstat_Parked)
+        ButtonPark->setText(unpark);
+    else if ((TrackingOrGuided(s) || s == Gstat_Stopped) && ButtonPark->text() == unpark)
+        ButtonPark->setText(tr("Parker monture"));
+}
+
 // What the log says at the end of a move: "" for one that arrived (or when
 // the command thread is gone), otherwise why it ended elsewhere.
 std::string TMainForm::MoveEndLogText() const {

@@ -173,8 +173,9 @@ void TMainForm::AxisThreadRunnerConnectError(TAxisThreadRunner& Sender) {
 void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) {
     SetReadyControls();
     // The start-up left the mount tracking (it unparks a parked one): the
-    // button parks, whatever the last connection's end of park left on it.
-    ButtonPark->setText(tr("Parker monture"));
+    // tracking and park buttons say so, whatever the last connection left
+    // on them.
+    ShowMountStateCaptions();
     SetFlipBlocked(false);
     {
         std::lock_guard g(ProcessRecordsLock());
@@ -369,6 +370,7 @@ void TMainForm::TimerMainThreadTimer() {
         in.FlipBusy = ButtonFlipImmediate->property("tag").toInt() == 1;
         in.PulseGuiding = AxisThreadRunner->IsPulseGuiding();
         ApplyRefresh(ComputeRefresh(in));
+        ShowMountStateCaptions();
         UpdateAxisStatusWindows(*this);
         CheckAxisFaults(AxisInfosData1, AxisInfosData2);
     } catch (...) {

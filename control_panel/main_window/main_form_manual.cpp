@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "control_panel/main_window/main_form.h"
+#include "platform/user_prompt.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 
@@ -64,6 +65,10 @@ void TMainForm::ManualPress(QToolButton* Button) {
         FManualStarted = true;
     } catch (const std::exception& e) {
         AddLog(std::string("Mouvement manuel refusé : ") + e.what(), WarningMessageLog, NoLevel);
+        // The operator holding the button is told why nothing moves (a
+        // pre-positioning, a homing), in a notice that does not take the
+        // mouse from the button.
+        platform::userPrompt().showNotice(TAxisThreadRunner::ShownError(e));
     }
 }
 

@@ -63,10 +63,26 @@ void QtUserPrompt::showMessage(const std::string& text, platform::MessageKind ki
 }
 
 void QtUserPrompt::showNotice(const std::string& text) {
+    // One notice at a time: a client retrying a refused order must not leave
+    // a stack of boxes to close. The open box shows the newest text and how
+    // many came since it opened.
+    if (notice_ && notice_->isVisible()) {
+        ++noticeCount_;
+        notice_->setText(QString::fromStdString(text));
+        notice_->setInformativeText(
+            QCoreApplication::translate("zarvik::QtUserPrompt", "%1 avis reçus depuis l'ouverture de cette fenêtre, "
+                                                                "le dernier est affiché.")
+                .arg(noticeCount_));
+        notice_->raise();
+        return;
+    }
+    if (notice_) notice_->deleteLater();
+    noticeCount_ = 1;
     auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
                                 QString::fromStdString(text), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    notice_ = box;
     box->show();
 }
 

@@ -2,7 +2,9 @@
 // The main-thread dispatcher and the user prompt of the Qt program: worker
 // threads reach the user interface's thread through queued Qt calls, and a
 // wait on the main thread keeps the event loop serving.
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 
 #include "platform/dispatcher.h"
 #include "platform/user_prompt.h"
@@ -26,13 +28,18 @@ public:
 };
 
 // Questions through the front-most dialog, messages through the modal error
-// box, notices through a warning box left open (not modal) until closed.
+// box, notices through a warning box left open (not modal) until closed;
+// a notice while one is open replaces its text and counts.
 class QtUserPrompt final : public platform::UserPrompt {
 public:
     bool askYesNo(const std::string& text) override;
     using platform::UserPrompt::showMessage;
     void showMessage(const std::string& text, platform::MessageKind kind) override;
     void showNotice(const std::string& text) override;
+
+private:
+    QPointer<QMessageBox> notice_;
+    int noticeCount_ = 0;
 };
 
 // Installs both for the run and removes them when it goes.

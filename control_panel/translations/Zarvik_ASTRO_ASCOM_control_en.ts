@@ -225,10 +225,71 @@
     </message>
 </context>
 <context>
+    <name>zarvik::CatalogueDownload</name>
+    <message>
+        <source>Fichier trop volumineux</source>
+        <translation>File too large</translation>
+    </message>
+    <message>
+        <source>Transfert trop lent (moins de %1 octets/s sur %2 s)</source>
+        <translation>Transfer too slow (less than %1 bytes/s over %2 s)</translation>
+    </message>
+    <message>
+        <source>Délai de transfert dépassé</source>
+        <translation>Transfer time-out exceeded</translation>
+    </message>
+    <message>
+        <source>Erreur HTTP %1 %2</source>
+        <translation>HTTP error %1 %2</translation>
+    </message>
+    <message>
+        <source>Annulé par l&apos;utilisateur</source>
+        <translation>Cancelled by the user</translation>
+    </message>
+    <message>
+        <source>Erreur inconnue</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>Erreur de compilation : catalogue vide reçu pour %1</source>
+        <translation>Compilation error: empty catalogue received for %1</translation>
+    </message>
+    <message>
+        <source>Erreur de compilation : catalogue %1 coupé au milieu d&apos;une ligne (octet %2)</source>
+        <translation>Compilation error: catalogue %1 cut in the middle of a line (byte %2)</translation>
+    </message>
+    <message>
+        <source>Erreur de compilation : %1</source>
+        <translation>Compilation error: %1</translation>
+    </message>
+</context>
+<context>
     <name>zarvik::CompanionWindows</name>
     <message>
         <source>Il n&apos;y a pas de joystick détecté !</source>
         <translation>No joystick detected!</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::GermanSide</name>
+    <message>
+        <source>coté Est</source>
+        <translation>East side</translation>
+    </message>
+    <message>
+        <source>coté Ouest</source>
+        <translation>West side</translation>
+    </message>
+    <message>
+        <source>Inconnue</source>
+        <translation>Unknown</translation>
+    </message>
+</context>
+<context>
+    <name>zarvik::QtUserPrompt</name>
+    <message>
+        <source>%1 avis reçus depuis l&apos;ouverture de cette fenêtre, le dernier est affiché.</source>
+        <translation>%1 notices received since this window opened, the latest is shown.</translation>
     </message>
 </context>
 <context>
@@ -835,6 +896,18 @@
     <message>
         <source>Suivi du satellite (%1) abandonné : la monture a été parquée, arrêtée ou déplacée</source>
         <translation>Tracking of satellite (%1) abandoned: the mount was parked, stopped or moved</translation>
+    </message>
+    <message>
+        <source>Suivi du satellite (%1) abandonné : la monture a été parquée</source>
+        <translation>Tracking of satellite (%1) abandoned: the mount was parked</translation>
+    </message>
+    <message>
+        <source>Suivi du satellite (%1) abandonné : la monture a été arrêtée (AbortSlew, STOP ou arrêt du suivi)</source>
+        <translation>Tracking of satellite (%1) abandoned: the mount was stopped (AbortSlew, STOP or end of tracking)</translation>
+    </message>
+    <message>
+        <source>Suivi du satellite (%1) abandonné : la monture a été envoyée vers une autre cible</source>
+        <translation>Tracking of satellite (%1) abandoned: the mount was sent to another target</translation>
     </message>
 </context>
 <context>
@@ -2908,6 +2981,10 @@
         <source>Aucun catalogue compilé pour l&apos;instant</source>
         <translation>No catalogue compiled yet</translation>
     </message>
+    <message>
+        <source>Non disponible : le modèle de pointage n&apos;est pas encore appliqué au suivi des satellites</source>
+        <translation>Not available: the pointing model is not yet applied to satellite tracking</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TFormSelectAster</name>
@@ -4976,6 +5053,10 @@
     <message>
         <source>Echec de l&apos;arrêt du mouvement manuel : </source>
         <translation>The manual move could not be stopped: </translation>
+    </message>
+    <message>
+        <source>Voulez vous vraiment vous deconnecter ? Attention, le telescope n&apos;est pas parqué : la monture alt-azimutale sera arrêtée sur ses deux axes et ne suivra plus le ciel !</source>
+        <translation>Do you really want to disconnect? Beware, the telescope is not parked: the alt-azimuth mount will be stopped on both axes and will no longer follow the sky!</translation>
     </message>
 </context>
 <context>

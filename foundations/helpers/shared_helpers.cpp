@@ -10,6 +10,12 @@
 #include <system_error>
 #include <unistd.h>
 
+// The side names are the logs' French; a window translates them with this
+// mark's context.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(scope, x) x
+#endif
+
 #include "foundations/helpers/command_line.h"
 #include "foundations/helpers/western_text.h"
 #include "platform/child_process.h"
@@ -43,9 +49,9 @@ std::string BoolToOuiNon(bool b) { return b ? "OUI" : "NON"; }
 
 void GermanSideText(TGermanSide side, std::string& out) {
     switch (side) {
-        case EastSideOfPier: out = "coté Est"; break;
-        case WestSideOfPier: out = "coté Ouest"; break;
-        case UnknowSideOfPier: out = "Inconnue"; break;
+        case EastSideOfPier: out = QT_TRANSLATE_NOOP("zarvik::GermanSide", "coté Est"); break;
+        case WestSideOfPier: out = QT_TRANSLATE_NOOP("zarvik::GermanSide", "coté Ouest"); break;
+        case UnknowSideOfPier: out = QT_TRANSLATE_NOOP("zarvik::GermanSide", "Inconnue"); break;
         default: break;
     }
 }

@@ -19,6 +19,8 @@ std::string AxisCoordinateName(int axis, TMountType mount);
 void AxisNameText(int axis, TMountType mount, std::string& out);
 std::string BoolToOuiNon(bool b);
 // "coté Est", "coté Ouest", "Inconnue"; BothSideofPier leaves `out` as it was.
+// French, as the logs want it; a window shows it through the translation
+// context "zarvik::GermanSide".
 void GermanSideText(TGermanSide side, std::string& out);
 TGermanSide OppositeGermanSide(TGermanSide side);
 // Decimal text with a blank before the last three and the last six digits.

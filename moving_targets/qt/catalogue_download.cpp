@@ -3,6 +3,7 @@
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/general_settings.h"
 #include "foundations/settings/settings_registry.h"
+#include "platform/ui_text.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -17,6 +18,12 @@
 
 namespace zarvik {
 namespace {
+
+// The download's failures, in French for the logs and in the interface
+// language for the operator.
+constexpr const char* kDownloadTexts = "zarvik::CatalogueDownload";
+
+platform::TToldText DownloadText(const char* french) { return platform::toldText(kDownloadTexts, french); }
 
 bool IsServerAddress(const QUrl& url) {
     return url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
@@ -67,13 +74,13 @@ std::string FetchCatalogueFile(const CatalogueClientSettings& settings, const st
 
     QNetworkReply* reply = manager.get(request);
     QEventLoop loop;
-    QString failure;
+    platform::TToldText failure;
     qint64 receivedBytes = 0;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
         receivedBytes = received;
-        if (received > settings.maxBodyBytes && failure.isEmpty()) {
-            failure = "Fichier trop volumineux";
+        if (received > settings.maxBodyBytes && failure.French.empty()) {
+            failure = DownloadText(QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Fichier trop volumineux"));
             reply->abort();
         }
     });
@@ -82,10 +89,11 @@ std::string FetchCatalogueFile(const CatalogueClientSettings& settings, const st
     const double windowSeconds = static_cast<double>(settings.rateWindow.count()) / 1000.0;
     QObject::connect(&rateCheck, &QTimer::timeout, &loop, [&] {
         if (receivedBytes - receivedAtWindowStart < static_cast<qint64>(settings.minBytesPerSecond * windowSeconds) &&
-            failure.isEmpty()) {
-            failure = QString("Transfert trop lent (moins de %1 octets/s sur %2 s)")
-                          .arg(settings.minBytesPerSecond)
-                          .arg(windowSeconds, 0, 'g', 3);
+            failure.French.empty()) {
+            failure = platform::toldFormat(
+                kDownloadTexts,
+                QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Transfert trop lent (moins de %1 octets/s sur %2 s)"),
+                {std::to_string(settings.minBytesPerSecond), QString::number(windowSeconds, 'g', 3).toStdString()});
             reply->abort();
         }
         receivedAtWindowStart = receivedBytes;
@@ -95,7 +103,8 @@ std::string FetchCatalogueFile(const CatalogueClientSettings& settings, const st
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        if (failure.isEmpty()) failure = "Délai de transfert dépassé";
+        if (failure.French.empty())
+            failure = DownloadText(QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Délai de transfert dépassé"));
         reply->abort();
     });
     deadline.start(static_cast<int>(settings.totalTimeout.count()));
@@ -104,11 +113,12 @@ std::string FetchCatalogueFile(const CatalogueClientSettings& settings, const st
     rateCheck.stop();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString where = " (" + reply->url().toString() + ")";
-    const QString httpError =
-        "Erreur HTTP " + QString::number(status) + " " + reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    const std::string where = " (" + reply->url().toString().toStdString() + ")";
+    const platform::TToldText httpError = platform::toldFormat(
+        kDownloadTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Erreur HTTP %1 %2"),
+        {std::to_string(status), reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString()});
     std::string body;
-    if (!failure.isEmpty()) {
+    if (!failure.French.empty()) {
         // already said: time-out or size
     } else if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         const QByteArray data = reply->readAll();
@@ -116,14 +126,15 @@ std::string FetchCatalogueFile(const CatalogueClientSettings& settings, const st
     } else if (status >= 400) {
         failure = httpError;
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
-        failure = "Délai de transfert dépassé";  // the idle time-out
+        failure = DownloadText(QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Délai de transfert dépassé"));  // the idle time-out
     } else if (reply->error() != QNetworkReply::NoError) {
-        failure = reply->errorString();  // transport, TLS, refused redirect
+        const std::string transport = reply->errorString().toStdString();  // transport, TLS, refused redirect
+        failure = {transport, transport};
     } else {
         failure = httpError;
     }
     delete reply;
-    if (!failure.isEmpty()) throw std::runtime_error((failure + where).toStdString());
+    if (!failure.French.empty()) throw platform::ETold({failure.French + where, failure.Shown + where});
     return body;
 }
 

@@ -3,12 +3,20 @@
 #include "foundations/astro/astro_computations.h"
 #include "moving_targets/satellites/satellite_folders.h"
 #include "moving_targets/satellites/tle_store.h"
+#include "platform/ui_text.h"
 
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
 namespace zarvik {
+namespace {
+
+// The download's failures, in French for the logs and in the interface
+// language for the operator.
+constexpr const char* kDownloadTexts = "zarvik::CatalogueDownload";
+
+}  // namespace
 
 TLEPicker::TLEPicker(TALECompileData rows, CatalogueFetcher fetch, ProgressCallback progress,
                      FinishedCallback finished)
@@ -47,6 +55,11 @@ std::string TLEPicker::ErrorMessage() const {
     return errorMessage_;
 }
 
+std::string TLEPicker::ShownErrorMessage() const {
+    std::lock_guard guard(lock_);
+    return shownErrorMessage_;
+}
+
 void TLEPicker::DoProgressBar(int row) {
     if (!progress_ || rows_.size() < 2) return;
     const double percent = static_cast<double>(row) / static_cast<double>(rows_.size() - 1) * 100.0;
@@ -54,7 +67,7 @@ void TLEPicker::DoProgressBar(int row) {
 }
 
 void TLEPicker::Execute() {
-    std::string error;
+    std::string error, shown;
     try {
         std::string downloads;
         for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -70,18 +83,27 @@ void TLEPicker::Execute() {
                 if (downloads.back() != '\n') downloads += "\r\n";
                 DoProgressBar(static_cast<int>(i));
             }
-            if (terminated_.load()) throw std::runtime_error("Annulé par l'utilisateur");
+            if (terminated_.load())
+                throw platform::ETold(
+                    platform::toldText(kDownloadTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Annulé par l'utilisateur")));
         }
         if (!rows_.empty()) current_.store(static_cast<int>(rows_.size() - 1));
         DoProgressBar(current_.load());
         CompileTLEFile(downloads);
     } catch (const std::exception& e) {
         error = e.what();
-        if (error.empty()) error = "Erreur inconnue";
+        shown = platform::shownError(e);
+        if (error.empty()) {
+            const platform::TToldText unknown =
+                platform::toldText(kDownloadTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Erreur inconnue"));
+            error = unknown.French;
+            shown = unknown.Shown;
+        }
     }
     {
         std::lock_guard guard(lock_);
         errorMessage_ = std::move(error);
+        shownErrorMessage_ = std::move(shown);
         completed_ = true;
     }
     completedChanged_.notify_all();
@@ -92,7 +114,9 @@ void TLEPicker::CheckDownloadWhole(const std::string& file, std::string_view bod
     // A ticked catalogue is never empty: an empty answer is a server fault,
     // and compiling it would empty the store.
     if (body.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        throw std::runtime_error("Erreur de compilation : catalogue vide reçu pour " + file);
+        throw platform::ETold(platform::toldFormat(
+            kDownloadTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Erreur de compilation : catalogue vide reçu pour %1"),
+            {file}));
     if (body.back() == '\n') return;
     // A body that stops without its line end may have been cut by a
     // connection closed early (no length to check it against). An element
@@ -100,8 +124,10 @@ void TLEPicker::CheckDownloadWhole(const std::string& file, std::string_view bod
     std::string_view last = body.substr(body.rfind('\n') == std::string_view::npos ? 0 : body.rfind('\n') + 1);
     if (!last.empty() && last.back() == '\r') last.remove_suffix(1);
     if (last.size() == kTleLineWidth && last.substr(0, 2) == "2 ") return;
-    throw std::runtime_error("Erreur de compilation : catalogue " + file + " coupé au milieu d'une ligne (octet " +
-                             std::to_string(body.size() - last.size()) + ")");
+    throw platform::ETold(platform::toldFormat(
+        kDownloadTexts,
+        QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Erreur de compilation : catalogue %1 coupé au milieu d'une ligne (octet %2)"),
+        {file, std::to_string(body.size() - last.size())}));
 }
 
 void TLEPicker::CompileTLEFile(std::string_view downloads) {
@@ -111,7 +137,9 @@ void TLEPicker::CompileTLEFile(std::string_view downloads) {
         std::filesystem::create_directories(SatellitesFolder());
         WriteCompiledStore(CompiledStorePath(), records);
     } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("Erreur de compilation : ") + e.what());
+        const char* format = QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Erreur de compilation : %1");
+        throw platform::ETold({platform::frenchFormat(format, {e.what()}),
+                               platform::uiFormat(kDownloadTexts, format, {platform::shownError(e)})});
     }
 }
 

@@ -52,17 +52,19 @@ public:
     // Empty after a complete download and compile; else why it failed. Read
     // it once Completed.
     std::string ErrorMessage() const;
+    // The same in the interface language, for the operator.
+    std::string ShownErrorMessage() const;
     // Index of the row being worked on.
     int CurrentRow() const { return current_.load(); }
 
     // Compiles the downloaded text and rewrites the element store (a
     // temporary file renamed over CompiledStorePath()). Throws
-    // std::runtime_error("Erreur de compilation : " + reason); the old store
+    // platform::ETold("Erreur de compilation : " + reason); the old store
     // is then untouched.
     static void CompileTLEFile(std::string_view downloads);
     // Refuses a downloaded catalogue that is empty (only blanks) or whose
     // last line is not whole: it must end with a line end, or be a full
-    // element line 2. Throws std::runtime_error("Erreur de compilation : …"
+    // element line 2. Throws platform::ETold("Erreur de compilation : …"
     // naming the file).
     static void CheckDownloadWhole(const std::string& file, std::string_view body);
     static constexpr std::size_t kTleLineWidth = 69;
@@ -81,6 +83,7 @@ private:
     mutable std::condition_variable completedChanged_;
     bool completed_ = false;
     std::string errorMessage_;
+    std::string shownErrorMessage_;
     std::thread thread_;
 };
 

@@ -310,6 +310,27 @@ TEST(TelescopeConnection, TheFourCasesAndOtherClientsKeepTheMountConnected) {
     EXPECT_EQ(TTelescope::ConnectedClients(), 1);
     a.reset();
     EXPECT_EQ(TTelescope::ConnectedClients(), 0);
+
+    // The mount's disconnection (a fatal one, the panel's) ends every
+    // client's count: each reads False, its own False or its release takes
+    // nothing more off, and a connection after it counts again.
+    auto c = std::make_shared<TTelescope>(host);
+    a = std::make_shared<TTelescope>(host);
+    EXPECT_TRUE(Put(*a, "Connected", Variant(true)).ok);
+    EXPECT_TRUE(Put(*c, "Connected", Variant(true)).ok);
+    ASSERT_EQ(TTelescope::ConnectedClients(), 2);
+    host.connected = false;
+    AscomMountDisconnected();
+    EXPECT_EQ(TTelescope::ConnectedClients(), 0);
+    EXPECT_FALSE(a->ClientConnected());
+    EXPECT_FALSE(Get(*a, "Connected").value.ToBool());
+    EXPECT_TRUE(Put(*a, "Connected", Variant(false)).ok);
+    c.reset();
+    EXPECT_EQ(TTelescope::ConnectedClients(), 0);
+    EXPECT_TRUE(Put(*a, "Connected", Variant(true)).ok);
+    EXPECT_EQ(TTelescope::ConnectedClients(), 1);
+    a.reset();
+    EXPECT_EQ(TTelescope::ConnectedClients(), 0);
 }
 
 TEST(TelescopeSlewingFlag, ANewClientDoesNotClearAnotherClientsSlewButItsEndDoes) {
@@ -665,6 +686,17 @@ TEST_F(TelescopeOnIdleCommandThread, TrackingPutReportsRefusalsAndTimeOuts) {
     EXPECT_EQ(host.count("DoTrackSideral"), 2);
     // Stopped already: nothing to do.
     EXPECT_TRUE(Put(scope, "Tracking", Variant(false)).ok);
+    EXPECT_EQ(host.count("DoStopSideral"), 0);
+    // During a homing the refusal says what the mount does and how to stop it.
+    for (TGlobalStatus homing : {Gstat_FindHome, Gstat_Homing, Gstat_CalibrateHOME}) {
+        idle.GlobalStatus = homing;
+        for (bool on : {false, true}) {
+            const Outcome o = Put(scope, "Tracking", Variant(on));
+            EXPECT_EQ(o.alpaca, 0x40B) << int(homing);
+            EXPECT_NE(o.text.find("la monture recherche ses marques"), std::string::npos) << o.text;
+            EXPECT_NE(o.text.find("AbortSlew"), std::string::npos) << o.text;
+        }
+    }
     EXPECT_EQ(host.count("DoStopSideral"), 0);
 }
 

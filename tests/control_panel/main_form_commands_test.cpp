@@ -954,6 +954,39 @@ TEST_F(MainFormCommandsTest, ThePanelsStopsStopAHomingAndTheDisconnectQuestionSa
     EXPECT_TRUE(serveUntil([&] { return !w.BitBtnSTOP->isEnabled(); }));
 }
 
+// A press the command thread refuses (the mount moves on its own: a homing
+// here, a pass's pre-positioning alike) is told to the operator in a notice,
+// not only written to the log.
+TEST_F(MainFormCommandsTest, ARefusedHandPressIsToldToTheOperator) {
+    TMainForm& w = connectedWindow(false);
+    const std::uint64_t home = w.AxisThreadRunner->PerformFindHome();
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_FindHome; }));
+    const std::size_t before = prompt.messages().size();
+    w.ManualPress(w.SpeedButtonNord);
+    w.ManualRelease(w.SpeedButtonNord);
+    ASSERT_EQ(prompt.messages().size(), before + 1);
+    EXPECT_NE(prompt.messages().back().find("refusé"), std::string::npos) << prompt.messages().back();
+    EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_FindHome);
+    QTest::mouseClick(w.BitBtnSTOP, Qt::LeftButton);
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->MoveEndOf(home).Ended(); }));
+}
+
+// An alt-azimuth mount does not track without the program: its
+// disconnection question says the mount will be stopped, not that it will
+// go on at the sidereal rate.
+TEST_F(MainFormCommandsTest, TheAltazDisconnectQuestionSaysTheMountStops) {
+    WriteRegisteryValue("\\General\\", "MountType", std::int32_t{Altaz_Mount});
+    TMainForm& w = connectedWindow(false);
+    ASSERT_TRUE(TrackingOrGuided(w.AxisThreadRunner->GlobalStatus.load()));
+    prompt.scriptAnswers({false});
+    w.Connecter1Click();
+    ASSERT_FALSE(prompt.questions().empty());
+    const std::string q = prompt.questions().back();
+    EXPECT_EQ(q.find("vitesse sidérale"), std::string::npos) << q;
+    EXPECT_NE(q.find("arrêtée"), std::string::npos) << q;
+    EXPECT_TRUE(w.m_Connected());
+}
+
 TEST_F(MainFormCommandsTest, AbsoluteEncoderCalibrationAsksComputesAndSaves) {
     TMainForm& w = connectedWindow(false);
     TParamPosAbsoluteInit before;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <thread>
 
+#include "ascom_server/telescope.h"
+#include "control_panel/main_window/main_ascom_host.h"
 #include "control_panel/shell/single_copy.h"
 #include "foundations/logs/event_log.h"
 
@@ -90,6 +92,34 @@ TEST_F(MainFormTest, AConnectionThatTracksShowsTheParkCaption) {
     w.WaitDisconnect();
 }
 
+// The tracking button follows the mount, not the last click: a connection
+// that leaves the mount tracking after one that ended with the tracking
+// stopped shows "Stop sidéral", and the button's click then stops it.
+TEST_F(MainFormTest, AConnectionThatTracksShowsTheTrackingCaption) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    ASSERT_TRUE(w.DoStopSideral());
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Stopped; }));
+    ASSERT_TRUE(serveUntil([&] { return w.ButtonStopSideral->isEnabled(); }));
+    ASSERT_EQ(w.ButtonStopSideral->text(), QString::fromUtf8("Suivi sidéral"));
+    w.WaitDisconnect();
+    connectReady(w);
+    ASSERT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Tracking);
+    EXPECT_EQ(w.ButtonStopSideral->text(), QString::fromUtf8("Stop sidéral"));
+    // A change that comes with no event of its own is caught up by the
+    // refresh: the caption says what the mount does.
+    w.ButtonStopSideral->setText(QString::fromUtf8("Suivi sidéral"));
+    w.ButtonPark->setText(QString::fromUtf8("Déparker monture"));
+    w.TimerMainThreadTimer();
+    EXPECT_EQ(w.ButtonStopSideral->text(), QString::fromUtf8("Stop sidéral"));
+    EXPECT_EQ(w.ButtonPark->text(), QString::fromUtf8("Parker monture"));
+    QTest::mouseClick(w.ButtonStopSideral, Qt::LeftButton);
+    EXPECT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Stopped; }));
+    EXPECT_TRUE(serveUntil([&] { return w.ButtonStopSideral->text() == QString::fromUtf8("Suivi sidéral"); }));
+    w.WaitDisconnect();
+}
+
 void SetRestartSettings() {
     std::lock_guard g(ProcessRecordsLock());
     GeneralParameters.AbsAccelePosParams.Enabled = true;
@@ -137,6 +167,11 @@ TEST_F(MainFormTest, ARestartThatFailsTakesTheFatalPath) {
     TMainForm& w = makeWindow();
     startDrives();
     connectReady(w);
+    // A client connected to the mount: the fatal end ends its count too.
+    const std::unique_ptr<ascom::ITelescopeHost> host = MakeMainFormTelescopeHost(w);
+    ascom::TTelescope client(*host);
+    client.Set_Connected(true);
+    ASSERT_EQ(ascom::TTelescope::ConnectedClients(), 1);
     SetRestartSettings();
     {
         // The restart needs the accelerometer box, whose address is not one.
@@ -153,6 +188,9 @@ TEST_F(MainFormTest, ARestartThatFailsTakesTheFatalPath) {
     EXPECT_EQ(w.AxisThreadRunner, nullptr);
     ASSERT_GE(frontMessages.size(), 1u);
     EXPECT_NE(frontMessages[0].find("Une erreur fatale est intervenue"), std::string::npos);
+    EXPECT_EQ(ascom::TTelescope::ConnectedClients(), 0);
+    EXPECT_FALSE(client.ClientConnected());
+    EXPECT_FALSE(client.Get_Connected());
 }
 
 // A drive exchange that fails on one of the command thread's own threads (a

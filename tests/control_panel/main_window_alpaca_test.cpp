@@ -203,6 +203,29 @@ TEST_F(MainFormTest, TheStatusBarCountsTheNetworkClientsAndClosingAsksWhileOneIs
     w.TimerMainThreadTimer();
     EXPECT_EQ(w.StatusPanel1->text().toStdString(), none.toStdString());
 
+    // The mount's disconnection ends the client's count: the status bar and
+    // the close see none, and the close saves the window's settings.
+    setConnected(true);
+    w.TimerMainThreadTimer();
+    EXPECT_EQ(w.StatusPanel1->text().toStdString(), one.toStdString());
+    w.WaitDisconnect();
+    ASSERT_FALSE(w.m_Connected());
+    w.TimerMainThreadTimer();
+    EXPECT_EQ(w.StatusPanel1->text().toStdString(), none.toStdString());
+    double raSpeed = 0.0;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        raSpeed = GeneralParameters.RASpeed + 1.0;
+    }
+    w.NumberEditRAappSpeed->setText(QString::number(raSpeed, 'f', 1));
+    const std::size_t asked = prompt.questions().size();
+    EXPECT_TRUE(w.FormClose());
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        EXPECT_DOUBLE_EQ(GeneralParameters.RASpeed, raSpeed);
+    }
+    EXPECT_EQ(prompt.questions().size(), asked);
+
     std::atomic<bool> stopped{false};
     std::thread stopper([&] {
         server.Stop();

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <QMessageBox>
 
@@ -139,6 +141,41 @@ TEST(QtUserPrompt, ANoticeIsShownWithoutAnyoneWaitingAndStaysUntilClosed) {
     platform::dispatcher().serveUntil([] { return false; }, std::chrono::milliseconds(50));
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QMessageBox*>(w) && w->isVisible());
+}
+
+// A client retrying a refused order: ten notices make one box, showing the
+// newest text and how many came; once closed, the next opens a fresh one.
+TEST(QtUserPrompt, RepeatedNoticesShareOneBoxShowingTheNewestAndTheCount) {
+    QtMainThreadServices services;
+    auto visibleNotices = [] {
+        std::vector<QMessageBox*> boxes;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) boxes.push_back(box);
+        return boxes;
+    };
+    auto serve = [] { platform::dispatcher().serveUntil([] { return false; }, std::chrono::milliseconds(50)); };
+    std::thread worker([] {
+        for (int i = 1; i <= 10; ++i) platform::showNoticeOnMainThread("Pointage refusé n° " + std::to_string(i));
+    });
+    worker.join();
+    serve();
+    auto boxes = visibleNotices();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->text(), QString::fromUtf8("Pointage refusé n° 10"));
+    EXPECT_TRUE(boxes[0]->informativeText().startsWith(QStringLiteral("10 "))) << boxes[0]->informativeText().toStdString();
+    EXPECT_FALSE(boxes[0]->isModal());
+    boxes[0]->close();
+    serve();
+    EXPECT_TRUE(visibleNotices().empty());
+
+    platform::showNoticeOnMainThread("Monture parquée : seul le déparking est permis !");
+    serve();
+    boxes = visibleNotices();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->text(), QString::fromUtf8("Monture parquée : seul le déparking est permis !"));
+    EXPECT_TRUE(boxes[0]->informativeText().isEmpty());
+    boxes[0]->close();
+    serve();
 }
 
 }  // namespace

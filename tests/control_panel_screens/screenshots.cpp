@@ -6,12 +6,18 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cmath>
+#include <utility>
 #include <filesystem>
 #include <mutex>
 #include <cstdio>
@@ -53,6 +59,15 @@
 #include "control_panel/shell/exception_report.h"
 #include "control_panel/shell/exception_trace.h"
 #include "control_panel/shell/zarvik_application.h"
+#include "moving_targets/qt/dialogs/progress_compute.h"
+#include "moving_targets/qt/dialogs/satellite_selector.h"
+#include "moving_targets/qt/dialogs/select_compile_tle.h"
+#include "moving_targets/qt/widgets/dlg_form_wait_satellite.h"
+#include "moving_targets/satellites/satellite_folders.h"
+#include "moving_targets/satellites/tle_catalogue.h"
+#include "moving_targets/satellites/tle_picker.h"
+#include "moving_targets/satellites/tle_store.h"
+#include "platform/clock.h"
 #include "tests/control_panel_screens/clipped_texts.h"
 #include "tests/control_panel_screens/french_texts.h"
 
@@ -541,6 +556,114 @@ void SaveStartupWindows(const QString& suffix) {
     }
 }
 
+// The pass wait dialog's view of a command thread whose pass has ended.
+class EndedPass : public zarvik::TPassWaitRunner {
+public:
+    explicit EndedPass(zarvik::TPassEnd End) : end_(std::move(End)) {}
+    void RetrieveInfos_ASTRO(zarvik::Tinfos_Astro_Positionner& Infos) const override { Infos = {}; }
+    void UpdatePIDTrajSatellites(double, double, double) override {}
+    zarvik::TPassEnd PassEnd() override { return end_; }
+
+private:
+    zarvik::TPassEnd end_;
+};
+
+// The satellite windows: the selector with a pass found and detailed, the
+// progress window, the pass wait dialog before the pass and after ends of
+// each kind, and the orbit catalogue choice.
+void SaveSatelliteWindows(const QString& suffix) {
+    using namespace std::chrono;
+    // 2008-09-20 12:00 UTC, before four passes of these elements over the site.
+    const platform::ScopedUtcSource clock(
+        [] { return platform::UtcTimePoint(seconds(1221912000)); });
+    zarvik::InitSatelliteFolders();
+    zarvik::TElemSat iss;
+    zarvik::ConvertTLEToElemSat(
+        zarvik::Three_line{"ISS (ZARYA)", "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
+                           "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537"},
+        iss, 0.0);
+    zarvik::WriteCompiledStore(zarvik::CompiledStorePath(), {iss});
+    {
+        zarvik::TSatelliteSelectorRequest request;
+        request.Site = zarvik::TSatelliteSite{45.5 * M_PI / 180.0, -6.0 * M_PI / 180.0, 300.0};
+        request.MountType = zarvik::Equatorial_GermanMount;
+        request.Settings.HauteurMinDeg = 10.0;
+        request.Settings.SunMinElvDeg = -90.0;
+        request.Settings.SunMaxElvDeg = 90.0;
+        request.Settings.IndexHourForward = 1;
+        request.Settings.EnablePOM = true;
+        request.SiteCaption = "(Site)";
+        zarvik::TFormSatelliteSelector form;
+        zarvik::PrepareSatelliteSelector(form, request);
+        form.resize(1400, 820);
+        form.show();
+        form.ListBoxTLE->setCurrentRow(0);
+        form.ButtonComputePassages->click();
+        if (form.ListView->topLevelItemCount() > 1) form.ListView->setCurrentItem(form.ListView->topLevelItem(1));
+        Save(form, "satellite_selector" + suffix);
+    }
+    {
+        zarvik::TFormProgressCompute progress;
+        progress.ShowProgress(40.0);
+        progress.Setinfos(QString::fromStdString(zarvik::PassCountText(328)));
+        Save(progress, "progress_compute" + suffix);
+    }
+    const zarvik::TDateTime start = zarvik::NowUTC() + 90.0 / 86400;
+    auto waitDialog = [&](zarvik::TPassWaitRunner* runner, const QString& name) {
+        zarvik::TDLGFormWaitSatellite d;
+        d.DateStart = start;
+        d.DateEnd = start + 330.0 / 86400;
+        d.AHStart = -0.6;
+        d.AHEnd = 0.9;
+        d.SideOfPierStart = zarvik::EastSideOfPier;
+        d.NameSatellite = "ISS (ZARYA)";
+        d.TypeMount = zarvik::Equatorial_GermanMount;
+        d.AxisThreadRunner = runner;
+        d.Init(zarvik::TSatellitesTrack{});
+        d.show();
+        d.TimerTick();
+        Save(d, name + suffix);
+    };
+    {
+        EndedPass waiting({zarvik::TPassEnd::Running, {}});
+        waitDialog(&waiting, "pass_wait");
+    }
+    // A drive fault's reason comes in the interface language, long.
+    const std::string fault =
+        inEnglish ? "Communication error with axis 1 [GetCommandedVelocity->Alpha]: no answer after three attempts, "
+                    "the link is cut and the axes are braked"
+                  : "Erreur de communication avec l'axe 1 [GetCommandedVelocity->Alpha] : ne répond plus après trois "
+                    "essais, la liaison est coupée et les axes sont freinés";
+    const std::pair<zarvik::TPassEnd, const char*> ends[] = {
+        {{zarvik::TPassEnd::Interrupted, fault}, "pass_wait_drive_fault"},
+        {{zarvik::TPassEnd::Abandoned, {}, zarvik::TPassEnd::TakenByPark}, "pass_wait_parked"},
+        {{zarvik::TPassEnd::Abandoned, {}, zarvik::TPassEnd::TakenByStop}, "pass_wait_stopped"},
+        {{zarvik::TPassEnd::Abandoned, {}, zarvik::TPassEnd::TakenBySlew}, "pass_wait_slewed"},
+    };
+    for (const auto& [end, name] : ends) {
+        EndedPass runner(end);
+        waitDialog(&runner, QString::fromLatin1(name));
+    }
+    {
+        zarvik::TFormSelectCompileTLE d(nullptr, [](const std::string&) -> std::string { return {}; });
+        Save(d, "select_compile_tle" + suffix);
+    }
+    {
+        // The box of a failed download: an empty catalogue received.
+        zarvik::TALECompileData rows = zarvik::TLECatalogueRows();
+        rows.front().DefaultEnable = true;
+        zarvik::TLEPicker picker(std::move(rows), [](const std::string&) { return std::string(); }, {}, {});
+        picker.Start();
+        picker.WaitCompleted(std::chrono::seconds(10));
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
+                        QCoreApplication::translate("zarvik::TFormSelectCompileTLE",
+                                                    "Erreur de recupération de la base : ") +
+                            QString::fromStdString(picker.ShownErrorMessage()),
+                        QMessageBox::Ok);
+        Save(box, "select_compile_tle_failure" + suffix);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -570,6 +693,7 @@ int main(int argc, char** argv) {
     SaveMainWindows("");
     SaveSettingsWindows("");
     SaveStartupWindows("");
+    SaveSatelliteWindows("");
     if (argc > 2) {
         static QTranslator english;
         if (english.load(QString::fromLocal8Bit(argv[2]), QString(), QString(), QStringLiteral(""))) {
@@ -581,6 +705,7 @@ int main(int argc, char** argv) {
             SaveMainWindows("_en");
             SaveSettingsWindows("_en");
             SaveStartupWindows("_en");
+            SaveSatelliteWindows("_en");
         } else {
             std::fprintf(stderr, "could not load %s\n", argv[2]);
         }

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include <chrono>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,6 +31,9 @@
 #include "platform/clock.h"
 #include "platform/ui_text.h"
 #include "platform/user_prompt.h"
+#include "simulators/catalogue_server/catalogue_server.h"
+#include "moving_targets/qt/catalogue_download.h"
+#include "moving_targets/satellites/tle_picker.h"
 #include "dialog_test_support.h"
 
 namespace zarvik {
@@ -157,6 +161,72 @@ TEST_F(EnglishDialogs, CatalogueProgressAndMinorBodyWindows) {
     EXPECT_EQ(aster.windowTitle(), QStringLiteral("Asteroid or comet selection "));
     EXPECT_EQ(aster.ButtonFind->text(), QStringLiteral("Search"));
     EXPECT_EQ(aster.ButtonCancel->text(), QStringLiteral("Cancel"));
+}
+
+// The catalogue download's failures, as the operator reads them: the
+// transfer's (over our loopback server) and the picker's.
+TEST_F(EnglishDialogs, CatalogueDownloadFailures) {
+    sim::CatalogueServer server({.tlsNames = {}, .slowPause = 200ms});
+    server.addStatus("/NORAD/elements/missing.txt", 404);
+    server.addFile("/NORAD/elements/held.txt", "HELD\r\n", sim::Delivery::HeldMidBody);
+    server.addFile("/NORAD/elements/slow.txt", std::string(64 * 20, 'x'), sim::Delivery::Slow);
+    server.start();
+    const auto shownFailure = [&](const std::string& file, auto adjust) {
+        CatalogueClientSettings settings;
+        settings.baseAddress = QString::fromStdString(server.baseAddress());
+        settings.idleTimeout = 5s;
+        settings.totalTimeout = 10s;
+        adjust(settings);
+        try {
+            FetchCatalogueFile(settings, file);
+        } catch (const std::exception& e) {
+            return platform::shownError(e);
+        }
+        return std::string("no failure");
+    };
+    const std::string notFound = shownFailure("missing.txt", [](CatalogueClientSettings&) {});
+    EXPECT_EQ(notFound.rfind("HTTP error 404 Not Found (http://127.0.0.1:", 0), 0u) << notFound;
+    const std::string held = shownFailure("held.txt", [](CatalogueClientSettings& s) { s.idleTimeout = 300ms; });
+    EXPECT_EQ(held.rfind("Transfer time-out exceeded (", 0), 0u) << held;
+    const std::string slow = shownFailure("slow.txt", [](CatalogueClientSettings& s) {
+        s.rateWindow = 500ms;
+        s.minBytesPerSecond = 1000;
+    });
+    EXPECT_EQ(slow.rfind("Transfer too slow (less than 1000 bytes/s over 0.5 s) (", 0), 0u) << slow;
+    server.releaseHeld();
+
+    // The dialog's box: an empty catalogue, a failure with no text.
+    const std::vector<std::pair<CatalogueFetcher, std::string>> cases = {
+        {[](const std::string&) { return std::string(" \r\n"); },
+         "Error retrieving the database: Compilation error: empty catalogue received for amateur.txt"},
+        {[](const std::string&) -> std::string { throw std::runtime_error(""); },
+         "Error retrieving the database: Unknown error"},
+    };
+    for (const auto& [fetch, message] : cases) {
+        const std::size_t before = prompt_.messages().size();
+        TFormSelectCompileTLE form(nullptr, fetch);
+        form.show();
+        QTest::mouseClick(form.ButtonUnselect, Qt::LeftButton);
+        form.CheckList->item(0)->setCheckState(Qt::Checked);
+        QTest::mouseClick(form.ButtonOK, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Running(); }, 10000));
+        ASSERT_EQ(prompt_.messages().size(), before + 1);
+        EXPECT_EQ(prompt_.messages().back(), message);
+    }
+
+    // A cancel, seen between rows.
+    TLEPicker* running = nullptr;
+    TALECompileData rows = TLECatalogueRows();
+    rows.front().DefaultEnable = true;
+    TLEPicker picker(std::move(rows), [&](const std::string&) {
+        running->Terminate();
+        return std::string("AMSAT\r\n");
+    }, {}, {});
+    running = &picker;
+    picker.Start();
+    ASSERT_TRUE(picker.WaitCompleted(10s));
+    EXPECT_EQ(picker.ErrorMessage(), "Annulé par l'utilisateur");
+    EXPECT_EQ(picker.ShownErrorMessage(), "Cancelled by the user");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeWidget>
@@ -26,6 +27,7 @@
 
 #include "entry_controls/number_edit.h"
 #include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
 #include "moving_targets/qt/dialogs/progress_compute.h"
 #include "moving_targets/qt/dialogs/satellite_selector.h"
 #include "moving_targets/qt/dialogs/sky_chart.h"
@@ -77,6 +79,15 @@ TSatelliteSelectorRequest Request() {
     r.SiteCaption = "(Site test)";
     return r;
 }
+
+// Makes every paint of the widgets it watches take two milliseconds.
+class SlowPaint : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) QThread::msleep(2);
+        return false;
+    }
+};
 
 class SelectorDialog : public ::testing::Test {
 public:
@@ -349,39 +360,93 @@ TEST_F(SelectorDialog, ASatelliteFromAFileIsTheOneSearchedAgain) {
     EXPECT_EQ(form_->StaticTextSatosSelected->text(), QStringLiteral("POLAR TEST [25338]"));
 }
 
-TEST_F(SelectorDialog, PointingModelOptionKeepsTheDialogOpen) {
+// No mount applies its pointing model to a pass: the option is shown off and
+// out of reach with the reason, whatever the settings ask, and the pass is
+// built without it; the stored choice is left as it was.
+TEST_F(SelectorDialog, ThePointingModelOptionIsOffAndSaysWhy) {
+    form_.reset();
+    auto request = Request();
+    request.Settings.EnablePOM = true;
+    form_ = std::make_unique<TFormSatelliteSelector>();
+    PrepareSatelliteSelector(*form_, request);
+    form_->show();
+    EXPECT_FALSE(form_->CheckBoxPOM_Enable->isChecked());
+    EXPECT_FALSE(form_->CheckBoxPOM_Enable->isEnabled());
+    EXPECT_TRUE(form_->CheckBoxPOM_Enable->toolTip().startsWith(QStringLiteral("Non disponible : ")));
     ClickListLine(QStringLiteral("ISS"));
     ClickPass(0);
     QTest::mouseClick(form_->CheckBoxPOM_Enable, Qt::LeftButton);
+    EXPECT_FALSE(form_->CheckBoxPOM_Enable->isChecked());
     QTest::mouseClick(form_->ButtonDOGo, Qt::LeftButton);
-    ASSERT_EQ(prompt_.messages().size(), 1u);
-    EXPECT_EQ(prompt_.messages()[0], "Erreur de construction de trajectoire : FATAL : FEATURE NOT IMPLEMENTED !!");
-    EXPECT_TRUE(form_->isVisible());
-    EXPECT_NE(form_->result(), QDialog::Accepted);
+    EXPECT_TRUE(prompt_.messages().empty());
+    EXPECT_EQ(form_->result(), QDialog::Accepted);
+    EXPECT_TRUE(ReadSatelliteSelector(*form_, request, true).Settings.EnablePOM);
 }
 
-// The year-long search runs on a worker: the dialog keeps serving events and
-// "Annuler" stops it.
+// The year-long search runs on a worker: the dialog keeps serving events,
+// "Annuler" stops it within a second, and the list holds the passes found
+// until then, as many as the progress window last counted.
 TEST_F(SelectorDialog, LongSearchCanBeCancelled) {
     {
         const QSignalBlocker block(form_->ComboBoxTime);
         form_->ComboBoxTime->setCurrentIndex(14);  // "1 An"
     }
     form_->ListBoxTLE->setCurrentRow(1);
+    // A display as slow to paint as a remote X server: the progress must not
+    // pile up ahead of the operator's click.
+    SlowPaint slow;
+    for (QWidget* w : form_->ProgressWindow()->findChildren<QWidget*>()) w->installEventFilter(&slow);
     bool clicked = false;
+    steady_clock::time_point clickedAt;
     QTimer::singleShot(300, form_.get(), [&] {
         EXPECT_TRUE(form_->ProgressWindow()->isVisible());
         dialog_test::SavePicture(form_->ProgressWindow(), "progress_compute");
         QTest::mouseClick(form_->ProgressWindow()->CancelButton(), Qt::LeftButton);
+        clickedAt = steady_clock::now();
         clicked = true;
     });
     const auto start = steady_clock::now();
     QTest::mouseClick(form_->ButtonComputePassages, Qt::LeftButton);
-    EXPECT_TRUE(clicked);
-    EXPECT_LT(steady_clock::now() - start, seconds(20));
+    const auto end = steady_clock::now();
+    ASSERT_TRUE(clicked);
+    EXPECT_LT(clickedAt - start, seconds(2)) << "the click waited behind the progress";
+    EXPECT_LT(end - clickedAt, seconds(1));
     EXPECT_FALSE(form_->ProgressWindow()->isVisible());
     EXPECT_LT(form_->ProgressWindow()->Position(), TFormProgressCompute::kBarMaximum);
     EXPECT_TRUE(prompt_.messages().empty());  // a cancel is not "no pass"
+    const int listed = form_->ListView->topLevelItemCount();
+    EXPECT_EQ(listed, static_cast<int>(form_->Passages().size()));
+    EXPECT_EQ(form_->ProgressWindow()->Infos(), QStringLiteral("Nbre de passages trouvés : %1").arg(listed));
+}
+
+// The details, the chart and the built trajectory follow the current pass
+// however it was chosen: with the keyboard as with the mouse.
+TEST_F(SelectorDialog, TheKeyboardChosenPassIsDetailedAndBuilt) {
+    ClickListLine(QStringLiteral("ISS"));
+    ASSERT_EQ(form_->ListView->topLevelItemCount(), 4);
+    ClickPass(0);
+    const auto timing = [&](int p) {
+        return QString::fromStdString(selector::PassTimingText(form_->Passages()[static_cast<std::size_t>(p)], NowUTC()));
+    };
+    ASSERT_EQ(form_->StaticTextPass->text(), timing(0));
+    const QString firstStart = form_->LabelAHdeb->text();
+    struct Step {
+        Qt::Key key;
+        int row;
+    };
+    for (const Step& step : {Step{Qt::Key_Down, 1}, Step{Qt::Key_End, 3}, Step{Qt::Key_Home, 0}, Step{Qt::Key_Down, 1}}) {
+        QTest::keyClick(form_->ListView, step.key);
+        ASSERT_EQ(form_->ListView->indexOfTopLevelItem(form_->ListView->currentItem()), step.row);
+        EXPECT_EQ(form_->StaticTextPass->text(), timing(step.row)) << "row " << step.row;
+        if (step.row != 0) {
+            EXPECT_NE(form_->LabelAHdeb->text(), firstStart) << "row " << step.row;
+        }
+    }
+    EXPECT_TRUE(form_->ButtonDOGo->isEnabled());
+    QTest::mouseClick(form_->ButtonDOGo, Qt::LeftButton);
+    ASSERT_EQ(form_->result(), QDialog::Accepted);
+    ASSERT_FALSE(form_->SatelliteStr.empty());
+    EXPECT_NEAR(form_->SatelliteStr.front().DateUTC, form_->Passages()[1].DateUp, 1e-9);
 }
 
 TEST_F(SelectorDialog, EntryPointReturnsWhatTheMainWindowTakes) {

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTranslator>
 
+#include <utility>
+
 #include "moving_targets/qt/widgets/dlg_form_wait_satellite.h"
 #include "widgets_fixture.h"
 
@@ -14,6 +16,18 @@ namespace zarvik {
 namespace {
 
 constexpr TDateTime kStart = 46000.5;
+
+// A ten-minute pass of the ISS, shown before its start.
+void OpenPass(TDLGFormWaitSatellite& d, test::FakePassRunner& runner, TMountType mount, TGermanSide side) {
+    d.DateStart = kStart;
+    d.DateEnd = kStart + 600.0 / 86400;
+    d.NameSatellite = "ISS (ZARYA)";
+    d.TypeMount = mount;
+    d.SideOfPierStart = side;
+    d.AxisThreadRunner = &runner;
+    d.Init(TSatellitesTrack{});
+    d.show();
+}
 
 TEST(EnglishPassWaitDialog, CaptionsAndStatesAreEnglish) {
     QTranslator english;
@@ -30,13 +44,7 @@ TEST(EnglishPassWaitDialog, CaptionsAndStatesAreEnglish) {
         test::FixedClock clock(kStart - 90.0 / 86400);
         test::FakePassRunner runner;
         TDLGFormWaitSatellite d;
-        d.DateStart = kStart;
-        d.DateEnd = kStart + 600.0 / 86400;
-        d.NameSatellite = "ISS (ZARYA)";
-        d.TypeMount = Altaz_Mount;
-        d.AxisThreadRunner = &runner;
-        d.Init(TSatellitesTrack{});
-        d.show();
+        OpenPass(d, runner, Altaz_Mount, UnknowSideOfPier);
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Waiting for the satellite pass"));
         EXPECT_EQ(d.Caption("CaptionAHdep")->text(), QStringLiteral(" Start HA"));
         EXPECT_EQ(d.Caption("CaptionAxe1_err")->text(), QStringLiteral(" AZ error"));
@@ -50,6 +58,16 @@ TEST(EnglishPassWaitDialog, CaptionsAndStatesAreEnglish) {
         EXPECT_EQ(d.LabelErrRA()->text(), QStringLiteral("Telescope to the West"));
         EXPECT_EQ(d.LabelErrDEC()->text(), QStringLiteral("Telescope to the North"));
         EXPECT_EQ(d.LabelPOMe()->text(), QStringLiteral("Model inactive"));
+        d.reject();
+    }
+    // The pier side a German mount starts the pass on.
+    for (const auto& [side, english] : {std::pair{EastSideOfPier, "East side"}, std::pair{WestSideOfPier, "West side"},
+                                        std::pair{UnknowSideOfPier, "Unknown"}}) {
+        test::FixedClock clock(kStart - 90.0 / 86400);
+        test::FakePassRunner runner;
+        TDLGFormWaitSatellite d;
+        OpenPass(d, runner, Equatorial_GermanMount, side);
+        EXPECT_EQ(d.Value("StaticTextSidePier")->text(), QString::fromLatin1(english));
         d.reject();
     }
     {

@@ -174,6 +174,24 @@ TEST_F(PassWaitDialog, TellsHowTheLoopEndedThePass) {
         {"parked during the wait", -30.0, {TPassEnd::Abandoned, {}},
          "Suivi du satellite (ISS (ZARYA)) abandonné : la monture a été parquée, arrêtée ou déplacée",
          QDialog::Rejected},
+        // What took the mount, when the command thread tells it.
+        {"a client's park", 27.0, {TPassEnd::Abandoned, {}, TPassEnd::TakenByPark},
+         "Suivi du satellite (ISS (ZARYA)) abandonné : la monture a été parquée", QDialog::Rejected},
+        {"an AbortSlew", 27.0, {TPassEnd::Abandoned, {}, TPassEnd::TakenByStop},
+         "Suivi du satellite (ISS (ZARYA)) abandonné : la monture a été arrêtée (AbortSlew, STOP ou arrêt du suivi)",
+         QDialog::Rejected},
+        {"a client's slew", -30.0, {TPassEnd::Abandoned, {}, TPassEnd::TakenBySlew},
+         "Suivi du satellite (ISS (ZARYA)) abandonné : la monture a été envoyée vers une autre cible",
+         QDialog::Rejected},
+        // A drive fault's reason is long: it wraps, whole.
+        {"a drive fault", 126.0,
+         {TPassEnd::Interrupted,
+          "Erreur de communication avec le contrôleur de l'axe 1 [GetCommandedVelocity->Alpha] : ne répond plus "
+          "après trois essais, la liaison est coupée et les axes sont freinés"},
+         "Suivi du satellite (ISS (ZARYA)) interrompu : Erreur de communication avec le contrôleur de l'axe 1 "
+         "[GetCommandedVelocity->Alpha] : ne répond plus après trois essais, la liaison est coupée et les axes sont "
+         "freinés",
+         QDialog::Rejected},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,6 +214,11 @@ TEST_F(PassWaitDialog, TellsHowTheLoopEndedThePass) {
         d.TimerTick();
         EXPECT_FALSE(d.Timer()->isActive());
         EXPECT_EQ(d.LabelStatus()->text(), c.status);
+        if (c.end.Kind != TPassEnd::Completed) {
+            QLabel* status = d.LabelStatus();
+            EXPECT_TRUE(status->wordWrap());
+            EXPECT_LE(status->heightForWidth(status->width()), status->height()) << "the reason is cut";
+        }
         EXPECT_EQ(d.ButtonCancel()->text(), "OK");
         if (c.end.Kind != TPassEnd::Completed) {
             EXPECT_FALSE(d.ProgressBar()->isVisible());

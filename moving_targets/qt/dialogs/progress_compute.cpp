@@ -58,11 +58,36 @@ int TFormProgressCompute::Position() const { return ProgressBar->value(); }
 QString TFormProgressCompute::Infos() const { return LabelInfos->text(); }
 
 void TFormProgressCompute::PostProgress(double percent) {
-    QMetaObject::invokeMethod(this, [this, percent] { ShowProgress(percent); }, Qt::QueuedConnection);
+    postedPercent_.store(percent);
+    if (progressQueued_.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            progressQueued_.store(false);
+            ShowProgress(postedPercent_.load());
+        },
+        Qt::QueuedConnection);
 }
 
 void TFormProgressCompute::PostInfos(const QString& text) {
-    QMetaObject::invokeMethod(this, [this, text] { Setinfos(text); }, Qt::QueuedConnection);
+    {
+        std::lock_guard g(infosLock_);
+        postedInfos_ = text;
+        if (infosQueued_) return;
+        infosQueued_ = true;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QString newest;
+            {
+                std::lock_guard g(infosLock_);
+                newest = postedInfos_;
+                infosQueued_ = false;
+            }
+            Setinfos(newest);
+        },
+        Qt::QueuedConnection);
 }
 
 void TFormProgressCompute::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class QLabel;
 class QProgressBar;
@@ -39,7 +40,10 @@ public:
     // by work is thrown again here, on the calling thread.
     void RunBehind(const std::function<void(const std::atomic<bool>& cancel)>& work);
 
-    // Safe from the worker: queued to this window's thread.
+    // Safe from the worker: queued to this window's thread. At most one call
+    // of each waits in the queue, showing the newest value when it runs: a
+    // worker faster than the painting never piles work up ahead of the
+    // operator's Cancel.
     void PostProgress(double percent);
     void PostInfos(const QString& text);
 
@@ -53,6 +57,11 @@ private:
     QPushButton* ButtonCancel;
     std::atomic<bool> cancel_{false};
     bool running_ = false;
+    std::atomic<double> postedPercent_{0.0};
+    std::atomic<bool> progressQueued_{false};
+    std::mutex infosLock_;
+    QString postedInfos_;
+    bool infosQueued_ = false;
 };
 
 // Rounds to the nearest integer, halves to even.

@@ -214,6 +214,12 @@ void TFormSatelliteSelector::BuildControls() {
     settings->addWidget(ButtonComputePassages, 2, 3);
     CheckBoxPOM_Enable = new QCheckBox(tr("Tenir compte du modèle de pointage"), this);
     CheckBoxPOM_Enable->setObjectName(QStringLiteral("CheckBoxPOM_Enable"));
+    // No mount applies its pointing model to a pass yet: every trajectory
+    // built with it is refused, so the option is shown off and out of reach.
+    CheckBoxPOM_Enable->setChecked(false);
+    CheckBoxPOM_Enable->setEnabled(false);
+    CheckBoxPOM_Enable->setToolTip(tr("Non disponible : le modèle de pointage n'est pas encore appliqué au suivi "
+                                      "des satellites"));
     settings->addWidget(CheckBoxPOM_Enable, 2, 0);
     CheckBoxDateForce = new QCheckBox(tr("Forcer une date différente"), this);
     CheckBoxDateForce->setObjectName(QStringLiteral("CheckBoxDateForce"));
@@ -397,7 +403,12 @@ void TFormSatelliteSelector::BuildControls() {
         else
             LabelPassages->setText(tr("Passages visibles sur %1").arg(ComboBoxTime->currentText()));
     });
-    connect(ListView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) { ListViewDblClick(); });
+    // The details, the chart and the pass the trajectory is built for follow
+    // the current row, chosen with the mouse or the keyboard.
+    connect(ListView, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+                if (current) ListViewDblClick();
+            });
     connect(ListView, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem*, int) { ListViewDblClick(); });
     connect(ButtonDOGo, &QPushButton::clicked, this, [this] { ButtonDOGoClick(); });
@@ -716,7 +727,6 @@ void PrepareSatelliteSelector(TFormSatelliteSelector& form, const TSatelliteSele
     }
     form.LabelPassages->setText(
         TFormSatelliteSelector::tr("Passages visibles sur %1").arg(form.ComboBoxTime->currentText()));
-    form.CheckBoxPOM_Enable->setChecked(s.EnablePOM);
     form.CheckBoxUseVideoCamera->setChecked(s.UseVideoTrack);
     form.CheckBoxUseVideoCameraClick();
     form.EditCameraID->setText(Q(s.CameraID));
@@ -736,7 +746,7 @@ TSatelliteSelectorOutcome ReadSatelliteSelector(const TFormSatelliteSelector& fo
     s.SunMinElvDeg = Value(form.NumberEditSunMin);
     s.SunMaxElvDeg = Value(form.NumberEditSunMax);
     s.IndexHourForward = static_cast<std::uint16_t>(std::max(0, form.ComboBoxTime->currentIndex()));
-    s.EnablePOM = form.CheckBoxPOM_Enable->isChecked();
+    // The stored choice stays as it is: the dialog does not offer it.
     s.UseVideoTrack = form.CheckBoxUseVideoCamera->isChecked();
     if (accepted) {
         s.CameraID = form.EditCameraID->text().toStdString();

@@ -95,7 +95,7 @@ void TFormSelectCompileTLE::ButtonOKClick() {
 void TFormSelectCompileTLE::PickerDone() {
     if (!LEPicker) return;
     LEPicker->WaitFor();
-    const std::string error = LEPicker->ErrorMessage();
+    const std::string error = LEPicker->ShownErrorMessage();
     LEPicker.reset();
     if (!error.empty()) {
         ErrorMessageBox(tr("Erreur de recupération de la base : ").toStdString() + error);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -240,7 +241,7 @@ void TDLGFormWaitSatellite::FormShow() {
     Value("StaticTextAHfin")->setText(Fmt("%1.1f", AHEnd * 12.0 / kPi));
     std::string side;
     GermanSideText(SideOfPierStart, side);
-    Value("StaticTextSidePier")->setText(QString::fromStdString(side));
+    Value("StaticTextSidePier")->setText(QCoreApplication::translate("zarvik::GermanSide", side.c_str()));
     Value("StaticTextTpPass")->setText(Fmt("%1.1f", (DateEnd - DateStart) * 86400.0));
     ShowCurrentGains(true);
     FOrgUseVideoTrack = VideoTrackEnabled();
@@ -306,6 +307,13 @@ void TDLGFormWaitSatellite::ShowEnd(const TPassEnd& End) {
     timer_->stop();
     labelDate_->hide();
     buttonCancel_->setText(tr("OK"));
+    // The reason may be long (a drive fault's): it wraps over the room the
+    // countdown and the bar leave.
+    if (End.Kind != TPassEnd::Completed) {
+        labelStatus_->setWordWrap(true);
+        labelStatus_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        labelStatus_->setGeometry(10, 6, 660, 86);
+    }
     switch (End.Kind) {
         case TPassEnd::Completed:
             completed_ = true;
@@ -319,12 +327,20 @@ void TDLGFormWaitSatellite::ShowEnd(const TPassEnd& End) {
             labelStatus_->setText(FmtName(QT_TR_NOOP("Suivi du satellite (%1) interrompu : %2"), NameSatellite)
                                       .arg(QString::fromStdString(End.Why)));
             break;
-        default:
+        default: {
             progress_->hide();
-            labelStatus_->setText(
-                FmtName(QT_TR_NOOP("Suivi du satellite (%1) abandonné : la monture a été parquée, arrêtée ou déplacée"),
-                        NameSatellite));
+            const char* what =
+                End.TakenBy == TPassEnd::TakenByPark
+                    ? QT_TR_NOOP("Suivi du satellite (%1) abandonné : la monture a été parquée")
+                : End.TakenBy == TPassEnd::TakenByStop
+                    ? QT_TR_NOOP("Suivi du satellite (%1) abandonné : la monture a été arrêtée (AbortSlew, STOP ou "
+                                 "arrêt du suivi)")
+                : End.TakenBy == TPassEnd::TakenBySlew
+                    ? QT_TR_NOOP("Suivi du satellite (%1) abandonné : la monture a été envoyée vers une autre cible")
+                    : QT_TR_NOOP("Suivi du satellite (%1) abandonné : la monture a été parquée, arrêtée ou déplacée");
+            labelStatus_->setText(FmtName(what, NameSatellite));
             break;
+        }
     }
 }
 

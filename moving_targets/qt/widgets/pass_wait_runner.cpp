@@ -37,6 +37,13 @@ TPassEnd TAxisThreadRunnerPassWait::PassEnd() {
     // The loop's own early end says why; anything else took the mount from the pass.
     std::string why = runner_.SatellitePassEndShown();
     if (!why.empty()) return {TPassEnd::Interrupted, why};
+    // A move begun after the pass took the mount from it; a pass left with
+    // none begun was stopped.
+    const TMoveEnd last = runner_.LastMoveEnd();
+    if (last.MoveId <= pass) return {TPassEnd::Abandoned, {}, TPassEnd::TakenByStop};
+    if (last.Order == Order_Park || last.Order == Order_ParkAZ) return {TPassEnd::Abandoned, {}, TPassEnd::TakenByPark};
+    if (last.Order == Order_Slew || last.Order == Order_FlipForceOtherSide)
+        return {TPassEnd::Abandoned, {}, TPassEnd::TakenBySlew};
     return {TPassEnd::Abandoned, {}};
 }
 

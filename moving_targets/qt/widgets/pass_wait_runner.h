@@ -19,8 +19,16 @@ struct TPassEnd {
         Interrupted,  // ended early by the loop or a drive fault; Why says why
         Abandoned,    // the mount was taken from it (a park, a stop, a cancel, another move)
     };
+    // What took the mount from an abandoned pass.
+    enum TTakenBy : std::uint8_t {
+        TakenByUnknown,
+        TakenByPark,  // a park, the panel's or a client's
+        TakenByStop,  // a stop: AbortSlew, STOP, the end of tracking
+        TakenBySlew,  // another slew
+    };
     TKind Kind = Unknown;
     std::string Why;  // in the interface language
+    TTakenBy TakenBy = TakenByUnknown;
 };
 
 class TPassWaitRunner {
