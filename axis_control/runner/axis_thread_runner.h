@@ -432,6 +432,10 @@ public:
     // axis of a slew or park has finished, before acting on it (diagnostics;
     // the tests start another move there).
     std::function<void(int Axis, bool Done)> EndOfMoveAxisReadHook;
+    // Called on a pulse's thread once the pulse has its axis, right before
+    // its start command goes out (diagnostics; the tests hold the start there
+    // as a slow link or a busy computer would).
+    std::function<void(int AxisNumber)> PulseStartingHook;
     // Ticks of the end-of-move watcher so far.
     std::uint64_t EndOfMoveTicks() const { return FEndOfMoveTicks.load(); }
     // Pauses of the thread body (the loop check's 200 ms); tests shorten them.
