@@ -5,9 +5,18 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "foundations/logs/event_log.h"
+
 namespace zarvik {
 
 namespace {
+
+std::atomic<bool> gRefused{false}, gRefuseForTests{false};
 
 // Per-thread nice value (Linux applies PRIO_PROCESS with a thread id to that thread only).
 bool setNice(int nice) { return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice) == 0; }
@@ -15,7 +24,22 @@ bool setNice(int nice) { return setpriority(PRIO_PROCESS, static_cast<id_t>(gett
 bool setRealTime(int level) {
     sched_param p{};
     p.sched_priority = level;
-    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+    const int error = gRefuseForTests.load() ? EPERM : pthread_setschedparam(pthread_self(), SCHED_FIFO, &p);
+    if (error == 0) return true;
+    // Said once: every timing thread asks, and each would say the same.
+    if (!gRefused.exchange(true))
+        AddLog("Priorité temps réel refusée (" + std::string(std::strerror(error)) +
+                   ") : les impulsions de guidage, les passages et les minuteries attendent derrière les autres "
+                   "programmes de l'ordinateur (voir le README pour l'accorder)",
+               WarningMessageLog, NoLevel);
+    return false;
+}
+
+// A refused real-time level: the best nice value the system allows, and
+// false (the thread is not at the level asked, whatever nice it got).
+bool fallBack(int nice) {
+    setNice(nice);
+    return false;
 }
 
 }  // namespace
@@ -29,11 +53,19 @@ bool SetCurrentThreadPriority(TThreadPriority priority) {
         case TThreadPriority::tpHigher: return setNice(-5);
         // Modest real-time levels: enough to beat ordinary load, far below the
         // kernel's own threads, so a handler that blocks on a drive link cannot
-        // starve the system.
-        case TThreadPriority::tpHighest: return setRealTime(10) || setNice(-10);
-        case TThreadPriority::tpTimeCritical: return setRealTime(20) || setNice(-15);
+        // starve the system. Refused, the thread takes the best nice value it
+        // may (none below 0 without the right) and reports the refusal.
+        case TThreadPriority::tpHighest: return setRealTime(10) || fallBack(-10);
+        case TThreadPriority::tpTimeCritical: return setRealTime(20) || fallBack(-15);
     }
     return false;
+}
+
+bool RealTimePriorityRefused() { return gRefused.load(); }
+
+void RefuseRealTimePriorityForTests(bool Refuse) {
+    gRefuseForTests = Refuse;
+    gRefused = false;
 }
 
 }  // namespace zarvik

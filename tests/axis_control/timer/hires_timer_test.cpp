@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "foundations/logs/event_log.h"
+#include "foundations/records/mount_records.h"
 #include "platform/dispatcher.h"
 
 namespace zarvik {
@@ -225,6 +227,38 @@ TEST(HiResTimer, CloseOnTheMainThreadServesTheHandlersInvoke) {
         EXPECT_FALSE(t.IsRunning());
     }
     platform::setDispatcher(nullptr);
+}
+
+// A real-time level refused (a user without the right): the timers still
+// tick, at the best level the system gives, and the refusal is logged once
+// however many threads asked and stays known for the window to show.
+TEST(HiResTimer, ARefusedRealTimePriorityIsLoggedOnceAndTicksGoOn) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.DoLogFile = true;
+    }
+    SetLogWindowExists(true);
+    TakeQueuedLogLines();
+    RefuseRealTimePriorityForTests(true);
+    EXPECT_FALSE(RealTimePriorityRefused());
+    Probe p;
+    THiResTimer a("a"), b("b");
+    b.TimerTHPriority = TThreadPriority::tpTimeCritical;
+    for (THiResTimer* t : {&a, &b}) {
+        t->SetInterval(5);
+        t->SetOnTimer([&](THiResTimer&) { p.enter(), p.leave(); });
+        t->SetEnabled(true);
+    }
+    EXPECT_TRUE(waitFor([&] { return p.calls >= 6; }));
+    a.SetEnabled(false);
+    b.SetEnabled(false);
+    EXPECT_TRUE(RealTimePriorityRefused());
+    int told = 0;
+    for (const TMesslog& m : TakeQueuedLogLines())
+        if (m.message.find("Priorité temps réel refusée") != std::string::npos) ++told;
+    EXPECT_EQ(told, 1);
+    RefuseRealTimePriorityForTests(false);
+    SetLogWindowExists(false);
 }
 
 }  // namespace
