@@ -800,7 +800,7 @@ void TAxisSingle::StopPulseThread() {
     if (FPulseThread.joinable()) FPulseThread.join();
 }
 
-bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std::atomic<TGlobalStatus>& GlobalStatus,
+bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems,
                              std::atomic<std::int32_t>& SpinLockTimerPeriodic) {
     // A pulse asked while another one runs on this axis queues behind it, in
     // the order asked (its thread waits for its turn); it is not dropped.
@@ -834,7 +834,6 @@ bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std
     pulse.AxisName = IONModule->AxisName();
     pulse.PreviousStatus = Axis_Tracking;
     pulse.PAxisStatus = &FAxisStatus;
-    pulse.PGlobalStatus = &GlobalStatus;
     pulse.PSpinLockTimer = &SpinLockTimerPeriodic;
     Log(PrintfText("Requis PulseGuide (%s) vitesse courante=%d vitesse desirée=%d", pulse.AxisName.c_str(),
             pulse.SpeedNormCyc, pulse.diff_SpeedCyc));

@@ -51,7 +51,7 @@ bool TAxisThreadRunner::PulseGuideAxis(int AxisNumber, std::int32_t Msec) {
         RunnerLog(RunnerFmt(AxisNumber == 1 ? "Requis Pulseguide EO (%d)" : "Requis Pulseguide NS (%d)", Msec));
     }
     FPulsesInFlight.fetch_add(1);
-    if (!a->PulseGuide(AxisNumber == 1 ? FGuiderate_Axis1.load() : FGuiderate_Axis2.load(), Msec, GlobalStatus,
+    if (!a->PulseGuide(AxisNumber == 1 ? FGuiderate_Axis1.load() : FGuiderate_Axis2.load(), Msec,
                        FSpinLockTimerPeriodic)) {
         FPulsesInFlight.fetch_sub(1);
         return false;
