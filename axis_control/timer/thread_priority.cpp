@@ -21,6 +21,15 @@ std::atomic<bool> gRefused{false}, gRefuseForTests{false};
 // Per-thread nice value (Linux applies PRIO_PROCESS with a thread id to that thread only).
 bool setNice(int nice) { return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice) == 0; }
 
+// An ordinary level: out of the real-time class first (a thread started from
+// a real-time one inherits its class), then the nice value.
+bool setOrdinary(int nice) {
+    sched_param p{};
+    p.sched_priority = 0;
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &p);
+    return setNice(nice);
+}
+
 bool setRealTime(int level) {
     sched_param p{};
     p.sched_priority = level;
@@ -46,11 +55,11 @@ bool fallBack(int nice) {
 
 bool SetCurrentThreadPriority(TThreadPriority priority) {
     switch (priority) {
-        case TThreadPriority::tpIdle: return setNice(19);
-        case TThreadPriority::tpLowest: return setNice(10);
-        case TThreadPriority::tpLower: return setNice(5);
-        case TThreadPriority::tpNormal: return true;
-        case TThreadPriority::tpHigher: return setNice(-5);
+        case TThreadPriority::tpIdle: return setOrdinary(19);
+        case TThreadPriority::tpLowest: return setOrdinary(10);
+        case TThreadPriority::tpLower: return setOrdinary(5);
+        case TThreadPriority::tpNormal: return setOrdinary(0);
+        case TThreadPriority::tpHigher: return setOrdinary(-5);
         // Modest real-time levels: enough to beat ordinary load, far below the
         // kernel's own threads, so a handler that blocks on a drive link cannot
         // starve the system. Refused, the thread takes the best nice value it

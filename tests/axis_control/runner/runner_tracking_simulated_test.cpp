@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+
+#include <sched.h>
 
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/sky_geometry.h"
@@ -70,6 +75,28 @@ TEST_F(TrackingOnSimulatedDrives, AltazAzimuthFollowsTheTargetForBothDirections)
         EXPECT_EQ(runner->ErrorMessage(), "");
         runner.reset();
     }
+}
+
+// The last position is stored on a thread of its own, started from the
+// status timer: its settings-file writes run at the ordinary level, not at
+// the timer's real-time one, so they never hold the timing work back.
+TEST_F(TrackingOnSimulatedDrives, ThePositionStoreRunsAtTheOrdinaryLevel) {
+    markPoweredAndPhased();
+    storeLastPosition(1.0, 0.5);
+    ASSERT_NO_FATAL_FAILURE(connectTracking());
+    const auto policyOf = [](const std::string& name) -> std::optional<int> {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string line;
+            if (std::getline(comm, line) && line == name)
+                return sched_getscheduler(static_cast<pid_t>(std::stol(task.path().filename().string())));
+        }
+        return std::nullopt;
+    };
+    std::optional<int> store;
+    ASSERT_TRUE(serveUntil([&] { return (store = policyOf("Zarvik_PosStore")).has_value(); }));
+    EXPECT_EQ(*store, SCHED_OTHER);
+    runner->Disconnect();
 }
 
 // A mount knocked 20' off its locked target loses it: the target is locked
