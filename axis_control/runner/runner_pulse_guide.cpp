@@ -47,16 +47,16 @@ bool TAxisThreadRunner::PulseGuideAxis(int AxisNumber, std::int32_t Msec) {
         std::lock_guard g(CAxisInfosData);
         FInfosAstro.TargetCpt.ValueSec = -0.5;
         FInfosAstro.TargetCpt.TypeResetAZ = AZRes_PulseGuide;
-    } else {
-        RunnerLog(RunnerFmt(AxisNumber == 1 ? "Requis Pulseguide EO (%d)" : "Requis Pulseguide NS (%d)", Msec));
     }
     FPulsesInFlight.fetch_add(1);
-    if (!a->PulseGuide(AxisNumber == 1 ? FGuiderate_Axis1.load() : FGuiderate_Axis2.load(), Msec,
-                       FSpinLockTimerPeriodic)) {
-        FPulsesInFlight.fetch_sub(1);
-        return false;
-    }
-    return true;
+    const bool accepted = a->PulseGuide(AxisNumber == 1 ? FGuiderate_Axis1.load() : FGuiderate_Axis2.load(), Msec,
+                                        FSpinLockTimerPeriodic);
+    if (!accepted) FPulsesInFlight.fetch_sub(1);
+    // Said once the pulse thread has the pulse (the caller's thread runs at
+    // the client's priority: a log line's write would hold the start).
+    if (!IsAltAzMount())
+        RunnerLog(RunnerFmt(AxisNumber == 1 ? "Requis Pulseguide EO (%d)" : "Requis Pulseguide NS (%d)", Msec));
+    return accepted;
 }
 
 void TAxisThreadRunner::RunPulse(TPulseGuide P) {

@@ -60,10 +60,22 @@ TEST_F(TrackingOnSimulatedDrives, AltazAzimuthFollowsTheTargetForBothDirections)
         ASSERT_TRUE(start.TargetCpt.ValidTarget);
         // Long enough for a wrong sign to show (the azimuth moves some 10"/s here).
         serveUntil([] { return false; }, std::chrono::milliseconds(2500));
+        // One status read's place, with the date each axis was read at: the
+        // azimuth encoder is read before the elevation one, and on a busy
+        // computer the target moves on between the two.
         Tinfos_Astro_Positionner now;
-        runner->RetrieveInfos_ASTRO(now);
-        double az, elv;
-        runner->ReturnDate_ALTZPosit(now.DateUTC, start.TargetCpt.TargetRA_app, start.TargetCpt.TargetDEC_app, az,
+        TAxisInfosData azimuth, elevation;
+        ASSERT_TRUE(serveUntil([&] {
+            TAxisInfosData after1, after2;
+            runner->RetrieveInfosAXIS(azimuth, elevation);
+            runner->RetrieveInfos_ASTRO(now);
+            runner->RetrieveInfosAXIS(after1, after2);
+            return elevation.DateUTC == now.DateUTC && after2.DateUTC == now.DateUTC;
+        }));
+        double az, elv, unused;
+        runner->ReturnDate_ALTZPosit(azimuth.DateUTC, start.TargetCpt.TargetRA_app, start.TargetCpt.TargetDEC_app,
+                                     az, unused);
+        runner->ReturnDate_ALTZPosit(now.DateUTC, start.TargetCpt.TargetRA_app, start.TargetCpt.TargetDEC_app, unused,
                                      elv);
         double startAz, startElv;
         runner->ReturnDate_ALTZPosit(start.DateUTC, start.TargetCpt.TargetRA_app, start.TargetCpt.TargetDEC_app,
