@@ -3,10 +3,12 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -44,10 +46,34 @@ bool setRealTime(int level) {
     return false;
 }
 
-// A refused real-time level: the best nice value the system allows, and
-// false (the thread is not at the level asked, whatever nice it got).
+// The kernel's scheduling attributes (sched_setattr), as far as they are used.
+struct TSchedAttr {
+    std::uint32_t size = sizeof(TSchedAttr), policy = SCHED_OTHER;
+    std::uint64_t flags = 0;
+    std::int32_t nice = 0;
+    std::uint32_t priority = 0;
+    std::uint64_t runtime = 0, deadline = 0, period = 0;
+};
+
+// A short time slice in the ordinary class (any user may ask for one): the
+// scheduler then lets the thread in as soon as it wakes, ahead of threads
+// that use their whole slices, instead of after the slice under way. A
+// kernel without custom slices refuses it and nothing changes.
+void askShortSlice() {
+    TSchedAttr a;
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    if (errno != 0) return;
+    a.nice = nice;
+    a.runtime = 200'000;  // ns
+    syscall(SYS_sched_setattr, 0, &a, 0u);
+}
+
+// A refused real-time level: the best nice value the system allows and a
+// short slice, and false (the thread is not at the level asked).
 bool fallBack(int nice) {
     setNice(nice);
+    askShortSlice();
     return false;
 }
 

@@ -99,13 +99,20 @@ protected:
 // in seconds as a double). What comes on top is the load: a wide bound.
 constexpr double kShortBy = 1e-6, kLongBy = 0.4;
 
+// Either way, and with its start command held on its way (a slow link, a
+// busy computer): the pulse is then late, not cut by the time its start took.
 TEST_F(PulseGuiding, APulseChangesTheVelocityForItsDurationEitherWay) {
     const struct {
         int axis;
         std::int32_t ms;
-    } cases[] = {{1, 300}, {2, -500}};
+        int heldMs;  // the start command held back before it goes out
+    } cases[] = {{1, 300, 0}, {2, -500, 0}, {1, 200, 150}, {2, -300, 150}};
+    int held = 0;
+    runner->PulseStartingHook = [&held](int) { std::this_thread::sleep_for(std::chrono::milliseconds(held)); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ms);
+        SCOPED_TRACE(c.heldMs);
+        held = c.heldMs;
         sim::SimulatedDrive& s = c.axis == 1 ? sim1 : sim2;
         const std::int32_t before = lastVelocity(s);
         s.clearHistory();
@@ -164,32 +171,6 @@ TEST_F(PulseGuiding, PulsesInARowRunOneAfterTheOtherAndBothAxesAtOnce) {
     EXPECT_GE(two[0].end - two[0].start, 0.3 - kShortBy);
     EXPECT_LE(two[0].end - two[0].start, 0.3 + kLongBy);
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
-}
-
-// A pulse whose start command is held on its way (a slow link, a busy
-// computer) still runs for its whole length: the pulse is late, not cut by
-// the time its start took.
-TEST_F(PulseGuiding, APulseWhoseStartCommandIsDelayedKeepsItsWholeLength) {
-    runner->PulseStartingHook = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
-    const struct {
-        int axis;
-        std::int32_t ms;
-    } cases[] = {{1, 200}, {2, -300}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.ms);
-        sim::SimulatedDrive& s = c.axis == 1 ? sim1 : sim2;
-        const std::int32_t base = lastVelocity(s);
-        s.clearHistory();
-        if (c.axis == 1)
-            runner->DO_PulseGuideAxe1(c.ms);
-        else
-            runner->DO_PulseGuideAxe2(c.ms);
-        ASSERT_TRUE(waitNoPulse());
-        const auto seen = pulses(s, base);
-        ASSERT_EQ(seen.size(), 1u);
-        EXPECT_GE(seen[0].end - seen[0].start, std::abs(c.ms) / 1000.0 - kShortBy);
-        EXPECT_LE(seen[0].end - seen[0].start, std::abs(c.ms) / 1000.0 + kLongBy);
-    }
 }
 
 // Pulses queued on one axis run in the order they were asked for, each for

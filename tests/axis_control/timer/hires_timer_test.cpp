@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -12,6 +13,10 @@
 #include "foundations/logs/event_log.h"
 #include "foundations/records/mount_records.h"
 #include "platform/dispatcher.h"
+
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace zarvik {
 namespace {
@@ -259,6 +264,41 @@ TEST(HiResTimer, ARefusedRealTimePriorityIsLoggedOnceAndTicksGoOn) {
     EXPECT_EQ(told, 1);
     RefuseRealTimePriorityForTests(false);
     SetLogWindowExists(false);
+}
+
+// Refused a real-time level, a timing thread asks for a short slice in the
+// ordinary class (any user may): the scheduler lets it in as soon as it
+// wakes rather than after the slice of a busy thread.
+TEST(HiResTimer, ARefusedRealTimePriorityTakesAShortSlice) {
+    struct TAttr {
+        std::uint32_t size = sizeof(TAttr), policy = SCHED_OTHER;
+        std::uint64_t flags = 0;
+        std::int32_t nice = 0;
+        std::uint32_t priority = 0;
+        std::uint64_t runtime = 0, deadline = 0, period = 0;
+    };
+    const auto slice = [] {
+        TAttr a;
+        return syscall(SYS_sched_getattr, 0, &a, sizeof a, 0u) == 0 ? a.runtime : 0;
+    };
+    // A kernel without slices of the thread's choosing has nothing to give.
+    std::uint64_t asked = 0;
+    std::thread([&] {
+        TAttr a;
+        a.runtime = 200'000;
+        if (syscall(SYS_sched_setattr, 0, &a, 0u) == 0) asked = slice();
+    }).join();
+    if (asked != 200'000) GTEST_SKIP() << "no custom slices on this kernel";
+    RefuseRealTimePriorityForTests(true);
+    std::uint64_t before = 0, after = 0;
+    std::thread([&] {
+        before = slice();
+        EXPECT_FALSE(SetCurrentThreadPriority(TThreadPriority::tpHighest));
+        after = slice();
+    }).join();
+    RefuseRealTimePriorityForTests(false);
+    EXPECT_NE(before, 200'000u);
+    EXPECT_EQ(after, 200'000u);
 }
 
 }  // namespace
