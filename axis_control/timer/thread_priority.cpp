@@ -65,7 +65,7 @@ void askShortSlice() {
     const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     if (errno != 0) return;
     a.nice = nice;
-    a.runtime = 200'000;  // ns
+    a.runtime = kShortSliceNs;
     syscall(SYS_sched_setattr, 0, &a, 0u);
 }
 
@@ -94,6 +94,11 @@ bool SetCurrentThreadPriority(TThreadPriority priority) {
         case TThreadPriority::tpTimeCritical: return setRealTime(20) || fallBack(-15);
     }
     return false;
+}
+
+std::uint64_t CurrentThreadSliceNs() {
+    TSchedAttr a;
+    return syscall(SYS_sched_getattr, 0, &a, sizeof a, 0u) == 0 ? a.runtime : 0;
 }
 
 bool RealTimePriorityRefused() { return gRefused.load(); }

@@ -8,6 +8,8 @@
 // RealTimePriorityRefused tells the window so it can say so: guide pulses,
 // passes and the timers' ticks then wait behind the computer's other work.
 
+#include <cstdint>
+
 namespace zarvik {
 
 enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
@@ -15,6 +17,12 @@ enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHi
 // Applies the priority to the calling thread. Returns true when the system took
 // it as asked, false when it kept a lower level (never an error).
 bool SetCurrentThreadPriority(TThreadPriority priority);
+
+// The calling thread's time slice in the ordinary class, nanoseconds (0 when
+// the kernel does not tell). A thread refused a real-time level asks for
+// kShortSliceNs.
+inline constexpr std::uint64_t kShortSliceNs = 200'000;
+std::uint64_t CurrentThreadSliceNs();
 
 // True once a thread of this process asked for a real-time level and the
 // system refused it.

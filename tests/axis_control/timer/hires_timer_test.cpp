@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdint>
+#include <cstdio>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -14,9 +14,7 @@
 #include "foundations/records/mount_records.h"
 #include "platform/dispatcher.h"
 
-#include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <sys/utsname.h>
 
 namespace zarvik {
 namespace {
@@ -270,35 +268,21 @@ TEST(HiResTimer, ARefusedRealTimePriorityIsLoggedOnceAndTicksGoOn) {
 // ordinary class (any user may): the scheduler lets it in as soon as it
 // wakes rather than after the slice of a busy thread.
 TEST(HiResTimer, ARefusedRealTimePriorityTakesAShortSlice) {
-    struct TAttr {
-        std::uint32_t size = sizeof(TAttr), policy = SCHED_OTHER;
-        std::uint64_t flags = 0;
-        std::int32_t nice = 0;
-        std::uint32_t priority = 0;
-        std::uint64_t runtime = 0, deadline = 0, period = 0;
-    };
-    const auto slice = [] {
-        TAttr a;
-        return syscall(SYS_sched_getattr, 0, &a, sizeof a, 0u) == 0 ? a.runtime : 0;
-    };
-    // A kernel without slices of the thread's choosing has nothing to give.
-    std::uint64_t asked = 0;
-    std::thread([&] {
-        TAttr a;
-        a.runtime = 200'000;
-        if (syscall(SYS_sched_setattr, 0, &a, 0u) == 0) asked = slice();
-    }).join();
-    if (asked != 200'000) GTEST_SKIP() << "no custom slices on this kernel";
+    // Slices of the thread's choosing came with Linux 6.12.
+    utsname u{};
+    int major = 0, minor = 0;
+    if (uname(&u) != 0 || std::sscanf(u.release, "%d.%d", &major, &minor) != 2 || major * 100 + minor < 612)
+        GTEST_SKIP() << "no custom slices on this kernel";
     RefuseRealTimePriorityForTests(true);
     std::uint64_t before = 0, after = 0;
     std::thread([&] {
-        before = slice();
+        before = CurrentThreadSliceNs();
         EXPECT_FALSE(SetCurrentThreadPriority(TThreadPriority::tpHighest));
-        after = slice();
+        after = CurrentThreadSliceNs();
     }).join();
     RefuseRealTimePriorityForTests(false);
-    EXPECT_NE(before, 200'000u);
-    EXPECT_EQ(after, 200'000u);
+    EXPECT_NE(before, kShortSliceNs);
+    EXPECT_EQ(after, kShortSliceNs);
 }
 
 }  // namespace
