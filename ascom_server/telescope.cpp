@@ -102,10 +102,6 @@ std::int32_t SpeedTypeToDriveRate(TSpeedvariable kind) {
     }
 }
 
-// Seconds of arc per second of the sidereal rate, which tracking adds to an
-// offset or a guide rate on the right ascension axis.
-constexpr double SiderealArcsecPerSec = 15.0 * kSiderealPerSolar;
-
 // The greatest speed of an axis (arcseconds per second): the command thread's
 // axis when there is one, the axis settings otherwise.
 double AxisMaxArcsec(TAxisThreadRunner* runner, int axis) {
@@ -127,7 +123,7 @@ constexpr double UnknownAxisMaxArcsec = AxisRatePointing * 3600.0;
 // Whether the axis can run at its tracking rate plus `offset` (arcseconds per
 // second) on top of it.
 bool AxisCanFollow(TAxisThreadRunner* runner, int axis, double offset) {
-    const double tracking = axis == 1 ? SiderealArcsecPerSec : 0.0;
+    const double tracking = axis == 1 ? kSiderealRateArcsecPerSec : 0.0;
     double max = AxisMaxArcsec(runner, axis);
     if (!(max > 0.0)) max = UnknownAxisMaxArcsec;
     return std::isfinite(offset) && std::fabs(offset) + tracking <= max;
@@ -136,7 +132,7 @@ bool AxisCanFollow(TAxisThreadRunner* runner, int axis, double offset) {
 // Whether the tracking of an axis can follow an offset rate (arcseconds per
 // second): within the axis and within the tracking's own bound.
 bool TrackingCanFollow(TAxisThreadRunner* runner, int axis, double offset) {
-    const double tracking = axis == 1 ? SiderealArcsecPerSec : 0.0;
+    const double tracking = axis == 1 ? kSiderealRateArcsecPerSec : 0.0;
     return AxisCanFollow(runner, axis, offset) &&
            std::fabs(offset) + tracking <= TAxisThreadRunner::kMaxTrackingRateArcsecPerSec;
 }

@@ -800,7 +800,7 @@ void TAxisSingle::StopPulseThread() {
     if (FPulseThread.joinable()) FPulseThread.join();
 }
 
-bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std::atomic<TGlobalStatus>& GlobalStatus,
+bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems,
                              std::atomic<std::int32_t>& SpinLockTimerPeriodic) {
     // A pulse asked while another one runs on this axis queues behind it, in
     // the order asked (its thread waits for its turn); it is not dropped.
@@ -834,19 +834,22 @@ bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std
     pulse.AxisName = IONModule->AxisName();
     pulse.PreviousStatus = Axis_Tracking;
     pulse.PAxisStatus = &FAxisStatus;
-    pulse.PGlobalStatus = &GlobalStatus;
     pulse.PSpinLockTimer = &SpinLockTimerPeriodic;
-    Log(PrintfText("Requis PulseGuide (%s) vitesse courante=%d vitesse desirée=%d", pulse.AxisName.c_str(),
-            pulse.SpeedNormCyc, pulse.diff_SpeedCyc));
+    // Said once the pulse thread has it: a log file on a busy disk would
+    // hold the pulse's start on the caller's thread, at the caller's priority.
+    const std::string asked = PrintfText("Requis PulseGuide (%s) vitesse courante=%d vitesse desirée=%d",
+                                         pulse.AxisName.c_str(), pulse.SpeedNormCyc, pulse.diff_SpeedCyc);
 
     std::unique_lock g(FPulseLock);
     const auto held = static_cast<int>(FPulseQueue.size()) + FPulseRunning;
     if (held >= kMaxPulsesPerAxis) {
+        Log(asked);
         LogError(PrintfText("PulseGuide (%s) refusé : %d impulsions déjà en attente", pulse.AxisName.c_str(),
                             kMaxPulsesPerAxis));
         return false;
     }
     if (FPulseStop || !FPulseBody || !FPulseThread.joinable()) {
+        Log(asked);
         LogError(PrintfText("PulseGuide (%s) : aucune procédure d'impulsion installée", pulse.AxisName.c_str()));
         return false;
     }
@@ -854,6 +857,7 @@ bool TAxisSingle::PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std
     FPulseQueue.push_back(std::move(pulse));
     g.unlock();
     FPulseWake.notify_one();
+    Log(asked);
     return true;
 }
 

@@ -162,8 +162,7 @@ public:
     // pulses accepted before it. Dropped (and logged) unless connected,
     // tracking, the tracking velocity is known and fewer than
     // kMaxPulsesPerAxis pulses are held. True when the pulse was accepted.
-    bool PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std::atomic<TGlobalStatus>& GlobalStatus,
-                    std::atomic<std::int32_t>& SpinLockTimerPeriodic);
+    bool PulseGuide(double DiffSpeed_Asec_sec, std::int32_t Timems, std::atomic<std::int32_t>& SpinLockTimerPeriodic);
     bool IsPulseGuide() const { return FCptPulseGuide.load() > 0; }
     // What the pulse thread runs on its copy of each request (the pulse itself
     // belongs to the runner's pulse guiding). The axis's pulse thread starts

@@ -435,6 +435,10 @@ public:
     // axis of a slew or park has finished, before acting on it (diagnostics;
     // the tests start another move there).
     std::function<void(int Axis, bool Done)> EndOfMoveAxisReadHook;
+    // Called on a pulse's thread once the pulse has its axis, right before
+    // its start command goes out (diagnostics; the tests hold the start there
+    // as a slow link or a busy computer would).
+    std::function<void(int AxisNumber)> PulseStartingHook;
     // Ticks of the end-of-move watcher so far.
     std::uint64_t EndOfMoveTicks() const { return FEndOfMoveTicks.load(); }
     // Pauses of the thread body (the loop check's 200 ms); tests shorten them.
@@ -620,7 +624,8 @@ private:
     void PublishSpeedVariable(TDateTime When);
     void SafetyChecks(const Tinfos_Astro_Positionner& Copy);
     // The elevation and pier limits while the mount is moved by hand.
-    void ManualMotionLimits();
+    // Lateness: how late the watch's tick came, seconds.
+    void ManualMotionLimits(double Lateness);
     // The pier limit met (the mount already in Gstat_LimitReached): stopped,
     // then the configured action.
     void PierLimitAction(const TGeneral_Parameters& General, const Tinfos_Astro_Positionner& Copy, double West,
@@ -985,11 +990,19 @@ private:
     std::atomic<std::uint64_t> FManualMotionsBegun{0};
     // The shallowest place the motion has reached past each limit since the
     // press: the highest elevation, the lowest and highest hour angles.
+    // The previous look's place and the watch's greatest lateness during the
+    // motion (seconds) give the look-ahead its direction and its reach.
     struct TManualLimitsSeen {
         std::uint64_t Motion = 0;
         bool Valid = false;
         double Elevation = 0.0, HourAngleLow = 0.0, HourAngleHigh = 0.0;
+        double LastElevation = 0.0, LastHourAngle = 0.0;
+        double Lateness = 0.0;
     } FManualLimitsSeen;
+    // The hand's speed of each axis (arcseconds per second, the last press's,
+    // kept while the axis slows down after its release): the look-ahead's
+    // reach.
+    std::atomic<double> FManualHandSpeed[2] = {0.0, 0.0};
     // Where the mount stood at the press that began the motion (FManualLock):
     // the limits check starts from it.
     TManualLimitsSeen FManualPressSeen;

@@ -62,8 +62,15 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
             GetinfosAxesFromNow(false);
             Tinfos_Astro_Positionner astro;
             RetrieveInfos_ASTRO(astro);
-            FManualPressSeen = {motion, astro.InfoValid, astro.HauteurApp, astro.AngleHorBeforePOM,
-                                astro.AngleHorBeforePOM};
+            FManualPressSeen = {motion,
+                                astro.InfoValid,
+                                astro.HauteurApp,
+                                astro.AngleHorBeforePOM,
+                                astro.AngleHorBeforePOM,
+                                astro.HauteurApp,
+                                astro.AngleHorBeforePOM,
+                                0.0};
+            FManualHandSpeed[1 - i] = 0.0;
         }
         // From the state seen to manual motion in one step: a slew, a limit
         // or a brake that came meanwhile keeps the mount.
@@ -98,6 +105,7 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
         }
         FManualHeld[i] = true;
         FManualMoved[i] = true;
+        FManualHandSpeed[i] = Speed_ArcSec;
         // The speed goes out only while the axis is still the hand's: a limit
         // or a brake that stopped it first is never overtaken.
         a->DoWhileStatus(Axis_Racketing,

@@ -42,7 +42,7 @@ struct TSpinGuard {
 
 }  // namespace
 
-void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) {
+void TAxisThreadRunner::OnTimerPeriodic(THiResTimer& Sender) {
     // Guiding is tracking with a correction: a pulse holds its own axis (the
     // update leaves it alone), the other axis, the rates and the limits go on.
     // Moved by hand, the mount gets no tracking update, but the limits are
@@ -59,7 +59,8 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer&) {
     try {
         if (byHand) {
             AZ_ZeroPID();
-            ManualMotionLimits();
+            ManualMotionLimits(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - Sender.ScheduledTime()).count());
             return;
         }
         const TDateTime now = NowUTC();
@@ -516,7 +517,15 @@ void TAxisThreadRunner::PierLimitAction(const TGeneral_Parameters& General, cons
 // mount at rest wanders by (its hour angle is taken as it is computed, not as
 // the drives were read), and bounds how far past the limit a slow motion
 // goes before it is stopped.
-void TAxisThreadRunner::ManualMotionLimits() {
+//
+// A fast hand goes far between two looks (2°/s is half a degree in a 250 ms
+// period): a motion seen going deeper since the previous look is stopped as
+// soon as the hand's speed would take it past the limit before the next look
+// can, over the age of this reading, the watch's period and the greatest
+// lateness of its ticks during the motion. At any hand speed the mount then
+// stops at the limit (less what its axes take to slow down), early rather
+// than late.
+void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
     Tinfos_Astro_Positionner copy;
     RetrieveInfos_ASTRO(copy);
     if (!copy.InfoValid) return;
@@ -529,14 +538,31 @@ void TAxisThreadRunner::ManualMotionLimits() {
         if (!manual.owns_lock()) return;
         seen = FManualPressSeen.Motion == motion && FManualPressSeen.Valid
                    ? FManualPressSeen
-                   : TManualLimitsSeen{motion, true, elevation, ah, ah};
+                   : TManualLimitsSeen{motion, true, elevation, ah, ah, elevation, ah, 0.0};
     }
     seen.Elevation = std::max(seen.Elevation, elevation);
     seen.HourAngleLow = std::min(seen.HourAngleLow, ah);
     seen.HourAngleHigh = std::max(seen.HourAngleHigh, ah);
     const double margin = ArcsecToRad(kHandLimitMarginArcsec);
+    // How far the hand can take the tube before the next look acts.
+    const int period = TimerPeriodic ? TimerPeriodic->Interval() : FTimerGetStatus_Interval;
+    seen.Lateness = std::max(seen.Lateness, std::clamp(Lateness, 0.0, 1.0));
+    const double age = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, 1.0);
+    const double reach =
+        ArcsecToRad(std::fabs(FManualHandSpeed[0].load()) + std::fabs(FManualHandSpeed[1].load()) +
+                    kSiderealRateArcsecPerSec) *
+        (age + period / 1000.0 + seen.Lateness);
+    // Only a motion seen going one way (beyond what a reading wanders by) is
+    // carried on.
+    const double elevationAhead = elevation < seen.LastElevation - margin ? elevation - reach : elevation;
+    const double ahAhead = ah > seen.LastHourAngle + margin   ? ah + reach
+                           : ah < seen.LastHourAngle - margin ? ah - reach
+                                                              : ah;
+    seen.LastElevation = elevation;
+    seen.LastHourAngle = ah;
     const TGeneral_Parameters general = SnapshotGeneralParameters();
-    const bool low = general.Enable_ElvChk && elevation < general.ELEV_Min_rad && elevation < seen.Elevation - margin;
+    const bool low = general.Enable_ElvChk && elevationAhead < general.ELEV_Min_rad &&
+                     elevationAhead < seen.Elevation - margin;
     // The hand's axes slow down from its speed after the limit's stop.
     if (low) NoteStoppedMoveSlowing();
     if (low && ChangeState(Gstat_PaddleActive, Gstat_LowElevationSidTrack)) {
@@ -549,8 +575,9 @@ void TAxisThreadRunner::ManualMotionLimits() {
     if (!IsGermanMount() || !G.Enable_Safety_TubeW || !FSafetyFlipMountEnabled.load()) return;
     const double west = HoursToRad((G.Degt_West_Min + G.Min_AfterTubeWest) / 60.0);
     const double east = HoursToRad(G.Degt_Est_Min / 60.0);
-    const bool hit = (ah > west && ah > seen.HourAngleLow + margin && copy.GermanSideCurrent == WestSideOfPier) ||
-                     (ah < east && ah < seen.HourAngleHigh - margin && copy.GermanSideCurrent == EastSideOfPier);
+    const bool hit =
+        (ahAhead > west && ahAhead > seen.HourAngleLow + margin && copy.GermanSideCurrent == WestSideOfPier) ||
+        (ahAhead < east && ahAhead < seen.HourAngleHigh - margin && copy.GermanSideCurrent == EastSideOfPier);
     if (hit) NoteStoppedMoveSlowing();
     if (hit && ChangeState(Gstat_PaddleActive, Gstat_LimitReached))
         PierLimitAction(general, copy, west, east);

@@ -3,6 +3,7 @@
 // which costs far more than reading both drives.
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
+#include "axis_control/timer/thread_priority.h"
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/stored_positions.h"
 
@@ -27,6 +28,10 @@ void TAxisThreadRunner::StorePosition(const TStoredPosition& P) {
             if (!FStoreThread.joinable()) {
                 FStoreThread = std::thread([this] {
                     SetCurrentThreadName("Zarvik_PosStore");
+                    // Started from the status timer, the thread would keep its
+                    // real-time class: the settings file's writes and syncs
+                    // wait behind the timing work, never the other way round.
+                    SetCurrentThreadPriority(TThreadPriority::tpNormal);
                     std::unique_lock l(FStoreLock);
                     for (;;) {
                         FStoreWake.wait(l, [this] { return FStorePending.has_value() || FStoreStopped; });

@@ -47,16 +47,16 @@ bool TAxisThreadRunner::PulseGuideAxis(int AxisNumber, std::int32_t Msec) {
         std::lock_guard g(CAxisInfosData);
         FInfosAstro.TargetCpt.ValueSec = -0.5;
         FInfosAstro.TargetCpt.TypeResetAZ = AZRes_PulseGuide;
-    } else {
-        RunnerLog(RunnerFmt(AxisNumber == 1 ? "Requis Pulseguide EO (%d)" : "Requis Pulseguide NS (%d)", Msec));
     }
     FPulsesInFlight.fetch_add(1);
-    if (!a->PulseGuide(AxisNumber == 1 ? FGuiderate_Axis1.load() : FGuiderate_Axis2.load(), Msec, GlobalStatus,
-                       FSpinLockTimerPeriodic)) {
-        FPulsesInFlight.fetch_sub(1);
-        return false;
-    }
-    return true;
+    const bool accepted = a->PulseGuide(AxisNumber == 1 ? FGuiderate_Axis1.load() : FGuiderate_Axis2.load(), Msec,
+                                        FSpinLockTimerPeriodic);
+    if (!accepted) FPulsesInFlight.fetch_sub(1);
+    // Said once the pulse thread has the pulse (the caller's thread runs at
+    // the client's priority: a log line's write would hold the start).
+    if (!IsAltAzMount())
+        RunnerLog(RunnerFmt(AxisNumber == 1 ? "Requis Pulseguide EO (%d)" : "Requis Pulseguide NS (%d)", Msec));
+    return accepted;
 }
 
 void TAxisThreadRunner::RunPulse(TPulseGuide P) {
@@ -111,6 +111,7 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
     // under a pulse, and a pulse never reaches a closed link. It goes out only
     // while the axis is still the pulse's: a stop of tracking, a limit or a
     // brake that took the axis over first is never overtaken by the pulse.
+    const int axisNumber = P.AxisName == FParamInit.HWParam_Axe2.Name ? 2 : 1;
     const auto send = [&](std::int32_t raw) {
         try {
             std::shared_lock links(FLinksLock);
@@ -118,17 +119,19 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
         } catch (const std::exception& e) {
             const platform::TToldText text = ToldWithError("PulseGuide (%1) : %2", P.AxisName, e);
             RunnerLogError(text.French);
-            TakeDriveFaultPath(P.AxisName == FParamInit.HWParam_Axe2.Name ? 2 : 1, text);
+            TakeDriveFaultPath(axisNumber, text);
             return false;
         }
     };
     const std::int32_t applied = P.TimeMs > 0 ? P.SpeedNormCyc + P.diff_SpeedCyc : P.SpeedNormCyc - P.diff_SpeedCyc;
-    // The pulse lasts from the pulse velocity's going out, not from the end
-    // of the exchanges around it; the log lines wait for the velocity (a log
-    // file on a busy disk delays neither edge).
+    // The pulse's time runs from the moment its velocity has gone out: a
+    // slow drive link or a busy computer makes a pulse late, never short
+    // (the drive applies the velocity before it answers, so the drive sees
+    // at least the whole length).
+    if (PulseStartingHook) PulseStartingHook(axisNumber);
+    const bool started = send(applied);
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(P.TimeMs > 0 ? P.TimeMs : -std::int64_t(P.TimeMs));
-    const bool started = send(applied);
     RunnerLog(RunnerFmt("PulseGuide (%s) actif", P.AxisName.c_str()));
     RunnerLog(RunnerFmt("Wait=%1.1f ms Time_ms=%d Diff=%d NormSpeed=%d SpeedApplied=%d", waitedMs, P.TimeMs,
                         P.diff_SpeedCyc, P.SpeedNormCyc, applied));

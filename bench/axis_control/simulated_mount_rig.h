@@ -77,6 +77,9 @@ inline void StartPhasedDrives(sim::SimulatedDrive& sim1, sim::SimulatedDrive& si
 // The floor of a drive command: a thread waiting on an event is signalled
 // and sends one velocity command over its own link to a simulated drive of
 // its own; each sample is the time from the signal to the drive's receipt, ms.
+// The thread runs at the priority of the work it bounds (a pulse's thread and
+// the command thread ask for the timers' Highest): under load an ordinary
+// thread would be slower than what it bounds.
 inline std::vector<double> FloorSamples(int count) {
     sim::SimulatedDrive drive{HardwareDriveOptions()};
     drive.start();
@@ -87,6 +90,7 @@ inline std::vector<double> FloorSamples(int count) {
     TManualEvent go, done;
     std::atomic<bool> stop{false};
     std::thread worker([&] {
+        SetCurrentThreadPriority(TThreadPriority::tpHighest);
         for (;;) {
             go.Wait();
             go.ResetEvent();

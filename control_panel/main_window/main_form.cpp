@@ -391,10 +391,15 @@ void TMainForm::BuildPanels() {
     StatusSettings->setObjectName(QStringLiteral("StatusSettings"));
     StatusSettings->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
     StatusSettings->hide();
+    StatusPriority = new QLabel(statusBar());
+    StatusPriority->setObjectName(QStringLiteral("StatusPriority"));
+    StatusPriority->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
+    StatusPriority->hide();
     statusBar()->addWidget(StatusPanel0);
     statusBar()->addWidget(StatusPanel1);
     statusBar()->addWidget(StatusPanel2);
     statusBar()->addWidget(StatusSettings, 1);
+    statusBar()->addWidget(StatusPriority);
     statusBar()->setSizeGripEnabled(false);
 
     TimerMain = new QTimer(this);

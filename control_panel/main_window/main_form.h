@@ -364,6 +364,8 @@ public:
     // Status bar: start-up scheme, client count, mount type and latitude, and
     // the settings store's problem when there is one.
     QLabel *StatusPanel0, *StatusPanel1, *StatusPanel2, *StatusSettings;
+    // Shown once the system refused the timing threads a real-time priority.
+    QLabel* StatusPriority;
     QTimer* TimerMain;
     // Menus.
     QMenu *MenuConfiguration, *MenuAffichage, *MenuEngineering;

@@ -18,6 +18,7 @@
 #include "control_panel/main_window/main_faults.h"
 #include "control_panel/main_window/main_form.h"
 #include "axis_control/runner/runner_events.h"
+#include "axis_control/timer/thread_priority.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/printf_text.h"
@@ -348,6 +349,10 @@ void TMainForm::TimerMainThreadTimer() {
     ++FTimerCpt;
     if (FatalError_pending) return;
     StatusPanel1->setText(tr("Nbre de client(s) connecté : %1").arg(FHooks.AscomClientCount()));
+    if (RealTimePriorityRefused() && StatusPriority->isHidden()) {
+        StatusPriority->setText(tr("Priorité temps réel refusée : guidage et suivi moins précis"));
+        StatusPriority->show();
+    }
     try {
         if (!AxisThreadRunner) throw std::runtime_error("no command thread");
         TRefreshInputs in;

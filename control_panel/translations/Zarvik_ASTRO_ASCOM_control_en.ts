@@ -4454,6 +4454,10 @@
         <translation>Invalid password!</translation>
     </message>
     <message>
+        <source>Priorité temps réel refusée : guidage et suivi moins précis</source>
+        <translation>Real-time priority refused: guiding and tracking less precise</translation>
+    </message>
+    <message>
         <source>Réglages non enregistrés : %1</source>
         <translation>Settings not saved: %1</translation>
     </message>

@@ -297,7 +297,6 @@ struct TPulseGuide {
     std::string AxisName;
     std::atomic<TAxisStatus>* PAxisStatus = nullptr;
     TAxisStatus PreviousStatus = Axis_initializing;
-    std::atomic<TGlobalStatus>* PGlobalStatus = nullptr;
     const std::atomic<std::int32_t>* PSpinLockTimer = nullptr;
 };
 

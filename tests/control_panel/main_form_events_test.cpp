@@ -11,6 +11,7 @@
 
 #include "ascom_server/telescope.h"
 #include "control_panel/main_window/main_ascom_host.h"
+#include "axis_control/timer/thread_priority.h"
 #include "control_panel/shell/single_copy.h"
 #include "foundations/logs/event_log.h"
 
@@ -481,6 +482,36 @@ TEST_F(MainFormTest, TestPulseButtonGuidesAxisOneAndWaitsForTheEnd) {
     }));
     w.TimerMainThreadTimer();
     EXPECT_FALSE(w.ButtonTESTPulseGuide->isEnabled());
+}
+
+// The timing threads refused a real-time priority (a user without the
+// right): the log says so and the status bar shows it once connected.
+TEST_F(MainFormTest, ARefusedRealTimePriorityIsLoggedAndShownInTheStatusBar) {
+    struct TRefused {
+        TRefused() { RefuseRealTimePriorityForTests(true); }
+        ~TRefused() { RefuseRealTimePriorityForTests(false); }
+    } refused;
+    TMainForm& w = makeWindow();
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.DoLogFile = true;
+    }
+    SetLogWindowExists(true);
+    TakeQueuedLogLines();
+    w.TimerMainThreadTimer();
+    EXPECT_TRUE(w.StatusPriority->isHidden());
+    startDrives();
+    connectReady(w);
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Tracking; }));
+    w.TimerMainThreadTimer();
+    EXPECT_FALSE(w.StatusPriority->isHidden());
+    EXPECT_EQ(w.StatusPriority->text().toStdString(), "Priorité temps réel refusée : guidage et suivi moins précis");
+    const auto lines = TakeQueuedLogLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const TMesslog& m) {
+                                return m.message.find("Priorité temps réel refusée") != std::string::npos;
+                            }),
+              1);
 }
 
 // A move that ends elsewhere than asked says why in the log, not "Fin du

@@ -30,9 +30,13 @@ struct TShown {
     TGlobalStatus GlobalStatus = Gstat_OFFLINE;
     std::function<TGlobalStatus()> Read;
 };
-void Show(TShown& in, TAxisThreadRunner* runner) {
+void Show(TShown& in, TAxisThreadRunner* runner, bool shown) {
     in.GlobalStatus = CurrentGlobalStatus();
     if (runner->GlobalStatus.load() == Gstat_Parked) in.Read = [runner] { return runner->GlobalStatus.load(); };
+    const auto& seen = runner->GlobalStatus;
+    const TGlobalStatus& copied = in.GlobalStatus;
+    if (shown && seen.load() == Gstat_Tracking && copied != Gstat_Parked
+        && runner->GlobalStatus.load() != Gstat_Stopped) in.Read = {};
 }
 ]=])
 
@@ -70,6 +74,29 @@ expect_planted(axis_control/runner/runner_satellite_loop.cpp 2
   "void F(TPulseGuide& P) {" "    P.PGlobalStatus->store(Gstat_TrackSatellite)\;" "}")
 expect_planted(control_panel/main_form.cpp 2
   "void F(TAxisThreadRunner& runner) {" "    runner.GlobalStatus = Gstat_Stopped\;" "}")
+# The other ways of writing: a store split over two lines, a second name
+# bound to the state, a pointer to it, the free atomic functions and a
+# parenthesised name.
+expect_planted(axis_control/runner/runner_park.cpp 2
+  "void TAxisThreadRunner::UnparkActions() {" "    GlobalStatus" "        = Gstat_Tracking\;" "}")
+expect_planted(axis_control/runner/runner_slew.cpp 2
+  "void F(TAxisThreadRunner* r) {" "    r->GlobalStatus" "        .store(Gstat_SlewingTo)\;" "}")
+expect_planted(control_panel/main_form_commands.cpp 2
+  "void F(TAxisThreadRunner& r) {" "    auto& state = r.GlobalStatus\;" "    state = Gstat_Stopped\;" "}")
+expect_planted(ascom_server/telescope.cpp 2
+  "void F(TAxisThreadRunner* r) {" "    auto* state = &r->GlobalStatus\;" "    state->store(Gstat_Stopped)\;" "}")
+expect_planted(axis_control/runner/runner_tracking.cpp 2
+  "void TAxisThreadRunner::Track() {" "    std::atomic_store(&GlobalStatus, Gstat_Tracking)\;" "}")
+expect_planted(axis_control/runner/runner_stop.cpp 2
+  "void TAxisThreadRunner::Stop() {" "    (GlobalStatus) = Gstat_Stopped\;" "}")
+
+# A free function placed right after the owner's functions, in their file.
+write_clean_tree("${WORK}/tree")
+string(REPLACE "    GlobalStatus.store(Gstat_Break_Emergency);\n}\n"
+  "    GlobalStatus.store(Gstat_Break_Emergency);\n}\nvoid Sneak(TAxisThreadRunner& r) {\n    r.GlobalStatus.store(Gstat_Tracking);\n}\n"
+  sneaked "${owner}")
+file(WRITE "${WORK}/tree/axis_control/runner/axis_thread_runner.cpp" "${sneaked}")
+expect_check("owner's file, a free function after the owner's" FAIL "axis_thread_runner.cpp:15:")
 
 # A store in the owner's file but outside its three functions.
 write_clean_tree("${WORK}/tree")

@@ -107,7 +107,6 @@ TEST_F(AxisConnection, FailedOpenLeavesTheAxisInitialising) {
 
 TEST_F(AxisConnection, NothingReachesTheDriveWhileNotConnected) {
     double a = 1, b = 1;
-    std::atomic<TGlobalStatus> global{Gstat_Tracking};
     std::atomic<std::int32_t> spin{0};
     TAxisInfosData infos;
     infos.CodeurCount = 77;
@@ -139,7 +138,7 @@ TEST_F(AxisConnection, NothingReachesTheDriveWhileNotConnected) {
     EXPECT_FALSE(axis->CheckAbsPos(marks));
     EXPECT_FALSE(axis->hasPhasing_be_Established());
     EXPECT_FALSE(axis->ResetOccured());
-    axis->PulseGuide(5.0, 100, global, spin);
+    axis->PulseGuide(5.0, 100, spin);
     EXPECT_FALSE(axis->IsPulseGuide());
     EXPECT_TRUE(drive->calls().empty());
 }

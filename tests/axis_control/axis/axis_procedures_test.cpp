@@ -340,7 +340,6 @@ protected:
             ran = true;
         });
     }
-    std::atomic<TGlobalStatus> global{Gstat_Tracking};
     std::atomic<std::int32_t> spin{0};
     std::atomic<bool> release{false}, ran{false};
     TPulseGuide received;
@@ -349,10 +348,10 @@ protected:
 TEST_F(AxisPulse, DroppedUnlessTrackingWithAKnownVelocity) {
     release = true;
     axis->SetAxisStatus(Axis_Tracking);
-    axis->PulseGuide(7.5, 200, global, spin);  // no tracking velocity yet
+    axis->PulseGuide(7.5, 200, spin);  // no tracking velocity yet
     axis->SetCurrentSpeedRaw(1000);
     axis->SetAxisStatus(Axis_Slewing);
-    axis->PulseGuide(7.5, 200, global, spin);
+    axis->PulseGuide(7.5, 200, spin);
     axis.reset();  // joins whatever was started
     EXPECT_FALSE(ran);
 }
@@ -360,7 +359,7 @@ TEST_F(AxisPulse, DroppedUnlessTrackingWithAKnownVelocity) {
 TEST_F(AxisPulse, LaunchesAThreadWithTheRequest) {
     axis->SetAxisStatus(Axis_Tracking);
     axis->SetCurrentSpeedRaw(1000);
-    axis->PulseGuide(7.5, -300, global, spin);
+    axis->PulseGuide(7.5, -300, spin);
     const std::int32_t diff = static_cast<std::int32_t>(std::nearbyint(axis->ConvertToRawSpeed(7.5)));
     const auto start = std::chrono::steady_clock::now();
     while (!axis->IsPulseGuide() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
@@ -374,7 +373,6 @@ TEST_F(AxisPulse, LaunchesAThreadWithTheRequest) {
     EXPECT_EQ(received.TimeMs, -300);
     EXPECT_EQ(received.PreviousStatus, Axis_Tracking);
     EXPECT_EQ(received.AxisName, "Alpha");
-    EXPECT_EQ(received.PGlobalStatus, &global);
     EXPECT_EQ(received.PSpinLockTimer, &spin);
 }
 
@@ -382,7 +380,7 @@ TEST_F(AxisPulse, PulseVelocityGoesToTheDriveAndComesBack) {
     axis->SetAxisStatus(Axis_Tracking);
     axis->SetCurrentSpeedRaw(-1000);
     release = true;
-    axis->PulseGuide(7.5, 100, global, spin);
+    axis->PulseGuide(7.5, 100, spin);
     const auto start = std::chrono::steady_clock::now();
     while (!ran && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -399,8 +397,8 @@ TEST_F(AxisPulse, GuideRateBeyondTheMaximumSpeedIsRefused) {
     axis->SetAxisStatus(Axis_Tracking);
     axis->SetCurrentSpeedRaw(0);
     release = true;
-    axis->PulseGuide(5.0 * 3600.0 * 2.0, 100, global, spin);
-    axis->PulseGuide(std::nan(""), 100, global, spin);
+    axis->PulseGuide(5.0 * 3600.0 * 2.0, 100, spin);
+    axis->PulseGuide(std::nan(""), 100, spin);
     axis.reset();
     EXPECT_FALSE(ran);
 }

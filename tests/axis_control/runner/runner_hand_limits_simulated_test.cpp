@@ -165,6 +165,44 @@ TEST_F(HandLimitsOnSimulatedDrives, ManualMotionAtAnySpeedStopsAtTheLimit) {
     }
 }
 
+// At the watch's own period (a quarter of a second, half a degree at 2°/s),
+// a fast hand motion towards the elevation limit is stopped before the limit:
+// the watch looks ahead by the hand's speed over its period and its lateness,
+// so the mount goes past the limit by no more than its axes take to slow down
+// from the hand's speed.
+TEST_F(HandLimitsOnSimulatedDrives, AFastHandIsStoppedBeforeTheLimitAtTheWatchsOwnPeriod) {
+    watchPeriodMs = 250;
+    disarmedLimitsForHandMotion(Equatorial_ForkMount);
+    resumeTubeWestAt(0.0, -20.0 * kDegToRad);
+    ASSERT_NO_FATAL_FAILURE(connectTracking());
+    const auto elevation = [&] { return RadToArcsec(astro().HauteurApp); };
+    // Which way lowers the tube.
+    const double from = elevation();
+    runner->MoveAxis2_Speed(true, 7200.0);
+    pause(600);
+    const double sign = elevation() < from ? 1.0 : -1.0;
+    runner->MoveAxis2_Speed(true, sign * 7200.0);
+    pause(1200);
+    const double limit = elevation() - 2.0 * 3600.0;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.ELEV_Min_rad = ArcsecToRad(limit);
+        GeneralParameters.Enable_ElvChk = true;
+        param.GenParam = GeneralParameters;
+    }
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_LowElevationSidTrack; },
+                           std::chrono::seconds(20)));
+    ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }));
+    pause(600);
+    // The axes slow down from 2°/s at the mount's 1°/s²: 2° (the tube's
+    // elevation changes no faster than its axes turn). Without the look-ahead
+    // the stop came up to a period and a reading's age later: some 2.9°.
+    const double slowing = 7200.0 * 7200.0 / (2.0 * 3600.0);
+    EXPECT_LT(limit - elevation(), slowing);
+    runner->MoveAxis2_Speed(false, 0.0);
+    runner->Disconnect();
+}
+
 // A slew stopped at full speed (5°/s, slowing down at 1°/s²): the mount goes
 // back to tracking, but reads as moving for clients until each drive runs
 // within 15"/s of rest or of the sidereal rate it was given back, then it

@@ -93,16 +93,26 @@ protected:
     std::int32_t diff = 0;
 };
 
-// Wide bounds: the pulse's own sleep is exact, what comes on top is the load.
-constexpr double kShortBy = 0.03, kLongBy = 0.4;
+// A pulse may be late but never short: its time runs from its start
+// command's answer, so the drive sees at least its whole length (both edges
+// are read on the drive's steady clock; the slack is that clock's resolution
+// in seconds as a double). What comes on top is the load: a wide bound.
+constexpr double kShortBy = 1e-6, kLongBy = 0.4;
 
+// Either way, and with its start command held on its way (a slow link, a
+// busy computer): the pulse is then late, not cut by the time its start took.
 TEST_F(PulseGuiding, APulseChangesTheVelocityForItsDurationEitherWay) {
     const struct {
         int axis;
         std::int32_t ms;
-    } cases[] = {{1, 300}, {2, -500}};
+        int heldMs;  // the start command held back before it goes out
+    } cases[] = {{1, 300, 0}, {2, -500, 0}, {1, 200, 150}, {2, -300, 150}};
+    int held = 0;
+    runner->PulseStartingHook = [&held](int) { std::this_thread::sleep_for(std::chrono::milliseconds(held)); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ms);
+        SCOPED_TRACE(c.heldMs);
+        held = c.heldMs;
         sim::SimulatedDrive& s = c.axis == 1 ? sim1 : sim2;
         const std::int32_t before = lastVelocity(s);
         s.clearHistory();

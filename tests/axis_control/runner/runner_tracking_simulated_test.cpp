@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+
+#include <sched.h>
 
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/sky_geometry.h"
@@ -55,10 +60,22 @@ TEST_F(TrackingOnSimulatedDrives, AltazAzimuthFollowsTheTargetForBothDirections)
         ASSERT_TRUE(start.TargetCpt.ValidTarget);
         // Long enough for a wrong sign to show (the azimuth moves some 10"/s here).
         serveUntil([] { return false; }, std::chrono::milliseconds(2500));
+        // One status read's place, with the date each axis was read at: the
+        // azimuth encoder is read before the elevation one, and on a busy
+        // computer the target moves on between the two.
         Tinfos_Astro_Positionner now;
-        runner->RetrieveInfos_ASTRO(now);
-        double az, elv;
-        runner->ReturnDate_ALTZPosit(now.DateUTC, start.TargetCpt.TargetRA_app, start.TargetCpt.TargetDEC_app, az,
+        TAxisInfosData azimuth, elevation;
+        ASSERT_TRUE(serveUntil([&] {
+            TAxisInfosData after1, after2;
+            runner->RetrieveInfosAXIS(azimuth, elevation);
+            runner->RetrieveInfos_ASTRO(now);
+            runner->RetrieveInfosAXIS(after1, after2);
+            return elevation.DateUTC == now.DateUTC && after2.DateUTC == now.DateUTC;
+        }));
+        double az, elv, unused;
+        runner->ReturnDate_ALTZPosit(azimuth.DateUTC, start.TargetCpt.TargetRA_app, start.TargetCpt.TargetDEC_app,
+                                     az, unused);
+        runner->ReturnDate_ALTZPosit(now.DateUTC, start.TargetCpt.TargetRA_app, start.TargetCpt.TargetDEC_app, unused,
                                      elv);
         double startAz, startElv;
         runner->ReturnDate_ALTZPosit(start.DateUTC, start.TargetCpt.TargetRA_app, start.TargetCpt.TargetDEC_app,
@@ -127,6 +144,28 @@ TEST_F(TrackingOnSimulatedDrives, AltazHandMovesAtTheAskedSpeedAgainstTracking) 
         EXPECT_EQ(runner->ErrorMessage(), "");
         runner.reset();
     }
+}
+
+// The last position is stored on a thread of its own, started from the
+// status timer: its settings-file writes run at the ordinary level, not at
+// the timer's real-time one, so they never hold the timing work back.
+TEST_F(TrackingOnSimulatedDrives, ThePositionStoreRunsAtTheOrdinaryLevel) {
+    markPoweredAndPhased();
+    storeLastPosition(1.0, 0.5);
+    ASSERT_NO_FATAL_FAILURE(connectTracking());
+    const auto policyOf = [](const std::string& name) -> std::optional<int> {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string line;
+            if (std::getline(comm, line) && line == name)
+                return sched_getscheduler(static_cast<pid_t>(std::stol(task.path().filename().string())));
+        }
+        return std::nullopt;
+    };
+    std::optional<int> store;
+    ASSERT_TRUE(serveUntil([&] { return (store = policyOf("Zarvik_PosStore")).has_value(); }));
+    EXPECT_EQ(*store, SCHED_OTHER);
+    runner->Disconnect();
 }
 
 // A mount knocked 20' off its locked target loses it: the target is locked

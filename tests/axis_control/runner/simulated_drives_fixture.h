@@ -110,12 +110,14 @@ protected:
         PMDSetResetCheckPauseMs(100);
         PMDEther_SetDefaultTimings({});
     }
+    // The period of the status read and of the tracking-and-safety watch.
+    int watchPeriodMs = 50;
     // Connects a mount that resumes tracking from the position stored last.
     void connectTracking() {
         events.clear();
         allStarted.ResetEvent();
         makeRunner();
-        runner->TimerPeriodOverrideMs = 50;
+        runner->TimerPeriodOverrideMs = watchPeriodMs;
         ASSERT_TRUE(connect());
         ASSERT_EQ(runner->ErrorMessage(), "");
         ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "foundations/logs/event_log.h"
+#include "foundations/records/mount_records.h"
 #include "platform/dispatcher.h"
+
+#include <sys/utsname.h>
 
 namespace zarvik {
 namespace {
@@ -225,6 +230,59 @@ TEST(HiResTimer, CloseOnTheMainThreadServesTheHandlersInvoke) {
         EXPECT_FALSE(t.IsRunning());
     }
     platform::setDispatcher(nullptr);
+}
+
+// A real-time level refused (a user without the right): the timers still
+// tick, at the best level the system gives, and the refusal is logged once
+// however many threads asked and stays known for the window to show.
+TEST(HiResTimer, ARefusedRealTimePriorityIsLoggedOnceAndTicksGoOn) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.DoLogFile = true;
+    }
+    SetLogWindowExists(true);
+    TakeQueuedLogLines();
+    RefuseRealTimePriorityForTests(true);
+    EXPECT_FALSE(RealTimePriorityRefused());
+    Probe p;
+    THiResTimer a("a"), b("b");
+    b.TimerTHPriority = TThreadPriority::tpTimeCritical;
+    for (THiResTimer* t : {&a, &b}) {
+        t->SetInterval(5);
+        t->SetOnTimer([&](THiResTimer&) { p.enter(), p.leave(); });
+        t->SetEnabled(true);
+    }
+    EXPECT_TRUE(waitFor([&] { return p.calls >= 6; }));
+    a.SetEnabled(false);
+    b.SetEnabled(false);
+    EXPECT_TRUE(RealTimePriorityRefused());
+    int told = 0;
+    for (const TMesslog& m : TakeQueuedLogLines())
+        if (m.message.find("Priorité temps réel refusée") != std::string::npos) ++told;
+    EXPECT_EQ(told, 1);
+    RefuseRealTimePriorityForTests(false);
+    SetLogWindowExists(false);
+}
+
+// Refused a real-time level, a timing thread asks for a short slice in the
+// ordinary class (any user may): the scheduler lets it in as soon as it
+// wakes rather than after the slice of a busy thread.
+TEST(HiResTimer, ARefusedRealTimePriorityTakesAShortSlice) {
+    // Slices of the thread's choosing came with Linux 6.12.
+    utsname u{};
+    int major = 0, minor = 0;
+    if (uname(&u) != 0 || std::sscanf(u.release, "%d.%d", &major, &minor) != 2 || major * 100 + minor < 612)
+        GTEST_SKIP() << "no custom slices on this kernel";
+    RefuseRealTimePriorityForTests(true);
+    std::uint64_t before = 0, after = 0;
+    std::thread([&] {
+        before = CurrentThreadSliceNs();
+        EXPECT_FALSE(SetCurrentThreadPriority(TThreadPriority::tpHighest));
+        after = CurrentThreadSliceNs();
+    }).join();
+    RefuseRealTimePriorityForTests(false);
+    EXPECT_NE(before, kShortSliceNs);
+    EXPECT_EQ(after, kShortSliceNs);
 }
 
 }  // namespace
