@@ -432,6 +432,17 @@ public:
     // axis of a slew or park has finished, before acting on it (diagnostics;
     // the tests start another move there).
     std::function<void(int Axis, bool Done)> EndOfMoveAxisReadHook;
+    // The steps of a move's start (slew, park, pre-positioning, homing,
+    // calibration, unpark, restart) between which another thread may act:
+    // Planned: the destinations computed (a homing, an unpark, a restart: the
+    // order taken), nothing sent, the move it replaces still going;
+    // TickIdle: the tracking update idle, just before the locked step that
+    // checks the move is still wanted and sends its drive commands;
+    // SetOut: the drive commands sent, before the replaced move's end event.
+    enum class TStartStep : std::uint8_t { Planned, TickIdle, SetOut };
+    // Called on the command thread at each of those steps, outside every lock
+    // (the tests hold the thread there while they stop, brake or order).
+    std::function<void(TStartStep Step)> StartStepHook;
     // Ticks of the end-of-move watcher so far.
     std::uint64_t EndOfMoveTicks() const { return FEndOfMoveTicks.load(); }
     // Pauses of the thread body (the loop check's 200 ms); tests shorten them.
@@ -673,6 +684,9 @@ private:
     // drive commands sends none and returns false; one stopped while they
     // went out is put back on tracking at once.
     bool StartMove(TGlobalStatus Moving, double RA, double Dec, std::int32_t Destination1, std::int32_t Destination2);
+    void StartStep(TStartStep Step) {
+        if (StartStepHook) StartStepHook(Step);
+    }
     // The move the command thread executes has ended already (stopped, refused...).
     bool CurrentMoveEnded() const;
     // Records the end of the move the command thread executes.

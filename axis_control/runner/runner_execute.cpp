@@ -648,6 +648,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
                 RaiseEndOfEndedMove(o);
                 break;
             }
+            StartStep(TStartStep::SetOut);
             Raise(OnStartSlew);
             if (o.Order == Order_FindHome) Raise(OnStartFindHome);
             break;

@@ -131,6 +131,7 @@ void TAxisThreadRunner::EndManualMotionIfSlowed() {
 }
 
 bool TAxisThreadRunner::StartHomingMove(TGlobalStatus Runs, TAxisStatus AxisRuns) {
+    StartStep(TStartStep::Planned);
     const TGlobalStatus from = GlobalStatus.load();
     // The state, then the axes, under the brake's lock: a brake either
     // comes before (nothing is sent) or after the drive commands (which it

@@ -162,6 +162,7 @@ bool TAxisThreadRunner::UnparkActions() {
     TReferenceAstro_Pos ref;
     ComputeUnparkPosition(ref);
     SetReferenceAstro_Infos(ref, true);
+    StartStep(TStartStep::Planned);
     {
         // The mount tracks only when no brake came: its state first, then
         // the rates, under the brake's lock.

@@ -465,6 +465,7 @@ std::uint64_t TAxisThreadRunner::EndedMoveId(const TPostedOrder& End) const {
 
 bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, double RA, double Dec, std::int32_t Destination1,
                                   std::int32_t Destination2) {
+    StartStep(TStartStep::Planned);
     const TGlobalStatus before = GlobalStatus.load();
     // The watcher must not hold the new move to the bound of an earlier one.
     FMoveDeadlineNs = 0;
@@ -477,6 +478,7 @@ bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, double RA, double Dec, s
     // this one's start (its end event first, then this one's).
     EndReplacedMove();
     WaitPeriodicTimerIdle();
+    StartStep(TStartStep::TickIdle);
     // A stop waits for the start's drive commands, or the start sees the stop:
     // never a stop sent between the check and the commands, then overtaken.
     std::lock_guard starting(FMoveStartLock);
@@ -505,6 +507,7 @@ bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, double RA, double Dec, s
         ResumeTrackingAxis1();
         ResumeTrackingAxis2();
     }
+    StartStep(TStartStep::SetOut);
     return true;
 }
 
