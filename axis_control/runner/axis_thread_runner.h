@@ -683,7 +683,19 @@ private:
     // that an abort from then on finds a move to stop. A move that has ended (stopped) before its
     // drive commands sends none and returns false; one stopped while they
     // went out is put back on tracking at once.
-    bool StartMove(TGlobalStatus Moving, double RA, double Dec, std::int32_t Destination1, std::int32_t Destination2);
+    // Plan gives the place and both destinations; it is called again when
+    // the mount's reference changed between the planning and the start (a
+    // homing's end, a sync), and a move whose reference keeps changing ends
+    // as stopped with that reason. The start itself is one step under
+    // FMoveStartLock: the check that the move is still wanted, the state and
+    // the drive commands; the replaced move's end event is raised after it.
+    struct TPlannedMove {
+        double RA = 0.0, Dec = 0.0;
+        std::int32_t Destination1 = 0, Destination2 = 0;
+    };
+    bool StartMove(TGlobalStatus Moving, const std::function<TPlannedMove()>& Plan);
+    enum class TSetOut : std::uint8_t { Started, NotStarted, Replan };
+    TSetOut SetOutMove(TGlobalStatus Moving, const TPlannedMove& Planned, std::uint64_t Reference);
     void StartStep(TStartStep Step) {
         if (StartStepHook) StartStepHook(Step);
     }
@@ -770,7 +782,17 @@ private:
     void EndAbsCalibration();
     void EndFindHome();
     void SettleFlip(const char* Text);
+    // The end-of-move watcher's tick: one reading of the state under the
+    // brake's lock (tried), then the branch of that state.
     void EndOfMoveTick();
+    // A slew's, a park's or a pre-positioning's axes arrived; a stopped one
+    // slowed down to tracking.
+    void EndOfSlewTick(TGlobalStatus s, TAxisSingle* const (&axes)[2]);
+    // A released hand motion slowed down.
+    void EndOfManualMotionTick();
+    // A homing's or a calibration's marks found and its axes at rest.
+    void EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&axes)[2]);
+    bool MovePastItsBound() const;
     // Both axes' profiles run within kSettledArcsecPerSec of rest or of a
     // rate tracking commands for them (read from the drives): a stopped move,
     // a released hand motion and a homing end there, not before.
@@ -877,8 +899,27 @@ private:
     // exclusively while the links close: no such operation runs on a link
     // being closed, and none reaches a closed one.
     mutable std::shared_mutex FLinksLock;
-    // A move's start (its end checks and drive commands) against a stop.
+    // The brake's lock: a move's start (the check that it is still wanted,
+    // its state and its drive commands, one step), a stop, the brake, a stop
+    // of tracking, the end-of-move watcher's and the pass loop's look at the
+    // state and what they send. Nothing under it waits for the main thread
+    // or sleeps.
+    //
+    // Order of acquisition of the command thread's locks (one is taken only
+    // while holding none of those below it; a lock only tried may be tried
+    // out of order):
+    //   FMoveStartLock         (the watcher and the pass loop only try it)
+    //   FLinksLock, shared     (a direct operation; exclusively only by
+    //                           CloseLinks, holding nothing else)
+    //   FManualLock            (tried by the watcher)
+    //   SecPulsG of both axes  (scoped together)
+    //   CAxisInfosData, then SpeedTSec, FSatEndLock, FDestLock
+    //   the order slot's, FReplacedLock, the move ends' lock
+    //   ProcessRecordsLock()   (never held across a drive operation)
     std::mutex FMoveStartLock;
+    // Changes of the mount's reference so far (a sync, a homing's end): a
+    // move planned on an earlier one is planned again before it sets out.
+    std::atomic<std::uint64_t> FReferenceChanges{0};
     // The axis, connected, for a direct drive operation (under FLinksLock held
     // shared); null for an unknown number; raises when it is not connected.
     TAxisSingle* ConnectedAxisForDirectUse(int AxisNumber, const char* Operation) const;

@@ -641,14 +641,14 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             break;
         case Order_CalibAbs:
         case Order_FindHome:
-            // The move under way ends before this one starts.
-            EndReplacedMove();
             if (!(o.Order == Order_CalibAbs ? StartAbsCalibration() : StartFindHome())) {
                 EndCurrentMove(TMoveEndReason::Stopped, "état de la monture changé avant le départ");
                 RaiseEndOfEndedMove(o);
                 break;
             }
             StartStep(TStartStep::SetOut);
+            // The move under way ends once this one has set out, before its start is shown.
+            EndReplacedMove();
             Raise(OnStartSlew);
             if (o.Order == Order_FindHome) Raise(OnStartFindHome);
             break;
