@@ -216,9 +216,12 @@ public:
 
     // ---- Direct operations (caller's thread) ----
     // Stops slews and parks, wherever they are: one waiting in the order slot
-    // or taken but not yet under way ends as stopped without moving (it looks
-    // at its end before and after its drive commands); one under way is put
-    // back on tracking and ends through the end-of-move watcher.
+    // or taken but not yet set out ends as stopped without moving (its start
+    // looks at its end in the same locked step as its drive commands), and
+    // the stop acts on the move it was to replace, whose state the mount is
+    // still in; one under way is put back on tracking and ends through the
+    // end-of-move watcher. A homing or a calibration stops at rest, a pass
+    // or its pre-positioning goes back to tracking.
     void DoStopSlewing();
     void EmergencyErrorBreak();
     void GetDestinations(double& RA_app, double& Dec_App, double& AZ, double& ELV) const;
@@ -679,16 +682,15 @@ private:
     bool ParkEquatorial(double AH, double Dec);
     bool ParkAltaz(double AZ, double ELV);
     // Starts both axes towards their destinations in the moving status
-    // Moving, which is set (after the axes' own) before the drive commands so
-    // that an abort from then on finds a move to stop. A move that has ended (stopped) before its
-    // drive commands sends none and returns false; one stopped while they
-    // went out is put back on tracking at once.
-    // Plan gives the place and both destinations; it is called again when
-    // the mount's reference changed between the planning and the start (a
-    // homing's end, a sync), and a move whose reference keeps changing ends
-    // as stopped with that reason. The start itself is one step under
-    // FMoveStartLock: the check that the move is still wanted, the state and
-    // the drive commands; the replaced move's end event is raised after it.
+    // Moving. Plan gives the place and both destinations; it is called again
+    // when the mount's reference changed between the planning and the start
+    // (a homing's end, a sync), and a move whose reference keeps changing
+    // ends as stopped with that reason. The tracking update is waited for
+    // first; then, in one step under FMoveStartLock, the check that the move
+    // is still wanted, its state and its drive commands (SetOutMove). A move
+    // that has ended (stopped) before sends nothing, leaves the mount as the
+    // stop left it and returns false. The replaced move's end event is
+    // raised once this one has set out.
     struct TPlannedMove {
         double RA = 0.0, Dec = 0.0;
         std::int32_t Destination1 = 0, Destination2 = 0;

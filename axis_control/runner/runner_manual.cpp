@@ -151,7 +151,10 @@ bool TAxisThreadRunner::StartHomingMove(TGlobalStatus Runs, TAxisStatus AxisRuns
     for (TAxisSingle* a : axes) {
         double countPerCyc = 0.0;
         a->ResetCalibAbs();
-        a->SetAxisSpeedFast(kHomingSpeedArcsecPerSec, countPerCyc);
+        // In the velocity mode: axes taken from a slew under way were in the
+        // position mode, and would have run to the slew's place at the
+        // homing speed, the marks never found.
+        a->SetAxisSpeed_and_Mode(kHomingSpeedArcsecPerSec, countPerCyc);
     }
     return ChangeState(Gstat_Homing, Runs);
 }

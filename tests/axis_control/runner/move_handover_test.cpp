@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -43,7 +44,7 @@ const char* Name(Move m) {
     }
     return "?";
 }
-[[maybe_unused]] const char* Name(Stop s) {
+const char* Name(Stop s) {
     switch (s) {
         case Stop::Abort: return "abort";
         case Stop::Brake: return "brake";
@@ -60,6 +61,7 @@ const char* Name(TStep s) {
     }
     return "?";
 }
+void PrintTo(Move m, std::ostream* os) { *os << Name(m); }
 TOrderExec OrderOf(Move m) {
     switch (m) {
         case Move::Slew: return Order_Slew;
@@ -69,7 +71,7 @@ TOrderExec OrderOf(Move m) {
         default: return Order_None;
     }
 }
-[[maybe_unused]] bool Homing(Move m) { return m == Move::FindHome || m == Move::Calibration; }
+bool Homing(Move m) { return m == Move::FindHome || m == Move::Calibration; }
 
 class MoveHandover : public SimulatedDrivesHarness {
 protected:
@@ -314,6 +316,106 @@ TEST_F(MoveHandover, ASlewPlannedOnAReferenceThatChangedReachesItsPlace) {
         runner->Disconnect();
     }
 }
+
+// ---------------------------------------------------------------- every handover
+
+// Every kind of start against every kind of move it replaces, held at each
+// of its steps while each kind of stop or order comes. Afterwards: the
+// start's own move and the replaced one ended, stopped unless the stop could
+// not reach them (a stop of tracking meets a slew, a park or a hand motion),
+// a slew ordered meanwhile reached; one end event each; the mount at rest,
+// tracking, parked or homed with its axes so, and read as not slewing.
+class EveryHandover : public MoveHandover, public ::testing::WithParamInterface<std::tuple<Move, Move>> {
+protected:
+    void round(Move starts, Move replaced, TStep step, Stop stop) {
+        SCOPED_TRACE(std::string(Name(starts)) + " replacing " + Name(replaced) + ", " + Name(stop) + " at " +
+                     Name(step));
+        another = 0;
+        ASSERT_NO_FATAL_FAILURE(start());
+        const std::uint64_t old = begin(replaced);
+        holdAt(OrderOf(starts), step, [this, stop, replaced] {
+            act(stop);
+            // The hand lets go once the stop has come.
+            if (replaced == Move::Hand) runner->MoveAxis1_Speed(false, 0.0);
+        });
+        const std::size_t before = ends();
+        const std::uint64_t id = order(starts);
+        const auto ended = [&](std::uint64_t m) { return m == 0 || runner->MoveEndOf(m).Ended(); };
+        const auto finalState = [&] {
+            switch (runner->GlobalStatus.load()) {
+                case Gstat_Tracking:
+                case Gstat_Stopped:
+                case Gstat_Break_Emergency:
+                case Gstat_Parked:
+                case Gstat_Homed: return true;
+                default: return false;
+            }
+        };
+        ASSERT_TRUE(serveUntil(
+            [&] {
+                return ended(id) && ended(old) && ended(another.load()) && finalState() &&
+                       !runner->MountMovingForClients() && runner->PendingOrders().empty();
+            },
+            30s))
+            << "status " << int(runner->GlobalStatus.load()) << ", moving for clients "
+            << runner->MountMovingForClients() << ", ends " << int(runner->MoveEndOf(id).Reason) << " "
+            << int(runner->MoveEndOf(old).Reason) << " " << int(runner->MoveEndOf(another.load()).Reason);
+        EXPECT_TRUE(held());
+        // A stop of tracking leaves a slew, a park and a hand motion alone:
+        // the replaced move's before the start sets out, the start's after.
+        const Move met = step == TStep::SetOut ? starts : replaced;
+        const bool stopMissesIt =
+            stop == Stop::StopTracking && (met == Move::Hand || met == Move::Slew || met == Move::Park);
+        const TMoveEnd mine = runner->MoveEndOf(id);
+        if (!stopMissesIt) {
+            EXPECT_EQ(mine.Reason, TMoveEndReason::Stopped) << mine.Text;
+        }
+        if (old != 0) {
+            EXPECT_EQ(runner->MoveEndOf(old).Reason, TMoveEndReason::Stopped) << runner->MoveEndOf(old).Text;
+        }
+        if (another.load() != 0) {
+            EXPECT_EQ(runner->MoveEndOf(another.load()).Reason, TMoveEndReason::Reached)
+                << runner->MoveEndOf(another.load()).Text;
+        }
+        // The state says what the axes do, and stays.
+        const TGlobalStatus settled = runner->GlobalStatus.load();
+        EXPECT_EQ(settled == Gstat_Parked, mine.Reason == TMoveEndReason::Reached && starts == Move::Park);
+        const auto until = std::chrono::steady_clock::now() + 200ms;
+        do {
+            serveUntil([] { return false; }, 50ms);
+            ASSERT_EQ(int(runner->GlobalStatus.load()), int(settled));
+            ASSERT_FALSE(runner->MountMovingForClients());
+            if (settled == Gstat_Tracking)
+                ASSERT_LE(fastestAxisArcsecPerSec(), 30.0);
+            else
+                ASSERT_TRUE(bothAtRest()) << sim1.axisState(0).velocity << " " << sim2.axisState(0).velocity;
+        } while (std::chrono::steady_clock::now() < until);
+        const std::size_t moves = 1 + (old != 0) + (another.load() != 0);
+        EXPECT_EQ(ends(), before + moves) << ::testing::PrintToString(eventList());
+        runner->Disconnect();
+    }
+};
+
+TEST_P(EveryHandover, EndsEachMoveOnceAndLeavesTheAxesAsTheStateSays) {
+    const auto [starts, replaced] = GetParam();
+    for (const TStep step : {TStep::Planned, TStep::TickIdle, TStep::SetOut}) {
+        // A homing has no tracking update to wait for.
+        if (Homing(starts) && step == TStep::TickIdle) continue;
+        for (const Stop stop : {Stop::Abort, Stop::Brake, Stop::StopTracking, Stop::AnotherSlew})
+            ASSERT_NO_FATAL_FAILURE(round(starts, replaced, step, stop));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartsAndReplaced, EveryHandover,
+    ::testing::Combine(::testing::Values(Move::Slew, Move::Park, Move::FindHome, Move::Calibration),
+                       ::testing::Values(Move::Tracking, Move::Hand, Move::Slew, Move::Park, Move::FindHome,
+                                         Move::Calibration)),
+    [](const ::testing::TestParamInfo<std::tuple<Move, Move>>& info) {
+        std::string n = std::string(Name(std::get<0>(info.param))) + "_replacing_" + Name(std::get<1>(info.param));
+        std::replace(n.begin(), n.end(), ' ', '_');
+        return n;
+    });
 
 }  // namespace
 }  // namespace zarvik::test
