@@ -666,6 +666,13 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             PrepareSatellitePass(o);
             break;
         case Order_EndSlewSatellitesPrepare:
+            // A pre-positioning a stop ended reaches its place with its axes
+            // put back on tracking: no pass begins, the stop's own order
+            // (taken after this one) ends it.
+            if (FSatPassHeld.load() || FMoveEnds.HasEnded(o.MoveId)) {
+                RunnerLogWarning("Pré-positionnement arrêté : le passage ne commence pas");
+                break;
+            }
             BeginSatellitePass();
             break;
         case Order_AbortSatellitesWait:

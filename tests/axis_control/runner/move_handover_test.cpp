@@ -1,7 +1,7 @@
 // The handover from the move under way to the one that replaces it, step by
 // step: the command thread is held between two steps of the new move's start
 // while another thread stops, brakes, stops tracking or orders, on two
-// simulated drives whose clock runs ten times faster than the wall clock.
+// simulated drives whose clock runs faster than the wall clock.
 // Afterwards every axis runs at tracking or at rest, each move has had one
 // end that tells what happened, and what the clients read says what the axes do.
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "simulated_drives_fixture.h"
+#include "tests/support/synthetic_satellite_pass.h"
 
 namespace zarvik::test {
 namespace {
@@ -29,7 +30,7 @@ using namespace std::chrono_literals;
 using TStep = TAxisThreadRunner::TStartStep;
 
 // What replaces or is replaced.
-enum class Move { Tracking, Hand, Slew, Park, FindHome, Calibration };
+enum class Move { Tracking, Hand, Slew, Park, FindHome, Calibration, PrePositioning, Pass };
 // What another thread does while the start is held.
 enum class Stop { Abort, Brake, StopTracking, AnotherSlew };
 
@@ -41,6 +42,8 @@ const char* Name(Move m) {
         case Move::Park: return "park";
         case Move::FindHome: return "find home";
         case Move::Calibration: return "calibration";
+        case Move::PrePositioning: return "pre-positioning";
+        case Move::Pass: return "pass";
     }
     return "?";
 }
@@ -75,7 +78,11 @@ bool Homing(Move m) { return m == Move::FindHome || m == Move::Calibration; }
 
 class MoveHandover : public SimulatedDrivesHarness {
 protected:
-    MoveHandover() : SimulatedDrivesHarness(DriveAtPace(10.0), DriveAtPace(10.0)) {}
+    // Drives ten times faster than the wall clock (a homing's marks are
+    // read one by one at that pace), fifty times when no homing is involved.
+    MoveHandover() : MoveHandover(std::make_shared<DrivePace>(10.0)) {}
+    explicit MoveHandover(std::shared_ptr<DrivePace> Pace)
+        : SimulatedDrivesHarness(DriveAtPace(Pace), DriveAtPace(Pace)), pace(std::move(Pace)) {}
 
     void SetUp() override {
         SimulatedDrivesHarness::SetUp();
@@ -120,6 +127,14 @@ protected:
         armed = 1;
     }
     bool held() const { return armed.load() == 3; }
+    // Waits for that many ticks of the end-of-move watcher (it and the pass
+    // loop run every 50 ms).
+    void watcherTicks(std::uint64_t Ticks) {
+        const std::uint64_t from = runner->EndOfMoveTicks();
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (runner->EndOfMoveTicks() < from + Ticks && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(2ms);
+    }
 
     TMoveEndReason waitEnd(std::uint64_t id, std::chrono::milliseconds timeout = 20s) {
         TMoveEndReason r = TMoveEndReason::None;
@@ -166,8 +181,32 @@ protected:
                 EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_AbsCalib; }));
                 return id;
             }
+            case Move::PrePositioning: {
+                // A pass a minute ahead, thirty degrees away.
+                handOverAPass(60.0, 30.0 * kDegToRad);
+                const std::uint64_t id = runner->PrepareForSatelliteTrack();
+                EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewToSatellite; }));
+                return id;
+            }
+            case Move::Pass: {
+                handOverAPass(0.5, 0.3 * kDegToRad);
+                runner->PrepareForSatelliteTrack();
+                EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_TrackSatellite; }, 15s));
+                return runner->SatellitePassMoveId();
+            }
         }
         return 0;
+    }
+    // A pass starting that many seconds from now, that far in azimuth from
+    // where the mount points.
+    void handOverAPass(double SecondsAhead, double AwayAz) {
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        runner->SetTrackingSatelliteData(
+            "HANDOVER SAT",
+            zarvik::testing::SyntheticPassNear(astro.AzimuthApp, astro.HauteurApp, AwayAz, SecondsAhead,
+                                               param.GenParam.Latitude_Rad, param.GenParam.Longitude_Rad),
+            false, UnknowSideOfPier);
     }
     std::uint64_t order(Move m) {
         double ra, dec;
@@ -194,6 +233,22 @@ protected:
         }
     }
 
+    // The replaced move under way, the start held at Step while an abort
+    // comes: both moves end, stopped, with one end event each, and the
+    // mount settles in the state After, its axes so.
+    void abortBeforeItSetsOut(Move Starts, Move Replaced, TStep Step, TGlobalStatus After) {
+        start();
+        const std::uint64_t replaced = begin(Replaced);
+        holdAt(OrderOf(Starts), Step, [this] { runner->DoStopSlewing(); });
+        const std::size_t before = ends();
+        const std::uint64_t id = order(Starts);
+        EXPECT_EQ(waitEnd(id), TMoveEndReason::Stopped);
+        EXPECT_EQ(waitEnd(replaced), TMoveEndReason::Stopped);
+        EXPECT_TRUE(held());
+        ASSERT_NO_FATAL_FAILURE(settlesAsTold(After));
+        EXPECT_EQ(ends(), before + 2);
+        runner->Disconnect();
+    }
     // Afterwards: the axes at tracking or at rest within their deceleration
     // time, the clients reading what they do.
     void settlesAsTold(TGlobalStatus expected) {
@@ -219,6 +274,7 @@ protected:
         } while (std::chrono::steady_clock::now() < until);
     }
 
+    std::shared_ptr<DrivePace> pace;
     std::function<void()> atStep;
     std::atomic<TOrderExec> armedOrder{Order_None};
     std::atomic<TStep> armedStep{TStep::Planned};
@@ -234,17 +290,7 @@ protected:
 TEST_F(MoveHandover, AStopBeforeASlewSetsOutNeverBringsBackTheHomingItReplaced) {
     for (const TStep step : {TStep::Planned, TStep::TickIdle}) {
         SCOPED_TRACE(Name(step));
-        start();
-        const std::uint64_t homing = begin(Move::FindHome);
-        holdAt(Order_Slew, step, [this] { runner->DoStopSlewing(); });
-        const std::size_t before = ends();
-        const std::uint64_t slew = order(Move::Slew);
-        EXPECT_EQ(waitEnd(slew), TMoveEndReason::Stopped);
-        EXPECT_EQ(waitEnd(homing), TMoveEndReason::Stopped);
-        EXPECT_TRUE(held());
-        ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Stopped));
-        EXPECT_EQ(ends(), before + 2);
-        runner->Disconnect();
+        ASSERT_NO_FATAL_FAILURE(abortBeforeItSetsOut(Move::Slew, Move::FindHome, step, Gstat_Stopped));
     }
 }
 
@@ -254,17 +300,7 @@ TEST_F(MoveHandover, AStopBeforeASlewSetsOutNeverBringsBackTheHomingItReplaced) 
 TEST_F(MoveHandover, AHomingStoppedBeforeItSetsOutNeverStarts) {
     for (const Move homing : {Move::FindHome, Move::Calibration}) {
         SCOPED_TRACE(Name(homing));
-        start();
-        const std::uint64_t slew = begin(Move::Slew);
-        holdAt(OrderOf(homing), TStep::Planned, [this] { runner->DoStopSlewing(); });
-        const std::size_t before = ends();
-        const std::uint64_t id = order(homing);
-        EXPECT_EQ(waitEnd(id), TMoveEndReason::Stopped);
-        EXPECT_EQ(waitEnd(slew), TMoveEndReason::Stopped);
-        EXPECT_TRUE(held());
-        ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Tracking));
-        EXPECT_EQ(ends(), before + 2);
-        runner->Disconnect();
+        ASSERT_NO_FATAL_FAILURE(abortBeforeItSetsOut(homing, Move::Slew, TStep::Planned, Gstat_Tracking));
     }
 }
 
@@ -298,9 +334,7 @@ TEST_F(MoveHandover, ASlewPlannedOnAReferenceThatChangedReachesItsPlace) {
             // The marks found, and the watcher given every chance to end the homing.
             const auto until = std::chrono::steady_clock::now() + 20s;
             while (!marksFound.load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
-            const std::uint64_t ticks = runner->EndOfMoveTicks();
-            while (runner->EndOfMoveTicks() < ticks + 12 && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(2ms);
+            watcherTicks(12);
         });
         const std::uint64_t slew = runner->MoveTo(ra, dec);
         EXPECT_EQ(waitEnd(slew, 60s), TMoveEndReason::Reached) << runner->MoveEndOf(slew).Text;
@@ -319,7 +353,8 @@ TEST_F(MoveHandover, ASlewPlannedOnAReferenceThatChangedReachesItsPlace) {
 
 // ---------------------------------------------------------------- every handover
 
-// Every kind of start against every kind of move it replaces, held at each
+// Every kind of start against every kind of move it replaces (a pass's
+// pre-positioning and the pass among them), held at each
 // of its steps while each kind of stop or order comes. Afterwards: the
 // start's own move and the replaced one ended, stopped unless the stop could
 // not reach them (a stop of tracking meets a slew, a park or a hand motion),
@@ -331,12 +366,16 @@ protected:
         SCOPED_TRACE(std::string(Name(starts)) + " replacing " + Name(replaced) + ", " + Name(stop) + " at " +
                      Name(step));
         another = 0;
+        pace->Set(Homing(starts) || Homing(replaced) ? 10.0 : 50.0);
         ASSERT_NO_FATAL_FAILURE(start());
         const std::uint64_t old = begin(replaced);
         holdAt(OrderOf(starts), step, [this, stop, replaced] {
             act(stop);
             // The hand lets go once the stop has come.
             if (replaced == Move::Hand) runner->MoveAxis1_Speed(false, 0.0);
+            // A move driven by the runner's timers (a homing, a pass, its
+            // pre-positioning) gets their next looks while the start is held.
+            if (Homing(replaced) || replaced == Move::PrePositioning || replaced == Move::Pass) watcherTicks(2);
         });
         const std::size_t before = ends();
         const std::uint64_t id = order(starts);
@@ -410,10 +449,11 @@ INSTANTIATE_TEST_SUITE_P(
     StartsAndReplaced, EveryHandover,
     ::testing::Combine(::testing::Values(Move::Slew, Move::Park, Move::FindHome, Move::Calibration),
                        ::testing::Values(Move::Tracking, Move::Hand, Move::Slew, Move::Park, Move::FindHome,
-                                         Move::Calibration)),
+                                         Move::Calibration, Move::PrePositioning, Move::Pass)),
     [](const ::testing::TestParamInfo<std::tuple<Move, Move>>& info) {
         std::string n = std::string(Name(std::get<0>(info.param))) + "_replacing_" + Name(std::get<1>(info.param));
         std::replace(n.begin(), n.end(), ' ', '_');
+        std::replace(n.begin(), n.end(), '-', '_');
         return n;
     });
 

@@ -1001,16 +1001,12 @@ protected:
     void handOverAPass(double SecondsAhead) {
         Tinfos_Astro_Positionner astro;
         runner->RetrieveInfos_ASTRO(astro);
-        zarvik::testing::TSyntheticPass p;
-        p.Azimuth0 = astro.AzimuthApp + 0.3 * kDegToRad;
-        p.Elevation0 = std::max(astro.HauteurApp, 25.0 * kDegToRad) + 0.2 * kDegToRad;
-        p.Heading = 0.4;
-        p.RateRadPerSec = 0.5 * kDegToRad;
-        p.Start = NowUTC() + SecondsAhead / 86400.0;
-        p.Samples = 41;
-        p.Latitude = param.GenParam.Latitude_Rad;
-        p.WestLongitude = param.GenParam.Longitude_Rad;
-        runner->SetTrackingSatelliteData("STORM SAT", zarvik::testing::MakeSyntheticPass(p), false, UnknowSideOfPier);
+        runner->SetTrackingSatelliteData("STORM SAT",
+                                         zarvik::testing::SyntheticPassNear(astro.AzimuthApp, astro.HauteurApp,
+                                                                            0.3 * kDegToRad, SecondsAhead,
+                                                                            param.GenParam.Latitude_Rad,
+                                                                            param.GenParam.Longitude_Rad),
+                                         false, UnknowSideOfPier);
     }
 
     std::uint64_t parkOrder() {
