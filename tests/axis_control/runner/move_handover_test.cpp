@@ -342,11 +342,7 @@ TEST_F(MoveHandover, ASlewPlannedOnAReferenceThatChangedReachesItsPlace) {
         EXPECT_TRUE(held());
         EXPECT_TRUE(runner->MoveEndOf(homing).Ended());
         ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
-        runner->RetrieveInfos_ASTRO(astro);
-        EXPECT_NEAR(astro.Delta_Apparent, dec, 0.1 * kDegToRad);
-        double dra = astro.Alpha_Apparent - ra;
-        NormalizeAnglePi(dra);
-        EXPECT_NEAR(dra, 0.0, 0.5 * kDegToRad);
+        expectPointingAt(ra, dec);
         runner->Disconnect();
     }
 }
