@@ -301,9 +301,13 @@ void TAxisThreadRunner::DoStopSlewing() {
                            TMoveEndReason::Stopped, "arrêt demandé") > 0)
         RunnerLogWarning("Arrêt demandé : le mouvement en attente ou au départ est annulé");
     const TGlobalStatus s = GlobalStatus.load();
+    // A start not yet set out leaves the mount in the state of the move it
+    // replaces (tracking, a slew, a homing, a pass...): the stop acts on that
+    // one, and the start finds its own move ended under the same lock.
     switch (s) {
         case Gstat_SlewingTo:
-        case Gstat_ParkingTo: {
+        case Gstat_ParkingTo:
+        case Gstat_AboutSlewingTo: {
             RunnerLogError("Stop requis des axes");
             std::shared_lock links(FLinksLock);
             ResumeTrackingAxis1();
@@ -321,7 +325,9 @@ void TAxisThreadRunner::DoStopSlewing() {
             NoteStoppedMoveSlowing();
             if (!ChangeState(s, Gstat_Stopped)) return;
             FMoveDeadlineNs = 0;
+            // The homing, and a move taken to replace it that has not set out.
             EndMoveAndTell(FCurrentMoveId.load(), TMoveEndReason::Stopped, "arrêt demandé");
+            EndMoveAndTell(FReplacedMoveId.load(), TMoveEndReason::Stopped, "arrêt demandé");
             std::shared_lock links(FLinksLock);
             StopSiderealTracking();
             return;
@@ -353,6 +359,8 @@ void TAxisThreadRunner::EmergencyErrorBreak() {
     // The move under way ends with its end event, raised by the command
     // thread; so does a satellite pass, whose loop has nothing left to run.
     EndMoveAndTell(FCurrentMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
+    // So does the one a move taken but not yet set out was to replace.
+    EndMoveAndTell(FReplacedMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
     if (FSatPassLive.exchange(false))
         EndMoveAndTell(FSatelliteMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
     // Both axes are braked whatever happens on the first one; the first failure

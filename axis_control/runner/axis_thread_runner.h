@@ -219,9 +219,12 @@ public:
 
     // ---- Direct operations (caller's thread) ----
     // Stops slews and parks, wherever they are: one waiting in the order slot
-    // or taken but not yet under way ends as stopped without moving (it looks
-    // at its end before and after its drive commands); one under way is put
-    // back on tracking and ends through the end-of-move watcher.
+    // or taken but not yet set out ends as stopped without moving (its start
+    // looks at its end in the same locked step as its drive commands), and
+    // the stop acts on the move it was to replace, whose state the mount is
+    // still in; one under way is put back on tracking and ends through the
+    // end-of-move watcher. A homing or a calibration stops at rest, a pass
+    // or its pre-positioning goes back to tracking.
     void DoStopSlewing();
     void EmergencyErrorBreak();
     void GetDestinations(double& RA_app, double& Dec_App, double& AZ, double& ELV) const;
@@ -439,6 +442,17 @@ public:
     // its start command goes out (diagnostics; the tests hold the start there
     // as a slow link or a busy computer would).
     std::function<void(int AxisNumber)> PulseStartingHook;
+    // The steps of a move's start (slew, park, pre-positioning, homing,
+    // calibration, unpark, restart) between which another thread may act:
+    // Planned: the destinations computed (a homing, an unpark, a restart: the
+    // order taken), nothing sent, the move it replaces still going;
+    // TickIdle: the tracking update idle, just before the locked step that
+    // checks the move is still wanted and sends its drive commands;
+    // SetOut: the drive commands sent, before the replaced move's end event.
+    enum class TStartStep : std::uint8_t { Planned, TickIdle, SetOut };
+    // Called on the command thread at each of those steps, outside every lock
+    // (the tests hold the thread there while they stop, brake or order).
+    std::function<void(TStartStep Step)> StartStepHook;
     // Ticks of the end-of-move watcher so far.
     std::uint64_t EndOfMoveTicks() const { return FEndOfMoveTicks.load(); }
     // Pauses of the thread body (the loop check's 200 ms); tests shorten them.
@@ -676,11 +690,25 @@ private:
     bool ParkEquatorial(double AH, double Dec);
     bool ParkAltaz(double AZ, double ELV);
     // Starts both axes towards their destinations in the moving status
-    // Moving, which is set (after the axes' own) before the drive commands so
-    // that an abort from then on finds a move to stop. A move that has ended (stopped) before its
-    // drive commands sends none and returns false; one stopped while they
-    // went out is put back on tracking at once.
-    bool StartMove(TGlobalStatus Moving, double RA, double Dec, std::int32_t Destination1, std::int32_t Destination2);
+    // Moving. Plan gives the place and both destinations; it is called again
+    // when the mount's reference changed between the planning and the start
+    // (a homing's end, a sync), and a move whose reference keeps changing
+    // ends as stopped with that reason. The tracking update is waited for
+    // first; then, in one step under FMoveStartLock, the check that the move
+    // is still wanted, its state and its drive commands (SetOutMove). A move
+    // that has ended (stopped) before sends nothing, leaves the mount as the
+    // stop left it and returns false. The replaced move's end event is
+    // raised once this one has set out.
+    struct TPlannedMove {
+        double RA = 0.0, Dec = 0.0;
+        std::int32_t Destination1 = 0, Destination2 = 0;
+    };
+    bool StartMove(TGlobalStatus Moving, const std::function<TPlannedMove()>& Plan);
+    enum class TSetOut : std::uint8_t { Started, NotStarted, Replan };
+    TSetOut SetOutMove(TGlobalStatus Moving, const TPlannedMove& Planned, std::uint64_t Reference);
+    void StartStep(TStartStep Step) {
+        if (StartStepHook) StartStepHook(Step);
+    }
     // The move the command thread executes has ended already (stopped, refused...).
     bool CurrentMoveEnded() const;
     // Records the end of the move the command thread executes.
@@ -764,7 +792,17 @@ private:
     void EndAbsCalibration();
     void EndFindHome();
     void SettleFlip(const char* Text);
+    // The end-of-move watcher's tick: one reading of the state under the
+    // brake's lock (tried), then the branch of that state.
     void EndOfMoveTick();
+    // A slew's, a park's or a pre-positioning's axes arrived; a stopped one
+    // slowed down to tracking.
+    void EndOfSlewTick(TGlobalStatus s, TAxisSingle* const (&axes)[2]);
+    // A released hand motion slowed down.
+    void EndOfManualMotionTick();
+    // A homing's or a calibration's marks found and its axes at rest.
+    void EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&axes)[2]);
+    bool MovePastItsBound() const;
     // Both axes' profiles run within kSettledArcsecPerSec of rest or of a
     // rate tracking commands for them (read from the drives): a stopped move,
     // a released hand motion and a homing end there, not before.
@@ -871,8 +909,27 @@ private:
     // exclusively while the links close: no such operation runs on a link
     // being closed, and none reaches a closed one.
     mutable std::shared_mutex FLinksLock;
-    // A move's start (its end checks and drive commands) against a stop.
+    // The brake's lock: a move's start (the check that it is still wanted,
+    // its state and its drive commands, one step), a stop, the brake, a stop
+    // of tracking, the end-of-move watcher's and the pass loop's look at the
+    // state and what they send. Nothing under it waits for the main thread
+    // or sleeps.
+    //
+    // Order of acquisition of the command thread's locks (one is taken only
+    // while holding none of those below it; a lock only tried may be tried
+    // out of order):
+    //   FMoveStartLock         (the watcher and the pass loop only try it)
+    //   FLinksLock, shared     (a direct operation; exclusively only by
+    //                           CloseLinks, holding nothing else)
+    //   FManualLock            (tried by the watcher)
+    //   SecPulsG of both axes  (scoped together)
+    //   CAxisInfosData, then SpeedTSec, FSatEndLock, FDestLock
+    //   the order slot's, FReplacedLock, the move ends' lock
+    //   ProcessRecordsLock()   (never held across a drive operation)
     std::mutex FMoveStartLock;
+    // Changes of the mount's reference so far (a sync, a homing's end): a
+    // move planned on an earlier one is planned again before it sets out.
+    std::atomic<std::uint64_t> FReferenceChanges{0};
     // The axis, connected, for a direct drive operation (under FLinksLock held
     // shared); null for an unknown number; raises when it is not connected.
     TAxisSingle* ConnectedAxisForDirectUse(int AxisNumber, const char* Operation) const;

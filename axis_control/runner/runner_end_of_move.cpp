@@ -56,162 +56,161 @@ void TAxisThreadRunner::SettleFlip(const char* Text) {
 }
 
 void TAxisThreadRunner::EndOfMoveTick() {
-    const TGlobalStatus s = GlobalStatus.load();
-    TAxisSingle* axes[2] = {Faxis_1.load(), Faxis_2.load()};
+    TAxisSingle* const axes[2] = {Faxis_1.load(), Faxis_2.load()};
     if (!axes[0] || !axes[1]) return;
     if (std::uint64_t stop = FStoppedMoveSlowing.load(); stop != 0 && AxesAtTrackingSpeeds(axes))
         FStoppedMoveSlowing.compare_exchange_strong(stop, 0);
+    // Each branch acts on one reading of the state taken under the brake's
+    // lock, which a move's start holds from its check to its drive commands:
+    // the tick acts on the move it read, whole, or waits for the next tick
+    // (never waited for here). Never on the axes of a move that replaced it
+    // meanwhile, which would end one of them as the other's.
+    std::unique_lock starting(FMoveStartLock, std::try_to_lock);
+    if (!starting.owns_lock()) return;
+    const TGlobalStatus s = GlobalStatus.load();
+    switch (s) {
+        case Gstat_SlewingTo:
+        case Gstat_ParkingTo:
+        case Gstat_SlewToSatellite: EndOfSlewTick(s, axes); return;
+        case Gstat_PaddleActive: EndOfManualMotionTick(); return;
+        case Gstat_AbsCalib:
+        case Gstat_FindHome: EndOfHomingTick(s, axes); return;
+        default: FastTimerCount = 0; return;
+    }
+}
 
-    const auto pastBound = [this] {
-        const std::int64_t deadline = FMoveDeadlineNs.load();
-        return deadline != 0 &&
-               std::chrono::steady_clock::now().time_since_epoch() > std::chrono::nanoseconds(deadline);
-    };
-    if (s == Gstat_SlewingTo || s == Gstat_ParkingTo || s == Gstat_SlewToSatellite) {
-        if (!FMoveAxesStarted.load()) return;
-        ++FastTimerCount;
-        if (pastBound()) {
-            EndMoveTimedOut(s);
-            return;
-        }
-        // A move setting out holds this lock from its axes' state to its
-        // drive commands: the tick acts on the move it read, whole, or waits
-        // for the next one. Never on the axes of a move that replaced it
-        // meanwhile, which would end one of them as a slew's (tracking in the
-        // middle of a park).
-        std::unique_lock starting(FMoveStartLock, std::try_to_lock);
-        if (!starting.owns_lock() || GlobalStatus.load() != s || !FMoveAxesStarted.load()) return;
-        // The move whose axes are out: a newer order taken meanwhile is not
-        // what ends here.
-        const std::uint64_t moveId = FAxesMoveId.load();
-        for (int n = 0; n < 2; ++n) {
-            TAxisSingle* a = axes[n];
-            const bool done = a->MotionStatus().Motion_Complete || FNothingToTravel[n].load();
-            if (EndOfMoveAxisReadHook) EndOfMoveAxisReadHook(n + 1, done);
-            if (FastTimerCount < 20 || FastTimerCount % 20 == 0)
-                AddLogLevel(RunnerFmt("[FT] Axe%d mvt terminé : %s (%u)", n + 1, done ? "OUI" : "NON", FastTimerCount),
-                            Level_4);
-            // The first two ticks may still see the event of an earlier move.
-            if (!done || a->AxisStatus() != Axis_Slewing || FastTimerCount <= 2) continue;
-            a->ResetEventMotionCompleted();
-            FtLog(n == 0 ? "Mvt Axe1 terminé ++++" : "Mvt Axe2 terminé  ++++");
-            switch (s) {
-                case Gstat_SlewingTo:
-                    if (n == 0) {
-                        ResumeTrackingAxis1();
-                        FtLog("Fast timer Ok, Axe 1 terminé, reprise de suivi.");
-                    } else {
-                        ResumeTrackingAxis2();
-                        FtLog("Fast timer Ok, Axe 2 terminé");
-                    }
-                    break;
-                case Gstat_ParkingTo:
-                    a->SetAxisStatus(Axis_Parked);
-                    FtLog(n == 0 ? "Fast timer Ok, Axe 1 terminé, parké" : "Fast timer Ok, Axe 2 terminé, parké");
-                    break;
-                default:
-                    a->SetAxisStatus(Axis_EndPosSat);
-                    FtLog(n == 0 ? "Fast timer Ok, Axe 1 terminé, fin de mouvement (pas de suivi)"
-                                 : "Fast timer Ok, Axe 2 terminé, en attente");
-                    break;
-            }
-        }
-        const TAxisStatus st1 = axes[0]->AxisStatus(), st2 = axes[1]->AxisStatus();
-        if ((st1 == Axis_Tracking && st2 == Axis_Tracking) || (st1 == Axis_EndPosSat && st2 == Axis_EndPosSat)) {
-            // A stopped move has put both axes back on tracking at once; it
-            // ends only once their profiles have slowed down to tracking
-            // speeds, so that nobody reads a place or starts an exposure on
-            // a mount still turning at slew speed.
-            if (st1 == Axis_Tracking && !AxesAtTrackingSpeeds(axes)) return;
-            FtLogMode("Pointage terminé (2 axes)", WarningMessageLog);
-            // A park stopped on the way (both axes back to tracking) ends as
-            // a slew: the mount tracks where it stopped instead of waiting in
-            // the parking state for ever. The park itself has not arrived.
-            if (s == Gstat_ParkingTo) {
-                FtLogMode("Parking interrompu, reprise du suivi", WarningMessageLog);
-                FMoveEnds.End(moveId, TMoveEndReason::Stopped, "parking interrompu");
-            }
-            SettleFlip("Fin de pointage changement effectif -> ");
-            GetinfosAxesFromNow(true);
-            FMoveDeadlineNs = 0;
-            if (s == Gstat_SlewToSatellite) {
-                if (ChangeState(s, Gstat_WaitForSatellite))
-                    PostOrder(Order_EndSlewSatellitesPrepare, {}, moveId);
-            } else {
-                if (ChangeState(s, Gstat_SlewCompleted)) PostOrder(Order_EndSlew, {}, moveId);
-            }
-            FtLog("Pointage sortie du timer rapide");
-        } else if (st1 == Axis_Parked && st2 == Axis_Parked && s == Gstat_ParkingTo) {
-            FtLogMode("Parking terminé (2 axes)", WarningMessageLog);
-            SettleFlip("Fin de parking changement effectif -> ");
-            GetinfosAxesFromNow(true);
-            FMoveDeadlineNs = 0;
-            if (ChangeState(s, Gstat_Parked)) PostOrder(Order_EndPark, {}, moveId);
-            FtLogMode("Parking sortie du timer rapide", WarningMessageLog);
-        }
+bool TAxisThreadRunner::MovePastItsBound() const {
+    const std::int64_t deadline = FMoveDeadlineNs.load();
+    return deadline != 0 && std::chrono::steady_clock::now().time_since_epoch() > std::chrono::nanoseconds(deadline);
+}
+
+void TAxisThreadRunner::EndOfSlewTick(TGlobalStatus s, TAxisSingle* const (&axes)[2]) {
+    if (!FMoveAxesStarted.load()) return;
+    ++FastTimerCount;
+    if (MovePastItsBound()) {
+        EndMoveTimedOut(s);
         return;
     }
-
-    if (s == Gstat_PaddleActive) {
-        FastTimerCount = 0;
-        // A press or a release under way has the axes: looked at next tick.
-        std::unique_lock manual(FManualLock, std::try_to_lock);
-        if (manual.owns_lock()) EndManualMotionIfSlowed();
-        return;
+    // The move whose axes are out: a newer order taken meanwhile is not
+    // what ends here.
+    const std::uint64_t moveId = FAxesMoveId.load();
+    for (int n = 0; n < 2; ++n) {
+        TAxisSingle* a = axes[n];
+        const bool done = a->MotionStatus().Motion_Complete || FNothingToTravel[n].load();
+        if (EndOfMoveAxisReadHook) EndOfMoveAxisReadHook(n + 1, done);
+        if (FastTimerCount < 20 || FastTimerCount % 20 == 0)
+            AddLogLevel(RunnerFmt("[FT] Axe%d mvt terminé : %s (%u)", n + 1, done ? "OUI" : "NON", FastTimerCount),
+                        Level_4);
+        // The first two ticks may still see the event of an earlier move.
+        if (!done || a->AxisStatus() != Axis_Slewing || FastTimerCount <= 2) continue;
+        a->ResetEventMotionCompleted();
+        FtLog(n == 0 ? "Mvt Axe1 terminé ++++" : "Mvt Axe2 terminé  ++++");
+        switch (s) {
+            case Gstat_SlewingTo:
+                if (n == 0) {
+                    ResumeTrackingAxis1();
+                    FtLog("Fast timer Ok, Axe 1 terminé, reprise de suivi.");
+                } else {
+                    ResumeTrackingAxis2();
+                    FtLog("Fast timer Ok, Axe 2 terminé");
+                }
+                break;
+            case Gstat_ParkingTo:
+                a->SetAxisStatus(Axis_Parked);
+                FtLog(n == 0 ? "Fast timer Ok, Axe 1 terminé, parké" : "Fast timer Ok, Axe 2 terminé, parké");
+                break;
+            default:
+                a->SetAxisStatus(Axis_EndPosSat);
+                FtLog(n == 0 ? "Fast timer Ok, Axe 1 terminé, fin de mouvement (pas de suivi)"
+                             : "Fast timer Ok, Axe 2 terminé, en attente");
+                break;
+        }
     }
-
-    if (s == Gstat_AbsCalib || s == Gstat_FindHome) {
-        ++FastTimerCount;
-        if (pastBound()) {
-            EndMoveTimedOut(s);
-            return;
+    const TAxisStatus st1 = axes[0]->AxisStatus(), st2 = axes[1]->AxisStatus();
+    if ((st1 == Axis_Tracking && st2 == Axis_Tracking) || (st1 == Axis_EndPosSat && st2 == Axis_EndPosSat)) {
+        // A stopped move has put both axes back on tracking at once; it
+        // ends only once their profiles have slowed down to tracking
+        // speeds, so that nobody reads a place or starts an exposure on
+        // a mount still turning at slew speed.
+        if (st1 == Axis_Tracking && !AxesAtTrackingSpeeds(axes)) return;
+        FtLogMode("Pointage terminé (2 axes)", WarningMessageLog);
+        // A park stopped on the way (both axes back to tracking) ends as
+        // a slew: the mount tracks where it stopped instead of waiting in
+        // the parking state for ever. The park itself has not arrived.
+        if (s == Gstat_ParkingTo) {
+            FtLogMode("Parking interrompu, reprise du suivi", WarningMessageLog);
+            FMoveEnds.End(moveId, TMoveEndReason::Stopped, "parking interrompu");
         }
-        if (FastTimerCount % 5 != 0) return;
-        // As for a slew: the tick acts on the homing whose axes it reads,
-        // whole, under the lock a move's start and the brake hold; a move
-        // that took the axes meanwhile (a slew, a park, a brake) is left alone.
-        std::unique_lock starting(FMoveStartLock, std::try_to_lock);
-        if (!starting.owns_lock() || GlobalStatus.load() != s) return;
-        const std::uint64_t moveId = FAxesMoveId.load();
-        if (!CheckAbsPosBothAxes()) {
-            // An axis that found no sector within three marks' distance has
-            // stopped: the homing cannot end on the marks, and ends now
-            // rather than at its bound with the mount still and "moving".
-            if (axes[0]->MarksSearchGivenUp() || axes[1]->MarksSearchGivenUp()) EndHomingWithoutMarks(s);
-            return;
-        }
-        // Each axis stops by itself on its marks; the move ends once both
-        // have slowed down, so that nobody reads an end while they still turn
-        // at the homing speed.
-        if (!AxesAtTrackingSpeeds(axes)) return;
-        if (EndOfMoveAxisReadHook) {
-            EndOfMoveAxisReadHook(1, true);
-            EndOfMoveAxisReadHook(2, true);
-        }
-        // A move planned meanwhile has taken the mount (it sets its state
-        // before it waits for this lock): the homing is its to end.
-        if (GlobalStatus.load() != s) return;
-        if (s == Gstat_FindHome) {
-            EndFindHome();
-            FtLogMode("Find home terminé (2 axes)", WarningMessageLog);
-        } else {
-            EndAbsCalibration();
-            FtLog("Calibration absolue terminé (2 axes)");
-        }
+        SettleFlip("Fin de pointage changement effectif -> ");
+        GetinfosAxesFromNow(true);
         FMoveDeadlineNs = 0;
-        if (FRetSidSpeedHome.load()) {
-            if (ChangeState(s, Gstat_Tracking)) {
-                ResumeTrackingAxis2();
-                ResumeTrackingAxis1();
-                PostOrder(Order_EndSlew, {}, moveId);
-            }
+        if (s == Gstat_SlewToSatellite) {
+            if (ChangeState(s, Gstat_WaitForSatellite)) PostOrder(Order_EndSlewSatellitesPrepare, {}, moveId);
         } else {
-            if (ChangeState(s, Gstat_Homed)) PostOrder(Order_EndHomed, {}, moveId);
+            if (ChangeState(s, Gstat_SlewCompleted)) PostOrder(Order_EndSlew, {}, moveId);
         }
+        FtLog("Pointage sortie du timer rapide");
+    } else if (st1 == Axis_Parked && st2 == Axis_Parked && s == Gstat_ParkingTo) {
+        FtLogMode("Parking terminé (2 axes)", WarningMessageLog);
+        SettleFlip("Fin de parking changement effectif -> ");
+        GetinfosAxesFromNow(true);
+        FMoveDeadlineNs = 0;
+        if (ChangeState(s, Gstat_Parked)) PostOrder(Order_EndPark, {}, moveId);
+        FtLogMode("Parking sortie du timer rapide", WarningMessageLog);
+    }
+}
+
+void TAxisThreadRunner::EndOfManualMotionTick() {
+    FastTimerCount = 0;
+    // A press or a release under way has the axes: looked at next tick.
+    std::unique_lock manual(FManualLock, std::try_to_lock);
+    if (manual.owns_lock()) EndManualMotionIfSlowed();
+}
+
+void TAxisThreadRunner::EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&axes)[2]) {
+    ++FastTimerCount;
+    if (MovePastItsBound()) {
+        EndMoveTimedOut(s);
         return;
     }
-
-    FastTimerCount = 0;
+    if (FastTimerCount % 5 != 0) return;
+    const std::uint64_t moveId = FAxesMoveId.load();
+    if (!CheckAbsPosBothAxes()) {
+        // An axis that found no sector within three marks' distance has
+        // stopped: the homing cannot end on the marks, and ends now
+        // rather than at its bound with the mount still and "moving".
+        if (axes[0]->MarksSearchGivenUp() || axes[1]->MarksSearchGivenUp()) EndHomingWithoutMarks(s);
+        return;
+    }
+    // Each axis stops by itself on its marks; the move ends once both
+    // have slowed down, so that nobody reads an end while they still turn
+    // at the homing speed.
+    if (!AxesAtTrackingSpeeds(axes)) return;
+    if (EndOfMoveAxisReadHook) {
+        EndOfMoveAxisReadHook(1, true);
+        EndOfMoveAxisReadHook(2, true);
+    }
+    // Its results and its reference only while the homing is still the
+    // mount's move: a move taken meanwhile (planned on the reference in
+    // force) takes the axes from it, and the homing ends replaced.
+    if (FCurrentMoveId.load() != moveId) return;
+    if (s == Gstat_FindHome) {
+        EndFindHome();
+        FtLogMode("Find home terminé (2 axes)", WarningMessageLog);
+    } else {
+        EndAbsCalibration();
+        FtLog("Calibration absolue terminé (2 axes)");
+    }
+    FMoveDeadlineNs = 0;
+    if (FRetSidSpeedHome.load()) {
+        if (ChangeState(s, Gstat_Tracking)) {
+            ResumeTrackingAxis2();
+            ResumeTrackingAxis1();
+            PostOrder(Order_EndSlew, {}, moveId);
+        }
+    } else {
+        if (ChangeState(s, Gstat_Homed)) PostOrder(Order_EndHomed, {}, moveId);
+    }
 }
 
 bool TAxisThreadRunner::AxesAtTrackingSpeeds(TAxisSingle* const (&Axes)[2]) {

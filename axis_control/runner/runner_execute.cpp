@@ -641,13 +641,14 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             break;
         case Order_CalibAbs:
         case Order_FindHome:
-            // The move under way ends before this one starts.
-            EndReplacedMove();
             if (!(o.Order == Order_CalibAbs ? StartAbsCalibration() : StartFindHome())) {
                 EndCurrentMove(TMoveEndReason::Stopped, "état de la monture changé avant le départ");
                 RaiseEndOfEndedMove(o);
                 break;
             }
+            StartStep(TStartStep::SetOut);
+            // The move under way ends once this one has set out, before its start is shown.
+            EndReplacedMove();
             Raise(OnStartSlew);
             if (o.Order == Order_FindHome) Raise(OnStartFindHome);
             break;
@@ -665,6 +666,13 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             PrepareSatellitePass(o);
             break;
         case Order_EndSlewSatellitesPrepare:
+            // A pre-positioning a stop ended reaches its place with its axes
+            // put back on tracking: no pass begins, the stop's own order
+            // (taken after this one) ends it.
+            if (FSatPassHeld.load() || FMoveEnds.HasEnded(o.MoveId)) {
+                RunnerLogWarning("Pré-positionnement arrêté : le passage ne commence pas");
+                break;
+            }
             BeginSatellitePass();
             break;
         case Order_AbortSatellitesWait:

@@ -143,11 +143,17 @@ void TAxisThreadRunner::EndManualMotionIfSlowed() {
 }
 
 bool TAxisThreadRunner::StartHomingMove(TGlobalStatus Runs, TAxisStatus AxisRuns) {
-    const TGlobalStatus from = GlobalStatus.load();
-    // The state, then the axes, under the brake's lock: a brake either
-    // comes before (nothing is sent) or after the drive commands (which it
+    StartStep(TStartStep::Planned);
+    // One step under the brake's lock: the homing still wanted, its state,
+    // then the axes. A stop or a brake either comes before (nothing is sent:
+    // it has met the move replaced) or after the drive commands (which it
     // stops).
     std::lock_guard starting(FMoveStartLock);
+    if (CurrentMoveEnded()) {
+        RunnerLogWarning("Recherche des marques arrêtée avant son départ");
+        return false;
+    }
+    const TGlobalStatus from = GlobalStatus.load();
     if (!ChangeState(from, Gstat_Homing)) return false;
     TAxisSingle* axes[2] = {Faxis_1.load(), Faxis_2.load()};
     for (TAxisSingle* a : axes) a->SetAxisStatus(AxisRuns);
@@ -157,7 +163,10 @@ bool TAxisThreadRunner::StartHomingMove(TGlobalStatus Runs, TAxisStatus AxisRuns
     for (TAxisSingle* a : axes) {
         double countPerCyc = 0.0;
         a->ResetCalibAbs();
-        a->SetAxisSpeedFast(kHomingSpeedArcsecPerSec, countPerCyc);
+        // In the velocity mode: axes taken from a slew under way were in the
+        // position mode, and would have run to the slew's place at the
+        // homing speed, the marks never found.
+        a->SetAxisSpeed_and_Mode(kHomingSpeedArcsecPerSec, countPerCyc);
     }
     return ChangeState(Gstat_Homing, Runs);
 }

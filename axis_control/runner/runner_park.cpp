@@ -35,9 +35,12 @@ bool TAxisThreadRunner::ParkEquatorial(double AH, double Dec) {
     RefuseParkUnlessPlace(AH, kPi, Dec, kHalfPi);
     const double ra = HourAngleNow2Pi(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, AH);
     RunnerLog("Parking sur RA_app= " + RadToHMSText(ra) + " DEC_app=" + RadToDMSText(Dec));
-    std::int32_t d1 = 0, d2 = 0;
-    MoveToAxes(true, false, ra, Dec, false, UnknowSideOfPier, d1, d2);
-    if (!StartMove(Gstat_ParkingTo, ra, Dec, d1, d2)) return false;
+    const auto plan = [&] {
+        TPlannedMove p{ra, Dec, 0, 0};
+        MoveToAxes(true, false, ra, Dec, false, UnknowSideOfPier, p.Destination1, p.Destination2);
+        return p;
+    };
+    if (!StartMove(Gstat_ParkingTo, plan)) return false;
     RunnerLogWarning("Ordre de parking commencé !");
     return true;
 }
@@ -162,11 +165,13 @@ bool TAxisThreadRunner::UnparkActions() {
     TReferenceAstro_Pos ref;
     ComputeUnparkPosition(ref);
     SetReferenceAstro_Infos(ref, true);
+    StartStep(TStartStep::Planned);
     {
         // The mount tracks only when no brake came: its state first, then
         // the rates, under the brake's lock.
         std::lock_guard starting(FMoveStartLock);
-        if (ActionInterrupted(Gstat_Parked, brakes) || !ChangeState(Gstat_Parked, Gstat_Tracking)) {
+        if (ActionInterrupted(Gstat_Parked, brakes) || CurrentMoveEnded() ||
+            !ChangeState(Gstat_Parked, Gstat_Tracking)) {
             RunnerLogError("Déparking interrompu : la monture a été freinée");
             return false;
         }
@@ -223,10 +228,14 @@ bool TAxisThreadRunner::SlewToSatelliteStart() {
     RunnerLog(RunnerFmt("Préparation au pointage du satellite (ALPHA=%s,DELTA=%s) AZ=%1.3f° ELV=%1.3f°",
                         RadToHMSText(start.RA).c_str(), RadToDMSText(start.Dec).c_str(), az * kRadToDeg,
                         elv * kRadToDeg));
-    std::int32_t d1 = 0, d2 = 0;
-    MoveToAxes(false, false, start.RA, start.Dec, FForceSidePierDepart, FSidePierStartForce, d1, d2);
+    const auto plan = [&] {
+        TPlannedMove p{start.RA, start.Dec, 0, 0};
+        MoveToAxes(false, false, start.RA, start.Dec, FForceSidePierDepart, FSidePierStartForce, p.Destination1,
+                   p.Destination2);
+        return p;
+    };
     FCollideTimerSatos = 0;
-    if (!StartMove(Gstat_SlewToSatellite, start.RA, start.Dec, d1, d2)) return false;
+    if (!StartMove(Gstat_SlewToSatellite, plan)) return false;
     RunnerLogWarning("Ordre de positionnement de la monture pour suivi de satellite en cours...");
     return true;
 }

@@ -143,6 +143,7 @@ void TAxisThreadRunner::SetReferenceAstro_Infos(const TReferenceAstro_Pos& Reque
         if (IsAltAzMount()) SetLockedRA_DEC(observedRA, observedDEC);
     }
     FInfosAstro.Calibrated = true;
+    ++FReferenceChanges;
     RunnerLogWarning("Calibration terminée");
 }
 

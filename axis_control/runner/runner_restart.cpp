@@ -119,6 +119,7 @@ bool TAxisThreadRunner::RestartAxes() {
         RunnerLogError("Redémarrage interrompu : la monture a été freinée");
         return false;
     }
+    StartStep(TStartStep::Planned);
     {
         std::lock_guard starting(FMoveStartLock);
         if (ActionInterrupted(Gstat_Unknown, brakes) || !ChangeState(from, Gstat_Tracking)) {

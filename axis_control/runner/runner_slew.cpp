@@ -443,77 +443,91 @@ void TAxisThreadRunner::EndReplacedMove() {
     if (!m.Ended()) {
         FMoveEnds.End(replaced, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
         RunnerLogWarning("Mouvement en cours remplacé par un ordre plus récent");
-    } else {
-        // Ended meanwhile: a slew or a park stopped under way whose end the
-        // watcher has not handed over yet gets its end event here, before
-        // the new move's start; any other move's end went out as its own
-        // (an unpark's, a find home's).
-        switch (m.Order) {
-            case Order_Slew:
-            case Order_FlipForceOtherSide:
-            case Order_Park:
-            case Order_ParkAZ: break;
-            default: return;
-        }
+        if (FMoveEnds.TakeEndEvent(replaced)) DoOnEndSlew();
+        return;
     }
-    if (FMoveEnds.TakeEndEvent(replaced)) DoOnEndSlew();
+    // Ended meanwhile (a slew or a park stopped under way whose end the
+    // watcher has not handed over yet, a homing, a pre-positioning or a pass
+    // a stop or a brake ended before this move set out): its own end event,
+    // here unless it went out already, before the new move's start.
+    RaiseEndOfEndedMove({m.Order, {}, replaced});
 }
 
 std::uint64_t TAxisThreadRunner::EndedMoveId(const TPostedOrder& End) const {
     return End.MoveId != 0 ? End.MoveId : FCurrentMoveId.load();
 }
 
-bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, double RA, double Dec, std::int32_t Destination1,
-                                  std::int32_t Destination2) {
-    const TGlobalStatus before = GlobalStatus.load();
-    // The watcher must not hold the new move to the bound of an earlier one.
-    FMoveDeadlineNs = 0;
-    FNothingToTravel[0] = FNothingToTravel[1] = false;
-    if (!ChangeState(before, Gstat_AboutSlewingTo)) {
-        EndCurrentMove(TMoveEndReason::Stopped, "état de la monture changé avant le départ");
-        return false;
+bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, const std::function<TPlannedMove()>& Plan) {
+    constexpr int kPlannings = 3;
+    for (int planning = 1;; ++planning) {
+        const std::uint64_t reference = FReferenceChanges.load();
+        const TPlannedMove planned = Plan();
+        StartStep(TStartStep::Planned);
+        // The tracking update under way ends before the locked step: a
+        // tracking step it sends later finds the axes moving and leaves them.
+        WaitPeriodicTimerIdle();
+        StartStep(TStartStep::TickIdle);
+        const TSetOut out = SetOutMove(Moving, planned, reference);
+        if (out == TSetOut::Replan) {
+            if (planning < kPlannings) {
+                RunnerLogWarning("Référence de la monture changée depuis la préparation du mouvement : nouveau calcul");
+                continue;
+            }
+            EndCurrentMove(TMoveEndReason::Stopped, "référence de la monture changée avant le départ");
+            return false;
+        }
+        if (out == TSetOut::NotStarted) return false;
+        StartStep(TStartStep::SetOut);
+        // The move under way ends once this one has set out (its end event
+        // first, then this one's start).
+        EndReplacedMove();
+        return true;
     }
-    // Planned and about to set out: the move under way ends here, before
-    // this one's start (its end event first, then this one's).
-    EndReplacedMove();
-    WaitPeriodicTimerIdle();
-    // A stop waits for the start's drive commands, or the start sees the stop:
-    // never a stop sent between the check and the commands, then overtaken.
+}
+
+TAxisThreadRunner::TSetOut TAxisThreadRunner::SetOutMove(TGlobalStatus Moving, const TPlannedMove& Planned,
+                                                         std::uint64_t Reference) {
+    // One step against a stop, the brake and the watcher: the move still
+    // wanted, planned on the reference in force, then its state and its
+    // drive commands. A stop before it has met the replaced move and put the
+    // axes where that stop puts them (this start leaves them there); one
+    // after it meets this move under way.
     std::lock_guard starting(FMoveStartLock);
     if (CurrentMoveEnded()) {
         RunnerLogWarning("Mouvement arrêté avant son départ");
-        // A move it was to replace stops as well.
-        TAxisSingle* a1 = Faxis_1.load();
-        TAxisSingle* a2 = Faxis_2.load();
-        // Not after a brake or a fault that landed meanwhile.
-        if (GlobalStatus.load() == Gstat_AboutSlewingTo &&
-            ((a1 && a1->AxisStatus() == Axis_Slewing) || (a2 && a2->AxisStatus() == Axis_Slewing))) {
-            ResumeTrackingAxis1();
-            ResumeTrackingAxis2();
-        }
-        ChangeState(Gstat_AboutSlewingTo,
-                    before == Gstat_AboutSlewingTo || before == Gstat_PulseGuide ? Gstat_Tracking : before);
-        return false;
+        return TSetOut::NotStarted;
     }
-    SetLockedRA_DEC(RA, Dec);
-    if (!StartBothAxesTo(Moving, Destination1, Destination2)) {
+    if (FReferenceChanges.load() != Reference) return TSetOut::Replan;
+    const TGlobalStatus from = GlobalStatus.load();
+    if (!ChangeState(from, Gstat_AboutSlewingTo)) {
         EndCurrentMove(TMoveEndReason::Stopped, "état de la monture changé avant le départ");
-        return false;
+        return TSetOut::NotStarted;
+    }
+    // The watcher must not hold the new move to the bound of an earlier one.
+    FMoveDeadlineNs = 0;
+    FNothingToTravel[0] = FNothingToTravel[1] = false;
+    SetLockedRA_DEC(Planned.RA, Planned.Dec);
+    if (!StartBothAxesTo(Moving, Planned.Destination1, Planned.Destination2)) {
+        EndCurrentMove(TMoveEndReason::Stopped, "état de la monture changé avant le départ");
+        return TSetOut::NotStarted;
     }
     if (CurrentMoveEnded()) {
         RunnerLogWarning("Mouvement arrêté à son départ");
         ResumeTrackingAxis1();
         ResumeTrackingAxis2();
     }
-    return true;
+    return TSetOut::Started;
 }
 
 bool TAxisThreadRunner::MoveToExe(bool FlipOtherSide, double RA, double Dec) {
     RunnerLogWarning("Ordre de pointage pris en compte !");
     try {
-        std::int32_t d1 = 0, d2 = 0;
-        MoveToAxes(false, FlipOtherSide, RA, Dec, false, UnknowSideOfPier, d1, d2);
-        if (!StartMove(Gstat_SlewingTo, RA, Dec, d1, d2)) return false;
+        const auto plan = [&] {
+            TPlannedMove p{RA, Dec, 0, 0};
+            MoveToAxes(false, FlipOtherSide, RA, Dec, false, UnknowSideOfPier, p.Destination1, p.Destination2);
+            return p;
+        };
+        if (!StartMove(Gstat_SlewingTo, plan)) return false;
         RunnerLogWarning("Ordre de pointage commencé !");
         return true;
     } catch (const ExceptionASTRO&) {

@@ -76,4 +76,20 @@ inline TASatelliteTrackingStruc MakeSyntheticPass(const TSyntheticPass& P) {
     return out;
 }
 
+// A pass of 41 samples starting SecondsAhead from now, AwayAz in azimuth
+// from the place given (and at least 25° high), as the mount tests hand over.
+inline TASatelliteTrackingStruc SyntheticPassNear(double Azimuth, double Elevation, double AwayAz, double SecondsAhead,
+                                                  double Latitude, double WestLongitude) {
+    TSyntheticPass p;
+    p.Azimuth0 = Azimuth + AwayAz;
+    p.Elevation0 = std::max(Elevation, 25.0 * kDegToRad) + 0.2 * kDegToRad;
+    p.Heading = 0.4;
+    p.RateRadPerSec = 0.5 * kDegToRad;
+    p.Start = NowUTC() + SecondsAhead / 86400.0;
+    p.Samples = 41;
+    p.Latitude = Latitude;
+    p.WestLongitude = WestLongitude;
+    return MakeSyntheticPass(p);
+}
+
 }  // namespace zarvik::testing

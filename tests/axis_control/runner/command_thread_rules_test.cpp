@@ -410,14 +410,13 @@ TEST_F(CommandThreadRules, AParkReplacedByASlewStoppedAsItSetsOutRaisesOneEndEac
         int waiting = 1;
         if (o.Order == Order_Slew) phase.compare_exchange_strong(waiting, 2);
     };
-    // The slew waits for the tracking update to be idle once it has taken
-    // the axes from the park: the abort lands there.
-    const auto sleep = runner->Sleep;
-    runner->Sleep = [this, sleep, &phase](int ms) {
+    // The slew is held once planned and the tracking update idle, just
+    // before it takes the axes from the park: the abort lands there.
+    runner->StartStepHook = [this, &phase](TAxisThreadRunner::TStartStep step) {
         int armed = 2;
-        if (ms == 25 && runner->GlobalStatus.load() == Gstat_AboutSlewingTo && phase.compare_exchange_strong(armed, 3))
-            runner->DoStopSlewing();
-        sleep(ms);
+        if (step != TAxisThreadRunner::TStartStep::TickIdle || !phase.compare_exchange_strong(armed, 3)) return;
+        std::thread abort([this] { runner->DoStopSlewing(); });
+        abort.join();
     };
     ASSERT_TRUE(connect());
     ASSERT_NO_FATAL_FAILURE(waitValidPlace());

@@ -252,11 +252,7 @@ TEST_F(HomingStateOwner, ASlewReplacingAFindHomeAsTheWatcherEndsItArrives) {
     EXPECT_TRUE(runner->MoveEndOf(findHome).Ended());
     ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
     // Where the slew was asked to go, not where the homing's end left it.
-    runner->RetrieveInfos_ASTRO(astro);
-    EXPECT_NEAR(astro.Delta_Apparent, dec, 0.1 * kDegToRad);
-    double dra = astro.Alpha_Apparent - ra;
-    NormalizeAnglePi(dra);
-    EXPECT_NEAR(dra, 0.0, 0.5 * kDegToRad);
+    expectPointingAt(ra, dec);
     runner->Disconnect();
 }
 

@@ -964,14 +964,16 @@ protected:
     // what the mount does on its own, or a slew replacing a homing as the
     // watcher ends it.
     void playOwnMotionStep(int Extra) {
-        if (Extra < 2 || Extra > 4) return;
+        if (Extra < 2 || Extra > 5) return;
         draw_ = &homingRng_;
         if (Extra == 2)
             brakeInsideAMove();
         else if (Extra == 3)
             stopWhatMovesOnItsOwn();
-        else
+        else if (Extra == 4)
             slewReplacingAHomingAsTheWatcherEndsIt();
+        else
+            stopAfterAnOrderThatReplacesAMove();
         draw_ = &rng_;
         checkAfterStep();
         if (!steps_.empty()) steps_.back() += std::string(" -> ") + status();
@@ -999,16 +1001,12 @@ protected:
     void handOverAPass(double SecondsAhead) {
         Tinfos_Astro_Positionner astro;
         runner->RetrieveInfos_ASTRO(astro);
-        zarvik::testing::TSyntheticPass p;
-        p.Azimuth0 = astro.AzimuthApp + 0.3 * kDegToRad;
-        p.Elevation0 = std::max(astro.HauteurApp, 25.0 * kDegToRad) + 0.2 * kDegToRad;
-        p.Heading = 0.4;
-        p.RateRadPerSec = 0.5 * kDegToRad;
-        p.Start = NowUTC() + SecondsAhead / 86400.0;
-        p.Samples = 41;
-        p.Latitude = param.GenParam.Latitude_Rad;
-        p.WestLongitude = param.GenParam.Longitude_Rad;
-        runner->SetTrackingSatelliteData("STORM SAT", zarvik::testing::MakeSyntheticPass(p), false, UnknowSideOfPier);
+        runner->SetTrackingSatelliteData("STORM SAT",
+                                         zarvik::testing::SyntheticPassNear(astro.AzimuthApp, astro.HauteurApp,
+                                                                            0.3 * kDegToRad, SecondsAhead,
+                                                                            param.GenParam.Latitude_Rad,
+                                                                            param.GenParam.Longitude_Rad),
+                                         false, UnknowSideOfPier);
     }
 
     std::uint64_t parkOrder() {
@@ -1174,6 +1172,94 @@ protected:
         }
         checkOneEndEventEach(eventsFrom, moves);
         pace_->Set(kDriveSpeedUp);
+    }
+
+    // A stop 0-50 ms after an order that replaces a move under way (a slew,
+    // a park, a homing, a pre-positioning): the AbortSlew, the stop of
+    // tracking or the brake lands in the handover. Every move ends with its
+    // one end event, the drives slow down from the stop on to tracking or
+    // rest, and nothing moves on its own afterwards.
+    void stopAfterAnOrderThatReplacesAMove() {
+        const int under = uniformInt(0, 3);
+        const int replacing = uniformInt(0, 2);
+        const int how = uniformInt(0, 2);
+        const int ms = uniformInt(0, 50);
+        static const char* const unders[] = {"a slew", "a park", "a homing", "a pass's pre-positioning"};
+        static const char* const replacings[] = {"a slew", "a park", "a homing"};
+        static const char* const hows[] = {"AbortSlew", "stop of tracking", "emergency brake"};
+        const std::string what = std::string(hows[how]) + " " + std::to_string(ms) + " ms after " +
+                                 replacings[replacing] + " replacing " + unders[under];
+        step(what);
+        const bool homingInvolved = under == 2 || replacing == 2;
+        if (homingInvolved) pace_->Set(kHomingPace);
+        const std::size_t eventsFrom = eventList().size();
+        std::vector<std::uint64_t> moves;
+        const auto homingOrder = [&] {
+            const std::uint64_t id =
+                calibrated_ && uniformInt(0, 1) ? runner->PerformFindHome() : runner->PerformAbsoluteCalibration();
+            homingMoves_.push_back(id);
+            return id;
+        };
+        double ra, dec;
+        skyPlace(ra, dec);
+        switch (under) {
+            case 0: moves.push_back(runner->MoveTo(ra, dec)); break;
+            case 1: moves.push_back(parkOrder()); break;
+            case 2: moves.push_back(homingOrder()); break;
+            default:
+                handOverAPass(60.0);
+                moves.push_back(runner->PrepareForSatelliteTrack());
+                break;
+        }
+        serveUntil([&] { return IsMovingStatus(runner->GlobalStatus.load()) || runner->MoveEndOf(moves[0]).Ended(); },
+                   std::chrono::seconds(5));
+        skyPlace(ra, dec);
+        switch (replacing) {
+            case 0: moves.push_back(runner->MoveTo(ra, dec)); break;
+            case 1: moves.push_back(parkOrder()); break;
+            default: moves.push_back(homingOrder()); break;
+        }
+        pause(std::chrono::milliseconds(ms));
+        if (how == 2) {
+            try {
+                runner->EmergencyErrorBreak();
+            } catch (const std::exception& e) {
+                fail("the emergency brake", e.what());
+            }
+        } else if (how == 0) {
+            stopAndWatch([&] { runner->DoStopSlewing(); }, what);
+        } else {
+            // A stop of tracking leaves a slew and a park alone: one met in
+            // the handover goes on, or its replacement sets out.
+            runner->StopSideralMvt();
+        }
+        for (const std::uint64_t id : moves) waitMoveEnd(id);
+        serveUntil([&] { return runner->PendingOrders().empty(); }, kMoveBound);
+        // A pass begun after its pre-positioning is a move of its own.
+        if (under == 3 && runner->SatellitePassMoveId() > moves.front()) {
+            moves.push_back(runner->SatellitePassMoveId());
+            waitMoveEnd(moves.back());
+        }
+        // The mount rests, tracks or is parked, and the clients read it so;
+        // each move ended stopped, or reached (one that arrived before the
+        // order that replaces it was taken, one a stop of tracking leaves
+        // alone), never lost or past its bound.
+        if (!serveUntil([&] { return !runner->MountMovingForClients() && !IsMovingStatus(runner->GlobalStatus.load()); },
+                        kMoveBound))
+            fail("a stop in a handover leaves nothing moving", "status " + status() + " after the " + what + "; " +
+                                                                   velocities());
+        for (const std::uint64_t id : moves) {
+            const TMoveEnd e = runner->MoveEndOf(id);
+            if (e.Reason != TMoveEndReason::Stopped && e.Reason != TMoveEndReason::Reached &&
+                e.Reason != TMoveEndReason::Refused)
+                fail("a stop in a handover ends each move", "ended otherwise: " + e.Text);
+        }
+        checkOneEndEventEach(eventsFrom, moves.size());
+        if (homingInvolved) pace_->Set(kDriveSpeedUp);
+        if (how == 2) {
+            endConnection();
+            connectRunner("reconnect after the emergency brake");
+        }
     }
 
     // A slew ordered just as the end-of-move watcher finds a homing's marks

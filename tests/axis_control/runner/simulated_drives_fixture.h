@@ -187,6 +187,16 @@ protected:
         if (Side) ref.PierSideRef = *Side;
         runner->SetReferenceAstro_Infos(ref, true);
     }
+    // The mount points at that apparent place, within 0.5° in right
+    // ascension and 0.1° in declination.
+    void expectPointingAt(double RA, double Dec) {
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        EXPECT_NEAR(astro.Delta_Apparent, Dec, 0.1 * kDegToRad);
+        double dra = astro.Alpha_Apparent - RA;
+        NormalizeAnglePi(dra);
+        EXPECT_NEAR(dra, 0.0, 0.5 * kDegToRad);
+    }
     // The faster of the two drives, in arcseconds per second.
     double fastestAxisArcsecPerSec() {
         const double asecPerCount1 = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;

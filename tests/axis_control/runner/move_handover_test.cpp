@@ -1,0 +1,457 @@
+// The handover from the move under way to the one that replaces it, step by
+// step: the command thread is held between two steps of the new move's start
+// while another thread stops, brakes, stops tracking or orders, on two
+// simulated drives whose clock runs faster than the wall clock.
+// Afterwards every axis runs at tracking or at rest, each move has had one
+// end that tells what happened, and what the clients read says what the axes do.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "axis_control/runner/order_rules.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "simulated_drives_fixture.h"
+#include "tests/support/synthetic_satellite_pass.h"
+
+namespace zarvik::test {
+namespace {
+
+using namespace std::chrono_literals;
+using TStep = TAxisThreadRunner::TStartStep;
+
+// What replaces or is replaced.
+enum class Move { Tracking, Hand, Slew, Park, FindHome, Calibration, PrePositioning, Pass };
+// What another thread does while the start is held.
+enum class Stop { Abort, Brake, StopTracking, AnotherSlew };
+
+const char* Name(Move m) {
+    switch (m) {
+        case Move::Tracking: return "tracking";
+        case Move::Hand: return "hand motion";
+        case Move::Slew: return "slew";
+        case Move::Park: return "park";
+        case Move::FindHome: return "find home";
+        case Move::Calibration: return "calibration";
+        case Move::PrePositioning: return "pre-positioning";
+        case Move::Pass: return "pass";
+    }
+    return "?";
+}
+const char* Name(Stop s) {
+    switch (s) {
+        case Stop::Abort: return "abort";
+        case Stop::Brake: return "brake";
+        case Stop::StopTracking: return "stop of tracking";
+        case Stop::AnotherSlew: return "another slew";
+    }
+    return "?";
+}
+const char* Name(TStep s) {
+    switch (s) {
+        case TStep::Planned: return "planned";
+        case TStep::TickIdle: return "tick idle";
+        case TStep::SetOut: return "set out";
+    }
+    return "?";
+}
+void PrintTo(Move m, std::ostream* os) { *os << Name(m); }
+TOrderExec OrderOf(Move m) {
+    switch (m) {
+        case Move::Slew: return Order_Slew;
+        case Move::Park: return Order_Park;
+        case Move::FindHome: return Order_FindHome;
+        case Move::Calibration: return Order_CalibAbs;
+        default: return Order_None;
+    }
+}
+bool Homing(Move m) { return m == Move::FindHome || m == Move::Calibration; }
+
+class MoveHandover : public SimulatedDrivesHarness {
+protected:
+    // Drives ten times faster than the wall clock (a homing's marks are
+    // read one by one at that pace), fifty times when no homing is involved.
+    MoveHandover() : MoveHandover(std::make_shared<DrivePace>(10.0)) {}
+    explicit MoveHandover(std::shared_ptr<DrivePace> Pace)
+        : SimulatedDrivesHarness(DriveAtPace(Pace), DriveAtPace(Pace)), pace(std::move(Pace)) {}
+
+    void SetUp() override {
+        SimulatedDrivesHarness::SetUp();
+        resumeEastOfTheMeridian();
+        // Marks a homing meets within a few degrees wherever the axes stand.
+        for (sim::SimulatedDrive* s : {&sim1, &sim2})
+            s->withCore([](sim::SimDriveCore& core) {
+                core.axis(0).referenceMarks = RingReferenceMarks(-480'000'000, 480'000'000);
+            });
+    }
+
+    void start() {
+        {
+            std::lock_guard g(lock);
+            events.clear();
+        }
+        makeRunner();
+        runner->TimerPeriodOverrideMs = 50;
+        runner->RateUpdatePeriodSec = 0.1;
+        const auto record = runner->OrderTakenHook;
+        runner->OrderTakenHook = [this, record](const TPostedOrder& o) {
+            record(o);
+            int waiting = 1;
+            if (o.Order == armedOrder.load()) armed.compare_exchange_strong(waiting, 2);
+        };
+        runner->StartStepHook = [this](TStep step) {
+            int ready = 2;
+            if (step != armedStep.load() || !armed.compare_exchange_strong(ready, 3)) return;
+            // Held here while another thread acts.
+            std::thread other([this] { atStep(); });
+            other.join();
+        };
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    }
+    // The next start of that order is held at that step while Action runs.
+    void holdAt(TOrderExec order, TStep step, std::function<void()> action) {
+        atStep = std::move(action);
+        armedOrder = order;
+        armedStep = step;
+        armed = 1;
+    }
+    bool held() const { return armed.load() == 3; }
+    // Waits for that many ticks of the end-of-move watcher (it and the pass
+    // loop run every 50 ms).
+    void watcherTicks(std::uint64_t Ticks) {
+        const std::uint64_t from = runner->EndOfMoveTicks();
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (runner->EndOfMoveTicks() < from + Ticks && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(2ms);
+    }
+
+    TMoveEndReason waitEnd(std::uint64_t id, std::chrono::milliseconds timeout = 20s) {
+        TMoveEndReason r = TMoveEndReason::None;
+        serveUntil([&] { return (r = runner->MoveEndOf(id).Reason) != TMoveEndReason::None; }, timeout);
+        return r;
+    }
+    std::size_t ends() {
+        return count("OnEndSlew") + count("OnEndPark") + count("OnEndFindHome") + count("OnStartSlewError") +
+               count("OnCompleteSatSlew");
+    }
+    // A place some hours east of where the mount points.
+    void farPlace(double& ra, double& dec, double hours = 2.0) {
+        ra = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad}) + HoursToRad(hours);
+        NormalizeAngle2Pi(ra);
+        dec = 0.3;
+    }
+    // The move is under way (its id, 0 for tracking and the hand).
+    std::uint64_t begin(Move m) {
+        double ra, dec;
+        farPlace(ra, dec);
+        switch (m) {
+            case Move::Tracking: return 0;
+            case Move::Hand:
+                runner->MoveAxis1_Speed(true, 1800.0);
+                EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+                return 0;
+            case Move::Slew: {
+                const std::uint64_t id = runner->MoveTo(ra, dec);
+                EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }));
+                return id;
+            }
+            case Move::Park: {
+                const std::uint64_t id = runner->ParkTo(0.0, 1.2);
+                EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_ParkingTo; }));
+                return id;
+            }
+            case Move::FindHome: {
+                const std::uint64_t id = runner->PerformFindHome();
+                EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_FindHome; }));
+                return id;
+            }
+            case Move::Calibration: {
+                const std::uint64_t id = runner->PerformAbsoluteCalibration();
+                EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_AbsCalib; }));
+                return id;
+            }
+            case Move::PrePositioning: {
+                // A pass a minute ahead, thirty degrees away.
+                handOverAPass(60.0, 30.0 * kDegToRad);
+                const std::uint64_t id = runner->PrepareForSatelliteTrack();
+                EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewToSatellite; }));
+                return id;
+            }
+            case Move::Pass: {
+                handOverAPass(0.5, 0.3 * kDegToRad);
+                runner->PrepareForSatelliteTrack();
+                EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_TrackSatellite; }, 15s));
+                return runner->SatellitePassMoveId();
+            }
+        }
+        return 0;
+    }
+    // A pass starting that many seconds from now, that far in azimuth from
+    // where the mount points.
+    void handOverAPass(double SecondsAhead, double AwayAz) {
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        runner->SetTrackingSatelliteData(
+            "HANDOVER SAT",
+            zarvik::testing::SyntheticPassNear(astro.AzimuthApp, astro.HauteurApp, AwayAz, SecondsAhead,
+                                               param.GenParam.Latitude_Rad, param.GenParam.Longitude_Rad),
+            false, UnknowSideOfPier);
+    }
+    std::uint64_t order(Move m) {
+        double ra, dec;
+        farPlace(ra, dec, -1.5);
+        switch (m) {
+            case Move::Slew: return runner->MoveTo(ra, dec);
+            case Move::Park: return runner->ParkTo(0.0, 1.2);
+            case Move::FindHome: return runner->PerformFindHome();
+            case Move::Calibration: return runner->PerformAbsoluteCalibration();
+            default: return 0;
+        }
+    }
+    void act(Stop s) {
+        switch (s) {
+            case Stop::Abort: runner->DoStopSlewing(); break;
+            case Stop::Brake: runner->EmergencyErrorBreak(); break;
+            case Stop::StopTracking: runner->StopSideralMvt(); break;
+            case Stop::AnotherSlew: {
+                double ra, dec;
+                farPlace(ra, dec, -0.5);
+                another = runner->MoveTo(ra, dec);
+                break;
+            }
+        }
+    }
+
+    // The replaced move under way, the start held at Step while an abort
+    // comes: both moves end, stopped, with one end event each, and the
+    // mount settles in the state After, its axes so.
+    void abortBeforeItSetsOut(Move Starts, Move Replaced, TStep Step, TGlobalStatus After) {
+        start();
+        const std::uint64_t replaced = begin(Replaced);
+        holdAt(OrderOf(Starts), Step, [this] { runner->DoStopSlewing(); });
+        const std::size_t before = ends();
+        const std::uint64_t id = order(Starts);
+        EXPECT_EQ(waitEnd(id), TMoveEndReason::Stopped);
+        EXPECT_EQ(waitEnd(replaced), TMoveEndReason::Stopped);
+        EXPECT_TRUE(held());
+        ASSERT_NO_FATAL_FAILURE(settlesAsTold(After));
+        EXPECT_EQ(ends(), before + 2);
+        runner->Disconnect();
+    }
+    // Afterwards: the axes at tracking or at rest within their deceleration
+    // time, the clients reading what they do.
+    void settlesAsTold(TGlobalStatus expected) {
+        ASSERT_TRUE(serveUntil(
+            [&] {
+                const TGlobalStatus s = runner->GlobalStatus.load();
+                return s == expected && !runner->MountMovingForClients() && runner->PendingOrders().empty();
+            },
+            20s))
+            << "status " << int(runner->GlobalStatus.load()) << ", expected " << int(expected)
+            << ", moving for clients " << runner->MountMovingForClients() << ", fastest axis "
+            << fastestAxisArcsecPerSec() << " arcsec/s";
+        // Both drives at the speeds the state says, and they stay there.
+        const auto until = std::chrono::steady_clock::now() + 400ms;
+        do {
+            serveUntil([] { return false; }, 50ms);
+            ASSERT_EQ(int(runner->GlobalStatus.load()), int(expected));
+            EXPECT_FALSE(runner->MountMovingForClients());
+            if (expected == Gstat_Tracking)
+                ASSERT_LE(fastestAxisArcsecPerSec(), 30.0);
+            else
+                ASSERT_TRUE(bothAtRest()) << sim1.axisState(0).velocity << " " << sim2.axisState(0).velocity;
+        } while (std::chrono::steady_clock::now() < until);
+    }
+
+    std::shared_ptr<DrivePace> pace;
+    std::function<void()> atStep;
+    std::atomic<TOrderExec> armedOrder{Order_None};
+    std::atomic<TStep> armedStep{TStep::Planned};
+    std::atomic<int> armed{0};
+    std::atomic<std::uint64_t> another{0};
+};
+
+// ---------------------------------------------------------------- the faults
+
+// A slew replacing a find home, stopped before it sets out: both moves end,
+// stopped, and the homing does not run on (it did at the homing speed, its
+// time bound cleared, in the state the slew brought back).
+TEST_F(MoveHandover, AStopBeforeASlewSetsOutNeverBringsBackTheHomingItReplaced) {
+    for (const TStep step : {TStep::Planned, TStep::TickIdle}) {
+        SCOPED_TRACE(Name(step));
+        ASSERT_NO_FATAL_FAILURE(abortBeforeItSetsOut(Move::Slew, Move::FindHome, step, Gstat_Stopped));
+    }
+}
+
+// A find home or a calibration replacing a slew, stopped before it sets out:
+// it never starts (it did, both axes at the homing speed while its record
+// read stopped); the slew is stopped and the mount tracks.
+TEST_F(MoveHandover, AHomingStoppedBeforeItSetsOutNeverStarts) {
+    for (const Move homing : {Move::FindHome, Move::Calibration}) {
+        SCOPED_TRACE(Name(homing));
+        ASSERT_NO_FATAL_FAILURE(abortBeforeItSetsOut(homing, Move::Slew, TStep::Planned, Gstat_Tracking));
+    }
+}
+
+// A slew planned while a find home runs, whose marks the watcher finds
+// before the slew sets out, or while a sync moves the reference: the slew
+// reaches the place asked in the reference in force when it arrives (it was
+// reported reached degrees away, set out on the old reference).
+TEST_F(MoveHandover, ASlewPlannedOnAReferenceThatChangedReachesItsPlace) {
+    for (const bool sync : {false, true}) {
+        SCOPED_TRACE(sync ? "sync" : "the homing's end");
+        start();
+        ASSERT_EQ(waitEnd(runner->PerformAbsoluteCalibration(), 30s), TMoveEndReason::Reached);
+        runner->SetRetSidSpeedHome(true);
+        std::atomic<bool> marksFound{false};
+        runner->EndOfMoveAxisReadHook = [&](int axis, bool done) {
+            if (axis == 1 && done && runner->GlobalStatus.load() == Gstat_FindHome) marksFound = true;
+        };
+        const std::uint64_t homing = begin(Move::FindHome);
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        const double ra = astro.Alpha_Apparent - HoursToRad(0.5);
+        const double dec = astro.Delta_Apparent + 0.2;
+        holdAt(Order_Slew, TStep::Planned, [&] {
+            if (sync) {
+                // The mount found to point 10° further east in right ascension.
+                Tinfos_Astro_Positionner now;
+                runner->RetrieveInfos_ASTRO(now);
+                syncAt(now.Alpha_Apparent + 10.0 * kDegToRad, now.Delta_Apparent);
+                return;
+            }
+            // The marks found, and the watcher given every chance to end the homing.
+            const auto until = std::chrono::steady_clock::now() + 20s;
+            while (!marksFound.load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
+            watcherTicks(12);
+        });
+        const std::uint64_t slew = runner->MoveTo(ra, dec);
+        EXPECT_EQ(waitEnd(slew, 60s), TMoveEndReason::Reached) << runner->MoveEndOf(slew).Text;
+        runner->EndOfMoveAxisReadHook = nullptr;
+        EXPECT_TRUE(held());
+        EXPECT_TRUE(runner->MoveEndOf(homing).Ended());
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+        expectPointingAt(ra, dec);
+        runner->Disconnect();
+    }
+}
+
+// ---------------------------------------------------------------- every handover
+
+// Every kind of start against every kind of move it replaces (a pass's
+// pre-positioning and the pass among them), held at each
+// of its steps while each kind of stop or order comes. Afterwards: the
+// start's own move and the replaced one ended, stopped unless the stop could
+// not reach them (a stop of tracking meets a slew, a park or a hand motion),
+// a slew ordered meanwhile reached; one end event each; the mount at rest,
+// tracking, parked or homed with its axes so, and read as not slewing.
+class EveryHandover : public MoveHandover, public ::testing::WithParamInterface<std::tuple<Move, Move>> {
+protected:
+    void round(Move starts, Move replaced, TStep step, Stop stop) {
+        SCOPED_TRACE(std::string(Name(starts)) + " replacing " + Name(replaced) + ", " + Name(stop) + " at " +
+                     Name(step));
+        another = 0;
+        pace->Set(Homing(starts) || Homing(replaced) ? 10.0 : 50.0);
+        ASSERT_NO_FATAL_FAILURE(start());
+        const std::uint64_t old = begin(replaced);
+        holdAt(OrderOf(starts), step, [this, stop, replaced] {
+            act(stop);
+            // The hand lets go once the stop has come.
+            if (replaced == Move::Hand) runner->MoveAxis1_Speed(false, 0.0);
+            // A move driven by the runner's timers (a homing, a pass, its
+            // pre-positioning) gets their next looks while the start is held.
+            if (Homing(replaced) || replaced == Move::PrePositioning || replaced == Move::Pass) watcherTicks(2);
+        });
+        const std::size_t before = ends();
+        const std::uint64_t id = order(starts);
+        const auto ended = [&](std::uint64_t m) { return m == 0 || runner->MoveEndOf(m).Ended(); };
+        const auto finalState = [&] {
+            switch (runner->GlobalStatus.load()) {
+                case Gstat_Tracking:
+                case Gstat_Stopped:
+                case Gstat_Break_Emergency:
+                case Gstat_Parked:
+                case Gstat_Homed: return true;
+                default: return false;
+            }
+        };
+        ASSERT_TRUE(serveUntil(
+            [&] {
+                return ended(id) && ended(old) && ended(another.load()) && finalState() &&
+                       !runner->MountMovingForClients() && runner->PendingOrders().empty();
+            },
+            30s))
+            << "status " << int(runner->GlobalStatus.load()) << ", moving for clients "
+            << runner->MountMovingForClients() << ", ends " << int(runner->MoveEndOf(id).Reason) << " "
+            << int(runner->MoveEndOf(old).Reason) << " " << int(runner->MoveEndOf(another.load()).Reason);
+        EXPECT_TRUE(held());
+        // A stop of tracking leaves a slew, a park and a hand motion alone:
+        // the replaced move's before the start sets out, the start's after.
+        const Move met = step == TStep::SetOut ? starts : replaced;
+        const bool stopMissesIt =
+            stop == Stop::StopTracking && (met == Move::Hand || met == Move::Slew || met == Move::Park);
+        const TMoveEnd mine = runner->MoveEndOf(id);
+        if (!stopMissesIt) {
+            EXPECT_EQ(mine.Reason, TMoveEndReason::Stopped) << mine.Text;
+        }
+        if (old != 0) {
+            EXPECT_EQ(runner->MoveEndOf(old).Reason, TMoveEndReason::Stopped) << runner->MoveEndOf(old).Text;
+        }
+        if (another.load() != 0) {
+            EXPECT_EQ(runner->MoveEndOf(another.load()).Reason, TMoveEndReason::Reached)
+                << runner->MoveEndOf(another.load()).Text;
+        }
+        // The state says what the axes do, and stays.
+        const TGlobalStatus settled = runner->GlobalStatus.load();
+        EXPECT_EQ(settled == Gstat_Parked, mine.Reason == TMoveEndReason::Reached && starts == Move::Park);
+        const auto until = std::chrono::steady_clock::now() + 200ms;
+        do {
+            serveUntil([] { return false; }, 50ms);
+            ASSERT_EQ(int(runner->GlobalStatus.load()), int(settled));
+            ASSERT_FALSE(runner->MountMovingForClients());
+            if (settled == Gstat_Tracking)
+                ASSERT_LE(fastestAxisArcsecPerSec(), 30.0);
+            else
+                ASSERT_TRUE(bothAtRest()) << sim1.axisState(0).velocity << " " << sim2.axisState(0).velocity;
+        } while (std::chrono::steady_clock::now() < until);
+        const std::size_t moves = 1 + (old != 0) + (another.load() != 0);
+        EXPECT_EQ(ends(), before + moves) << ::testing::PrintToString(eventList());
+        runner->Disconnect();
+    }
+};
+
+TEST_P(EveryHandover, EndsEachMoveOnceAndLeavesTheAxesAsTheStateSays) {
+    const auto [starts, replaced] = GetParam();
+    for (const TStep step : {TStep::Planned, TStep::TickIdle, TStep::SetOut}) {
+        // A homing has no tracking update to wait for.
+        if (Homing(starts) && step == TStep::TickIdle) continue;
+        for (const Stop stop : {Stop::Abort, Stop::Brake, Stop::StopTracking, Stop::AnotherSlew})
+            ASSERT_NO_FATAL_FAILURE(round(starts, replaced, step, stop));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartsAndReplaced, EveryHandover,
+    ::testing::Combine(::testing::Values(Move::Slew, Move::Park, Move::FindHome, Move::Calibration),
+                       ::testing::Values(Move::Tracking, Move::Hand, Move::Slew, Move::Park, Move::FindHome,
+                                         Move::Calibration, Move::PrePositioning, Move::Pass)),
+    [](const ::testing::TestParamInfo<std::tuple<Move, Move>>& info) {
+        std::string n = std::string(Name(std::get<0>(info.param))) + "_replacing_" + Name(std::get<1>(info.param));
+        std::replace(n.begin(), n.end(), ' ', '_');
+        std::replace(n.begin(), n.end(), '-', '_');
+        return n;
+    });
+
+}  // namespace
+}  // namespace zarvik::test
