@@ -310,8 +310,20 @@ void TAxisThreadRunner::DoStopSlewing() {
         case Gstat_AboutSlewingTo: {
             RunnerLogError("Stop requis des axes");
             std::shared_lock links(FLinksLock);
-            ResumeTrackingAxis1();
-            ResumeTrackingAxis2();
+            // Both axes are stopped whatever happens on the first one (a
+            // silent drive): the first failure is told once both were tried.
+            std::exception_ptr first;
+            try {
+                ResumeTrackingAxis1();
+            } catch (...) {
+                first = std::current_exception();
+            }
+            try {
+                ResumeTrackingAxis2();
+            } catch (...) {
+                if (!first) first = std::current_exception();
+            }
+            if (first) std::rethrow_exception(first);
             return;
         }
         case Gstat_AbsCalib:

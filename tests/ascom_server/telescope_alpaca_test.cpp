@@ -768,6 +768,21 @@ TEST_F(TelescopeOverAlpaca, AnAbortSlewDuringAFrozenDriveIsAnsweredWithinASecond
     ASSERT_NO_FATAL_FAILURE(SpeakAgainAndLetTheStopsEnd());
 }
 
+// A drive fallen silent under a slew keeps no other axis from its stop: the
+// second axis leaves the slew and slows down at once.
+TEST_F(TelescopeOverAlpaca, AnAbortSlewStopsTheOtherAxisWhenOneDriveIsSilent) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SilenceAxis1UnderASlew());
+    ASSERT_EQ(runner->Axis(2)->AxisStatus(), Axis_Slewing) << "the slew's second axis must still be under way";
+    Put(2, "abortslew", "");
+    EXPECT_TRUE(WaitFor([&] { return runner->Axis(2)->AxisStatus() != Axis_Slewing; }, std::chrono::seconds(5)));
+    // A German mount's second axis tracks at rest.
+    EXPECT_TRUE(WaitFor([&] { return mount->Drive(2).axisState(0).velocity == 0.0; }, std::chrono::seconds(10)))
+        << mount->Drive(2).axisState(0).velocity << " counts/s";
+    ASSERT_NO_FATAL_FAILURE(SpeakAgainAndLetTheStopsEnd());
+}
+
 // An operator who is not there: questions wait (a minute at most, or until
 // released), messages and notices are taken down.
 class OperatorAway final : public platform::UserPrompt {
