@@ -1023,7 +1023,7 @@ void TTelescope::AbortSlew() {
             stop = std::make_shared<TAbortStop>();
             stop->runner = runner;
             abortStopUnderWay = stop;
-            std::thread([stop] {
+            runner->RunOnItsOwn([stop] {
                 std::string failure;
                 try {
                     if (stop->runner->GlobalStatus.load() == Gstat_PaddleActive) {
@@ -1040,7 +1040,7 @@ void TTelescope::AbortSlew() {
                 }
                 stop->done = true;
                 WakeWaits();
-            }).detach();
+            });
         }
     }
     const bool done = WaitUntil([&] { return stop->done.load(); }, limits_.AbortAnswer);

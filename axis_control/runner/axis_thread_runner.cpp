@@ -66,6 +66,15 @@ TAxisThreadRunner::~TAxisThreadRunner() {
         WaitFor();
     }
     StopPositionWriter();
+    {
+        std::vector<TOwnRun> runs;
+        {
+            std::lock_guard g(FOwnRunsLock);
+            runs.swap(FOwnRuns);
+        }
+        for (TOwnRun& run : runs)
+            if (run.Thread.joinable()) run.Thread.join();
+    }
     *FAlive = false;
     if (EventDie) EventDie->SetEvent();
     // The thread has ended: its timers are gone and nothing it started still
@@ -357,6 +366,22 @@ void TAxisThreadRunner::DoStopSlewing() {
         default:
             return;
     }
+}
+
+void TAxisThreadRunner::RunOnItsOwn(std::function<void()> Stop) {
+    std::lock_guard g(FOwnRunsLock);
+    // Those that have ended are joined here, so the list stays short.
+    std::erase_if(FOwnRuns, [](TOwnRun& run) {
+        if (!run.Done->load()) return false;
+        run.Thread.join();
+        return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    FOwnRuns.push_back({std::thread([Stop = std::move(Stop), done] {
+                            Stop();
+                            done->store(true);
+                        }),
+                        done});
 }
 
 void TAxisThreadRunner::EmergencyErrorBreak() {

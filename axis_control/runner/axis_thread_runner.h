@@ -226,6 +226,10 @@ public:
     // end-of-move watcher. A homing or a calibration stops at rest, a pass
     // or its pre-positioning goes back to tracking.
     void DoStopSlewing();
+    // Runs Stop on a thread of its own, for a caller answered before the
+    // drives have obeyed (a client's AbortSlew while a drive is silent): the
+    // runner waits for every such thread before it goes, so none outlives it.
+    void RunOnItsOwn(std::function<void()> Stop);
     void EmergencyErrorBreak();
     void GetDestinations(double& RA_app, double& Dec_App, double& AZ, double& ELV) const;
     void RetrieveInfosAXIS(TAxisInfosData& Infos1, TAxisInfosData& Infos2) const;
@@ -662,6 +666,13 @@ private:
     std::optional<TStoredPosition> FStorePending;
     bool FStoreStopped = false;
     std::thread FStoreThread;
+    // The threads RunOnItsOwn started, joined by the destructor.
+    struct TOwnRun {
+        std::thread Thread;
+        std::shared_ptr<std::atomic<bool>> Done;
+    };
+    std::mutex FOwnRunsLock;
+    std::vector<TOwnRun> FOwnRuns;
     std::atomic<bool> FDriveFaultPending{false};
     std::atomic<int> FDriveFaultAxis{0};
     std::string FDriveFaultText;   // under FErrorLock
