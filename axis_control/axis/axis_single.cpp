@@ -372,6 +372,12 @@ std::int32_t TAxisSingle::RAStepsMore(double Degre_per_sec, double AmountOfSteps
 
 // ---------------------------------------------------------------- status
 
+bool TAxisSingle::RestsAt(std::int32_t Counts) {
+    if (!FConnected) return false;
+    if (IONModule->GetCommandedVelocity() != 0.0) return false;
+    return std::llabs(std::int64_t{IONModule->GetActualPositionEncoders()} - std::int64_t{Counts}) <= 1;
+}
+
 TEventStatus TAxisSingle::MotionStatus() {
     if (!FConnected) return {};
     return IONModule->GetStatusEvent();

@@ -117,6 +117,9 @@ public:
     // Arc seconds per second on the sky of a velocity word (unsigned).
     double VelocityWordToArcsec(double Word);
     void GoToPosition(std::int32_t PositionRequested, double Degre_per_sec);
+    // The axis stands still within a count of Counts (read from the drive):
+    // a position move there gives no end of motion.
+    bool RestsAt(std::int32_t Counts);
     // Seconds for a position move of AmountOfSteps counts at Degre_per_sec.
     double ReturnTimeMove(double Degre_per_sec, double AmountOfSteps) const;
     // Counts the sky turns during such a move (the lead of axis 1).

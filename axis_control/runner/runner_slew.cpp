@@ -417,6 +417,11 @@ bool TAxisThreadRunner::StartBothAxesTo(TGlobalStatus Moving, std::int32_t Desti
     a1->SetAxisStatus(Axis_Slewing);
     a2->ResetEventMotionCompleted();
     a2->SetAxisStatus(Axis_Slewing);
+    // Nor does one that the move it replaces has brought to rest at this
+    // move's place since it was planned (read after the events were
+    // cleared: an axis still moving then gives its end once there).
+    for (int n = 0; n < 2; ++n)
+        if (!FNothingToTravel[n].load() && axes[n]->RestsAt(destinations[n])) FNothingToTravel[n] = true;
     // A brake or a fault that landed since the move was taken stands.
     if (!ChangeState(Gstat_AboutSlewingTo, Moving)) return false;
     if (MoveSettingOutHook) MoveSettingOutHook();

@@ -347,6 +347,35 @@ TEST_F(MoveHandover, ASlewPlannedOnAReferenceThatChangedReachesItsPlace) {
     }
 }
 
+// A slew planned while the slew it replaces still runs, whose declination
+// axis that slew brings to the place asked before the new one sets out (a
+// loaded command thread): the new slew ends, reached (the axis already there
+// gave no end of motion, and the slew ran to its time bound, ended timed out).
+TEST_F(MoveHandover, ASlewWhoseAxisStandsAtItsPlaceWhenItSetsOutIsReached) {
+    pace->Set(50.0);
+    start();
+    runner->MoveEndMarginSec = 2.0;
+    // Both places on the same side of the pier.
+    const std::uint64_t first = order(Move::Slew);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    holdAt(Order_Slew, TStep::Planned, [&] {
+        // The first slew arrives (both places share their declination).
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!(runner->GlobalStatus.load() == Gstat_SlewCompleted && sim2.axisState(0).velocity == 0.0) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(2ms);
+    });
+    double ra, dec;
+    farPlace(ra, dec, -0.5);
+    const std::uint64_t second = runner->MoveTo(ra, dec);
+    EXPECT_EQ(waitEnd(second, 30s), TMoveEndReason::Reached) << runner->MoveEndOf(second).Text;
+    EXPECT_TRUE(held());
+    EXPECT_TRUE(runner->MoveEndOf(first).Ended());
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    expectPointingAt(ra, dec);
+    runner->Disconnect();
+}
+
 // ---------------------------------------------------------------- every handover
 
 // Every kind of start against every kind of move it replaces (a pass's
