@@ -772,7 +772,8 @@ void TAxisThreadRunner::PrepareSatellitePass(const TPostedOrder& o) {
         FSatEndShown.clear();
     }
     try {
-        SlewToSatelliteStart();
+        // One stopped before it set out has ended: its caller is told so.
+        if (!SlewToSatelliteStart()) RaiseEndOfEndedMove(o);
     } catch (const ExceptionASTRO& e) {
         RefuseMove(o, e);
     }

@@ -71,6 +71,7 @@ TOrderExec OrderOf(Move m) {
         case Move::Park: return Order_Park;
         case Move::FindHome: return Order_FindHome;
         case Move::Calibration: return Order_CalibAbs;
+        case Move::PrePositioning: return Order_PrepareSatTrack;
         default: return Order_None;
     }
 }
@@ -216,6 +217,10 @@ protected:
             case Move::Park: return runner->ParkTo(0.0, 1.2);
             case Move::FindHome: return runner->PerformFindHome();
             case Move::Calibration: return runner->PerformAbsoluteCalibration();
+            case Move::PrePositioning:
+                // A pass a minute ahead, twenty degrees away.
+                handOverAPass(60.0, 20.0 * kDegToRad);
+                return runner->PrepareForSatelliteTrack();
             default: return 0;
         }
     }
@@ -404,6 +409,12 @@ protected:
         });
         const std::size_t before = ends();
         const std::uint64_t id = order(starts);
+        // A pre-positioning the stop missed waits at its place for a pass a
+        // minute ahead: the wait is given up once it is there.
+        if (starts == Move::PrePositioning) {
+            serveUntil([&] { return runner->MoveEndOf(id).Ended(); }, 20s);
+            if (runner->GlobalStatus.load() == Gstat_WaitForSatellite) runner->AbortPrepareForSatelliteTrack();
+        }
         const auto ended = [&](std::uint64_t m) { return m == 0 || runner->MoveEndOf(m).Ended(); };
         const auto finalState = [&] {
             switch (runner->GlobalStatus.load()) {
@@ -470,11 +481,20 @@ TEST_P(EveryHandover, EndsEachMoveOnceAndLeavesTheAxesAsTheStateSays) {
     }
 }
 
+// Each start against each move it may replace; a pre-positioning is not
+// asked while another pass is prepared or run.
+std::vector<std::tuple<Move, Move>> Handovers() {
+    std::vector<std::tuple<Move, Move>> h;
+    for (const Move starts : {Move::Slew, Move::Park, Move::FindHome, Move::Calibration, Move::PrePositioning})
+        for (const Move replaced : {Move::Tracking, Move::Hand, Move::Slew, Move::Park, Move::FindHome,
+                                    Move::Calibration, Move::PrePositioning, Move::Pass})
+            if (starts != Move::PrePositioning || (replaced != Move::PrePositioning && replaced != Move::Pass))
+                h.emplace_back(starts, replaced);
+    return h;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    StartsAndReplaced, EveryHandover,
-    ::testing::Combine(::testing::Values(Move::Slew, Move::Park, Move::FindHome, Move::Calibration),
-                       ::testing::Values(Move::Tracking, Move::Hand, Move::Slew, Move::Park, Move::FindHome,
-                                         Move::Calibration, Move::PrePositioning, Move::Pass)),
+    StartsAndReplaced, EveryHandover, ::testing::ValuesIn(Handovers()),
     [](const ::testing::TestParamInfo<std::tuple<Move, Move>>& info) {
         std::string n = std::string(Name(std::get<0>(info.param))) + "_replacing_" + Name(std::get<1>(info.param));
         std::replace(n.begin(), n.end(), ' ', '_');
