@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -69,11 +70,14 @@ void askShortSlice() {
     syscall(SYS_sched_setattr, 0, &a, 0u);
 }
 
-// A refused real-time level: the best nice value the system allows and a
-// short slice, and false (the thread is not at the level asked).
+// A refused real-time level: the best nice value the system allows, a short
+// slice and no timer slack (an ordinary thread's sleeps may otherwise end up
+// to 50 us late, which the real-time class never allows), and false (the
+// thread is not at the level asked).
 bool fallBack(int nice) {
     setNice(nice);
     askShortSlice();
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     return false;
 }
 

@@ -14,6 +14,7 @@
 #include "foundations/records/mount_records.h"
 #include "platform/dispatcher.h"
 
+#include <sys/prctl.h>
 #include <sys/utsname.h>
 
 namespace zarvik {
@@ -266,8 +267,10 @@ TEST(HiResTimer, ARefusedRealTimePriorityIsLoggedOnceAndTicksGoOn) {
 
 // Refused a real-time level, a timing thread asks for a short slice in the
 // ordinary class (any user may): the scheduler lets it in as soon as it
-// wakes rather than after the slice of a busy thread.
-TEST(HiResTimer, ARefusedRealTimePriorityTakesAShortSlice) {
+// wakes rather than after the slice of a busy thread. Its sleeps end on
+// time too: an ordinary thread's timers may fire up to 50 us late (the
+// timer slack), a real-time one's never.
+TEST(HiResTimer, ARefusedRealTimePriorityTakesAShortSliceAndNoTimerSlack) {
     // Slices of the thread's choosing came with Linux 6.12.
     utsname u{};
     int major = 0, minor = 0;
@@ -275,14 +278,19 @@ TEST(HiResTimer, ARefusedRealTimePriorityTakesAShortSlice) {
         GTEST_SKIP() << "no custom slices on this kernel";
     RefuseRealTimePriorityForTests(true);
     std::uint64_t before = 0, after = 0;
+    int slackBefore = 0, slackAfter = 0;
     std::thread([&] {
         before = CurrentThreadSliceNs();
+        slackBefore = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
         EXPECT_FALSE(SetCurrentThreadPriority(TThreadPriority::tpHighest));
         after = CurrentThreadSliceNs();
+        slackAfter = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
     }).join();
     RefuseRealTimePriorityForTests(false);
     EXPECT_NE(before, kShortSliceNs);
     EXPECT_EQ(after, kShortSliceNs);
+    EXPECT_GT(slackBefore, 1);
+    EXPECT_EQ(slackAfter, 1);
 }
 
 }  // namespace
