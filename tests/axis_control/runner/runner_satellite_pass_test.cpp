@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -897,7 +898,17 @@ TEST_F(SatellitePassOnEveryMount, WrongTrajectoryEndsAtTheErrorBound) {
         EXPECT_LT(log.size(), static_cast<std::size_t>(n - 1)) << "the pass ran to its end";
         const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
         EXPECT_EQ(end.Reason, TMoveEndReason::Stopped);
-        EXPECT_NE(end.Text.find("au-delà de la borne de 10.0'"), std::string::npos) << end.Text;
+        // The bound is twice SeuilArcMax, or twice the error at the first
+        // sample when the loop took that sample late (a busy computer) and
+        // the wrong rates had already carried the mount off: the error told
+        // is beyond the bound told, which is never under 10'.
+        double error = 0.0, bound = 0.0;
+        ASSERT_EQ(std::sscanf(end.Text.c_str() + std::min(end.Text.size(), end.Text.find("écart au satellite de ")),
+                              "écart au satellite de %lf' au-delà de la borne de %lf'", &error, &bound),
+                  2)
+            << end.Text;
+        EXPECT_GE(bound, 10.0) << end.Text;
+        EXPECT_GT(error, bound) << end.Text;
         ASSERT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
         EXPECT_NE(shownErrorList().back().find("Suivi du satellite interrompu : écart au satellite"),
                   std::string::npos)
