@@ -837,7 +837,9 @@ private:
     void SatelliteTick(THiResTimer& Sender);
     void StartSatelliteSequence();
     // Empty when the sample was applied; otherwise why the pass must end.
-    platform::TToldText ProcessSatelliteSample(int Index);
+    // Runs under FMoveStartLock (Starting), which it releases once the
+    // sample's speeds are out; a breach returns with it still held.
+    platform::TToldText ProcessSatelliteSample(int Index, std::unique_lock<std::mutex>& Starting);
     // The steps of ProcessSatelliteSample.
     TLogTracSatellite RecordSatelliteSample(const TSatelliteSampleInput& In, const TSatelliteSampleSpeeds& Out,
                                             TDateTime Now);

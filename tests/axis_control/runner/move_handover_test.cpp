@@ -72,6 +72,9 @@ TOrderExec OrderOf(Move m) {
         case Move::FindHome: return Order_FindHome;
         case Move::Calibration: return Order_CalibAbs;
         case Move::PrePositioning: return Order_PrepareSatTrack;
+        // The pass begins on the loop's thread once the command thread has
+        // taken the end of its pre-positioning.
+        case Move::Pass: return Order_EndSlewSatellitesPrepare;
         default: return Order_None;
     }
 }
@@ -220,6 +223,11 @@ protected:
             case Move::PrePositioning:
                 // A pass a minute ahead, twenty degrees away.
                 handOverAPass(60.0, 20.0 * kDegToRad);
+                return runner->PrepareForSatelliteTrack();
+            case Move::Pass:
+                // A pass beginning half a second from now, close by: its
+                // pre-positioning (the id returned) ends before it begins.
+                handOverAPass(0.5, 0.3 * kDegToRad);
                 return runner->PrepareForSatelliteTrack();
             default: return 0;
         }
@@ -381,6 +389,33 @@ TEST_F(MoveHandover, ASlewWhoseAxisStandsAtItsPlaceWhenItSetsOutIsReached) {
     runner->Disconnect();
 }
 
+// A pass whose wait the window cancels as the pass begins, its start held
+// at each step on the loop's thread: held before its first sample it never
+// sends one; it ends once, stopped, and the mount tracks.
+TEST_F(MoveHandover, APassCancelledAsItBeginsEndsOnceAndSendsNothingBeforeIt) {
+    pace->Set(50.0);
+    for (const TStep step : {TStep::Planned, TStep::TickIdle, TStep::SetOut}) {
+        SCOPED_TRACE(Name(step));
+        ASSERT_NO_FATAL_FAILURE(start());
+        holdAt(Order_EndSlewSatellitesPrepare, step, [this] {
+            runner->AbortPrepareForSatelliteTrack();
+            watcherTicks(2);
+        });
+        const std::size_t before = ends();
+        handOverAPass(0.5, 0.3 * kDegToRad);
+        const std::uint64_t prepositioning = runner->PrepareForSatelliteTrack();
+        ASSERT_TRUE(serveUntil([&] { return held(); }, 20s));
+        EXPECT_EQ(waitEnd(prepositioning), TMoveEndReason::Reached);
+        const std::uint64_t pass = runner->SatellitePassMoveId();
+        const TMoveEndReason r = waitEnd(pass);
+        EXPECT_EQ(r, TMoveEndReason::Stopped) << runner->MoveEndOf(pass).Text;
+        EXPECT_EQ(runner->SatellitePassLog().empty(), step != TStep::SetOut);
+        ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Tracking));
+        EXPECT_EQ(ends(), before + 1) << ::testing::PrintToString(eventList());
+        runner->Disconnect();
+    }
+}
+
 // ---------------------------------------------------------------- every handover
 
 // Every kind of start against every kind of move it replaces (a pass's
@@ -399,16 +434,28 @@ protected:
         pace->Set(Homing(starts) || Homing(replaced) ? 10.0 : 50.0);
         ASSERT_NO_FATAL_FAILURE(start());
         const std::uint64_t old = begin(replaced);
-        holdAt(OrderOf(starts), step, [this, stop, replaced] {
+        holdAt(OrderOf(starts), step, [this, stop, starts, replaced] {
             act(stop);
             // The hand lets go once the stop has come.
             if (replaced == Move::Hand) runner->MoveAxis1_Speed(false, 0.0);
             // A move driven by the runner's timers (a homing, a pass, its
-            // pre-positioning) gets their next looks while the start is held.
-            if (Homing(replaced) || replaced == Move::PrePositioning || replaced == Move::Pass) watcherTicks(2);
+            // pre-positioning) gets their next looks while the start is held;
+            // a pass's start held on the loop's thread leaves the command
+            // thread that time to take the stop's order.
+            if (Homing(replaced) || replaced == Move::PrePositioning || replaced == Move::Pass ||
+                starts == Move::Pass)
+                watcherTicks(2);
         });
         const std::size_t before = ends();
-        const std::uint64_t id = order(starts);
+        std::uint64_t id = order(starts);
+        if (starts == Move::Pass) {
+            // The pass's start held: its own move is the wait and the pass,
+            // begun as its pre-positioning reached its place.
+            ASSERT_TRUE(serveUntil([&] { return held(); }, 20s));
+            EXPECT_EQ(waitEnd(id), TMoveEndReason::Reached) << runner->MoveEndOf(id).Text;
+            id = runner->SatellitePassMoveId();
+            ASSERT_NE(id, 0u);
+        }
         // A pre-positioning the stop missed waits at its place for a pass a
         // minute ahead: the wait is given up once it is there.
         if (starts == Move::PrePositioning) {
@@ -482,9 +529,10 @@ TEST_P(EveryHandover, EndsEachMoveOnceAndLeavesTheAxesAsTheStateSays) {
 }
 
 // Each start against each move it may replace; a pre-positioning is not
-// asked while another pass is prepared or run.
+// asked while another pass is prepared or run. A pass begins from its wait,
+// the mount tracking at its first place.
 std::vector<std::tuple<Move, Move>> Handovers() {
-    std::vector<std::tuple<Move, Move>> h;
+    std::vector<std::tuple<Move, Move>> h{{Move::Pass, Move::Tracking}};
     for (const Move starts : {Move::Slew, Move::Park, Move::FindHome, Move::Calibration, Move::PrePositioning})
         for (const Move replaced : {Move::Tracking, Move::Hand, Move::Slew, Move::Park, Move::FindHome,
                                     Move::Calibration, Move::PrePositioning, Move::Pass})
