@@ -262,31 +262,6 @@ protected:
         EXPECT_EQ(ends(), before + 2);
         runner->Disconnect();
     }
-    // Afterwards: the axes at tracking or at rest within their deceleration
-    // time, the clients reading what they do.
-    void settlesAsTold(TGlobalStatus expected) {
-        ASSERT_TRUE(serveUntil(
-            [&] {
-                const TGlobalStatus s = runner->GlobalStatus.load();
-                return s == expected && !runner->MountMovingForClients() && runner->PendingOrders().empty();
-            },
-            20s))
-            << "status " << int(runner->GlobalStatus.load()) << ", expected " << int(expected)
-            << ", moving for clients " << runner->MountMovingForClients() << ", fastest axis "
-            << fastestAxisArcsecPerSec() << " arcsec/s";
-        // Both drives at the speeds the state says, and they stay there.
-        const auto until = std::chrono::steady_clock::now() + 400ms;
-        do {
-            serveUntil([] { return false; }, 50ms);
-            ASSERT_EQ(int(runner->GlobalStatus.load()), int(expected));
-            EXPECT_FALSE(runner->MountMovingForClients());
-            if (expected == Gstat_Tracking)
-                ASSERT_LE(fastestAxisArcsecPerSec(), 30.0);
-            else
-                ASSERT_TRUE(bothAtRest()) << sim1.axisState(0).velocity << " " << sim2.axisState(0).velocity;
-        } while (std::chrono::steady_clock::now() < until);
-    }
-
     std::shared_ptr<DrivePace> pace;
     std::function<void()> atStep;
     std::atomic<TOrderExec> armedOrder{Order_None};
@@ -413,6 +388,44 @@ TEST_F(MoveHandover, APassCancelledAsItBeginsEndsOnceAndSendsNothingBeforeIt) {
         ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Tracking));
         EXPECT_EQ(ends(), before + 1) << ::testing::PrintToString(eventList());
         runner->Disconnect();
+    }
+}
+
+// An unpark replaces no move: held at each of its steps while a stop, the
+// brake, a stop of tracking or another slew comes, it ends once (stopped by
+// the brake only: a stop or a stop of tracking that comes while the mount is
+// parked has nothing to stop, and one that comes once it tracks meets
+// tracking), and the mount settles as the state says: braked, tracking,
+// stopped, or tracking at the slew's place.
+TEST_F(MoveHandover, AnUnparkHeldAtEachStepEndsOnceAndLeavesTheAxesAsTheStateSays) {
+    pace->Set(50.0);
+    for (const TStep step : {TStep::Planned, TStep::SetOut}) {
+        for (const Stop stop : {Stop::Abort, Stop::Brake, Stop::StopTracking, Stop::AnotherSlew}) {
+            SCOPED_TRACE(std::string(Name(stop)) + " at " + Name(step));
+            another = 0;
+            ASSERT_NO_FATAL_FAILURE(start());
+            ASSERT_EQ(waitEnd(runner->ParkTo(0.0, 1.2)), TMoveEndReason::Reached);
+            ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Parked && count("OnEndPark") == 1; }));
+            holdAt(Order_UnPark, step, [this, stop] { act(stop); });
+            const std::size_t unparkEnds = count("OnUnPark") + count("OnEndPark");
+            const std::size_t slewEnds = count("OnEndSlew");
+            const std::uint64_t id = runner->DO_UnPark();
+            const TMoveEndReason r = waitEnd(id);
+            EXPECT_TRUE(held());
+            EXPECT_EQ(r, stop == Stop::Brake ? TMoveEndReason::Stopped : TMoveEndReason::Reached)
+                << runner->MoveEndOf(id).Text;
+            if (another.load() != 0) {
+                EXPECT_EQ(waitEnd(another.load(), 30s), TMoveEndReason::Reached)
+                    << runner->MoveEndOf(another.load()).Text;
+            }
+            const TGlobalStatus expected = stop == Stop::Brake ? Gstat_Break_Emergency
+                                           : stop == Stop::StopTracking && step == TStep::SetOut ? Gstat_Stopped
+                                                                                                : Gstat_Tracking;
+            ASSERT_NO_FATAL_FAILURE(settlesAsTold(expected));
+            EXPECT_EQ(count("OnUnPark") + count("OnEndPark"), unparkEnds + 1) << ::testing::PrintToString(eventList());
+            EXPECT_EQ(count("OnEndSlew"), slewEnds + (another.load() != 0)) << ::testing::PrintToString(eventList());
+            runner->Disconnect();
+        }
     }
 }
 
