@@ -31,8 +31,9 @@ using TStep = TAxisThreadRunner::TStartStep;
 
 // What replaces or is replaced.
 enum class Move { Tracking, Hand, Slew, Park, FindHome, Calibration, PrePositioning, Pass };
-// What another thread does while the start is held.
-enum class Stop { Abort, Brake, StopTracking, AnotherSlew };
+// What another thread does while the start is held (another client's
+// slew, park or find home among them).
+enum class Stop { Abort, Brake, StopTracking, AnotherSlew, AnotherPark, AnotherFindHome };
 
 const char* Name(Move m) {
     switch (m) {
@@ -53,6 +54,8 @@ const char* Name(Stop s) {
         case Stop::Brake: return "brake";
         case Stop::StopTracking: return "stop of tracking";
         case Stop::AnotherSlew: return "another slew";
+        case Stop::AnotherPark: return "another park";
+        case Stop::AnotherFindHome: return "another find home";
     }
     return "?";
 }
@@ -243,6 +246,8 @@ protected:
                 another = runner->MoveTo(ra, dec);
                 break;
             }
+            case Stop::AnotherPark: another = runner->ParkTo(0.0, 1.2); break;
+            case Stop::AnotherFindHome: another = runner->PerformFindHome(); break;
         }
     }
 
@@ -392,23 +397,24 @@ TEST_F(MoveHandover, APassCancelledAsItBeginsEndsOnceAndSendsNothingBeforeIt) {
 }
 
 // An unpark replaces no move: held at each of its steps while a stop, the
-// brake, a stop of tracking or another slew comes, it ends once (stopped by
-// the brake only: a stop or a stop of tracking that comes while the mount is
-// parked has nothing to stop, and one that comes once it tracks meets
-// tracking), and the mount settles as the state says: braked, tracking,
-// stopped, or tracking at the slew's place.
+// brake, a stop of tracking or another client's slew, park or find home
+// comes, it ends once (stopped by the brake only: a stop or a stop of
+// tracking that comes while the mount is parked has nothing to stop, and one
+// that comes once it tracks meets tracking; an order is taken once it has
+// ended), and the mount settles as the state says: braked, tracking,
+// stopped, at the slew's place, parked or homed.
 TEST_F(MoveHandover, AnUnparkHeldAtEachStepEndsOnceAndLeavesTheAxesAsTheStateSays) {
-    pace->Set(50.0);
     for (const TStep step : {TStep::Planned, TStep::SetOut}) {
-        for (const Stop stop : {Stop::Abort, Stop::Brake, Stop::StopTracking, Stop::AnotherSlew}) {
+        for (const Stop stop : {Stop::Abort, Stop::Brake, Stop::StopTracking, Stop::AnotherSlew, Stop::AnotherPark,
+                                Stop::AnotherFindHome}) {
             SCOPED_TRACE(std::string(Name(stop)) + " at " + Name(step));
             another = 0;
+            pace->Set(stop == Stop::AnotherFindHome ? 10.0 : 50.0);
             ASSERT_NO_FATAL_FAILURE(start());
             ASSERT_EQ(waitEnd(runner->ParkTo(0.0, 1.2)), TMoveEndReason::Reached);
-            ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Parked && count("OnEndPark") == 1; }));
+            ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Parked && ends() == 1; }));
             holdAt(Order_UnPark, step, [this, stop] { act(stop); });
-            const std::size_t unparkEnds = count("OnUnPark") + count("OnEndPark");
-            const std::size_t slewEnds = count("OnEndSlew");
+            const std::size_t before = ends() + count("OnUnPark");
             const std::uint64_t id = runner->DO_UnPark();
             const TMoveEndReason r = waitEnd(id);
             EXPECT_TRUE(held());
@@ -418,12 +424,17 @@ TEST_F(MoveHandover, AnUnparkHeldAtEachStepEndsOnceAndLeavesTheAxesAsTheStateSay
                 EXPECT_EQ(waitEnd(another.load(), 30s), TMoveEndReason::Reached)
                     << runner->MoveEndOf(another.load()).Text;
             }
-            const TGlobalStatus expected = stop == Stop::Brake ? Gstat_Break_Emergency
-                                           : stop == Stop::StopTracking && step == TStep::SetOut ? Gstat_Stopped
-                                                                                                : Gstat_Tracking;
+            TGlobalStatus expected = Gstat_Tracking;
+            switch (stop) {
+                case Stop::Brake: expected = Gstat_Break_Emergency; break;
+                case Stop::StopTracking: expected = step == TStep::SetOut ? Gstat_Stopped : Gstat_Tracking; break;
+                case Stop::AnotherPark: expected = Gstat_Parked; break;
+                case Stop::AnotherFindHome: expected = Gstat_Homed; break;
+                default: break;
+            }
             ASSERT_NO_FATAL_FAILURE(settlesAsTold(expected));
-            EXPECT_EQ(count("OnUnPark") + count("OnEndPark"), unparkEnds + 1) << ::testing::PrintToString(eventList());
-            EXPECT_EQ(count("OnEndSlew"), slewEnds + (another.load() != 0)) << ::testing::PrintToString(eventList());
+            EXPECT_EQ(ends() + count("OnUnPark"), before + 1 + (another.load() != 0))
+                << ::testing::PrintToString(eventList());
             runner->Disconnect();
         }
     }
@@ -444,7 +455,7 @@ protected:
         SCOPED_TRACE(std::string(Name(starts)) + " replacing " + Name(replaced) + ", " + Name(stop) + " at " +
                      Name(step));
         another = 0;
-        pace->Set(Homing(starts) || Homing(replaced) ? 10.0 : 50.0);
+        pace->Set(Homing(starts) || Homing(replaced) || stop == Stop::AnotherFindHome ? 10.0 : 50.0);
         ASSERT_NO_FATAL_FAILURE(start());
         const std::uint64_t old = begin(replaced);
         holdAt(OrderOf(starts), step, [this, stop, starts, replaced] {
@@ -514,7 +525,10 @@ protected:
         }
         // The state says what the axes do, and stays.
         const TGlobalStatus settled = runner->GlobalStatus.load();
-        EXPECT_EQ(settled == Gstat_Parked, mine.Reason == TMoveEndReason::Reached && starts == Move::Park);
+        const bool parked = (mine.Reason == TMoveEndReason::Reached && starts == Move::Park) ||
+                            (stop == Stop::AnotherPark && runner->MoveEndOf(another.load()).Reason ==
+                                                              TMoveEndReason::Reached);
+        EXPECT_EQ(settled == Gstat_Parked, parked);
         const auto until = std::chrono::steady_clock::now() + 200ms;
         do {
             serveUntil([] { return false; }, 50ms);
@@ -541,6 +555,29 @@ TEST_P(EveryHandover, EndsEachMoveOnceAndLeavesTheAxesAsTheStateSays) {
     }
 }
 
+// Another client's park or find home while a start is held at each step,
+// the start replacing tracking or a slew: the start's move and the replaced
+// one end, stopped (replaced), once each, and the park parks, the homing
+// homes (a second order from the outside is never refused for the start
+// under way: it replaces it as a slew does).
+class HandoverToAnotherClient : public EveryHandover {};
+
+TEST_P(HandoverToAnotherClient, ParksOrHomesAndEndsTheHeldStartOnce) {
+    const auto [starts, replaced] = GetParam();
+    for (const TStep step : {TStep::Planned, TStep::TickIdle, TStep::SetOut}) {
+        if (Homing(starts) && step == TStep::TickIdle) continue;
+        for (const Stop stop : {Stop::AnotherPark, Stop::AnotherFindHome})
+            ASSERT_NO_FATAL_FAILURE(round(starts, replaced, step, stop));
+    }
+}
+
+std::vector<std::tuple<Move, Move>> HandoversToAnotherClient() {
+    std::vector<std::tuple<Move, Move>> h{{Move::Pass, Move::Tracking}};
+    for (const Move starts : {Move::Slew, Move::Park, Move::FindHome, Move::Calibration, Move::PrePositioning})
+        for (const Move replaced : {Move::Tracking, Move::Slew}) h.emplace_back(starts, replaced);
+    return h;
+}
+
 // Each start against each move it may replace; a pre-positioning is not
 // asked while another pass is prepared or run. A pass begins from its wait,
 // the mount tracking at its first place.
@@ -554,14 +591,16 @@ std::vector<std::tuple<Move, Move>> Handovers() {
     return h;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StartsAndReplaced, EveryHandover, ::testing::ValuesIn(Handovers()),
-    [](const ::testing::TestParamInfo<std::tuple<Move, Move>>& info) {
-        std::string n = std::string(Name(std::get<0>(info.param))) + "_replacing_" + Name(std::get<1>(info.param));
-        std::replace(n.begin(), n.end(), ' ', '_');
-        std::replace(n.begin(), n.end(), '-', '_');
-        return n;
-    });
+std::string HandoverName(const ::testing::TestParamInfo<std::tuple<Move, Move>>& info) {
+    std::string n = std::string(Name(std::get<0>(info.param))) + "_replacing_" + Name(std::get<1>(info.param));
+    std::replace(n.begin(), n.end(), ' ', '_');
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(StartsAndReplaced, EveryHandover, ::testing::ValuesIn(Handovers()), HandoverName);
+INSTANTIATE_TEST_SUITE_P(StartsAndReplaced, HandoverToAnotherClient, ::testing::ValuesIn(HandoversToAnotherClient()),
+                         HandoverName);
 
 }  // namespace
 }  // namespace zarvik::test
