@@ -30,7 +30,8 @@ using namespace std::chrono_literals;
 using TStep = TAxisThreadRunner::TStartStep;
 
 // What replaces or is replaced.
-enum class Move { Tracking, Hand, Slew, Park, FindHome, Calibration, PrePositioning, Pass };
+// Wait: the mount waits for a pass that begins while the start is held.
+enum class Move { Tracking, Hand, Slew, Park, FindHome, Calibration, PrePositioning, Pass, Wait };
 // What another thread does while the start is held (another client's
 // slew, park or find home among them).
 enum class Stop { Abort, Brake, StopTracking, AnotherSlew, AnotherPark, AnotherFindHome };
@@ -45,6 +46,7 @@ const char* Name(Move m) {
         case Move::Calibration: return "calibration";
         case Move::PrePositioning: return "pre-positioning";
         case Move::Pass: return "pass";
+        case Move::Wait: return "pass beginning";
     }
     return "?";
 }
@@ -194,6 +196,14 @@ protected:
                 const std::uint64_t id = runner->PrepareForSatelliteTrack();
                 EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewToSatellite; }));
                 return id;
+            }
+            case Move::Wait: {
+                // A pass a second ahead, close by: its pre-positioning ends
+                // well before it begins.
+                handOverAPass(1.0, 0.3 * kDegToRad);
+                runner->PrepareForSatelliteTrack();
+                EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_WaitForSatellite; }));
+                return runner->SatellitePassMoveId();
             }
             case Move::Pass: {
                 handOverAPass(0.5, 0.3 * kDegToRad);
@@ -458,7 +468,14 @@ protected:
         pace->Set(Homing(starts) || Homing(replaced) || stop == Stop::AnotherFindHome ? 10.0 : 50.0);
         ASSERT_NO_FATAL_FAILURE(start());
         const std::uint64_t old = begin(replaced);
-        holdAt(OrderOf(starts), step, [this, stop, starts, replaced] {
+        holdAt(OrderOf(starts), step, [this, stop, starts, replaced, step] {
+            // The pass begins meanwhile (it cannot once the start has set out).
+            if (replaced == Move::Wait && step != TStep::SetOut) {
+                const auto until = std::chrono::steady_clock::now() + 5s;
+                while (runner->GlobalStatus.load() != Gstat_TrackSatellite && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(2ms);
+                EXPECT_EQ(runner->GlobalStatus.load(), Gstat_TrackSatellite);
+            }
             act(stop);
             // The hand lets go once the stop has come.
             if (replaced == Move::Hand) runner->MoveAxis1_Speed(false, 0.0);
@@ -467,7 +484,7 @@ protected:
             // a pass's start held on the loop's thread leaves the command
             // thread that time to take the stop's order.
             if (Homing(replaced) || replaced == Move::PrePositioning || replaced == Move::Pass ||
-                starts == Move::Pass)
+                replaced == Move::Wait || starts == Move::Pass)
                 watcherTicks(2);
         });
         const std::size_t before = ends();
@@ -512,8 +529,15 @@ protected:
         const Move met = step == TStep::SetOut ? starts : replaced;
         const bool stopMissesIt =
             stop == Stop::StopTracking && (met == Move::Hand || met == Move::Slew || met == Move::Park);
+        // Another client's order that comes once the start has set out is
+        // taken when the start lets the command thread go: a short move may
+        // have reached its place by then.
+        const bool mayArriveFirst = step == TStep::SetOut && (stop == Stop::AnotherSlew || stop == Stop::AnotherPark ||
+                                                              stop == Stop::AnotherFindHome);
         const TMoveEnd mine = runner->MoveEndOf(id);
-        if (!stopMissesIt) {
+        if (mayArriveFirst && mine.Reason == TMoveEndReason::Reached) {
+            EXPECT_NE(starts, Move::Pass);
+        } else if (!stopMissesIt) {
             EXPECT_EQ(mine.Reason, TMoveEndReason::Stopped) << mine.Text;
         }
         if (old != 0) {
@@ -580,9 +604,11 @@ std::vector<std::tuple<Move, Move>> HandoversToAnotherClient() {
 
 // Each start against each move it may replace; a pre-positioning is not
 // asked while another pass is prepared or run. A pass begins from its wait,
-// the mount tracking at its first place.
+// the mount tracking at its first place; a slew and a find home taken while
+// the mount waits for a pass see it begin while they are held.
 std::vector<std::tuple<Move, Move>> Handovers() {
-    std::vector<std::tuple<Move, Move>> h{{Move::Pass, Move::Tracking}};
+    std::vector<std::tuple<Move, Move>> h{
+        {Move::Pass, Move::Tracking}, {Move::Slew, Move::Wait}, {Move::FindHome, Move::Wait}};
     for (const Move starts : {Move::Slew, Move::Park, Move::FindHome, Move::Calibration, Move::PrePositioning})
         for (const Move replaced : {Move::Tracking, Move::Hand, Move::Slew, Move::Park, Move::FindHome,
                                     Move::Calibration, Move::PrePositioning, Move::Pass})
