@@ -381,7 +381,9 @@ TEST_F(MoveHandover, ASlewWhoseAxisStandsAtItsPlaceWhenItSetsOutIsReached) {
 
 // A pass whose wait the window cancels as the pass begins, its start held
 // at each step on the loop's thread: held before its first sample it never
-// sends one; it ends once, stopped, and the mount tracks.
+// sends one (it did: the cancel ended the pass, then waited for the loop's
+// handler, which found the mount still waiting and began the pass the cancel
+// had ended); it ends once, stopped, and the mount tracks.
 TEST_F(MoveHandover, APassCancelledAsItBeginsEndsOnceAndSendsNothingBeforeIt) {
     pace->Set(50.0);
     for (const TStep step : {TStep::Planned, TStep::TickIdle, TStep::SetOut}) {
@@ -399,8 +401,8 @@ TEST_F(MoveHandover, APassCancelledAsItBeginsEndsOnceAndSendsNothingBeforeIt) {
         const std::uint64_t pass = runner->SatellitePassMoveId();
         const TMoveEndReason r = waitEnd(pass);
         EXPECT_EQ(r, TMoveEndReason::Stopped) << runner->MoveEndOf(pass).Text;
-        EXPECT_EQ(runner->SatellitePassLog().empty(), step != TStep::SetOut);
         ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Tracking));
+        EXPECT_EQ(runner->SatellitePassLog().empty(), step != TStep::SetOut);
         EXPECT_EQ(ends(), before + 1) << ::testing::PrintToString(eventList());
         runner->Disconnect();
     }
