@@ -202,7 +202,12 @@ protected:
                 // well before it begins.
                 handOverAPass(1.0, 0.3 * kDegToRad);
                 runner->PrepareForSatelliteTrack();
-                EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_WaitForSatellite; }));
+                // The wait is the pass's move once the command thread has
+                // taken the pre-positioning's end.
+                EXPECT_TRUE(serveUntil([&] {
+                    return runner->GlobalStatus.load() == Gstat_WaitForSatellite &&
+                           runner->SatellitePassMoveId() != 0 && runner->PendingOrders().empty();
+                }));
                 return runner->SatellitePassMoveId();
             }
             case Move::Pass: {
@@ -555,16 +560,7 @@ protected:
                             (stop == Stop::AnotherPark && runner->MoveEndOf(another.load()).Reason ==
                                                               TMoveEndReason::Reached);
         EXPECT_EQ(settled == Gstat_Parked, parked);
-        const auto until = std::chrono::steady_clock::now() + 200ms;
-        do {
-            serveUntil([] { return false; }, 50ms);
-            ASSERT_EQ(int(runner->GlobalStatus.load()), int(settled));
-            ASSERT_FALSE(runner->MountMovingForClients());
-            if (settled == Gstat_Tracking)
-                ASSERT_LE(fastestAxisArcsecPerSec(), 30.0);
-            else
-                ASSERT_TRUE(bothAtRest()) << sim1.axisState(0).velocity << " " << sim2.axisState(0).velocity;
-        } while (std::chrono::steady_clock::now() < until);
+        ASSERT_NO_FATAL_FAILURE(settlesAsTold(settled, 200ms));
         const std::size_t moves = 1 + (old != 0) + (another.load() != 0);
         EXPECT_EQ(ends(), before + moves) << ::testing::PrintToString(eventList());
         runner->Disconnect();

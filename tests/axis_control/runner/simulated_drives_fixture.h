@@ -206,8 +206,8 @@ protected:
     }
     // Afterwards: the mount settles in the state expected with nothing left
     // to take, the axes at tracking or at rest within their deceleration
-    // time, the clients reading what they do; and they stay so.
-    void settlesAsTold(TGlobalStatus expected) {
+    // time, the clients reading what they do; and they stay so for Hold.
+    void settlesAsTold(TGlobalStatus expected, std::chrono::milliseconds Hold = std::chrono::milliseconds(400)) {
         ASSERT_TRUE(serveUntil(
             [&] {
                 const TGlobalStatus s = runner->GlobalStatus.load();
@@ -218,11 +218,11 @@ protected:
             << ", moving for clients " << runner->MountMovingForClients() << ", fastest axis "
             << fastestAxisArcsecPerSec() << " arcsec/s";
         // Both drives at the speeds the state says, and they stay there.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        const auto until = std::chrono::steady_clock::now() + Hold;
         do {
             serveUntil([] { return false; }, std::chrono::milliseconds(50));
             ASSERT_EQ(int(runner->GlobalStatus.load()), int(expected));
-            EXPECT_FALSE(runner->MountMovingForClients());
+            ASSERT_FALSE(runner->MountMovingForClients());
             if (expected == Gstat_Tracking)
                 ASSERT_LE(fastestAxisArcsecPerSec(), 30.0);
             else
