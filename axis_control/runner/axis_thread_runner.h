@@ -447,15 +447,20 @@ public:
     // as a slow link or a busy computer would).
     std::function<void(int AxisNumber)> PulseStartingHook;
     // The steps of a move's start (slew, park, pre-positioning, homing,
-    // calibration, unpark, restart) between which another thread may act:
+    // calibration, unpark, restart, and a pass's start on its loop's thread)
+    // between which another thread may act:
     // Planned: the destinations computed (a homing, an unpark, a restart: the
-    // order taken), nothing sent, the move it replaces still going;
-    // TickIdle: the tracking update idle, just before the locked step that
-    // checks the move is still wanted and sends its drive commands;
-    // SetOut: the drive commands sent, before the replaced move's end event.
+    // order taken and its drives ready; a pass: its first sample found due
+    // within the loop's next look), nothing sent, the move it replaces still
+    // going;
+    // TickIdle: the tracking update idle (a pass: its first sample's date
+    // come), just before the locked step that checks the move is still
+    // wanted and sends its drive commands;
+    // SetOut: the drive commands sent (an unpark, a restart: tracking), before
+    // the replaced move's end event.
     enum class TStartStep : std::uint8_t { Planned, TickIdle, SetOut };
-    // Called on the command thread at each of those steps, outside every lock
-    // (the tests hold the thread there while they stop, brake or order).
+    // Called on the starting thread at each of those steps, outside every
+    // lock (the tests hold the thread there while they stop, brake or order).
     std::function<void(TStartStep Step)> StartStepHook;
     // Ticks of the end-of-move watcher so far.
     std::uint64_t EndOfMoveTicks() const { return FEndOfMoveTicks.load(); }
@@ -837,7 +842,9 @@ private:
     void SatelliteTick(THiResTimer& Sender);
     void StartSatelliteSequence();
     // Empty when the sample was applied; otherwise why the pass must end.
-    platform::TToldText ProcessSatelliteSample(int Index);
+    // Runs under FMoveStartLock (Starting), which it releases once the
+    // sample's speeds are out; a breach returns with it still held.
+    platform::TToldText ProcessSatelliteSample(int Index, std::unique_lock<std::mutex>& Starting);
     // The steps of ProcessSatelliteSample.
     TLogTracSatellite RecordSatelliteSample(const TSatelliteSampleInput& In, const TSatelliteSampleSpeeds& Out,
                                             TDateTime Now);

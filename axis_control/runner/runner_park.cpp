@@ -177,6 +177,7 @@ bool TAxisThreadRunner::UnparkActions() {
         }
         if (a1->AxisStatus() == Axis_Off && a2->AxisStatus() == Axis_Off) StartSiderealTracking();
     }
+    StartStep(TStartStep::SetOut);
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.ParkInfos.WasParked = false;

@@ -128,6 +128,7 @@ bool TAxisThreadRunner::RestartAxes() {
         }
         StartSiderealTracking();
     }
+    StartStep(TStartStep::SetOut);
     if (!general.IsAbsoluteEnc) {
         std::lock_guard g(FAccelLock);
         if (FAbsolutePosAccel) FAbsolutePosAccel->StartPooling(general.AbsAccelePosParams.PoolTimeMs);

@@ -129,18 +129,27 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
     // A sample falling due before the next look is waited for in this one:
     // its speeds then leave at its date instead of up to a period late.
     TDateTime next = 0.0;
+    bool waiting = false;
     {
         std::lock_guard g(CAxisInfosData);
         const auto& samples = FSatelliteTrackingData;
         const int count = static_cast<int>(samples.size());
         const TGlobalStatus status = GlobalStatus.load();
         const int i = FindexSpeedTableSat.load();
-        if (status == Gstat_TrackSatellite && i >= 0 && i + 1 < count)
+        if (status == Gstat_TrackSatellite && i >= 0 && i + 1 < count) {
             next = samples[static_cast<std::size_t>(i) + 1].DateUTC;
-        else if (status == Gstat_WaitForSatellite && count > 0)
+        } else if (status == Gstat_WaitForSatellite && count > 0) {
             next = samples.front().DateUTC;
+            waiting = true;
+        }
     }
+    // The pass begins in this tick when its first sample falls due before
+    // the next look: its start's steps are the decision (nothing sent yet)
+    // and the end of the wait for that sample's date.
+    const bool begins = waiting && (next - NowUTC()) * kSecPerDay * 1000.0 <= Sender.Interval();
+    if (begins) StartStep(TStartStep::Planned);
     if (next != 0.0) WaitForUtc(next, Sender.Interval());
+    if (begins) StartStep(TStartStep::TickIdle);
 
     // The pass's state and the speeds of its samples go out under the
     // brake's lock (never waited for here: a move starting or a brake
@@ -164,6 +173,10 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
             if (i >= 0 && i + 1 < n && !(now < samples[static_cast<std::size_t>(i) + 1].DateUTC))
                 FindexSpeedTableSat = i + 1;
         } else if (status == Gstat_WaitForSatellite && n > 0 && !(samples.front().DateUTC > now)) {
+            // The start of the pass, one step with its first sample's speeds:
+            // its move still wanted (a cancel, a brake or a fault may have
+            // ended it while the mount still reads waiting), then its state.
+            if (!FSatPassLive.load() || FMoveEnds.HasEnded(FSatelliteMoveId.load())) return;
             if (!ChangeState(Gstat_WaitForSatellite, Gstat_TrackSatellite)) return;
             StartSatelliteSequence();
             started = true;
@@ -192,13 +205,18 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
     if (i >= 0 && i < n - 1) {
         platform::TToldText breach;
         try {
-            breach = ProcessSatelliteSample(i);
+            breach = ProcessSatelliteSample(i, starting);
         } catch (...) {
             logStart();
             throw;
         }
         logStart();
-        if (!breach.French.empty()) EndSatelliteSequenceEarly(Sender, TMoveEndReason::Stopped, breach);
+        if (!breach.French.empty()) {
+            EndSatelliteSequenceEarly(Sender, TMoveEndReason::Stopped, breach);
+            return;
+        }
+        if (starting.owns_lock()) starting.unlock();
+        if (started) StartStep(TStartStep::SetOut);
     } else {
         logStart();
         EndSatelliteSequence(Sender);
@@ -227,7 +245,7 @@ void TAxisThreadRunner::StartSatelliteSequence() {
     FSatelliteTrackAborted = false;
 }
 
-platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index) {
+platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index, std::unique_lock<std::mutex>& Starting) {
     const TDateTime now = NowUTC();
     ++FindexPidSat;
     FindexSpeedTableSatPrev = Index;
@@ -281,7 +299,9 @@ platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index) {
 
     const TLogTracSatellite L = RecordSatelliteSample(in, out, now);
     ApplySatelliteSpeeds(Index, axes, out);
-    // The traces wait for the speeds: a console may be slow.
+    // The speeds are out: the traces and the log line (a console may be
+    // slow) hold neither them nor a stop.
+    Starting.unlock();
     ConsoleTrace(RunnerFmt("GetError -> Axe1 = %1.0f\" Axe2 = %1.0f\" Dist = %1.0f  Delta= %1.3f sec",
                            L.Axe1_Error_arcsec, L.Axe2_Error_arcsec, RadToArcsec(copy.Sat_err_Pos), in.Dt));
     ConsoleTrace(RunnerFmt("Axe 1 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP1, out.RawI1, out.RawD1));

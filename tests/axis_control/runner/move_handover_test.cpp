@@ -30,9 +30,11 @@ using namespace std::chrono_literals;
 using TStep = TAxisThreadRunner::TStartStep;
 
 // What replaces or is replaced.
-enum class Move { Tracking, Hand, Slew, Park, FindHome, Calibration, PrePositioning, Pass };
-// What another thread does while the start is held.
-enum class Stop { Abort, Brake, StopTracking, AnotherSlew };
+// Wait: the mount waits for a pass that begins while the start is held.
+enum class Move { Tracking, Hand, Slew, Park, FindHome, Calibration, PrePositioning, Pass, Wait };
+// What another thread does while the start is held (another client's
+// slew, park or find home among them).
+enum class Stop { Abort, Brake, StopTracking, AnotherSlew, AnotherPark, AnotherFindHome };
 
 const char* Name(Move m) {
     switch (m) {
@@ -44,6 +46,7 @@ const char* Name(Move m) {
         case Move::Calibration: return "calibration";
         case Move::PrePositioning: return "pre-positioning";
         case Move::Pass: return "pass";
+        case Move::Wait: return "pass beginning";
     }
     return "?";
 }
@@ -53,6 +56,8 @@ const char* Name(Stop s) {
         case Stop::Brake: return "brake";
         case Stop::StopTracking: return "stop of tracking";
         case Stop::AnotherSlew: return "another slew";
+        case Stop::AnotherPark: return "another park";
+        case Stop::AnotherFindHome: return "another find home";
     }
     return "?";
 }
@@ -72,6 +77,9 @@ TOrderExec OrderOf(Move m) {
         case Move::FindHome: return Order_FindHome;
         case Move::Calibration: return Order_CalibAbs;
         case Move::PrePositioning: return Order_PrepareSatTrack;
+        // The pass begins on the loop's thread once the command thread has
+        // taken the end of its pre-positioning.
+        case Move::Pass: return Order_EndSlewSatellitesPrepare;
         default: return Order_None;
     }
 }
@@ -189,6 +197,19 @@ protected:
                 EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_SlewToSatellite; }));
                 return id;
             }
+            case Move::Wait: {
+                // A pass a second ahead, close by: its pre-positioning ends
+                // well before it begins.
+                handOverAPass(1.0, 0.3 * kDegToRad);
+                runner->PrepareForSatelliteTrack();
+                // The wait is the pass's move once the command thread has
+                // taken the pre-positioning's end.
+                EXPECT_TRUE(serveUntil([&] {
+                    return runner->GlobalStatus.load() == Gstat_WaitForSatellite &&
+                           runner->SatellitePassMoveId() != 0 && runner->PendingOrders().empty();
+                }));
+                return runner->SatellitePassMoveId();
+            }
             case Move::Pass: {
                 handOverAPass(0.5, 0.3 * kDegToRad);
                 runner->PrepareForSatelliteTrack();
@@ -221,6 +242,11 @@ protected:
                 // A pass a minute ahead, twenty degrees away.
                 handOverAPass(60.0, 20.0 * kDegToRad);
                 return runner->PrepareForSatelliteTrack();
+            case Move::Pass:
+                // A pass beginning half a second from now, close by: its
+                // pre-positioning (the id returned) ends before it begins.
+                handOverAPass(0.5, 0.3 * kDegToRad);
+                return runner->PrepareForSatelliteTrack();
             default: return 0;
         }
     }
@@ -235,6 +261,8 @@ protected:
                 another = runner->MoveTo(ra, dec);
                 break;
             }
+            case Stop::AnotherPark: another = runner->ParkTo(0.0, 1.2); break;
+            case Stop::AnotherFindHome: another = runner->PerformFindHome(); break;
         }
     }
 
@@ -254,31 +282,6 @@ protected:
         EXPECT_EQ(ends(), before + 2);
         runner->Disconnect();
     }
-    // Afterwards: the axes at tracking or at rest within their deceleration
-    // time, the clients reading what they do.
-    void settlesAsTold(TGlobalStatus expected) {
-        ASSERT_TRUE(serveUntil(
-            [&] {
-                const TGlobalStatus s = runner->GlobalStatus.load();
-                return s == expected && !runner->MountMovingForClients() && runner->PendingOrders().empty();
-            },
-            20s))
-            << "status " << int(runner->GlobalStatus.load()) << ", expected " << int(expected)
-            << ", moving for clients " << runner->MountMovingForClients() << ", fastest axis "
-            << fastestAxisArcsecPerSec() << " arcsec/s";
-        // Both drives at the speeds the state says, and they stay there.
-        const auto until = std::chrono::steady_clock::now() + 400ms;
-        do {
-            serveUntil([] { return false; }, 50ms);
-            ASSERT_EQ(int(runner->GlobalStatus.load()), int(expected));
-            EXPECT_FALSE(runner->MountMovingForClients());
-            if (expected == Gstat_Tracking)
-                ASSERT_LE(fastestAxisArcsecPerSec(), 30.0);
-            else
-                ASSERT_TRUE(bothAtRest()) << sim1.axisState(0).velocity << " " << sim2.axisState(0).velocity;
-        } while (std::chrono::steady_clock::now() < until);
-    }
-
     std::shared_ptr<DrivePace> pace;
     std::function<void()> atStep;
     std::atomic<TOrderExec> armedOrder{Order_None};
@@ -381,6 +384,79 @@ TEST_F(MoveHandover, ASlewWhoseAxisStandsAtItsPlaceWhenItSetsOutIsReached) {
     runner->Disconnect();
 }
 
+// A pass whose wait the window cancels as the pass begins, its start held
+// at each step on the loop's thread: held before its first sample it never
+// sends one (it did: the cancel ended the pass, then waited for the loop's
+// handler, which found the mount still waiting and began the pass the cancel
+// had ended); it ends once, stopped, and the mount tracks.
+TEST_F(MoveHandover, APassCancelledAsItBeginsEndsOnceAndSendsNothingBeforeIt) {
+    pace->Set(50.0);
+    for (const TStep step : {TStep::Planned, TStep::TickIdle, TStep::SetOut}) {
+        SCOPED_TRACE(Name(step));
+        ASSERT_NO_FATAL_FAILURE(start());
+        holdAt(Order_EndSlewSatellitesPrepare, step, [this] {
+            runner->AbortPrepareForSatelliteTrack();
+            watcherTicks(2);
+        });
+        const std::size_t before = ends();
+        handOverAPass(0.5, 0.3 * kDegToRad);
+        const std::uint64_t prepositioning = runner->PrepareForSatelliteTrack();
+        ASSERT_TRUE(serveUntil([&] { return held(); }, 20s));
+        EXPECT_EQ(waitEnd(prepositioning), TMoveEndReason::Reached);
+        const std::uint64_t pass = runner->SatellitePassMoveId();
+        const TMoveEndReason r = waitEnd(pass);
+        EXPECT_EQ(r, TMoveEndReason::Stopped) << runner->MoveEndOf(pass).Text;
+        ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Tracking));
+        EXPECT_EQ(runner->SatellitePassLog().empty(), step != TStep::SetOut);
+        EXPECT_EQ(ends(), before + 1) << ::testing::PrintToString(eventList());
+        runner->Disconnect();
+    }
+}
+
+// An unpark replaces no move: held at each of its steps while a stop, the
+// brake, a stop of tracking or another client's slew, park or find home
+// comes, it ends once (stopped by the brake only: a stop or a stop of
+// tracking that comes while the mount is parked has nothing to stop, and one
+// that comes once it tracks meets tracking; an order is taken once it has
+// ended), and the mount settles as the state says: braked, tracking,
+// stopped, at the slew's place, parked or homed.
+TEST_F(MoveHandover, AnUnparkHeldAtEachStepEndsOnceAndLeavesTheAxesAsTheStateSays) {
+    for (const TStep step : {TStep::Planned, TStep::SetOut}) {
+        for (const Stop stop : {Stop::Abort, Stop::Brake, Stop::StopTracking, Stop::AnotherSlew, Stop::AnotherPark,
+                                Stop::AnotherFindHome}) {
+            SCOPED_TRACE(std::string(Name(stop)) + " at " + Name(step));
+            another = 0;
+            pace->Set(stop == Stop::AnotherFindHome ? 10.0 : 50.0);
+            ASSERT_NO_FATAL_FAILURE(start());
+            ASSERT_EQ(waitEnd(runner->ParkTo(0.0, 1.2)), TMoveEndReason::Reached);
+            ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Parked && ends() == 1; }));
+            holdAt(Order_UnPark, step, [this, stop] { act(stop); });
+            const std::size_t before = ends() + count("OnUnPark");
+            const std::uint64_t id = runner->DO_UnPark();
+            const TMoveEndReason r = waitEnd(id);
+            EXPECT_TRUE(held());
+            EXPECT_EQ(r, stop == Stop::Brake ? TMoveEndReason::Stopped : TMoveEndReason::Reached)
+                << runner->MoveEndOf(id).Text;
+            if (another.load() != 0) {
+                EXPECT_EQ(waitEnd(another.load(), 30s), TMoveEndReason::Reached)
+                    << runner->MoveEndOf(another.load()).Text;
+            }
+            TGlobalStatus expected = Gstat_Tracking;
+            switch (stop) {
+                case Stop::Brake: expected = Gstat_Break_Emergency; break;
+                case Stop::StopTracking: expected = step == TStep::SetOut ? Gstat_Stopped : Gstat_Tracking; break;
+                case Stop::AnotherPark: expected = Gstat_Parked; break;
+                case Stop::AnotherFindHome: expected = Gstat_Homed; break;
+                default: break;
+            }
+            ASSERT_NO_FATAL_FAILURE(settlesAsTold(expected));
+            EXPECT_EQ(ends() + count("OnUnPark"), before + 1 + (another.load() != 0))
+                << ::testing::PrintToString(eventList());
+            runner->Disconnect();
+        }
+    }
+}
+
 // ---------------------------------------------------------------- every handover
 
 // Every kind of start against every kind of move it replaces (a pass's
@@ -396,19 +472,38 @@ protected:
         SCOPED_TRACE(std::string(Name(starts)) + " replacing " + Name(replaced) + ", " + Name(stop) + " at " +
                      Name(step));
         another = 0;
-        pace->Set(Homing(starts) || Homing(replaced) ? 10.0 : 50.0);
+        pace->Set(Homing(starts) || Homing(replaced) || stop == Stop::AnotherFindHome ? 10.0 : 50.0);
         ASSERT_NO_FATAL_FAILURE(start());
         const std::uint64_t old = begin(replaced);
-        holdAt(OrderOf(starts), step, [this, stop, replaced] {
+        holdAt(OrderOf(starts), step, [this, stop, starts, replaced, step] {
+            // The pass begins meanwhile (it cannot once the start has set out).
+            if (replaced == Move::Wait && step != TStep::SetOut) {
+                const auto until = std::chrono::steady_clock::now() + 5s;
+                while (runner->GlobalStatus.load() != Gstat_TrackSatellite && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(2ms);
+                EXPECT_EQ(runner->GlobalStatus.load(), Gstat_TrackSatellite);
+            }
             act(stop);
             // The hand lets go once the stop has come.
             if (replaced == Move::Hand) runner->MoveAxis1_Speed(false, 0.0);
             // A move driven by the runner's timers (a homing, a pass, its
-            // pre-positioning) gets their next looks while the start is held.
-            if (Homing(replaced) || replaced == Move::PrePositioning || replaced == Move::Pass) watcherTicks(2);
+            // pre-positioning) gets their next looks while the start is held;
+            // a pass's start held on the loop's thread leaves the command
+            // thread that time to take the stop's order.
+            if (Homing(replaced) || replaced == Move::PrePositioning || replaced == Move::Pass ||
+                replaced == Move::Wait || starts == Move::Pass)
+                watcherTicks(2);
         });
         const std::size_t before = ends();
-        const std::uint64_t id = order(starts);
+        std::uint64_t id = order(starts);
+        if (starts == Move::Pass) {
+            // The pass's start held: its own move is the wait and the pass,
+            // begun as its pre-positioning reached its place.
+            ASSERT_TRUE(serveUntil([&] { return held(); }, 20s));
+            EXPECT_EQ(waitEnd(id), TMoveEndReason::Reached) << runner->MoveEndOf(id).Text;
+            id = runner->SatellitePassMoveId();
+            ASSERT_NE(id, 0u);
+        }
         // A pre-positioning the stop missed waits at its place for a pass a
         // minute ahead: the wait is given up once it is there.
         if (starts == Move::PrePositioning) {
@@ -441,8 +536,15 @@ protected:
         const Move met = step == TStep::SetOut ? starts : replaced;
         const bool stopMissesIt =
             stop == Stop::StopTracking && (met == Move::Hand || met == Move::Slew || met == Move::Park);
+        // Another client's order that comes once the start has set out is
+        // taken when the start lets the command thread go: a short move may
+        // have reached its place by then.
+        const bool mayArriveFirst = step == TStep::SetOut && (stop == Stop::AnotherSlew || stop == Stop::AnotherPark ||
+                                                              stop == Stop::AnotherFindHome);
         const TMoveEnd mine = runner->MoveEndOf(id);
-        if (!stopMissesIt) {
+        if (mayArriveFirst && mine.Reason == TMoveEndReason::Reached) {
+            EXPECT_NE(starts, Move::Pass);
+        } else if (!stopMissesIt) {
             EXPECT_EQ(mine.Reason, TMoveEndReason::Stopped) << mine.Text;
         }
         if (old != 0) {
@@ -454,17 +556,11 @@ protected:
         }
         // The state says what the axes do, and stays.
         const TGlobalStatus settled = runner->GlobalStatus.load();
-        EXPECT_EQ(settled == Gstat_Parked, mine.Reason == TMoveEndReason::Reached && starts == Move::Park);
-        const auto until = std::chrono::steady_clock::now() + 200ms;
-        do {
-            serveUntil([] { return false; }, 50ms);
-            ASSERT_EQ(int(runner->GlobalStatus.load()), int(settled));
-            ASSERT_FALSE(runner->MountMovingForClients());
-            if (settled == Gstat_Tracking)
-                ASSERT_LE(fastestAxisArcsecPerSec(), 30.0);
-            else
-                ASSERT_TRUE(bothAtRest()) << sim1.axisState(0).velocity << " " << sim2.axisState(0).velocity;
-        } while (std::chrono::steady_clock::now() < until);
+        const bool parked = (mine.Reason == TMoveEndReason::Reached && starts == Move::Park) ||
+                            (stop == Stop::AnotherPark && runner->MoveEndOf(another.load()).Reason ==
+                                                              TMoveEndReason::Reached);
+        EXPECT_EQ(settled == Gstat_Parked, parked);
+        ASSERT_NO_FATAL_FAILURE(settlesAsTold(settled, 200ms));
         const std::size_t moves = 1 + (old != 0) + (another.load() != 0);
         EXPECT_EQ(ends(), before + moves) << ::testing::PrintToString(eventList());
         runner->Disconnect();
@@ -481,10 +577,36 @@ TEST_P(EveryHandover, EndsEachMoveOnceAndLeavesTheAxesAsTheStateSays) {
     }
 }
 
+// Another client's park or find home while a start is held at each step,
+// the start replacing tracking or a slew: the start's move and the replaced
+// one end, stopped (replaced), once each, and the park parks, the homing
+// homes (a second order from the outside is never refused for the start
+// under way: it replaces it as a slew does).
+class HandoverToAnotherClient : public EveryHandover {};
+
+TEST_P(HandoverToAnotherClient, ParksOrHomesAndEndsTheHeldStartOnce) {
+    const auto [starts, replaced] = GetParam();
+    for (const TStep step : {TStep::Planned, TStep::TickIdle, TStep::SetOut}) {
+        if (Homing(starts) && step == TStep::TickIdle) continue;
+        for (const Stop stop : {Stop::AnotherPark, Stop::AnotherFindHome})
+            ASSERT_NO_FATAL_FAILURE(round(starts, replaced, step, stop));
+    }
+}
+
+std::vector<std::tuple<Move, Move>> HandoversToAnotherClient() {
+    std::vector<std::tuple<Move, Move>> h{{Move::Pass, Move::Tracking}};
+    for (const Move starts : {Move::Slew, Move::Park, Move::FindHome, Move::Calibration, Move::PrePositioning})
+        for (const Move replaced : {Move::Tracking, Move::Slew}) h.emplace_back(starts, replaced);
+    return h;
+}
+
 // Each start against each move it may replace; a pre-positioning is not
-// asked while another pass is prepared or run.
+// asked while another pass is prepared or run. A pass begins from its wait,
+// the mount tracking at its first place; a slew and a find home taken while
+// the mount waits for a pass see it begin while they are held.
 std::vector<std::tuple<Move, Move>> Handovers() {
-    std::vector<std::tuple<Move, Move>> h;
+    std::vector<std::tuple<Move, Move>> h{
+        {Move::Pass, Move::Tracking}, {Move::Slew, Move::Wait}, {Move::FindHome, Move::Wait}};
     for (const Move starts : {Move::Slew, Move::Park, Move::FindHome, Move::Calibration, Move::PrePositioning})
         for (const Move replaced : {Move::Tracking, Move::Hand, Move::Slew, Move::Park, Move::FindHome,
                                     Move::Calibration, Move::PrePositioning, Move::Pass})
@@ -493,14 +615,16 @@ std::vector<std::tuple<Move, Move>> Handovers() {
     return h;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StartsAndReplaced, EveryHandover, ::testing::ValuesIn(Handovers()),
-    [](const ::testing::TestParamInfo<std::tuple<Move, Move>>& info) {
-        std::string n = std::string(Name(std::get<0>(info.param))) + "_replacing_" + Name(std::get<1>(info.param));
-        std::replace(n.begin(), n.end(), ' ', '_');
-        std::replace(n.begin(), n.end(), '-', '_');
-        return n;
-    });
+std::string HandoverName(const ::testing::TestParamInfo<std::tuple<Move, Move>>& info) {
+    std::string n = std::string(Name(std::get<0>(info.param))) + "_replacing_" + Name(std::get<1>(info.param));
+    std::replace(n.begin(), n.end(), ' ', '_');
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(StartsAndReplaced, EveryHandover, ::testing::ValuesIn(Handovers()), HandoverName);
+INSTANTIATE_TEST_SUITE_P(StartsAndReplaced, HandoverToAnotherClient, ::testing::ValuesIn(HandoversToAnotherClient()),
+                         HandoverName);
 
 }  // namespace
 }  // namespace zarvik::test

@@ -859,6 +859,71 @@ TEST_F(StartupSchemes, RestartInterruptedByABrakeLeavesTheMountBraked) {
     runner->Disconnect();
 }
 
+// A restart replaces no move: held at each of its steps (its drives ready,
+// then tracking) while a stop, the brake, a stop of tracking or a slew comes.
+// A stop has nothing to stop while the mount is braked and leaves tracking
+// alone; a stop of tracking before the restart tracks has nothing to stop
+// either (it is ignored while braked), after it stops tracking; a slew is
+// taken once the restart has ended and reaches its place; the brake leaves
+// the mount braked (the restart fails only when it comes before tracking).
+TEST_F(StartupSchemes, RestartHeldAtEachStepLeavesTheAxesAsTheStateSays) {
+    using TStep = TAxisThreadRunner::TStartStep;
+    enum class Stop { Abort, Brake, StopTracking, Slew };
+    general([](TGeneral_Parameters& g) {
+        g.startupMount = Use_Acceleros;
+        g.AbsAccelePosParams.Enabled = true;
+    });
+    for (const TStep step : {TStep::Planned, TStep::SetOut}) {
+        for (const Stop stop : {Stop::Abort, Stop::Brake, Stop::StopTracking, Stop::Slew}) {
+            SCOPED_TRACE(std::to_string(int(stop)) + " at step " + std::to_string(int(step)));
+            box.SetSky(0.4, -0.2, false, kLatitude);
+            makeRunnerWithBox();
+            std::atomic<bool> armed{false};
+            std::atomic<std::uint64_t> slew{0};
+            runner->StartStepHook = [&, step, stop](TStep at) {
+                if (at != step || !armed.exchange(false)) return;
+                std::thread([&, stop] {
+                    switch (stop) {
+                        case Stop::Abort: runner->DoStopSlewing(); break;
+                        case Stop::Brake: runner->EmergencyErrorBreak(); break;
+                        case Stop::StopTracking: runner->StopSideralMvt(); break;
+                        case Stop::Slew: slew = runner->MoveTo(lstNow() - 0.3, 0.2); break;
+                    }
+                }).join();
+            };
+            ASSERT_TRUE(connect());
+            ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+            runner->EmergencyErrorBreak();
+            ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }));
+            const std::size_t slewEnds = count("OnEndSlew");
+            armed = true;
+            bool restarted = true;
+            try {
+                runner->PerformAutoRestartMountAfterError();
+            } catch (const std::exception&) {
+                restarted = false;
+            }
+            EXPECT_FALSE(armed.load());
+            EXPECT_EQ(restarted, !(stop == Stop::Brake && step == TStep::Planned));
+            if (slew.load() != 0) {
+                const TMoveEndReason r = [&] {
+                    serveUntil([&] { return runner->MoveEndOf(slew.load()).Ended(); }, std::chrono::seconds(60));
+                    return runner->MoveEndOf(slew.load()).Reason;
+                }();
+                EXPECT_EQ(r, TMoveEndReason::Reached) << runner->MoveEndOf(slew.load()).Text;
+                EXPECT_TRUE(serveUntil([&] { return count("OnEndSlew") == slewEnds + 1; }));
+            }
+            const TGlobalStatus expected = stop == Stop::Brake ? Gstat_Break_Emergency
+                                           : stop == Stop::StopTracking && step == TStep::SetOut ? Gstat_Stopped
+                                                                                                : Gstat_Tracking;
+            ASSERT_NO_FATAL_FAILURE(settlesAsTold(expected));
+            runner->Disconnect();
+            runner.reset();
+            markPoweredAndPhased();
+        }
+    }
+}
+
 // The box is gone when the restart needs it: the caller hears of the failure
 // from the restart itself, and the command thread ends with that text.
 TEST_F(StartupSchemes, RestartThatFailsRaisesItsErrorToTheCaller) {

@@ -204,6 +204,31 @@ protected:
         return std::max(std::fabs(sim1.axisState(0).velocity) * asecPerCount1,
                         std::fabs(sim2.axisState(0).velocity) * asecPerCount2);
     }
+    // Afterwards: the mount settles in the state expected with nothing left
+    // to take, the axes at tracking or at rest within their deceleration
+    // time, the clients reading what they do; and they stay so for Hold.
+    void settlesAsTold(TGlobalStatus expected, std::chrono::milliseconds Hold = std::chrono::milliseconds(400)) {
+        ASSERT_TRUE(serveUntil(
+            [&] {
+                const TGlobalStatus s = runner->GlobalStatus.load();
+                return s == expected && !runner->MountMovingForClients() && runner->PendingOrders().empty();
+            },
+            std::chrono::seconds(20)))
+            << "status " << int(runner->GlobalStatus.load()) << ", expected " << int(expected)
+            << ", moving for clients " << runner->MountMovingForClients() << ", fastest axis "
+            << fastestAxisArcsecPerSec() << " arcsec/s";
+        // Both drives at the speeds the state says, and they stay there.
+        const auto until = std::chrono::steady_clock::now() + Hold;
+        do {
+            serveUntil([] { return false; }, std::chrono::milliseconds(50));
+            ASSERT_EQ(int(runner->GlobalStatus.load()), int(expected));
+            ASSERT_FALSE(runner->MountMovingForClients());
+            if (expected == Gstat_Tracking)
+                ASSERT_LE(fastestAxisArcsecPerSec(), 30.0);
+            else
+                ASSERT_TRUE(bothAtRest()) << sim1.axisState(0).velocity << " " << sim2.axisState(0).velocity;
+        } while (std::chrono::steady_clock::now() < until);
+    }
     // After a stopped move: serves until the mount tracks and clients read it
     // at rest (false if that takes over 20 s), looking as a client does at
     // each turn. `Breach` tells the first look at which a client read the
