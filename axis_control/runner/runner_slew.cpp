@@ -9,6 +9,7 @@
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/sky_geometry.h"
 #include "axis_control/runner/slew_planning.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
@@ -225,12 +226,20 @@ void TAxisThreadRunner::PlanAltazSlew(double RA, double Dec, TDateTime Now, bool
     std::int32_t c1 = 0, c2 = 0;
     {
         std::lock_guard g(CAxisInfosData);
-        const double curAz = useModel ? FInfosAstro.AzimuthAppBeforePOM : FInfosAstro.AzimuthApp;
-        const double curElv = useModel ? FInfosAstro.HauteurAppBeforePOM : FInfosAstro.HauteurApp;
-        dAZ = AzimuthTravel(FDestination_AZ, curAz);
-        dELV = FDestination_ELV - curElv;
+        double curAz = useModel ? FInfosAstro.AzimuthAppBeforePOM : FInfosAstro.AzimuthApp;
+        double curElv = useModel ? FInfosAstro.HauteurAppBeforePOM : FInfosAstro.HauteurApp;
         c1 = AxisInfosData1.CodeurCount;
         c2 = AxisInfosData2.CodeurCount;
+        // Past the zenith (the hand pad may take the elevation axis there)
+        // the place reads folded back over it, azimuth turned half round:
+        // the travel runs from where the axes stand.
+        if (AltazPastTheZenith(FRef_Astro_Pos, sign2 * rpc2, c2)) {
+            curElv = kPi - curElv;
+            curAz -= kPi;
+            NormalizeAngle2Pi(curAz);
+        }
+        dAZ = AzimuthTravel(FDestination_AZ, curAz);
+        dELV = FDestination_ELV - curElv;
     }
     FMoveFrom[0] = c1;
     FMoveFrom[1] = c2;

@@ -80,12 +80,16 @@ TAltazReading AltazFromCounts(const TMountGeometry& G, const TReferenceAstro_Pos
     TAltazReading r;
     r.Azimuth = Ref.AZ_App + G.Axis1.Sign * dC1 * G.Axis1.RadPerCount;
     r.Elevation = Ref.ELV_App + G.Axis2.Sign * dC2 * G.Axis2.RadPerCount;
-    if (r.Elevation > kPi / 2.0) {
+    if (AltazPastTheZenith(Ref, G.Axis2.Sign * G.Axis2.RadPerCount, Count2)) {
         r.Elevation = kPi - r.Elevation;
         r.Azimuth += kPi;
     }
     NormalizeAngle2Pi(r.Azimuth);
     return r;
+}
+
+bool AltazPastTheZenith(const TReferenceAstro_Pos& Ref, double SignedRadPerCount2, std::int32_t Count2) {
+    return Ref.ELV_App + SignedRadPerCount2 * CountsSince(Count2, Ref.Axes2_Encoder) > kPi / 2.0;
 }
 
 void AltazRatesOfPlace(double HA, double Dec, double Latitude, double& AzRate_asec, double& ElvRate_asec) {

@@ -50,6 +50,10 @@ struct TAltazReading {
 };
 TAltazReading AltazFromCounts(const TMountGeometry& G, const TReferenceAstro_Pos& Ref, std::int32_t Count1,
                               std::int32_t Count2);
+// True when the elevation axis stands past the zenith at Count2 (its place
+// then reads folded back over it); SignedRadPerCount2 is the axis's radians
+// per count with its direction's sign.
+bool AltazPastTheZenith(const TReferenceAstro_Pos& Ref, double SignedRadPerCount2, std::int32_t Count2);
 
 // Azimuth and elevation rates (arcseconds per second) of a fixed place at hour
 // angle HA and declination Dec for the latitude, as the Earth turns: the

@@ -2024,10 +2024,13 @@ TEST_F(OrderStorm, AltAzMount) {
     // axes went on speeding up until the command thread took the cancel.
     // 17207359994563772142: a stop of tracking near the zenith, the azimuth
     // slowing down from its tracking rate.
+    // 17086162766610728207: the hand pad took the elevation axis past the
+    // zenith; the next slew, planned from the place read folded back over it,
+    // ended 14° off and was told reached.
     playSeeds(Altaz_Mount,
               FixedSeeds(3003, {8376562332105224961u, 5760761168624811607u, 8333153275075802004u,
                                 2209153847433955847u, 10394364113667240346u, 7883183085150061339u,
-                                7258944255590254927u, 17207359994563772142u}),
+                                7258944255590254927u, 17207359994563772142u, 17086162766610728207u}),
               kStepsPerSequence);
 }
 

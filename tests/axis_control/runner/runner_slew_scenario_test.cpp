@@ -460,6 +460,52 @@ TEST_F(SlewOnSimulatedDrives, AltazSlewNeverCrossesNorthAndEndsAtRest) {
 }
 
 
+// An alt-azimuth mount whose elevation axis stands past the zenith (the hand
+// pad may take it there) reads the place it points at folded back over the
+// zenith, azimuth turned half round; a slew plans its travel from where the
+// axes stand, so it ends on its place with the axis back under the zenith.
+TEST_F(SlewOnSimulatedDrives, AnAltazPastTheZenithSlewsToItsPlace) {
+    param.GenParam.MounType = Altaz_Mount;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Altaz_Mount;
+    }
+    connectResumed();
+    const TLatitude lat{param.GenParam.Latitude_Rad};
+    const TWestLongitude lon{param.GenParam.Longitude_Rad};
+    // Synchronised on azimuth 200°, elevation 70° with the elevation axis 30°
+    // back from where it stands: it stands at 100°, 10° past the zenith, and
+    // reads azimuth 20°, elevation 80°.
+    TAxisInfosData a1, a2;
+    runner->RetrieveInfosAXIS(a1, a2);
+    const TEquatorialPlace synced = AzElvToRADec(200.0 * kDegToRad, 70.0 * kDegToRad, lat, lon, a1.DateUTC);
+    TReferenceAstro_Pos ref;
+    ref.DateRef = a1.DateUTC;
+    ref.Alpha_App = synced.RA;
+    ref.Delta_App = synced.Dec;
+    ref.Axes1_Encoder = a1.CodeurCount;
+    ref.Axes2_Encoder = a2.CodeurCount - static_cast<std::int32_t>(std::lround(
+                                             DirectionSign(param.HWParam_Axe2.DirPositif) * 30.0 * kDegToRad * countsPerRadian()));
+    runner->SetReferenceAstro_Infos(ref, false);
+    Tinfos_Astro_Positionner astro;
+    ASSERT_TRUE(serveUntil([&] {
+        runner->RetrieveInfos_ASTRO(astro);
+        return std::fabs(astro.HauteurApp - 80.0 * kDegToRad) < 0.01;
+    })) << astro.HauteurApp * kRadToDeg;
+    ASSERT_NEAR(AngleDiffPi(astro.AzimuthApp, 20.0 * kDegToRad), 0.0, 0.01);
+    // A place in the south-east, 60° up.
+    const TEquatorialPlace p = AzElvToRADec(130.0 * kDegToRad, 60.0 * kDegToRad, lat, lon, NowUTC());
+    const std::uint64_t slew = runner->MoveTo(p.RA, p.Dec);
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(runner->MoveEndOf(slew).Reason, TMoveEndReason::Reached);
+    astro = placeOfTheNextRead();
+    // Within the lead the fast clock shortens (as the slews above).
+    EXPECT_NEAR(astro.Delta_Apparent, p.Dec, 0.02);
+    EXPECT_NEAR(AngleDiffPi(astro.Alpha_Apparent, p.RA) * std::cos(p.Dec), 0.0, 0.02);
+    EXPECT_LT(astro.HauteurApp, 80.0 * kDegToRad);
+    runner->Disconnect();
+}
+
 // Absolute calibration then find-home over the simulated rings: each ends by
 // itself once both axes have seen two marks, the calibration stores the home
 // reference and the find-home re-synchronises the mount from it.
