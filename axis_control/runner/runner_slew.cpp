@@ -405,18 +405,25 @@ bool TAxisThreadRunner::StartBothAxesTo(TGlobalStatus Moving, std::int32_t Desti
     // tracking velocity back over the slew's drive commands.
     std::scoped_lock pulses(a1->SecPulsG, a2->SecPulsG);
     // An axis already where it is sent reports no end of move: it has ended.
-    double longest = 0.0;
     const std::int32_t destinations[2] = {Destination1, Destination2};
     TAxisSingle* axes[2] = {a1, a2};
-    for (int n = 0; n < 2; ++n) {
-        const double travel = std::fabs(double(destinations[n]) - double(FMoveFrom[n]));
-        FNothingToTravel[n] = travel <= 1.0;
-        try {
-            longest = std::max(longest, axes[n]->ReturnTimeMove(SlewSpeedDegSec(n + 1), travel));
-        } catch (const std::invalid_argument&) {
-            // No speed to reckon with: the margin alone bounds the move.
+    // The time the longer travel takes at the speeds and acceleration in
+    // force now.
+    const auto longestTravel = [&] {
+        double longest = 0.0;
+        for (int n = 0; n < 2; ++n) {
+            try {
+                longest = std::max(longest, axes[n]->ReturnTimeMove(
+                                                SlewSpeedDegSec(n + 1),
+                                                std::fabs(double(destinations[n]) - double(FMoveFrom[n]))));
+            } catch (const std::invalid_argument&) {
+                // No speed to reckon with: the margin alone bounds the move.
+            }
         }
-    }
+        return longest;
+    };
+    for (int n = 0; n < 2; ++n) FNothingToTravel[n] = std::fabs(double(destinations[n]) - double(FMoveFrom[n])) <= 1.0;
+    const double longest = longestTravel();
     SetMoveBound(longest);
     // The axes show the move before the mount does: the end-of-move watcher,
     // which reads the mount's state first, never finds a moving mount with
@@ -436,6 +443,11 @@ bool TAxisThreadRunner::StartBothAxesTo(TGlobalStatus Moving, std::int32_t Desti
     if (MoveSettingOutHook) MoveSettingOutHook();
     a1->GoToPosition(Destination1, SlewSpeedDegSec(1));
     a2->GoToPosition(Destination2, SlewSpeedDegSec(2));
+    // The drives took the speeds and acceleration in force as each command
+    // went out: changed since the bound was set (a window putting the user's
+    // own back), the bound is the longer of the two reckonings, so it is
+    // never shorter than the profile the drives run.
+    if (const double now = longestTravel(); now > longest) SetMoveBound(now);
     FAxesMoveId = FCurrentMoveId.load();
     FMoveAxesStarted = true;
     return true;

@@ -460,6 +460,46 @@ TEST_F(SlewOnSimulatedDrives, AltazSlewNeverCrossesNorthAndEndsAtRest) {
 }
 
 
+// Drives at the wall clock's pace: a move lasts what its profile says.
+class SlewAtDrivePace : public SlewOnSimulatedDrives {
+protected:
+    SlewAtDrivePace() : SlewOnSimulatedDrives(1.0) {}
+};
+
+// The acceleration changed (a window putting the user's own back) between
+// the slew's time bound and its drive commands: the bound follows the
+// profile the drives were given, and the slew ends reached, not timed out.
+TEST_F(SlewAtDrivePace, ASlewWhoseAccelerationChangesAsItSetsOutIsBoundByTheProfileItRuns) {
+    const auto acceleration = [](double DegSec2) {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MaxAcc_deg_sec2 = DegSec2;
+    };
+    acceleration(5.0);
+    // A fork: no change of side on the way.
+    param.GenParam.MounType = Equatorial_ForkMount;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Equatorial_ForkMount;
+    }
+    connectResumed();
+    runner->MoveEndMarginSec = 1.0;
+    runner->MoveSettingOutHook = [&] { acceleration(0.5); };
+    // Ten degrees in declination from where the mount points: about 2.8 s
+    // at 5°/s², 9 s at 0.5°/s².
+    Tinfos_Astro_Positionner astro;
+    ASSERT_TRUE(serveUntil([&] {
+        runner->RetrieveInfos_ASTRO(astro);
+        return astro.InfoValid;
+    }));
+    const double dec = astro.Delta_Apparent + (astro.Delta_Apparent > 0.0 ? -10.0 : 10.0) * kDegToRad;
+    const std::uint64_t slew = runner->MoveTo(astro.Alpha_Apparent, dec);
+    ASSERT_TRUE(serveUntil([&] { return runner->MoveEndOf(slew).Ended(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(runner->MoveEndOf(slew).Reason, TMoveEndReason::Reached) << runner->MoveEndOf(slew).Text;
+    runner->MoveSettingOutHook = nullptr;
+    runner->Disconnect();
+    acceleration(1.0);
+}
+
 // An alt-azimuth mount whose elevation axis stands past the zenith (the hand
 // pad may take it there) reads the place it points at folded back over the
 // zenith, azimuth turned half round; a slew plans its travel from where the
