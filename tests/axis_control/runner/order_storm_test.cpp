@@ -1404,6 +1404,10 @@ protected:
             runner->StopSideralMvt();
             serveUntil([&] { return runner->GlobalStatus.load() != Gstat_Tracking; }, std::chrono::seconds(5));
         }
+        // The axes slow down from the rate they tracked at (a user's rate may
+        // be far above the sky's): the limit is placed from where they come
+        // to rest, not from a place they have already left.
+        serveUntil([&] { return bothAtRest(); }, std::chrono::seconds(5));
         // A reading taken from now on (a sync just before moves the place read).
         Tinfos_Astro_Positionner astro;
         const TDateTime from = NowUTC();
@@ -2009,9 +2013,11 @@ TEST_F(OrderStorm, ForkMount) {
     // 2209153847433955850: a hand motion stopped at the elevation limit.
     // 5104202057148952946: a slew from a declination axis a calibration left
     // past the pole.
+    // 1000071006236344136: the elevation limit placed from a reading taken
+    // while the axes still slowed down from a user's rate.
     playSeeds(Equatorial_ForkMount,
               FixedSeeds(2002, {8333153275075802034u, 2209153847433955850u, 8333153275075801989u,
-                                5760761168624811624u, 5104202057148952946u}),
+                                5760761168624811624u, 5104202057148952946u, 1000071006236344136u}),
               kStepsPerSequence);
 }
 TEST_F(OrderStorm, AltAzMount) {
