@@ -54,6 +54,12 @@ protected:
             if (r.opcode == PMDOpcode::SetPosition) return true;
         return false;
     }
+    // The mount's type, in the runner's parameters and the process's settings.
+    void useMount(TMountType Type) {
+        param.GenParam.MounType = Type;
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Type;
+    }
     double countsPerRadian() const { return param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour / kTwoPi; }
     // The sky place of the first status read that starts after this call
     // (a move's end is read from the axes as they stand after it).
@@ -157,11 +163,7 @@ TEST_F(SlewOnSimulatedDrives, ThePlaceReadWhenASlewEndsIsTheOneItEndedOn) {
 // points at folded back over the pole; a slew plans its travel from where the
 // axes stand, so it ends on its place and the axis back on this side.
 TEST_F(SlewOnSimulatedDrives, AForkPastThePoleSlewsToItsPlace) {
-    param.GenParam.MounType = Equatorial_ForkMount;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        GeneralParameters.MounType = Equatorial_ForkMount;
-    }
+    useMount(Equatorial_ForkMount);
     connectResumed();
     // Synchronised on the meridian at 80° with the declination axis 13° back
     // from where it stands: it stands at 93°, 3° past the pole.
@@ -437,11 +439,7 @@ TEST_F(SlewOnSimulatedDrives, AParkSettingOutAsTheWatcherEndsASlewsAxisStillArri
 // round, and both axes come to rest at the end (the tracking update gives
 // them their rates).
 TEST_F(SlewOnSimulatedDrives, AltazSlewNeverCrossesNorthAndEndsAtRest) {
-    param.GenParam.MounType = Altaz_Mount;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        GeneralParameters.MounType = Altaz_Mount;
-    }
+    useMount(Altaz_Mount);
     connectResumed();
     // The sky position says azimuth 0, elevation 0: a target at azimuth 350°
     // is reached through east and south.
@@ -476,11 +474,7 @@ TEST_F(SlewAtDrivePace, ASlewWhoseAccelerationChangesAsItSetsOutIsBoundByTheProf
     };
     acceleration(5.0);
     // A fork: no change of side on the way.
-    param.GenParam.MounType = Equatorial_ForkMount;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        GeneralParameters.MounType = Equatorial_ForkMount;
-    }
+    useMount(Equatorial_ForkMount);
     connectResumed();
     runner->MoveEndMarginSec = 1.0;
     runner->MoveSettingOutHook = [&] { acceleration(0.5); };
@@ -505,11 +499,7 @@ TEST_F(SlewAtDrivePace, ASlewWhoseAccelerationChangesAsItSetsOutIsBoundByTheProf
 // zenith, azimuth turned half round; a slew plans its travel from where the
 // axes stand, so it ends on its place with the axis back under the zenith.
 TEST_F(SlewOnSimulatedDrives, AnAltazPastTheZenithSlewsToItsPlace) {
-    param.GenParam.MounType = Altaz_Mount;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        GeneralParameters.MounType = Altaz_Mount;
-    }
+    useMount(Altaz_Mount);
     connectResumed();
     const TLatitude lat{param.GenParam.Latitude_Rad};
     const TWestLongitude lon{param.GenParam.Longitude_Rad};
