@@ -61,6 +61,19 @@ protected:
         GeneralParameters.MounType = Type;
     }
     double countsPerRadian() const { return param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour / kTwoPi; }
+    // Synchronised on a place at the counts read, with the second axis
+    // BackDeg degrees back from where it stands.
+    void syncWithAxis2Back(const TAxisInfosData& A1, const TAxisInfosData& A2, double RA, double Dec, double BackDeg) {
+        TReferenceAstro_Pos ref;
+        ref.DateRef = A1.DateUTC;
+        ref.Alpha_App = RA;
+        ref.Delta_App = Dec;
+        ref.Axes1_Encoder = A1.CodeurCount;
+        ref.Axes2_Encoder = A2.CodeurCount - static_cast<std::int32_t>(std::lround(
+                                                 DirectionSign(param.HWParam_Axe2.DirPositif) * BackDeg * kDegToRad *
+                                                 countsPerRadian()));
+        runner->SetReferenceAstro_Infos(ref, false);
+    }
     // The sky place of the first status read that starts after this call
     // (a move's end is read from the axes as they stand after it).
     Tinfos_Astro_Positionner placeOfTheNextRead() {
@@ -170,14 +183,7 @@ TEST_F(SlewOnSimulatedDrives, AForkPastThePoleSlewsToItsPlace) {
     TAxisInfosData a1, a2;
     runner->RetrieveInfosAXIS(a1, a2);
     const double lst = LocalSiderealTime(a1.DateUTC, TWestLongitude{param.GenParam.Longitude_Rad});
-    TReferenceAstro_Pos ref;
-    ref.DateRef = a1.DateUTC;
-    ref.Alpha_App = lst;
-    ref.Delta_App = 80.0 * kDegToRad;
-    ref.Axes1_Encoder = a1.CodeurCount;
-    ref.Axes2_Encoder = a2.CodeurCount - static_cast<std::int32_t>(std::lround(
-                                             DirectionSign(param.HWParam_Axe2.DirPositif) * 13.0 * kDegToRad * countsPerRadian()));
-    runner->SetReferenceAstro_Infos(ref, false);
+    syncWithAxis2Back(a1, a2, lst, 80.0 * kDegToRad, 13.0);
     Tinfos_Astro_Positionner astro;
     ASSERT_TRUE(serveUntil([&] {
         runner->RetrieveInfos_ASTRO(astro);
@@ -509,14 +515,7 @@ TEST_F(SlewOnSimulatedDrives, AnAltazPastTheZenithSlewsToItsPlace) {
     TAxisInfosData a1, a2;
     runner->RetrieveInfosAXIS(a1, a2);
     const TEquatorialPlace synced = AzElvToRADec(200.0 * kDegToRad, 70.0 * kDegToRad, lat, lon, a1.DateUTC);
-    TReferenceAstro_Pos ref;
-    ref.DateRef = a1.DateUTC;
-    ref.Alpha_App = synced.RA;
-    ref.Delta_App = synced.Dec;
-    ref.Axes1_Encoder = a1.CodeurCount;
-    ref.Axes2_Encoder = a2.CodeurCount - static_cast<std::int32_t>(std::lround(
-                                             DirectionSign(param.HWParam_Axe2.DirPositif) * 30.0 * kDegToRad * countsPerRadian()));
-    runner->SetReferenceAstro_Infos(ref, false);
+    syncWithAxis2Back(a1, a2, synced.RA, synced.Dec, 30.0);
     Tinfos_Astro_Positionner astro;
     ASSERT_TRUE(serveUntil([&] {
         runner->RetrieveInfos_ASTRO(astro);
