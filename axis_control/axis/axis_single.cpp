@@ -392,8 +392,13 @@ void TAxisSingle::GetAxisInfos(TAxisInfosData& Infos) {
     if (!FConnected) return;
     try {
         Infos.AxisStatus = FAxisStatus;
+        // The drive samples its position between the question and the
+        // answer: the middle of the exchange dates it (the answer's own time
+        // comes late by however long this thread waited to be woken by it,
+        // and a fast axis would then read behind where it was).
+        const TDateTime asked = AxisNowUTC();
         Infos.CodeurCount = IONModule->GetActualPositionEncoders();
-        Infos.DateUTC = AxisNowUTC();
+        Infos.DateUTC = asked + (AxisNowUTC() - asked) / 2.0;
         Infos.ErrorTracking = IONModule->GetErrorPositionEncoders();
         Infos.CommandedPosition = IONModule->GetCommandedPositionEncoders();
         Infos.CommandedVelocity = IONModule->GetCommandedVelocity();

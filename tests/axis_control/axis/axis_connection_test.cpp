@@ -1,10 +1,13 @@
 // Creation, connection and the refusal of settings that cannot work.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
+#include "axis_control/axis/speed_variable.h"
 #include "axis_fixture.h"
 
 namespace zarvik::test {
@@ -103,6 +106,26 @@ TEST_F(AxisConnection, FailedOpenLeavesTheAxisInitialising) {
     EXPECT_THROW(axis->InitAXIS(NoReset), std::runtime_error);
     EXPECT_FALSE(axis->Connected());
     EXPECT_EQ(axis->AxisStatus(), Axis_initializing);
+}
+
+// The drive samples its position between the question and its answer: the
+// reading is dated in the middle of that exchange, not when the answer was
+// taken (a thread woken late by the answer would date it late, and a fast
+// axis's place would then read behind where it was).
+TEST_F(AxisConnection, APositionReadIsDatedInTheMiddleOfItsExchange) {
+    connect();
+    static constexpr double kExchangeMs = 60.0;
+    drive->onCommand = [](const std::string& Command) {
+        if (Command == "GetActualPositionEncoders")
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(kExchangeMs));
+    };
+    TAxisInfosData infos;
+    const TDateTime before = AxisNowUTC();
+    axis->GetAxisInfos(infos);
+    drive->onCommand = nullptr;
+    const double fromStartMs = (infos.DateUTC - before) * 86400e3;
+    EXPECT_GT(fromStartMs, kExchangeMs / 2.0 - 10.0);
+    EXPECT_LT(fromStartMs, kExchangeMs / 2.0 + 10.0);
 }
 
 TEST_F(AxisConnection, NothingReachesTheDriveWhileNotConnected) {
