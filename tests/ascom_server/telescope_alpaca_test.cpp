@@ -489,8 +489,13 @@ TEST_F(TelescopeOverAlpaca, AFindHomeIsNotAnsweredByAnotherClientsAbortThatStopp
         // The homing goes on, and so does the wait of its caller.
         EXPECT_NE(home.wait_for(std::chrono::seconds(3)), std::future_status::ready);
         EXPECT_FALSE(runner->MoveEndOf(homing).Ended());
+    } else {
+        // The abort stopped the homing: its end is the command thread's to
+        // write once the stop has gone out (on a busy computer after the
+        // abort's answer), before the disconnection below could take it.
+        ASSERT_TRUE(WaitFor([&] { return runner->MoveEndOf(homing).Ended(); }));
     }
-    // The homing's own end answers: here the connection's.
+    // The homing's own end answers: here the stop's, or the connection's.
     mainThread.run([&] { mount->Disconnect(); });
     ASSERT_EQ(home.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     const json answer = home.get();
