@@ -1457,13 +1457,18 @@ protected:
             restore();
             return;  // refused in this state: nothing was sent
         }
-        // How far past the limit the tube went (positive: beyond it).
+        // How far past the limit the tube went (positive: beyond it). The
+        // hour angle is followed across its wrap at 12 h: a fast hand going
+        // away from the limit would otherwise seem to come round past it.
         double deepest = -1e9;
+        double hourAngle = astro.AngleHorBeforePOM, lastRead = astro.AngleHorBeforePOM;
         serveUntil(
             [&] {
                 Tinfos_Astro_Positionner a;
                 runner->RetrieveInfos_ASTRO(a);
-                const double past = pier ? (west ? 1.0 : -1.0) * (RadToArcsec(a.AngleHorBeforePOM) - limit)
+                hourAngle += AngleDiffPi(a.AngleHorBeforePOM, lastRead);
+                lastRead = a.AngleHorBeforePOM;
+                const double past = pier ? (west ? 1.0 : -1.0) * (RadToArcsec(hourAngle) - limit)
                                          : limit - RadToArcsec(a.HauteurApp);
                 deepest = std::max(deepest, past);
                 return false;
@@ -2002,11 +2007,13 @@ TEST_F(OrderStorm, GermanMount) {
     // 15277036409456209942: AbortSlew during a pre-positioning with a user's
     // rates in force: Slewing stayed True for good, the axes tracking at the
     // user's rates never read as settled.
+    // 315287339724526476: a fast hand going away from the pier limit, read
+    // as past it when the hour angle wrapped at 12 h.
     playSeeds(Equatorial_GermanMount,
               FixedSeeds(1001, {1204996673402545711u, 5760761168624811597u, 8333153275075801982u,
                                 8333153275075802057u, 2209153847433955849u, 2209153847433955784u,
                                 13900508424504411108u, 8659603081726808886u, 7883183085150061285u,
-                                15277036409456209942u}),
+                                15277036409456209942u, 315287339724526476u}),
               kStepsPerSequence);
 }
 TEST_F(OrderStorm, ForkMount) {
