@@ -409,20 +409,20 @@ bool TAxisThreadRunner::StartBothAxesTo(TGlobalStatus Moving, std::int32_t Desti
     TAxisSingle* axes[2] = {a1, a2};
     // The time the longer travel takes at the speeds and acceleration in
     // force now.
+    const double travel[2] = {std::fabs(double(Destination1) - double(FMoveFrom[0])),
+                              std::fabs(double(Destination2) - double(FMoveFrom[1]))};
     const auto longestTravel = [&] {
         double longest = 0.0;
         for (int n = 0; n < 2; ++n) {
             try {
-                longest = std::max(longest, axes[n]->ReturnTimeMove(
-                                                SlewSpeedDegSec(n + 1),
-                                                std::fabs(double(destinations[n]) - double(FMoveFrom[n]))));
+                longest = std::max(longest, axes[n]->ReturnTimeMove(SlewSpeedDegSec(n + 1), travel[n]));
             } catch (const std::invalid_argument&) {
                 // No speed to reckon with: the margin alone bounds the move.
             }
         }
         return longest;
     };
-    for (int n = 0; n < 2; ++n) FNothingToTravel[n] = std::fabs(double(destinations[n]) - double(FMoveFrom[n])) <= 1.0;
+    for (int n = 0; n < 2; ++n) FNothingToTravel[n] = travel[n] <= 1.0;
     const double longest = longestTravel();
     SetMoveBound(longest);
     // The axes show the move before the mount does: the end-of-move watcher,

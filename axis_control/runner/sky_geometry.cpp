@@ -76,11 +76,10 @@ TEquatorialReading EquatorialFromCounts(const TMountGeometry& G, const TReferenc
 TAltazReading AltazFromCounts(const TMountGeometry& G, const TReferenceAstro_Pos& Ref, std::int32_t Count1,
                               std::int32_t Count2) {
     const double dC1 = CountsSince(Count1, Ref.Axes1_Encoder);
-    const double dC2 = CountsSince(Count2, Ref.Axes2_Encoder);
     TAltazReading r;
     r.Azimuth = Ref.AZ_App + G.Axis1.Sign * dC1 * G.Axis1.RadPerCount;
-    r.Elevation = Ref.ELV_App + G.Axis2.Sign * dC2 * G.Axis2.RadPerCount;
-    if (AltazPastTheZenith(Ref, G.Axis2.Sign * G.Axis2.RadPerCount, Count2)) {
+    r.Elevation = UnfoldedElevation(Ref, G.Axis2.Sign * G.Axis2.RadPerCount, Count2);
+    if (r.Elevation > kPi / 2.0) {
         r.Elevation = kPi - r.Elevation;
         r.Azimuth += kPi;
     }
@@ -88,8 +87,12 @@ TAltazReading AltazFromCounts(const TMountGeometry& G, const TReferenceAstro_Pos
     return r;
 }
 
+double UnfoldedElevation(const TReferenceAstro_Pos& Ref, double SignedRadPerCount2, std::int32_t Count2) {
+    return Ref.ELV_App + SignedRadPerCount2 * CountsSince(Count2, Ref.Axes2_Encoder);
+}
+
 bool AltazPastTheZenith(const TReferenceAstro_Pos& Ref, double SignedRadPerCount2, std::int32_t Count2) {
-    return Ref.ELV_App + SignedRadPerCount2 * CountsSince(Count2, Ref.Axes2_Encoder) > kPi / 2.0;
+    return UnfoldedElevation(Ref, SignedRadPerCount2, Count2) > kPi / 2.0;
 }
 
 void AltazRatesOfPlace(double HA, double Dec, double Latitude, double& AzRate_asec, double& ElvRate_asec) {

@@ -50,6 +50,10 @@ struct TAltazReading {
 };
 TAltazReading AltazFromCounts(const TMountGeometry& G, const TReferenceAstro_Pos& Ref, std::int32_t Count1,
                               std::int32_t Count2);
+// The elevation axis's angle at Count2, counted on from the reference
+// without folding (past π/2 beyond the zenith); SignedRadPerCount2 is the
+// axis's radians per count with its direction's sign.
+double UnfoldedElevation(const TReferenceAstro_Pos& Ref, double SignedRadPerCount2, std::int32_t Count2);
 // True when the elevation axis stands past the zenith at Count2 (its place
 // then reads folded back over it); SignedRadPerCount2 is the axis's radians
 // per count with its direction's sign.

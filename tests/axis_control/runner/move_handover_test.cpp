@@ -150,6 +150,16 @@ protected:
         serveUntil([&] { return (r = runner->MoveEndOf(id).Reason) != TMoveEndReason::None; }, timeout);
         return r;
     }
+    // A held slew that replaced a move reaches its place: it ends reached,
+    // the move it replaced has ended, and the mount tracks there.
+    void expectHeldSlewReached(std::uint64_t slew, std::uint64_t replaced, double ra, double dec,
+                               std::chrono::milliseconds timeout) {
+        EXPECT_EQ(waitEnd(slew, timeout), TMoveEndReason::Reached) << runner->MoveEndOf(slew).Text;
+        EXPECT_TRUE(held());
+        EXPECT_TRUE(runner->MoveEndOf(replaced).Ended());
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+        expectPointingAt(ra, dec);
+    }
     std::size_t ends() {
         return count("OnEndSlew") + count("OnEndPark") + count("OnEndFindHome") + count("OnStartSlewError") +
                count("OnCompleteSatSlew");
@@ -344,14 +354,9 @@ TEST_F(MoveHandover, ASlewPlannedOnAReferenceThatChangedReachesItsPlace) {
             while (!marksFound.load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
             watcherTicks(12);
         });
-        const std::uint64_t slew = runner->MoveTo(ra, dec);
-        EXPECT_EQ(waitEnd(slew, 60s), TMoveEndReason::Reached) << runner->MoveEndOf(slew).Text;
-        runner->EndOfMoveAxisReadHook = nullptr;
-        EXPECT_TRUE(held());
-        EXPECT_TRUE(runner->MoveEndOf(homing).Ended());
-        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
-        expectPointingAt(ra, dec);
+        ASSERT_NO_FATAL_FAILURE(expectHeldSlewReached(runner->MoveTo(ra, dec), homing, ra, dec, 60s));
         runner->Disconnect();
+        runner->EndOfMoveAxisReadHook = nullptr;
     }
 }
 
@@ -375,12 +380,7 @@ TEST_F(MoveHandover, ASlewWhoseAxisStandsAtItsPlaceWhenItSetsOutIsReached) {
     });
     double ra, dec;
     farPlace(ra, dec, -0.5);
-    const std::uint64_t second = runner->MoveTo(ra, dec);
-    EXPECT_EQ(waitEnd(second, 30s), TMoveEndReason::Reached) << runner->MoveEndOf(second).Text;
-    EXPECT_TRUE(held());
-    EXPECT_TRUE(runner->MoveEndOf(first).Ended());
-    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
-    expectPointingAt(ra, dec);
+    ASSERT_NO_FATAL_FAILURE(expectHeldSlewReached(runner->MoveTo(ra, dec), first, ra, dec, 30s));
     runner->Disconnect();
 }
 
