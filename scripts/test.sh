@@ -8,7 +8,8 @@ Installs the packages it needs, builds everything in build/ (or
 $ZARVIK_BUILD_DIR) with warnings as errors and runs every test, then the
 threaded scenarios under ThreadSanitizer in build-tsan/. Arguments go to the
 CMake configure step.
-  ZARVIK_JOBS=N             parallel build and test jobs
+  ZARVIK_JOBS=N             parallel build and test jobs (by default as
+                            many as cores; tests at least 4)
   ZARVIK_SKIP_TSAN=1        leave the ThreadSanitizer part out
 USAGE
   exit 0
@@ -28,7 +29,12 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DOCUMENTS_DIR" "$XDG_STATE_HOME"
 # where it happened.
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan_suppressions.txt print_suppressions=0 ${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 ${UBSAN_OPTIONS:-}"
-ctest --test-dir "$build_dir" --output-on-failure -j "${ZARVIK_JOBS:-$(nproc)}" --timeout 300
+# Most of the suite's time is spent waiting on the simulated drives' wall
+# clock, not computing: two tests side by side on a two-core machine leave
+# both cores nine tenths idle. At least four run at once.
+cores=$(nproc)
+test_jobs=${ZARVIK_JOBS:-$((cores > 4 ? cores : 4))}
+ctest --test-dir "$build_dir" --output-on-failure -j "$test_jobs" --timeout 300
 
 # The threaded whole-mount tests and the server's transport with concurrent
 # clients again under ThreadSanitizer, in a build folder of their own that
@@ -40,5 +46,5 @@ if [[ "${ZARVIK_SKIP_TSAN:-0}" != 1 ]]; then
     scripts/build.sh -DZARVIK_WERROR=ON -DZARVIK_TSAN=ON -DZARVIK_SANITIZE=OFF -DZARVIK_BENCH=OFF
   threaded='^(MountScenarios|OrderStorm|MoveHandover|StartsAndReplaced/(EveryHandover|HandoverToAnotherClient)|SlewOnSimulatedDrives|PulseGuiding|TrackingOnSimulatedDrives|SatellitePassOnSimulatedDrives|ParkAndReconnect|RunnerOnSimulatedDrives|MountStateOwner|HomingStateOwner|HandLimitsOnSimulatedDrives)\.|^StartupSchemes\.Restart|^AlpacaTransport\.ConcurrentClients'
   TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/scripts/tsan_suppressions.txt ${TSAN_OPTIONS:-}" \
-    ctest --test-dir "$tsan_dir" --output-on-failure -j "${ZARVIK_JOBS:-$(nproc)}" --timeout 600 -R "$threaded"
+    ctest --test-dir "$tsan_dir" --output-on-failure -j "$test_jobs" --timeout 600 -R "$threaded"
 fi

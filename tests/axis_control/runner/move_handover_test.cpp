@@ -413,6 +413,40 @@ TEST_F(MoveHandover, APassCancelledAsItBeginsEndsOnceAndSendsNothingBeforeIt) {
     }
 }
 
+// A park held as it sets out that reaches its place before another client's
+// order is taken (a loaded command thread): the park ends reached and the
+// mount stays parked; the order is refused, as any order to a parked mount
+// is, with that reason, and each ends once.
+TEST_F(MoveHandover, AnOrderTakenAfterAHeldParkHasArrivedIsRefusedAndTheMountStaysParked) {
+    pace->Set(50.0);
+    for (const Stop stop : {Stop::AnotherSlew, Stop::AnotherPark, Stop::AnotherFindHome}) {
+        SCOPED_TRACE(Name(stop));
+        another = 0;
+        ASSERT_NO_FATAL_FAILURE(start());
+        holdAt(Order_Park, TStep::SetOut, [this, stop] {
+            const auto until = std::chrono::steady_clock::now() + 20s;
+            while (runner->GlobalStatus.load() != Gstat_Parked && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(2ms);
+            EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Parked);
+            act(stop);
+        });
+        const std::size_t before = ends();
+        const std::uint64_t park = order(Move::Park);
+        ASSERT_TRUE(serveUntil(
+            [&] { return runner->MoveEndOf(park).Ended() && another.load() != 0 &&
+                         runner->MoveEndOf(another.load()).Ended() && runner->PendingOrders().empty(); },
+            30s));
+        EXPECT_TRUE(held());
+        EXPECT_EQ(runner->MoveEndOf(park).Reason, TMoveEndReason::Reached) << runner->MoveEndOf(park).Text;
+        const TMoveEnd refused = runner->MoveEndOf(another.load());
+        EXPECT_EQ(refused.Reason, TMoveEndReason::Refused) << refused.Text;
+        EXPECT_EQ(refused.Text, "Monture parquée : seul le déparking est permis !");
+        ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Parked, 200ms));
+        EXPECT_EQ(ends(), before + 2) << ::testing::PrintToString(eventList());
+        runner->Disconnect();
+    }
+}
+
 // An unpark replaces no move: held at each of its steps while a stop, the
 // brake, a stop of tracking or another client's slew, park or find home
 // comes, it ends once (stopped by the brake only: a stop or a stop of
@@ -550,8 +584,12 @@ protected:
         if (old != 0) {
             EXPECT_EQ(runner->MoveEndOf(old).Reason, TMoveEndReason::Stopped) << runner->MoveEndOf(old).Text;
         }
+        // A park that has arrived first leaves the mount parked: the order
+        // that comes after it is refused (see the test above).
+        const bool parkedFirst = mayArriveFirst && starts == Move::Park && mine.Reason == TMoveEndReason::Reached;
         if (another.load() != 0) {
-            EXPECT_EQ(runner->MoveEndOf(another.load()).Reason, TMoveEndReason::Reached)
+            EXPECT_EQ(runner->MoveEndOf(another.load()).Reason,
+                      parkedFirst ? TMoveEndReason::Refused : TMoveEndReason::Reached)
                 << runner->MoveEndOf(another.load()).Text;
         }
         // The state says what the axes do, and stays.
