@@ -141,7 +141,13 @@ void TAxisThreadRunner::EndOfSlewTick(TGlobalStatus s, TAxisSingle* const (&axes
             FtLogMode("Parking interrompu, reprise du suivi", WarningMessageLog);
             FMoveEnds.End(moveId, TMoveEndReason::Stopped, "parking interrompu");
         }
-        SettleFlip("Fin de pointage changement effectif -> ");
+        // A slew or a park stopped on the way has not turned the tube over
+        // as planned: its side is the one its axes stand on, which the
+        // reading below takes from the counts.
+        if (FMoveEnds.Find(moveId).value_or(TMoveEnd{}).Reason == TMoveEndReason::Stopped)
+            FDoFlipMount = NoFlip;
+        else
+            SettleFlip("Fin de pointage changement effectif -> ");
         GetinfosAxesFromNow(true);
         FMoveDeadlineNs = 0;
         if (s == Gstat_SlewToSatellite) {

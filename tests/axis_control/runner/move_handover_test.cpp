@@ -20,6 +20,7 @@
 #include "axis_control/runner/order_rules.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/logs/event_log.h"
 #include "simulated_drives_fixture.h"
 #include "tests/support/synthetic_satellite_pass.h"
 
@@ -411,6 +412,63 @@ TEST_F(MoveHandover, APassCancelledAsItBeginsEndsOnceAndSendsNothingBeforeIt) {
         EXPECT_EQ(ends(), before + 1) << ::testing::PrintToString(eventList());
         runner->Disconnect();
     }
+}
+
+// A slew that turns the tube to the other side of the pier, stopped as it
+// sets out: the tube has not gone over the pole, so the mount reads on its
+// side throughout and its log says nothing of a side change (the stopped
+// slew's end took the side planned, logged "changement effectif", and the
+// next reading put the side back, warning that the declination had gone
+// over the pole).
+TEST_F(MoveHandover, AFlipStoppedAsItSetsOutLeavesTheTubeOnItsSide) {
+    pace->Set(50.0);
+    ASSERT_NO_FATAL_FAILURE(start());
+    holdAt(Order_Slew, TStep::SetOut, [this] { runner->DoStopSlewing(); });
+    // The log as its window reads it, for this test only.
+    struct LogWindow {
+        LogWindow() {
+            {
+                std::lock_guard g(ProcessRecordsLock());
+                GeneralParameters.DoLogFile = true;
+                GeneralParameters.LevelLog = NoLevel;
+            }
+            SetLogWindowExists(true);
+        }
+        ~LogWindow() {
+            SetLogWindowExists(false);
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.DoLogFile = false;
+        }
+    } window;
+    TakeQueuedLogLines();
+    std::atomic<bool> sampling{true}, otherSide{false};
+    std::thread sampler([&] {
+        while (sampling.load()) {
+            Tinfos_Astro_Positionner astro;
+            runner->RetrieveInfos_ASTRO(astro);
+            if (astro.GermanSideCurrent != EastSideOfPier) otherSide = true;
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    // Two hours east of the meridian, on the other side of the pier.
+    double ra, dec;
+    farPlace(ra, dec, 2.0);
+    const std::uint64_t slew = runner->MoveTo(ra, dec);
+    EXPECT_EQ(waitEnd(slew), TMoveEndReason::Stopped);
+    EXPECT_TRUE(held());
+    ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Tracking));
+    watcherTicks(4);
+    sampling = false;
+    sampler.join();
+    EXPECT_FALSE(otherSide.load());
+    const std::vector<TMesslog> lines = TakeQueuedLogLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const TMesslog& m) { return m.message.find("Pointage terminé") != std::string::npos; }));
+    for (const TMesslog& m : lines) {
+        EXPECT_EQ(m.message.find("changement effectif"), std::string::npos) << m.message;
+        EXPECT_EQ(m.message.find("DELTA n'est pas correct"), std::string::npos) << m.message;
+    }
+    runner->Disconnect();
 }
 
 // A park held as it sets out that reaches its place before another client's
