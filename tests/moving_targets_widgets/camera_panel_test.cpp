@@ -345,8 +345,12 @@ TEST_F(CameraPanelTest, AtMostOneUndrawnFrameIsQueuedPerCamera) {
     EXPECT_GE(cams.FrameCount(0), start + 4);
     EXPECT_EQ(cams.SemaphoreDisplay(0).load(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Displayed(0).isNull(); }, 10000));
+    // The stop is asked, not waited for: a frame read before it may still be
+    // posted as the capture thread ends. Once the thread has ended and the
+    // main thread has served its queue, no frame waits to be drawn.
     panel.StopModeFromInterface(0);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cams.CaptureThreadEnded(0) && cams.SemaphoreDisplay(0).load() == 0; },
+                                10000));
     EXPECT_EQ(cams.SemaphoreDisplay(0).load(), 0);
 }
 
