@@ -860,26 +860,34 @@ TEST_F(StartupSchemes, RestartInterruptedByABrakeLeavesTheMountBraked) {
 }
 
 // A restart replaces no move: held at each of its steps (its drives ready,
-// then tracking) while a stop, the brake, a stop of tracking or a slew comes.
-// A stop has nothing to stop while the mount is braked and leaves tracking
-// alone; a stop of tracking before the restart tracks has nothing to stop
-// either (it is ignored while braked), after it stops tracking; a slew is
-// taken once the restart has ended and reaches its place; the brake leaves
-// the mount braked (the restart fails only when it comes before tracking).
+// then tracking) while a stop, the brake, a stop of tracking or another
+// client's slew, park or find home comes. A stop has nothing to stop while
+// the mount is braked and leaves tracking alone; a stop of tracking before
+// the restart tracks has nothing to stop either (it is ignored while
+// braked), after it stops tracking; an order is taken once the restart has
+// ended and reaches its end (the slew its place, the park parked, the homing
+// homed), once; the brake leaves the mount braked (the restart fails only
+// when it comes before tracking).
 TEST_F(StartupSchemes, RestartHeldAtEachStepLeavesTheAxesAsTheStateSays) {
     using TStep = TAxisThreadRunner::TStartStep;
-    enum class Stop { Abort, Brake, StopTracking, Slew };
+    enum class Stop { Abort, Brake, StopTracking, Slew, Park, FindHome };
+    // Marks a homing meets within a few degrees wherever the axes stand.
+    for (sim::SimulatedDrive* d : {&sim1, &sim2})
+        d->withCore([](sim::SimDriveCore& core) {
+            core.axis(0).referenceMarks = RingReferenceMarks(-480'000'000, 480'000'000);
+        });
     general([](TGeneral_Parameters& g) {
         g.startupMount = Use_Acceleros;
         g.AbsAccelePosParams.Enabled = true;
     });
     for (const TStep step : {TStep::Planned, TStep::SetOut}) {
-        for (const Stop stop : {Stop::Abort, Stop::Brake, Stop::StopTracking, Stop::Slew}) {
+        for (const Stop stop :
+             {Stop::Abort, Stop::Brake, Stop::StopTracking, Stop::Slew, Stop::Park, Stop::FindHome}) {
             SCOPED_TRACE(std::to_string(int(stop)) + " at step " + std::to_string(int(step)));
             box.SetSky(0.4, -0.2, false, kLatitude);
             makeRunnerWithBox();
             std::atomic<bool> armed{false};
-            std::atomic<std::uint64_t> slew{0};
+            std::atomic<std::uint64_t> order{0};
             runner->StartStepHook = [&, step, stop](TStep at) {
                 if (at != step || !armed.exchange(false)) return;
                 std::thread([&, stop] {
@@ -887,7 +895,9 @@ TEST_F(StartupSchemes, RestartHeldAtEachStepLeavesTheAxesAsTheStateSays) {
                         case Stop::Abort: runner->DoStopSlewing(); break;
                         case Stop::Brake: runner->EmergencyErrorBreak(); break;
                         case Stop::StopTracking: runner->StopSideralMvt(); break;
-                        case Stop::Slew: slew = runner->MoveTo(lstNow() - 0.3, 0.2); break;
+                        case Stop::Slew: order = runner->MoveTo(lstNow() - 0.3, 0.2); break;
+                        case Stop::Park: order = runner->ParkTo(0.0, 0.3); break;
+                        case Stop::FindHome: order = runner->PerformFindHome(); break;
                     }
                 }).join();
             };
@@ -895,7 +905,10 @@ TEST_F(StartupSchemes, RestartHeldAtEachStepLeavesTheAxesAsTheStateSays) {
             ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
             runner->EmergencyErrorBreak();
             ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }));
-            const std::size_t slewEnds = count("OnEndSlew");
+            const char* endEvent = stop == Stop::Park       ? "OnEndPark"
+                                   : stop == Stop::FindHome ? "OnEndFindHome"
+                                                            : "OnEndSlew";
+            const std::size_t orderEnds = count(endEvent);
             armed = true;
             bool restarted = true;
             try {
@@ -905,17 +918,19 @@ TEST_F(StartupSchemes, RestartHeldAtEachStepLeavesTheAxesAsTheStateSays) {
             }
             EXPECT_FALSE(armed.load());
             EXPECT_EQ(restarted, !(stop == Stop::Brake && step == TStep::Planned));
-            if (slew.load() != 0) {
+            if (order.load() != 0) {
                 const TMoveEndReason r = [&] {
-                    serveUntil([&] { return runner->MoveEndOf(slew.load()).Ended(); }, std::chrono::seconds(60));
-                    return runner->MoveEndOf(slew.load()).Reason;
+                    serveUntil([&] { return runner->MoveEndOf(order.load()).Ended(); }, std::chrono::seconds(60));
+                    return runner->MoveEndOf(order.load()).Reason;
                 }();
-                EXPECT_EQ(r, TMoveEndReason::Reached) << runner->MoveEndOf(slew.load()).Text;
-                EXPECT_TRUE(serveUntil([&] { return count("OnEndSlew") == slewEnds + 1; }));
+                EXPECT_EQ(r, TMoveEndReason::Reached) << runner->MoveEndOf(order.load()).Text;
+                EXPECT_TRUE(serveUntil([&] { return count(endEvent) == orderEnds + 1; }));
             }
-            const TGlobalStatus expected = stop == Stop::Brake ? Gstat_Break_Emergency
+            const TGlobalStatus expected = stop == Stop::Brake                                   ? Gstat_Break_Emergency
                                            : stop == Stop::StopTracking && step == TStep::SetOut ? Gstat_Stopped
-                                                                                                : Gstat_Tracking;
+                                           : stop == Stop::Park                                  ? Gstat_Parked
+                                           : stop == Stop::FindHome                              ? Gstat_Homed
+                                                                                                 : Gstat_Tracking;
             ASSERT_NO_FATAL_FAILURE(settlesAsTold(expected));
             runner->Disconnect();
             runner.reset();
