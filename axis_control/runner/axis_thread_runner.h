@@ -848,7 +848,8 @@ private:
     // The steps of ProcessSatelliteSample.
     TLogTracSatellite RecordSatelliteSample(const TSatelliteSampleInput& In, const TSatelliteSampleSpeeds& Out,
                                             TDateTime Now);
-    void ApplySatelliteSpeeds(int Index, TAxisSingle* const (&Axes)[2], const TSatelliteSampleSpeeds& Out);
+    void ApplySatelliteSpeeds(int Index, TAxisSingle* const (&Axes)[2], const TSatelliteSampleSpeeds& Out,
+                              TDateTime SampleDate);
     void WriteSatelliteTimerLine(int Index, TDateTime Now, const TSatelliteTrackingStruc& Sample,
                                  const Tinfos_Astro_Positionner& Copy, const TSatelliteSampleInput& In,
                                  const TSatelliteSampleSpeeds& Out, const TLogTracSatellite& L, bool AltAz);
@@ -1046,6 +1047,11 @@ private:
     std::vector<double> FErr_Axe1_prevs, FErr_Axe2_prevs;
     std::int32_t FiDx1 = 0, FiDx2 = 0;
     double FSatStartError = 0.0;  // the error at the pass's first sample, radians
+    // Each axis takes a sample's speed some milliseconds after its date (the
+    // commands' round trips, then the drive's ramp): the trajectory rates of
+    // the previous sample and each axis's lag behind its sample's date.
+    double FSatPrevBase[2] = {0.0, 0.0};
+    double FSatAxisLagSec[2] = {0.0, 0.0};
 
     // Slew speeds set by ForceSpeedTo (0: the axis settings').
     std::atomic<double> FForcedSpeedDegSec1{0.0}, FForcedSpeedDegSec2{0.0};

@@ -239,6 +239,8 @@ void TAxisThreadRunner::StartSatelliteSequence() {
     FiDx1 = FiDx2 = 0;
     FErr_Axe1_prevs.clear();
     FErr_Axe2_prevs.clear();
+    FSatPrevBase[0] = FSatPrevBase[1] = 0.0;
+    FSatAxisLagSec[0] = FSatAxisLagSec[1] = 0.0;
     const std::string folder = PassesFolder();
     FLogsat_GetStatus = std::make_unique<TLogRealTime>("OnTimer_GetStatus_" + FSatelliteName, "", folder);
     FLogsat_TimerExec = std::make_unique<TLogRealTime>("OnTimer_Satellites_" + FSatelliteName, "", folder);
@@ -251,10 +253,12 @@ platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index, std::un
     FindexSpeedTableSatPrev = Index;
 
     TSatelliteTrackingStruc sample;
+    TDateTime previousSampleDate = 0.0;
     {
         std::lock_guard g(CAxisInfosData);
         if (Index >= static_cast<int>(FSatelliteTrackingData.size())) return {};
         sample = FSatelliteTrackingData[static_cast<std::size_t>(Index)];
+        if (Index > 0) previousSampleDate = FSatelliteTrackingData[static_cast<std::size_t>(Index) - 1].DateUTC;
     }
     const bool altaz = IsAltAzMount();
     Tinfos_Astro_Positionner copy;
@@ -283,6 +287,26 @@ platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index, std::un
         in.Base1 = kSiderealRateArcsecPerSec - RadToArcsec(sample.SpeedRA);
         in.Base2 = RadToArcsec(sample.SpeedDEC);
     }
+    // Each axis takes its rate late (as late as at the previous sample, plus
+    // half its ramp to the new rate): the rate leads by the trajectory's
+    // change over that time, so the interval's travel is the trajectory's.
+    const double trajectory[2] = {in.Base1, in.Base2};
+    if (Index > 0 && FindexPidSat > 0) {
+        double* const leads[2] = {&in.Lead1, &in.Lead2};
+        for (int k = 0; k < 2; ++k) {
+            double lag = FSatAxisLagSec[k];
+            if (axes[k]) {
+                double acc = 0.0;
+                axes[k]->ComputeArcsecForAcceleration(trajectory[k], acc);
+                if (std::fabs(acc) > 0.0) lag += std::fabs(trajectory[k] - FSatPrevBase[k]) / std::fabs(acc) / 2.0;
+            }
+            *leads[k] = LeadSatelliteRate(trajectory[k], FSatPrevBase[k],
+                                          (sample.DateUTC - previousSampleDate) * kSecPerDay, lag) -
+                        trajectory[k];
+        }
+    }
+    FSatPrevBase[0] = trajectory[0];
+    FSatPrevBase[1] = trajectory[1];
     in.E1 = altaz ? -copy.Sat_AZErr_Pos : copy.Sat_RAErr_Pos;
     in.E2 = altaz ? copy.Sat_ELVerr_Pos : copy.Sat_DECerr_Pos;
     in.Dt = (now - FPreviousDate_UTC) * kSecPerDay;
@@ -298,7 +322,7 @@ platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index, std::un
     const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, FErr_Axe1_prevs, FErr_Axe2_prevs, gains);
 
     const TLogTracSatellite L = RecordSatelliteSample(in, out, now);
-    ApplySatelliteSpeeds(Index, axes, out);
+    ApplySatelliteSpeeds(Index, axes, out, sample.DateUTC);
     // The speeds are out: the traces and the log line (a console may be
     // slow) hold neither them nor a stop.
     Starting.unlock();
@@ -337,7 +361,7 @@ TLogTracSatellite TAxisThreadRunner::RecordSatelliteSample(const TSatelliteSampl
 
 // Both axes, the first sample switching them to velocity contouring.
 void TAxisThreadRunner::ApplySatelliteSpeeds(int Index, TAxisSingle* const (&Axes)[2],
-                                             const TSatelliteSampleSpeeds& Out) {
+                                             const TSatelliteSampleSpeeds& Out, TDateTime SampleDate) {
     double v = 0.0, acc = 0.0;
     for (int k = 0; k < 2; ++k) {
         TAxisSingle* a = Axes[k];
@@ -362,6 +386,10 @@ void TAxisThreadRunner::ApplySatelliteSpeeds(int Index, TAxisSingle* const (&Axe
             throw ESatelliteAxisSilent(k + 1, e);
         }
         a->SetAxisStatus(Axis_TrackingSat);
+        // How late this axis took its rate, smoothed over the samples (one
+        // slow answer is not the lag of the next).
+        const double late = (NowUTC() - SampleDate) * kSecPerDay;
+        if (std::isfinite(late)) FSatAxisLagSec[k] = Index == 0 ? late : (FSatAxisLagSec[k] + late) / 2.0;
     }
 }
 

@@ -69,16 +69,17 @@ TSatelliteSampleSpeeds ComputeSatelliteSample(const TSatelliteSampleInput& In, c
     L.Correct_Axe1_Asec_Speed = L.PropErrorAxe_1_Acss + L.InteErrorAxe_1_Acss + L.DerivErrorAxe_1_Acss;
     L.Correct_Axe2_Asec_Speed = L.PropErrorAxe_2_Acss + L.InteErrorAxe_2_Acss + L.DerivErrorAxe_2_Acss;
 
-    double s1 = In.Base1, s2 = In.Base2;
+    double base1 = In.Base1 + (std::isfinite(In.Lead1) ? In.Lead1 : 0.0);
+    double base2 = In.Base2 + (std::isfinite(In.Lead2) ? In.Lead2 : 0.0);
+    double s1 = base1, s2 = base2;
     if (Correctable(e1, Gains))
-        s1 = In.Base1 - L.Correct_Axe1_Asec_Speed;
+        s1 = base1 - L.Correct_Axe1_Asec_Speed;
     else
         L.Correct_Axe1_Asec_Speed = 0.0;
     if (Correctable(e2, Gains))
-        s2 = In.Base2 + L.Correct_Axe2_Asec_Speed;
+        s2 = base2 + L.Correct_Axe2_Asec_Speed;
     else
         L.Correct_Axe2_Asec_Speed = 0.0;
-    double base1 = In.Base1, base2 = In.Base2;
     if (In.NegateAxis2) {
         s2 = -s2;
         base2 = -base2;
@@ -90,6 +91,14 @@ TSatelliteSampleSpeeds ComputeSatelliteSample(const TSatelliteSampleInput& In, c
     out.Speed1 = SafeSpeed(s1, base1, In.Max1);
     out.Speed2 = SafeSpeed(s2, base2, In.Max2);
     return out;
+}
+
+double LeadSatelliteRate(double Base, double PrevBase, double SpacingSec, double LagSec) {
+    if (!std::isfinite(Base) || !std::isfinite(PrevBase) || !std::isfinite(LagSec) || !std::isfinite(SpacingSec) ||
+        !(SpacingSec > 0.0))
+        return Base;
+    const double lag = std::clamp(LagSec, 0.0, SpacingSec / 5.0);
+    return Base + (Base - PrevBase) / SpacingSec * lag;
 }
 
 int SatelliteBracketIndex(const TASatelliteTrackingStruc& Samples, double Date) {

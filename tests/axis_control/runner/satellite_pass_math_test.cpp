@@ -3,6 +3,7 @@
 // exact text of the loop's CSV line.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -169,6 +170,38 @@ TEST(SatellitePassMath, BracketIndex) {
     }
     EXPECT_EQ(SatelliteBracketIndex(TASatelliteTrackingStruc(1), 0.0), -1);
     EXPECT_EQ(SatelliteBracketIndex({}, 0.0), -1);
+}
+
+// An axis that takes each interval's rate 8 ms late, on a trajectory whose
+// rate grows by 300"/s each second: held at the plain rates it falls behind
+// by the growth times the lag every second; held at the led rates it covers
+// the trajectory's travel.
+TEST(SatellitePassMath, LedRatesTakenLateCoverTheTrajectory) {
+    const double T = 0.25, lag = 0.008, a = 300.0;
+    const auto place = [&](double t) { return 5000.0 * t + a * t * t / 2.0; };
+    const auto rate = [&](int k) { return (place((k + 1) * T) - place(k * T)) / T; };  // the interval's own rate
+    double plain = 0.0, led = 0.0, prevPlain = rate(0), prevLed = rate(0);
+    const int n = 40;
+    for (int k = 1; k <= n; ++k) {
+        const double given = LeadSatelliteRate(rate(k), rate(k - 1), T, lag);
+        plain += prevPlain * lag + rate(k) * (T - lag);
+        led += prevLed * lag + given * (T - lag);
+        prevPlain = rate(k);
+        prevLed = given;
+    }
+    const double travel = place((n + 1) * T) - place(T);
+    EXPECT_NEAR(travel - plain, a * lag * n * T, 0.05);  // 24" behind after 10 s
+    EXPECT_NEAR(led, travel, 0.05);
+
+    // A lag beyond a fifth of the interval counts as a fifth; anything not a
+    // number leaves the trajectory's rate.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_DOUBLE_EQ(LeadSatelliteRate(1100.0, 1000.0, T, 1.0), 1100.0 + 100.0 / T * (T / 5.0));
+    EXPECT_DOUBLE_EQ(LeadSatelliteRate(1100.0, 1000.0, T, -0.01), 1100.0);
+    EXPECT_DOUBLE_EQ(LeadSatelliteRate(900.0, 1000.0, T, 0.01), 900.0 - 100.0 / T * 0.01);
+    for (const auto& c : {std::array<double, 3>{nan, T, 0.01}, std::array<double, 3>{1000.0, 0.0, 0.01},
+                          std::array<double, 3>{1000.0, T, nan}, std::array<double, 3>{1000.0, nan, 0.01}})
+        EXPECT_DOUBLE_EQ(LeadSatelliteRate(1100.0, c[0], c[1], c[2]), 1100.0);
 }
 
 TEST(SatellitePassMath, TimerCsvLineExactText) {
