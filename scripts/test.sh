@@ -9,7 +9,7 @@ $ZARVIK_BUILD_DIR) with warnings as errors and runs every test, then the
 threaded scenarios under ThreadSanitizer in build-tsan/. Arguments go to the
 CMake configure step.
   ZARVIK_JOBS=N             parallel build and test jobs (by default as
-                            many as cores; tests at least 4)
+                            many as cores)
   ZARVIK_SKIP_TSAN=1        leave the ThreadSanitizer part out
 USAGE
   exit 0
@@ -29,11 +29,9 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DOCUMENTS_DIR" "$XDG_STATE_HOME"
 # where it happened.
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan_suppressions.txt print_suppressions=0 ${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 ${UBSAN_OPTIONS:-}"
-# Most of the suite's time is spent waiting on the simulated drives' wall
-# clock, not computing: two tests side by side on a two-core machine leave
-# both cores nine tenths idle. At least four run at once.
-cores=$(nproc)
-test_jobs=${ZARVIK_JOBS:-$((cores > 4 ? cores : 4))}
+# As many tests at once as cores: the passes and pulses are timed on the
+# wall clock, and more tests than cores delay their drives' answers.
+test_jobs=${ZARVIK_JOBS:-$(nproc)}
 ctest --test-dir "$build_dir" --output-on-failure -j "$test_jobs" --timeout 300
 
 # The threaded whole-mount tests and the server's transport with concurrent
