@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -172,6 +173,21 @@ protected:
         const auto ev = eventList();
         return static_cast<std::size_t>(std::count(ev.begin(), ev.end(), event));
     }
+    // The drive's latest commands (opcode, first data word), the newest last,
+    // each with its age in milliseconds: what a failed check was told last.
+    static std::string latestCommands(sim::SimulatedDrive& Drive, std::size_t Count = 40) {
+        const std::vector<sim::SimCommandRecord> h = Drive.history();
+        const auto now = std::chrono::system_clock::now();
+        std::string text;
+        for (std::size_t i = h.size() > Count ? h.size() - Count : 0; i < h.size(); ++i) {
+            char line[96];
+            std::snprintf(line, sizeof line, "\n  -%.1f ms  0x%02X %s",
+                          std::chrono::duration<double, std::milli>(now - h[i].received).count(), h[i].opcode,
+                          h[i].data.empty() ? "" : std::to_string(h[i].data.front()).c_str());
+            text += line;
+        }
+        return text;
+    }
     bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
 
     // A sync: the place given (apparent right ascension and declination) is
@@ -226,7 +242,9 @@ protected:
             if (expected == Gstat_Tracking)
                 ASSERT_LE(fastestAxisArcsecPerSec(), 30.0);
             else
-                ASSERT_TRUE(bothAtRest()) << sim1.axisState(0).velocity << " " << sim2.axisState(0).velocity;
+                ASSERT_TRUE(bothAtRest()) << sim1.axisState(0).velocity << " " << sim2.axisState(0).velocity
+                                          << "\nlatest commands, drive 1:" << latestCommands(sim1)
+                                          << "\ndrive 2:" << latestCommands(sim2);
         } while (std::chrono::steady_clock::now() < until);
     }
     // After a stopped move: serves until the mount tracks and clients read it
