@@ -290,23 +290,18 @@ platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index, std::un
     // Each axis takes its rate late (as late as at the previous sample, plus
     // half its ramp to the new rate): the rate leads by the trajectory's
     // change over that time, so the interval's travel is the trajectory's.
-    const double trajectory[2] = {in.Base1, in.Base2};
+    const auto lead = [&](int k, double rate) {
+        double lag = FSatAxisLagSec[k], acc = 0.0;
+        if (axes[k]) axes[k]->ComputeArcsecForAcceleration(rate, acc);
+        if (acc != 0.0) lag += std::fabs(rate - FSatPrevBase[k]) / std::fabs(acc) / 2.0;
+        return SatelliteRateLead(rate, FSatPrevBase[k], (sample.DateUTC - previousSampleDate) * kSecPerDay, lag);
+    };
     if (Index > 0 && FindexPidSat > 0) {
-        double* const leads[2] = {&in.Lead1, &in.Lead2};
-        for (int k = 0; k < 2; ++k) {
-            double lag = FSatAxisLagSec[k];
-            if (axes[k]) {
-                double acc = 0.0;
-                axes[k]->ComputeArcsecForAcceleration(trajectory[k], acc);
-                if (std::fabs(acc) > 0.0) lag += std::fabs(trajectory[k] - FSatPrevBase[k]) / std::fabs(acc) / 2.0;
-            }
-            *leads[k] = LeadSatelliteRate(trajectory[k], FSatPrevBase[k],
-                                          (sample.DateUTC - previousSampleDate) * kSecPerDay, lag) -
-                        trajectory[k];
-        }
+        in.Lead1 = lead(0, in.Base1);
+        in.Lead2 = lead(1, in.Base2);
     }
-    FSatPrevBase[0] = trajectory[0];
-    FSatPrevBase[1] = trajectory[1];
+    FSatPrevBase[0] = in.Base1;
+    FSatPrevBase[1] = in.Base2;
     in.E1 = altaz ? -copy.Sat_AZErr_Pos : copy.Sat_RAErr_Pos;
     in.E2 = altaz ? copy.Sat_ELVerr_Pos : copy.Sat_DECerr_Pos;
     in.Dt = (now - FPreviousDate_UTC) * kSecPerDay;

@@ -93,12 +93,11 @@ TSatelliteSampleSpeeds ComputeSatelliteSample(const TSatelliteSampleInput& In, c
     return out;
 }
 
-double LeadSatelliteRate(double Base, double PrevBase, double SpacingSec, double LagSec) {
+double SatelliteRateLead(double Base, double PrevBase, double SpacingSec, double LagSec) {
     if (!std::isfinite(Base) || !std::isfinite(PrevBase) || !std::isfinite(LagSec) || !std::isfinite(SpacingSec) ||
         !(SpacingSec > 0.0))
-        return Base;
-    const double lag = std::clamp(LagSec, 0.0, SpacingSec / 5.0);
-    return Base + (Base - PrevBase) / SpacingSec * lag;
+        return 0.0;
+    return (Base - PrevBase) / SpacingSec * std::clamp(LagSec, 0.0, SpacingSec / 5.0);
 }
 
 int SatelliteBracketIndex(const TASatelliteTrackingStruc& Samples, double Date) {

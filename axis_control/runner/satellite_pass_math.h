@@ -27,7 +27,7 @@ struct TSatelliteSampleSpeeds {
 
 struct TSatelliteSampleInput {
     double Base1 = 0.0, Base2 = 0.0;  // trajectory rates of the axes, arcsec/s
-    double Lead1 = 0.0, Lead2 = 0.0;  // added to them for the axes' lag (LeadSatelliteRate), arcsec/s
+    double Lead1 = 0.0, Lead2 = 0.0;  // added to them for the axes' lag (SatelliteRateLead), arcsec/s
     double E1 = 0.0, E2 = 0.0;        // errors of the axes, radians
     double Dt = 0.0;                  // seconds since the previous processed sample
     bool FirstSample = false;
@@ -53,14 +53,14 @@ struct TSatelliteSampleInput {
 TSatelliteSampleSpeeds ComputeSatelliteSample(const TSatelliteSampleInput& In, const std::vector<double>& Prev1,
                                               const std::vector<double>& Prev2, const TSatelliteLoopGains& Gains);
 
-// The rate an axis is given at a sample so that it covers the sample's
+// What an axis's rate Base gains so that the axis covers the sample's
 // interval as the trajectory does although it takes the rate LagSec after
 // the sample's date: a rate changing by (Base - PrevBase) each interval of
 // SpacingSec leaves an axis that late short by that change times LagSec, and
-// the rate given leads by as much. A lag is counted up to a fifth of the
-// interval (a stall of the computer is not a lag to come); without a
-// previous rate, a spacing or a lag that is a number, the rate is Base.
-double LeadSatelliteRate(double Base, double PrevBase, double SpacingSec, double LagSec);
+// the rate leads by as much. A lag is counted up to a fifth of the interval
+// (a stall of the computer is not a lag to come); without a previous rate, a
+// spacing or a lag that is a number, there is no lead (0).
+double SatelliteRateLead(double Base, double PrevBase, double SpacingSec, double LagSec);
 
 // The index i of the samples that bracket Date (Samples[i].DateUTC <= Date <
 // Samples[i + 1].DateUTC); 0 before the first sample; -1 at or after the last

@@ -97,11 +97,7 @@ protected:
     void SetUp() override {
         SimulatedDrivesHarness::SetUp();
         resumeEastOfTheMeridian();
-        // Marks a homing meets within a few degrees wherever the axes stand.
-        for (sim::SimulatedDrive* s : {&sim1, &sim2})
-            s->withCore([](sim::SimDriveCore& core) {
-                core.axis(0).referenceMarks = RingReferenceMarks(-480'000'000, 480'000'000);
-            });
+        marksAllRound();
     }
 
     void start() {
@@ -424,22 +420,7 @@ TEST_F(MoveHandover, AFlipStoppedAsItSetsOutLeavesTheTubeOnItsSide) {
     pace->Set(50.0);
     ASSERT_NO_FATAL_FAILURE(start());
     holdAt(Order_Slew, TStep::SetOut, [this] { runner->DoStopSlewing(); });
-    // The log as its window reads it, for this test only.
-    struct LogWindow {
-        LogWindow() {
-            {
-                std::lock_guard g(ProcessRecordsLock());
-                GeneralParameters.DoLogFile = true;
-                GeneralParameters.LevelLog = NoLevel;
-            }
-            SetLogWindowExists(true);
-        }
-        ~LogWindow() {
-            SetLogWindowExists(false);
-            std::lock_guard g(ProcessRecordsLock());
-            GeneralParameters.DoLogFile = false;
-        }
-    } window;
+    const TLogWindowForTest window;
     TakeQueuedLogLines();
     std::atomic<bool> sampling{true}, otherSide{false};
     std::thread sampler([&] {

@@ -157,9 +157,7 @@ protected:
 
     void SetUp() override {
         SimulatedDrivesHarness::SetUp();
-        // The rings' reference marks wherever the axes may go.
-        for (sim::SimulatedDrive* d : {&sim1, &sim2})
-            d->withCore([](sim::SimDriveCore& c) { c.axis(0).referenceMarks = RingReferenceMarks(-480'000'000, 480'000'000); });
+        marksAllRound();
         markPoweredAndPhased();
     }
 
@@ -2059,23 +2057,15 @@ TEST_F(OrderStorm, Soak) {
     const TMountType mounts[] = {Equatorial_GermanMount, Equatorial_ForkMount, Altaz_Mount};
     int played = 0, failures = 0;
     std::printf("order storm soak: %.1f min from seed %llu\n", minutes, static_cast<unsigned long long>(first));
-    // A failure prints the command thread's log of its step.
     {
-        std::lock_guard g(ProcessRecordsLock());
-        GeneralParameters.DoLogFile = true;
-        GeneralParameters.LevelLog = NoLevel;
-    }
-    SetLogWindowExists(true);
-    keepStepLog_ = true;
-    while (std::chrono::steady_clock::now() < end) {
-        const std::uint64_t seed = first + static_cast<std::uint64_t>(played);
-        if (!playSequence(seed, mounts[played % 3], kStepsPerSequence)) ++failures;
-        ++played;
-    }
-    SetLogWindowExists(false);
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        GeneralParameters.DoLogFile = false;
+        // A failure prints the command thread's log of its step.
+        const TLogWindowForTest window;
+        keepStepLog_ = true;
+        while (std::chrono::steady_clock::now() < end) {
+            const std::uint64_t seed = first + static_cast<std::uint64_t>(played);
+            if (!playSequence(seed, mounts[played % 3], kStepsPerSequence)) ++failures;
+            ++played;
+        }
     }
     std::printf("order storm soak: %d sequences played, %d failed\n", played, failures);
     std::fflush(stdout);

@@ -871,11 +871,7 @@ TEST_F(StartupSchemes, RestartInterruptedByABrakeLeavesTheMountBraked) {
 TEST_F(StartupSchemes, RestartHeldAtEachStepLeavesTheAxesAsTheStateSays) {
     using TStep = TAxisThreadRunner::TStartStep;
     enum class Stop { Abort, Brake, StopTracking, Slew, Park, FindHome };
-    // Marks a homing meets within a few degrees wherever the axes stand.
-    for (sim::SimulatedDrive* d : {&sim1, &sim2})
-        d->withCore([](sim::SimDriveCore& core) {
-            core.axis(0).referenceMarks = RingReferenceMarks(-480'000'000, 480'000'000);
-        });
+    marksAllRound();
     general([](TGeneral_Parameters& g) {
         g.startupMount = Use_Acceleros;
         g.AbsAccelePosParams.Enabled = true;

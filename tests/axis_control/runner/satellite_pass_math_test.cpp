@@ -183,7 +183,7 @@ TEST(SatellitePassMath, LedRatesTakenLateCoverTheTrajectory) {
     double plain = 0.0, led = 0.0, prevPlain = rate(0), prevLed = rate(0);
     const int n = 40;
     for (int k = 1; k <= n; ++k) {
-        const double given = LeadSatelliteRate(rate(k), rate(k - 1), T, lag);
+        const double given = rate(k) + SatelliteRateLead(rate(k), rate(k - 1), T, lag);
         plain += prevPlain * lag + rate(k) * (T - lag);
         led += prevLed * lag + given * (T - lag);
         prevPlain = rate(k);
@@ -194,14 +194,14 @@ TEST(SatellitePassMath, LedRatesTakenLateCoverTheTrajectory) {
     EXPECT_NEAR(led, travel, 0.05);
 
     // A lag beyond a fifth of the interval counts as a fifth; anything not a
-    // number leaves the trajectory's rate.
+    // number gives no lead.
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_DOUBLE_EQ(LeadSatelliteRate(1100.0, 1000.0, T, 1.0), 1100.0 + 100.0 / T * (T / 5.0));
-    EXPECT_DOUBLE_EQ(LeadSatelliteRate(1100.0, 1000.0, T, -0.01), 1100.0);
-    EXPECT_DOUBLE_EQ(LeadSatelliteRate(900.0, 1000.0, T, 0.01), 900.0 - 100.0 / T * 0.01);
+    EXPECT_DOUBLE_EQ(SatelliteRateLead(1100.0, 1000.0, T, 1.0), 100.0 / T * (T / 5.0));
+    EXPECT_DOUBLE_EQ(SatelliteRateLead(1100.0, 1000.0, T, -0.01), 0.0);
+    EXPECT_DOUBLE_EQ(SatelliteRateLead(900.0, 1000.0, T, 0.01), -100.0 / T * 0.01);
     for (const auto& c : {std::array<double, 3>{nan, T, 0.01}, std::array<double, 3>{1000.0, 0.0, 0.01},
                           std::array<double, 3>{1000.0, T, nan}, std::array<double, 3>{1000.0, nan, 0.01}})
-        EXPECT_DOUBLE_EQ(LeadSatelliteRate(1100.0, c[0], c[1], c[2]), 1100.0);
+        EXPECT_DOUBLE_EQ(SatelliteRateLead(1100.0, c[0], c[1], c[2]), 0.0);
 }
 
 TEST(SatellitePassMath, TimerCsvLineExactText) {

@@ -22,6 +22,7 @@
 #include "axis_control/axis/ion_module_drive.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/logs/event_log.h"
 #include "foundations/settings/stored_positions.h"
 #include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_ether.h"
@@ -87,6 +88,26 @@ inline std::vector<std::int32_t> RingReferenceMarks(std::int64_t From, std::int6
     return marks;
 }
 
+
+// The program's log as its window reads it (TakeQueuedLogLines), every
+// level, for the life of this object.
+struct TLogWindowForTest {
+    TLogWindowForTest() {
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.DoLogFile = true;
+            GeneralParameters.LevelLog = NoLevel;
+        }
+        SetLogWindowExists(true);
+    }
+    ~TLogWindowForTest() {
+        SetLogWindowExists(false);
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.DoLogFile = false;
+    }
+    TLogWindowForTest(const TLogWindowForTest&) = delete;
+    TLogWindowForTest& operator=(const TLogWindowForTest&) = delete;
+};
 class SimulatedDrivesHarness : public RunnerHarness {
 protected:
     explicit SimulatedDrivesHarness(sim::SimulatedDrive::Options Drive1 = {}, sim::SimulatedDrive::Options Drive2 = {})
@@ -187,6 +208,12 @@ protected:
             text += line;
         }
         return text;
+    }
+    // Reference marks on both rings wherever the axes may go: a homing meets
+    // one within a few degrees.
+    void marksAllRound() {
+        for (sim::SimulatedDrive* d : {&sim1, &sim2})
+            d->withCore([](sim::SimDriveCore& c) { c.axis(0).referenceMarks = RingReferenceMarks(-480'000'000, 480'000'000); });
     }
     bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
 
