@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/runner/order_rules.h"
@@ -188,7 +191,30 @@ std::uint64_t TAxisThreadRunner::PostMove(TOrderExec Order, TOrderArgs Args) {
 }
 
 bool TAxisThreadRunner::MountMovingForClients() const {
-    return MountMovingState(GlobalStatus.load()) || FStoppedMoveSlowing.load() != 0;
+    return MountMovingState(GlobalStatus.load()) || FStoppedMoveSlowing.load() != 0 || FBrakesUnderWay.load() != 0;
+}
+
+std::exception_ptr TAxisThreadRunner::OnBothAxesAtOnce(const std::function<void(int AxisNumber)>& Action) {
+    std::exception_ptr failures[2];
+    const auto run = [&](int n) {
+        try {
+            Action(n + 1);
+        } catch (...) {
+            failures[n] = std::current_exception();
+        }
+    };
+    std::thread second;
+    try {
+        second = std::thread(run, 1);
+    } catch (const std::system_error&) {
+        // No thread to be had: the axes one after the other.
+        run(0);
+        run(1);
+        return failures[0] ? failures[0] : failures[1];
+    }
+    run(0);
+    second.join();
+    return failures[0] ? failures[0] : failures[1];
 }
 
 TMoveEnd TAxisThreadRunner::MoveEndOf(std::uint64_t MoveId) const {
@@ -299,16 +325,42 @@ void TAxisThreadRunner::ResetIndexTrackSat() {
 
 // ---------------------------------------------------------------- direct operations
 
+void TAxisThreadRunner::StopMovingAxesAtOnce() {
+    // Before the brake's lock, which a thread in the middle of a silent
+    // drive's exchange may hold until its time-out: each axis still under a
+    // slew's or a park's profile goes back to its tracking rate, each axis
+    // still homing comes to rest, both at once. Sent only while the axis
+    // keeps that status (a brake, a fault or the move's own end that took it
+    // meanwhile keeps it); the stop is made whole under the lock afterwards.
+    std::shared_lock links(FLinksLock);
+    const std::exception_ptr failure = OnBothAxesAtOnce([this](int n) {
+        TAxisSingle* a = Axis(n);
+        if (!a) return;
+        double raw = 0.0;
+        const double rate = n == 1 && !IsAltAzMount() ? NegateIf(FHemSud, kSiderealRateArcsecPerSec) : 0.0;
+        if (a->DoWhileStatus(Axis_Slewing, [&] { a->SetAxisSpeed_and_Mode(rate, raw); })) return;
+        for (const TAxisStatus homing : {Axis_Homing, Axis_Calibrating})
+            if (a->DoWhileStatus(homing, [&] { a->SetAxisSpeed_and_Mode(0.0, raw); })) return;
+    });
+    // A drive that did not answer: the stop under the lock meets it again
+    // and tells it.
+    if (failure) RunnerLogError("Arrêt immédiat : un axe ne répond pas");
+}
+
 void TAxisThreadRunner::DoStopSlewing() {
     // First the ends, then the status: a move that sets its moving status
     // after this reads its end before its drive commands, one that set it
     // before is found moving here. A move starting meanwhile sends its drive
     // commands first, then this stops them (never the other way round).
+    const std::initializer_list<TOrderExec> stopped{Order_Slew,     Order_Park,     Order_ParkAZ,
+                                                    Order_FlipForceOtherSide,       Order_FindHome,
+                                                    Order_CalibAbs, Order_PrepareSatTrack};
+    std::size_t ended = FMoveEnds.EndAllOf(stopped, TMoveEndReason::Stopped, "arrêt demandé");
+    // The axes that answer stop now, whatever the other drive does.
+    StopMovingAxesAtOnce();
     std::lock_guard starting(FMoveStartLock);
-    if (FMoveEnds.EndAllOf({Order_Slew, Order_Park, Order_ParkAZ, Order_FlipForceOtherSide, Order_FindHome,
-                            Order_CalibAbs, Order_PrepareSatTrack},
-                           TMoveEndReason::Stopped, "arrêt demandé") > 0)
-        RunnerLogWarning("Arrêt demandé : le mouvement en attente ou au départ est annulé");
+    ended += FMoveEnds.EndAllOf(stopped, TMoveEndReason::Stopped, "arrêt demandé");
+    if (ended > 0) RunnerLogWarning("Arrêt demandé : le mouvement en attente ou au départ est annulé");
     const TGlobalStatus s = GlobalStatus.load();
     // A start not yet set out leaves the mount in the state of the move it
     // replaces (tracking, a slew, a homing, a pass...): the stop acts on that
@@ -319,20 +371,15 @@ void TAxisThreadRunner::DoStopSlewing() {
         case Gstat_AboutSlewingTo: {
             RunnerLogError("Stop requis des axes");
             std::shared_lock links(FLinksLock);
-            // Both axes are stopped whatever happens on the first one (a
-            // silent drive): the first failure is told once both were tried.
-            std::exception_ptr first;
-            try {
-                ResumeTrackingAxis1();
-            } catch (...) {
-                first = std::current_exception();
-            }
-            try {
-                ResumeTrackingAxis2();
-            } catch (...) {
-                if (!first) first = std::current_exception();
-            }
-            if (first) std::rethrow_exception(first);
+            // Both axes at once, whatever happens on the other one (a silent
+            // drive): the first failure is told once both were tried.
+            if (const std::exception_ptr first = OnBothAxesAtOnce([this](int n) {
+                    if (n == 1)
+                        ResumeTrackingAxis1();
+                    else
+                        ResumeTrackingAxis2();
+                }))
+                std::rethrow_exception(first);
             return;
         }
         case Gstat_AbsCalib:
@@ -386,10 +433,47 @@ void TAxisThreadRunner::RunOnItsOwn(std::function<void()> Stop) {
 
 void TAxisThreadRunner::EmergencyErrorBreak() {
     RunnerLogError("Freinage d'urgence des deux axes suite à une erreur du contrôleur");
+    // Clients read the mount moving until both drives have taken the brake
+    // (a start that went out just before has its axes under way until then),
+    // and after it while the axes of a move slow down.
+    struct TUnderWay {
+        std::atomic<int>& count;
+        explicit TUnderWay(std::atomic<int>& c) : count(c) { ++count; }
+        ~TUnderWay() { --count; }
+    } underWay(FBrakesUnderWay);
+    // Both axes are braked at once, whatever happens on the other one (a
+    // silent drive's exchanges wait for their time-outs). Each axis's status
+    // first: a tracking step, a pulse or the hand's speed under way on it
+    // goes out before the brake or not at all. An axis that did not answer
+    // is not tried again.
+    bool answers[2] = {true, true};
+    const auto brakeAxes = [this, &answers] {
+        std::shared_lock links(FLinksLock);
+        return OnBothAxesAtOnce([this, &answers](int n) {
+            TAxisSingle* a = Axis(n);
+            if (!a || !answers[n - 1]) return;
+            a->SetAxisStatus(Axis_FixedPoint);
+            try {
+                a->Stop_and_BreakEmergency();
+            } catch (...) {
+                answers[n - 1] = false;
+                throw;
+            }
+        });
+    };
     // The state first, under the lock a move's start holds from its state
     // change to its drive commands: a start either went out before (and is
-    // braked here) or finds the brake and sends nothing.
-    std::lock_guard starting(FMoveStartLock);
+    // braked here) or finds the brake and sends nothing. A lock held
+    // meanwhile (a start sending its commands, the watcher in a silent
+    // drive's exchange) does not hold the brake: the drives are braked at
+    // once, then again under the lock, after whatever its holder sent.
+    std::unique_lock starting(FMoveStartLock, std::try_to_lock);
+    std::exception_ptr first;
+    if (!starting.owns_lock()) {
+        first = brakeAxes();
+        starting.lock();
+    }
+    if (MountMovingState(GlobalStatus.load())) NoteStoppedMoveSlowing();
     // The one change of state made whatever the state it replaces.
     GlobalStatus.store(Gstat_Break_Emergency);
     FBrakes.fetch_add(1);
@@ -400,22 +484,8 @@ void TAxisThreadRunner::EmergencyErrorBreak() {
     EndMoveAndTell(FReplacedMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
     if (FSatPassLive.exchange(false))
         EndMoveAndTell(FSatelliteMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
-    // Both axes are braked whatever happens on the first one; the first failure
-    // is reported afterwards.
-    std::exception_ptr first;
-    std::shared_lock links(FLinksLock);
-    // The axes' status first: a tracking step, a pulse or the hand's speed
-    // under way on either goes out before the brake or not at all.
-    for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()})
-        if (a) a->SetAxisStatus(Axis_FixedPoint);
-    for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
-        if (!a) continue;
-        try {
-            a->Stop_and_BreakEmergency();
-        } catch (...) {
-            if (!first) first = std::current_exception();
-        }
-    }
+    const std::exception_ptr locked = brakeAxes();
+    if (!first) first = locked;
     if (FAbsolutePosAccel) FAbsolutePosAccel->StopPooling();
     if (first) std::rethrow_exception(first);
 }

@@ -794,6 +794,23 @@ private:
     std::atomic<std::uint64_t> FStoppedMoveSlowing{0};
     std::atomic<std::uint64_t> FStoppedMoves{0};
     void NoteStoppedMoveSlowing() { FStoppedMoveSlowing = FStoppedMoves.fetch_add(1) + 1; }
+    // Brakes whose drive commands are not all out yet: the state reads
+    // braked from the brake's first step, the drives only once each has
+    // taken its commands (on a loaded computer tens of milliseconds later),
+    // and clients read the mount moving until then.
+    std::atomic<int> FBrakesUnderWay{0};
+    // Runs Action(1) and Action(2), one thread per axis, at once, and
+    // returns once both have ended: a drive that does not answer holds only
+    // its own axis's commands. The first failure (axis 1's first) is returned.
+    static std::exception_ptr OnBothAxesAtOnce(const std::function<void(int AxisNumber)>& Action);
+    // A stop's first step: the axes of a slew, a park or a homing under way
+    // that answer are stopped at once, before the brake's lock.
+    void StopMovingAxesAtOnce();
+    // The watcher's one look while a drive fault is pending: a stopped move's
+    // slowing down is forgotten once every axis that answers runs within a
+    // tracking rate (the silent axis left out once the fault names it, never
+    // read at rest while the fault is weighed).
+    void ForgetSlowingOnceAnsweringAxesRest();
     // A stop taken in a pass's state From, under the brake's lock: the pass
     // loop holds, and a pre-positioning's or a pass's axes go to tracking
     // (Track) or to rest at once, before the command thread takes the order.

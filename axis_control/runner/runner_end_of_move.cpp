@@ -28,7 +28,10 @@ void FtLogMode(const std::string& text, TModeLog mode) { AddLogMode("[FT] " + te
 }  // namespace
 
 void TAxisThreadRunner::OnTimerSlewStatus(THiResTimer&) {
-    if (FDriveFaultPending.load()) return;
+    if (FDriveFaultPending.load()) {
+        ForgetSlowingOnceAnsweringAxesRest();
+        return;
+    }
     try {
         EndOfMoveTick();
         ++FEndOfMoveTicks;
@@ -77,6 +80,24 @@ void TAxisThreadRunner::EndOfMoveTick() {
         case Gstat_FindHome: EndOfHomingTick(s, axes); return;
         default: FastTimerCount = 0; return;
     }
+}
+
+void TAxisThreadRunner::ForgetSlowingOnceAnsweringAxesRest() {
+    std::uint64_t stop = FStoppedMoveSlowing.load();
+    if (stop == 0) return;
+    // After a fault only the axes that answer are read; one that does not
+    // answer is never taken for at rest.
+    const int silent = FDriveFaultAxis.load();
+    try {
+        for (int n : {1, 2}) {
+            if (n == silent) continue;
+            TAxisSingle* a = Axis(n);
+            if (!a || !AxisSettled(n, a)) return;
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    FStoppedMoveSlowing.compare_exchange_strong(stop, 0);
 }
 
 bool TAxisThreadRunner::MovePastItsBound() const {

@@ -1,6 +1,7 @@
 // The command thread's body: connection of both axes, choice and run of the
 // start-up scheme, completion of the start-up, the order loop, and the end,
 // normal or on an error.
+#include <atomic>
 #include <chrono>
 #include <exception>
 
@@ -317,6 +318,9 @@ void TAxisThreadRunner::CloseDown(bool StopAxes) {
     } catch (...) {
         failure = std::current_exception();
     }
+    // Nothing more is known of the axes once their links are closed (a drive
+    // whose host has gone ends its motion).
+    FStoppedMoveSlowing = 0;
     ChangeStateFromCurrent(Gstat_OFFLINE);
     Raise(OnDisConnect);
     RunnerLogWarning("Axes deconnectés !");
@@ -324,14 +328,15 @@ void TAxisThreadRunner::CloseDown(bool StopAxes) {
 }
 
 int TAxisThreadRunner::StopReachableAxes() {
-    // Each axis on its own: one that does not answer does not keep the other moving.
-    int silent = 0;
+    // Each axis on its own thread, at once: one that does not answer (its
+    // exchanges wait for their time-outs) neither keeps the other moving nor
+    // delays its stop.
+    std::atomic<bool> silent[2] = {false, false};
     std::shared_lock links(FLinksLock);
-    const std::pair<TAxisSingle*, std::string> axes[] = {{Faxis_1.load(), FParamInit.HWParam_Axe1.Name},
-                                                         {Faxis_2.load(), FParamInit.HWParam_Axe2.Name}};
-    for (int n = 0; n < 2; ++n) {
-        const auto& [a, name] = axes[n];
-        if (!a) continue;
+    OnBothAxesAtOnce([&](int n) {
+        TAxisSingle* a = Axis(n);
+        if (!a) return;
+        const std::string& name = n == 1 ? FParamInit.HWParam_Axe1.Name : FParamInit.HWParam_Axe2.Name;
         // Only an axis under way: one at rest on its brake, open-loop or not
         // yet set up is left as it is (a stop would close its loops).
         switch (a->AxisStatus()) {
@@ -340,7 +345,7 @@ int TAxisThreadRunner::StopReachableAxes() {
             case Axis_Phasing:
             case Axis_Parked:
             case Axis_FixedPoint:
-            case Axis_MoveOpenLoop: continue;
+            case Axis_MoveOpenLoop: return;
             default: break;
         }
         // The status first: a tracking step or a pulse under way on this axis
@@ -351,11 +356,11 @@ int TAxisThreadRunner::StopReachableAxes() {
             a->SetAxisSpeed_and_Mode(0.0, countPerCyc);
             RunnerLogWarning("Axe arrêté : " + name);
         } catch (const std::exception& e) {
-            if (silent == 0) silent = n + 1;
+            silent[n - 1] = true;
             RunnerLogError(RunnerFmt("Arrêt impossible de l'axe %s : %s", name.c_str(), e.what()));
         }
-    }
-    return silent;
+    });
+    return silent[0] ? 1 : silent[1] ? 2 : 0;
 }
 
 std::string TAxisThreadRunner::DriveFaultText() const {
@@ -372,10 +377,24 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const platform::TTold
     const std::string& Text = Told.French;
     if (FDriveFaultPending.exchange(true)) {
         RunnerLogError("Défaut de contrôleur déjà signalé : " + Text);
+        // A start taken since meets the same fault: it and the move it was
+        // to replace end lost too (each end told once).
+        std::string told = DriveFaultText();
+        if (told.empty()) told = Text;
+        EndMoveAndTell(FCurrentMoveId.load(), TMoveEndReason::MountLost, told);
+        EndMoveAndTell(FReplacedMoveId.load(), TMoveEndReason::MountLost, told);
         return;
     }
+    // Named below; until then no axis is left out of what clients read.
+    FDriveFaultAxis = 0;
     try {
         RunnerLogError("Défaut de contrôleur : " + Text);
+        // Clients read the mount moving while the axes a move or the hand
+        // left turning slow down, the silent one until the moves have ended
+        // (the watcher, which stops here, then looks at the answering ones
+        // only).
+        if (const TGlobalStatus s = GlobalStatus.load(); MountMovingState(s) || s == Gstat_Break_Emergency)
+            NoteStoppedMoveSlowing();
         const int silent = StopReachableAxes();
         // Nothing tracks, slews or guides on until a restart says so; a
         // brake already applied stays.
@@ -396,9 +415,12 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const platform::TTold
             FDriveFaultText = Text;
             FDriveFaultShown = Told.Shown;
         }
+        // Every move the fault lands in ends lost, once each: the one under
+        // way (or the start the command thread is making), the one that
+        // start was to replace, and a pass under way.
         EndMoveAndTell(FCurrentMoveId.load(), TMoveEndReason::MountLost, Text);
-        // Nothing more is known of the axes' slowing down (the watcher stops).
-        FStoppedMoveSlowing = 0;
+        EndMoveAndTell(FReplacedMoveId.load(), TMoveEndReason::MountLost, Text);
+        if (FSatPassLive.load()) EndMoveAndTell(FSatelliteMoveId.load(), TMoveEndReason::MountLost, Text);
         if (OnDriveFault) {
             TRunnerEvent handler = OnDriveFault;
             platform::dispatcher().post([this, handler, alive = FAlive] {

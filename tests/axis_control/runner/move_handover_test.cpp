@@ -99,6 +99,15 @@ protected:
         resumeEastOfTheMeridian();
         marksAllRound();
     }
+    // A case that failed with a start held leaves the held thread's action
+    // to end (its waits are bounded) before the runner it uses is freed: the
+    // later cases still run.
+    void TearDown() override {
+        releasing = true;
+        armed = 0;
+        serveUntil([this] { return inHook.load() == 0; }, 60s);
+        SimulatedDrivesHarness::TearDown();
+    }
 
     void start() {
         {
@@ -115,11 +124,17 @@ protected:
             if (o.Order == armedOrder.load()) armed.compare_exchange_strong(waiting, 2);
         };
         runner->StartStepHook = [this](TStep step) {
+            // Counted before the look at the teardown: the teardown either
+            // sees this hook under way (and waits for it) or this hook sees
+            // the teardown (and holds nothing).
+            ++inHook;
             int ready = 2;
-            if (step != armedStep.load() || !armed.compare_exchange_strong(ready, 3)) return;
-            // Held here while another thread acts.
-            std::thread other([this] { atStep(); });
-            other.join();
+            if (!releasing.load() && step == armedStep.load() && armed.compare_exchange_strong(ready, 3)) {
+                // Held here while another thread acts.
+                std::thread other([this] { atStep(); });
+                other.join();
+            }
+            --inHook;
         };
         ASSERT_TRUE(connect());
         ASSERT_EQ(runner->ErrorMessage(), "");
@@ -295,6 +310,8 @@ protected:
     std::atomic<TStep> armedStep{TStep::Planned};
     std::atomic<int> armed{0};
     std::atomic<std::uint64_t> another{0};
+    std::atomic<int> inHook{0};
+    std::atomic<bool> releasing{false};
 };
 
 // ---------------------------------------------------------------- the faults

@@ -1,0 +1,206 @@
+// Stops against a drive that does not answer: the real command thread and its
+// timers on two simulated drives whose clock runs 50 times faster than the
+// wall clock, one of them made silent (or slow to answer) mid-move. The axis
+// that answers is stopped at once whatever the other drive does, what the
+// clients read says what the axes do, and every move has one end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "motion_link/pmd_commands.h"
+#include "simulated_drives_fixture.h"
+
+namespace zarvik::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Stop { Abort, Brake };
+const char* Name(Stop s) { return s == Stop::Abort ? "abort" : "brake"; }
+
+class DriveFaultStop : public SimulatedDrivesHarness {
+protected:
+    DriveFaultStop() : DriveFaultStop(std::make_shared<DrivePace>(50.0)) {}
+    explicit DriveFaultStop(std::shared_ptr<DrivePace> Pace)
+        : SimulatedDrivesHarness(DriveAtPace(Pace), DriveAtPace(Pace)), pace(std::move(Pace)) {}
+    std::shared_ptr<DrivePace> pace;
+
+    void SetUp() override {
+        SimulatedDrivesHarness::SetUp();
+        resumeEastOfTheMeridian();
+    }
+    // Each connection resumes from the same place (a slew three hours east
+    // is a long one each time).
+    void start() {
+        events.clear();
+        resumeEastOfTheMeridian();
+        makeRunner();
+        runner->TimerPeriodOverrideMs = 50;
+        runner->RateUpdatePeriodSec = 0.1;
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    }
+    sim::SimulatedDrive& drive(int n) { return n == 1 ? sim1 : sim2; }
+    // A slew three hours east (a flip: both axes travel far), under way with
+    // both drives turning.
+    std::uint64_t slewUnderWay() {
+        double ra = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad}) + HoursToRad(3.0);
+        NormalizeAngle2Pi(ra);
+        const std::uint64_t id = runner->MoveTo(ra, 0.3);
+        EXPECT_TRUE(serveUntil([&] {
+            return runner->GlobalStatus.load() == Gstat_SlewingTo && std::fabs(sim1.axisState(0).velocity) > 1000.0 &&
+                   std::fabs(sim2.axisState(0).velocity) > 1000.0;
+        })) << "status " << int(runner->GlobalStatus.load()) << ", " << runner->MoveEndOf(id).Text;
+        return id;
+    }
+    double arcsecPerSec(int n) {
+        const THardware_Parameters& hw = n == 1 ? param.HWParam_Axe1 : param.HWParam_Axe2;
+        return std::fabs(drive(n).axisState(0).velocity) * 1296000.0 / hw.ParamsMiscION.NbStepsPerTour;
+    }
+    // The first velocity command the drive received at or after From.
+    static std::optional<std::chrono::system_clock::time_point> firstVelocityCommand(
+        sim::SimulatedDrive& Drive, std::chrono::system_clock::time_point From) {
+        for (const sim::SimCommandRecord& r : Drive.history())
+            if (r.opcode == PMDOpcode::SetVelocity && r.received >= From) return r.received;
+        return std::nullopt;
+    }
+    void order(Stop s) {
+        try {
+            if (s == Stop::Abort)
+                runner->DoStopSlewing();
+            else
+                runner->EmergencyErrorBreak();
+        } catch (const std::exception&) {
+            // The silent drive's failure, told to the caller once both were tried.
+        }
+    }
+};
+
+// A slew under way, one drive falls silent, and some tenths of a second
+// later (the timers already waiting in an exchange with it, the end-of-move
+// watcher under the brake's lock) a stop or the brake comes: the drive that
+// answers receives its command at once, not behind the silent drive's
+// exchange time-out (2 s here; the stop waited for the watcher's, and the
+// brake braked axis 1 before axis 2, each of its steps waiting on a silent
+// axis 1). Afterwards the answering axis slows to tracking or rest.
+TEST_F(DriveFaultStop, AStopReachesTheAnsweringDriveAtOnceWhateverTheSilentOneDoes) {
+    double slowest = 0.0;
+    for (const int silent : {1, 2}) {
+        for (const Stop stop : {Stop::Abort, Stop::Brake}) {
+            SCOPED_TRACE(std::string(Name(stop)) + ", drive " + std::to_string(silent) + " silent");
+            ASSERT_NO_FATAL_FAILURE(start());
+            slewUnderWay();
+            const int answering = 3 - silent;
+            drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
+            serveUntil([] { return false; }, 120ms);
+            // Still on its way: its stop is a command it must receive.
+            ASSERT_GT(arcsecPerSec(answering), 1000.0);
+            const auto ordered = std::chrono::system_clock::now();
+            std::jthread stopping([&] { order(stop); });
+            std::optional<std::chrono::system_clock::time_point> received;
+            serveUntil([&] { return (received = firstVelocityCommand(drive(answering), ordered)).has_value(); },
+                       10s);
+            ASSERT_TRUE(received.has_value());
+            const double ms = std::chrono::duration<double, std::milli>(*received - ordered).count();
+            slowest = std::max(slowest, ms);
+            // Well under the silent drive's exchange time-out.
+            EXPECT_LT(ms, 1000.0);
+            // The answering axis slows down to tracking or rest.
+            EXPECT_TRUE(serveUntil([&] { return arcsecPerSec(answering) <= 30.0; }, 10s))
+                << arcsecPerSec(answering) << " arcsec/s";
+            stopping.join();
+            drive(silent).clearFaults();
+            runner->Disconnect();
+            runner.reset();
+        }
+    }
+    std::printf("[ figure ] slowest stop command to the answering drive: %.1f ms after the order\n", slowest);
+}
+
+// The brake on a loaded computer, its commands slow to reach a drive (a
+// late answer on drive 1 delays everything on that link): the state reads
+// braked from the brake's first step, and clients read the mount at rest
+// only once both drives have taken it (they read it at rest with a drive
+// still at slew speed).
+TEST_F(DriveFaultStop, ABrakeReadsTheMountMovingUntilBothDrivesHaveTakenIt) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    slewUnderWay();
+    drive(1).injectFault(sim::SimFault::LateReply, 1, std::nullopt, 300);
+    std::atomic<bool> done{false};
+    std::jthread braking([&] {
+        order(Stop::Brake);
+        done = true;
+    });
+    std::string breach;
+    serveUntil(
+        [&] {
+            const bool braked = runner->GlobalStatus.load() == Gstat_Break_Emergency;
+            const bool readMoving = runner->MountMovingForClients();
+            if (braked && !readMoving && !bothAtRest() && breach.empty())
+                breach = "read at rest with drives at " + std::to_string(sim1.axisState(0).velocity) + " and " +
+                         std::to_string(sim2.axisState(0).velocity) + " counts/s";
+            return done.load() && !readMoving;
+        },
+        10s);
+    braking.join();
+    EXPECT_EQ(breach, "");
+    ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Break_Emergency, 200ms));
+    runner->Disconnect();
+}
+
+// A drive falls silent mid-slew: the fault path stops the answering axis,
+// and clients read the mount slewing until that axis has slowed down (they
+// read it at rest as soon as the fault had stopped the mount, the axis still
+// at slew speed); the slew ends once, lost, with the fault's text naming the
+// silent axis.
+TEST_F(DriveFaultStop, AfterAFaultClientsReadSlewingWhileTheAnsweringAxisSlowsDown) {
+    for (const int silent : {1, 2}) {
+        SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
+        ASSERT_NO_FATAL_FAILURE(start());
+        const std::uint64_t slew = slewUnderWay();
+        const int answering = 3 - silent;
+        // The drives at twice the wall clock from here: the answering axis
+        // takes a second or so to slow down from the slew's speed.
+        pace->Set(2.0);
+        drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
+        std::string breach;
+        const bool ended = serveUntil(
+            [&] {
+                const bool moving = runner->MountMovingForClients();
+                const double v = arcsecPerSec(answering);
+                // Once the links are closed the drives end their motion
+                // on their own (a host gone): nothing is read from them then.
+                const bool connected = runner->GlobalStatus.load() != Gstat_OFFLINE;
+                if (connected && !moving && v > 30.0 && breach.empty())
+                    breach = "read at rest at " + std::to_string(v) + " arcsec/s, status " +
+                             std::to_string(runner->GlobalStatus.load());
+                return runner->MoveEndOf(slew).Ended() && !moving;
+            },
+            20s);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(breach, "");
+        const TMoveEnd end = runner->MoveEndOf(slew);
+        EXPECT_EQ(end.Reason, TMoveEndReason::MountLost);
+        const std::string& name = silent == 1 ? param.HWParam_Axe1.Name : param.HWParam_Axe2.Name;
+        EXPECT_NE(end.Text.find(name), std::string::npos) << end.Text;
+        EXPECT_TRUE(serveUntil([&] { return runner->Finished(); }, 20s));
+        EXPECT_LE(count("OnEndSlew"), 1u);
+        drive(silent).clearFaults();
+        runner.reset();
+        pace->Set(50.0);
+    }
+}
+
+}  // namespace
+}  // namespace zarvik::test
