@@ -81,6 +81,12 @@ void TAxisThreadRunner::Execute() {
             shown = ShownError(e);
         } catch (...) {
         }
+        // The ends of the moves the failure ended, not yet told (the order
+        // loop tells them as it goes round): told now, once each.
+        try {
+            RaiseEndsOfReplacedMoves();
+        } catch (...) {
+        }
         if (speedObjects) {
             if (!closed) {
                 closed = true;

@@ -547,6 +547,65 @@ TEST_F(MoveHandover, AnUnparkHeldAtEachStepEndsOnceAndLeavesTheAxesAsTheStateSay
     }
 }
 
+// ---------------------------------------------------------------- a drive falling silent
+
+// A drive falls silent while a start that replaces a move under way is held
+// at a step (either axis, by turns): every move ends once, the start lost
+// with the fault's text, the replaced one lost or replaced (it stayed open
+// for good when the fault met the start on the command thread); the
+// answering axis comes to rest, and clients read the mount slewing until it
+// has (they read it at rest as soon as the fault had stopped the mount).
+TEST_F(MoveHandover, ADriveFallingSilentInAStartEndsEveryMoveOnce) {
+    int round = 0;
+    for (const Move starts : {Move::Slew, Move::Park, Move::FindHome, Move::Calibration, Move::PrePositioning}) {
+        for (const TStep step : {TStep::Planned, TStep::SetOut}) {
+            const int silent = 1 + (round++ % 2);
+            const Move replaced = Homing(starts) ? Move::Slew : Move::FindHome;
+            SCOPED_TRACE(std::string(Name(starts)) + " replacing " + Name(replaced) + ", drive " +
+                         std::to_string(silent) + " silent at " + Name(step));
+            sim::SimulatedDrive& quiet = silent == 1 ? sim1 : sim2;
+            sim::SimulatedDrive& answering = silent == 1 ? sim2 : sim1;
+            pace->Set(10.0);
+            ASSERT_NO_FATAL_FAILURE(start());
+            // As in the program: the fault is the window's to weigh (the
+            // connection stays, nothing moves on).
+            std::atomic<int> faults{0};
+            runner->OnDriveFault = [&faults](TAxisThreadRunner&) { ++faults; };
+            const std::uint64_t old = begin(replaced);
+            holdAt(OrderOf(starts), step, [&quiet] { quiet.injectFault(sim::SimFault::Silent, 1'000'000); });
+            const std::size_t before = ends();
+            const std::uint64_t id = order(starts);
+            std::string breach;
+            const bool over = serveUntil(
+                [&] {
+                    const bool connected = runner->GlobalStatus.load() != Gstat_OFFLINE;
+                    const double v = std::fabs(answering.axisState(0).velocity);
+                    if (connected && !runner->MountMovingForClients() && v > 1000.0 && breach.empty())
+                        breach = "read at rest at " + std::to_string(v) + " counts/s";
+                    return faults.load() > 0 && runner->MoveEndOf(id).Ended() && runner->MoveEndOf(old).Ended() &&
+                           !runner->MountMovingForClients() && v <= 1000.0;
+                },
+                40s);
+            EXPECT_TRUE(over) << "status " << int(runner->GlobalStatus.load()) << ", faults " << faults.load()
+                              << ", moving for clients " << runner->MountMovingForClients();
+            EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+            EXPECT_TRUE(held());
+            EXPECT_EQ(breach, "");
+            const TMoveEnd mine = runner->MoveEndOf(id);
+            EXPECT_EQ(mine.Reason, TMoveEndReason::MountLost) << mine.Text;
+            const TMoveEndReason theirs = runner->MoveEndOf(old).Reason;
+            EXPECT_TRUE(theirs == TMoveEndReason::MountLost || theirs == TMoveEndReason::Stopped) << int(theirs);
+            EXPECT_TRUE(serveUntil([&] { return ends() == before + 2; }, 5s)) << ::testing::PrintToString(eventList());
+            serveUntil([] { return false; }, 100ms);
+            EXPECT_EQ(ends(), before + 2) << ::testing::PrintToString(eventList());
+            EXPECT_EQ(faults.load(), 1);
+            quiet.clearFaults();
+            runner->Disconnect();
+            runner.reset();
+        }
+    }
+}
+
 // ---------------------------------------------------------------- every handover
 
 // Every kind of start against every kind of move it replaces (a pass's
