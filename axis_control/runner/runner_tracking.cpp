@@ -38,7 +38,9 @@ void TAxisThreadRunner::StartSiderealTracking() {
     if (IsAltAzMount()) {
         TReferenceAstro_Pos ref = GetReferenceCal();
         double az = 0.0, elv = 0.0;
-        ComputeAltazTrackingSpeeds(ref.Alpha_App, ref.Delta_App, az, elv);
+        Tinfos_Astro_Positionner astro;
+        RetrieveInfos_ASTRO(astro);
+        ComputeAltazTrackingSpeeds(ref.Alpha_App, ref.Delta_App, az, elv, astro.PastTheZenith);
         // The direction of each axis is applied once, by the axis.
         a1->SetAxisSpeed_and_Mode(ClampToTrackingRate(1, az), raw1);
         a1->SetAxisStatus(Axis_Tracking);
@@ -143,10 +145,12 @@ double TAxisThreadRunner::ClampToTrackingRate(int AxisNumber, double ArcsecPerSe
     return ClampToAxisSpeed(AxisNumber, held ? std::copysign(bound, ArcsecPerSec) : ArcsecPerSec);
 }
 
-void TAxisThreadRunner::ComputeAltazTrackingSpeeds(double RA, double Dec, double& AZspeed, double& ELVspeed) const {
+void TAxisThreadRunner::ComputeAltazTrackingSpeeds(double RA, double Dec, double& AZspeed, double& ELVspeed,
+                                                   bool PastTheZenith) const {
     const TGeneral_Parameters& site = FParamInit.GenParam;
     const double ha = HourAngleNow(TWestLongitude{site.Longitude_Rad}, RA);
     AltazRatesOfPlace(ha, Dec, site.Latitude_Rad, AZspeed, ELVspeed);
+    if (PastTheZenith) ELVspeed = -ELVspeed;
 }
 
 void TAxisThreadRunner::ReturnDate_ALTZPosit(TDateTime DateUTC, double Ra_app, double Dec_app, double& AZ,
@@ -172,7 +176,8 @@ bool TAxisThreadRunner::ComputeSpeedAZCorrection(TDateTime DateUTC, double CurrR
                                                  double& PrevErrPIDErrAZ, double& PrevErrPIDErrELV,
                                                  double& ErrAZarcsec, double& ErrELVarcsec,
                                                  double& AZSpeedArsec_sec, double& ELVSpeedArsec_sec,
-                                                 TContribsPID& AZContribs, TContribsPID& ELVContribs) {
+                                                 TContribsPID& AZContribs, TContribsPID& ELVContribs,
+                                                 bool PastTheZenith) {
     try {
         float pAz, iAz, dAz, pElv, iElv, dElv;
         GetPID_Altaz(pAz, iAz, dAz, pElv, iElv, dElv);
@@ -182,6 +187,9 @@ bool TAxisThreadRunner::ComputeSpeedAZCorrection(TDateTime DateUTC, double CurrR
         // The azimuth error is the short way round: 359.9° against 0.1° is 0.2°.
         ErrAZarcsec = RadToArcsec(AngleDiffPi(curAz, tgtAz));
         ErrELVarcsec = RadToArcsec(curElv - tgtElv);
+        // Past the zenith both places are turned half round in azimuth (the
+        // azimuth error stays) and the axis stands at π minus the elevation.
+        if (PastTheZenith) ErrELVarcsec = -ErrELVarcsec;
         if (!(std::fabs(ErrAZarcsec) < 600.0 && std::fabs(ErrELVarcsec) < 600.0 &&
               curElv < 1.5620696805349249713)) {
             SommePIDErrAZ = SommePIDErrELV = 0.0;
