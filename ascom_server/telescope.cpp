@@ -1352,9 +1352,13 @@ void TTelescope::PulseGuide(std::int32_t Direction, std::int32_t Duration) {
     if (Direction < 0 || Direction > 3)
         Refuse(AlpacaError::InvalidValue, "Direction de guidage invalide : " + std::to_string(Direction));
     // guideNorth, guideSouth on the declination axis; guideEast, guideWest on
-    // the right ascension axis.
+    // the right ascension axis. North raises the declination on either side
+    // of the pier: a German mount's declination axis turns the other way on
+    // the side other than the one its direction was set on (the side the
+    // status reads from the axes), as the hand pad's North does.
     const int axis = Direction <= 1 ? 2 : 1;
-    const std::int32_t signedDuration = Direction % 2 == 0 ? Duration : -Duration;
+    std::int32_t signedDuration = Direction % 2 == 0 ? Duration : -Duration;
+    if (axis == 2 && runner.IsRevsMount() < 0.0) signedDuration = -signedDuration;
     const bool accepted =
         OpenWhile([&] { return axis == 2 ? runner.DO_PulseGuideAxe2(signedDuration) : runner.DO_PulseGuideAxe1(signedDuration); });
     if (accepted) return;

@@ -302,11 +302,15 @@ public:
     void ReturnDate_ALTZPosit(TDateTime DateUTC, double Ra_app, double Dec_app, double& AZ, double& ELV) const;
     void ReturnDate_RADECPosit(TDateTime DateUTC, double AZ, double ELV, double& Ra_app, double& Dec_app) const;
     // Never raises: False with its outputs cleared when it cannot correct.
+    // Past the zenith the errors and rates are the elevation axis's (its
+    // angle grows as the elevation falls). Catching up (behind a place whose
+    // rates were beyond the axes' reach) the target is never given up.
     bool ComputeSpeedAZCorrection(TDateTime DateUTC, double CurrRA, double CurrDEC, double TargetRA,
                                   double TargetDEC, double& SommePIDErrAZ, double& SommePIDErrELV,
                                   double& PrevErrPIDErrAZ, double& PrevErrPIDErrELV, double& ErrAZarcsec,
                                   double& ErrELVarcsec, double& AZSpeedArsec_sec, double& ELVSpeedArsec_sec,
-                                  TContribsPID& AZContribs, TContribsPID& ELVContribs);
+                                  TContribsPID& AZContribs, TContribsPID& ELVContribs, bool PastTheZenith = false,
+                                  bool CatchingUp = false);
     void SetPID_Altaz(float P_Az, float I_Az, float D_Az, float P_ELV, float I_ELV, float D_ELV);
     void GetPID_Altaz(float& P_Az, float& I_Az, float& D_Az, float& P_ELV, float& I_ELV, float& D_ELV);
     void SetRefracSpeed(bool Enable);
@@ -631,7 +635,10 @@ private:
     void ComputeEquatorialSky(const TGermanInfoSetup& German);
     void ComputeAltazSky(double Dt1Sec);
     void ComputeSatelliteErrors(bool UseVideoTrack);
-    void ComputeAltazTrackingSpeeds(double RA, double Dec, double& AZspeed, double& ELVspeed) const;
+    // The rates of both axes at that place; past the zenith the elevation
+    // axis turns against the elevation.
+    void ComputeAltazTrackingSpeeds(double RA, double Dec, double& AZspeed, double& ELVspeed,
+                                    bool PastTheZenith) const;
     void ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDateTime DateUTC, double& Alpha_Apparent_target,
                                    double& Delta_Apparent_target);
     void PeriodicAltaz();
@@ -687,8 +694,13 @@ private:
     double FLastGoodRaw1 = 0.0, FLastGoodRaw2 = 0.0;
     bool FHasGoodRates = false;
     std::atomic<bool> FAltazRateHeld{false};  // an alt-azimuth rate at the tracking bound, told once
+    // The alt-azimuth place needed a rate beyond an axis's top speed: the
+    // mount is behind it until it stands within 600" of it again.
+    std::atomic<bool> FAltazBehind{false};
     std::atomic<bool> FAltazTargetLostTold{false};  // a lost target, told once until the correction holds again
     void SetTrackingNote(TTrackingNote Note);
+    // Back to none, if that note is the one told.
+    void ClearTrackingNote(TTrackingNote Note);
     mutable std::mutex FAccelLock;
 
     // ---- Live tuning, rates, models (runner_tuning.cpp) ----
@@ -847,6 +859,14 @@ private:
     // How much deeper past a limit than the shallowest place since the press
     // a hand motion may read before it is stopped, arc seconds.
     static constexpr double kHandLimitMarginArcsec = 3.0;
+    // The elevation axis of an alt-azimuth mount is stopped by hand that much
+    // short of the zenith.
+    static constexpr double kZenithLimit = kPi / 2.0 - kHandLimitMarginArcsec * kPi / 648000.0;
+    // The elevation axis's angle of an alt-azimuth mount (past π/2 beyond
+    // the zenith).
+    static double AxisElevation(const Tinfos_Astro_Positionner& Astro) {
+        return Astro.PastTheZenith ? kPi - Astro.HauteurAppBeforePOM : Astro.HauteurAppBeforePOM;
+    }
     // Sets the time bound of the move starting now, from its longest duration.
     void SetMoveBound(double Seconds);
     // The move under way has passed its bound: ended as timed out, both axes
@@ -1096,6 +1116,9 @@ private:
         double Elevation = 0.0, HourAngleLow = 0.0, HourAngleHigh = 0.0;
         double LastElevation = 0.0, LastHourAngle = 0.0;
         double Lateness = 0.0;
+        // An alt-azimuth mount's elevation axis, unfolded past the zenith:
+        // the lowest it stood since the press, and its last look.
+        double AxisElevationLow = 0.0, LastAxisElevation = 0.0;
     } FManualLimitsSeen;
     // The hand's speed of each axis (arcseconds per second, the last press's,
     // kept while the axis slows down after its release): the look-ahead's
@@ -1104,6 +1127,8 @@ private:
     // Where the mount stood at the press that began the motion (FManualLock):
     // the limits check starts from it.
     TManualLimitsSeen FManualPressSeen;
+    bool ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, const TGeneral_Parameters& General, double Margin,
+                        double Ahead, TManualLimitsSeen& Seen);
 };
 
 }  // namespace zarvik

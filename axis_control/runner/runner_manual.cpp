@@ -70,6 +70,7 @@ void TAxisThreadRunner::MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double
                                 astro.HauteurApp,
                                 astro.AngleHorBeforePOM,
                                 0.0};
+            FManualPressSeen.AxisElevationLow = FManualPressSeen.LastAxisElevation = AxisElevation(astro);
             FManualHandSpeed[1 - i] = 0.0;
         }
         // From the state seen to manual motion in one step: a slew, a limit

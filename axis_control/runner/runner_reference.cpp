@@ -97,6 +97,11 @@ void TAxisThreadRunner::SetReferenceAstro_Infos(const TReferenceAstro_Pos& Reque
 
     const double observedRA = r.Alpha_App, observedDEC = r.Delta_App;
     if (IsAltAzMount()) {
+        // The elevation axis stays on the side of the zenith it stands on: a
+        // sync does not move it, and a restart gives the elevation it stood
+        // at unfolded (past 90°). The place is the same either way, read
+        // folded back with the azimuth turned half round.
+        const bool pastTheZenith = r.ELV_App > kPi / 2.0 || (astro.InfoValid && astro.PastTheZenith);
         ReturnDate_ALTZPosit(r.DateRef, r.Alpha_App, r.Delta_App, r.AZ_App, r.ELV_App);
         RunnerLog(RunnerFmt("Synchro sur AZ= %s et ELV= %s", RadToDMSText(r.AZ_App).c_str(),
                             RadToDMSText(r.ELV_App).c_str()));
@@ -108,6 +113,11 @@ void TAxisThreadRunner::SetReferenceAstro_Infos(const TReferenceAstro_Pos& Reque
             ReturnDate_RADECPosit(r.DateRef, az, elv, r.Alpha_App, r.Delta_App);
             RunnerLog(RunnerFmt("Synchro sur AZ= %s et ELV=%s, aprés modèle de pointage ", RadToDMSText(az).c_str(),
                                 RadToDMSText(elv).c_str()));
+        }
+        if (pastTheZenith) {
+            r.ELV_App = kPi - r.ELV_App;
+            r.AZ_App -= kPi;
+            NormalizeAngle2Pi(r.AZ_App);
         }
     } else if (astro.PointingModelEnabled && FModelEQExists.load()) {
         double ra = r.Alpha_App, dec = r.Delta_App, dra = 0.0, ddec = 0.0;

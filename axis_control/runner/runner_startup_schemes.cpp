@@ -64,6 +64,7 @@ TReferenceAstro_Pos ReferenceNow(bool AltAz, TLatitude Lat, TWestLongitude Lon, 
         const TEquatorialPlace p = AzElvToRADec(Place.Az, Place.Elv, Lat, Lon, ref.DateRef);
         ref.Alpha_App = p.RA;
         ref.Delta_App = p.Dec;
+        ref.ELV_App = Place.Elv;  // past 90° on an axis that stood past the zenith
     } else {
         ref.Alpha_App = HourAngleNow2Pi(Lon, Place.HourAngle);
         ref.Delta_App = Place.Dec;

@@ -229,6 +229,7 @@ void TAxisThreadRunner::ComputeAltazSky(double Dt1Sec) {
     const TAltazReading r = AltazFromCounts(g, FRef_Astro_Pos, AxisInfosData1.CodeurCount, AxisInfosData2.CodeurCount);
     A.AzimuthApp = r.Azimuth;
     A.HauteurApp = r.Elevation;
+    A.PastTheZenith = r.PastTheZenith;
     A.Err_AzimuthApp = RadToArcsec(AxisInfosData1.ErrorTracking * g.Axis1.RadPerCount);
     A.Err_HauteurApp = RadToArcsec(AxisInfosData2.ErrorTracking * g.Axis2.RadPerCount);
     A.Err_Alpha_Apparent = 0.0;

@@ -82,6 +82,7 @@ TAltazReading AltazFromCounts(const TMountGeometry& G, const TReferenceAstro_Pos
     if (r.Elevation > kPi / 2.0) {
         r.Elevation = kPi - r.Elevation;
         r.Azimuth += kPi;
+        r.PastTheZenith = true;
     }
     NormalizeAngle2Pi(r.Azimuth);
     return r;

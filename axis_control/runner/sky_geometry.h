@@ -47,6 +47,7 @@ TEquatorialReading EquatorialFromCounts(const TMountGeometry& G, const TReferenc
 struct TAltazReading {
     double Azimuth = 0.0;    // [0, 2π)
     double Elevation = 0.0;  // folded back below the zenith
+    bool PastTheZenith = false;  // the elevation axis stands at π − Elevation
 };
 TAltazReading AltazFromCounts(const TMountGeometry& G, const TReferenceAstro_Pos& Ref, std::int32_t Count1,
                               std::int32_t Count2);

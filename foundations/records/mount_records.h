@@ -280,6 +280,10 @@ struct Tinfos_Astro_Positionner {
     TResetPosAZ TargetCpt;
     double DatePrevVarSpeed = 0.0;
     double AzimuthAppBeforePOM = 0.0, HauteurAppBeforePOM = 0.0;
+    // An alt-azimuth mount whose elevation axis stands past the zenith: the
+    // place reads folded back below it (azimuth turned half round), the axis
+    // stands at π minus the elevation read.
+    bool PastTheZenith = false;
     double DistPOM_AZ = 0.0, DistPOM_ELV = 0.0;
 };
 

@@ -132,6 +132,13 @@ void SaveLastKnownInfos(const TAxisInfosData& Axis1, const TAxisInfosData& Axis2
     r.PierSideRef = Astro.GermanSideCurrent;
     r.AZ_App = Astro.AzimuthAppBeforePOM;
     r.ELV_App = Astro.HauteurAppBeforePOM;
+    // Kept as the elevation axis stands: a restart past the zenith reads the
+    // axis turning the way it turns.
+    if (Astro.PastTheZenith) {
+        r.AZ_App -= kPi;
+        NormalizeAngle2Pi(r.AZ_App);
+        r.ELV_App = kPi - r.ELV_App;
+    }
     SaveRowsWhole(LastKnownRows(r));
 }
 

@@ -600,6 +600,84 @@ TEST_F(TelescopeOnSimulatedMount, ASynchronousSlewThatLosesItsMountAnswersMountL
 }
 
 
+// A guide pulse North raises the declination a client reads and South lowers
+// it, whichever side of the pier the tube stands on (the side read from the
+// axes); East and West act on the right ascension axis alone. Each side is
+// reached by a slew at two hour angles, and a fork mount answers the same.
+TEST(TelescopePulseGuide, NorthRaisesAndSouthLowersTheDeclinationOnBothSidesOfThePier) {
+    struct Case {
+        TMountType mount;
+        double hourAngle;  // hours, west positive
+        std::int32_t side;  // SideOfPier expected, -1 for a fork
+    };
+    const Case cases[] = {{Equatorial_GermanMount, -1.5, 1}, {Equatorial_GermanMount, -4.0, 1},
+                          {Equatorial_GermanMount, 1.5, 0},  {Equatorial_GermanMount, 4.0, 0},
+                          {Equatorial_ForkMount, -1.5, -1},  {Equatorial_ForkMount, 1.5, -1}};
+    constexpr std::int32_t kPulseMs = 600;
+    constexpr double kGuideDegPerSec = 0.01;  // 36"/s: 21.6" a pulse
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mount " + std::to_string(int(c.mount)) + " hour angle " + std::to_string(c.hourAngle));
+        AscomSlewing = false;
+        MainThreadStandIn mainThread;
+        testing::SimulatedMountSettings settings;
+        settings.MountType = c.mount;
+        auto mount = std::make_unique<SimulatedMount>(settings);
+        {
+            auto scope = std::make_shared<TTelescope>(*mount);
+            ASSERT_TRUE(Put(*scope, "Connected", Variant(true)).ok);
+            ASSERT_TRUE(WaitFor([&] { return mount->runner.load()->GlobalStatus.load() == Gstat_Tracking; }));
+            ASSERT_TRUE(Put(*scope, "GuideRateDeclination", Variant(kGuideDegPerSec)).ok);
+            ASSERT_TRUE(Put(*scope, "GuideRateRightAscension", Variant(kGuideDegPerSec)).ok);
+            const double lst = Get(*scope, "SiderealTime").value.ToDouble();
+            const double ra = std::fmod(lst - c.hourAngle + 48.0, 24.0);
+            ASSERT_TRUE(Method(*scope, "SlewToCoordinatesAsync", {Variant(ra), Variant(30.0)}).ok);
+            ASSERT_TRUE(WaitFor([&] { return !Get(*scope, "Slewing").value.ToBool(); }, std::chrono::seconds(60)));
+            TAxisThreadRunner& runner = *mount->runner.load();
+            ASSERT_TRUE(WaitFor([&] {
+                return runner.GlobalStatus.load() == Gstat_Tracking && runner.Axis(1)->AxisStatus() == Axis_Tracking &&
+                       runner.Axis(2)->AxisStatus() == Axis_Tracking;
+            }));
+            if (c.side >= 0) {
+                EXPECT_EQ(Get(*scope, "SideOfPier").value.ToInt32(), c.side);
+            }
+            // Just after a slew an axis takes pulses once its tracking speed
+            // is known again: a pulse of no length tells when.
+            for (std::int32_t direction : {0, 2})
+                ASSERT_TRUE(WaitFor([&] {
+                    return Method(*scope, "PulseGuide", {Variant(direction), Variant(std::int32_t{0})}).ok;
+                }));
+            ASSERT_TRUE(WaitFor([&] { return !Get(*scope, "IsPulseGuiding").value.ToBool(); }));
+            // The declination moved by one pulse, in arcseconds, and the
+            // right ascension's change in seconds of time.
+            const auto pulse = [&](std::int32_t direction, double& dRaSec) {
+                const double dec0 = Get(*scope, "Declination").value.ToDouble();
+                const double ra0 = Get(*scope, "RightAscension").value.ToDouble();
+                const Outcome o = Method(*scope, "PulseGuide", {Variant(direction), Variant(kPulseMs)});
+                EXPECT_TRUE(o.ok) << o.text;
+                EXPECT_TRUE(WaitFor([&] { return !Get(*scope, "IsPulseGuiding").value.ToBool(); }));
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                dRaSec = (Get(*scope, "RightAscension").value.ToDouble() - ra0) * 3600.0;
+                return (Get(*scope, "Declination").value.ToDouble() - dec0) * 3600.0;
+            };
+            double dRa = 0;
+            const double north = pulse(0, dRa);
+            EXPECT_NEAR(north, kGuideDegPerSec * 3600 * kPulseMs / 1000.0, 6.0);
+            EXPECT_NEAR(dRa, 0.0, 0.3);
+            const double south = pulse(1, dRa);
+            EXPECT_NEAR(south, -kGuideDegPerSec * 3600 * kPulseMs / 1000.0, 6.0);
+            EXPECT_NEAR(dRa, 0.0, 0.3);
+            const double east = pulse(2, dRa);
+            EXPECT_NEAR(east, 0.0, 3.0);
+            EXPECT_GT(std::fabs(dRa), 0.8);
+            const double west = pulse(3, dRa);
+            EXPECT_NEAR(west, 0.0, 3.0);
+            EXPECT_GT(std::fabs(dRa), 0.8);
+        }
+        mainThread.run([&] { mount.reset(); });
+        AscomSlewing = false;
+    }
+}
+
 // ---- A command thread that never started: its state set by the test ----
 
 class TelescopeOnIdleCommandThread : public ::testing::Test {

@@ -203,6 +203,99 @@ TEST_F(HandLimitsOnSimulatedDrives, AFastHandIsStoppedBeforeTheLimitAtTheWatchsO
     runner->Disconnect();
 }
 
+// The elevation axis of an alt-azimuth mount pressed up towards the zenith,
+// with the elevation check off (the zenith's limit is always on): fast from
+// 80° or slowly from a few arcminutes under it, the hand is stopped with the
+// elevation limit's own state before the axis passes 90°, its slowing down
+// included; a press further up is refused in that state or stopped again
+// below 90°, and the hand brings the tube back down.
+TEST_F(HandLimitsOnSimulatedDrives, AnAltazHandTowardsTheZenithStopsBeforeTheAxisPassesIt) {
+    const struct {
+        const char* what;
+        double fromDeg;
+        double speed;       // arcseconds per second, up
+        double notBelowDeg;  // the stop leaves the axis above this
+    } cases[] = {
+        {"2°/s from 80°", 80.0, 7200.0, 85.0},
+        {"30\"/s from 89.95°", 89.95, 30.0, 89.97},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        disarmedLimitsForHandMotion(Altaz_Mount);
+        markPoweredAndPhased();
+        storeLastPosition(kPi, c.fromDeg * kDegToRad);
+        ASSERT_NO_FATAL_FAILURE(connectTracking());
+        // The axis's angle from its counts, unfolded: the elevation read at
+        // the start, and which way the counts go up found by a press below.
+        const double k = kTwoPi / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour;
+        const double e0 = astro().HauteurApp, c0 = sim2.axisState(0).position;
+        ASSERT_NEAR(e0, c.fromDeg * kDegToRad, 0.01);
+        const double sign = DirectionSign(param.HWParam_Axe2.DirPositif);
+        double highest = e0;
+        const auto axisAngle = [&] {
+            const double e = e0 + sign * (sim2.axisState(0).position - c0) * k;
+            highest = std::max(highest, e);
+            return e;
+        };
+        runner->MoveAxis2_Speed(true, c.speed);
+        const double gapSec = (kPi / 2.0 - e0) / ArcsecToRad(c.speed);
+        EXPECT_TRUE(serveUntil(
+            [&] {
+                axisAngle();
+                return runner->GlobalStatus.load() == Gstat_LowElevationSidTrack;
+            },
+            std::chrono::milliseconds(static_cast<int>(1000.0 * (gapSec + 10.0)))))
+            << "status " << static_cast<int>(runner->GlobalStatus.load()) << ", axis at "
+            << axisAngle() / kDegToRad << "°";
+        EXPECT_TRUE(serveUntil([&] {
+            axisAngle();
+            return bothAtRest();
+        }));
+        serveUntil(
+            [&] {
+                axisAngle();
+                return false;
+            },
+            std::chrono::milliseconds(300));
+        EXPECT_LT(highest, kPi / 2.0) << (highest - kPi / 2.0) / kDegToRad * 3600.0 << "\" past the zenith";
+        EXPECT_GT(axisAngle(), c.notBelowDeg * kDegToRad) << "stopped early, at " << axisAngle() / kDegToRad << "°";
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_LowElevationSidTrack);
+        runner->MoveAxis2_Speed(false, 0.0);
+        // Further up: refused in the limit's state; from a stopped mount,
+        // stopped again before the zenith.
+        EXPECT_THROW(runner->MoveAxis2_Speed(true, 7200.0), std::exception);
+        runner->StopSideralMvt();
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+        bool refused = false;
+        try {
+            runner->MoveAxis2_Speed(true, 7200.0);
+        } catch (const std::exception&) {
+            refused = true;
+        }
+        if (!refused) {
+            EXPECT_TRUE(serveUntil([&] {
+                axisAngle();
+                return runner->GlobalStatus.load() == Gstat_LowElevationSidTrack && bothAtRest();
+            }));
+            runner->MoveAxis2_Speed(false, 0.0);
+            runner->StopSideralMvt();
+            ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+        }
+        EXPECT_LT(highest, kPi / 2.0) << (highest - kPi / 2.0) / kDegToRad * 3600.0 << "\" past the zenith";
+        // Down again, even slowly, the hand goes on.
+        const double back = axisAngle();
+        ASSERT_NO_THROW(runner->MoveAxis2_Speed(true, -60.0));
+        pause(1500);
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive) << static_cast<int>(runner->GlobalStatus.load());
+        EXPECT_LT(axisAngle(), back - ArcsecToRad(30.0));
+        runner->MoveAxis2_Speed(false, 0.0);
+        EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+        EXPECT_EQ(runner->ErrorMessage(), "");
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
 // A slew stopped at full speed (5°/s, slowing down at 1°/s²): the mount goes
 // back to tracking, but reads as moving for clients until each drive runs
 // within 15"/s of rest or of the sidereal rate it was given back, then it
