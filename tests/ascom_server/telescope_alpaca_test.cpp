@@ -90,6 +90,20 @@ protected:
         }
         return quick;
     }
+    // Client 1's synchronous slew to an hour east of the meridian at that
+    // declination: answered as arrived, and read within 2" of its target.
+    void SlewArrivesWithin2Arcsec(double dec) {
+        const double lst = Get(1, "siderealtime")["Value"].get<double>();
+        const double ra = std::fmod(lst + 1.0 + 24.0, 24.0);
+        const json answer =
+            Put(1, "slewtocoordinates", "RightAscension=" + std::to_string(ra) + "&Declination=" + std::to_string(dec));
+        ASSERT_EQ(answer["ErrorNumber"], 0) << answer.dump();
+        const double raNow = Get(1, "rightascension")["Value"].get<double>();
+        const double decNow = Get(1, "declination")["Value"].get<double>();
+        const double dRA = std::remainder(raNow - ra, 24.0) * 15.0 * 3600.0 * std::cos(dec * kDegToRad);
+        const double dDec = (decNow - dec) * 3600.0;
+        EXPECT_LT(std::hypot(dRA, dDec), 2.0) << "right ascension " << dRA << "\", declination " << dDec << "\"";
+    }
     // Client 1's long asynchronous slew under way, and the first axis's drive
     // fallen silent under it.
     void SilenceAxis1UnderASlew() {
@@ -577,16 +591,7 @@ TEST_F(TelescopeOverAlpaca, ASlewOverAnotherClientsMoveAxisArrivesOnItsTarget) {
         dec += 5.0;
         ASSERT_EQ(Put(2, "moveaxis", std::string("Axis=0&Rate=") + rate)["ErrorNumber"], 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const double lst = Get(1, "siderealtime")["Value"].get<double>();
-        const double ra = std::fmod(lst + 1.0 + 24.0, 24.0);
-        const json answer =
-            Put(1, "slewtocoordinates", "RightAscension=" + std::to_string(ra) + "&Declination=" + std::to_string(dec));
-        ASSERT_EQ(answer["ErrorNumber"], 0) << answer.dump();
-        const double raNow = Get(1, "rightascension")["Value"].get<double>();
-        const double decNow = Get(1, "declination")["Value"].get<double>();
-        const double dRA = std::remainder(raNow - ra, 24.0) * 15.0 * 3600.0 * std::cos(dec * kDegToRad);
-        const double dDec = (decNow - dec) * 3600.0;
-        EXPECT_LT(std::hypot(dRA, dDec), 2.0) << "right ascension " << dRA << "\", declination " << dDec << "\"";
+        SlewArrivesWithin2Arcsec(dec);
     }
 }
 
@@ -1368,7 +1373,7 @@ TEST_F(TelescopeOverAlpaca, ASlewAfterAStopIsTakenWhileTheAxesSlowDownAndReaches
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(WaitFor([&] { return !runner->MountMovingForClients(); }, std::chrono::seconds(60)));
         side = -side;
-        double lst = Get(1, "siderealtime")["Value"].get<double>();
+        const double lst = Get(1, "siderealtime")["Value"].get<double>();
         ASSERT_EQ(Put(1, "slewtocoordinatesasync",
                       "RightAscension=" + std::to_string(std::fmod(lst + side * 4.0 + 24.0, 24.0)) +
                           "&Declination=-10")["ErrorNumber"],
@@ -1378,16 +1383,7 @@ TEST_F(TelescopeOverAlpaca, ASlewAfterAStopIsTakenWhileTheAxesSlowDownAndReaches
         c.stop();
         ASSERT_TRUE(runner->MountMovingForClients()) << "the axes slowed down too soon for the case";
         dec += 5.0;
-        lst = Get(1, "siderealtime")["Value"].get<double>();
-        const double ra = std::fmod(lst + 1.0 + 24.0, 24.0);
-        const json answer =
-            Put(1, "slewtocoordinates", "RightAscension=" + std::to_string(ra) + "&Declination=" + std::to_string(dec));
-        ASSERT_EQ(answer["ErrorNumber"], 0) << answer.dump();
-        const double raNow = Get(1, "rightascension")["Value"].get<double>();
-        const double decNow = Get(1, "declination")["Value"].get<double>();
-        const double dRA = std::remainder(raNow - ra, 24.0) * 15.0 * 3600.0 * std::cos(dec * kDegToRad);
-        const double dDec = (decNow - dec) * 3600.0;
-        EXPECT_LT(std::hypot(dRA, dDec), 2.0) << "right ascension " << dRA << "\", declination " << dDec << "\"";
+        SlewArrivesWithin2Arcsec(dec);
     }
 }
 
