@@ -1410,7 +1410,8 @@ TEST_F(TelescopeOverAlpaca, AConnectedTrueDuringAConnectionJoinsItAndIsAnsweredW
         const json a = answer->get();
         EXPECT_EQ(a["ErrorNumber"], 0) << a.dump();
     }
-    mount->beforeConnect = nullptr;
+    // The hook stays (the start-up it waits for has come): the connecting
+    // worker's last look at it is not ordered before this test's thread.
     EXPECT_EQ(mount->count("DoConnect(wait)"), connects + 1);
     EXPECT_EQ(TTelescope::ConnectedClients(), 2);
     for (int id : {1, 2}) EXPECT_EQ(Get(id, "connected")["Value"], true);
