@@ -350,7 +350,7 @@ std::shared_ptr<DispatchObject> AlpacaServer::SessionObject(std::uint32_t client
         }
         std::shared_ptr<DispatchObject> object = makeTelescope_ ? makeTelescope_() : nullptr;
         if (!object) throw ComError(E_NotImpl, "Aucun télescope disponible");
-        it = sessions_.emplace(clientId, Session{std::move(object), clock_(), clock_()}).first;
+        it = sessions_.emplace(clientId, Session{std::move(object), clock_(), clock_(), 0, 0, false, {}}).first;
     }
     const auto now = clock_();
     it->second.lastUsed = now;
@@ -383,23 +383,54 @@ void AlpacaServer::DropSession(std::uint32_t clientId, const std::shared_ptr<Dis
     }
 }
 
-std::string AlpacaServer::TakeWaitingPlace(std::uint32_t clientId) {
+std::string AlpacaServer::TakeWaitingPlace(std::uint32_t clientId, bool connects) {
     const int bound = settings_.WaitingCalls > 0
                           ? settings_.WaitingCalls
                           : std::max(1, std::min(settings_.WorkerThreads, settings_.WorkersPerAddress) - 4);
     std::lock_guard lock(sessionsLock_);
-    if (waitingByClient_[clientId] > 0) return "Un appel de ce client attend déjà la monture";
-    if (waitingCalls_ >= bound)
+    WaitingOfClient& waiting = waitingByClient_[clientId];
+    if (clientId != 0 && waiting.calls > 0 && !(connects && waiting.connects == waiting.calls))
+        return "Un appel de ce client attend déjà la monture";
+    if (waitingCalls_ >= bound) {
+        if (waiting.calls == 0) waitingByClient_.erase(clientId);
         return "Trop d'appels attendent la monture (" + std::to_string(waitingCalls_) + ") : réessayer plus tard";
-    ++waitingByClient_[clientId];
+    }
+    ++waiting.calls;
+    if (connects) ++waiting.connects;
     ++waitingCalls_;
     return {};
 }
 
-void AlpacaServer::LeaveWaitingPlace(std::uint32_t clientId) {
+void AlpacaServer::LeaveWaitingPlace(std::uint32_t clientId, bool connects) {
     std::lock_guard lock(sessionsLock_);
-    if (--waitingByClient_[clientId] <= 0) waitingByClient_.erase(clientId);
+    WaitingOfClient& waiting = waitingByClient_[clientId];
+    if (connects) --waiting.connects;
+    if (--waiting.calls <= 0) waitingByClient_.erase(clientId);
     --waitingCalls_;
+}
+
+void AlpacaServer::NoteSharedConnection() {
+    const std::uint64_t connection = TAlpacaTransport::CurrentConnection();
+    std::lock_guard lock(sessionsLock_);
+    const auto it = sessions_.find(0);
+    if (it != sessions_.end() && connection != 0) it->second.connectedBy.insert(connection);
+}
+
+bool AlpacaServer::SharedSessionLeaves() {
+    const std::uint64_t connection = TAlpacaTransport::CurrentConnection();
+    std::lock_guard lock(sessionsLock_);
+    const auto it = sessions_.find(0);
+    if (it == sessions_.end()) return true;
+    std::set<std::uint64_t>& by = it->second.connectedBy;
+    by.erase(connection);
+    std::erase_if(by, [](std::uint64_t n) { return !TAlpacaTransport::ConnectionOpen(n); });
+    return by.empty();
+}
+
+bool AlpacaServer::SharedSessionConnected() const {
+    std::lock_guard lock(sessionsLock_);
+    const auto it = sessions_.find(0);
+    return it != sessions_.end() && it->second.object->HoldsConnection();
 }
 
 bool AlpacaServer::Released(std::uint32_t clientId) const {
@@ -429,7 +460,10 @@ void AlpacaServer::ReleaseIdleSessions() {
         const auto now = clock_();
         for (auto it = sessions_.begin(); it != sessions_.end();) {
             Session& s = it->second;
-            if (s.callsRunning == 0 && now - s.lastUsed > settings_.IdleRelease) {
+            // A connected client keeps its session however long it is quiet
+            // (an exposure of many minutes): releasing it would take it out of
+            // the count under the others' feet.
+            if (s.callsRunning == 0 && now - s.lastUsed > settings_.IdleRelease && !s.object->HoldsConnection()) {
                 released.push_back(std::move(s.object));
                 it = sessions_.erase(it);
                 continue;
@@ -589,6 +623,22 @@ void AlpacaServer::InstallRoutes() {
             return Reply(res, body);
         }
 
+        // Programs without a ClientID share one session, told apart by their
+        // connection: a Connected=False leaves that session connected while
+        // another of them, on a connection still open, is connected on it,
+        // and one of a program that never connected releases nothing.
+        if (releaseAfter && clientId == 0) {
+            if (!SharedSessionConnected()) {
+                releaseAfter = false;
+            } else if (!SharedSessionLeaves()) {
+                LogAscom("Déconnexion d'un programme sans ClientID : d'autres programmes sans ClientID restent "
+                         "connectés, la session partagée reste connectée");
+                body["ErrorNumber"] = 0;
+                body["ErrorMessage"] = "";
+                return Reply(res, body);
+            }
+        }
+
         // A client that disconnected itself: its object is gone, its state is kept here.
         if (Released(clientId)) {
             if (member->Name == "Connected") {
@@ -612,8 +662,9 @@ void AlpacaServer::InstallRoutes() {
                                      member->Name == "Park" || member->Name == "Unpark" ||
                                      member->Name == "FindHome" ||
                                      (member->Name == "Connected" && args[0].ToBool()));
+        const bool connects = isPut && member->Name == "Connected" && args[0].ToBool();
         if (waits) {
-            const std::string refusal = TakeWaitingPlace(clientId);
+            const std::string refusal = TakeWaitingPlace(clientId, connects);
             if (!refusal.empty()) {
                 body["ErrorNumber"] = AlpacaError::InvalidOperation;
                 body["ErrorMessage"] = refusal;
@@ -623,10 +674,11 @@ void AlpacaServer::InstallRoutes() {
         struct WaitingPlace {
             AlpacaServer* server;
             std::uint32_t id;
+            bool connects;
             ~WaitingPlace() {
-                if (server) server->LeaveWaitingPlace(id);
+                if (server) server->LeaveWaitingPlace(id, connects);
             }
-        } place{waits ? this : nullptr, clientId};
+        } place{waits ? this : nullptr, clientId, connects};
 
         try {
             if (!gate_.Enter(settings_.GateTimeout)) throw ComError(E_Unexpected, "Le télescope est occupé");
@@ -652,6 +704,7 @@ void AlpacaServer::InstallRoutes() {
                 DropSession(clientId, object);
                 MarkReleased(clientId, true);
             }
+            if (connects && clientId == 0) NoteSharedConnection();
             body["ErrorNumber"] = 0;
             body["ErrorMessage"] = "";
         } catch (const ComError& e) {

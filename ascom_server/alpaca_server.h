@@ -5,8 +5,9 @@
 // setup page and the UDP discovery answer.
 //
 // Each client id has its own Telescope object (requests without one share
-// one), released when the client sets Connected to False or after six idle
-// minutes; a connected one is never released to make room for a newcomer. Calls to the device are served one at a time (DeviceGate); a
+// one), released when the client sets Connected to False or, not connected,
+// after six idle minutes; a connected one is never released, for idleness nor
+// to make room for a newcomer. Calls to the device are served one at a time (DeviceGate); a
 // waiting member opens the gate while it waits. Requests are bounded in size,
 // in number (worker threads) and, but for the members' own waits, in time;
 // slow and idle connections hold no worker (TAlpacaTransport).
@@ -117,6 +118,10 @@ private:
         std::uint64_t heardConnection = 0;
         int callsRunning = 0;  // a session is never idle during a call
         bool toldSilent = false;  // told of its silence since its last call
+        // Without a ClientID: the connections on which a program set
+        // Connected to True (programs are told apart by the connection each
+        // keeps open).
+        std::set<std::uint64_t> connectedBy;
     };
     // The client's call counts as its word for the silence bound.
     void Heard(std::uint32_t clientId, Session& session, std::chrono::steady_clock::time_point now);
@@ -156,13 +161,29 @@ private:
     bool Released(std::uint32_t clientId) const;
     void MarkReleased(std::uint32_t clientId, bool released);
     std::atomic<std::uint32_t> serverTransaction_{0};
-    // Waiting calls under way, by client and in all (under sessionsLock_).
-    std::map<std::uint32_t, int> waitingByClient_;
+    // Waiting calls under way, by client (those of them that connect) and in
+    // all (under sessionsLock_).
+    struct WaitingOfClient {
+        int calls = 0;
+        int connects = 0;
+    };
+    std::map<std::uint32_t, WaitingOfClient> waitingByClient_;
     int waitingCalls_ = 0;
-    // Takes a place for a waiting call of that client; the refusal's text
-    // when there is none.
-    std::string TakeWaitingPlace(std::uint32_t clientId);
-    void LeaveWaitingPlace(std::uint32_t clientId);
+    // Takes a place for a waiting call of that client (`connects` for a
+    // Connected=True); the refusal's text when there is none. A client that
+    // names itself has one waiting call at a time, but for Connected=True
+    // beside its own Connected=True (which joins the connection under way);
+    // calls without a ClientID share only the bound of all.
+    std::string TakeWaitingPlace(std::uint32_t clientId, bool connects);
+    void LeaveWaitingPlace(std::uint32_t clientId, bool connects);
+    // Without a ClientID: the program on this connection has connected.
+    void NoteSharedConnection();
+    // Without a ClientID, whether this connection's Connected=False ends the
+    // shared session's connection: not while another program, on a
+    // connection still open, is connected on it.
+    bool SharedSessionLeaves();
+    // Whether the shared session (without a ClientID) is connected.
+    bool SharedSessionConnected() const;
 
     std::mutex stopLock_;
     std::condition_variable stopSignal_;

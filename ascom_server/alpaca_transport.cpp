@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string_view>
 
 namespace zarvik::ascom {
@@ -110,8 +112,23 @@ thread_local AnswerOfThisThread tAnswer;
 thread_local int tConnectionFd = -1;
 thread_local std::uint64_t tConnectionNumber = 0;
 std::atomic<std::uint64_t> connectionsAccepted{0};
+// The numbers of the connections open.
+std::mutex openConnectionsLock;
+std::set<std::uint64_t> openConnections;
+
+void ForgetConnection(std::uint64_t number) {
+    std::lock_guard g(openConnectionsLock);
+    openConnections.erase(number);
+}
 
 }  // namespace
+
+TAlpacaTransport::Connection::~Connection() { ForgetConnection(number); }
+
+bool TAlpacaTransport::ConnectionOpen(std::uint64_t number) {
+    std::lock_guard g(openConnectionsLock);
+    return openConnections.contains(number);
+}
 
 std::string RefusalText(int status) {
     switch (status) {
@@ -278,6 +295,7 @@ bool TAlpacaTransport::CurrentConnectionClosed() {
 }
 
 void TAlpacaTransport::Close(Connection& c) {
+    ForgetConnection(c.number);
     if (c.fd >= 0) {
         ::shutdown(c.fd, SHUT_RDWR);
         ::close(c.fd);
@@ -296,6 +314,10 @@ bool TAlpacaTransport::process_and_close_socket(socket_t sock) {
     auto c = std::make_unique<Connection>();
     c->fd = sock;
     c->number = ++connectionsAccepted;
+    {
+        std::lock_guard g(openConnectionsLock);
+        openConnections.insert(c->number);
+    }
     sockaddr_storage addr{};
     socklen_t len = sizeof addr;
     if (::getpeername(sock, reinterpret_cast<sockaddr*>(&addr), &len) == 0 && addr.ss_family == AF_INET) {

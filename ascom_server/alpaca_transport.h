@@ -93,6 +93,9 @@ public:
     // closed it meanwhile. 0 and false on any other thread.
     static std::uint64_t CurrentConnection();
     static bool CurrentConnectionClosed();
+    // Whether the connection of that number is still open on this side (a
+    // client's close is seen once the connection is next looked at).
+    static bool ConnectionOpen(std::uint64_t number);
 
     // A handler for requests whose parameters may come as a form: the body
     // read whole (within the body bound) and, when its media type is the
@@ -116,6 +119,7 @@ private:
         // Refused: its answer sent, what still comes is discarded until then.
         std::chrono::steady_clock::time_point lingerUntil;
         std::size_t discarded = 0;
+        ~Connection();
     };
     class BufferedStream;
 

@@ -32,6 +32,14 @@ std::atomic<int> connectedClients{0};
 // one it connected in. The mount's disconnection ends every client's count.
 std::mutex clientCountLock;
 std::uint64_t mountConnection = 1;
+// The connection to the drives a client has set going, while it runs: every
+// client's Connected=True meanwhile joins it and gets its outcome.
+struct TConnectUnderWay {
+    std::atomic<bool> done{false};
+    std::string error;  // written before done
+};
+std::mutex connectLock;
+std::shared_ptr<TConnectUnderWay> connectUnderWay;
 // The axes some client has set turning by MoveAxis.
 std::atomic<bool> clientsMovingAxis[2] = {false, false};
 // The last slew a client started: the runner that took it and its move id.
@@ -40,6 +48,14 @@ std::atomic<bool> clientsMovingAxis[2] = {false, false};
 std::mutex clientSlewLock;
 const void* clientSlewRunner = nullptr;
 std::uint64_t clientSlewMoveId = 0;
+// The park a client ordered last: the runner that took it and its move id,
+// and the parks ordered so far. A client's park that waited meanwhile, or
+// comes while it is under way, joins it rather than ordering its own.
+std::mutex clientParkLock;
+bool clientParkOrdering = false;  // an order on its way through the window
+TAxisThreadRunner* clientParkRunner = nullptr;
+std::uint64_t clientParkMoveId = 0;
+std::uint64_t clientParkOrders = 0;
 // AbortSlew calls of any client. A park a client has asked for and not yet
 // handed to the command thread when one comes is stopped by it too.
 std::atomic<std::uint64_t> abortCalls{0};
@@ -327,8 +343,10 @@ void TTelescope::CheckTracking(const std::string& text) {
 void TTelescope::CheckSlewTurn(const char* member) {
     // A slew never waits for another move: behind a slew or a park it is
     // refused at once, naming the move under way; a hand motion, a homing or
-    // a pass it replaces at once; otherwise the mount must be tracking.
-    if (SlewOrParkUnderWay()) {
+    // a pass it replaces at once; otherwise the mount must be tracking. A
+    // move a stop has ended is no move under way: its axes, set back to
+    // tracking, only slow down, and the slew sets out once they have.
+    if (MoveUnderWay()) {
         const std::string under =
             ClientSlewUnderWay() ? "pointage d'un client" : host_.GlobalStatusToStr(Status());
         LogAscom(std::string("{") + member + "} refusé : déplacement en cours (" + under + ")");
@@ -420,13 +438,31 @@ bool TTelescope::SlewOrParkUnderWay() {
     return MountMoving() && !ReplacedAtOnce(Status());
 }
 
+bool TTelescope::MoveUnderWay() {
+    if (ClientSlewUnderWay()) return true;
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (!runner || !runner->MountMovingForClients()) return false;
+    const TGlobalStatus status = runner->GlobalStatus.load();
+    // A state of rest whose axes still slow down: a stopped pass, homing or
+    // hand motion.
+    if (ReplacedAtOnce(status) || !MountMovingState(status)) return false;
+    // A slew's or a park's state lasts until its axes have slowed down, also
+    // after a stop has ended its move.
+    const TMoveEnd last = runner->LastMoveEnd();
+    return !(last.MoveId != 0 && last.Ended());
+}
+
 void TTelescope::EndOwnMoveAxisBeforeMove() {
     // Another client's MoveAxis ends too: a slew planned while an axis still
     // turns at the hand's speed arrives late, off its target by the
     // sidereal motion of the delay.
-    if (!EndMoveAxis(true)) return;
-    // The axes let go slow down before the mount tracks again.
-    WaitUntil([this] { return Status() != Gstat_PaddleActive; }, limits_.Tracking);
+    if (EndMoveAxis(true)) {
+        // The axes let go slow down before the mount tracks again.
+        WaitUntil([this] { return Status() != Gstat_PaddleActive; }, limits_.Tracking);
+    }
+    // So do the axes of a move a stop has ended (unless a move has begun
+    // meanwhile, which the slew's turn then meets).
+    WaitUntil([this] { return !MountMoving() || ReplacedAtOnce(Status()) || MoveUnderWay(); }, limits_.Tracking);
 }
 
 bool TTelescope::MountMoving() {
@@ -481,12 +517,36 @@ void TTelescope::Set_Connected(bool Value) {
         LogAscom("Initie une connexion au matériel...");
         fRA_OffsetRate = fDEC_OffsetRate = 0;
         fTypeSpeed = 0;
-        std::string error;
+        std::shared_ptr<TConnectUnderWay> under;
+        bool joins = false;
         {
-            WaitingMember open;
-            error = host_.DoConnect(true);
+            std::lock_guard g(connectLock);
+            under = connectUnderWay;
+            joins = under && !under->done.load();
+            if (!joins) connectUnderWay = under = std::make_shared<TConnectUnderWay>();
         }
-        if (!error.empty()) Refuse(AlpacaError::Unspecified, "Erreur à l'initialisation du système : " + error);
+        if (joins) {
+            LogAscom("Une connexion au matériel est déjà en cours : attend sa fin");
+            if (!WaitUntil([&] { return under->done.load(); }, limits_.Connect))
+                Refuse(AlpacaError::Unspecified, "La connexion en cours n'a pas abouti dans le temps imparti");
+        } else {
+            struct Done {
+                TConnectUnderWay& under;
+                ~Done() {
+                    under.done = true;
+                    WakeWaits();
+                }
+            } done{*under};
+            WaitingMember open;
+            try {
+                under->error = host_.DoConnect(true);
+            } catch (const std::exception& e) {
+                under->error = e.what();
+                throw;
+            }
+        }
+        if (!under->error.empty())
+            Refuse(AlpacaError::Unspecified, "Erreur à l'initialisation du système : " + under->error);
         CountClientIn();
     } else if (!Value && connected && !ClientConnected()) {
         // A client that never connected (or whose connection ended already)
@@ -887,6 +947,9 @@ std::uint64_t TTelescope::StartTargetSlew() {
             Refuse(AlpacaError::ValueNotSet, "La cible n'est pas définie");
         Runner("SlewToTargetAsync");
         CheckNotParked();
+        CheckSlewTurn("SlewToTargetAsync");
+        // Every refusal is made: now the way is cleared (a hand motion ends,
+        // a stopped move's axes slow down) and the turn looked at again.
         EndOwnMoveAxisBeforeMove();
         CheckSlewTurn("SlewToTargetAsync");
         id = StartAscomSlew();
@@ -931,7 +994,6 @@ void TTelescope::SlewToCoordinatesAsync(double RightAscension, double Declinatio
     LogAscom("{SlewToCoordinatesAsync}");
     Runner("SlewToCoordinatesAsync");
     CheckNotParked();
-    EndOwnMoveAxisBeforeMove();
     CheckSlewTurn("SlewToCoordinatesAsync");
     SetTargetCoordinates(RightAscension, Declination);
     AwaitSlewTaken("SlewToCoordinatesAsync", StartTargetSlew());
@@ -941,7 +1003,6 @@ void TTelescope::SlewToCoordinates(double RightAscension, double Declination) {
     LogAscom("{SlewToCoordinates}");
     Runner("SlewToCoordinates");
     CheckNotParked();
-    EndOwnMoveAxisBeforeMove();
     CheckSlewTurn("SlewToCoordinates");
     LogAscom("Initie le déplacement (procedure synchrone)");
     SetTargetCoordinates(RightAscension, Declination);
@@ -953,7 +1014,6 @@ void TTelescope::SlewToTarget() {
     LogAscom("{SlewToTarget} Synchrone");
     Runner("SlewToTarget");
     CheckNotParked();
-    EndOwnMoveAxisBeforeMove();
     CheckSlewTurn("SlewToTarget");
     WaitEndOfSlew("SlewToTarget", StartTargetSlew());
     CheckSlewArrived("SlewToTarget");
@@ -1167,6 +1227,17 @@ void TTelescope::Park() {
     LogAscom(Format("{Park} REQUIS, début sur AH=%1.2f H DEC=%1.2f °", fParkAH_hh, fParkDelta_deg));
     if (IsParkedState()) return;  // parked already: nothing to do
     CheckNotParked();
+    // The client parks ordered before this call, less one still under way,
+    // which this park joins as it would one ordered while it waits.
+    std::uint64_t parksSeen = 0;
+    {
+        TAxisThreadRunner* runner = host_.AxisThreadRunner();
+        std::lock_guard g(clientParkLock);
+        parksSeen = clientParkOrders;
+        if (clientParkOrdering ||
+            (runner && runner == clientParkRunner && clientParkMoveId != 0 && !runner->MoveEndOf(clientParkMoveId).Ended()))
+            --parksSeen;
+    }
     // An AbortSlew from now on stops this park, whether it comes before the
     // order reaches the command thread or after.
     const std::uint64_t aborts = abortCalls.load();
@@ -1175,18 +1246,57 @@ void TTelescope::Park() {
     EndMoveAxis(false);
     // Other calls of this client may run during the wait: the position is the one asked now.
     const double ah = fParkAH_hh, dec = fParkDelta_deg;
-    AwaitParkTurn();
+    AwaitParkTurn(parksSeen);
     if (abortedSince()) AnswerMoveEnd("Park", {0, Order_Park, TMoveEndReason::Stopped, "AbortSlew"});
-    LogAscom("{Park} peut être executé");
-    std::uint64_t moveId = 0;
+    bool joins = false;
     {
+        std::lock_guard g(clientParkLock);
+        joins = clientParkOrdering || clientParkOrders != parksSeen;
+        if (!joins) {
+            clientParkOrdering = true;
+            ++clientParkOrders;
+        }
+    }
+    std::uint64_t moveId = 0;
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (joins) {
+        // Another client's park, ordered or on its way: this park is that one,
+        // answered as it ends.
+        LogAscom("{Park} rejoint le parking demandé par un autre client");
+        WaitUntil(
+            [] {
+                std::lock_guard g(clientParkLock);
+                return !clientParkOrdering;
+            },
+            limits_.Slew);
+        std::lock_guard g(clientParkLock);
+        if (clientParkOrdering || clientParkRunner != runner)
+            AnswerMoveEnd("Park", {0, Order_Park, TMoveEndReason::MountLost, "connexion terminée"});
+        moveId = clientParkMoveId;
+    } else {
+        LogAscom("{Park} peut être executé");
+        // The park on its way is known to the other clients' parks, whatever
+        // becomes of the order.
+        struct Ordered {
+            TAxisThreadRunner* runner;
+            std::uint64_t& moveId;
+            ~Ordered() {
+                {
+                    std::lock_guard g(clientParkLock);
+                    clientParkOrdering = false;
+                    clientParkRunner = runner;
+                    clientParkMoveId = moveId;
+                }
+                WakeWaits();
+            }
+        } ordered{runner, moveId};
         WaitingMember open;
         moveId = host_.ASCOM_PrfPark(ah, dec);
         // An abort that came while the order went through the window found
         // nothing to stop yet: the park stops now, as the client was told.
         if (moveId != 0 && abortedSince()) {
             try {
-                if (TAxisThreadRunner* runner = host_.AxisThreadRunner()) runner->DoStopSlewing();
+                if (TAxisThreadRunner* now = host_.AxisThreadRunner()) now->DoStopSlewing();
             } catch (const std::exception& e) {
                 LogAscom(std::string("{Park} arrêt : ") + e.what());
             }
@@ -1195,7 +1305,7 @@ void TTelescope::Park() {
     LogAscom("{Park} a été lancé");
     // Without an order there is no move to wait for.
     if (moveId != 0)
-        WaitMove("Park", host_.AxisThreadRunner(), moveId, [this] { return IsParkedState(); }, limits_.Slew);
+        WaitMove("Park", runner, moveId, [this] { return IsParkedState(); }, limits_.Slew);
     // A park reached leaves the mount parked; anything else is no park.
     if (moveId != 0 && !IsParkedState()) {
         LogAscom("{Park} la monture n'est pas parquée");
@@ -1204,11 +1314,16 @@ void TTelescope::Park() {
     LogAscom("{Park} terminé");
 }
 
-void TTelescope::AwaitParkTurn() {
+void TTelescope::AwaitParkTurn(std::uint64_t parksSeen) {
     // The park replaces a hand motion, a homing or a pass at once; it waits
     // only behind a slew or a park, and never for a mount that has stopped it.
+    // A client's park ordered since it came ends its wait: it joins that one.
     TAxisThreadRunner* runner = host_.AxisThreadRunner();
-    if (!runner || !SlewOrParkUnderWay()) return;
+    auto parkOrdered = [parksSeen] {
+        std::lock_guard g(clientParkLock);
+        return clientParkOrdering || clientParkOrders != parksSeen;
+    };
+    if (!runner || !SlewOrParkUnderWay() || parkOrdered()) return;
     const std::uint64_t aborts = abortCalls.load(), disconnects = fDisconnectCalls.load();
     const std::uint64_t brakes = runner->BrakesSoFar();
     // The move under way, whose stop stops this park too (one that ended
@@ -1232,7 +1347,7 @@ void TTelescope::AwaitParkTurn() {
         }
         return !stop.empty();
     };
-    if (!WaitUntil([&] { return stopped() || !SlewOrParkUnderWay(); }, limits_.Park)) {
+    if (!WaitUntil([&] { return stopped() || !SlewOrParkUnderWay() || parkOrdered(); }, limits_.Park)) {
         LogAscom("{Park} n'a pas le bon status, déplacement encore en cours");
         Refuse(AlpacaError::InvalidOperation, "{Park} n'a pas le bon status, déplacement encore en cours");
     }

@@ -226,10 +226,12 @@ private:
     // refusal, or the mount lost, is its error.
     void AwaitSlewTaken(const char* member, std::uint64_t moveId);
     // Waits, gate open, while a slew or a park is under way before this
-    // client's park; refuses as stopped when a stop comes meanwhile (an
-    // AbortSlew, the panel's stop, a brake, the mount's disconnection), when
-    // this client sets Connected to False or when its connection closes.
-    void AwaitParkTurn();
+    // client's park, until a client's park is ordered beyond the
+    // `parksSeen` first (which this one then joins); refuses as stopped when
+    // a stop comes meanwhile (an AbortSlew, the panel's stop, a brake, the
+    // mount's disconnection), when this client sets Connected to False or
+    // when its connection closes.
+    void AwaitParkTurn(std::uint64_t parksSeen);
     // A synchronous slew that has ended is answered as arrived only with the
     // mount read within kSlewArrivalArcsec of its target; otherwise the
     // client gets an error naming the distance.
@@ -254,8 +256,14 @@ private:
     // A slew or a park under way (or a stopped one slowing down), which a
     // client's park waits behind.
     bool SlewOrParkUnderWay();
+    // A slew or a park truly under way: a client's slew not ended, or the
+    // mount in a slew's or a park's state with its move not ended (not one a
+    // stop has ended, whose axes only slow down); what a slew is refused
+    // behind.
+    bool MoveUnderWay();
     // A client's slew ends its own MoveAxis first, and any other client's,
-    // and lets the axes slow down: it is planned from where they then stand.
+    // and lets the axes slow down, from the hand's speed as from a stopped
+    // move's: it is planned from where they then stand.
     void EndOwnMoveAxisBeforeMove();
     // A client's slew is under way: started and its end not recorded yet.
     bool ClientSlewUnderWay();

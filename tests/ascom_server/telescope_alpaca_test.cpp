@@ -90,6 +90,20 @@ protected:
         }
         return quick;
     }
+    // Client 1's synchronous slew to an hour east of the meridian at that
+    // declination: answered as arrived, and read within 2" of its target.
+    void SlewArrivesWithin2Arcsec(double dec) {
+        const double lst = Get(1, "siderealtime")["Value"].get<double>();
+        const double ra = std::fmod(lst + 1.0 + 24.0, 24.0);
+        const json answer =
+            Put(1, "slewtocoordinates", "RightAscension=" + std::to_string(ra) + "&Declination=" + std::to_string(dec));
+        ASSERT_EQ(answer["ErrorNumber"], 0) << answer.dump();
+        const double raNow = Get(1, "rightascension")["Value"].get<double>();
+        const double decNow = Get(1, "declination")["Value"].get<double>();
+        const double dRA = std::remainder(raNow - ra, 24.0) * 15.0 * 3600.0 * std::cos(dec * kDegToRad);
+        const double dDec = (decNow - dec) * 3600.0;
+        EXPECT_LT(std::hypot(dRA, dDec), 2.0) << "right ascension " << dRA << "\", declination " << dDec << "\"";
+    }
     // Client 1's long asynchronous slew under way, and the first axis's drive
     // fallen silent under it.
     void SilenceAxis1UnderASlew() {
@@ -223,20 +237,24 @@ TEST_F(TelescopeOverAlpaca, AClientsMoveAxisEndsWithItsConnectionAndARefusedOneI
     EXPECT_EQ(Put(1, "abortslew", "")["ErrorNumber"], 0);
 }
 
-// Clients gone without setting Connected to False (their sessions released
-// once idle) leave no axis turning by a MoveAxis one of them started.
+// Clients gone without setting Connected to False leave no axis turning by
+// a MoveAxis one of them started: one that never connected has its session
+// released once idle, a connected one keeps its session and its place in the
+// count, its MoveAxis ended by its silence.
 TEST_F(TelescopeOverAlpaca, AMoveAxisEndsWhenItsClientIsGoneWithoutDisconnecting) {
     TAxisThreadRunner* runner = mount->runner;
     ASSERT_NE(runner, nullptr);
     ASSERT_EQ(Put(2, "connected", "Connected=True")["ErrorNumber"], 0);
     ASSERT_EQ(Put(2, "moveaxis", "Axis=1&Rate=-2")["ErrorNumber"], 0);
+    ASSERT_EQ(Put(3, "moveaxis", "Axis=0&Rate=1")["ErrorNumber"], 0);
     ASSERT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
     const auto later = std::chrono::steady_clock::now() + std::chrono::minutes(7);
     server->SetClock([later] { return later; });
-    ASSERT_TRUE(WaitFor([&] { return server->SessionCount() == 0; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitFor([&] { return server->SessionCount() == 2; }, std::chrono::seconds(10)));
     EXPECT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }, std::chrono::seconds(5)));
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Tracking);
     EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Tracking);
-    EXPECT_EQ(TTelescope::ConnectedClients(), 0);
+    EXPECT_EQ(TTelescope::ConnectedClients(), 2);
 }
 
 // AbortSlew stops what the mount does on its own: during a find-home the
@@ -573,16 +591,7 @@ TEST_F(TelescopeOverAlpaca, ASlewOverAnotherClientsMoveAxisArrivesOnItsTarget) {
         dec += 5.0;
         ASSERT_EQ(Put(2, "moveaxis", std::string("Axis=0&Rate=") + rate)["ErrorNumber"], 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const double lst = Get(1, "siderealtime")["Value"].get<double>();
-        const double ra = std::fmod(lst + 1.0 + 24.0, 24.0);
-        const json answer =
-            Put(1, "slewtocoordinates", "RightAscension=" + std::to_string(ra) + "&Declination=" + std::to_string(dec));
-        ASSERT_EQ(answer["ErrorNumber"], 0) << answer.dump();
-        const double raNow = Get(1, "rightascension")["Value"].get<double>();
-        const double decNow = Get(1, "declination")["Value"].get<double>();
-        const double dRA = std::remainder(raNow - ra, 24.0) * 15.0 * 3600.0 * std::cos(dec * kDegToRad);
-        const double dDec = (decNow - dec) * 3600.0;
-        EXPECT_LT(std::hypot(dRA, dDec), 2.0) << "right ascension " << dRA << "\", declination " << dDec << "\"";
+        SlewArrivesWithin2Arcsec(dec);
     }
 }
 
@@ -1201,6 +1210,258 @@ TEST_F(TelescopeOverAlpaca, WaitingCallsAreOneAClientAndNeverHoldTheOtherClients
     }
     EXPECT_EQ(refused, 16 - (12 - 4 - 1));
     ASSERT_EQ(slew.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+// A connected client is never released for idleness: quiet longer than the
+// idle release while another client polls and then leaves, it keeps its
+// session, its place in the count and the mount's tracking; a session that
+// never connected is released.
+TEST_F(TelescopeOverAlpaca, AConnectedClientQuietPastTheIdleReleaseKeepsItsSessionAndTheMountTracks) {
+    // The fixture's client leaves: the two clients below are the mount's own.
+    ASSERT_EQ(Put(1, "connected", "Connected=False")["ErrorNumber"], 0);
+    AlpacaSettings settings;
+    settings.Port = 0;
+    settings.DiscoveryPort = -1;
+    settings.IdleRelease = std::chrono::seconds(2);
+    AlpacaServer quick(settings, [this] { return std::make_shared<TTelescope>(*mount); });
+    std::string error;
+    ASSERT_TRUE(quick.Start(error)) << error;
+    httplib::Client c("127.0.0.1", quick.Port());
+    c.set_read_timeout(60, 0);
+    ASSERT_EQ(testing::AlpacaPut(c, 31, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_EQ(testing::AlpacaPut(c, 32, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return testing::AlpacaGet(c, 32, "tracking")["Value"] == true; }));
+    ASSERT_EQ(testing::AlpacaGet(c, 33, "name")["ErrorNumber"], 0);
+    const int disconnections = mount->count("DoDisConnect_ASCOM_Client");
+    // Client 31 quiet for twice the idle release while client 32 polls.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+        EXPECT_EQ(testing::AlpacaGet(c, 32, "tracking")["Value"], true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    EXPECT_EQ(quick.SessionCount(), 2u) << "the session that never connected stays, or a connected one went";
+    EXPECT_EQ(TTelescope::ConnectedClients(), 2);
+    ASSERT_EQ(testing::AlpacaPut(c, 32, "connected", "Connected=False")["ErrorNumber"], 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(mount->count("DoDisConnect_ASCOM_Client"), disconnections);
+    EXPECT_EQ(mount->count("DoStopSideral"), 0);
+    EXPECT_EQ(testing::AlpacaGet(c, 31, "connected")["Value"], true);
+    const json tracking = testing::AlpacaGet(c, 31, "tracking");
+    EXPECT_EQ(tracking["ErrorNumber"], 0) << tracking.dump();
+    EXPECT_EQ(tracking["Value"], true);
+    EXPECT_EQ(TTelescope::ConnectedClients(), 1);
+    quick.Stop();
+}
+
+// A park sent while another client's park waits or runs joins it: parks of
+// eight clients behind a slew are all answered as the one park the mount
+// makes, success once parked; stopped, they are all answered by its stop.
+TEST_F(TelescopeOverAlpaca, ParksWaitingTogetherAreAnsweredByTheOneParkTheMountMakes) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    const int port = server->Port();
+    const auto slewAway = [&] {
+        const double lst = Get(2, "siderealtime")["Value"].get<double>();
+        ASSERT_EQ(Put(2, "slewtocoordinatesasync",
+                      "RightAscension=" + std::to_string(std::fmod(lst + 4.0, 24.0)) + "&Declination=-10")
+                      ["ErrorNumber"],
+                  0);
+    };
+    const auto parksOf = [&](int first, int count) {
+        std::vector<std::future<json>> parks;
+        for (int id = first; id < first + count; ++id) parks.push_back(PutApart(port, id, "park"));
+        EXPECT_TRUE(WaitFor([&] {
+            int waiting = 0;
+            for (int id = first; id < first + count; ++id) waiting += server->CallsRunning(id) > 0;
+            return waiting == count;
+        }));
+        return parks;
+    };
+    const int orders = mount->count("ASCOM_PrfPark");
+    slewAway();
+    std::vector<std::future<json>> parks = parksOf(10, 8);
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_SlewingTo) << "the slew ended too soon for the case";
+    for (auto& park : parks) {
+        ASSERT_EQ(park.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+        const json answer = park.get();
+        EXPECT_EQ(answer["ErrorNumber"], 0) << answer.dump();
+    }
+    EXPECT_EQ(Get(2, "atpark")["Value"], true);
+    EXPECT_EQ(mount->count("ASCOM_PrfPark"), orders + 1);
+
+    // A park under way, two more join it and an abort stops it.
+    ASSERT_EQ(Put(2, "unpark", "")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return Get(2, "tracking")["Value"] == true; }));
+    slewAway();
+    parks = parksOf(20, 3);
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_ParkingTo; }, std::chrono::seconds(60)));
+    std::vector<std::future<json>> late = parksOf(23, 2);
+    for (auto& park : late) parks.push_back(std::move(park));
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_ParkingTo) << "the park ended too soon for the case";
+    EXPECT_EQ(Put(3, "abortslew", "")["ErrorNumber"], 0);
+    for (auto& park : parks) {
+        ASSERT_EQ(park.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        const json answer = park.get();
+        EXPECT_EQ(answer["ErrorNumber"], 0x4FF) << answer.dump();
+        EXPECT_NE(answer["ErrorMessage"].get<std::string>().find("interrompu"), std::string::npos) << answer.dump();
+    }
+    EXPECT_EQ(mount->count("ASCOM_PrfPark"), orders + 2);
+    ASSERT_TRUE(WaitFor([&] { return !runner->MountMovingForClients(); }, std::chrono::seconds(40)));
+    EXPECT_EQ(Get(2, "atpark")["Value"], false);
+}
+
+// A call's values are checked before it acts: a slew or its asynchronous
+// form refused for its coordinates is answered at once and leaves another
+// client's MoveAxis turning; behind a slew the slew's refusal comes first.
+TEST_F(TelescopeOverAlpaca, ASlewRefusedForItsValuesLeavesAnotherClientsMoveAxisAndIsAnsweredAtOnce) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    ASSERT_EQ(Put(21, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_EQ(Put(21, "moveaxis", "Axis=0&Rate=1")["ErrorNumber"], 0);
+    const struct {
+        const char* member;
+        const char* form;
+    } cases[] = {
+        {"slewtocoordinates", "RightAscension=5&Declination=95"},
+        {"slewtocoordinatesasync", "RightAscension=5&Declination=95"},
+        {"slewtocoordinates", "RightAscension=25&Declination=10"},
+        {"slewtocoordinatesasync", "RightAscension=-1&Declination=10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + c.form);
+        const auto start = std::chrono::steady_clock::now();
+        const json answer = Put(22, c.member, c.form);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        EXPECT_EQ(answer["ErrorNumber"], 0x401) << answer.dump();
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+        EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Racketing);
+    }
+    ASSERT_EQ(Put(21, "moveaxis", "Axis=0&Rate=0")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return Get(21, "tracking")["Value"] == true; }));
+    const double lst = Get(21, "siderealtime")["Value"].get<double>();
+    ASSERT_EQ(Put(21, "slewtocoordinatesasync",
+                  "RightAscension=" + std::to_string(std::fmod(lst + 4.0, 24.0)) + "&Declination=-10")["ErrorNumber"],
+              0);
+    const json behind = Put(22, "slewtocoordinates", "RightAscension=5&Declination=95");
+    EXPECT_EQ(behind["ErrorNumber"], 0x40B) << behind.dump();
+    EXPECT_EQ(Put(21, "abortslew", "")["ErrorNumber"], 0);
+}
+
+// A slew after a stop is taken while the axes still slow down from the
+// stopped slew, whoever stopped it, and is planned once they have: it
+// reaches its target.
+TEST_F(TelescopeOverAlpaca, ASlewAfterAStopIsTakenWhileTheAxesSlowDownAndReachesItsTarget) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    ASSERT_EQ(Put(2, "connected", "Connected=True")["ErrorNumber"], 0);
+    client->set_read_timeout(60, 0);
+    // Axes that take seconds to slow down from a slew.
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MaxAcc_deg_sec2 = 5.0;
+    }
+    const struct {
+        const char* what;
+        std::function<void()> stop;
+    } cases[] = {
+        {"its own AbortSlew", [&] { EXPECT_EQ(Put(1, "abortslew", "")["ErrorNumber"], 0); }},
+        {"another client's AbortSlew", [&] { EXPECT_EQ(Put(2, "abortslew", "")["ErrorNumber"], 0); }},
+        {"the panel's STOP", [&] { runner->DoStopSlewing(); }},
+    };
+    double dec = 20.0, side = 1.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WaitFor([&] { return !runner->MountMovingForClients(); }, std::chrono::seconds(60)));
+        side = -side;
+        const double lst = Get(1, "siderealtime")["Value"].get<double>();
+        ASSERT_EQ(Put(1, "slewtocoordinatesasync",
+                      "RightAscension=" + std::to_string(std::fmod(lst + side * 4.0 + 24.0, 24.0)) +
+                          "&Declination=-10")["ErrorNumber"],
+                  0);
+        ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_SlewingTo; }));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        c.stop();
+        ASSERT_TRUE(runner->MountMovingForClients()) << "the axes slowed down too soon for the case";
+        dec += 5.0;
+        SlewArrivesWithin2Arcsec(dec);
+    }
+}
+
+// A Connected=True sent while a connection is under way joins it, whoever
+// sends it, and is answered when it ends: the client that sent the first
+// (which gave up waiting) and another are both connected by the one
+// connection.
+TEST_F(TelescopeOverAlpaca, AConnectedTrueDuringAConnectionJoinsItAndIsAnsweredWhenItEnds) {
+    ASSERT_EQ(Put(1, "connected", "Connected=False")["ErrorNumber"], 0);
+    ASSERT_EQ(mount->count("DoDisConnect_ASCOM_Client"), 1);
+    const int port = server->Port(), connects = mount->count("DoConnect(wait)");
+    std::promise<void> startUp;
+    std::shared_future<void> started = startUp.get_future().share();
+    mount->beforeConnect = [started] { started.wait_for(std::chrono::seconds(30)); };
+    auto first = PutApart(port, 1, "connected", "Connected=True");
+    ASSERT_TRUE(WaitFor([&] { return mount->count("DoConnect(wait)") == connects + 1; }));
+    auto again = PutApart(port, 1, "connected", "Connected=True");
+    auto other = PutApart(port, 2, "connected", "Connected=True");
+    EXPECT_NE(again.wait_for(std::chrono::milliseconds(500)), std::future_status::ready);
+    EXPECT_NE(other.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    startUp.set_value();
+    for (auto* answer : {&first, &again, &other}) {
+        ASSERT_EQ(answer->wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        const json a = answer->get();
+        EXPECT_EQ(a["ErrorNumber"], 0) << a.dump();
+    }
+    // The hook stays (the start-up it waits for has come): the connecting
+    // worker's last look at it is not ordered before this test's thread.
+    EXPECT_EQ(mount->count("DoConnect(wait)"), connects + 1);
+    EXPECT_EQ(TTelescope::ConnectedClients(), 2);
+    for (int id : {1, 2}) EXPECT_EQ(Get(id, "connected")["Value"], true);
+    EXPECT_TRUE(WaitFor([&] { return Get(2, "tracking")["Value"] == true; }));
+}
+
+// Programs that send no ClientID share one session, but are told apart by
+// the connection each keeps open: one that never connected says
+// Connected=False and the other, connected, keeps its session and the
+// mount; one's synchronous slew waiting leaves the other's calls free.
+TEST_F(TelescopeOverAlpaca, ProgramsWithoutAClientIdAreToldApartByTheConnectionEachKeeps) {
+    ASSERT_EQ(Put(1, "connected", "Connected=False")["ErrorNumber"], 0);
+    const int port = server->Port();
+    httplib::Client a("127.0.0.1", port), b("127.0.0.1", port), slewer("127.0.0.1", port);
+    for (httplib::Client* c : {&a, &b, &slewer}) {
+        c->set_keep_alive(true);
+        c->set_read_timeout(60, 0);
+    }
+    const auto put = [](httplib::Client& c, const std::string& member, const std::string& form) {
+        auto r = c.Put("/api/v1/telescope/0/" + member, form, "application/x-www-form-urlencoded");
+        return r && r->status == 200 ? json::parse(r->body) : json();
+    };
+    const auto get = [](httplib::Client& c, const std::string& member) {
+        auto r = c.Get("/api/v1/telescope/0/" + member);
+        return r && r->status == 200 ? json::parse(r->body) : json();
+    };
+    ASSERT_EQ(put(a, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return get(a, "tracking")["Value"] == true; }));
+    const int disconnections = mount->count("DoDisConnect_ASCOM_Client");
+    const json bye = put(b, "connected", "Connected=False");
+    EXPECT_EQ(bye["ErrorNumber"], 0) << bye.dump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(mount->count("DoDisConnect_ASCOM_Client"), disconnections);
+    const json tracking = get(a, "tracking");
+    EXPECT_EQ(tracking["ErrorNumber"], 0) << tracking.dump();
+    EXPECT_EQ(tracking["Value"], true);
+    EXPECT_EQ(get(a, "connected")["Value"], true);
+
+    const double lst = get(a, "siderealtime")["Value"].get<double>();
+    auto slew = std::async(std::launch::async, [&] {
+        return put(slewer, "slewtocoordinates",
+                   "RightAscension=" + std::to_string(std::fmod(lst + 4.0, 24.0)) + "&Declination=-10");
+    });
+    ASSERT_TRUE(WaitFor([&] { return server->CallsRunning(0) > 0 && get(a, "slewing")["Value"] == true; }));
+    const auto start = std::chrono::steady_clock::now();
+    const json connect = put(b, "connected", "Connected=True");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(connect["ErrorNumber"], 0) << connect.dump();
+    EXPECT_EQ(put(a, "abortslew", "")["ErrorNumber"], 0);
+    ASSERT_EQ(slew.wait_for(std::chrono::seconds(60)), std::future_status::ready);
 }
 
 }  // namespace

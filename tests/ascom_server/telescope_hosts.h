@@ -233,6 +233,8 @@ public:
     std::string DoConnect(bool wait) override {
         FakeHost::DoConnect(wait);
         connected = false;
+        // What happens while a connection is under way (the drives' start-up).
+        if (beforeConnect) beforeConnect();
         if (owned_ && !owned_->Finished()) {
             connected = true;
             return {};
@@ -285,6 +287,7 @@ public:
         return 0;
     }
     std::function<void()> beforeParkOrder;
+    std::function<void()> beforeConnect;
 
     void Disconnect() {
         connected = false;
