@@ -61,6 +61,28 @@ KeptState* FindKept(const void* library, const double (&record)[13]) {
     return nullptr;
 }
 
+// The record whose integration, the last one the library ran, ended on an
+// open osculating orbit (a new comet's may be), and the date it reached: the
+// library still holds that body and its integrator's state, and a later place
+// goes on from there (open elements cannot be given back to it). Any other
+// elements given to the library end it. Guarded by OrbitLibraryLock().
+struct OpenOrbitInLibrary {
+    const void* library = nullptr;
+    double record[13] = {};
+    double tt = 0;
+};
+OpenOrbitInLibrary& OpenOrbit() {
+    static OpenOrbitInLibrary open;
+    return open;
+}
+
+const OpenOrbitInLibrary* FindOpen(const void* library, const double (&record)[13]) {
+    const OpenOrbitInLibrary& o = OpenOrbit();
+    if (o.library == nullptr || o.library != library || std::memcmp(o.record, record, sizeof record) != 0)
+        return nullptr;
+    return &o;
+}
+
 // Records whose integration failed, with the date and the reason; most
 // recent first, guarded by OrbitLibraryLock().
 struct FailedOrbit {
@@ -187,6 +209,7 @@ void ForgetKeptOrbitStates() {
     std::lock_guard g(OrbitLibraryLock());
     KeptStates().clear();
     FailedOrbits().clear();
+    OpenOrbit() = {};
 }
 
 bool TObjectPrecisionOrbit::RefusedBeforeIntegration(const double (&R)[13], double TT, double& RA2000,
@@ -206,14 +229,29 @@ void TObjectPrecisionOrbit::Fail(const platform::TToldText& Reason, double& RA20
     Magnitude = 0;
 }
 
-double TObjectPrecisionOrbit::SetBody(const double (&R)[13], double TT) {
-    DLL_SetElementsProc(R[0], R[1], R[2], R[3], R[4], R[5], R[6], R[7], R[8], R[9], R[10], R[11], R[12]);
-    if (!EnableIntegration) return R[0];
-    const KeptState* kept = FindKept(Handle, R);
-    if (!kept || !(std::fabs(TT - kept->elements[0]) < std::fabs(TT - R[0]))) return R[0];
-    const double* E = kept->elements;
+void TObjectPrecisionOrbit::SetElements(const double (&E)[13]) {
+    OpenOrbit() = {};
     DLL_SetElementsProc(E[0], E[1], E[2], E[3], E[4], E[5], E[6], E[7], E[8], E[9], E[10], E[11], E[12]);
-    return E[0];
+}
+
+double TObjectPrecisionOrbit::SetBody(const double (&R)[13], double TT) {
+    if (!EnableIntegration) {
+        SetElements(R);
+        return R[0];
+    }
+    const KeptState* kept = FindKept(Handle, R);
+    const bool keptNearer = kept && std::fabs(TT - kept->elements[0]) < std::fabs(TT - R[0]);
+    const double nearest = keptNearer ? kept->elements[0] : R[0];
+    // The library still holds this body, open where its integration ended.
+    if (const OpenOrbitInLibrary* open = FindOpen(Handle, R);
+        open && std::fabs(TT - open->tt) <= std::fabs(TT - nearest))
+        return open->tt;
+    if (!keptNearer) {
+        SetElements(R);
+        return R[0];
+    }
+    SetElements(kept->elements);
+    return kept->elements[0];
 }
 
 void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double TT, double& RA2000, double& DEC2000,
@@ -230,12 +268,16 @@ void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double TT, double& 
                 return;
             }
         }
+        // Whether this place goes on from the library's own state of an
+        // open orbit (SetBody gave it no elements).
+        const bool fromOpen = Record && FindOpen(Handle, *Record);
+        OpenOrbit() = {};
         DLL_ExecIntegration(TT, -1.0);
         integrated = true;
         KeptState* kept = Record ? FindKept(Handle, *Record) : nullptr;
         // Keep what this integration reached when it is the first of this
         // record, or when it went far enough from the state it started from.
-        if (Record && (!kept || std::fabs(TT - StartEpoch) > KeptStateRefreshDays)) {
+        if (Record && (!kept || fromOpen || std::fabs(TT - StartEpoch) > KeptStateRefreshDays)) {
             KeptState next{Handle, {}, {}};
             std::memcpy(next.record, *Record, sizeof next.record);
             double* E = next.elements;
@@ -243,14 +285,19 @@ void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double TT, double& 
                                  &E[11], &E[12]);
             bool finite = true;
             for (double v : next.elements) finite = finite && std::isfinite(v);
-            // The library integrates from elliptic elements only: an orbit
-            // whose osculating elements are open at TT (a new comet's may be)
-            // is integrated from the record again.
             if (finite && E[0] == TT && E[5] > 0.0 && E[5] < 1.0) {
                 std::vector<KeptState>& all = KeptStates();
                 if (kept) all.erase(all.begin() + (kept - all.data()));
                 all.insert(all.begin(), next);
                 if (all.size() > KeptStateBodies) all.resize(KeptStateBodies);
+            } else if (finite && E[0] == TT && E[5] >= 1.0) {
+                // The library integrates from elliptic elements only: an
+                // orbit whose osculating elements are open at TT goes on
+                // from the library's state, which this integration left at TT.
+                OpenOrbitInLibrary& open = OpenOrbit();
+                open.library = Handle;
+                std::memcpy(open.record, *Record, sizeof open.record);
+                open.tt = TT;
             }
         }
     }
@@ -364,6 +411,7 @@ void TObjectPrecisionOrbit::ComputePlanetePosition(const std::string&, TDateTime
             Fail(SpanText(years), RA2000, DEC2000, dist, magnitude);
             return;
         }
+        OpenOrbit() = {};
         DLL_SetElementsProc(epoch, 2447705.4202988119, 17.1758130930 * kDegToRad, 113.1766084914 * kDegToRad,
                             110.3361676862 * kDegToRad, e, q, 0.15, -0.7, 0, 0, 0, 0);
         if (EnableIntegration && DLL_Orbit_is_Integrable()) DLL_ExecIntegration(TT, -1.0);

@@ -255,6 +255,51 @@ TEST_F(OrbitBinder, LaterPlacesIntegrateOnwardFromTheStateTheFirstReached) {
     EXPECT_DOUBLE_EQ(fake.Elements()[0], epoch);
 }
 
+// A body whose osculating orbit is open at the date (a new comet's may be)
+// has no elliptic elements to keep: later places go on from where the
+// library's own integration of it ended, as long as the library still holds
+// that body, instead of integrating from the record at every rate update.
+TEST_F(OrbitBinder, AnOrbitOpenAtTheDateGoesOnFromWhereItsIntegrationEnded) {
+    TObjectSysSolar body = LinearAster(10.0, 0.5);
+    body.Aster_orbit_Data.Eccentricity_e = 1.2;  // the stand-in's declination rate: an open orbit
+    const double epoch = kJdOfDateZero + kDate + kTtMinusUt - 7305.0;
+    body.Aster_orbit_Data.Elem_Epoch = epoch;
+    const double ttOfDate = kJdOfDateZero + kDate + kTtMinusUt;
+    TObjectPrecisionOrbit binder(FakeLibrary()), other(FakeLibrary());
+    ASSERT_TRUE(binder.Init(0.8, 0.0, 0.0));
+    ASSERT_TRUE(other.Init(0.8, 0.0, 0.0));
+    binder.Syscoord = other.Syscoord = Geocentric_sys;
+    double ra = 0, dec = 0, dist = 0, mag = 0, illum = 0;
+    auto place = [&](TObjectPrecisionOrbit& b, double seconds) {
+        fake.Reset();
+        b.ComputeAsterPosition("", kDate + seconds / 86400.0, body.Aster_orbit_Data, ra, dec, dist, mag, illum);
+        const double expected_ra =
+            std::fmod(10.0 * kDeg + 0.5 * 86400.0 / 3600.0 * kDeg * (seconds / 86400.0 + 7305.0), 2.0 * kPi);
+        EXPECT_NEAR(WrappedRaDifference(ra, expected_ra), 0.0, 1e-9) << seconds;
+        return fake.LastIntegrationStart();
+    };
+    EXPECT_DOUBLE_EQ(place(binder, 0.0), epoch);
+    // A rate update: places seconds apart, each one step on from the last.
+    EXPECT_NEAR(place(binder, 3.0), ttOfDate, 1e-9);
+    EXPECT_EQ(fake.Count("MET_ELEMENTS"), 0);
+    EXPECT_EQ(fake.Count("INTEGRATION"), 1);
+    EXPECT_NEAR(place(other, 4.0), ttOfDate + 3.0 / 86400.0, 1e-9);  // any binder of the library
+    EXPECT_NEAR(place(binder, -2.0), ttOfDate + 4.0 / 86400.0, 1e-9);
+    // Another body placed in between: the library no longer holds this one.
+    fake.Reset();
+    other.ComputeAsterPosition("", kDate, LinearAster(20.0, 0.1).Aster_orbit_Data, ra, dec, dist, mag, illum);
+    EXPECT_DOUBLE_EQ(place(binder, 5.0), epoch);
+    EXPECT_NEAR(place(binder, 6.0), ttOfDate + 5.0 / 86400.0, 1e-9);
+    // A failure, or the states forgotten: from the record again.
+    ForgetKeptOrbitStates();
+    EXPECT_DOUBLE_EQ(place(binder, 7.0), epoch);
+    binder.EnableIntegration = false;
+    fake.Reset();
+    binder.ComputeAsterPosition("", kDate, body.Aster_orbit_Data, ra, dec, dist, mag, illum);
+    binder.EnableIntegration = true;
+    EXPECT_DOUBLE_EQ(place(binder, 8.0), epoch);
+}
+
 TEST_F(OrbitBinder, PlanetsAndPlutoAndAnIndexOutOfBounds) {
     TObjectPrecisionOrbit binder(FakeLibrary());
     ASSERT_TRUE(binder.Init(0.8, 0.0, 0.0));
