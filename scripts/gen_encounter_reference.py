@@ -11,6 +11,14 @@ library's integrator:
                    eccentricity swings above 1
   comet_0 ..       long-period comets with a = 250 000 AU in ten directions,
   comet_9          over their ten years either side of the epoch
+  minimoon         bound to the Earth at the epoch (0.004 AU from it, 0.3 km/s
+                   along its motion): captured for months, over 400 days
+  retro_0 ..       retrograde near-Earth orbits (q 0.95 e 0.2 i 175 and
+  retro_2          179.99 degrees, q 0.98 e 0.1 i 179.99 degrees) over a
+                   century either side of the epoch
+  earth_impact     whose point-mass path about the Earth would pass 2 880 km
+                   from its centre: the date it enters the Earth's equatorial
+                   radius (6 378.14 km) is written out, with places before it
 
 The two approaches are set at the date of closest approach and integrated back
 to their epoch (20 days before) by the same integrator; their osculating
@@ -266,6 +274,9 @@ def main():
         rows.append(("convergence", name, conv))
         for t, s in zip(times, fine):
             rows.append(("place", name, t, *s[:3]))
+    rows += impact_rows(near, rhs, notes)
+    rows += minimoon_rows(near, rhs, notes)
+    rows += retrograde_rows(rhs)
     far = near
     rhs = make_rhs(far)
     for k, (q, i, w, node, dt) in enumerate(COMETS):
@@ -288,6 +299,7 @@ def main():
         f.write("# elements: name, epoch, T, i, omega, Omega (radians, J2000 ecliptic), e, q (AU)\n")
         f.write("# convergence: name, largest difference of the places of the two runs (AU)\n")
         f.write("# place: name, jd (TT), x, y, z (J2000 equatorial, AU)\n")
+        f.write("# entry: name, jd (TT) the path enters the planet, the planet (1-8), the two runs' difference (days)\n")
         for n in notes:
             f.write(f"# {n}\n")
         for row in rows:
@@ -297,6 +309,105 @@ def main():
     for row in rows:
         if row[0] == "convergence":
             print(f"{row[1]}: convergence {row[2]:.3g} AU")
+
+
+IMPACT_PERICENTRE_KM = 2880.0
+IMPACT_V_INFINITY_KMS = 6.0
+IMPACT_OFFSETS = [5.0, 10.0, 15.0, 19.0]  # days after the epoch, all before the entry
+EARTH_RADIUS_KM = 6378.14
+
+
+def impact_rows(planet_at, rhs, notes):
+    """A body on a path 2 880 km from the Earth's centre (its closest point 20
+    days after the epoch, on the point-mass hyperbola of 6 km/s at infinity):
+    its elements at the epoch, places before it reaches the Earth and the date
+    it enters the Earth's equatorial radius."""
+    t_close = APPROACH_EPOCH + 20.0
+    pos = planet_at(t_close)[2]
+    step = 1e-3
+    vel = (planet_at(t_close + step)[2] - planet_at(t_close - step)[2]) / (2 * step)
+    pos_e, vel_e = ROT.T @ pos, ROT.T @ vel
+    along = vel_e / np.linalg.norm(vel_e)
+    pole = np.array([0.0, 0.0, 1.0])
+    rp = IMPACT_PERICENTRE_KM / AU_KM
+    v_inf = IMPACT_V_INFINITY_KMS * 86400.0 / AU_KM
+    v_p = math.sqrt(v_inf ** 2 + 2 * MU[2] / rp)
+    across = np.cross(pole, along)
+    close = np.concatenate([ROT @ (pos_e + rp * pole), ROT @ (vel_e + v_p * across)])
+    y0 = integrate(rhs, t_close, close, [APPROACH_EPOCH], 1e-11)[0]
+    el = elements_of_state(y0, APPROACH_EPOCH)
+    radius = EARTH_RADIUS_KM / AU_KM
+
+    def entry(t, y):
+        return np.linalg.norm(planet_at(t)[2] - y[:3]) - radius
+    entry.terminal = True
+    entry.direction = -1
+    found = []
+    for tol in (1e-11, 1e-10):
+        sol = solve_ivp(rhs, (APPROACH_EPOCH, t_close), y0, method="DOP853", rtol=tol, atol=tol * 1e-4,
+                        events=entry)
+        if not sol.t_events[0].size:
+            raise SystemExit("earth_impact: no entry into the Earth")
+        found.append(float(sol.t_events[0][0]))
+    times = [APPROACH_EPOCH + d for d in IMPACT_OFFSETS]
+    fine = integrate(rhs, APPROACH_EPOCH, y0, times, 1e-11)
+    coarse = integrate(rhs, APPROACH_EPOCH, y0, times, 1e-10)
+    conv = max(np.linalg.norm(a[:3] - b[:3]) for a, b in zip(fine, coarse))
+    notes.append(f"earth_impact: elements at the epoch e {el[4]:.6f}, q {el[5]:.6f} AU; enters the Earth at "
+                 f"JD {found[0]:.6f} (the two runs {abs(found[0] - found[1]) * 86400:.3g} s apart)")
+    print(notes[-1], f"convergence {conv:.3g} AU", flush=True)
+    rows = [("elements", "earth_impact", APPROACH_EPOCH, *el), ("convergence", "earth_impact", conv),
+            ("entry", "earth_impact", found[0], 3.0, abs(found[0] - found[1]))]
+    for t, s in zip(times, fine):
+        rows.append(("place", "earth_impact", t, *s[:3]))
+    return rows
+
+
+MINIMOON_OFFSETS = [-400.0, -200.0, 100.0, 200.0, 300.0, 365.25, 400.0]
+# q (AU), e, i, omega, Omega (degrees); at perihelion at the epoch.
+RETROGRADE = [(0.95, 0.2, 175.0, 30.0, 100.0), (0.95, 0.2, 179.99, 30.0, 100.0), (0.98, 0.1, 179.99, 30.0, 100.0)]
+RETROGRADE_OFFSETS = [-36525.0, -18262.5, -3652.5, 3652.5, 18262.5, 36525.0]
+
+
+def minimoon_rows(planet_at, rhs, notes):
+    """A body bound to the Earth at the epoch: 0.004 AU from it, on the side away
+    from the Sun, 0.3 km/s faster than the Earth along its motion."""
+    t = APPROACH_EPOCH
+    earth = planet_at(t)[2]
+    v_earth = (planet_at(t + 0.01)[2] - planet_at(t - 0.01)[2]) / 0.02
+    out = earth / np.linalg.norm(earth)
+    along = v_earth / np.linalg.norm(v_earth)
+    y0 = np.concatenate([earth + 0.004 * out, v_earth + 0.3 * 86400.0 / AU_KM * along])
+    el = elements_of_state(y0, t)
+    times = [t + d for d in MINIMOON_OFFSETS]
+    fine = integrate(rhs, t, y0, times, 1e-11)
+    coarse = integrate(rhs, t, y0, times, 1e-10)
+    conv = max(np.linalg.norm(a[:3] - b[:3]) for a, b in zip(fine, coarse))
+    geo = [np.linalg.norm(s[:3] - planet_at(tt)[2]) for s, tt in zip(fine, times)]
+    notes.append("minimoon: from the Earth " + ", ".join(f"{d:+g} d {g:.4f} AU" for d, g in zip(MINIMOON_OFFSETS, geo)))
+    print(notes[-1], f"convergence {conv:.3g} AU", flush=True)
+    rows = [("elements", "minimoon", t, *el), ("convergence", "minimoon", conv)]
+    for tt, s in zip(times, fine):
+        rows.append(("place", "minimoon", tt, *s[:3]))
+    return rows
+
+
+def retrograde_rows(rhs):
+    rows = []
+    t = APPROACH_EPOCH
+    for k, (q, e, i, w, node) in enumerate(RETROGRADE):
+        name = f"retro_{k}"
+        y0 = state_of_elements(q, e, i, w, node, t, t)
+        times = [t + d for d in RETROGRADE_OFFSETS]
+        fine = integrate(rhs, t, y0, times, 1e-11)
+        coarse = integrate(rhs, t, y0, times, 1e-10)
+        conv = max(np.linalg.norm(a[:3] - b[:3]) for a, b in zip(fine, coarse))
+        print(f"{name}: convergence {conv:.3g} AU", flush=True)
+        rows.append(("elements", name, t, t, i * D, w * D, node * D, e, q))
+        rows.append(("convergence", name, conv))
+        for tt, s in zip(times, fine):
+            rows.append(("place", name, tt, *s[:3]))
+    return rows
 
 
 def elements_of_state_open(y, t):

@@ -124,12 +124,76 @@ platform::TToldText SpanText(double years) {
         {buf});
 }
 
-platform::TToldText StoppedText() {
+// A Julian day (TT) as the calendar date it falls on, to the minute (UTC
+// and TT differ by about a minute).
+std::string DateText(double jd) {
+    if (!std::isfinite(jd) || jd <= 0) return "?";
+    const double days = jd - 2415018.5;  // the panel's day count
+    const TCivilDate day = CivilDateOfDayNumber(static_cast<std::int64_t>(std::floor(days)));
+    const int minutes = static_cast<int>(std::floor((days - std::floor(days)) * 1440.0));
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04ld-%02d-%02d %02d:%02d", static_cast<long>(day.Year), day.Month, day.Day,
+                  minutes / 60, minutes % 60);
+    return buf;
+}
+
+// Planets 1-8 as the failures name them.
+constexpr const char* kPlanetNames[8] = {
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Mercure"),
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Vénus"),
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "la Terre"),
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Mars"),
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Jupiter"),
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Saturne"),
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Uranus"),
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Neptune")};
+
+// A template with a planet's name in %1 and a date in %2: the name told in
+// each language.
+platform::TToldText PlanetFormat(const char* frenchTemplate, int planet, const std::string& date) {
+    const char* name = planet >= 1 && planet <= 8 ? kPlanetNames[planet - 1] : "?";
+    return {platform::frenchFormat(frenchTemplate, {name, date}),
+            platform::uiFormat(kOrbitTexts, frenchTemplate, {platform::uiText(kOrbitTexts, name), date})};
+}
+
+// Why the library's integration left no place, as it says (ECHEC_INTEGRATION),
+// for a record whose span is spanYears.
+platform::TToldText StoppedText(pendrax::IntegrationFailureCode code, double reached, int planet,
+                                double spanYears) {
+    using Code = pendrax::IntegrationFailureCode;
+    const std::string date = DateText(reached);
+    switch (code) {
+        case Code::BeyondTheSpan: return SpanText(spanYears);
+        case Code::NotADate:
+            return platform::toldText(kOrbitTexts, QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
+                                                                     "date ou pas d'intégration non numérique"));
+        case Code::StepBudget:
+            return platform::toldFormat(
+                kOrbitTexts,
+                QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
+                                  "intégration interrompue le %1 TT : plus de %2 pas (budget de l'intégration)"),
+                {date, std::to_string(pendrax::kIntegrationStepLimit)});
+        case Code::ErrorBound:
+            return platform::toldFormat(
+                kOrbitTexts,
+                QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
+                                  "intégration interrompue le %1 TT : aucun pas, si court soit-il, ne tient l'erreur "
+                                  "dans sa borne"),
+                {date});
+        case Code::Impact:
+            return PlanetFormat(QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
+                                                  "impact : la trajectoire entre dans %1 le %2 TT, pas de position "
+                                                  "au-delà"),
+                                planet, date);
+        case Code::OutOfDomain:
+        case Code::None:
+            break;
+    }
     return platform::toldFormat(
         kOrbitTexts,
         QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
-                          "intégration interrompue (plus de %1 pas ou orbite hors de son domaine)"),
-        {std::to_string(pendrax::kIntegrationStepLimit)});
+                          "intégration interrompue le %1 TT : orbite hors du domaine de ses équations"),
+        {date});
 }
 
 template <typename Fn>
@@ -174,6 +238,7 @@ bool TObjectPrecisionOrbit::Init(double Latitude, double Longitude, double Altit
     all &= Bind(Handle, DLL_ReadElementsProc, "LIT_ELEMENTS");
     all &= Bind(Handle, DLL_Orbit_is_Integrable, "INTEGRABLE");
     all &= Bind(Handle, DLL_ExecIntegration, "INTEGRATION");
+    all &= Bind(Handle, DLL_IntegrationFailure, "ECHEC_INTEGRATION");
     all &= Bind(Handle, DLL_CoordObjectproc, "COORD_OBJET");
     all &= Bind(Handle, DLL_Coord_Planete_Proc, "COORD_PLANETE");
     all &= Bind(Handle, DLL_ExecPrecession, "PRECESSION_AD");
@@ -307,7 +372,11 @@ void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double TT, double& 
     Magnitude = mt;
     // An integration that stops leaves elements that give no place.
     if (integrated && Record && !(std::isfinite(RA2000) && std::isfinite(DEC2000))) {
-        const platform::TToldText stopped = StoppedText();
+        double reached = 0;
+        std::int16_t planet = 0;
+        const auto code = static_cast<pendrax::IntegrationFailureCode>(DLL_IntegrationFailure(&reached, &planet));
+        const platform::TToldText stopped =
+            StoppedText(code, reached, planet, pendrax::IntegrationSpanYears((*Record)[6], (*Record)[5]));
         FLastFailure = stopped.French;
         FLastFailureShown = stopped.Shown;
         RememberFailure(Handle, *Record, TT, stopped);

@@ -642,6 +642,9 @@ struct EncounterBody {
     Elements elements{};
     double convergence = 0.0;
     std::vector<std::array<double, 4>> places;
+    // Where the path enters a planet: the date, the planet, and the two
+    // reference runs' difference (days).
+    std::array<double, 3> entry{};
 };
 
 std::map<std::string, EncounterBody> ReadEncounterReference() {
@@ -661,6 +664,8 @@ std::map<std::string, EncounterBody> ReadEncounterReference() {
             b.elements = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], 0.15, 10.0, 0.0, 0.0, 0.0, 0.0};
         } else if (kind == "convergence" && v.size() == 1) {
             b.convergence = static_cast<double>(v[0]);
+        } else if (kind == "entry" && v.size() == 3) {
+            b.entry = {static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2])};
         } else if (kind == "place" && v.size() == 4) {
             b.places.push_back({static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2]),
                                 static_cast<double>(v[3])});
@@ -713,6 +718,43 @@ TEST_F(Integrator, CloseApproachesKeepTheirPlaceThroughThePassage) {
             EXPECT_LT(d.arcsec, allowed) << "JD " << place[0];
         }
     }
+}
+
+// A path that would pass 2 880 km from the Earth's centre: its places before
+// it reaches the Earth agree with the reference, and every date after it
+// enters the Earth (the reference's date, to the minute) is a failure naming
+// the impact and the Earth, never a place along the point-mass hyperbola
+// through the Earth (once placed a year later).
+TEST_F(Integrator, APathIntoTheEarthEndsThereWithAnImpact) {
+    const auto reference = ReadEncounterReference();
+    ASSERT_EQ(reference.count("earth_impact"), 1u);
+    const EncounterBody& body = reference.at("earth_impact");
+    ASSERT_GE(body.places.size(), 4u);
+    ASSERT_EQ(body.entry[1], 3.0);
+    for (const auto& place : body.places) {
+        MET_ELEMENTS(body.elements);
+        INTEGRATION(place[0], -1.0L);
+        ASSERT_TRUE(Landed()) << "JD " << place[0];
+        const SkyDifference d = FromTheEarth(place);
+        EXPECT_LT(d.arcsec, std::max(1.0, 3.0 * body.convergence / d.distance / kArcsec)) << "JD " << place[0];
+    }
+    const double entry = body.entry[0];
+    for (const double after : {1.0 / 1440.0, 0.01, 1.0, 30.0, 366.0, 370.0}) {
+        SCOPED_TRACE(after);
+        MET_ELEMENTS(body.elements);
+        INTEGRATION(entry + after, -1.0L);
+        EXPECT_FALSE(Landed());
+        EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::Impact)
+            << IntegrationFailureText(LastIntegrationFailure());
+        EXPECT_EQ(LastIntegrationStop().planet, 3);
+        EXPECT_NEAR(static_cast<double>(LastIntegrationStop().date), entry, 1.0 / 1440.0);
+        const BodyPlace p = COORD_OBJET(entry + after);
+        EXPECT_FALSE(std::isfinite(static_cast<double>(p.asc)) && std::isfinite(static_cast<double>(p.dist)));
+    }
+    // A minute before the entry the body is still above the ground.
+    MET_ELEMENTS(body.elements);
+    INTEGRATION(entry - 1.0 / 1440.0, -1.0L);
+    EXPECT_TRUE(Landed());
 }
 
 // Long-period comets of a = 250 000 AU in ten directions: where the planets
@@ -776,10 +818,10 @@ TEST_F(Integrator, ACenturyOfAnEighteenYearCometFitsTheStepBudget) {
 namespace pendrax {
 namespace {
 
-// A body 0.001 AU from the Earth heading straight at it: no step, however
-// short, integrates through the Earth's centre within the bound, and the
-// result is a failure with that reason, never a place. Every other failure
-// names its own reason.
+// A body 0.001 AU from the Earth heading straight at it hits the Earth some
+// four hours later: a failure naming the impact, the Earth and the date,
+// never a place (it once went on to the Earth's centre, where no step kept
+// the error within the bound). Every other failure names its own reason.
 TEST_F(Integrator, AFailureNamesItsReasonAndGivesNoPlace) {
     const Real t = kEpoch;
     const Vector3 earth = POSITIONS_DES_PLANETES(t).position[2];
@@ -796,8 +838,13 @@ TEST_F(Integrator, AFailureNamesItsReasonAndGivesNoPlace) {
     MET_ELEMENTS({t, o.c_t, o.c_i, o.c_w, o.c_o, o.c_e, o.c_q, 0.15, 10.0, 0.0, 0.0, 0.0, 0.0});
     ASSERT_TRUE(INTEGRABLE());
     INTEGRATION(t + 1.0L, -1.0L);
-    EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::ErrorBound)
+    EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::Impact)
         << IntegrationFailureText(LastIntegrationFailure());
+    EXPECT_EQ(LastIntegrationStop().planet, 3);
+    // 0.001 AU less the Earth's radius at 10 km/s and more as it falls.
+    const double hours = static_cast<double>(LastIntegrationStop().date - t) * 24.0;
+    EXPECT_GT(hours, 3.0);
+    EXPECT_LT(hours, (0.001 * 149597870.0 - 6378.14) / 10.0 / 3600.0);
     EXPECT_FALSE(INTEGRABLE());
     EXPECT_TRUE(std::isnan(static_cast<double>(LIT_ELEMENTS().c_e)));
     const BodyPlace p = COORD_OBJET(t + 1.0L);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "fake_orbit_library.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 namespace {
@@ -440,6 +441,58 @@ TEST_F(OrbitBinder, AFailedIntegrationIsAFailureAndIsNotRetriedWithinADay) {
     r = computer.Compute_Aster_Comet_Speed(kDate + 3.0);
     EXPECT_TRUE(r.Failure.empty()) << r.Failure;
     EXPECT_NEAR(r.RA_speed, 1.0, 1e-6);
+}
+
+// The library says why its integration left no place, and where the path
+// got to: that reason is the failure the log (French) and the panel (the
+// interface language) show, not one text for every reason.
+TEST_F(OrbitBinder, TheLibrarysReasonForAFailureIsTheOneShown) {
+    const struct {
+        int code;
+        double date;  // 0: the target
+        int planet;
+        const char* french;
+        const char* shownPart;  // in the stand-in interface language
+    } cases[] = {
+        {3, 0, 0, "intégration interrompue le 2025-12-09 06:01 TT : plus de 30000 pas (budget de l'intégration)",
+         "[en] intégration interrompue le 2025-12-09 06:01 TT : plus de 30000 pas"},
+        {4, 2461040.625, 0,
+         "intégration interrompue le 2025-12-31 03:00 TT : aucun pas, si court soit-il, ne tient l'erreur dans sa "
+         "borne",
+         "[en] intégration interrompue le 2025-12-31 03:00 TT : aucun pas"},
+        {5, 0, 0, "intégration interrompue le 2025-12-09 06:01 TT : orbite hors du domaine de ses équations",
+         "[en] intégration interrompue"},
+        {6, 2461040.625, 3, "impact : la trajectoire entre dans la Terre le 2025-12-31 03:00 TT, pas de position au-delà",
+         "[en] impact : la trajectoire entre dans [en] la Terre le 2025-12-31 03:00 TT"},
+        {6, 2461040.625, 5, "impact : la trajectoire entre dans Jupiter le 2025-12-31 03:00 TT, pas de position au-delà",
+         "entre dans [en] Jupiter le"},
+        {2, 0, 0, "date à plus de 100 ans de l'époque des éléments (limite de l'intégration)",
+         "[en] date à plus de 100 ans"},
+    };
+    for (const bool english : {false, true}) {
+        if (english)
+            platform::setUiTextLookup([](const char*, const char* french) { return std::string("[en] ") + french; });
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(english ? "shown, " : "French, ") + c.french);
+            ForgetKeptOrbitStates();
+            fake.Reset();
+            fake.SetIntegrationFails(true);
+            fake.SetFailureReason(c.code, c.date, c.planet);
+            TOrbitAsterComputer computer(FakeLibrary());
+            TObjectSysSolar body = LinearAster(10.0, 1.0);
+            body.Aster_orbit_Data.Eccentricity_e = 0.5;
+            ASSERT_TRUE(computer.Init(0.8, 0.1, 100.0, body));
+            const TAsterPlaceRates r = computer.Compute_Aster_Comet_Speed(kDate);
+            EXPECT_EQ(r.Failure, std::string("orbite non calculable : ") + c.french);
+            if (english) {
+                EXPECT_EQ(r.FailureShown.rfind("[en] orbite non calculable : ", 0), 0u) << r.FailureShown;
+                EXPECT_NE(r.FailureShown.find(c.shownPart), std::string::npos) << r.FailureShown;
+            } else {
+                EXPECT_EQ(r.FailureShown, r.Failure);
+            }
+        }
+    }
+    platform::setUiTextLookup(nullptr);
 }
 
 TEST_F(OrbitBinder, TwoThreadsNeverInterleaveTheirSequencesInTheLibrary) {
