@@ -74,6 +74,7 @@ std::int16_t ECHEC_INTEGRATION(double* JJ, std::int16_t* PL) noexcept {
         case IntegrationFailure::ErrorBound: code = Code::ErrorBound; break;
         case IntegrationFailure::OutOfDomain: code = Code::OutOfDomain; break;
         case IntegrationFailure::Impact: code = Code::Impact; break;
+        case IntegrationFailure::Capture: code = Code::Capture; break;
     }
     Put(JJ, code == Code::None ? 0.0L : stop.date);
     if (PL) *PL = static_cast<std::int16_t>(code == Code::None ? 0 : stop.planet);

@@ -84,12 +84,19 @@ struct IntegratorState {
     // they are integrated.
     Real osculation_epoch = 0.0L;
     Real span_days = 0.0L;
-    // Steps taken by the current call, and the most it may take.
+    // Steps taken by the current call, and its budget's base count.
     long steps = 0;
     long step_limit = kIntegrationStepLimit;
+    // Where the current call started, the days it has spent near a planet,
+    // and its current stay near one planet (0: none).
+    Real call_start = 0.0L;
+    Real near_days = 0.0L;
+    int stay_planet = 0;
+    Real stay_days = 0.0L;
     // Close approaches met during the current step attempt.
     Real largest_ratio = 0.0L;
     int close_planet = 0;
+    int ratio_planet = 0;  // the planet of the largest ratio
     // The first planet a stage of the attempt lay inside, and its date.
     int inside_planet = 0;
     Real inside_date = 0.0L;
@@ -129,6 +136,7 @@ CloseApproach CloseApproachOfStep() {
 void ResetCloseApproach() {
     g_state.largest_ratio = 0.0L;
     g_state.close_planet = 0;
+    g_state.ratio_planet = 0;
     g_state.inside_planet = 0;
 }
 
@@ -269,7 +277,10 @@ bool NoteCloseApproach(int k, Real d) {
         g_state.inside_planet = k + 1;
         g_state.inside_date = g_state.stage_date;
     }
-    if (sphere / d > g_state.largest_ratio) g_state.largest_ratio = sphere / d;
+    if (sphere / d > g_state.largest_ratio) {
+        g_state.largest_ratio = sphere / d;
+        g_state.ratio_planet = k + 1;
+    }
     return k + 1 >= 3 && k + 1 <= 6 && g_state.largest_ratio > 1.0L;
 }
 
@@ -726,7 +737,13 @@ bool PAS_DORMAND_PRINCE(Real target) {
         }
     }
     for (;;) {
-        if (++s.steps > s.step_limit) {
+        // Fixed steps have the base count alone; automatic ones earn more
+        // with the time they cover, and more again near a planet.
+        const Real budget =
+            s.automatic ? IntegrationStepBudget(static_cast<double>(std::fabs(s.t_a - s.call_start)),
+                                                static_cast<double>(s.near_days)) - kIntegrationStepLimit
+                        : 0.0L;
+        if (++s.steps > s.step_limit + budget) {
             s.failure = IntegrationFailure::StepLimit;
             return false;
         }
@@ -835,6 +852,24 @@ bool PAS_DORMAND_PRINCE(Real target) {
                 s.stop_date = s.inside_date;
                 return false;
             }
+            // The time spent near a planet earns steps; a stay inside its
+            // sphere of influence is followed up to the longest one.
+            if (s.largest_ratio * kNearPlanetSpheres >= 1.0L)
+                s.near_days = MINIMUM(kLongestStayNearPlanetDays, s.near_days + std::fabs(h));
+            if (s.largest_ratio >= 1.0L) {
+                if (s.ratio_planet != s.stay_planet) s.stay_days = 0.0L;
+                s.stay_planet = s.ratio_planet;
+                s.stay_days += std::fabs(h);
+                if (s.stay_days > kLongestStayNearPlanetDays) {
+                    s.failure = IntegrationFailure::Capture;
+                    s.stop_planet = s.stay_planet;
+                    s.stop_date = s.t_a + h;
+                    return false;
+                }
+            } else {
+                s.stay_planet = 0;
+                s.stay_days = 0.0L;
+            }
         }
         ++g_counters.accepted_steps;
         for (int j = 0; j < kElementCount; ++j) {
@@ -920,6 +955,7 @@ const char* IntegrationFailureText(IntegrationFailure failure) {
         case IntegrationFailure::ErrorBound: return "no step, however short, kept the error within the bound";
         case IntegrationFailure::OutOfDomain: return "the orbit left the domain of its equations";
         case IntegrationFailure::Impact: return "the path entered a planet";
+        case IntegrationFailure::Capture: return "a stay near a planet longer than the integration follows";
     }
     return "";
 }
@@ -968,6 +1004,10 @@ void INTEGRATION(Real epo, Real d_epo) {
             return;
         }
         s.steps = 0;
+        s.call_start = s.t_a;
+        s.near_days = 0.0L;
+        s.stay_planet = 0;
+        s.stay_days = 0.0L;
         Elements& el = Body().elements;
         s.a = el.c_q / (1.0L - el.c_e);
         // A target at the start itself keeps the step forward, so the step
@@ -976,7 +1016,7 @@ void INTEGRATION(Real epo, Real d_epo) {
         while ((epo - s.t_a) * (epo - s.t_b) > 0.0L) {
             if (!PAS_DORMAND_PRINCE(epo)) {
                 // The date the path reached (an impact's is the planet's entry).
-                if (s.failure != IntegrationFailure::Impact) {
+                if (s.failure != IntegrationFailure::Impact && s.failure != IntegrationFailure::Capture) {
                     s.stop_date = s.t_a;
                     s.stop_planet = 0;
                 }

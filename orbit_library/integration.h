@@ -33,10 +33,11 @@ enum class IntegrationFailure {
     None,
     NotADate,          // a target or a step that is not finite
     BeyondTheSpan,     // a target beyond IntegrationSpanDays
-    StepLimit,         // more steps than the call's limit
+    StepLimit,         // more steps than the call's budget
     ErrorBound,        // no step, however short, kept the error within the bound
     OutOfDomain,       // fixed steps that left the elements' domain, or a state no longer finite
     Impact,            // a path that entered a planet (its equatorial radius)
+    Capture,           // a stay near one planet longer than kLongestStayNearPlanetDays
 };
 IntegrationFailure LastIntegrationFailure();
 const char* IntegrationFailureText(IntegrationFailure failure);
@@ -77,7 +78,7 @@ Real RememberedStep();
 // an automatic step that cannot keep its error within the bound at the
 // shortest step, fixed steps whose elements leave 0 < e < 1, a > 0.
 void INTEGRATION(Real epo, Real d_epo);
-// Tests lower the step limit; Reset restores kIntegrationStepLimit.
+// Tests lower the step budget's base count; Reset restores kIntegrationStepLimit.
 void SetIntegrationStepLimit(long steps);
 void ResetIntegrationStepLimit();
 

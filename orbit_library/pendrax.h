@@ -44,8 +44,10 @@ PENDRAX_EXPORT bool INTEGRABLE() noexcept;
 // that size, otherwise automatic steps starting from |D_EPO| days. A target
 // or step that is not finite, a target beyond the span of the orbit's kind
 // from the epoch of osculation (IntegrationSpanYears of integration_span.h: a
-// century for periods up to 20 years, ten years beyond), and an integration
-// that would take more than kIntegrationStepLimit (30 000) steps, and a path
+// century for periods up to 20 years, ten years beyond), an integration that
+// would take more steps than its budget (IntegrationStepBudget: 30 000 and
+// more with the time covered, and the time spent near a planet), a stay near
+// one planet longer than the integration follows (a capture), and a path
 // that enters a planet (its equatorial radius: the body has hit it) are
 // refused as damaged elements are: the elements become NaN, the body is no
 // longer integrable, and ECHEC_INTEGRATION says why. The automatic steps keep
@@ -55,8 +57,10 @@ PENDRAX_EXPORT void INTEGRATION(double EPO, double D_EPO) noexcept;
 // not (or was not asked), 1 a target or step that is not a number, 2 a target
 // beyond the span, 3 the step budget, 4 the error bound, 5 an orbit out of the
 // domain of its equations, 6 an impact: the path entered planet PL (its
-// equatorial radius). JJ is the date the path reached (TT; an impact's, the
-// date it entered the planet); PL 0 when no planet is concerned.
+// equatorial radius), 7 a capture: a stay near planet PL longer than the
+// integration follows (kLongestStayNearPlanetDays). JJ is the date the path
+// reached (TT; an impact's, the date it entered the planet); PL 0 when no
+// planet is concerned.
 PENDRAX_EXPORT std::int16_t ECHEC_INTEGRATION(double* JJ, std::int16_t* PL) noexcept;
 // Geocentric place (mean equator and equinox of JJ, TT), distances, total and
 // nuclear magnitudes of the current body.
@@ -126,6 +130,7 @@ enum class IntegrationFailureCode : std::int16_t {
     ErrorBound = 4,
     OutOfDomain = 5,
     Impact = 6,
+    Capture = 7,
 };
 
 }  // namespace pendrax

@@ -5129,10 +5129,6 @@
         <translation>integration date or step is not a number</translation>
     </message>
     <message>
-        <source>intégration interrompue le %1 TT : plus de %2 pas (budget de l&apos;intégration)</source>
-        <translation>integration stopped on %1 TT: more than %2 steps (the integration&apos;s budget)</translation>
-    </message>
-    <message>
         <source>intégration interrompue le %1 TT : aucun pas, si court soit-il, ne tient l&apos;erreur dans sa borne</source>
         <translation>integration stopped on %1 TT: no step, however short, kept the error within its bound</translation>
     </message>
@@ -5143,6 +5139,14 @@
     <message>
         <source>intégration interrompue le %1 TT : orbite hors du domaine de ses équations</source>
         <translation>integration stopped on %1 TT: orbit outside the domain of its equations</translation>
+    </message>
+    <message>
+        <source>intégration interrompue le %1 TT : plus de pas que son budget n&apos;en accorde (%2 pas, et plus avec le temps parcouru)</source>
+        <translation>integration stopped on %1 TT: more steps than its budget allows (%2 steps, and more with the time covered)</translation>
+    </message>
+    <message>
+        <source>capture par %1 : l&apos;intégration suit au plus %3 jours près d&apos;une planète, atteints le %2 TT</source>
+        <translation>capture by %1: the integration follows at most %3 days near a planet, reached on %2 TT</translation>
     </message>
 </context>
 <context>

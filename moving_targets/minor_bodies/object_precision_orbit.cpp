@@ -148,12 +148,13 @@ constexpr const char* kPlanetNames[8] = {
     QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Uranus"),
     QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Neptune")};
 
-// A template with a planet's name in %1 and a date in %2: the name told in
-// each language.
-platform::TToldText PlanetFormat(const char* frenchTemplate, int planet, const std::string& date) {
+// A template with a planet's name in %1, a date in %2 and a number in %3:
+// the name told in each language.
+platform::TToldText PlanetFormat(const char* frenchTemplate, int planet, const std::string& date,
+                                 const std::string& number = {}) {
     const char* name = planet >= 1 && planet <= 8 ? kPlanetNames[planet - 1] : "?";
-    return {platform::frenchFormat(frenchTemplate, {name, date}),
-            platform::uiFormat(kOrbitTexts, frenchTemplate, {platform::uiText(kOrbitTexts, name), date})};
+    return {platform::frenchFormat(frenchTemplate, {name, date, number}),
+            platform::uiFormat(kOrbitTexts, frenchTemplate, {platform::uiText(kOrbitTexts, name), date, number})};
 }
 
 // Why the library's integration left no place, as it says (ECHEC_INTEGRATION),
@@ -171,8 +172,17 @@ platform::TToldText StoppedText(pendrax::IntegrationFailureCode code, double rea
             return platform::toldFormat(
                 kOrbitTexts,
                 QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
-                                  "intégration interrompue le %1 TT : plus de %2 pas (budget de l'intégration)"),
+                                  "intégration interrompue le %1 TT : plus de pas que son budget n'en accorde (%2 "
+                                  "pas, et plus avec le temps parcouru)"),
                 {date, std::to_string(pendrax::kIntegrationStepLimit)});
+        case Code::Capture: {
+            char days[16];
+            std::snprintf(days, sizeof days, "%.0f", pendrax::kLongestStayNearPlanetDays);
+            return PlanetFormat(QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
+                                                  "capture par %1 : l'intégration suit au plus %3 jours près d'une "
+                                                  "planète, atteints le %2 TT"),
+                                planet, date, days);
+        }
         case Code::ErrorBound:
             return platform::toldFormat(
                 kOrbitTexts,

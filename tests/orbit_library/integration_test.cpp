@@ -757,6 +757,100 @@ TEST_F(Integrator, APathIntoTheEarthEndsThereWithAnImpact) {
     EXPECT_TRUE(Landed());
 }
 
+// The place of a reference body integrated in one call from its epoch: it
+// lands and agrees with the reference within 1", or what the reference's own
+// convergence allows. Returns the call's steps (0: no landing).
+long PlaceInOneCall(const EncounterBody& body, const std::array<double, 4>& place, double& worst) {
+    MET_ELEMENTS(body.elements);
+    EXPECT_TRUE(INTEGRABLE());
+    Counters() = {};
+    INTEGRATION(place[0], -1.0L);
+    const long steps = Counters().accepted_steps + Counters().rejected_steps;
+    if (!Landed()) {
+        ADD_FAILURE() << "JD " << place[0] << ": " << IntegrationFailureText(LastIntegrationFailure()) << " after "
+                      << steps << " steps";
+        return 0;
+    }
+    const SkyDifference d = FromTheEarth(place);
+    worst = std::max(worst, d.arcsec);
+    EXPECT_LT(d.arcsec, std::max(1.0, 3.0 * body.convergence / d.distance / kArcsec)) << "JD " << place[0];
+    std::printf("  JD %.2f (%+.0f d): %.4f\" at %.5f AU from the Earth, %ld steps\n", place[0],
+                place[0] - static_cast<double>(body.elements.epo), d.arcsec, d.distance, steps);
+    return steps;
+}
+
+// A body temporarily captured by the Earth (bound 0.004 AU from it at 0.3
+// km/s, and near it for the 800 days the reference follows), placed a year
+// and more either side of its epoch, each in one call: each lands, within a
+// budget bounded by the time spent near the Earth (it once ran out of its
+// 30 000 steps some ten months on).
+TEST_F(Integrator, ABodyCapturedByTheEarthIsPlacedAYearFromItsEpoch) {
+    const auto reference = ReadEncounterReference();
+    ASSERT_EQ(reference.count("minimoon"), 1u);
+    const EncounterBody& body = reference.at("minimoon");
+    double worst = 0.0;
+    long most = 0;
+    for (const auto& place : body.places) {
+        const double days = std::fabs(place[0] - static_cast<double>(body.elements.epo));
+        if (days < 365.0) continue;
+        const long steps = PlaceInOneCall(body, place, worst);
+        EXPECT_LT(steps, IntegrationStepBudget(days, days));
+        most = std::max(most, steps);
+    }
+    std::printf("captured body: worst %.4f\", at most %ld steps\n", worst, most);
+    EXPECT_GT(most, 0);
+}
+
+// Retrograde orbits near 1 AU meet the Earth twice a year at 60 km/s: each
+// reaches the end of its century on the side given, in one call, within the
+// budget its span states (they once ran out of the 30 000 steps inside it).
+void RetrogradeOrbitsReachTheirCentury(int side) {
+    const auto reference = ReadEncounterReference();
+    double worst = 0.0;
+    for (const char* name : {"retro_0", "retro_1", "retro_2"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(reference.count(name), 1u);
+        const EncounterBody& body = reference.at(name);
+        const double q = static_cast<double>(body.elements.c_q), e = static_cast<double>(body.elements.c_e);
+        ASSERT_EQ(IntegrationSpanYears(q, e), 100.0);
+        int found = 0;
+        for (const auto& place : body.places) {
+            if ((place[0] - static_cast<double>(body.elements.epo)) * side < 36525.0) continue;
+            ++found;
+            const long steps = PlaceInOneCall(body, place, worst);
+            std::printf("%s: %ld steps for a century (the span's stated most %.0f)\n", name, steps,
+                        IntegrationSpanSteps(q, e));
+            EXPECT_GT(steps, 0);
+            EXPECT_LT(steps, IntegrationStepBudget(36525.0, 0.0));
+        }
+        EXPECT_EQ(found, 1);
+    }
+    std::printf("retrograde orbits: worst %.4f\"\n", worst);
+}
+
+TEST_F(Integrator, RetrogradeOrbitsNearTheEarthReachTheirCenturyAhead) { RetrogradeOrbitsReachTheirCentury(1); }
+
+TEST_F(Integrator, RetrogradeOrbitsNearTheEarthReachTheirCenturyBack) { RetrogradeOrbitsReachTheirCentury(-1); }
+
+// A capture longer than the integration follows ends it where the stay
+// reaches its limit, naming the Earth: the captured body from its state 400
+// days before the epoch, within 0.005 AU of the Earth for the 800 days after.
+TEST_F(Integrator, ACaptureLongerThanTheIntegrationFollowsIsAFailureNamingIt) {
+    const auto reference = ReadEncounterReference();
+    ASSERT_EQ(reference.count("minimoon"), 1u);
+    const EncounterBody& body = reference.at("minimoon");
+    MET_ELEMENTS(body.elements);
+    INTEGRATION(body.elements.epo - 400.0L, -1.0L);
+    ASSERT_TRUE(Landed());
+    Elements early = LIT_ELEMENTS();
+    MET_ELEMENTS(early);
+    INTEGRATION(early.epo + 800.0L, -1.0L);
+    EXPECT_FALSE(Landed());
+    EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::Capture) << IntegrationFailureText(LastIntegrationFailure());
+    EXPECT_EQ(LastIntegrationStop().planet, 3);
+    EXPECT_NEAR(static_cast<double>(LastIntegrationStop().date - early.epo), kLongestStayNearPlanetDays, 1.0);
+}
+
 // Long-period comets of a = 250 000 AU in ten directions: where the planets
 // carry the heliocentric 1/a through zero the osculating orbit turns
 // hyperbolic; their places agree with the reference over the whole ten

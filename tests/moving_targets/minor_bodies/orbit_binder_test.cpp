@@ -454,8 +454,10 @@ TEST_F(OrbitBinder, TheLibrarysReasonForAFailureIsTheOneShown) {
         const char* french;
         const char* shownPart;  // in the stand-in interface language
     } cases[] = {
-        {3, 0, 0, "intégration interrompue le 2025-12-09 06:01 TT : plus de 30000 pas (budget de l'intégration)",
-         "[en] intégration interrompue le 2025-12-09 06:01 TT : plus de 30000 pas"},
+        {3, 0, 0,
+         "intégration interrompue le 2025-12-09 06:01 TT : plus de pas que son budget n'en accorde (30000 pas, et "
+         "plus avec le temps parcouru)",
+         "[en] intégration interrompue le 2025-12-09 06:01 TT : plus de pas que son budget"},
         {4, 2461040.625, 0,
          "intégration interrompue le 2025-12-31 03:00 TT : aucun pas, si court soit-il, ne tient l'erreur dans sa "
          "borne",
@@ -466,6 +468,10 @@ TEST_F(OrbitBinder, TheLibrarysReasonForAFailureIsTheOneShown) {
          "[en] impact : la trajectoire entre dans [en] la Terre le 2025-12-31 03:00 TT"},
         {6, 2461040.625, 5, "impact : la trajectoire entre dans Jupiter le 2025-12-31 03:00 TT, pas de position au-delà",
          "entre dans [en] Jupiter le"},
+        {7, 2461040.625, 3,
+         "capture par la Terre : l'intégration suit au plus 730 jours près d'une planète, atteints le 2025-12-31 "
+         "03:00 TT",
+         "[en] capture par [en] la Terre : l'intégration suit au plus 730 jours"},
         {2, 0, 0, "date à plus de 100 ans de l'époque des éléments (limite de l'intégration)",
          "[en] date à plus de 100 ans"},
     };
