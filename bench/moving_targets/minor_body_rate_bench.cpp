@@ -66,21 +66,22 @@ void BM_CometRateFollowingUpdates(benchmark::State& state) {
 }
 BENCHMARK(BM_CometRateFollowingUpdates)->Unit(benchmark::kMillisecond);
 
-// A new comet (a of 250 000 AU, perihelion 0.3 AU) whose osculating orbit is
-// open at the date, 1 000 days after its epoch: the following updates go on
-// from the library's own state, as from kept elements.
+// A new comet (a of 250 000 AU, perihelion 0.6 AU) whose osculating orbit is
+// open (e 1.0017) 1 000 days after its epoch: the updates following the first
+// go on from the library's own state, as from kept elements (from the record
+// each place cost 6-9 ms).
 TObjectSysSolar NewComet() {
     TObjectSysSolar body;
     body.IsAster = false;
     TComet_orbit& c = body.Comet_orbit_Data;
     c.Name = "NEW-OPEN";
-    c.Perihelion_dist = 0.3;
-    c.Eccentricity_e = 1.0 - 0.3 / 250000.0;
-    c.Inclinaison_i = 90.0;
-    c.Ascending_node_Wo = 140.0;
-    c.Perihelie_Arg_w_ = 180.0;
-    c.Osculation_Epoch = kDate + 2415018.5 - 1000.0;
-    c.Perihelion_date = c.Epoque_Elem = c.Osculation_Epoch - 30.0;
+    c.Perihelion_dist = 0.6;
+    c.Eccentricity_e = 1.0 - 0.6 / 250000.0;
+    c.Inclinaison_i = 5.0;
+    c.Ascending_node_Wo = 300.0;
+    c.Perihelie_Arg_w_ = 40.0;
+    c.Osculation_Epoch = 46000.0 + 2415018.5;
+    c.Perihelion_date = c.Epoque_Elem = c.Osculation_Epoch - 120.0;
     c.AbsoluteMag = 8.0;
     c.Activity_Parameter = 4.0;
     return body;
@@ -91,8 +92,8 @@ void BM_OpenOrbitCometRateFollowingUpdates(benchmark::State& state) {
     static const bool ready = computer.Init(0.8, 0.1, 100.0, NewComet());
     if (!ready) std::abort();
     ForgetKeptOrbitStates();
-    computer.Compute_Aster_Comet_Speed(kDate);
-    TDateTime date = kDate;
+    TDateTime date = kDate + 1000.0;
+    computer.Compute_Aster_Comet_Speed(date);
     for (auto _ : state) {
         date += 3.0 / 86400.0;
         const TAsterPlaceRates r = computer.Compute_Aster_Comet_Speed(date);
