@@ -1,4 +1,4 @@
-// The sixteen exports of libPendrax.so, each a thin forwarder to the library's
+// The exports of libPendrax.so, each a thin forwarder to the library's
 // own units, and the load and unload work of the library.
 #include "orbit_library/pendrax.h"
 
@@ -60,6 +60,26 @@ void LIT_ELEMENTS(double* EPO, double* C_T, double* C_I, double* C_W, double* C_
 bool INTEGRABLE() noexcept { return pendrax::INTEGRABLE(); }
 
 void INTEGRATION(double EPO, double D_EPO) noexcept { pendrax::INTEGRATION(EPO, D_EPO); }
+
+std::int16_t ECHEC_INTEGRATION(double* JJ, std::int16_t* PL) noexcept {
+    using pendrax::IntegrationFailure;
+    using Code = pendrax::IntegrationFailureCode;
+    const pendrax::IntegrationStop stop = pendrax::LastIntegrationStop();
+    Code code = Code::None;
+    switch (pendrax::LastIntegrationFailure()) {
+        case IntegrationFailure::None: code = Code::None; break;
+        case IntegrationFailure::NotADate: code = Code::NotADate; break;
+        case IntegrationFailure::BeyondTheSpan: code = Code::BeyondTheSpan; break;
+        case IntegrationFailure::StepLimit: code = Code::StepBudget; break;
+        case IntegrationFailure::ErrorBound: code = Code::ErrorBound; break;
+        case IntegrationFailure::OutOfDomain: code = Code::OutOfDomain; break;
+        case IntegrationFailure::Impact: code = Code::Impact; break;
+        case IntegrationFailure::Capture: code = Code::Capture; break;
+    }
+    Put(JJ, code == Code::None ? 0.0L : stop.date);
+    if (PL) *PL = static_cast<std::int16_t>(code == Code::None ? 0 : stop.planet);
+    return static_cast<std::int16_t>(code);
+}
 
 void COORD_OBJET(double JJ, double* ASC, double* DEC, double* DIST, double* RAY, double* MT, double* MN) noexcept {
     const pendrax::BodyPlace p = pendrax::COORD_OBJET(JJ);

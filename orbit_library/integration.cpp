@@ -40,6 +40,9 @@ constexpr Real kBackFromSphere = 0.5L;  // twice the sphere's radius
 constexpr float kInverseMass[8] = {6023600.0f, 408523.5f, 328900.5f, 3098710.0f,
                                    1047.35f,   3498.0f,   22960.0f,  19314.0f};
 constexpr float kSphereRadius[8] = {0.000747f, 0.00411f, 0.00619f, 0.00387f, 0.322f, 0.365f, 0.348f, 0.581f};
+// Their equatorial radii (km); those of the oblateness table below for the
+// Earth, Mars, Jupiter and Saturn.
+constexpr Real kPlanetRadiusKm[8] = {2439.7L, 6051.8L, 6378.14L, 3397.2L, 71492.0L, 60268.0L, 25559.0L, 24764.0L};
 
 // Oblateness of planets 3-6: equatorial radius (km), J2, node angle and
 // inclination of the planet's equator in the integration frame (degrees).
@@ -81,12 +84,27 @@ struct IntegratorState {
     // they are integrated.
     Real osculation_epoch = 0.0L;
     Real span_days = 0.0L;
-    // Steps taken by the current call, and the most it may take.
+    // Steps taken by the current call, and its budget's base count.
     long steps = 0;
     long step_limit = kIntegrationStepLimit;
+    // Where the current call started, the days it has spent near a planet,
+    // and its current stay near one planet (0: none).
+    Real call_start = 0.0L;
+    Real near_days = 0.0L;
+    int stay_planet = 0;
+    Real stay_days = 0.0L;
     // Close approaches met during the current step attempt.
     Real largest_ratio = 0.0L;
     int close_planet = 0;
+    int ratio_planet = 0;  // the planet of the largest ratio
+    // The first planet a stage of the attempt lay inside, and its date.
+    int inside_planet = 0;
+    Real inside_date = 0.0L;
+    // Where the last failure stopped.
+    Real stop_date = 0.0L;
+    int stop_planet = 0;
+    // The date of the stage being evaluated.
+    Real stage_date = 0.0L;
 } g_state;
 
 IntegratorCounters g_counters;
@@ -111,12 +129,18 @@ Real PRODUIT_SCALAIRE(const Vector3& u, const Vector3& v) { return u.x * v.x + u
 
 IntegratorCounters& Counters() { return g_counters; }
 
-CloseApproach CloseApproachOfStep() { return {g_state.largest_ratio, g_state.close_planet}; }
+CloseApproach CloseApproachOfStep() {
+    return {g_state.largest_ratio, g_state.close_planet, g_state.inside_planet, g_state.inside_date};
+}
 
 void ResetCloseApproach() {
     g_state.largest_ratio = 0.0L;
     g_state.close_planet = 0;
+    g_state.ratio_planet = 0;
+    g_state.inside_planet = 0;
 }
+
+Real PlanetRadius(int p) { return p >= 1 && p <= 8 ? kPlanetRadiusKm[p - 1] / kAuKm : 0.0L; }
 
 void SetPerturberMasses(const Real (&masses)[8]) {
     for (int p = 0; p < 8; ++p) g_mass[p] = masses[p];
@@ -249,7 +273,14 @@ bool NoteCloseApproach(int k, Real d) {
     const Real sphere = kSphereRadius[k];
     if (d > 5.0L * sphere) return false;
     g_state.close_planet = k + 1;
-    if (sphere / d > g_state.largest_ratio) g_state.largest_ratio = sphere / d;
+    if (g_state.inside_planet == 0 && d < kPlanetRadiusKm[k] / kAuKm) {
+        g_state.inside_planet = k + 1;
+        g_state.inside_date = g_state.stage_date;
+    }
+    if (sphere / d > g_state.largest_ratio) {
+        g_state.largest_ratio = sphere / d;
+        g_state.ratio_planet = k + 1;
+    }
     return k + 1 >= 3 && k + 1 <= 6 && g_state.largest_ratio > 1.0L;
 }
 
@@ -264,6 +295,7 @@ Real MarsdenG(Real r) {
 
 void DERIVEES_GAUSS(Real t, const Real (&y)[kElementCount], Real (&dy)[kElementCount]) {
     ++g_counters.derivative_evaluations;
+    g_state.stage_date = t;
     const Real T = y[kElT], i = y[kElI], w = y[kElW], node = y[kElO], e = y[kElE], a = y[kElA];
     const Real p = a * (1.0L - e * e);
     const Real n = kGauss / (a * std::sqrt(a));
@@ -442,6 +474,7 @@ bool KeplerMotion(const Real (&from)[kElementCount], Real dt, Real (&to)[kElemen
 bool EnckeDerivatives(Real t, const Real (&conic)[kElementCount], const Real (&dev)[kElementCount],
                       Real (&dy)[kElementCount]) {
     ++g_counters.derivative_evaluations;
+    g_state.stage_date = t;
     const Vector3 ref{conic[kX], conic[kY], conic[kZ]};
     const Vector3 dr{dev[kX], dev[kY], dev[kZ]};
     const Vector3 body{ref.x + dr.x, ref.y + dr.y, ref.z + dr.z};
@@ -704,7 +737,13 @@ bool PAS_DORMAND_PRINCE(Real target) {
         }
     }
     for (;;) {
-        if (++s.steps > s.step_limit) {
+        // Fixed steps have the base count alone; automatic ones earn more
+        // with the time they cover, and more again near a planet.
+        const Real budget =
+            s.automatic ? IntegrationStepBudget(static_cast<double>(std::fabs(s.t_a - s.call_start)),
+                                                static_cast<double>(s.near_days)) - kIntegrationStepLimit
+                        : 0.0L;
+        if (++s.steps > s.step_limit + budget) {
             s.failure = IntegrationFailure::StepLimit;
             return false;
         }
@@ -805,6 +844,32 @@ bool PAS_DORMAND_PRINCE(Real target) {
                 ++g_counters.rejected_steps;
                 continue;
             }
+            // A step whose path, within its error bound, entered a planet:
+            // the body has hit it, and there is no path beyond.
+            if (s.inside_planet != 0) {
+                s.failure = IntegrationFailure::Impact;
+                s.stop_planet = s.inside_planet;
+                s.stop_date = s.inside_date;
+                return false;
+            }
+            // The time spent near a planet earns steps; a stay inside its
+            // sphere of influence is followed up to the longest one.
+            if (s.largest_ratio * kNearPlanetSpheres >= 1.0L)
+                s.near_days = MINIMUM(kLongestStayNearPlanetDays, s.near_days + std::fabs(h));
+            if (s.largest_ratio >= 1.0L) {
+                if (s.ratio_planet != s.stay_planet) s.stay_days = 0.0L;
+                s.stay_planet = s.ratio_planet;
+                s.stay_days += std::fabs(h);
+                if (s.stay_days > kLongestStayNearPlanetDays) {
+                    s.failure = IntegrationFailure::Capture;
+                    s.stop_planet = s.stay_planet;
+                    s.stop_date = s.t_a + h;
+                    return false;
+                }
+            } else {
+                s.stay_planet = 0;
+                s.stay_days = 0.0L;
+            }
         }
         ++g_counters.accepted_steps;
         for (int j = 0; j < kElementCount; ++j) {
@@ -889,9 +954,13 @@ const char* IntegrationFailureText(IntegrationFailure failure) {
         case IntegrationFailure::StepLimit: return "more steps than the integration allows";
         case IntegrationFailure::ErrorBound: return "no step, however short, kept the error within the bound";
         case IntegrationFailure::OutOfDomain: return "the orbit left the domain of its equations";
+        case IntegrationFailure::Impact: return "the path entered a planet";
+        case IntegrationFailure::Capture: return "a stay near a planet longer than the integration follows";
     }
     return "";
 }
+
+IntegrationStop LastIntegrationStop() { return {g_state.stop_date, g_state.stop_planet}; }
 
 void SeedIntegrator(Real epoch, const Real (&elements)[kElementCount]) {
     g_state.osculation_epoch = epoch;
@@ -927,12 +996,18 @@ void INTEGRATION(Real epo, Real d_epo) {
         // A target that is no date, or so far away that the host would wait
         // minutes (or for ever) under its lock, and a step that is no number.
         if (!Finite(epo) || !Finite(d_epo) || std::fabs(epo - s.osculation_epoch) > s.span_days) {
+            s.stop_date = s.t_a;
+            s.stop_planet = 0;
             StopOnDamagedElements(Finite(epo) && Finite(d_epo) ? IntegrationFailure::BeyondTheSpan
                                                               : IntegrationFailure::NotADate);
             s.remembered_step = Finite(s.h) ? std::fabs(s.h) : 0.0L;
             return;
         }
         s.steps = 0;
+        s.call_start = s.t_a;
+        s.near_days = 0.0L;
+        s.stay_planet = 0;
+        s.stay_days = 0.0L;
         Elements& el = Body().elements;
         s.a = el.c_q / (1.0L - el.c_e);
         // A target at the start itself keeps the step forward, so the step
@@ -940,6 +1015,11 @@ void INTEGRATION(Real epo, Real d_epo) {
         s.h = (epo < s.t_a ? -1.0L : 1.0L) * std::fabs(s.h);
         while ((epo - s.t_a) * (epo - s.t_b) > 0.0L) {
             if (!PAS_DORMAND_PRINCE(epo)) {
+                // The date the path reached (an impact's is the planet's entry).
+                if (s.failure != IntegrationFailure::Impact && s.failure != IntegrationFailure::Capture) {
+                    s.stop_date = s.t_a;
+                    s.stop_planet = 0;
+                }
                 StopOnDamagedElements(s.failure);
                 s.remembered_step = std::fabs(s.h);
                 return;

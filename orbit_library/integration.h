@@ -33,12 +33,24 @@ enum class IntegrationFailure {
     None,
     NotADate,          // a target or a step that is not finite
     BeyondTheSpan,     // a target beyond IntegrationSpanDays
-    StepLimit,         // more steps than the call's limit
+    StepLimit,         // more steps than the call's budget
     ErrorBound,        // no step, however short, kept the error within the bound
     OutOfDomain,       // fixed steps that left the elements' domain, or a state no longer finite
+    Impact,            // a path that entered a planet (its equatorial radius)
+    Capture,           // a stay near one planet longer than kLongestStayNearPlanetDays
 };
 IntegrationFailure LastIntegrationFailure();
 const char* IntegrationFailureText(IntegrationFailure failure);
+// Where the last failed INTEGRATION stopped: the date its path reached (TT;
+// for an impact, the date it entered the planet) and the planet concerned
+// (1-8; 0: none).
+struct IntegrationStop {
+    Real date;
+    int planet;
+};
+IntegrationStop LastIntegrationStop();
+// Equatorial radius (AU) of planet p (1-8): a path inside it has hit it.
+Real PlanetRadius(int p);
 
 // Two-body conversions with Gauss's constant (massless body): elements
 // (T, i, ω, Ω, e, a; elliptic) to the J2000 equatorial state at t, and a state
@@ -66,7 +78,7 @@ Real RememberedStep();
 // an automatic step that cannot keep its error within the bound at the
 // shortest step, fixed steps whose elements leave 0 < e < 1, a > 0.
 void INTEGRATION(Real epo, Real d_epo);
-// Tests lower the step limit; Reset restores kIntegrationStepLimit.
+// Tests lower the step budget's base count; Reset restores kIntegrationStepLimit.
 void SetIntegrationStepLimit(long steps);
 void ResetIntegrationStepLimit();
 
@@ -118,11 +130,15 @@ Real PRODUIT_SCALAIRE(const Vector3& u, const Vector3& v);
 Vector3 J2Acceleration(int p, const Vector3& delta);
 
 // Close approaches met since the start of the current step attempt: the
-// largest ratio of a sphere-of-influence radius to the distance, and the last
-// planet found within five radii (0: none). Reset by each step attempt.
+// largest ratio of a sphere-of-influence radius to the distance, the last
+// planet found within five radii (0: none), and the first planet one of the
+// attempt's stages lay inside, with the stage's date. Reset by each step
+// attempt.
 struct CloseApproach {
     Real largest_ratio;
     int planet;
+    int inside_planet;
+    Real inside_date;
 };
 CloseApproach CloseApproachOfStep();
 void ResetCloseApproach();

@@ -12,9 +12,13 @@
 // years and perihelion 0.5 AU; a close approach to Jupiter adds some
 // hundreds. Ten years of a Halley-type or long-period comet take about 1 500
 // (orbits beyond an eccentricity of 0.7 are integrated in rectangular
-// coordinates), of a body passing 0.003 AU from Jupiter 5 500. Each step
-// costs six dates of the eight planet theories, a fraction of a millisecond:
-// the span of any kind fits in the step budget, a few seconds on one core.
+// coordinates), of a body passing 0.003 AU from Jupiter 5 500. Orbits that
+// spend long near the Earth cost more: a century of a retrograde orbit near
+// 1 AU (q 0.95-0.98, i 175-180°, meeting the Earth twice a year at 60 km/s)
+// 38 000 to 55 000 steps, a body captured by the Earth some 100 a day while
+// captured (39 000 for 400 days). Each step costs six dates of the eight
+// planet theories, a fraction of a millisecond: the span of any kind fits in
+// its step budget (below), seconds on one core.
 #pragma once
 
 #include <cmath>
@@ -27,9 +31,31 @@ inline constexpr double kShortPeriodYears = 20.0;
 inline constexpr double kShortPeriodSpanYears = 100.0;
 inline constexpr double kLongPeriodSpanYears = 10.0;
 
-// Most steps (accepted and rejected) one INTEGRATION call takes: its cost
-// bound, the same for every kind of orbit.
+// The step budget of one INTEGRATION call (accepted and rejected steps)
+// follows the orbit: kIntegrationStepLimit, plus kStepsPerDay for each day
+// the integration has covered, plus kStepsPerDayNearPlanet for each day it
+// has spent within kNearPlanetSpheres sphere-of-influence radii of a planet
+// (up to kLongestStayNearPlanetDays of them).
+// It is checked at every step, so an integration whose steps collapse (a
+// runaway) stops after kIntegrationStepLimit steps without progress, while
+// one that follows a body close to a planet for months (a temporary capture
+// by the Earth takes some 90 steps a day) or meets the Earth twice a year for
+// a century (a retrograde orbit near 1 AU: 38 000 to 55 000 steps) goes on.
+// A stay inside one planet's sphere of influence longer than
+// kLongestStayNearPlanetDays is a capture the integration does not follow: it
+// stops there, naming the planet. Fixed
+// steps have the base count alone, as their number is known beforehand.
 inline constexpr long kIntegrationStepLimit = 30000;
+inline constexpr double kStepsPerDay = 1.0;
+inline constexpr double kStepsPerDayNearPlanet = 150.0;
+inline constexpr double kNearPlanetSpheres = 3.0;
+inline constexpr double kLongestStayNearPlanetDays = 730.0;
+
+// The budget of an integration that has covered days, nearDays of them near
+// a planet.
+inline double IntegrationStepBudget(double days, double nearDays) {
+    return static_cast<double>(kIntegrationStepLimit) + kStepsPerDay * days + kStepsPerDayNearPlanet * nearDays;
+}
 
 // Span in years of an orbit of perihelion distance q (AU) and eccentricity e
 // (0 < e < 1); the long-period span for anything else.
@@ -41,5 +67,14 @@ inline double IntegrationSpanYears(double q, double e) {
 }
 
 inline double IntegrationSpanDays(double q, double e) { return IntegrationSpanYears(q, e) * 365.25; }
+
+// The most steps one integration over the whole span of an orbit of
+// perihelion distance q and eccentricity e may cost: its budget over the
+// span, with the longest stay near a planet it follows. A century costs at
+// most 176 000 steps (an ordinary one 13 500 to 19 000, a retrograde orbit
+// near 1 AU up to 55 000), ten years 143 000.
+inline double IntegrationSpanSteps(double q, double e) {
+    return IntegrationStepBudget(IntegrationSpanDays(q, e), kLongestStayNearPlanetDays);
+}
 
 }  // namespace pendrax

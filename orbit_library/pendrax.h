@@ -44,12 +44,24 @@ PENDRAX_EXPORT bool INTEGRABLE() noexcept;
 // that size, otherwise automatic steps starting from |D_EPO| days. A target
 // or step that is not finite, a target beyond the span of the orbit's kind
 // from the epoch of osculation (IntegrationSpanYears of integration_span.h: a
-// century for periods up to 20 years, ten years beyond), and an integration
-// that would take more than kIntegrationStepLimit (30 000) steps are refused
-// as damaged elements are: the elements become NaN and the body is no longer
-// integrable. The automatic steps keep within that bound over the whole span
-// of every kind of orbit.
+// century for periods up to 20 years, ten years beyond), an integration that
+// would take more steps than its budget (IntegrationStepBudget: 30 000 and
+// more with the time covered, and the time spent near a planet), a stay near
+// one planet longer than the integration follows (a capture), and a path
+// that enters a planet (its equatorial radius: the body has hit it) are
+// refused as damaged elements are: the elements become NaN, the body is no
+// longer integrable, and ECHEC_INTEGRATION says why. The automatic steps keep
+// within that bound over the whole span of every kind of orbit.
 PENDRAX_EXPORT void INTEGRATION(double EPO, double D_EPO) noexcept;
+// Why the last INTEGRATION left the current body without elements: 0 it did
+// not (or was not asked), 1 a target or step that is not a number, 2 a target
+// beyond the span, 3 the step budget, 4 the error bound, 5 an orbit out of the
+// domain of its equations, 6 an impact: the path entered planet PL (its
+// equatorial radius), 7 a capture: a stay near planet PL longer than the
+// integration follows (kLongestStayNearPlanetDays). JJ is the date the path
+// reached (TT; an impact's, the date it entered the planet); PL 0 when no
+// planet is concerned.
+PENDRAX_EXPORT std::int16_t ECHEC_INTEGRATION(double* JJ, std::int16_t* PL) noexcept;
 // Geocentric place (mean equator and equinox of JJ, TT), distances, total and
 // nuclear magnitudes of the current body.
 PENDRAX_EXPORT void COORD_OBJET(double JJ, double* ASC, double* DEC, double* DIST, double* RAY, double* MT,
@@ -84,6 +96,7 @@ using MetElementsFn = decltype(&::MET_ELEMENTS);
 using LitElementsFn = decltype(&::LIT_ELEMENTS);
 using IntegrableFn = decltype(&::INTEGRABLE);
 using IntegrationFn = decltype(&::INTEGRATION);
+using EchecIntegrationFn = decltype(&::ECHEC_INTEGRATION);
 using CoordObjetFn = decltype(&::COORD_OBJET);
 using CoordPlaneteFn = decltype(&::COORD_PLANETE);
 using TuATtFn = decltype(&::TU_A_TT);
@@ -101,11 +114,23 @@ using ParallaxeAdFn = decltype(&::PARALLAXE_AD);
 inline constexpr const char* kLibraryFileName = "libPendrax.so";
 inline constexpr const char* kCatalogueFileName = "orb_omg.cat";
 
-// The sixteen export names, in ordinal order.
-inline constexpr const char* kExportNames[16] = {
+// The export names: the sixteen in ordinal order, then the failure's reason.
+inline constexpr const char* kExportNames[17] = {
     "MET_ELEMENTS", "LIT_ELEMENTS", "INTEGRABLE",    "INTEGRATION",      "COORD_OBJET",
     "COORD_PLANETE", "TU_A_TT",     "TT_A_TU",       "AMJ_A_JJ",         "JJ_A_AMJ",
     "DMS",           "INVDMS",      "PRECESSION_AD", "LIEU_A_LONLATALT", "LATALT_A_RSINRCOS",
-    "PARALLAXE_AD"};
+    "PARALLAXE_AD",  "ECHEC_INTEGRATION"};
+
+// The reasons ECHEC_INTEGRATION gives.
+enum class IntegrationFailureCode : std::int16_t {
+    None = 0,
+    NotADate = 1,
+    BeyondTheSpan = 2,
+    StepBudget = 3,
+    ErrorBound = 4,
+    OutOfDomain = 5,
+    Impact = 6,
+    Capture = 7,
+};
 
 }  // namespace pendrax

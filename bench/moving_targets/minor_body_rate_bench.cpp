@@ -66,5 +66,43 @@ void BM_CometRateFollowingUpdates(benchmark::State& state) {
 }
 BENCHMARK(BM_CometRateFollowingUpdates)->Unit(benchmark::kMillisecond);
 
+// A new comet (a of 250 000 AU, perihelion 0.6 AU) whose osculating orbit is
+// open (e 1.0017) 1 000 days after its epoch: the updates following the first
+// go on from the library's own state, as from kept elements (from the record
+// each place cost 6-9 ms).
+TObjectSysSolar NewComet() {
+    TObjectSysSolar body;
+    body.IsAster = false;
+    TComet_orbit& c = body.Comet_orbit_Data;
+    c.Name = "NEW-OPEN";
+    c.Perihelion_dist = 0.6;
+    c.Eccentricity_e = 1.0 - 0.6 / 250000.0;
+    c.Inclinaison_i = 5.0;
+    c.Ascending_node_Wo = 300.0;
+    c.Perihelie_Arg_w_ = 40.0;
+    c.Osculation_Epoch = 46000.0 + 2415018.5;
+    c.Perihelion_date = c.Epoque_Elem = c.Osculation_Epoch - 120.0;
+    c.AbsoluteMag = 8.0;
+    c.Activity_Parameter = 4.0;
+    return body;
+}
+
+void BM_OpenOrbitCometRateFollowingUpdates(benchmark::State& state) {
+    static TOrbitAsterComputer computer(PENDRAX_LIBRARY_PATH);
+    static const bool ready = computer.Init(0.8, 0.1, 100.0, NewComet());
+    if (!ready) std::abort();
+    ForgetKeptOrbitStates();
+    TDateTime date = kDate + 1000.0;
+    computer.Compute_Aster_Comet_Speed(date);
+    for (auto _ : state) {
+        date += 3.0 / 86400.0;
+        const TAsterPlaceRates r = computer.Compute_Aster_Comet_Speed(date);
+        if (r.RA2000 == 0.0 || !r.Failure.empty()) state.SkipWithError("no place");
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["budget_ms"] = 1.0;
+}
+BENCHMARK(BM_OpenOrbitCometRateFollowingUpdates)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace zarvik

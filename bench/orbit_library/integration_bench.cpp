@@ -4,7 +4,8 @@
 // And the cost of an integration over the whole span of each kind of orbit
 // (a century for periods up to 20 years, ten years for Halley-type,
 // long-period and near-parabolic comets), which the step budget bounds,
-// close approaches to the Earth and to Jupiter included.
+// close approaches to the Earth and to Jupiter included, and of a body
+// captured by the Earth over 400 days.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -98,6 +99,17 @@ pendrax::Elements JupiterFlyby() {
             0.5481215123563631L, 4.177043013794165L, 0.15, 10.0, 0, 0, 0, 0};
 }
 
+// A body captured by the Earth at the epoch (0.004 AU from it, 0.3 km/s along
+// its motion, slower), and retrograde orbits near 1 AU (q 0.95, e 0.2, i 175° and
+// 179.99°; q 0.98, e 0.1, i 179.99°), as the reference gives them.
+pendrax::Elements CapturedByTheEarth() {
+    return {2459600.5L,           2459503.196491137L,  5.5700476515365224e-05L, 3.707373345894654L, 2.964265398893079L,
+            0.005199064751732245L, 0.9821720888289552L, 0.15, 10.0, 0, 0, 0, 0};
+}
+pendrax::Elements Retrograde(Real q, Real e, Real i_deg) {
+    return Comet(2459600.5L, 2459600.5L, q, e, i_deg, 30.0L, 100.0L);
+}
+
 // One integration from the epoch to the end of the kind's span: each kind of
 // orbit of the two catalogue files reaches it within the step budget, and so
 // do the orbits whose elements break down on the way.
@@ -155,12 +167,31 @@ void BM_IntegrationOverTheSpan(benchmark::State& state) {
             el = EarthApproach();
             state.SetLabel("near-Earth asteroid passing 0.00025 AU from the Earth");
             break;
-        default:
+        case 10:
             el = JupiterFlyby();
             state.SetLabel("body passing 0.003 AU from Jupiter");
             break;
+        case 11:
+            el = CapturedByTheEarth();
+            state.SetLabel("body captured by the Earth, 400 days");
+            break;
+        case 12:
+            el = Retrograde(0.95L, 0.2L, 175.0L);
+            state.SetLabel("retrograde, q 0.95 e 0.2 i 175");
+            break;
+        case 13:
+            el = Retrograde(0.95L, 0.2L, 179.99L);
+            state.SetLabel("retrograde, q 0.95 e 0.2 i 179.99");
+            break;
+        default:
+            el = Retrograde(0.98L, 0.1L, 179.99L);
+            state.SetLabel("retrograde, q 0.98 e 0.1 i 179.99");
+            break;
     }
-    const double span = pendrax::IntegrationSpanDays(static_cast<double>(el.c_q), static_cast<double>(el.c_e));
+    // The captured body a year and more on; every other one over its span.
+    const double span = state.range(0) == 11
+                            ? 400.0
+                            : pendrax::IntegrationSpanDays(static_cast<double>(el.c_q), static_cast<double>(el.c_e));
     long steps = 0;
     bool landed = true;
     for (auto _ : state) {
@@ -173,8 +204,8 @@ void BM_IntegrationOverTheSpan(benchmark::State& state) {
     if (!landed) state.SkipWithError("the integration stopped before the end of its span");
     state.counters["span_years"] = span / 365.25;
     state.counters["steps"] = static_cast<double>(steps);
-    state.counters["step_budget"] = static_cast<double>(pendrax::kIntegrationStepLimit);
+    state.counters["step_budget"] = pendrax::IntegrationStepBudget(span, state.range(0) == 11 ? span : 0.0);
 }
-BENCHMARK(BM_IntegrationOverTheSpan)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_IntegrationOverTheSpan)->DenseRange(0, 14)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

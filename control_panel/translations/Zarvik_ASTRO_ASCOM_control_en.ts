@@ -5081,10 +5081,6 @@
         <translation>date more than %1 years from the epoch of the elements (limit of the integration)</translation>
     </message>
     <message>
-        <source>intégration interrompue (plus de %1 pas ou orbite hors de son domaine)</source>
-        <translation>integration stopped (more than %1 steps or orbit outside its domain)</translation>
-    </message>
-    <message>
         <source>orbite non calculable : %1</source>
         <translation>orbit cannot be computed: %1</translation>
     </message>
@@ -5099,6 +5095,62 @@
     <message>
         <source>vitesse non finie</source>
         <translation>rate not finite</translation>
+    </message>
+    <message>
+        <source>Mercure</source>
+        <translation>Mercury</translation>
+    </message>
+    <message>
+        <source>Vénus</source>
+        <translation>Venus</translation>
+    </message>
+    <message>
+        <source>la Terre</source>
+        <translation>the Earth</translation>
+    </message>
+    <message>
+        <source>Mars</source>
+        <translation>Mars</translation>
+    </message>
+    <message>
+        <source>Jupiter</source>
+        <translation>Jupiter</translation>
+    </message>
+    <message>
+        <source>Saturne</source>
+        <translation>Saturn</translation>
+    </message>
+    <message>
+        <source>Uranus</source>
+        <translation>Uranus</translation>
+    </message>
+    <message>
+        <source>Neptune</source>
+        <translation>Neptune</translation>
+    </message>
+    <message>
+        <source>date ou pas d&apos;intégration non numérique</source>
+        <translation>integration date or step is not a number</translation>
+    </message>
+    <message>
+        <source>intégration interrompue le %1 TT : aucun pas, si court soit-il, ne tient l&apos;erreur dans sa borne</source>
+        <translation>integration stopped on %1 TT: no step, however short, kept the error within its bound</translation>
+    </message>
+    <message>
+        <source>impact : la trajectoire entre dans %1 le %2 TT, pas de position au-delà</source>
+        <translation>impact: the path enters %1 on %2 TT, no place beyond</translation>
+    </message>
+    <message>
+        <source>intégration interrompue le %1 TT : orbite hors du domaine de ses équations</source>
+        <translation>integration stopped on %1 TT: orbit outside the domain of its equations</translation>
+    </message>
+    <message>
+        <source>intégration interrompue le %1 TT : plus de pas que son budget n&apos;en accorde (%2 pas, et plus avec le temps parcouru)</source>
+        <translation>integration stopped on %1 TT: more steps than its budget allows (%2 steps, and more with the time covered)</translation>
+    </message>
+    <message>
+        <source>capture par %1 : l&apos;intégration suit au plus %3 jours près d&apos;une planète, atteints le %2 TT</source>
+        <translation>capture by %1: the integration follows at most %3 days near a planet, reached on %2 TT</translation>
     </message>
 </context>
 <context>

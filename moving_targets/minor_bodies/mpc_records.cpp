@@ -75,8 +75,11 @@ enum class Ends { Both, NotLow, NotHigh };
 // Gauss's constant in degrees per day: the mean daily motion at 1 AU.
 constexpr double kMeanMotionGauss = 0.01720209895 * 57.29577951308232;
 // How far (relative) a record's mean daily motion may stray from the one of
-// its semi-major axis.
+// its semi-major axis, beyond the rounding of its print.
 constexpr double kMeanMotionTolerance = 1e-3;
+
+// The catalogue prints n with eight decimals: half a unit of the last one.
+constexpr double kMeanMotionPrintHalfUnit = 0.5e-8;
 
 // Why an element is refused, naming the body and the field, in the interface
 // language (the search shows it); empty when value lies in its domain.
@@ -189,11 +192,14 @@ bool DecodeAsterRecord(std::string_view r, TAster_orbit_Data& a, std::string& er
     // The mean daily motion gives the place along the orbit (the perihelion
     // time is the epoch less M / n): it must be the one Kepler's third law
     // gives for the semi-major axis. The catalogue's n and a agree far better
-    // than a thousandth, which a wrong digit or a shifted field does not.
+    // than a thousandth, which a wrong digit or a shifted field does not. A
+    // distant body's n is a few millionths of a degree, and the rounding of
+    // its eight decimals alone is more than a thousandth beyond some 3 700 AU:
+    // the print's own half unit is allowed on top.
     const double kepler = kMeanMotionGauss / (*ma * std::sqrt(*ma));
-    const std::string why =
-        OutOfDomain(body, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "moyen mouvement"), *n,
-                    kepler * (1.0 - kMeanMotionTolerance), kepler * (1.0 + kMeanMotionTolerance));
+    const double allowed = kepler * kMeanMotionTolerance + kMeanMotionPrintHalfUnit;
+    const std::string why = OutOfDomain(body, QT_TRANSLATE_NOOP("zarvik::TFormSelectAster", "moyen mouvement"), *n,
+                                        kepler - allowed, kepler + allowed);
     if (!why.empty()) {
         error = why;
         return false;

@@ -61,6 +61,28 @@ KeptState* FindKept(const void* library, const double (&record)[13]) {
     return nullptr;
 }
 
+// The record whose integration, the last one the library ran, ended on an
+// open osculating orbit (a new comet's may be), and the date it reached: the
+// library still holds that body and its integrator's state, and a later place
+// goes on from there (open elements cannot be given back to it). Any other
+// elements given to the library end it. Guarded by OrbitLibraryLock().
+struct OpenOrbitInLibrary {
+    const void* library = nullptr;
+    double record[13] = {};
+    double tt = 0;
+};
+OpenOrbitInLibrary& OpenOrbit() {
+    static OpenOrbitInLibrary open;
+    return open;
+}
+
+const OpenOrbitInLibrary* FindOpen(const void* library, const double (&record)[13]) {
+    const OpenOrbitInLibrary& o = OpenOrbit();
+    if (o.library == nullptr || o.library != library || std::memcmp(o.record, record, sizeof record) != 0)
+        return nullptr;
+    return &o;
+}
+
 // Records whose integration failed, with the date and the reason; most
 // recent first, guarded by OrbitLibraryLock().
 struct FailedOrbit {
@@ -102,12 +124,86 @@ platform::TToldText SpanText(double years) {
         {buf});
 }
 
-platform::TToldText StoppedText() {
+// A Julian day (TT) as the calendar date it falls on, to the minute (UTC
+// and TT differ by about a minute).
+std::string DateText(double jd) {
+    if (!std::isfinite(jd) || jd <= 0) return "?";
+    const double days = jd - 2415018.5;  // the panel's day count
+    const TCivilDate day = CivilDateOfDayNumber(static_cast<std::int64_t>(std::floor(days)));
+    const int minutes = static_cast<int>(std::floor((days - std::floor(days)) * 1440.0));
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04ld-%02d-%02d %02d:%02d", static_cast<long>(day.Year), day.Month, day.Day,
+                  minutes / 60, minutes % 60);
+    return buf;
+}
+
+// Planets 1-8 as the failures name them.
+constexpr const char* kPlanetNames[8] = {
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Mercure"),
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Vénus"),
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "la Terre"),
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Mars"),
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Jupiter"),
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Saturne"),
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Uranus"),
+    QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Neptune")};
+
+// A template with a planet's name in %1, a date in %2 and a number in %3:
+// the name told in each language.
+platform::TToldText PlanetFormat(const char* frenchTemplate, int planet, const std::string& date,
+                                 const std::string& number = {}) {
+    const char* name = planet >= 1 && planet <= 8 ? kPlanetNames[planet - 1] : "?";
+    return {platform::frenchFormat(frenchTemplate, {name, date, number}),
+            platform::uiFormat(kOrbitTexts, frenchTemplate, {platform::uiText(kOrbitTexts, name), date, number})};
+}
+
+// Why the library's integration left no place, as it says (ECHEC_INTEGRATION),
+// for a record whose span is spanYears.
+platform::TToldText StoppedText(pendrax::IntegrationFailureCode code, double reached, int planet,
+                                double spanYears) {
+    using Code = pendrax::IntegrationFailureCode;
+    const std::string date = DateText(reached);
+    switch (code) {
+        case Code::BeyondTheSpan: return SpanText(spanYears);
+        case Code::NotADate:
+            return platform::toldText(kOrbitTexts, QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
+                                                                     "date ou pas d'intégration non numérique"));
+        case Code::StepBudget:
+            return platform::toldFormat(
+                kOrbitTexts,
+                QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
+                                  "intégration interrompue le %1 TT : plus de pas que son budget n'en accorde (%2 "
+                                  "pas, et plus avec le temps parcouru)"),
+                {date, std::to_string(pendrax::kIntegrationStepLimit)});
+        case Code::Capture: {
+            char days[16];
+            std::snprintf(days, sizeof days, "%.0f", pendrax::kLongestStayNearPlanetDays);
+            return PlanetFormat(QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
+                                                  "capture par %1 : l'intégration suit au plus %3 jours près d'une "
+                                                  "planète, atteints le %2 TT"),
+                                planet, date, days);
+        }
+        case Code::ErrorBound:
+            return platform::toldFormat(
+                kOrbitTexts,
+                QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
+                                  "intégration interrompue le %1 TT : aucun pas, si court soit-il, ne tient l'erreur "
+                                  "dans sa borne"),
+                {date});
+        case Code::Impact:
+            return PlanetFormat(QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
+                                                  "impact : la trajectoire entre dans %1 le %2 TT, pas de position "
+                                                  "au-delà"),
+                                planet, date);
+        case Code::OutOfDomain:
+        case Code::None:
+            break;
+    }
     return platform::toldFormat(
         kOrbitTexts,
         QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
-                          "intégration interrompue (plus de %1 pas ou orbite hors de son domaine)"),
-        {std::to_string(pendrax::kIntegrationStepLimit)});
+                          "intégration interrompue le %1 TT : orbite hors du domaine de ses équations"),
+        {date});
 }
 
 template <typename Fn>
@@ -152,6 +248,7 @@ bool TObjectPrecisionOrbit::Init(double Latitude, double Longitude, double Altit
     all &= Bind(Handle, DLL_ReadElementsProc, "LIT_ELEMENTS");
     all &= Bind(Handle, DLL_Orbit_is_Integrable, "INTEGRABLE");
     all &= Bind(Handle, DLL_ExecIntegration, "INTEGRATION");
+    all &= Bind(Handle, DLL_IntegrationFailure, "ECHEC_INTEGRATION");
     all &= Bind(Handle, DLL_CoordObjectproc, "COORD_OBJET");
     all &= Bind(Handle, DLL_Coord_Planete_Proc, "COORD_PLANETE");
     all &= Bind(Handle, DLL_ExecPrecession, "PRECESSION_AD");
@@ -187,6 +284,7 @@ void ForgetKeptOrbitStates() {
     std::lock_guard g(OrbitLibraryLock());
     KeptStates().clear();
     FailedOrbits().clear();
+    OpenOrbit() = {};
 }
 
 bool TObjectPrecisionOrbit::RefusedBeforeIntegration(const double (&R)[13], double TT, double& RA2000,
@@ -206,14 +304,29 @@ void TObjectPrecisionOrbit::Fail(const platform::TToldText& Reason, double& RA20
     Magnitude = 0;
 }
 
-double TObjectPrecisionOrbit::SetBody(const double (&R)[13], double TT) {
-    DLL_SetElementsProc(R[0], R[1], R[2], R[3], R[4], R[5], R[6], R[7], R[8], R[9], R[10], R[11], R[12]);
-    if (!EnableIntegration) return R[0];
-    const KeptState* kept = FindKept(Handle, R);
-    if (!kept || !(std::fabs(TT - kept->elements[0]) < std::fabs(TT - R[0]))) return R[0];
-    const double* E = kept->elements;
+void TObjectPrecisionOrbit::SetElements(const double (&E)[13]) {
+    OpenOrbit() = {};
     DLL_SetElementsProc(E[0], E[1], E[2], E[3], E[4], E[5], E[6], E[7], E[8], E[9], E[10], E[11], E[12]);
-    return E[0];
+}
+
+double TObjectPrecisionOrbit::SetBody(const double (&R)[13], double TT) {
+    if (!EnableIntegration) {
+        SetElements(R);
+        return R[0];
+    }
+    const KeptState* kept = FindKept(Handle, R);
+    const bool keptNearer = kept && std::fabs(TT - kept->elements[0]) < std::fabs(TT - R[0]);
+    const double nearest = keptNearer ? kept->elements[0] : R[0];
+    // The library still holds this body, open where its integration ended.
+    if (const OpenOrbitInLibrary* open = FindOpen(Handle, R);
+        open && std::fabs(TT - open->tt) <= std::fabs(TT - nearest))
+        return open->tt;
+    if (!keptNearer) {
+        SetElements(R);
+        return R[0];
+    }
+    SetElements(kept->elements);
+    return kept->elements[0];
 }
 
 void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double TT, double& RA2000, double& DEC2000,
@@ -230,12 +343,16 @@ void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double TT, double& 
                 return;
             }
         }
+        // Whether this place goes on from the library's own state of an
+        // open orbit (SetBody gave it no elements).
+        const bool fromOpen = Record && FindOpen(Handle, *Record);
+        OpenOrbit() = {};
         DLL_ExecIntegration(TT, -1.0);
         integrated = true;
         KeptState* kept = Record ? FindKept(Handle, *Record) : nullptr;
         // Keep what this integration reached when it is the first of this
         // record, or when it went far enough from the state it started from.
-        if (Record && (!kept || std::fabs(TT - StartEpoch) > KeptStateRefreshDays)) {
+        if (Record && (!kept || fromOpen || std::fabs(TT - StartEpoch) > KeptStateRefreshDays)) {
             KeptState next{Handle, {}, {}};
             std::memcpy(next.record, *Record, sizeof next.record);
             double* E = next.elements;
@@ -243,14 +360,19 @@ void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double TT, double& 
                                  &E[11], &E[12]);
             bool finite = true;
             for (double v : next.elements) finite = finite && std::isfinite(v);
-            // The library integrates from elliptic elements only: an orbit
-            // whose osculating elements are open at TT (a new comet's may be)
-            // is integrated from the record again.
             if (finite && E[0] == TT && E[5] > 0.0 && E[5] < 1.0) {
                 std::vector<KeptState>& all = KeptStates();
                 if (kept) all.erase(all.begin() + (kept - all.data()));
                 all.insert(all.begin(), next);
                 if (all.size() > KeptStateBodies) all.resize(KeptStateBodies);
+            } else if (finite && E[0] == TT && E[5] >= 1.0) {
+                // The library integrates from elliptic elements only: an
+                // orbit whose osculating elements are open at TT goes on
+                // from the library's state, which this integration left at TT.
+                OpenOrbitInLibrary& open = OpenOrbit();
+                open.library = Handle;
+                std::memcpy(open.record, *Record, sizeof open.record);
+                open.tt = TT;
             }
         }
     }
@@ -260,7 +382,11 @@ void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double TT, double& 
     Magnitude = mt;
     // An integration that stops leaves elements that give no place.
     if (integrated && Record && !(std::isfinite(RA2000) && std::isfinite(DEC2000))) {
-        const platform::TToldText stopped = StoppedText();
+        double reached = 0;
+        std::int16_t planet = 0;
+        const auto code = static_cast<pendrax::IntegrationFailureCode>(DLL_IntegrationFailure(&reached, &planet));
+        const platform::TToldText stopped =
+            StoppedText(code, reached, planet, pendrax::IntegrationSpanYears((*Record)[6], (*Record)[5]));
         FLastFailure = stopped.French;
         FLastFailureShown = stopped.Shown;
         RememberFailure(Handle, *Record, TT, stopped);
@@ -364,6 +490,7 @@ void TObjectPrecisionOrbit::ComputePlanetePosition(const std::string&, TDateTime
             Fail(SpanText(years), RA2000, DEC2000, dist, magnitude);
             return;
         }
+        OpenOrbit() = {};
         DLL_SetElementsProc(epoch, 2447705.4202988119, 17.1758130930 * kDegToRad, 113.1766084914 * kDegToRad,
                             110.3361676862 * kDegToRad, e, q, 0.15, -0.7, 0, 0, 0, 0);
         if (EnableIntegration && DLL_Orbit_is_Integrable()) DLL_ExecIntegration(TT, -1.0);

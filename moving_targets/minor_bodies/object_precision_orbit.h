@@ -86,8 +86,12 @@ private:
     // Makes the body current in the library from the thirteen values of its
     // record: from the osculating elements kept of an earlier integration of
     // the same record when they lie nearer to TT than the record's epoch.
-    // Returns the epoch the integration will start from.
+    // Returns the epoch the integration will start from. An orbit open where
+    // the library's last integration of the record left it goes on from the
+    // library's own state when that lies nearer still.
     double SetBody(const double (&Record)[13], double TT);
+    // Gives the library a body's elements (which ends any open orbit it held).
+    void SetElements(const double (&Elements)[13]);
     // Integration (when enabled and possible), place, parallax, precession;
     // keeps the osculating elements reached when Record is given.
     void PlaceOfCurrentBody(double JD_UT, double TT, double& RA2000, double& DEC2000, double& Distance,
@@ -105,6 +109,7 @@ private:
     pendrax::LitElementsFn DLL_ReadElementsProc = nullptr;
     pendrax::IntegrableFn DLL_Orbit_is_Integrable = nullptr;
     pendrax::IntegrationFn DLL_ExecIntegration = nullptr;
+    pendrax::EchecIntegrationFn DLL_IntegrationFailure = nullptr;
     pendrax::PrecessionAdFn DLL_ExecPrecession = nullptr;
     pendrax::CoordPlaneteFn DLL_Coord_Planete_Proc = nullptr;
     pendrax::CoordObjetFn DLL_CoordObjectproc = nullptr;

@@ -33,6 +33,13 @@ bool gIntegrable = true;
 // elements and a body no longer integrable, until the next MET_ELEMENTS.
 bool gIntegrationFails = false;
 bool gBodyDamaged = false;
+// What ECHEC_INTEGRATION answers for a failed integration: the reason (the
+// step budget unless set), the date the path reached (the target unless
+// set) and the planet.
+int gFailureCode = 3;
+double gFailureDate = 0;
+int gFailurePlanet = 0;
+double gFailureTarget = 0;
 double gIntegrationStart = 0;
 double gSet[13] = {};
 
@@ -89,6 +96,7 @@ FAKE_EXPORT void INTEGRATION(double EPO, double) {
     CheckOwner();
     gIntegrationStart = gEl[0];
     if (gIntegrationFails) {
+        gFailureTarget = EPO;
         for (int i = 0; i < 7; ++i) gEl[i] = std::nan("");
         gBodyDamaged = true;
         return;
@@ -97,6 +105,13 @@ FAKE_EXPORT void INTEGRATION(double EPO, double) {
     gEl[4] += gEl[3] * dt;
     gEl[2] += gEl[5] * dt;
     gEl[0] = EPO;
+}
+
+FAKE_EXPORT std::int16_t ECHEC_INTEGRATION(double* JJ, std::int16_t* PL) {
+    Log("ECHEC_INTEGRATION");
+    *JJ = gBodyDamaged ? (gFailureDate != 0 ? gFailureDate : gFailureTarget) : 0.0;
+    *PL = static_cast<std::int16_t>(gBodyDamaged ? gFailurePlanet : 0);
+    return static_cast<std::int16_t>(gBodyDamaged ? gFailureCode : 0);
 }
 
 FAKE_EXPORT void COORD_OBJET(double JJ, double* ASC, double* DEC, double* DIST, double* RAY, double* MT, double* MN) {
@@ -175,10 +190,20 @@ FAKE_EXPORT void FAKE_Reset() {
     gIntegrationFails = false;
     gBodyDamaged = false;
     gHasOwner = false;
+    gFailureCode = 3;
+    gFailureDate = 0;
+    gFailurePlanet = 0;
 }
 FAKE_EXPORT void FAKE_SetSleepMicros(int us) { gSleepMicros = us; }
 FAKE_EXPORT void FAKE_SetIntegrable(bool b) { gIntegrable = b; }
 FAKE_EXPORT void FAKE_SetIntegrationFails(bool b) { gIntegrationFails = b; }
+// The reason a failed integration gives (ECHEC_INTEGRATION's code), the date
+// (0: the target) and the planet.
+FAKE_EXPORT void FAKE_SetFailureReason(int code, double date, int planet) {
+    gFailureCode = code;
+    gFailureDate = date;
+    gFailurePlanet = planet;
+}
 FAKE_EXPORT int FAKE_Interleavings() { return gInterleavings; }
 // The epoch the last INTEGRATION started from.
 FAKE_EXPORT double FAKE_LastIntegrationStart() { return gIntegrationStart; }

@@ -642,6 +642,9 @@ struct EncounterBody {
     Elements elements{};
     double convergence = 0.0;
     std::vector<std::array<double, 4>> places;
+    // Where the path enters a planet: the date, the planet, and the two
+    // reference runs' difference (days).
+    std::array<double, 3> entry{};
 };
 
 std::map<std::string, EncounterBody> ReadEncounterReference() {
@@ -661,6 +664,8 @@ std::map<std::string, EncounterBody> ReadEncounterReference() {
             b.elements = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], 0.15, 10.0, 0.0, 0.0, 0.0, 0.0};
         } else if (kind == "convergence" && v.size() == 1) {
             b.convergence = static_cast<double>(v[0]);
+        } else if (kind == "entry" && v.size() == 3) {
+            b.entry = {static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2])};
         } else if (kind == "place" && v.size() == 4) {
             b.places.push_back({static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2]),
                                 static_cast<double>(v[3])});
@@ -713,6 +718,137 @@ TEST_F(Integrator, CloseApproachesKeepTheirPlaceThroughThePassage) {
             EXPECT_LT(d.arcsec, allowed) << "JD " << place[0];
         }
     }
+}
+
+// A path that would pass 2 880 km from the Earth's centre: its places before
+// it reaches the Earth agree with the reference, and every date after it
+// enters the Earth (the reference's date, to the minute) is a failure naming
+// the impact and the Earth, never a place along the point-mass hyperbola
+// through the Earth (once placed a year later).
+TEST_F(Integrator, APathIntoTheEarthEndsThereWithAnImpact) {
+    const auto reference = ReadEncounterReference();
+    ASSERT_EQ(reference.count("earth_impact"), 1u);
+    const EncounterBody& body = reference.at("earth_impact");
+    ASSERT_GE(body.places.size(), 4u);
+    ASSERT_EQ(body.entry[1], 3.0);
+    for (const auto& place : body.places) {
+        MET_ELEMENTS(body.elements);
+        INTEGRATION(place[0], -1.0L);
+        ASSERT_TRUE(Landed()) << "JD " << place[0];
+        const SkyDifference d = FromTheEarth(place);
+        EXPECT_LT(d.arcsec, std::max(1.0, 3.0 * body.convergence / d.distance / kArcsec)) << "JD " << place[0];
+    }
+    const double entry = body.entry[0];
+    for (const double after : {1.0 / 1440.0, 0.01, 1.0, 30.0, 366.0, 370.0}) {
+        SCOPED_TRACE(after);
+        MET_ELEMENTS(body.elements);
+        INTEGRATION(entry + after, -1.0L);
+        EXPECT_FALSE(Landed());
+        EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::Impact)
+            << IntegrationFailureText(LastIntegrationFailure());
+        EXPECT_EQ(LastIntegrationStop().planet, 3);
+        EXPECT_NEAR(static_cast<double>(LastIntegrationStop().date), entry, 1.0 / 1440.0);
+        const BodyPlace p = COORD_OBJET(entry + after);
+        EXPECT_FALSE(std::isfinite(static_cast<double>(p.asc)) && std::isfinite(static_cast<double>(p.dist)));
+    }
+    // A minute before the entry the body is still above the ground.
+    MET_ELEMENTS(body.elements);
+    INTEGRATION(entry - 1.0 / 1440.0, -1.0L);
+    EXPECT_TRUE(Landed());
+}
+
+// The place of a reference body integrated in one call from its epoch: it
+// lands and agrees with the reference within 1", or what the reference's own
+// convergence allows. Returns the call's steps (0: no landing).
+long PlaceInOneCall(const EncounterBody& body, const std::array<double, 4>& place, double& worst) {
+    MET_ELEMENTS(body.elements);
+    EXPECT_TRUE(INTEGRABLE());
+    Counters() = {};
+    INTEGRATION(place[0], -1.0L);
+    const long steps = Counters().accepted_steps + Counters().rejected_steps;
+    if (!Landed()) {
+        ADD_FAILURE() << "JD " << place[0] << ": " << IntegrationFailureText(LastIntegrationFailure()) << " after "
+                      << steps << " steps";
+        return 0;
+    }
+    const SkyDifference d = FromTheEarth(place);
+    worst = std::max(worst, d.arcsec);
+    EXPECT_LT(d.arcsec, std::max(1.0, 3.0 * body.convergence / d.distance / kArcsec)) << "JD " << place[0];
+    std::printf("  JD %.2f (%+.0f d): %.4f\" at %.5f AU from the Earth, %ld steps\n", place[0],
+                place[0] - static_cast<double>(body.elements.epo), d.arcsec, d.distance, steps);
+    return steps;
+}
+
+// A body temporarily captured by the Earth (bound 0.004 AU from it at 0.3
+// km/s, and near it for the 800 days the reference follows), placed a year
+// and more either side of its epoch, each in one call: each lands, within a
+// budget bounded by the time spent near the Earth (it once ran out of its
+// 30 000 steps some ten months on).
+TEST_F(Integrator, ABodyCapturedByTheEarthIsPlacedAYearFromItsEpoch) {
+    const auto reference = ReadEncounterReference();
+    ASSERT_EQ(reference.count("minimoon"), 1u);
+    const EncounterBody& body = reference.at("minimoon");
+    double worst = 0.0;
+    long most = 0;
+    for (const auto& place : body.places) {
+        const double days = std::fabs(place[0] - static_cast<double>(body.elements.epo));
+        if (days < 365.0) continue;
+        const long steps = PlaceInOneCall(body, place, worst);
+        EXPECT_LT(steps, IntegrationStepBudget(days, days));
+        most = std::max(most, steps);
+    }
+    std::printf("captured body: worst %.4f\", at most %ld steps\n", worst, most);
+    EXPECT_GT(most, 0);
+}
+
+// Retrograde orbits near 1 AU meet the Earth twice a year at 60 km/s: each
+// reaches the end of its century on the side given, in one call, within the
+// budget its span states (they once ran out of the 30 000 steps inside it).
+void RetrogradeOrbitsReachTheirCentury(int side) {
+    const auto reference = ReadEncounterReference();
+    double worst = 0.0;
+    for (const char* name : {"retro_0", "retro_1", "retro_2"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(reference.count(name), 1u);
+        const EncounterBody& body = reference.at(name);
+        const double q = static_cast<double>(body.elements.c_q), e = static_cast<double>(body.elements.c_e);
+        ASSERT_EQ(IntegrationSpanYears(q, e), 100.0);
+        int found = 0;
+        for (const auto& place : body.places) {
+            if ((place[0] - static_cast<double>(body.elements.epo)) * side < 36525.0) continue;
+            ++found;
+            const long steps = PlaceInOneCall(body, place, worst);
+            std::printf("%s: %ld steps for a century (the span's stated most %.0f)\n", name, steps,
+                        IntegrationSpanSteps(q, e));
+            EXPECT_GT(steps, 0);
+            EXPECT_LT(steps, IntegrationStepBudget(36525.0, 0.0));
+        }
+        EXPECT_EQ(found, 1);
+    }
+    std::printf("retrograde orbits: worst %.4f\"\n", worst);
+}
+
+TEST_F(Integrator, RetrogradeOrbitsNearTheEarthReachTheirCenturyAhead) { RetrogradeOrbitsReachTheirCentury(1); }
+
+TEST_F(Integrator, RetrogradeOrbitsNearTheEarthReachTheirCenturyBack) { RetrogradeOrbitsReachTheirCentury(-1); }
+
+// A capture longer than the integration follows ends it where the stay
+// reaches its limit, naming the Earth: the captured body from its state 400
+// days before the epoch, within 0.005 AU of the Earth for the 800 days after.
+TEST_F(Integrator, ACaptureLongerThanTheIntegrationFollowsIsAFailureNamingIt) {
+    const auto reference = ReadEncounterReference();
+    ASSERT_EQ(reference.count("minimoon"), 1u);
+    const EncounterBody& body = reference.at("minimoon");
+    MET_ELEMENTS(body.elements);
+    INTEGRATION(body.elements.epo - 400.0L, -1.0L);
+    ASSERT_TRUE(Landed());
+    Elements early = LIT_ELEMENTS();
+    MET_ELEMENTS(early);
+    INTEGRATION(early.epo + 800.0L, -1.0L);
+    EXPECT_FALSE(Landed());
+    EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::Capture) << IntegrationFailureText(LastIntegrationFailure());
+    EXPECT_EQ(LastIntegrationStop().planet, 3);
+    EXPECT_NEAR(static_cast<double>(LastIntegrationStop().date - early.epo), kLongestStayNearPlanetDays, 1.0);
 }
 
 // Long-period comets of a = 250 000 AU in ten directions: where the planets
@@ -776,10 +912,10 @@ TEST_F(Integrator, ACenturyOfAnEighteenYearCometFitsTheStepBudget) {
 namespace pendrax {
 namespace {
 
-// A body 0.001 AU from the Earth heading straight at it: no step, however
-// short, integrates through the Earth's centre within the bound, and the
-// result is a failure with that reason, never a place. Every other failure
-// names its own reason.
+// A body 0.001 AU from the Earth heading straight at it hits the Earth some
+// four hours later: a failure naming the impact, the Earth and the date,
+// never a place (it once went on to the Earth's centre, where no step kept
+// the error within the bound). Every other failure names its own reason.
 TEST_F(Integrator, AFailureNamesItsReasonAndGivesNoPlace) {
     const Real t = kEpoch;
     const Vector3 earth = POSITIONS_DES_PLANETES(t).position[2];
@@ -796,8 +932,13 @@ TEST_F(Integrator, AFailureNamesItsReasonAndGivesNoPlace) {
     MET_ELEMENTS({t, o.c_t, o.c_i, o.c_w, o.c_o, o.c_e, o.c_q, 0.15, 10.0, 0.0, 0.0, 0.0, 0.0});
     ASSERT_TRUE(INTEGRABLE());
     INTEGRATION(t + 1.0L, -1.0L);
-    EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::ErrorBound)
+    EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::Impact)
         << IntegrationFailureText(LastIntegrationFailure());
+    EXPECT_EQ(LastIntegrationStop().planet, 3);
+    // 0.001 AU less the Earth's radius at 10 km/s and more as it falls.
+    const double hours = static_cast<double>(LastIntegrationStop().date - t) * 24.0;
+    EXPECT_GT(hours, 3.0);
+    EXPECT_LT(hours, (0.001 * 149597870.0 - 6378.14) / 10.0 / 3600.0);
     EXPECT_FALSE(INTEGRABLE());
     EXPECT_TRUE(std::isnan(static_cast<double>(LIT_ELEMENTS().c_e)));
     const BodyPlace p = COORD_OBJET(t + 1.0L);

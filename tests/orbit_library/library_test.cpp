@@ -193,7 +193,7 @@ protected:
 
 }  // namespace
 
-TEST(PendraxObject, ExportsExactlyTheSixteenNames) {
+TEST(PendraxObject, ExportsExactlyItsNamedRoutines) {
     const std::string out = RunCommand(std::string("nm -D --defined-only '") + pendrax_test::LibraryPath() + "'");
     std::set<std::string> names;
     std::istringstream lines(out);

@@ -30,6 +30,9 @@ public:
     void SetSleepMicros(int us) { Fn<void (*)(int)>("FAKE_SetSleepMicros")(us); }
     void SetIntegrable(bool b) { Fn<void (*)(bool)>("FAKE_SetIntegrable")(b); }
     void SetIntegrationFails(bool b) { Fn<void (*)(bool)>("FAKE_SetIntegrationFails")(b); }
+    void SetFailureReason(int code, double date, int planet) {
+        Fn<void (*)(int, double, int)>("FAKE_SetFailureReason")(code, date, planet);
+    }
     int Interleavings() { return Fn<int (*)()>("FAKE_Interleavings")(); }
     double LastIntegrationStart() { return Fn<double (*)()>("FAKE_LastIntegrationStart")(); }
     // Each call as "NAME@thread".

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -227,6 +228,32 @@ TEST(MpcDecoding, ElementsOutsideTheirDomainAreRefusedNamingTheField) {
         EXPECT_FALSE(decoded);
         EXPECT_EQ(error.rfind("C/2005L1(Sondage) : ", 0), 0u) << error;
         EXPECT_NE(error.find(std::string(c.named) + " = "), std::string::npos) << error;
+    }
+}
+
+// A distant body's mean daily motion is a few millionths of a degree, and the
+// catalogue prints it with eight decimals: the print's rounding alone strays
+// from Kepler's third law by more than a thousandth beyond about 3 700 AU.
+// Every such print is accepted; a wrong digit still is not.
+TEST(MpcDecoding, TheMeanMotionIsJudgedWithinItsPrintedPrecision) {
+    const double gaussDegPerDay = 0.01720209895 * 57.29577951308232;
+    for (const double a : {2.7660512, 40.0, 3700.0, 4000.0, 8000.0, 9999.0, 10000.0}) {
+        char axis[32], printed[32], wrong[32];
+        // a fills its eleven columns: seven decimals below 1 000 AU, fewer beyond.
+        std::snprintf(axis, sizeof axis, "%.*f", a < 1000.0 ? 7 : a < 10000.0 ? 6 : 5, a);
+        const double kepler = gaussDegPerDay / (a * std::sqrt(a));
+        std::snprintf(printed, sizeof printed, "%.8f", kepler);
+        std::snprintf(wrong, sizeof wrong, "%.8f", kepler * 1.5 + 2e-8);
+        SCOPED_TRACE(std::string("a = ") + axis + ", n = " + printed);
+        AsterFields f;
+        f.a = axis;
+        f.n = printed;
+        TAster_orbit_Data decoded;
+        std::string error;
+        EXPECT_TRUE(DecodeAsterRecord(AsterRecord(f), decoded, error)) << error;
+        f.n = wrong;
+        EXPECT_FALSE(DecodeAsterRecord(AsterRecord(f), decoded, error)) << wrong;
+        EXPECT_NE(error.find("moyen mouvement = "), std::string::npos) << error;
     }
 }
 

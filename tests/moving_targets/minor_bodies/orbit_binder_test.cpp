@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "fake_orbit_library.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 namespace {
@@ -255,6 +256,51 @@ TEST_F(OrbitBinder, LaterPlacesIntegrateOnwardFromTheStateTheFirstReached) {
     EXPECT_DOUBLE_EQ(fake.Elements()[0], epoch);
 }
 
+// A body whose osculating orbit is open at the date (a new comet's may be)
+// has no elliptic elements to keep: later places go on from where the
+// library's own integration of it ended, as long as the library still holds
+// that body, instead of integrating from the record at every rate update.
+TEST_F(OrbitBinder, AnOrbitOpenAtTheDateGoesOnFromWhereItsIntegrationEnded) {
+    TObjectSysSolar body = LinearAster(10.0, 0.5);
+    body.Aster_orbit_Data.Eccentricity_e = 1.2;  // the stand-in's declination rate: an open orbit
+    const double epoch = kJdOfDateZero + kDate + kTtMinusUt - 7305.0;
+    body.Aster_orbit_Data.Elem_Epoch = epoch;
+    const double ttOfDate = kJdOfDateZero + kDate + kTtMinusUt;
+    TObjectPrecisionOrbit binder(FakeLibrary()), other(FakeLibrary());
+    ASSERT_TRUE(binder.Init(0.8, 0.0, 0.0));
+    ASSERT_TRUE(other.Init(0.8, 0.0, 0.0));
+    binder.Syscoord = other.Syscoord = Geocentric_sys;
+    double ra = 0, dec = 0, dist = 0, mag = 0, illum = 0;
+    auto place = [&](TObjectPrecisionOrbit& b, double seconds) {
+        fake.Reset();
+        b.ComputeAsterPosition("", kDate + seconds / 86400.0, body.Aster_orbit_Data, ra, dec, dist, mag, illum);
+        const double expected_ra =
+            std::fmod(10.0 * kDeg + 0.5 * 86400.0 / 3600.0 * kDeg * (seconds / 86400.0 + 7305.0), 2.0 * kPi);
+        EXPECT_NEAR(WrappedRaDifference(ra, expected_ra), 0.0, 1e-9) << seconds;
+        return fake.LastIntegrationStart();
+    };
+    EXPECT_DOUBLE_EQ(place(binder, 0.0), epoch);
+    // A rate update: places seconds apart, each one step on from the last.
+    EXPECT_NEAR(place(binder, 3.0), ttOfDate, 1e-9);
+    EXPECT_EQ(fake.Count("MET_ELEMENTS"), 0);
+    EXPECT_EQ(fake.Count("INTEGRATION"), 1);
+    EXPECT_NEAR(place(other, 4.0), ttOfDate + 3.0 / 86400.0, 1e-9);  // any binder of the library
+    EXPECT_NEAR(place(binder, -2.0), ttOfDate + 4.0 / 86400.0, 1e-9);
+    // Another body placed in between: the library no longer holds this one.
+    fake.Reset();
+    other.ComputeAsterPosition("", kDate, LinearAster(20.0, 0.1).Aster_orbit_Data, ra, dec, dist, mag, illum);
+    EXPECT_DOUBLE_EQ(place(binder, 5.0), epoch);
+    EXPECT_NEAR(place(binder, 6.0), ttOfDate + 5.0 / 86400.0, 1e-9);
+    // A failure, or the states forgotten: from the record again.
+    ForgetKeptOrbitStates();
+    EXPECT_DOUBLE_EQ(place(binder, 7.0), epoch);
+    binder.EnableIntegration = false;
+    fake.Reset();
+    binder.ComputeAsterPosition("", kDate, body.Aster_orbit_Data, ra, dec, dist, mag, illum);
+    binder.EnableIntegration = true;
+    EXPECT_DOUBLE_EQ(place(binder, 8.0), epoch);
+}
+
 TEST_F(OrbitBinder, PlanetsAndPlutoAndAnIndexOutOfBounds) {
     TObjectPrecisionOrbit binder(FakeLibrary());
     ASSERT_TRUE(binder.Init(0.8, 0.0, 0.0));
@@ -395,6 +441,64 @@ TEST_F(OrbitBinder, AFailedIntegrationIsAFailureAndIsNotRetriedWithinADay) {
     r = computer.Compute_Aster_Comet_Speed(kDate + 3.0);
     EXPECT_TRUE(r.Failure.empty()) << r.Failure;
     EXPECT_NEAR(r.RA_speed, 1.0, 1e-6);
+}
+
+// The library says why its integration left no place, and where the path
+// got to: that reason is the failure the log (French) and the panel (the
+// interface language) show, not one text for every reason.
+TEST_F(OrbitBinder, TheLibrarysReasonForAFailureIsTheOneShown) {
+    const struct {
+        int code;
+        double date;  // 0: the target
+        int planet;
+        const char* french;
+        const char* shownPart;  // in the stand-in interface language
+    } cases[] = {
+        {3, 0, 0,
+         "intégration interrompue le 2025-12-09 06:01 TT : plus de pas que son budget n'en accorde (30000 pas, et "
+         "plus avec le temps parcouru)",
+         "[en] intégration interrompue le 2025-12-09 06:01 TT : plus de pas que son budget"},
+        {4, 2461040.625, 0,
+         "intégration interrompue le 2025-12-31 03:00 TT : aucun pas, si court soit-il, ne tient l'erreur dans sa "
+         "borne",
+         "[en] intégration interrompue le 2025-12-31 03:00 TT : aucun pas"},
+        {5, 0, 0, "intégration interrompue le 2025-12-09 06:01 TT : orbite hors du domaine de ses équations",
+         "[en] intégration interrompue"},
+        {6, 2461040.625, 3, "impact : la trajectoire entre dans la Terre le 2025-12-31 03:00 TT, pas de position au-delà",
+         "[en] impact : la trajectoire entre dans [en] la Terre le 2025-12-31 03:00 TT"},
+        {6, 2461040.625, 5, "impact : la trajectoire entre dans Jupiter le 2025-12-31 03:00 TT, pas de position au-delà",
+         "entre dans [en] Jupiter le"},
+        {7, 2461040.625, 3,
+         "capture par la Terre : l'intégration suit au plus 730 jours près d'une planète, atteints le 2025-12-31 "
+         "03:00 TT",
+         "[en] capture par [en] la Terre : l'intégration suit au plus 730 jours"},
+        {2, 0, 0, "date à plus de 100 ans de l'époque des éléments (limite de l'intégration)",
+         "[en] date à plus de 100 ans"},
+    };
+    for (const bool english : {false, true}) {
+        if (english)
+            platform::setUiTextLookup([](const char*, const char* french) { return std::string("[en] ") + french; });
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(english ? "shown, " : "French, ") + c.french);
+            ForgetKeptOrbitStates();
+            fake.Reset();
+            fake.SetIntegrationFails(true);
+            fake.SetFailureReason(c.code, c.date, c.planet);
+            TOrbitAsterComputer computer(FakeLibrary());
+            TObjectSysSolar body = LinearAster(10.0, 1.0);
+            body.Aster_orbit_Data.Eccentricity_e = 0.5;
+            ASSERT_TRUE(computer.Init(0.8, 0.1, 100.0, body));
+            const TAsterPlaceRates r = computer.Compute_Aster_Comet_Speed(kDate);
+            EXPECT_EQ(r.Failure, std::string("orbite non calculable : ") + c.french);
+            if (english) {
+                EXPECT_EQ(r.FailureShown.rfind("[en] orbite non calculable : ", 0), 0u) << r.FailureShown;
+                EXPECT_NE(r.FailureShown.find(c.shownPart), std::string::npos) << r.FailureShown;
+            } else {
+                EXPECT_EQ(r.FailureShown, r.Failure);
+            }
+        }
+    }
+    platform::setUiTextLookup(nullptr);
 }
 
 TEST_F(OrbitBinder, TwoThreadsNeverInterleaveTheirSequencesInTheLibrary) {
