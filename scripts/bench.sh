@@ -14,6 +14,12 @@ goal: each figure beside its floor, their ratio, the goal and whether the run
 met it. Arguments go to the CMake configure step.
   ZARVIK_JOBS=N             parallel build jobs
   ZARVIK_BENCH_SECONDS=N    span of the timer row (default 10)
+  ZARVIK_BENCH_BUSY=N       spinning threads per core beside the pass and
+                            pulse rows (default 2; 0 for a quiet run)
+  ZARVIK_BENCH_FLOOR_WAKES=N  wakes of the timing rows' floor (default 400)
+Run as root, the timing threads have their real-time priority; as an
+ordinary user without it (e.g. sudo setpriv --reuid=nobody --regid=nogroup
+--clear-groups scripts/bench.sh, with a build folder that user can write).
 USAGE
   exit 0
 fi
@@ -48,7 +54,7 @@ run orbit_library '^(BM_TwoBodyPlace200Days|BM_IntegratedPlace200Days|BM_NinePla
 run foundations '^(StatusTimerSave|DiskSyncFloor)'
 
 python3 - "$out"/*.json <<'PY'
-import json, sys
+import json, os, sys
 rows = {}
 for path in sys.argv[1:]:
     for b in json.load(open(path))["benchmarks"]:
@@ -80,20 +86,30 @@ add("timer lateness 10 ms loaded p99", t["timer_p99_us"], "bare clock_nanosleep 
 add("one drive exchange", us(get("BM_LinkExchange_GetCommandedPosition")), "socket ping-pong",
     us(get("BM_PlainSocketPingPong_4_8")), "us")
 # The pass and the pulses run with twice the cores busy beside them (their
-# rows load the machine themselves); the load average each row ended at is
-# printed after the table.
+# rows load the machine themselves; ZARVIK_BENCH_BUSY=0 leaves that out); the
+# load average each row ended at is printed after the table. Their floor is a
+# few hundred wakes of a thread sending one drive command at the same
+# priority under the same load, taken at the percentile the figure stands
+# for: the median beside the median, the 99th percentile beside the latest
+# of the row's hundred-odd changes or edges.
 s = get("BM_SatellitePassLateness")
-add("satellite speed change, latest", s["late_max_ms"], "one speed change, bare", ms(get("BM_SpeedChangeExchange")),
+add("satellite speed change p50", s["late_p50_ms"], "woken thread + command p50", s["floor_p50_ms"], "ms")
+add("satellite speed change p95", s["late_p95_ms"], "woken thread + command p95", s["floor_p95_ms"], "ms")
+add("satellite speed change, latest", s["late_max_ms"], "woken thread + command p99", s["floor_p99_ms"],
     "ms", "value", 15.0)
 add("satellite speed changes over 15 ms", s["late_over_15ms"], "", None, "", "value", 0)
+add("one speed change, bare", ms(get("BM_SpeedChangeExchange")), "", None, "ms")
 loads = [("satellite pass", s.get("load_1min"))]
 for length in (100, 500):
     p = get(f"BM_PulseEdges/{length}")
-    # The floor is the pulse row's own, measured under the same load.
+    add(f"guide pulse {length} ms, edge p50", max(p["start_ms_p50"], p["end_ms_p50"]),
+        "woken thread + command p50", p["floor_p50_ms"], "ms")
     add(f"guide pulse {length} ms, latest edge", max(p["start_ms_max"], p["end_ms_max"]),
-        "woken thread + command max", p["floor_max_ms"], "ms", "value", 15.0)
+        "woken thread + command p99", p["floor_p99_ms"], "ms", "value", 15.0)
     add(f"guide pulse {length} ms, missed", p["missed"], "", None, "", "value", 0)
-    add(f"guide pulse {length} ms, length error max", p["length_err_ms_max"], "", None, "ms")
+    # Signed: a pulse cut short shows as a negative error.
+    add(f"guide pulse {length} ms, shortest (error)", p["length_err_ms_min"], "", None, "ms")
+    add(f"guide pulse {length} ms, longest (error)", p["length_err_ms_max"], "", None, "ms")
     loads.append((f"guide pulses {length} ms", p.get("load_1min")))
 reads = [b for n, b in rows.items() if n.startswith("BM_TelescopeReadOnSimulatedMount/")]
 if not reads:
@@ -168,7 +184,8 @@ for name, v, fname, f, unit, kind, bound in lines:
         goal, met = f"<= {bound:g} {unit}", "yes" if v <= bound else "NO"
     print(f"{name:38} {v:10.2f}   {fname:28} {f:10.2f}  {unit:4}  {ratio:5.2f}  {goal:14} {met}")
 print()
-print("load average (1 min) as the loaded rows ended, twice the cores busy beside them:")
+busy = os.environ.get("ZARVIK_BENCH_BUSY", "2")
+print(f"load average (1 min) as the loaded rows ended, {busy} spinning threads per core beside them:")
 for what, load in loads:
     print(f"  {what:36} {load:6.2f}" if load is not None else f"  {what:36} -")
 PY

@@ -6,7 +6,8 @@ if [[ "${1:-}" == --help || "${1:-}" == -h ]]; then
 usage: scripts/test.sh [CMake arguments...]
 Installs the packages it needs, builds everything in build/ (or
 $ZARVIK_BUILD_DIR) with warnings as errors and runs every test, then the
-threaded scenarios under ThreadSanitizer in build-tsan/. Arguments go to the
+threaded scenarios under ThreadSanitizer in build-tsan/ (run even when the
+first part failed; the command fails if either did). Arguments go to the
 CMake configure step.
   ZARVIK_JOBS=N             parallel build and test jobs (by default as
                             many as cores)
@@ -32,7 +33,10 @@ export UBSAN_OPTIONS="print_stacktrace=1 ${UBSAN_OPTIONS:-}"
 # As many tests at once as cores: the passes and pulses are timed on the
 # wall clock, and more tests than cores delay their drives' answers.
 test_jobs=${ZARVIK_JOBS:-$(nproc)}
-ctest --test-dir "$build_dir" --output-on-failure -j "$test_jobs" --timeout 300
+# A failure of this part does not keep the ThreadSanitizer part from running:
+# the command fails at the end if either part failed.
+failed=0
+ctest --test-dir "$build_dir" --output-on-failure -j "$test_jobs" --timeout 300 || failed=1
 
 # The threaded whole-mount tests and the server's transport with concurrent
 # clients again under ThreadSanitizer, in a build folder of their own that
@@ -44,5 +48,9 @@ if [[ "${ZARVIK_SKIP_TSAN:-0}" != 1 ]]; then
     scripts/build.sh -DZARVIK_WERROR=ON -DZARVIK_TSAN=ON -DZARVIK_SANITIZE=OFF -DZARVIK_BENCH=OFF
   threaded='^(MountScenarios|OrderStorm|MoveHandover|StartsAndReplaced/(EveryHandover|HandoverToAnotherClient)|SlewOnSimulatedDrives|PulseGuiding|TrackingOnSimulatedDrives|SatellitePassOnSimulatedDrives|ParkAndReconnect|RunnerOnSimulatedDrives|MountStateOwner|HomingStateOwner|HandLimitsOnSimulatedDrives|DriveFaultStop)\.|^StartupSchemes\.Restart|^AlpacaTransport\.ConcurrentClients'
   TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/scripts/tsan_suppressions.txt ${TSAN_OPTIONS:-}" \
-    ctest --test-dir "$tsan_dir" --output-on-failure -j "$test_jobs" --timeout 600 -R "$threaded"
+    ctest --test-dir "$tsan_dir" --output-on-failure -j "$test_jobs" --timeout 600 -R "$threaded" || failed=1
+fi
+if [[ $failed != 0 ]]; then
+  echo "scripts/test.sh: some tests failed (see above)" >&2
+  exit 1
 fi

@@ -3,9 +3,12 @@
 // cores, each spinning at the ordinary priority (as imaging, plate solving
 // or a planetarium would), for as long as the object lives and never longer
 // than its bound; the destructor stops and joins them all.
+// ZARVIK_BENCH_BUSY sets the spinning threads per core (0: the row runs on
+// the computer as it is, to compare with a quiet run).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -14,7 +17,9 @@ namespace zarvik::bench {
 class BusyCores {
 public:
     explicit BusyCores(std::chrono::seconds Bound = std::chrono::seconds(180)) {
-        const unsigned count = 2 * std::max(1u, std::thread::hardware_concurrency());
+        const char* perCore = std::getenv("ZARVIK_BENCH_BUSY");
+        const unsigned per = perCore && *perCore ? static_cast<unsigned>(std::max(0, std::atoi(perCore))) : 2u;
+        const unsigned count = per * std::max(1u, std::thread::hardware_concurrency());
         const auto until = std::chrono::steady_clock::now() + Bound;
         for (unsigned i = 0; i < count; ++i)
             threads_.emplace_back([this, until] {

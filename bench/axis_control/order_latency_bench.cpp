@@ -6,7 +6,8 @@
 //
 // The floor, in the same run: a thread waiting on an event is signalled and
 // sends one velocity command over its own link to a third simulated drive
-// (the wake-up and the exchange the order cannot do without).
+// (the wake-up and the exchange the order cannot do without), a few hundred
+// times (bench::FloorWakes).
 //
 // Counters: p50, p99 and max in milliseconds of both; p50_ratio = order p50 /
 // floor p50. ZARVIK_BENCH_ORDERS sets the orders per row (default 40).
@@ -69,7 +70,7 @@ void BM_OrderToFirstDriveCommand(benchmark::State& state) {
         }
     }
     const Stats o = summarise(order);
-    const Stats f = summarise(bench::FloorSamples(ordersPerRow()));
+    const Stats f = summarise(bench::FloorSamples());
     state.counters["order_p50_ms"] = o.p50;
     state.counters["order_p99_ms"] = o.p99;
     state.counters["order_max_ms"] = o.max;

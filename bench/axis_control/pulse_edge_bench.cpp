@@ -6,13 +6,14 @@
 //   start_ms  the time from the request to the drive's receipt of the pulse velocity,
 //   end_ms    the time from the request's end (request + length) to the receipt
 //             of the tracking velocity,
-//   length_err_ms  |received length - asked length|.
+//   length_err_ms  received length - asked length (negative: a short pulse).
 // Counters give the median, 99th percentile and maximum of each over the
-// pulses of a row, "missed" the pulses whose two edges the drive did not
+// pulses of a row (of the length error also its minimum, the shortest), "missed" the pulses whose two edges the drive did not
 // both receive. Goal: every edge within 15 ms, with the computer busy: twice
 // as many spinning threads as it has cores run beside the row (bounded,
-// stopped at its end). Beside it, under the same load: the floor (a woken
-// thread sending one drive command, floor_max_ms) and the system's load
+// stopped at its end). Beside it, under the same load: the floor (a few
+// hundred wakes of a thread sending one drive command at the pulse's
+// priority: floor_p50_ms, floor_p99_ms, floor_max_ms) and the system's load
 // average at the row's end (load_1min).
 //
 // ZARVIK_BENCH_PULSES sets the pulses per row (default 40).
@@ -88,11 +89,11 @@ void BM_PulseEdges(benchmark::State& state) {
             }
             startMs.push_back((times[0] - asked) * 1000.0);
             endMs.push_back((times[1] - asked) * 1000.0 - lengthMs);
-            lengthErrMs.push_back(std::fabs((times[1] - times[0]) * 1000.0 - lengthMs));
+            lengthErrMs.push_back((times[1] - times[0]) * 1000.0 - lengthMs);
             // Tracking takes over between two pulses, as between an autoguider's frames.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        floorMs = bench::FloorSamples(pulsesPerRow());
+        floorMs = bench::FloorSamples();
         if (::getloadavg(&load, 1) != 1) load = 0.0;
     }
     const auto put = [&](const char* name, const std::vector<double>& v) {
@@ -104,8 +105,13 @@ void BM_PulseEdges(benchmark::State& state) {
     put("start_ms", startMs);
     put("end_ms", endMs);
     put("length_err_ms", lengthErrMs);
+    state.counters["length_err_ms_min"] =
+        lengthErrMs.empty() ? 0.0 : *std::min_element(lengthErrMs.begin(), lengthErrMs.end());
     state.counters["missed"] = missed;
-    state.counters["floor_max_ms"] = summarise(floorMs).max;
+    const Summary f = summarise(floorMs);
+    state.counters["floor_p50_ms"] = f.p50;
+    state.counters["floor_p99_ms"] = f.p99;
+    state.counters["floor_max_ms"] = f.max;
     state.counters["busy_threads"] = busy;
     state.counters["load_1min"] = load;
 }

@@ -4,7 +4,10 @@
 // trajectory sample. Beside it, in the same run: how late the loop took up
 // each sample (the "Delta (sec)" of its CSV log; it waits for a sample due
 // before its next 10 ms look), and the bare cost of one speed change on one
-// drive (the floor of the sending part).
+// drive (the floor of the sending part), and, under the same load, a few
+// hundred wakes of a thread sending one drive command at the timers'
+// priority (the floor of the lateness: floor_p50_ms, floor_p95_ms,
+// floor_p99_ms, floor_max_ms).
 //
 // Rows: BM_SatellitePassLateness (counters late_mean_ms, late_p95_ms,
 // late_max_ms, late_over_15ms, detect_mean_ms, detect_max_ms, changes and
@@ -159,6 +162,11 @@ void BM_SatellitePassLateness(benchmark::State& state) {
         double load = 0.0;
         if (::getloadavg(&load, 1) != 1) load = 0.0;
         state.counters["load_1min"] = load;
+        const bench::Percentiles floor = bench::Summarise(bench::FloorSamples());
+        state.counters["floor_p50_ms"] = floor.p50;
+        state.counters["floor_p95_ms"] = floor.p95;
+        state.counters["floor_p99_ms"] = floor.p99;
+        state.counters["floor_max_ms"] = floor.max;
         std::vector<double> late;
         std::size_t changes = 0;
         const Clock::time_point from = ToSystem(pass[0].DateUTC) - std::chrono::milliseconds(5);
@@ -180,6 +188,7 @@ void BM_SatellitePassLateness(benchmark::State& state) {
         state.counters["changes"] = double(changes);
         state.counters["expected"] = double(2 * (n - 1));
         state.counters["late_mean_ms"] = late.empty() ? 0.0 : sum / double(late.size());
+        state.counters["late_p50_ms"] = Percentile(late, 0.5);
         state.counters["late_p95_ms"] = Percentile(late, 0.95);
         state.counters["late_max_ms"] = late.empty() ? 0.0 : *std::max_element(late.begin(), late.end());
         state.counters["late_over_15ms"] = double(std::count_if(late.begin(), late.end(), [](double x) { return x > 15.0; }));

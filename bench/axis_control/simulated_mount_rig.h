@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 #include <memory>
 
@@ -37,9 +38,9 @@ inline sim::SimulatedDrive::Options HardwareDriveOptions() {
     return o;
 }
 
-// Median, 99th percentile and maximum of a set of figures.
+// Median, 95th and 99th percentiles and maximum of a set of figures.
 struct Percentiles {
-    double p50 = 0, p99 = 0, max = 0;
+    double p50 = 0, p95 = 0, p99 = 0, max = 0;
 };
 inline Percentiles Summarise(std::vector<double> v) {
     Percentiles s;
@@ -47,6 +48,7 @@ inline Percentiles Summarise(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * double(v.size())))]; };
     s.p50 = at(0.5);
+    s.p95 = at(0.95);
     s.p99 = at(0.99);
     s.max = v.back();
     return s;
@@ -79,8 +81,17 @@ inline void StartPhasedDrives(sim::SimulatedDrive& sim1, sim::SimulatedDrive& si
 // its own; each sample is the time from the signal to the drive's receipt, ms.
 // The thread runs at the priority of the work it bounds (a pulse's thread and
 // the command thread ask for the timers' Highest): under load an ordinary
-// thread would be slower than what it bounds.
-inline std::vector<double> FloorSamples(int count) {
+// thread would be slower than what it bounds. A row compares its figures
+// with a percentile of these wakes: a few hundred of them (the rows' own
+// count of edges or changes is a few dozen to a few hundred), so that the
+// percentile is the machine's and not one wake's luck.
+// ZARVIK_BENCH_FLOOR_WAKES sets how many (default 400).
+inline int FloorWakes() {
+    const char* s = std::getenv("ZARVIK_BENCH_FLOOR_WAKES");
+    const int v = s ? std::atoi(s) : 400;
+    return v > 0 ? v : 400;
+}
+inline std::vector<double> FloorSamples(int count = FloorWakes()) {
     sim::SimulatedDrive drive{HardwareDriveOptions()};
     drive.start();
     PMDAxisHandle h;
@@ -110,7 +121,7 @@ inline std::vector<double> FloorSamples(int count) {
                 out.push_back((r.time - asked) * 1000.0);
                 break;
             }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     stop = true;
     go.SetEvent();

@@ -12,10 +12,12 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string>
 #include <vector>
 #include <cmath>
 #include <thread>
 
+#include "foundations/astro/astro_computations.h"
 #include "moving_targets/qt/widgets/camera_panel.h"
 #include "moving_targets/qt/widgets/dlg_form_wait_satellite.h"
 #include "moving_targets/qt/widgets/frame_display.h"
@@ -269,14 +271,37 @@ TEST_F(CameraPanelTest, RowsAndFrameRateShowWhatTheRestartedVideoUses) {
     // Setting the rows wrote nothing back.
     EXPECT_EQ(FakeControl().ControlValue(3, asi::ASI_EXPOSURE), 40000);
     TCameraInterface_ZWO& cams = *panel.CameraInterface();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cams.FrameCount(0) >= 25; }, 10000));
+    // A busy computer slows the frames' pace (the bounds are for a camera
+    // that stopped, not for the pace).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cams.FrameCount(0) >= 25; }, 60000));
     panel.StopModeFromInterface(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return cams.CaptureThreadEnded(0); }, 10000));
+    const int firstVideo = cams.FrameCount(0);
     QTest::qWait(500);
+    // The rate is judged on the test's own clock (the one the panel reads),
+    // not against the camera's 25 frames a second, which a busy computer
+    // slows: the count starts again at the restart (no more frames than the
+    // exposure lets in since then) and the panel's figure lies between the
+    // frames counted since the restart over the time since just before it
+    // and the same over the time since just after it. Counted from the
+    // opening or the first video, or with its frames, it falls outside.
+    const TDateTime before = NowUTC();
     panel.StartModeFromInterface(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cams.FrameCount(0) >= 12; }, 10000));
-    EXPECT_GT(panel.FramesPerSecond(0), 8.0);
-    EXPECT_LT(panel.FramesPerSecond(0), 30.0);
+    const TDateTime after = NowUTC();
+    const auto secondsSince = [](TDateTime from, TDateTime to) { return (to - from) * 86400.0; };
+    EXPECT_LE(cams.FrameCount(0), 1 + static_cast<int>(secondsSince(before, NowUTC()) / 0.040));
+    ASSERT_GE(firstVideo, 25);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cams.FrameCount(0) >= 12; }, 60000));
+    const int countedBefore = cams.FrameCount(0);
+    const TDateTime readFrom = NowUTC();
+    const double fps = panel.FramesPerSecond(0);
+    const TDateTime readTo = NowUTC();
+    const int countedAfter = cams.FrameCount(0);
+    EXPECT_GE(fps, countedBefore / secondsSince(before, readTo));
+    EXPECT_LE(fps, countedAfter / secondsSince(after, readFrom));
+    // The camera's own pace is the upper bound whatever the load.
+    EXPECT_LT(fps, 30.0);
+    RecordProperty("frames_per_second", std::to_string(fps));
     panel.StopModeFromInterface(0);
 }
 
