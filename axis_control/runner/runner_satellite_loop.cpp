@@ -404,6 +404,8 @@ void TAxisThreadRunner::WriteSatelliteTimerLine(int Index, TDateTime Now, const 
     line.Base2 = In.Base2;
     line.Speed1 = Out.Speed1;
     line.Speed2 = Out.Speed2;
+    line.Lead1 = SatelliteLeadApplied(In.Lead1);
+    line.Lead2 = SatelliteLeadApplied(In.Lead2);
     line.Log = L;
     line.ErrAZ = Copy.Sat_AZErr_Pos;
     line.ErrELV = Copy.Sat_ELVerr_Pos;

@@ -116,8 +116,13 @@ void TAxisThreadRunner::UpdateSkyPosition(const TGermanInfoSetup& German, bool U
             const double v1 = CountsSince(i1.CodeurCount, AxisPrvData1.CodeurCount_prv) / dt1 * k1;
             const double v2 = CountsSince(i2.CodeurCount, AxisPrvData2.CodeurCount_prv) / dt2 * k2;
             if (IsAltAzMount()) {
-                FInfosAstro.VitesseApp_AZ_app = v1;
-                FInfosAstro.VitesseApp_ELV_app = v2;
+                // The azimuth and the elevation run with their axes' counts
+                // by each axis's direction sign: their speeds read so too.
+                const auto sign = [](TAxisSingle* a, const THardware_Parameters& hw) {
+                    return DirectionSign(a ? a->DirPositif() : hw.DirPositif);
+                };
+                FInfosAstro.VitesseApp_AZ_app = sign(Axis(1), FParamInit.HWParam_Axe1) * v1;
+                FInfosAstro.VitesseApp_ELV_app = sign(Axis(2), FParamInit.HWParam_Axe2) * v2;
             } else {
                 FInfosAstro.VitesseApp_RA_app = v1;
                 FInfosAstro.VitesseApp_DEC_app = v2;

@@ -69,8 +69,8 @@ TSatelliteSampleSpeeds ComputeSatelliteSample(const TSatelliteSampleInput& In, c
     L.Correct_Axe1_Asec_Speed = L.PropErrorAxe_1_Acss + L.InteErrorAxe_1_Acss + L.DerivErrorAxe_1_Acss;
     L.Correct_Axe2_Asec_Speed = L.PropErrorAxe_2_Acss + L.InteErrorAxe_2_Acss + L.DerivErrorAxe_2_Acss;
 
-    double base1 = In.Base1 + (std::isfinite(In.Lead1) ? In.Lead1 : 0.0);
-    double base2 = In.Base2 + (std::isfinite(In.Lead2) ? In.Lead2 : 0.0);
+    double base1 = In.Base1 + SatelliteLeadApplied(In.Lead1);
+    double base2 = In.Base2 + SatelliteLeadApplied(In.Lead2);
     double s1 = base1, s2 = base2;
     if (Correctable(e1, Gains))
         s1 = base1 - L.Correct_Axe1_Asec_Speed;
@@ -92,6 +92,8 @@ TSatelliteSampleSpeeds ComputeSatelliteSample(const TSatelliteSampleInput& In, c
     out.Speed2 = SafeSpeed(s2, base2, In.Max2);
     return out;
 }
+
+double SatelliteLeadApplied(double Lead) { return std::isfinite(Lead) ? Lead : 0.0; }
 
 double SatelliteRateLead(double Base, double PrevBase, double SpacingSec, double LagSec) {
     if (!std::isfinite(Base) || !std::isfinite(PrevBase) || !std::isfinite(LagSec) || !std::isfinite(SpacingSec) ||
@@ -124,10 +126,12 @@ std::string SatelliteTimerCsvLine(const TSatelliteTimerLine& L) {
     const TLogTracSatellite& g = L.Log;
     return RunnerFmt(
         "%s,%d,%s,%1.12f,%s,%1.12f,%s,%1.3f,%s,%1.3f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,"
+        "%s,%1.2f,%s,%1.2f,"
         "%s,%1.2f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s",
         "Index=", L.Index, "Date=", L.Now, "DateUTC=", L.SampleDate, "Sec Applied=", L.SecApplied, "Delta (sec)=",
         L.Delay, "Raw_Axe1_Spd (\"/s)", L.Base1, "Raw_Axe2_Spd (\"/s)", L.Base2, "SpeedCor_Axe1 (\"/s)",
-        g.Correct_Axe1_Asec_Speed, "SpeedCor_Axe2 (\"/s)", g.Correct_Axe2_Asec_Speed, "Axe1_Speed (\"/s)=", L.Speed1,
+        g.Correct_Axe1_Asec_Speed, "SpeedCor_Axe2 (\"/s)", g.Correct_Axe2_Asec_Speed, "Lead_Axe1 (\"/s)", L.Lead1,
+        "Lead_Axe2 (\"/s)", L.Lead2, "Axe1_Speed (\"/s)=", L.Speed1,
         "Axe2_Speed (\"/s)=", L.Speed2, "Axe1_Error PID (\")=", g.Axe1_Error_arcsec, "Axe2_Error PID (\")=",
         g.Axe2_Error_arcsec, "PropErrorAxe_1 (\"/s)=", g.PropErrorAxe_1_Acss, "PropErrorAxe_2 (\"/s)=",
         g.PropErrorAxe_2_Acss, "InteErrorAxe_1 (\"/s)=", g.InteErrorAxe_1_Acss, "InteErrorAxe_2 (\"/s)=",

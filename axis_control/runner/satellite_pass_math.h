@@ -61,6 +61,8 @@ TSatelliteSampleSpeeds ComputeSatelliteSample(const TSatelliteSampleInput& In, c
 // (a stall of the computer is not a lag to come); without a previous rate, a
 // spacing or a lag that is a number, there is no lead (0).
 double SatelliteRateLead(double Base, double PrevBase, double SpacingSec, double LagSec);
+// The lead a rate takes: Lead, or 0 when it is not a number.
+double SatelliteLeadApplied(double Lead);
 
 // The index i of the samples that bracket Date (Samples[i].DateUTC <= Date <
 // Samples[i + 1].DateUTC); 0 before the first sample; -1 at or after the last
@@ -73,6 +75,9 @@ struct TSatelliteTimerLine {
     int Index = 0;
     double Now = 0.0, SampleDate = 0.0, SecApplied = 0.0, Delay = 0.0;
     double Base1 = 0.0, Base2 = 0.0, Speed1 = 0.0, Speed2 = 0.0;
+    // The lead each rate took for its axis's lag: a speed sent is its rate,
+    // plus its lead, with its correction (then its axis's sign).
+    double Lead1 = 0.0, Lead2 = 0.0;
     TLogTracSatellite Log;
     // The mount's errors to the trajectory, from the sky snapshot (radians).
     double ErrAZ = 0.0, ErrELV = 0.0, ErrAZCor = 0.0, ErrRA = 0.0, ErrDEC = 0.0, ErrRACor = 0.0, ErrTot = 0.0;

@@ -391,7 +391,10 @@ void TMainForm::BuildPanels() {
     StatusSettings->setObjectName(QStringLiteral("StatusSettings"));
     StatusSettings->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
     StatusSettings->hide();
-    StatusPriority = new QLabel(statusBar());
+    // The refused-priority notice has a line of its own above the status
+    // bar, the window's width: in the bar it left the mount's label no room
+    // and was cut itself.
+    StatusPriority = new QLabel(centralWidget());
     StatusPriority->setObjectName(QStringLiteral("StatusPriority"));
     StatusPriority->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
     StatusPriority->hide();
@@ -399,7 +402,6 @@ void TMainForm::BuildPanels() {
     statusBar()->addWidget(StatusPanel1);
     statusBar()->addWidget(StatusPanel2);
     statusBar()->addWidget(StatusSettings, 1);
-    statusBar()->addWidget(StatusPriority);
     statusBar()->setSizeGripEnabled(false);
 
     TimerMain = new QTimer(this);

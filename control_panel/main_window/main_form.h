@@ -281,6 +281,7 @@ public:
     Tinfos_Astro_Positionner Infos_Astro;
     TSpeedVariableInfos SpeedVariableInfos;
     void ShowObjectReadouts(bool Visible);
+    void FitWindowHeight();
     void ApplyRefresh(const TRefreshView& View);
     // Controls switched by the motion events (main_form_controls.cpp).
     void SetMotionControls(bool Enabled);
@@ -365,7 +366,7 @@ public:
     // the settings store's problem when there is one.
     QLabel *StatusPanel0, *StatusPanel1, *StatusPanel2, *StatusSettings;
     // Shown once the system refused the timing threads a real-time priority.
-    QLabel* StatusPriority;
+    QLabel* StatusPriority = nullptr;
     QTimer* TimerMain;
     // Menus.
     QMenu *MenuConfiguration, *MenuAffichage, *MenuEngineering;

@@ -116,7 +116,7 @@ bool TMainForm::ApplyEventControls(const char* Name) {
     } else if (is("OnUnPark")) {
         SetReadyControls();
         BitBtnSTOP->setEnabled(false);
-        ButtonPark->setText(tr("Parker la monture"));
+        ButtonPark->setText(tr("Parker monture"));  // the caption it starts with, whatever unparked it
         AddLog("Déparking effectué", WarningMessageLog, NoLevel);
     } else {
         return false;

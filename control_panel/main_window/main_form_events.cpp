@@ -352,6 +352,7 @@ void TMainForm::TimerMainThreadTimer() {
     if (RealTimePriorityRefused() && StatusPriority->isHidden()) {
         StatusPriority->setText(tr("Priorité temps réel refusée : guidage et suivi moins précis"));
         StatusPriority->show();
+        FitWindowHeight();
     }
     try {
         if (!AxisThreadRunner) throw std::runtime_error("no command thread");
@@ -411,11 +412,19 @@ void TMainForm::ShowObjectReadouts(bool Visible) {
                       StaticTextObjName})
         l->setVisible(Visible);
     GroupBoxObject->setVisible(Visible);
-    // The window grows by the read-outs' place while they show.
-    const int extra = Visible ? kObjectPlaceHeight : 0;
-    if (height() == kWindowHeight + extra) return;
-    centralWidget()->setFixedSize(centralWidget()->width(), kPanelsHeight + extra);
-    setFixedSize(width(), kWindowHeight + extra);
+    FitWindowHeight();
+}
+
+// The window grows by the object read-outs' place and by the refused-priority
+// notice's line while they show, the notice below the read-outs.
+void TMainForm::FitWindowHeight() {
+    const int objects = GroupBoxObject->isHidden() ? 0 : kObjectPlaceHeight;
+    const int line = StatusPriority->fontMetrics().height() + 6;
+    const int notice = StatusPriority->isHidden() ? 0 : line;
+    StatusPriority->setGeometry(6, kPanelsHeight + objects, centralWidget()->width() - 12, line);
+    if (height() == kWindowHeight + objects + notice) return;
+    centralWidget()->setFixedSize(centralWidget()->width(), kPanelsHeight + objects + notice);
+    setFixedSize(width(), kWindowHeight + objects + notice);
 }
 
 void TMainForm::ApplyRefresh(const TRefreshView& v) {

@@ -49,6 +49,7 @@ void TMainForm::ManualPress(QToolButton* Button) {
                             : Button == SpeedButtonEst ? SpeedButtonOuest
                                                        : SpeedButtonEst;
     AddLog(m.On, WarningMessageLog, NoLevel);
+    const QString buttonStyle = Button->styleSheet(), oppositeStyle = opposite->styleSheet();
     Button->setStyleSheet(QStringLiteral("color: red;"));
     opposite->setStyleSheet(QString());
     if (!AxisThreadRunner) return;
@@ -64,7 +65,15 @@ void TMainForm::ManualPress(QToolButton* Button) {
             AxisThreadRunner->MoveAxis1_Speed(true, m.Sign * speed);
         FManualStarted = true;
     } catch (const std::exception& e) {
-        AddLog(std::string("Mouvement manuel refusé : ") + e.what(), WarningMessageLog, NoLevel);
+        // Nothing moves: the buttons keep the colours they had, and the
+        // release has nothing to stop.
+        Button->setStyleSheet(buttonStyle);
+        opposite->setStyleSheet(oppositeStyle);
+        FManualHeld = nullptr;
+        // The command thread logs the refusals it makes; any other failure
+        // is logged here.
+        if (!dynamic_cast<const ExceptionASTRO*>(&e))
+            AddLog(std::string("Mouvement manuel refusé : ") + e.what(), WarningMessageLog, NoLevel);
         // The operator holding the button is told why nothing moves (a
         // pre-positioning, a homing), in a notice that does not take the
         // mouse from the button.

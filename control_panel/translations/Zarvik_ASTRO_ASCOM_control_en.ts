@@ -225,6 +225,53 @@
     </message>
 </context>
 <context>
+    <name>zarvik::CatalogueContentCheck</name>
+    <message>
+        <source>ligne %1 sans fin de ligne</source>
+        <translation>line %1 without a line end</translation>
+    </message>
+    <message>
+        <source>aucun enregistrement dans les 1000 premières lignes</source>
+        <translation>no record in the first 1000 lines</translation>
+    </message>
+    <message>
+        <source>ligne %1 de %2 caractères au lieu de %3</source>
+        <translation>line %1 of %2 characters instead of %3</translation>
+    </message>
+    <message>
+        <source>ligne %1 n&apos;est pas un enregistrement d&apos;astéroïde</source>
+        <translation>line %1 is not an asteroid record</translation>
+    </message>
+    <message>
+        <source>ligne %1 trop longue (%2 caractères)</source>
+        <translation>line %1 too long (%2 characters)</translation>
+    </message>
+    <message>
+        <source>ligne %1 n&apos;est pas une orbite de comète</source>
+        <translation>line %1 is not a comet orbit</translation>
+    </message>
+    <message>
+        <source>fichier vide</source>
+        <translation>empty file</translation>
+    </message>
+    <message>
+        <source>ligne %1 coupée (le fichier s&apos;arrête au milieu d&apos;une ligne)</source>
+        <translation>line %1 cut (the file stops in the middle of a line)</translation>
+    </message>
+    <message>
+        <source>aucun enregistrement (pas de ligne 00001)</source>
+        <translation>no record (no line 00001)</translation>
+    </message>
+    <message>
+        <source>%1 enregistrements seulement, au moins %2 attendus</source>
+        <translation>only %1 records, at least %2 expected</translation>
+    </message>
+    <message>
+        <source>contenu refusé pour %1 : %2</source>
+        <translation>content refused for %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>zarvik::CatalogueDownload</name>
     <message>
         <source>Fichier trop volumineux</source>
@@ -261,6 +308,18 @@
     <message>
         <source>Erreur de compilation : %1</source>
         <translation>Compilation error: %1</translation>
+    </message>
+    <message>
+        <source>Écriture impossible : %1</source>
+        <translation>Cannot write: %1</translation>
+    </message>
+    <message>
+        <source>Téléchargement annulé</source>
+        <translation>Download cancelled</translation>
+    </message>
+    <message>
+        <source>Erreur pendant le téléchargement : %1</source>
+        <translation>Error while downloading: %1</translation>
     </message>
 </context>
 <context>
@@ -902,12 +961,12 @@
         <translation>Tracking of satellite (%1) abandoned: the mount was parked</translation>
     </message>
     <message>
-        <source>Suivi du satellite (%1) abandonné : la monture a été arrêtée (AbortSlew, STOP ou arrêt du suivi)</source>
-        <translation>Tracking of satellite (%1) abandoned: the mount was stopped (AbortSlew, STOP or end of tracking)</translation>
-    </message>
-    <message>
         <source>Suivi du satellite (%1) abandonné : la monture a été envoyée vers une autre cible</source>
         <translation>Tracking of satellite (%1) abandoned: the mount was sent to another target</translation>
+    </message>
+    <message>
+        <source>Suivi du satellite (%1) abandonné : la monture a été arrêtée par un client (AbortSlew)</source>
+        <translation>Tracking of satellite (%1) abandoned: the mount was stopped by a client (AbortSlew)</translation>
     </message>
 </context>
 <context>
@@ -4868,10 +4927,6 @@
     <message>
         <source>Déparker monture</source>
         <translation>Unpark mount</translation>
-    </message>
-    <message>
-        <source>Parker la monture</source>
-        <translation>Park the mount</translation>
     </message>
     <message>
         <source>O</source>

@@ -12,6 +12,10 @@
 namespace zarvik {
 namespace {
 
+// A refused catalogue's reasons, in French for the logs and in the
+// interface language for the operator.
+constexpr const char* kCheckTexts = "zarvik::CatalogueContentCheck";
+
 std::string NoBlanks(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -296,13 +300,14 @@ std::string CatalogueContentCheck::FileName() const {
 
 bool CatalogueContentCheck::Feed(std::string_view piece) {
     bytes_ += piece.size();
-    while (fault_.empty() && !piece.empty()) {
+    while (fault_.French.empty() && !piece.empty()) {
         const std::size_t end = piece.find('\n');
         if (end == std::string_view::npos) {
             // No line of either file is this long: a body without line ends
             // is not a catalogue, and it is not kept whole in memory.
             if (partial_.size() + piece.size() > 4096) {
-                fault_ = "ligne " + std::to_string(lineNumber_ + 1) + " sans fin de ligne";
+                fault_ = platform::toldFormat(kCheckTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueContentCheck", "ligne %1 sans fin de ligne"),
+                                              {std::to_string(lineNumber_ + 1)});
                 break;
             }
             partial_.append(piece);
@@ -317,17 +322,20 @@ bool CatalogueContentCheck::Feed(std::string_view piece) {
         }
         piece.remove_prefix(end + 1);
     }
-    return fault_.empty();
+    return fault_.French.empty();
 }
 
 void CatalogueContentCheck::Line(std::string_view line) {
     ++lineNumber_;
-    const std::string where = "ligne " + std::to_string(lineNumber_);
+    const std::string number = std::to_string(lineNumber_);
     if (kind_ == Kind::Asteroids) {
         // The header runs up to the first record, that of body number 1.
         if (!inRecords_) {
             if (line.substr(0, 5) != "00001") {
-                if (lineNumber_ > 1000) fault_ = "aucun enregistrement dans les 1000 premières lignes";
+                if (lineNumber_ > 1000)
+                    fault_ = platform::toldText(
+                        kCheckTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueContentCheck",
+                                                       "aucun enregistrement dans les 1000 premières lignes"));
                 return;
             }
             inRecords_ = true;
@@ -335,35 +343,50 @@ void CatalogueContentCheck::Line(std::string_view line) {
         if (line.empty()) return;
         TAster_orbit_Data a;
         if (line.size() != kMpcorbRecordBytes - 1) {
-            fault_ = where + " de " + std::to_string(line.size()) + " caractères au lieu de " +
-                     std::to_string(kMpcorbRecordBytes - 1);
+            fault_ = platform::toldFormat(
+                kCheckTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueContentCheck", "ligne %1 de %2 caractères au lieu de %3"),
+                {number, std::to_string(line.size()), std::to_string(kMpcorbRecordBytes - 1)});
         } else if (!DecodeAsterRecord(line, a)) {
-            fault_ = where + " n'est pas un enregistrement d'astéroïde";
+            fault_ = platform::toldFormat(
+                kCheckTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueContentCheck", "ligne %1 n'est pas un enregistrement d'astéroïde"),
+                {number});
         } else {
             ++records_;
         }
         return;
     }
     if (line.size() + 1 > kCometLineMaxBytes) {
-        fault_ = where + " trop longue (" + std::to_string(line.size()) + " caractères)";
+        fault_ = platform::toldFormat(kCheckTexts,
+                                      QT_TRANSLATE_NOOP("zarvik::CatalogueContentCheck", "ligne %1 trop longue (%2 caractères)"),
+                                      {number, std::to_string(line.size())});
     } else if (!IsCometLine(line)) {
-        fault_ = where + " n'est pas une orbite de comète";
+        fault_ = platform::toldFormat(
+            kCheckTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueContentCheck", "ligne %1 n'est pas une orbite de comète"), {number});
     } else {
         ++records_;
     }
 }
 
-std::string CatalogueContentCheck::Finish() {
-    std::string why = fault_;
-    if (why.empty() && bytes_ == 0) why = "fichier vide";
-    if (why.empty() && !partial_.empty())
-        why = "ligne " + std::to_string(lineNumber_ + 1) + " coupée (le fichier s'arrête au milieu d'une ligne)";
-    if (why.empty() && kind_ == Kind::Asteroids && !inRecords_) why = "aucun enregistrement (pas de ligne 00001)";
-    if (why.empty() && records_ < minimum_)
-        why = std::to_string(records_) + " enregistrements seulement, au moins " + std::to_string(minimum_) +
-              " attendus";
-    if (why.empty()) return {};
-    return "contenu refusé pour " + FileName() + " : " + why;
+platform::TToldText CatalogueContentCheck::Finish() {
+    platform::TToldText why = fault_;
+    if (why.French.empty() && bytes_ == 0)
+        why = platform::toldText(kCheckTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueContentCheck", "fichier vide"));
+    if (why.French.empty() && !partial_.empty())
+        why = platform::toldFormat(
+            kCheckTexts,
+            QT_TRANSLATE_NOOP("zarvik::CatalogueContentCheck", "ligne %1 coupée (le fichier s'arrête au milieu d'une ligne)"),
+            {std::to_string(lineNumber_ + 1)});
+    if (why.French.empty() && kind_ == Kind::Asteroids && !inRecords_)
+        why = platform::toldText(kCheckTexts,
+                                 QT_TRANSLATE_NOOP("zarvik::CatalogueContentCheck", "aucun enregistrement (pas de ligne 00001)"));
+    if (why.French.empty() && records_ < minimum_)
+        why = platform::toldFormat(
+            kCheckTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueContentCheck", "%1 enregistrements seulement, au moins %2 attendus"),
+            {std::to_string(records_), std::to_string(minimum_)});
+    if (why.French.empty()) return {};
+    const char* refused = QT_TRANSLATE_NOOP("zarvik::CatalogueContentCheck", "contenu refusé pour %1 : %2");
+    return {platform::frenchFormat(refused, {FileName(), why.French}),
+            platform::uiFormat(kCheckTexts, refused, {FileName(), why.Shown})};
 }
 
 }  // namespace zarvik

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "foundations/records/minor_body_records.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -51,9 +52,9 @@ public:
 
     // False once a fault was found (the rest need not be fed).
     bool Feed(std::string_view piece);
-    // Empty when the whole body is acceptable, else why not (French text
-    // naming the file and the line).
-    std::string Finish();
+    // Empty when the whole body is acceptable, else why not (naming the file
+    // and the line; French for the logs, shown in the interface language).
+    platform::TToldText Finish();
     std::size_t Records() const { return records_; }
 
 private:
@@ -67,7 +68,7 @@ private:
     std::size_t records_ = 0;
     std::uint64_t bytes_ = 0;
     bool inRecords_ = false;
-    std::string fault_;
+    platform::TToldText fault_;
 };
 
 // The text of columns first..last (1-based, inclusive) of a line, cut to the

@@ -5,6 +5,7 @@
 #include "foundations/settings/settings_registry.h"
 #include "moving_targets/minor_bodies/minor_body_catalogues.h"
 #include "moving_targets/minor_bodies/mpc_records.h"
+#include "platform/ui_text.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -19,6 +20,17 @@
 
 namespace zarvik {
 namespace {
+
+// The download's failures, in French for the logs and in the interface
+// language for the operator (the texts the element-set download shares).
+constexpr const char* kDownloadTexts = "zarvik::CatalogueDownload";
+
+platform::TToldText DownloadText(const char* french) { return platform::toldText(kDownloadTexts, french); }
+
+platform::TToldText WriteFailure(const std::string& why) {
+    return platform::toldFormat(kDownloadTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Écriture impossible : %1"),
+                                {why});
+}
 
 bool IsServerAddress(const QUrl& url) {
     return url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
@@ -73,65 +85,79 @@ void DownloadFileTo(const MinorBodyDownloadSettings& settings, const QString& ad
 
     QNetworkReply* reply = manager.get(request);
     QEventLoop loop;
-    QString failure;
-    auto fail = [&](const QString& why) {
-        if (failure.isEmpty()) failure = why;
+    platform::TToldText failure;
+    auto fail = [&](const platform::TToldText& why) {
+        if (failure.French.empty()) failure = why;
         reply->abort();
     };
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         const QByteArray chunk = reply->readAll();
         if (!file.Write(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size()))))
-            fail("Écriture impossible : " + QString::fromStdString(file.Error()));
+            fail(WriteFailure(file.Error()));
         // An error page shows itself in its first lines: no need to receive
         // the rest of it.
         if (check && !check->Feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size()))))
-            fail(QString::fromStdString(check->Finish()));
+            fail(check->Finish());
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-        if (received > settings.maxBodyBytes) return fail("Fichier trop volumineux");
+        if (received > settings.maxBodyBytes)
+            return fail(DownloadText(QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Fichier trop volumineux")));
         const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
         if (percent && !chunked && total > 0) percent(static_cast<int>(100 * received / total));
     });
     QTimer cancelPoll;
     QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
-        if (cancel && cancel->load()) fail("Téléchargement annulé");
+        if (cancel && cancel->load())
+            fail(DownloadText(QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Téléchargement annulé")));
     });
     cancelPoll.start(50);
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { fail("Délai de transfert dépassé"); });
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        fail(DownloadText(QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Délai de transfert dépassé")));
+    });
     deadline.start(static_cast<int>(settings.totalTimeout.count()));
     if (!reply->isFinished()) loop.exec();
     deadline.stop();
     cancelPoll.stop();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString where = " (" + reply->url().toString() + ")";
-    if (failure.isEmpty()) {
-        if (status != 0 && (status < 200 || status >= 300))
-            failure = "Erreur HTTP " + QString::number(status) + " " +
-                      reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        else if (reply->error() != QNetworkReply::NoError)
-            failure = reply->error() == QNetworkReply::OperationCanceledError ? QString("Délai de transfert dépassé")
-                                                                              : reply->errorString();
+    const std::string where = " (" + reply->url().toString().toStdString() + ")";
+    if (failure.French.empty()) {
+        if (status != 0 && (status < 200 || status >= 300)) {
+            failure = platform::toldFormat(
+                kDownloadTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Erreur HTTP %1 %2"),
+                {std::to_string(status),
+                 reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString()});
+        } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+            failure = DownloadText(QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Délai de transfert dépassé"));
+        } else if (reply->error() != QNetworkReply::NoError) {
+            const std::string transport = reply->errorString().toStdString();  // transport, TLS, refused redirect
+            failure = {transport, transport};
+        }
     }
-    if (failure.isEmpty()) {
+    if (failure.French.empty()) {
         const QByteArray rest = reply->readAll();
         if (!file.Write(std::string_view(rest.constData(), static_cast<std::size_t>(rest.size()))))
-            failure = "Écriture impossible : " + QString::fromStdString(file.Error());
-        if (check && failure.isEmpty()) {
+            failure = WriteFailure(file.Error());
+        if (check && failure.French.empty()) {
             check->Feed(std::string_view(rest.constData(), static_cast<std::size_t>(rest.size())));
-            const std::string why = check->Finish();
-            if (!why.empty()) failure = QString::fromStdString(why);
+            failure = check->Finish();
         }
     }
     delete reply;
-    if (!failure.isEmpty()) {
+    if (!failure.French.empty()) {
         file.Cancel();
-        throw std::runtime_error((failure + where).toStdString());
+        throw platform::ETold({failure.French + where, failure.Shown + where});
     }
     if (!file.Commit()) throw std::runtime_error(destination + " : " + file.Error());
+}
+
+platform::TToldText DownloadFailure(const std::exception& e) {
+    const char* format = QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Erreur pendant le téléchargement : %1");
+    return {platform::frenchFormat(format, {e.what()}),
+            platform::uiFormat(kDownloadTexts, format, {platform::shownError(e)})};
 }
 
 TMinorBodyUpdateResult UpdateMinorBodyCatalogues(const MinorBodyDownloadSettings& settings,
@@ -161,7 +187,9 @@ TMinorBodyUpdateResult UpdateMinorBodyCatalogues(const MinorBodyDownloadSettings
                            },
                            cancel, &check);
         } catch (const std::exception& e) {
-            result.ErrorMessage = std::string("Erreur pendant le téléchargement : ") + e.what();
+            const platform::TToldText failed = DownloadFailure(e);
+            result.ErrorMessage = failed.French;
+            result.ShownErrorMessage = failed.Shown;
             AddLogMsg(result.ErrorMessage);
             return result;
         }

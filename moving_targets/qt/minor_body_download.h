@@ -19,7 +19,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <exception>
 #include <string>
+
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -61,15 +64,22 @@ QString MinorBodyFileAddress(const QString& baseAddress, const std::string& remo
 // size is known; cancel, checked at least every 50 ms, aborts the transfer.
 // check, when given, sees the body as it arrives: a body it refuses (an
 // error page, an empty or cut body) aborts the transfer and replaces
-// nothing. Throws std::runtime_error with the reason.
+// nothing. Throws platform::ETold with the reason (French in what(), the
+// interface language in Shown()).
 void DownloadFileTo(const MinorBodyDownloadSettings& settings, const QString& address, const std::string& destination,
                     const std::function<void(int)>& percent = {}, const std::atomic<bool>* cancel = nullptr,
                     CatalogueContentCheck* check = nullptr);
 
+// "Erreur pendant le téléchargement : " and why, French and shown.
+platform::TToldText DownloadFailure(const std::exception& e);
+
 struct TMinorBodyUpdateResult {
     bool LoadWasOK = false;
     // "Erreur pendant le téléchargement : " and the reason; empty on success.
+    // ErrorMessage is the logs' French, ShownErrorMessage the same in the
+    // interface language.
     std::string ErrorMessage;
+    std::string ShownErrorMessage;
     // How many of the two downloads were started.
     int DownloadsStarted = 0;
 };

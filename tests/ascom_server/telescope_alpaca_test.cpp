@@ -490,6 +490,54 @@ TEST_F(TelescopeOverAlpaca, ASynchronousSlewAnswersItsOwnEndNotAnotherOrdersRefu
     EXPECT_NEAR(Get(1, "declination")["Value"].get<double>(), 40.0, 0.01);
 }
 
+// A declination drive that stops half a degree short of where the slew sent
+// it (its count read 1800" off once it has come to rest): the synchronous
+// slew is answered as an error naming how far from its target the mount
+// stopped, not as arrived; the asynchronous one is not checked.
+TEST_F(TelescopeOverAlpaca, ASynchronousSlewThatEndsOffItsTargetIsAnError) {
+    constexpr double shortArcsec = 1800.0;
+    // Shared with the command thread's hook, which outlives this function.
+    const auto stopShort = std::make_shared<std::atomic<bool>>(false);
+    SimulatedMount* const m = mount.get();
+    mount->beforeStart = [stopShort, m](TAxisThreadRunner& r) {
+        r.EndOfMoveAxisReadHook = [stopShort, m](int axis, bool done) {
+            if (axis != 2 || !done || !stopShort->load()) return;
+            m->Drive(2).withCore([&](sim::SimDriveCore& c) {
+                if (c.axis(0).inMotion) return;
+                c.axis(0).position -= shortArcsec / 3600.0 * kDegToRad * m->CountsPerRadian();
+                *stopShort = false;
+            });
+        };
+    };
+    ASSERT_EQ(Put(1, "connected", "Connected=False")["ErrorNumber"], 0);
+    ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }));
+    double dec = 20.0;
+    for (const char* member : {"slewtocoordinates", "slewtocoordinatesasync"}) {
+        SCOPED_TRACE(member);
+        dec += 10.0;
+        const double lst = Get(1, "siderealtime")["Value"].get<double>();
+        const double ra = std::fmod(lst + 1.0 + 24.0, 24.0);
+        *stopShort = true;
+        const json answer = Put(1, member, "RightAscension=" + std::to_string(ra) + "&Declination=" + std::to_string(dec));
+        ASSERT_TRUE(WaitFor([&] { return !stopShort->load() && Get(1, "slewing")["Value"] == false; }));
+        const double decNow = Get(1, "declination")["Value"].get<double>();
+        EXPECT_NEAR(std::fabs(decNow - dec) * 3600.0, shortArcsec, 60.0);
+        if (std::string(member) == "slewtocoordinatesasync") {
+            EXPECT_EQ(answer["ErrorNumber"], 0) << answer.dump();
+            continue;
+        }
+        EXPECT_EQ(answer["ErrorNumber"], 0x4FF) << answer.dump();
+        const std::string text = answer["ErrorMessage"].get<std::string>();
+        double distance = 0.0;
+        const std::size_t at = text.find("SlewToCoordinates : la monture s'est arrêtée à ");
+        ASSERT_NE(at, std::string::npos) << text;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "SlewToCoordinates : la monture s'est arrêtée à %lf\"", &distance), 1)
+            << text;
+        EXPECT_NEAR(distance, shortArcsec, 60.0) << text;
+    }
+}
+
 // A FindHome waits for its homing's end: another client's AbortSlew that
 // stopped nothing does not answer it.
 TEST_F(TelescopeOverAlpaca, AFindHomeIsNotAnsweredByAnotherClientsAbortThatStoppedNothing) {

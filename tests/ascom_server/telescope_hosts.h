@@ -253,6 +253,7 @@ public:
         r.OnUnPark = r.OnStartSideralTrack = r.OnStopSideralTrack = r.OnStopOnlimits = r.OnStartSlew =
             r.OnStartPark = r.OnStartFindHome = r.OnReadyToSlew = changed;
         r.PostToMainForm = [](std::uint32_t, std::uintptr_t, std::intptr_t) {};
+        if (beforeStart) beforeStart(r);
         r.Start();
         if (!allStarted_.WaitServing(std::chrono::seconds(30))) return "la monture ne répond pas";
         if (!r.ErrorMessage().empty()) return r.ErrorMessage();
@@ -288,6 +289,9 @@ public:
     }
     std::function<void()> beforeParkOrder;
     std::function<void()> beforeConnect;
+    // Given each command thread the connection makes, before it starts (its
+    // test hooks are set there, before any thread reads them).
+    std::function<void(TAxisThreadRunner&)> beforeStart;
 
     void Disconnect() {
         connected = false;

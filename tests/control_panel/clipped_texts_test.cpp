@@ -9,6 +9,7 @@
 #include "control_panel/hand_pad/raquette_joystick.h"
 #include "control_panel/status_windows/find_home_status.h"
 #include "main_form_fixture.h"
+#include "axis_control/timer/thread_priority.h"
 #include "tests/control_panel_screens/clipped_texts.h"
 
 namespace zarvik {
@@ -59,6 +60,45 @@ TEST_F(ClippedTextsTest, MainWindowWhileConnectingAndConnected) {
                 EXPECT_EQ(ClippedTexts(&w), std::vector<std::string>{}) << Joined(ClippedTexts(&w));
         w.ApplyEventControls("OnEndPark");
         EXPECT_EQ(ClippedTexts(&w), std::vector<std::string>{}) << Joined(ClippedTexts(&w));
+        w.WaitDisconnect();
+        window.reset();
+    });
+}
+
+// A refused real-time priority: the red notice reads whole, inside the
+// window, and leaves the mount's label whole, at the window's own width and
+// widened.
+TEST_F(ClippedTextsTest, RefusedPriorityNoticeAndMountLabelReadWhole) {
+    struct TRefused {
+        TRefused() { RefuseRealTimePriorityForTests(true); }
+        ~TRefused() { RefuseRealTimePriorityForTests(false); }
+    } refused;
+    startDrives();
+    InBothLanguages([&] {
+        TMainForm& w = makeWindow();
+        w.show();
+        connectReady(w);
+        ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Tracking; }));
+        w.StatusPanel2->setText(QString::fromStdString(MountAndLatitudeText(Equatorial_GermanMount, -45.5 * kPi / 180)));
+        w.TimerMainThreadTimer();
+        ASSERT_FALSE(w.StatusPriority->isHidden());
+        EXPECT_EQ(w.StatusPriority->text(),
+                  QCoreApplication::translate("zarvik::TMainForm", "Priorité temps réel refusée : guidage et suivi moins précis"));
+        for (const int widen : {0, 300}) {
+            SCOPED_TRACE(widen);
+            if (widen) w.setFixedSize(w.width() + widen, w.height());
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            EXPECT_EQ(ClippedTexts(&w), std::vector<std::string>{}) << Joined(ClippedTexts(&w));
+            // Each label shows its text whole in the window's visible part.
+            for (QLabel* l : {w.StatusPriority, w.StatusPanel2}) {
+                SCOPED_TRACE(l->objectName().toStdString());
+                const QRect drawn(l->mapTo(&w, QPoint(0, 0)), l->size());
+                EXPECT_TRUE(w.rect().contains(drawn)) << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x"
+                                                      << drawn.height() << " in " << w.width() << "x" << w.height();
+                EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()))
+                    << l->text().toStdString();
+            }
+        }
         w.WaitDisconnect();
         window.reset();
     });

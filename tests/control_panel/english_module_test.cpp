@@ -71,7 +71,7 @@ TEST_F(EnglishModuleTest, ConnectedMainWindowShowsNoFrench) {
     w.ApplyEventControls("OnEndPark");
     EXPECT_EQ(w.ButtonPark->text().toStdString(), "Unpark mount");
     w.ApplyEventControls("OnUnPark");
-    EXPECT_EQ(w.ButtonPark->text().toStdString(), "Park the mount");
+    EXPECT_EQ(w.ButtonPark->text().toStdString(), "Park mount");
     ExpectNoFrench(&w);
 }
 

@@ -230,7 +230,7 @@ TEST_F(MainFormCommandsTest, ParkAndUnparkByTheButtonRoundTrip) {
     QTest::mouseClick(w.ButtonPark, Qt::LeftButton);
     ASSERT_TRUE(serveUntil([&] { return w.CurrentGlobalStatus() == Gstat_Tracking && w.ButtonPark->isEnabled(); },
                            std::chrono::seconds(30)));
-    EXPECT_EQ(w.ButtonPark->text(), QStringLiteral("Parker la monture"));
+    EXPECT_EQ(w.ButtonPark->text(), QStringLiteral("Parker monture"));
     EXPECT_TRUE(w.ButtonSlewto->isEnabled());
 }
 
@@ -962,11 +962,32 @@ TEST_F(MainFormCommandsTest, ARefusedHandPressIsToldToTheOperator) {
     const std::uint64_t home = w.AxisThreadRunner->PerformFindHome();
     ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_FindHome; }));
     const std::size_t before = prompt.messages().size();
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.DoLogFile = true;
+    }
+    SetLogWindowExists(true);
+    TakeQueuedLogLines();
+    const QString northStyle = w.SpeedButtonNord->styleSheet(), southStyle = w.SpeedButtonSud->styleSheet();
     w.ManualPress(w.SpeedButtonNord);
+    // Nothing moves: neither button is marked, while held nor once released.
+    EXPECT_EQ(w.SpeedButtonNord->styleSheet(), northStyle);
+    EXPECT_EQ(w.SpeedButtonSud->styleSheet(), southStyle);
     w.ManualRelease(w.SpeedButtonNord);
+    EXPECT_EQ(w.SpeedButtonNord->styleSheet(), northStyle);
     ASSERT_EQ(prompt.messages().size(), before + 1);
     EXPECT_NE(prompt.messages().back().find("refusé"), std::string::npos) << prompt.messages().back();
     EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_FindHome);
+    // The refusal is logged once, its words once.
+    int refusals = 0;
+    for (const TMesslog& m : TakeQueuedLogLines()) {
+        const auto at = m.message.find("Mouvement manuel refusé");
+        if (at == std::string::npos) continue;
+        ++refusals;
+        EXPECT_EQ(m.message.find("Mouvement manuel refusé", at + 1), std::string::npos) << m.message;
+    }
+    EXPECT_EQ(refusals, 1);
+    SetLogWindowExists(false);
     QTest::mouseClick(w.BitBtnSTOP, Qt::LeftButton);
     ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->MoveEndOf(home).Ended(); }));
 }

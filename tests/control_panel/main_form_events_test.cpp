@@ -66,7 +66,7 @@ TEST_F(MainFormTest, MotionEventsSwitchTheirControls) {
 
     Fire(w, &TAxisThreadRunner::OnUnPark);
     EXPECT_TRUE(w.ButtonSlewto->isEnabled());
-    EXPECT_EQ(w.ButtonPark->text(), QString::fromUtf8("Parker la monture"));
+    EXPECT_EQ(w.ButtonPark->text(), QString::fromUtf8("Parker monture"));
 
     Fire(w, &TAxisThreadRunner::OnStartSlew);
     Fire(w, &TAxisThreadRunner::OnStartSlewError);

@@ -44,6 +44,8 @@
 #include "control_panel/log_window/log_events_form.h"
 #include "control_panel/main_window/main_faults.h"
 #include "control_panel/main_window/main_form.h"
+#include "moving_targets/minor_bodies/mpc_records.h"
+#include "moving_targets/qt/minor_body_download.h"
 #include "control_panel/common/skin_styles.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/settings/settings_registry.h"
@@ -420,6 +422,13 @@ void SaveMainWindows(const QString& suffix) {
             w.LabelGermanPos->setText(tr(" Cté Tube") + QLatin1Char(' ') + tr("[Tube Ouest]"));
             w.StatusPanel2->setText(QString::fromStdString(zarvik::MountAndLatitudeText(shot.mount, 45.5 * M_PI / 180)));
             Save(w, QStringLiteral("main_german_connection_texts") + suffix);
+            // A refused real-time priority: its notice on a line of its own.
+            w.StatusPriority->setText(tr("Priorité temps réel refusée : guidage et suivi moins précis"));
+            w.StatusPriority->show();
+            w.FitWindowHeight();
+            Save(w, QStringLiteral("main_priority_refused") + suffix);
+            w.StatusPriority->hide();
+            w.FitWindowHeight();
         }
         if (auto* log = w.LogWindow()) {
             zarvik::AddLogMode("Connexion des axes...", zarvik::NormalMessageLog);
@@ -661,6 +670,18 @@ void SaveSatelliteWindows(const QString& suffix) {
                             QString::fromStdString(picker.ShownErrorMessage()),
                         QMessageBox::Ok);
         Save(box, "select_compile_tle_failure" + suffix);
+    }
+    {
+        // The box of a failed asteroid catalogue download: an error page
+        // received instead of the catalogue.
+        zarvik::CatalogueContentCheck check(zarvik::CatalogueContentCheck::Kind::Asteroids, 1000);
+        check.Feed("<html><body>Maintenance</body></html>\n");
+        const platform::TToldText why = check.Finish();
+        const std::string where = std::string(" (") + zarvik::kDefaultMinorBodyServer + zarvik::kRemoteAsteroidFile + ")";
+        const platform::ETold failure({why.French + where, why.Shown + where});
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
+                        QString::fromStdString(zarvik::DownloadFailure(failure).Shown), QMessageBox::Ok);
+        Save(box, "minor_body_download_failure" + suffix);
     }
 }
 

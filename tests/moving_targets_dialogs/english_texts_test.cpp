@@ -12,6 +12,9 @@
 #include <QTreeWidget>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
 #include <stdexcept>
 #include <memory>
 #include <string>
@@ -34,6 +37,10 @@
 #include "simulators/catalogue_server/catalogue_server.h"
 #include "moving_targets/qt/catalogue_download.h"
 #include "moving_targets/satellites/tle_picker.h"
+#include "moving_targets/qt/minor_body_download.h"
+#include "foundations/logs/event_log.h"
+#include "foundations/settings/general_settings.h"
+#include "platform/paths.h"
 #include "dialog_test_support.h"
 
 namespace zarvik {
@@ -227,6 +234,103 @@ TEST_F(EnglishDialogs, CatalogueDownloadFailures) {
     ASSERT_TRUE(picker.WaitCompleted(10s));
     EXPECT_EQ(picker.ErrorMessage(), "Annulé par l'utilisateur");
     EXPECT_EQ(picker.ShownErrorMessage(), "Cancelled by the user");
+}
+
+// The asteroid and comet catalogues' download failures, as the operator reads
+// them in English, and as the log keeps them in French: refused by the
+// server, an error page instead of the catalogue, an empty comet file, and
+// the chained update's own message.
+TEST_F(EnglishDialogs, MinorBodyDownloadFailures) {
+    const std::filesystem::path folder =
+        platform::documentsDir() / ("english_aster_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const TGeneral_Parameters previous = GeneralParameters;
+    GeneralParameters.DoLogFile = true;
+    SetLogWindowExists(true);
+    const auto frenchLog = [] {
+        std::string all;
+        for (const TMesslog& m : TakeQueuedLogLines()) all += m.message + "\n";
+        return all;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(sim::CatalogueServer&)> serve;
+        std::string shown;   // the box's beginning
+        std::string logged;  // the log's French
+        std::string file;    // the box ends naming it
+    };
+    const std::vector<Case> cases = {
+        {"refused", [](sim::CatalogueServer& s) { s.addStatus("/iau/MPCORB/MPCORB.DAT", 404); },
+         "Error while downloading: HTTP error 404 Not Found (http://127.0.0.1:",
+         "Erreur pendant le téléchargement : Erreur HTTP 404 Not Found (http://127.0.0.1:", "MPCORB.DAT)"},
+        {"error page",
+         [](sim::CatalogueServer& s) {
+             s.addFile("/iau/MPCORB/MPCORB.DAT", "<html><body>Maintenance</body></html>\n", sim::Delivery::Sized,
+                       "text/html");
+         },
+         "Error while downloading: content refused for MPCORB.DAT: no record (no line 00001) (",
+         "Erreur pendant le téléchargement : contenu refusé pour MPCORB.DAT : aucun enregistrement (pas de ligne 00001) (",
+         "MPCORB.DAT)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::CatalogueServer server;
+        c.serve(server);
+        server.start();
+        MinorBodyDownloadSettings settings;
+        settings.baseAddress = QString::fromStdString(server.baseAddress()) + "/iau/MPCORB/";
+        settings.idleTimeout = 5s;
+        settings.totalTimeout = 20s;
+        MinorBodyCatalogues catalogues(folder.string(), [] { return true; });
+        TFormSelectAster form(nullptr, catalogues, settings);
+        form.show();
+        frenchLog();
+        const std::size_t before = prompt_.messages().size();
+        QTest::mouseClick(form.ButtonUpdate, Qt::LeftButton);
+        EXPECT_FALSE(form.LoadWasOK);
+        ASSERT_EQ(prompt_.messages().size(), before + 1) << prompt_.messages().back();
+        const std::string shown = prompt_.messages().back();
+        EXPECT_EQ(shown.rfind(c.shown, 0), 0u) << shown;
+        EXPECT_TRUE(shown.ends_with(c.file)) << shown;
+        EXPECT_NE(frenchLog().find(c.logged), std::string::npos);
+
+        // The chained update tells the same both ways.
+        const TMinorBodyUpdateResult r = UpdateMinorBodyCatalogues(settings, catalogues);
+        EXPECT_EQ(r.ShownErrorMessage.rfind(c.shown, 0), 0u) << r.ShownErrorMessage;
+        EXPECT_EQ(r.ErrorMessage.rfind(c.logged, 0), 0u) << r.ErrorMessage;
+    }
+
+    // A content fault with its line, a cancel.
+    sim::CatalogueServer server;
+    server.addFile("/MPCORB.DAT", std::string(5000, 'x'));
+    server.addFile("/held.txt", std::string(5000, 'x'), sim::Delivery::HeldMidBody);
+    server.start();
+    MinorBodyDownloadSettings settings;
+    settings.idleTimeout = 5s;
+    settings.totalTimeout = 20s;
+    const auto shownFailure = [&](const std::string& file, CatalogueContentCheck* check, const std::atomic<bool>* cancel) {
+        try {
+            DownloadFileTo(settings, QString::fromStdString(server.baseAddress() + "/" + file),
+                           (folder / "download.tmp").string(), {}, cancel, check);
+        } catch (const std::exception& e) {
+            return std::pair{std::string(e.what()), platform::shownError(e)};
+        }
+        return std::pair{std::string("no failure"), std::string("no failure")};
+    };
+    CatalogueContentCheck check(CatalogueContentCheck::Kind::Comets, 1);
+    const auto [french, english] = shownFailure("MPCORB.DAT", &check, nullptr);
+    EXPECT_EQ(french.rfind("contenu refusé pour CometEls.txt : ligne 1 sans fin de ligne (", 0), 0u) << french;
+    EXPECT_EQ(english.rfind("content refused for CometEls.txt: line 1 without a line end (", 0), 0u) << english;
+    const std::atomic<bool> cancelled{true};
+    const auto [frenchCancel, englishCancel] = shownFailure("held.txt", nullptr, &cancelled);
+    server.releaseHeld();
+    EXPECT_EQ(frenchCancel.rfind("Téléchargement annulé (", 0), 0u) << frenchCancel;
+    EXPECT_EQ(englishCancel.rfind("Download cancelled (", 0), 0u) << englishCancel;
+
+    SetLogWindowExists(false);
+    GeneralParameters = previous;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace

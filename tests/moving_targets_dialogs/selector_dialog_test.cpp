@@ -195,6 +195,26 @@ TEST_F(SelectorDialog, FindsPassesDetailsOneAndBuildsItsTrajectory) {
     EXPECT_TRUE(written);
 }
 
+// A new search forgets the pass detailed before it: its timing line, its
+// start and end read-outs.
+TEST_F(SelectorDialog, ANewSearchClearsThePassDetailedBefore) {
+    ClickListLine(QStringLiteral("ISS"));
+    ClickPass(1);
+    ASSERT_TRUE(form_->StaticTextPass->text().startsWith(QStringLiteral("Passage ")));
+    for (const char* how : {"the search button", "the list line"}) {
+        SCOPED_TRACE(how);
+        ClickPass(1);
+        if (std::string(how) == "the search button")
+            QTest::mouseClick(form_->ButtonComputePassages, Qt::LeftButton);
+        else
+            ClickListLine(QStringLiteral("ISS"));
+        ASSERT_EQ(form_->ListView->topLevelItemCount(), 4);
+        EXPECT_EQ(form_->StaticTextPass->text(), QString());
+        EXPECT_EQ(form_->LabelAHdeb->text(), QStringLiteral("?"));
+        EXPECT_EQ(form_->LabelELVFin->text(), QStringLiteral("?"));
+    }
+}
+
 // The trajectory button, the forced date and the camera group.
 TEST_F(SelectorDialog, ButtonRules) {
     struct Step {

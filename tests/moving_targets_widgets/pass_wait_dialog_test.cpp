@@ -178,7 +178,7 @@ TEST_F(PassWaitDialog, TellsHowTheLoopEndedThePass) {
         {"a client's park", 27.0, {TPassEnd::Abandoned, {}, TPassEnd::TakenByPark},
          "Suivi du satellite (ISS (ZARYA)) abandonné : la monture a été parquée", QDialog::Rejected},
         {"an AbortSlew", 27.0, {TPassEnd::Abandoned, {}, TPassEnd::TakenByStop},
-         "Suivi du satellite (ISS (ZARYA)) abandonné : la monture a été arrêtée (AbortSlew, STOP ou arrêt du suivi)",
+         "Suivi du satellite (ISS (ZARYA)) abandonné : la monture a été arrêtée par un client (AbortSlew)",
          QDialog::Rejected},
         {"a client's slew", -30.0, {TPassEnd::Abandoned, {}, TPassEnd::TakenBySlew},
          "Suivi du satellite (ISS (ZARYA)) abandonné : la monture a été envoyée vers une autre cible",

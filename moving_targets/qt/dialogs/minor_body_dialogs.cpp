@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "foundations/helpers/shared_helpers.h"
+#include "foundations/logs/event_log.h"
 
 namespace zarvik {
 
@@ -68,7 +69,9 @@ int TFormDlgLoader::Run() {
                 },
                 &cancel_, check ? &*check : nullptr);
         } catch (const std::exception& e) {
-            ErrorMessage = std::string("Erreur pendant le téléchargement : ") + e.what();
+            const platform::TToldText failed = DownloadFailure(e);
+            AddLogMsg(failed.French);
+            ErrorMessage = failed.Shown;
         }
     });
     connect(thread_, &QThread::finished, this, [this] { DownloadThreadTerminate(); }, Qt::QueuedConnection);

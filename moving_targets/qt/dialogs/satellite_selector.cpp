@@ -517,6 +517,7 @@ void TFormSatelliteSelector::SearchPasses() {
     s.Start = CheckBoxDateForce->isChecked() ? PanelDateTimeStart->Date() : NowUTC();
     ListView->clear();
     MemoSatPos->clear();
+    StaticTextPass->clear();  // the pass detailed before is no longer listed
     FPassages.clear();
     details_ = {};
     detailsPass_ = -1;

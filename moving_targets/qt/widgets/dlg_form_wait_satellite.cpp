@@ -301,7 +301,9 @@ void TDLGFormWaitSatellite::TimerTick() {
 
 // The pass's end as the command thread's loop ended it: followed to its last
 // sample, cut short with the loop's reason, or abandoned when the mount was
-// parked, stopped or taken by another move. Only a completed pass answers "OK"
+// parked, stopped by a client or taken by another move. The window's STOP
+// cannot be reached behind this dialog and the stop of tracking is refused
+// during a pass: neither is named. Only a completed pass answers "OK"
 // as completed.
 void TDLGFormWaitSatellite::ShowEnd(const TPassEnd& End) {
     timer_->stop();
@@ -333,8 +335,8 @@ void TDLGFormWaitSatellite::ShowEnd(const TPassEnd& End) {
                 End.TakenBy == TPassEnd::TakenByPark
                     ? QT_TR_NOOP("Suivi du satellite (%1) abandonné : la monture a été parquée")
                 : End.TakenBy == TPassEnd::TakenByStop
-                    ? QT_TR_NOOP("Suivi du satellite (%1) abandonné : la monture a été arrêtée (AbortSlew, STOP ou "
-                                 "arrêt du suivi)")
+                    ? QT_TR_NOOP("Suivi du satellite (%1) abandonné : la monture a été arrêtée par un client "
+                                 "(AbortSlew)")
                 : End.TakenBy == TPassEnd::TakenBySlew
                     ? QT_TR_NOOP("Suivi du satellite (%1) abandonné : la monture a été envoyée vers une autre cible")
                     : QT_TR_NOOP("Suivi du satellite (%1) abandonné : la monture a été parquée, arrêtée ou déplacée");

@@ -23,7 +23,7 @@ struct TPassEnd {
     enum TTakenBy : std::uint8_t {
         TakenByUnknown,
         TakenByPark,  // a park, the panel's or a client's
-        TakenByStop,  // a stop: AbortSlew, STOP, the end of tracking
+        TakenByStop,  // a client's AbortSlew (the window's STOP is behind the modal dialog)
         TakenBySlew,  // another slew
     };
     TKind Kind = Unknown;

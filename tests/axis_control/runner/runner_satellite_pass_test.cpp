@@ -244,7 +244,8 @@ TEST_F(SatellitePassOnSimulatedDrives, PassFollowedSampleBySampleWithTheOffsetCl
         "^.*,Index=,([0-9]+),Date=,[0-9]+\\.[0-9]{12},DateUTC=,[0-9]+\\.[0-9]{12},Sec Applied=," + num +
         "[0-9]{3},Delta \\(sec\\)=," + num + "[0-9]{3},Raw_Axe1_Spd \\(\"/s\\)," + num +
         "[0-9]{2},Raw_Axe2_Spd \\(\"/s\\)," + num + "[0-9]{2},SpeedCor_Axe1 \\(\"/s\\)," + num +
-        "[0-9]{2},SpeedCor_Axe2 \\(\"/s\\)," + num + "[0-9]{2},Axe1_Speed \\(\"/s\\)=," + num +
+        "[0-9]{2},SpeedCor_Axe2 \\(\"/s\\)," + num + "[0-9]{2},Lead_Axe1 \\(\"/s\\)," + num +
+        "[0-9]{2},Lead_Axe2 \\(\"/s\\)," + num + "[0-9]{2},Axe1_Speed \\(\"/s\\)=," + num +
         "[0-9]{2},Axe2_Speed \\(\"/s\\)=," + num + "[0-9]{2},Axe1_Error PID \\(\"\\)=," + num +
         "[0-9]{2},Axe2_Error PID \\(\"\\)=," + num + "[0-9]{2},PropErrorAxe_1 \\(\"/s\\)=," + num +
         "[0-9],PropErrorAxe_2 \\(\"/s\\)=," + num + "[0-9],InteErrorAxe_1 \\(\"/s\\)=," + num +
@@ -256,6 +257,18 @@ TEST_F(SatellitePassOnSimulatedDrives, PassFollowedSampleBySampleWithTheOffsetCl
         const std::string& line = lines[static_cast<std::size_t>(k) + 2];
         ASSERT_TRUE(std::regex_match(line, m, timerLine)) << line;
         EXPECT_EQ(std::stoi(m[1]), k);
+        // The speeds sent are the rate, its lead and the correction, as
+        // the columns show them (an alt-azimuth mount: no axis negated).
+        EXPECT_NEAR(ValueAfter(line, "Axe1_Speed (\"/s)="),
+                    ValueAfter(line, "Raw_Axe1_Spd (\"/s)") + ValueAfter(line, "Lead_Axe1 (\"/s)") -
+                        ValueAfter(line, "SpeedCor_Axe1 (\"/s)"),
+                    0.02)
+            << line;
+        EXPECT_NEAR(ValueAfter(line, "Axe2_Speed (\"/s)="),
+                    ValueAfter(line, "Raw_Axe2_Spd (\"/s)") + ValueAfter(line, "Lead_Axe2 (\"/s)") +
+                        ValueAfter(line, "SpeedCor_Axe2 (\"/s)"),
+                    0.02)
+            << line;
     }
     const auto statusLines = ReadLines(statusLog);
     ASSERT_GT(statusLines.size(), 2u + 20u);  // a 50 ms status read over three seconds
@@ -305,6 +318,42 @@ TEST_F(SatellitePassOnSimulatedDrives, PassFollowedSampleBySampleWithTheOffsetCl
                 EXPECT_GT(r.received, v[static_cast<std::size_t>(k) - 1].received);
             }
         }
+    }
+}
+
+// The azimuth and elevation speeds an alt-azimuth mount reads have the sign
+// of its place's motion, whichever way each axis's counts run.
+TEST_F(SatellitePassOnSimulatedDrives, AltazSpeedsHaveTheSignOfThePlacesMotion) {
+    for (const bool positive : {true, false}) {
+        SCOPED_TRACE(positive ? "counts run with the place" : "counts run against it");
+        param.HWParam_Axe1.DirPositif = positive;
+        param.HWParam_Axe2.DirPositif = positive;
+        connectAltaz();
+        if (HasFatalFailure()) return;
+        // Two status reads a second apart while the mount tracks.
+        const auto read = [&](TDateTime after) {
+            Tinfos_Astro_Positionner astro;
+            EXPECT_TRUE(serveUntil([&] {
+                runner->RetrieveInfos_ASTRO(astro);
+                return astro.DateUTC > after && astro.SpeedValid;
+            }));
+            return astro;
+        };
+        const Tinfos_Astro_Positionner first = read(NowUTC());
+        serveUntil([] { return false; }, std::chrono::milliseconds(1000));
+        const Tinfos_Astro_Positionner second = read(NowUTC());
+        const double seconds = (second.DateUTC - first.DateUTC) * 86400.0;
+        ASSERT_GT(seconds, 0.5);
+        const double azRate = AngleDiffPi(second.AzimuthApp, first.AzimuthApp) / seconds;
+        const double elvRate = (second.HauteurApp - first.HauteurApp) / seconds;
+        ASSERT_GT(std::fabs(azRate), ArcsecToRad(1.0)) << "the azimuth hardly moves here";
+        ASSERT_GT(std::fabs(elvRate), ArcsecToRad(1.0)) << "the elevation hardly moves here";
+        EXPECT_NEAR(second.VitesseApp_AZ_app, azRate, 0.2 * std::fabs(azRate));
+        EXPECT_NEAR(second.VitesseApp_ELV_app, elvRate, 0.2 * std::fabs(elvRate));
+        runner->Disconnect();
+        runner.reset();
+        std::lock_guard g(lock);
+        events.clear();
     }
 }
 

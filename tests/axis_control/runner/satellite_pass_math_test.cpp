@@ -213,8 +213,10 @@ TEST(SatellitePassMath, TimerCsvLineExactText) {
     L.Delay = 0.012;
     L.Base1 = 100.5;
     L.Base2 = -20.25;
-    L.Speed1 = 95.5;
-    L.Speed2 = -15.75;
+    L.Lead1 = 0.25;
+    L.Lead2 = -0.75;
+    L.Speed1 = 95.75;  // 100.5 + 0.25 - 5
+    L.Speed2 = -16.5;  // -20.25 - 0.75 + 4.5
     L.Log.Correct_Axe1_Asec_Speed = 5.0;
     L.Log.Correct_Axe2_Asec_Speed = 4.5;
     L.Log.Axe1_Error_arcsec = 30.0;
@@ -235,7 +237,8 @@ TEST(SatellitePassMath, TimerCsvLineExactText) {
     const std::string main =
         "Index=,3,Date=,46000.500000000000,DateUTC=,46000.250000000000,Sec Applied=,0.750,Delta (sec)=,0.012,"
         "Raw_Axe1_Spd (\"/s),100.50,Raw_Axe2_Spd (\"/s),-20.25,SpeedCor_Axe1 (\"/s),5.00,SpeedCor_Axe2 (\"/s),4.50,"
-        "Axe1_Speed (\"/s)=,95.50,Axe2_Speed (\"/s)=,-15.75,Axe1_Error PID (\")=,30.00,Axe2_Error PID (\")=,-40.00,"
+        "Lead_Axe1 (\"/s),0.25,Lead_Axe2 (\"/s),-0.75,"
+        "Axe1_Speed (\"/s)=,95.75,Axe2_Speed (\"/s)=,-16.50,Axe1_Error PID (\")=,30.00,Axe2_Error PID (\")=,-40.00,"
         "PropErrorAxe_1 (\"/s)=,1.3,PropErrorAxe_2 (\"/s)=,2.6,InteErrorAxe_1 (\"/s)=,0.0,InteErrorAxe_2 (\"/s)=,0.5,"
         "DerivErrorAxe_1 (\"/s)=,-1.0,DerivErrorAxe_2 (\"/s)=,0.0,";
     L.AltAz = true;

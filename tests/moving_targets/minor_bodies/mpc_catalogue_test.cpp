@@ -158,7 +158,7 @@ TEST(MpcDecoding, TheContentCheckGivesOneVerdictWhateverThePieces) {
             CatalogueContentCheck check(c.kind, c.minimum);
             for (std::size_t at = 0; at < c.body.size(); at += piece)
                 check.Feed(std::string_view(c.body).substr(at, piece));
-            const std::string why = check.Finish();
+            const std::string why = check.Finish().French;
             if (*c.verdict == '\0') {
                 EXPECT_EQ(why, "");
             } else {
