@@ -42,14 +42,8 @@ protected:
     // Each connection resumes from the same place (a slew three hours east
     // is a long one each time).
     void start() {
-        events.clear();
         resumeEastOfTheMeridian();
-        makeRunner();
-        runner->TimerPeriodOverrideMs = 50;
-        runner->RateUpdatePeriodSec = 0.1;
-        ASSERT_TRUE(connect());
-        ASSERT_EQ(runner->ErrorMessage(), "");
-        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+        connectTracking();
     }
     sim::SimulatedDrive& drive(int n) { return n == 1 ? sim1 : sim2; }
     // A slew three hours east (a flip: both axes travel far), under way with
