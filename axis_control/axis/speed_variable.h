@@ -42,8 +42,11 @@ public:
 
 // What the window is told of the tracking beside its state: the locked
 // alt-azimuth target was lost (and locked again where the mount stood), or an
-// equatorial mount goes on at the last rates computed because the update fails.
-enum class TTrackingNote : std::uint8_t { None, TargetLost, KeptRates };
+// equatorial mount goes on at the last rates computed because the update fails,
+// or the alt-azimuth place needs a rate beyond the axes' top speed (by the
+// zenith): the mount runs at it behind the place, and catches up once the
+// rate is within reach again.
+enum class TTrackingNote : std::uint8_t { None, TargetLost, KeptRates, OutOfReach };
 
 // The copy of the rate state handed to the window.
 struct TSpeedVariableInfos {

@@ -303,12 +303,14 @@ public:
     void ReturnDate_RADECPosit(TDateTime DateUTC, double AZ, double ELV, double& Ra_app, double& Dec_app) const;
     // Never raises: False with its outputs cleared when it cannot correct.
     // Past the zenith the errors and rates are the elevation axis's (its
-    // angle grows as the elevation falls).
+    // angle grows as the elevation falls). Catching up (behind a place whose
+    // rates were beyond the axes' reach) the target is never given up.
     bool ComputeSpeedAZCorrection(TDateTime DateUTC, double CurrRA, double CurrDEC, double TargetRA,
                                   double TargetDEC, double& SommePIDErrAZ, double& SommePIDErrELV,
                                   double& PrevErrPIDErrAZ, double& PrevErrPIDErrELV, double& ErrAZarcsec,
                                   double& ErrELVarcsec, double& AZSpeedArsec_sec, double& ELVSpeedArsec_sec,
-                                  TContribsPID& AZContribs, TContribsPID& ELVContribs, bool PastTheZenith = false);
+                                  TContribsPID& AZContribs, TContribsPID& ELVContribs, bool PastTheZenith = false,
+                                  bool CatchingUp = false);
     void SetPID_Altaz(float P_Az, float I_Az, float D_Az, float P_ELV, float I_ELV, float D_ELV);
     void GetPID_Altaz(float& P_Az, float& I_Az, float& D_Az, float& P_ELV, float& I_ELV, float& D_ELV);
     void SetRefracSpeed(bool Enable);
@@ -692,8 +694,13 @@ private:
     double FLastGoodRaw1 = 0.0, FLastGoodRaw2 = 0.0;
     bool FHasGoodRates = false;
     std::atomic<bool> FAltazRateHeld{false};  // an alt-azimuth rate at the tracking bound, told once
+    // The alt-azimuth place needed a rate beyond an axis's top speed: the
+    // mount is behind it until it stands within 600" of it again.
+    std::atomic<bool> FAltazBehind{false};
     std::atomic<bool> FAltazTargetLostTold{false};  // a lost target, told once until the correction holds again
     void SetTrackingNote(TTrackingNote Note);
+    // Back to none, if that note is the one told.
+    void ClearTrackingNote(TTrackingNote Note);
     mutable std::mutex FAccelLock;
 
     // ---- Live tuning, rates, models (runner_tuning.cpp) ----
@@ -1104,7 +1111,7 @@ private:
     // the limits check starts from it.
     TManualLimitsSeen FManualPressSeen;
     bool ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, const TGeneral_Parameters& General, double Margin,
-                        double Reach, TManualLimitsSeen& Seen);
+                        double Ahead, TManualLimitsSeen& Seen);
 };
 
 }  // namespace zarvik

@@ -100,15 +100,29 @@ void TAxisThreadRunner::PeriodicAltaz() {
     Tinfos_Astro_Positionner copy;
     RetrieveInfos_ASTRO(copy);
     double az = 0.0, elv = 0.0;
-    ComputeAltazTrackingSpeeds(copy.Alpha_Apparent, copy.Delta_Apparent, az, elv, copy.PastTheZenith);
+    // The rates of the place as it will stand halfway to the next update,
+    // the reading's age included: by the zenith the azimuth's rate changes
+    // by a hundred arcseconds a second each second.
+    const double lead = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, 1.0) + 0.25;
+    const double leadRA = copy.Alpha_Apparent - lead * kEarthRotationRadPerSec;
+    ComputeAltazTrackingSpeeds(leadRA, copy.Delta_Apparent, az, elv, copy.PastTheZenith);
     AddLogLevel(RunnerFmt("[TP] Mise à jour vitesse tracking Altaz AZ=%1.2f \"/sec ELV=%1.2f \"/sec", az, elv),
                 Level_4);
+    // Beyond an axis's top speed the place is out of reach: the operator is
+    // told while the mount is behind it.
+    const bool outOfReach = !(std::fabs(az) <= ClampToAxisSpeed(1, 1e12) && std::fabs(elv) <= ClampToAxisSpeed(2, 1e12));
+    if (outOfReach && !FAltazBehind.exchange(true)) {
+        SetTrackingNote(TTrackingNote::OutOfReach);
+        RunnerLogWarning(RunnerFmt("[TP] Près du zénith : vitesse azimutale de %1.0f\"/s hors d'atteinte des axes, la "
+                                   "monture suit en retard",
+                                   az));
+    }
     TResetPosAZ& T = copy.TargetCpt;
     if (T.ValidTarget && T.ValueSec > 0.0) {
         if (!ComputeSpeedAZCorrection(copy.DateUTC, copy.Alpha_Apparent, copy.Delta_Apparent, T.TargetRA_app,
                                       T.TargetDEC_app, T.PIDSommeAZ, T.PIDSommeELV, T.PIDPrevErrAZ,
                                       T.PIDPrevErrELV, copy.ErrAZarcsec, copy.ErrELVarcsec, az, elv, T.AZContribs,
-                                      T.ELVContribs, copy.PastTheZenith)) {
+                                      T.ELVContribs, copy.PastTheZenith, FAltazBehind.load())) {
             // The target is lost: it is locked again where the mount stands,
             // which the operator is told (the errors then read 0 again).
             const bool told = FAltazTargetLostTold.load();
@@ -119,12 +133,18 @@ void TAxisThreadRunner::PeriodicAltaz() {
                 RunnerLogError(RunnerFmt("[TP] Cible perdue (écart azimut %1.1f\", hauteur %1.1f\") : cible "
                                          "reverrouillée sur la position de la monture",
                                          copy.ErrAZarcsec, copy.ErrELVarcsec));
-            ComputeAltazTrackingSpeeds(copy.Alpha_Apparent, copy.Delta_Apparent, az, elv, copy.PastTheZenith);
+            ComputeAltazTrackingSpeeds(leadRA, copy.Delta_Apparent, az, elv, copy.PastTheZenith);
         } else {
             FAltazTargetLostTold = false;
+            if (!outOfReach && std::hypot(copy.ErrAZarcsec * std::cos(copy.HauteurApp), copy.ErrELVarcsec) < 600.0 &&
+                FAltazBehind.exchange(false)) {
+                ClearTrackingNote(TTrackingNote::OutOfReach);
+                RunnerLog("[TP] Cible de nouveau suivie");
+            }
         }
     } else {
         AZ_ZeroPID();
+        if (!outOfReach && FAltazBehind.exchange(false)) ClearTrackingNote(TTrackingNote::OutOfReach);
     }
     // Speeds that cannot be computed keep the axes at their last speeds.
     if (!std::isfinite(az) || !std::isfinite(elv)) {
@@ -573,7 +593,7 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
         StopMountSafety();
         return;
     }
-    if (IsAltAzMount() && ZenithLimitHit(copy, general, margin, reach, seen)) {
+    if (IsAltAzMount() && ZenithLimitHit(copy, general, margin, age + period / 1000.0 + seen.Lateness, seen)) {
         NoteStoppedMoveSlowing();
         if (ChangeState(Gstat_PaddleActive, Gstat_LowElevationSidTrack)) {
             RunnerLogError("[TP] Surveillance active : mouvement manuel stoppé avant le zénith");
@@ -600,9 +620,11 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
 // motion going further up than the lowest the axis stood since the press is
 // stopped once it would be past the limit, over the look-ahead's reach plus
 // what the axis takes to slow down from its speed, so the axis stops short of
-// 90°; one going back down goes on.
+// 90°; one going back down goes on. Ahead is the look-ahead's time, seconds:
+// only the elevation axis's own speed counts (an azimuth press by the zenith
+// goes on).
 bool TAxisThreadRunner::ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, const TGeneral_Parameters& General,
-                                       double Margin, double Reach, TManualLimitsSeen& Seen) {
+                                       double Margin, double Ahead, TManualLimitsSeen& Seen) {
     const double axis = AxisElevation(Copy);
     Seen.AxisElevationLow = std::min(Seen.AxisElevationLow, axis);
     // The axis's speed up, the hand's on its tracking rate.
@@ -610,7 +632,7 @@ bool TAxisThreadRunner::ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, con
     Seen.LastAxisElevation = axis;
     if (!(up > 0.0)) return axis > kZenithLimit && axis > Seen.AxisElevationLow + Margin;
     const double acceleration = std::max(General.MaxAcc_deg_sec2, 0.01) * 3600.0;
-    const double ahead = axis + Reach + ArcsecToRad(up * up / (2.0 * acceleration));
+    const double ahead = axis + ArcsecToRad(up * Ahead + up * up / (2.0 * acceleration));
     return ahead > kZenithLimit && ahead > Seen.AxisElevationLow + Margin;
 }
 

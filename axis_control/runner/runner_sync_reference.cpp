@@ -35,6 +35,11 @@ void TAxisThreadRunner::SetTrackingNote(TTrackingNote Note) {
     FSpeedVariableInfos.Note = Note;
 }
 
+void TAxisThreadRunner::ClearTrackingNote(TTrackingNote Note) {
+    std::lock_guard g(SpeedTSec);
+    if (FSpeedVariableInfos.Note == Note) FSpeedVariableInfos.Note = TTrackingNote::None;
+}
+
 void TAxisThreadRunner::SetLockedRA_DEC2CurrentPos(double TimeSec) {
     {
         std::lock_guard g(CAxisInfosData);

@@ -132,8 +132,13 @@ void TAxisThreadRunner::ResumeTrackingAxis2() {
 
 // ---------------------------------------------------------------- alt-azimuth rates
 
+// Alt-azimuth tracking runs up to the axis's top speed: by the zenith the
+// azimuth of a place turns far faster than any sidereal multiple (some
+// 6000"/s a tenth of a degree from it), and an axis held below what it can
+// reach left the place behind for good. Beyond its top speed the axis runs at
+// it, behind the place, and catches up once the rate is within reach again.
 double TAxisThreadRunner::ClampToTrackingRate(int AxisNumber, double ArcsecPerSec) {
-    const double bound = kMaxTrackingRateArcsecPerSec;
+    const double bound = ClampToAxisSpeed(AxisNumber, 1e12);
     const bool held = std::isfinite(ArcsecPerSec) && std::fabs(ArcsecPerSec) > bound;
     if (AxisNumber == 1 && FAltazRateHeld.exchange(held) != held) {
         if (held)
@@ -142,7 +147,7 @@ double TAxisThreadRunner::ClampToTrackingRate(int AxisNumber, double ArcsecPerSe
         else
             RunnerLog("Vitesse azimutale de nouveau suivie");
     }
-    return ClampToAxisSpeed(AxisNumber, held ? std::copysign(bound, ArcsecPerSec) : ArcsecPerSec);
+    return ClampToAxisSpeed(AxisNumber, ArcsecPerSec);
 }
 
 void TAxisThreadRunner::ComputeAltazTrackingSpeeds(double RA, double Dec, double& AZspeed, double& ELVspeed,
@@ -177,7 +182,7 @@ bool TAxisThreadRunner::ComputeSpeedAZCorrection(TDateTime DateUTC, double CurrR
                                                  double& ErrAZarcsec, double& ErrELVarcsec,
                                                  double& AZSpeedArsec_sec, double& ELVSpeedArsec_sec,
                                                  TContribsPID& AZContribs, TContribsPID& ELVContribs,
-                                                 bool PastTheZenith) {
+                                                 bool PastTheZenith, bool CatchingUp) {
     try {
         float pAz, iAz, dAz, pElv, iElv, dElv;
         GetPID_Altaz(pAz, iAz, dAz, pElv, iElv, dElv);
@@ -190,15 +195,23 @@ bool TAxisThreadRunner::ComputeSpeedAZCorrection(TDateTime DateUTC, double CurrR
         // Past the zenith both places are turned half round in azimuth (the
         // azimuth error stays) and the axis stands at π minus the elevation.
         if (PastTheZenith) ErrELVarcsec = -ErrELVarcsec;
-        if (!(std::fabs(ErrAZarcsec) < 600.0 && std::fabs(ErrELVarcsec) < 600.0 &&
-              curElv < 1.5620696805349249713)) {
+        // The target is lost when the mount stands over 600" from it on the
+        // sky (an azimuth error counts for its cosine of the elevation: by
+        // the zenith a large one is a small distance), unless the mount fell
+        // behind a place it could not follow and is catching up.
+        const double onSky = std::hypot(ErrAZarcsec * std::cos(tgtElv), ErrELVarcsec);
+        if (!std::isfinite(onSky) || (!CatchingUp && onSky >= 600.0)) {
             SommePIDErrAZ = SommePIDErrELV = 0.0;
             AZContribs = ELVContribs = TContribsPID{};
             ConsoleTrace(RunnerFmt("NO AZ PID speed -> errAZ = %1.1f \" errELV = %1.1f \"", ErrAZarcsec, ErrELVarcsec));
             return false;
         }
-        SommePIDErrAZ = ClampIntegralSum(SommePIDErrAZ + ErrAZarcsec);
-        SommePIDErrELV = ClampIntegralSum(SommePIDErrELV + ErrELVarcsec);
+        // Catching up, the sums are held: an error the axes could not help
+        // would wind them up and carry the mount past the place once back.
+        if (!CatchingUp) {
+            SommePIDErrAZ = ClampIntegralSum(SommePIDErrAZ + ErrAZarcsec);
+            SommePIDErrELV = ClampIntegralSum(SommePIDErrELV + ErrELVarcsec);
+        }
         const double pA = pAz * ErrAZarcsec, iA = iAz * SommePIDErrAZ, dA = (ErrAZarcsec - PrevErrPIDErrAZ) * dAz;
         const double pE = pElv * ErrELVarcsec, iE = iElv * SommePIDErrELV,
                      dE = (ErrELVarcsec - PrevErrPIDErrELV) * dElv;

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "axis_control/axis/speed_variable.h"
+#include "axis_control/runner/sky_geometry.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "platform/clock.h"
@@ -65,6 +67,21 @@ protected:
     void TearDown() override {
         SimulatedDrivesHarness::TearDown();
         clock_.reset();
+    }
+
+    // An alt-azimuth mount at that latitude with the correction's shipped
+    // gains and no elevation check, its drives powered and phased.
+    void useAltazAt(double Lat) {
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MounType = Altaz_Mount;
+            GeneralParameters.Latitude_Rad = Lat;
+            GeneralParameters.Enable_ElvChk = false;
+            GeneralParameters.AltazTrackSetup.AZ_PID = {0.75, 0.05, 2.0};
+            GeneralParameters.AltazTrackSetup.ELV_PID = {0.75, 0.05, 2.0};
+            param.GenParam = GeneralParameters;
+        }
+        markPoweredAndPhased();
     }
 
     std::shared_ptr<DrivePace> pace_;
@@ -205,28 +222,21 @@ INSTANTIATE_TEST_SUITE_P(Mounts, LongTracking, ::testing::ValuesIn(kLongTracking
 // sky place of (A + 180°, 180° − E) is that of (A, E)).
 class AltazPastTheZenithTracking : public PacedDrivesHarness {
 protected:
-    AltazPastTheZenithTracking() : PacedDrivesHarness(10.0) {}
+    AltazPastTheZenithTracking() : PacedDrivesHarness(kPace) {}
+    // Slow enough that a tick late by a busy computer stays a small error.
+    static constexpr double kPace = 4.0;
 };
 
 TEST_F(AltazPastTheZenithTracking, TheRestartedAndTheSyncedPlaceAreKeptWithinTenArcsecondsForAMinute) {
     constexpr double kSec = 60.0, kBound = 10.0;
     const double lat = 45.5 * kDegToRad;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        GeneralParameters.MounType = Altaz_Mount;
-        GeneralParameters.Latitude_Rad = lat;
-        GeneralParameters.Enable_ElvChk = false;
-        GeneralParameters.AltazTrackSetup.AZ_PID = {0.75, 0.05, 2.0};
-        GeneralParameters.AltazTrackSetup.ELV_PID = {0.75, 0.05, 2.0};
-        param.GenParam = GeneralParameters;
-    }
-    markPoweredAndPhased();
+    useAltazAt(lat);
     // Azimuth 300° (north-west), the axis at 95°: the tube points at
     // azimuth 120°, 85° high.
     const double axisAz = 300.0 * kDegToRad, axisElv = 95.0 * kDegToRad;
     storeLastPosition(axisAz, axisElv);
     makeRunner();
-    runner->TimerPeriodOverrideMs = 25;
+    runner->TimerPeriodOverrideMs = 60;
     ASSERT_TRUE(connect());
     ASSERT_EQ(runner->ErrorMessage(), "");
     ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
@@ -254,7 +264,7 @@ TEST_F(AltazPastTheZenithTracking, TheRestartedAndTheSyncedPlaceAreKeptWithinTen
             worst = std::max(worst, arcsec);
             return elapsed >= kSec;
         };
-        EXPECT_TRUE(serveUntil(look, std::chrono::milliseconds(static_cast<long long>(kSec / 10.0 * 3000.0))))
+        EXPECT_TRUE(serveUntil(look, std::chrono::milliseconds(static_cast<long long>(kSec / kPace * 3000.0))))
             << "only " << elapsed << " s of tracking";
         return worst;
     };
@@ -311,6 +321,112 @@ TEST_F(AltazPastTheZenithTracking, TheRestartedAndTheSyncedPlaceAreKeptWithinTen
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
     runner->Disconnect();
 }
+
+// An alt-azimuth mount tracks a place through its culmination a few tenths
+// of a degree from the zenith, from 75 s before to 75 s after (of simulated
+// time): while the rates the place needs stay within the axes' top speed
+// (18 000"/s) the mount keeps it within 10" on the sky; a place passing at
+// 89.97° needs up to 20 000"/s for 7 s, the azimuth axis runs at its top
+// speed and falls behind, the operator is told, and the mount is back within
+// 10" no later than 10 s after the rates are within reach again. The target
+// is never given up.
+struct TZenithPassCase {
+    const char* Name;
+    double CulminationDeg;
+};
+void PrintTo(const TZenithPassCase& c, std::ostream* os) { *os << c.Name; }
+
+class AltazZenithPass : public PacedDrivesHarness, public ::testing::WithParamInterface<TZenithPassCase> {
+protected:
+    AltazZenithPass() : PacedDrivesHarness(kPace) {}
+    // Slow enough that a tick late by a busy computer stays a small error.
+    static constexpr double kPace = 4.0;
+};
+
+TEST_P(AltazZenithPass, ThePlaceIsKeptWithinTenArcsecondsWhileItsRatesAreWithinReach) {
+    // Judged from kSettleSec on: the axes start from rest at hundreds of
+    // arcseconds a second.
+    constexpr double kHalfSec = 75.0, kBound = 10.0, kBackSec = 10.0, kSettleSec = 15.0;
+    const double lat = 45.5 * kDegToRad;
+    useAltazAt(lat);
+    storeLastPosition(kPi, 80.0 * kDegToRad);
+    makeRunner();
+    runner->TimerPeriodOverrideMs = 60;
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    runner->SetRefracSpeed(false);
+    runner->StopSideralMvt();
+    ASSERT_TRUE(serveUntil([&] {
+        return runner->GlobalStatus.load() == Gstat_Stopped && sim1.axisState(0).velocity == 0.0 &&
+               sim2.axisState(0).velocity == 0.0;
+    }));
+    // Culminating south of the zenith, a minute of hour angle from now.
+    const double dec = lat - (90.0 - GetParam().CulminationDeg) * kDegToRad;
+    const double westLon = param.GenParam.Longitude_Rad;
+    const double ha0 = -kHalfSec * kEarthRotationRadPerSec;
+    const TDateTime t0 = NowUTC();
+    const double ra = eraAnp(ErfaLST(t0, westLon) - ha0);
+    const double c1 = sim1.axisState(0).position, c2 = sim2.axisState(0).position;
+    TReferenceAstro_Pos ref;
+    ref.DateRef = t0;
+    ref.Alpha_App = ra;
+    ref.Delta_App = dec;
+    ref.Axes1_Encoder = static_cast<std::int32_t>(c1);
+    ref.Axes2_Encoder = static_cast<std::int32_t>(c2);
+    runner->SetReferenceAstro_Infos(ref, true);
+    double az0 = 0.0, el0 = 0.0;
+    eraHd2ae(ha0, dec, lat, &az0, &el0);
+    runner->ReturnSideralMvt();
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+
+    const double k = kTwoPi / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
+    const double s1 = param.HWParam_Axe1.DirPositif ? 1.0 : -1.0;
+    const double s2 = param.HWParam_Axe2.DirPositif ? 1.0 : -1.0;
+    const double reach = runner->Axis(1)->MaxSpeedArcsecPerSec();
+    double worstInReach = 0.0, elapsed = 0.0, lastOutOfReach = -1.0;
+    std::string breach;
+    bool told = false, lost = false;
+    const auto look = [&] {
+        const double p1 = sim1.axisState(0).position, p2 = sim2.axisState(0).position;
+        const TDateTime t = NowUTC();
+        elapsed = (t - t0) * 86400.0;
+        const double ha = eraAnpm(ErfaLST(t, westLon) - ra);
+        double azT, elT;
+        eraHd2ae(ha, dec, lat, &azT, &elT);
+        const double az = az0 + s1 * (p1 - c1) * k, el = el0 + s2 * (p2 - c2) * k;
+        const double arcsec = RadToArcsec(eraSeps(az, el, azT, elT));
+        // The azimuth rate the place needs now.
+        double azRate = 0.0, elRate = 0.0;
+        AltazRatesOfPlace(ha, dec, lat, azRate, elRate);
+        if (std::fabs(azRate) > reach) lastOutOfReach = elapsed;
+        TSpeedVariableInfos speeds;
+        runner->RetrieveVarSpeed(speeds);
+        told = told || speeds.Note == TTrackingNote::OutOfReach;
+        lost = lost || speeds.Note == TTrackingNote::TargetLost;
+        const bool judged = elapsed > kSettleSec && (lastOutOfReach < 0.0 || elapsed > lastOutOfReach + kBackSec);
+        if (judged) {
+            worstInReach = std::max(worstInReach, arcsec);
+            if (arcsec > kBound && breach.empty())
+                breach = std::to_string(arcsec) + "\" at " + std::to_string(elapsed) + " s, " +
+                         std::to_string(elT * kRadToDeg) + "° high";
+        }
+        return elapsed >= 2.0 * kHalfSec;
+    };
+    ASSERT_TRUE(serveUntil(look, std::chrono::milliseconds(static_cast<long long>(2.0 * kHalfSec / kPace * 3000.0))))
+        << "only " << elapsed << " s of tracking";
+    EXPECT_EQ(breach, "");
+    EXPECT_LT(worstInReach, kBound);
+    EXPECT_FALSE(lost);
+    EXPECT_EQ(told, lastOutOfReach >= 0.0);
+    RecordProperty("worst_arcsec", std::to_string(worstInReach));
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    runner->Disconnect();
+}
+
+const TZenithPassCase kZenithPassCases[] = {
+    {"At89_5", 89.5}, {"At89_7", 89.7}, {"At89_9", 89.9}, {"At89_97BeyondReachForSevenSeconds", 89.97}};
+INSTANTIATE_TEST_SUITE_P(Culminations, AltazZenithPass, ::testing::ValuesIn(kZenithPassCases),
+                         [](const ::testing::TestParamInfo<TZenithPassCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace
 }  // namespace zarvik::test

@@ -137,7 +137,12 @@ TEST_F(TrackingOnSimulatedDrives, AltazHandMovesAtTheAskedSpeedAgainstTracking) 
                     runner->MoveAxis2_Speed(false, 0.0);
                 ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
                 serveUntil([] { return false; }, std::chrono::milliseconds(300));
-                EXPECT_NEAR(speed(), tracking, 0.1 * kAsked);
+                // Back at the tracking rate, as it is now (by the zenith the
+                // azimuth's rate changes by a few arcseconds a second).
+                Tinfos_Astro_Positionner astro;
+                runner->RetrieveInfos_ASTRO(astro);
+                const double rate = axis == 1 ? astro.AZspeed_arcsec_sec : astro.ELVspeed_arcsec_sec;
+                EXPECT_NEAR(speed(), rate, 0.1 * kAsked) << "tracking at " << tracking << " before the press";
             }
         }
         runner->Disconnect();
@@ -252,9 +257,10 @@ TEST_F(TrackingOnSimulatedDrives, RatesKeptFromBeforeASlewAreNotUsedAfterIt) {
 }
 
 // A few tenths of a degree from the zenith the azimuth of a place turns
-// faster than any tracking rate: the axis is held at the bound the command
-// thread holds every tracking rate to (the mount lags there), never run at
-// the slew speed under a tracking status.
+// some 200 times faster than the sky (3000"/s at 89.8°): the azimuth axis
+// runs at that rate, within its top speed (the bound alt-azimuth tracking
+// runs to), instead of being held at a fraction of it while the place runs
+// away.
 TEST_F(TrackingOnSimulatedDrives, AltazTrackingNearTheZenithStaysWithinTheTrackingBound) {
     {
         std::lock_guard g(ProcessRecordsLock());
@@ -263,7 +269,8 @@ TEST_F(TrackingOnSimulatedDrives, AltazTrackingNearTheZenithStaysWithinTheTracki
     }
     const double az = kPi, elv = 89.8 * kDegToRad;
     const double phi = param.GenParam.Latitude_Rad;
-    // The azimuth's rate there: sin φ + cos φ cos A tan h... well past the bound.
+    // The azimuth's rate there: sin φ + cos φ cos A tan h, well past the
+    // 600"/s equatorial tracking rates are held to.
     const double azRate = 15.0411 * std::fabs(std::sin(phi) - std::cos(phi) * std::cos(az) * std::tan(elv));
     ASSERT_GT(azRate, 2.0 * TAxisThreadRunner::kMaxTrackingRateArcsecPerSec);
     markPoweredAndPhased();
@@ -277,11 +284,13 @@ TEST_F(TrackingOnSimulatedDrives, AltazTrackingNearTheZenithStaysWithinTheTracki
             return false;
         },
         std::chrono::milliseconds(2000));
-    EXPECT_LE(fastest, TAxisThreadRunner::kMaxTrackingRateArcsecPerSec + 1.0);
-    EXPECT_GT(std::fabs(sim1.axisState(0).velocity) * asecPerCount, 100.0);  // still following
+    EXPECT_LE(fastest, runner->Axis(1)->MaxSpeedArcsecPerSec() + 1.0);
+    // Following the place: at the rate it needs, within a tenth (the place
+    // read moves on as the axis turns).
+    EXPECT_NEAR(std::fabs(sim1.axisState(0).velocity) * asecPerCount, azRate, 0.1 * azRate);
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
-    // The hand lets go of an axis there: with the azimuth at the bound (its
-    // drive word rounding a hair above it), the mount goes back to tracking.
+    // The hand lets go of an axis there: with the azimuth at its tracking
+    // rate, the mount goes back to tracking.
     runner->MoveAxis2_Speed(true, -300.0);
     serveUntil([] { return false; }, std::chrono::milliseconds(200));
     runner->MoveAxis2_Speed(false, 0.0);
