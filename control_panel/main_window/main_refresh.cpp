@@ -127,6 +127,8 @@ TRefreshView ComputeRefresh(const TRefreshInputs& In) {
             v.GlobalStatus = QT_TRANSLATE_NOOP("zarvik::TMainForm", "Suivi : cible perdue !");
         else if (In.Speed.Note == TTrackingNote::KeptRates)
             v.GlobalStatus = QT_TRANSLATE_NOOP("zarvik::TMainForm", "Suivi : vitesses conservées");
+        else if (In.Speed.Note == TTrackingNote::OutOfReach)
+            v.GlobalStatus = QT_TRANSLATE_NOOP("zarvik::TMainForm", "Suivi : objet hors d'atteinte des axes");
     }
 
     const TSpeedVariableInfos& s = In.Speed;

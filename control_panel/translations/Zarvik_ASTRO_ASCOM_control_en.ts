@@ -4590,6 +4590,10 @@
         <translation>Tracking: rates kept</translation>
     </message>
     <message>
+        <source>Suivi : objet hors d&apos;atteinte des axes</source>
+        <translation>Tracking: object beyond the axes&apos; reach</translation>
+    </message>
+    <message>
         <source>Pulseguide en cours...</source>
         <translation>Pulse guiding...</translation>
     </message>

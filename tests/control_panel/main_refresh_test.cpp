@@ -194,8 +194,8 @@ TEST(MainRefresh, OnlyTheStoppedStateBlinks) {
     }
 }
 
-// A lost alt-azimuth target and rates kept from a failed update are told in
-// the state's place while the mount tracks.
+// A lost alt-azimuth target, rates kept from a failed update and a place
+// beyond the axes' reach are told in the state's place while the mount tracks.
 TEST(MainRefresh, TrackingRemarksTakeTheStatesPlace) {
     TRefreshInputs in = LoopsOn(Altaz_Mount);
     in.GlobalStatus = Gstat_Tracking;
@@ -203,6 +203,8 @@ TEST(MainRefresh, TrackingRemarksTakeTheStatesPlace) {
     EXPECT_EQ(ComputeRefresh(in).GlobalStatus, "Suivi : cible perdue !");
     in.Speed.Note = TTrackingNote::KeptRates;
     EXPECT_EQ(ComputeRefresh(in).GlobalStatus, "Suivi : vitesses conservées");
+    in.Speed.Note = TTrackingNote::OutOfReach;
+    EXPECT_EQ(ComputeRefresh(in).GlobalStatus, "Suivi : objet hors d'atteinte des axes");
     in.Speed.Note = TTrackingNote::None;
     EXPECT_EQ(ComputeRefresh(in).GlobalStatus, "En cours de suivi sidéral");
     in.Speed.Note = TTrackingNote::TargetLost;
