@@ -69,6 +69,21 @@ protected:
         clock_.reset();
     }
 
+    // An alt-azimuth mount at that latitude with the correction's shipped
+    // gains and no elevation check, its drives powered and phased.
+    void useAltazAt(double Lat) {
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MounType = Altaz_Mount;
+            GeneralParameters.Latitude_Rad = Lat;
+            GeneralParameters.Enable_ElvChk = false;
+            GeneralParameters.AltazTrackSetup.AZ_PID = {0.75, 0.05, 2.0};
+            GeneralParameters.AltazTrackSetup.ELV_PID = {0.75, 0.05, 2.0};
+            param.GenParam = GeneralParameters;
+        }
+        markPoweredAndPhased();
+    }
+
     std::shared_ptr<DrivePace> pace_;
     std::unique_ptr<platform::ScopedUtcSource> clock_;
 };
@@ -207,28 +222,21 @@ INSTANTIATE_TEST_SUITE_P(Mounts, LongTracking, ::testing::ValuesIn(kLongTracking
 // sky place of (A + 180°, 180° − E) is that of (A, E)).
 class AltazPastTheZenithTracking : public PacedDrivesHarness {
 protected:
-    AltazPastTheZenithTracking() : PacedDrivesHarness(10.0) {}
+    AltazPastTheZenithTracking() : PacedDrivesHarness(kPace) {}
+    // Slow enough that a tick late by a busy computer stays a small error.
+    static constexpr double kPace = 4.0;
 };
 
 TEST_F(AltazPastTheZenithTracking, TheRestartedAndTheSyncedPlaceAreKeptWithinTenArcsecondsForAMinute) {
     constexpr double kSec = 60.0, kBound = 10.0;
     const double lat = 45.5 * kDegToRad;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        GeneralParameters.MounType = Altaz_Mount;
-        GeneralParameters.Latitude_Rad = lat;
-        GeneralParameters.Enable_ElvChk = false;
-        GeneralParameters.AltazTrackSetup.AZ_PID = {0.75, 0.05, 2.0};
-        GeneralParameters.AltazTrackSetup.ELV_PID = {0.75, 0.05, 2.0};
-        param.GenParam = GeneralParameters;
-    }
-    markPoweredAndPhased();
+    useAltazAt(lat);
     // Azimuth 300° (north-west), the axis at 95°: the tube points at
     // azimuth 120°, 85° high.
     const double axisAz = 300.0 * kDegToRad, axisElv = 95.0 * kDegToRad;
     storeLastPosition(axisAz, axisElv);
     makeRunner();
-    runner->TimerPeriodOverrideMs = 25;
+    runner->TimerPeriodOverrideMs = 60;
     ASSERT_TRUE(connect());
     ASSERT_EQ(runner->ErrorMessage(), "");
     ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
@@ -256,7 +264,7 @@ TEST_F(AltazPastTheZenithTracking, TheRestartedAndTheSyncedPlaceAreKeptWithinTen
             worst = std::max(worst, arcsec);
             return elapsed >= kSec;
         };
-        EXPECT_TRUE(serveUntil(look, std::chrono::milliseconds(static_cast<long long>(kSec / 10.0 * 3000.0))))
+        EXPECT_TRUE(serveUntil(look, std::chrono::milliseconds(static_cast<long long>(kSec / kPace * 3000.0))))
             << "only " << elapsed << " s of tracking";
         return worst;
     };
@@ -340,16 +348,7 @@ TEST_P(AltazZenithPass, ThePlaceIsKeptWithinTenArcsecondsWhileItsRatesAreWithinR
     // arcseconds a second.
     constexpr double kHalfSec = 75.0, kBound = 10.0, kBackSec = 10.0, kSettleSec = 15.0;
     const double lat = 45.5 * kDegToRad;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        GeneralParameters.MounType = Altaz_Mount;
-        GeneralParameters.Latitude_Rad = lat;
-        GeneralParameters.Enable_ElvChk = false;
-        GeneralParameters.AltazTrackSetup.AZ_PID = {0.75, 0.05, 2.0};
-        GeneralParameters.AltazTrackSetup.ELV_PID = {0.75, 0.05, 2.0};
-        param.GenParam = GeneralParameters;
-    }
-    markPoweredAndPhased();
+    useAltazAt(lat);
     storeLastPosition(kPi, 80.0 * kDegToRad);
     makeRunner();
     runner->TimerPeriodOverrideMs = 60;

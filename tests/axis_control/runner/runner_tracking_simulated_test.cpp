@@ -137,7 +137,12 @@ TEST_F(TrackingOnSimulatedDrives, AltazHandMovesAtTheAskedSpeedAgainstTracking) 
                     runner->MoveAxis2_Speed(false, 0.0);
                 ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
                 serveUntil([] { return false; }, std::chrono::milliseconds(300));
-                EXPECT_NEAR(speed(), tracking, 0.1 * kAsked);
+                // Back at the tracking rate, as it is now (by the zenith the
+                // azimuth's rate changes by a few arcseconds a second).
+                Tinfos_Astro_Positionner astro;
+                runner->RetrieveInfos_ASTRO(astro);
+                const double rate = axis == 1 ? astro.AZspeed_arcsec_sec : astro.ELVspeed_arcsec_sec;
+                EXPECT_NEAR(speed(), rate, 0.1 * kAsked) << "tracking at " << tracking << " before the press";
             }
         }
         runner->Disconnect();

@@ -465,9 +465,15 @@ TEST_F(TrackingOnFakes, AltazCorrectionAppliesWithinItsLimits) {
         double expectAz, expectElv;
     } cases[] = {
         {"within", 1.0, 0.5, 599.9, 10.0, 0.0, true, 10.0 - (0.1 * 599.9 + 0.01 * 599.9 + 0.5 * 599.9), 5.0 - 20.0},
-        {"azimuth at 600", 1.0, 0.5, 600.001, 10.0, 0.0, false, 10.0, 5.0},
+        // The 600" loss is judged on the sky: an azimuth error counts for
+        // its cosine of the elevation.
+        {"azimuth at 600 on the sky", 1.0, 0.5, 600.001 / std::cos(0.5), 10.0, 0.0, false, 10.0, 5.0},
         {"elevation at 600", 1.0, 0.5, 10.0, -600.001, 0.0, false, 10.0, 5.0},
-        {"by the zenith", 1.0, 89.6 * kDegToRad, 10.0, 10.0, 0.0, false, 10.0, 5.0},
+        // Near the zenith the target is kept and corrected.
+        {"by the zenith", 1.0, 89.6 * kDegToRad, 10.0, 10.0, 0.0, true, 10.0 - (0.1 * 10.0 + 0.01 * 10.0 + 0.5 * 10.0),
+         5.0 - 20.0},
+        {"a large azimuth error by the zenith", 1.0, 89.6 * kDegToRad, 3600.0, 0.0, 0.0, true,
+         10.0 - (0.1 * 3600.0 + 0.01 * 3600.0 + 0.5 * 3600.0), 5.0},
         {"elevation term cut at 50", 1.0, 0.5, 0.0, 100.0, 0.0, true, 10.0, 5.0 - 50.0},
         {"integral saturates", 1.0, 0.5, 500.0, 0.0, 9900.0, true, 10.0 - (50.0 + 100.0 + 250.0), 5.0},
         {"azimuth across north", 359.99 * kDegToRad, 0.5, 72.0, 0.0, 0.0, true, 10.0 - (7.2 + 0.72 + 36.0), 5.0},
