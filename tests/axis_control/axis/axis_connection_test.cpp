@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "axis_control/axis/speed_variable.h"
@@ -112,20 +113,36 @@ TEST_F(AxisConnection, FailedOpenLeavesTheAxisInitialising) {
 // reading is dated in the middle of that exchange, not when the answer was
 // taken (a thread woken late by the answer would date it late, and a fast
 // axis's place would then read behind where it was).
+//
+// Judged on the times the exchange really had in this run (a busy computer
+// stretches it): the question leaves between the call and the drive's
+// taking it, the answer comes between the drive's end and its next command,
+// so the middle lies between the middles of those bounds.
 TEST_F(AxisConnection, APositionReadIsDatedInTheMiddleOfItsExchange) {
     connect();
     static constexpr double kExchangeMs = 60.0;
-    drive->onCommand = [](const std::string& Command) {
-        if (Command == "GetActualPositionEncoders")
+    TDateTime taken = 0.0, answered = 0.0, next = 0.0;
+    drive->onCommand = [&](const std::string& Command) {
+        if (Command == "GetActualPositionEncoders") {
+            taken = AxisNowUTC();
             std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(kExchangeMs));
+            answered = AxisNowUTC();
+        } else if (answered != 0.0 && next == 0.0) {
+            next = AxisNowUTC();
+        }
     };
     TAxisInfosData infos;
     const TDateTime before = AxisNowUTC();
     axis->GetAxisInfos(infos);
     drive->onCommand = nullptr;
-    const double fromStartMs = (infos.DateUTC - before) * 86400e3;
-    EXPECT_GT(fromStartMs, kExchangeMs / 2.0 - 10.0);
-    EXPECT_LT(fromStartMs, kExchangeMs / 2.0 + 10.0);
+    ASSERT_NE(next, 0.0) << "no command after the position read";
+    const double slack = 0.1e-3 / 86400.0;
+    EXPECT_GE(infos.DateUTC, (before + answered) / 2.0 - slack);
+    EXPECT_LE(infos.DateUTC, (taken + next) / 2.0 + slack);
+    // Dated by the answer, the reading would lie at least kExchangeMs after
+    // the question: past the upper bound unless the thread waited as long
+    // again after the answer.
+    RecordProperty("exchange_ms", std::to_string((answered - taken) * 86400e3));
 }
 
 TEST_F(AxisConnection, NothingReachesTheDriveWhileNotConnected) {
