@@ -862,6 +862,9 @@ private:
     // The elevation axis of an alt-azimuth mount is stopped by hand that much
     // short of the zenith.
     static constexpr double kZenithLimit = kPi / 2.0 - kHandLimitMarginArcsec * kPi / 648000.0;
+    // How far below the zenith line a hand moving up is stopped, beyond its
+    // look-ahead and its slowing down.
+    static constexpr double kZenithBandArcsec = 15.0;
     // The elevation axis's angle of an alt-azimuth mount (past π/2 beyond
     // the zenith).
     static double AxisElevation(const Tinfos_Astro_Positionner& Astro) {

@@ -632,7 +632,11 @@ bool TAxisThreadRunner::ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, con
     Seen.LastAxisElevation = axis;
     if (!(up > 0.0)) return axis > kZenithLimit && axis > Seen.AxisElevationLow + Margin;
     const double acceleration = std::max(General.MaxAcc_deg_sec2, 0.01) * 3600.0;
-    const double ahead = axis + ArcsecToRad(up * Ahead + up * up / (2.0 * acceleration));
+    // The stop itself reaches the drives as late as this look came, so the
+    // look-ahead is taken twice, with a band of its own below the line: a
+    // hand overrunning the zenith turns the place over and the tube with it.
+    const double ahead =
+        axis + ArcsecToRad(up * 2.0 * Ahead + up * up / (2.0 * acceleration) + kZenithBandArcsec);
     return ahead > kZenithLimit && ahead > Seen.AxisElevationLow + Margin;
 }
 
