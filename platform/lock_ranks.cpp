@@ -10,9 +10,10 @@ const TLockRank ServerStop{100, "AlpacaServer::stopLock_"};
 const TLockRank ServerGate{110, "DeviceGate::lock_"};
 const TLockRank ServerAbortStop{120, "abortStopLock (telescope.cpp)"};
 const TLockRank ServerAbortStopState{130, "TAbortStop::lock (telescope.cpp)"};
+// A client's session is looked up, then its connection counted, under it.
+const TLockRank ServerSessions{135, "AlpacaServer::sessionsLock_"};
 const TLockRank ServerClientCount{140, "clientCountLock (telescope.cpp)"};
 const TLockRank ServerClientSlew{150, "clientSlewLock (telescope.cpp)"};
-const TLockRank ServerSessions{160, "AlpacaServer::sessionsLock_"};
 const TLockRank ServerMaker{170, "makerLock (class_factories.cpp)"};
 const TLockRank ServerActive{180, "activeServerLock (class_factories.cpp)"};
 
