@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "ascom_server/dispatch.h"
+#include "platform/ranked_mutex.h"
 
 namespace zarvik::ascom {
 class TAlpacaTransport;
@@ -151,7 +152,7 @@ private:
     std::string discoveryError_;
 
     DeviceGate gate_;
-    mutable std::mutex sessionsLock_;
+    mutable platform::TRankedMutex sessionsLock_{platform::lock_rank::ServerSessions};
     std::map<std::uint32_t, Session> sessions_;
     // Clients whose session ended by their Connected=False: they read False
     // and get NotConnected until they connect again (the oldest forgotten
@@ -185,8 +186,8 @@ private:
     // Whether the shared session (without a ClientID) is connected.
     bool SharedSessionConnected() const;
 
-    std::mutex stopLock_;
-    std::condition_variable stopSignal_;
+    platform::TRankedMutex stopLock_{platform::lock_rank::ServerStop};
+    platform::TRankedCondition stopSignal_;
     bool stopping_ = false;
     bool started_ = false;
 };

@@ -46,6 +46,8 @@
 
 #include <httplib.h>
 
+#include "platform/ranked_mutex.h"
+
 namespace zarvik::ascom {
 
 struct AlpacaTransportLimits {
@@ -135,8 +137,8 @@ private:
     int wakePipe_[2] = {-1, -1};
     int listenSocket_ = -1;
 
-    mutable std::mutex lock_;
-    std::condition_variable readyChanged_;
+    mutable platform::TRankedMutex lock_{platform::lock_rank::ServerTransport};
+    platform::TRankedCondition readyChanged_;
     std::vector<std::unique_ptr<Connection>> gathering_;  // waited on by the gathering thread (its own)
     // How many it held when it last looked (under lock_: the other threads'
     // view of gathering_).

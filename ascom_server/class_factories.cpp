@@ -7,6 +7,7 @@
 
 #include "ascom_server/rate_objects.h"
 #include "ascom_server/telescope_interface.h"
+#include "platform/ranked_mutex.h"
 #include "platform/settings_store.h"
 #include "platform/user_prompt.h"
 
@@ -16,7 +17,7 @@ namespace {
 // The automation marshaller every dual interface names as its proxy.
 constexpr std::string_view AutomationProxyStub = "{00020424-0000-0000-C000-000000000046}";
 
-std::mutex makerLock;
+platform::TRankedMutex makerLock{platform::lock_rank::ServerMaker};
 std::function<std::shared_ptr<ITelescope>()> telescopeMaker;
 
 std::array<std::unique_ptr<TAutoObjectRegister>, 4> factories;
@@ -131,7 +132,7 @@ ServerSwitch ParseServerSwitches(std::span<const std::string> parameters) {
 }
 
 namespace {
-std::mutex activeServerLock;
+platform::TRankedMutex activeServerLock{platform::lock_rank::ServerActive};
 TComServer* activeServer = nullptr;
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "ascom_server/com_error.h"
 #include "ascom_server/type_library.h"
 #include "ascom_server/variant.h"
+#include "platform/ranked_mutex.h"
 
 namespace zarvik::ascom {
 
@@ -84,8 +85,8 @@ public:
     };
 
 private:
-    std::mutex lock_;
-    std::condition_variable free_;
+    platform::TRankedMutex lock_{platform::lock_rank::ServerGate};
+    platform::TRankedCondition free_;
     bool busy_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "foundations/helpers/printf_text.h"
 #include "foundations/logs/event_log.h"
 #include "platform/dispatcher.h"
+#include "platform/ranked_mutex.h"
 
 namespace zarvik::ascom {
 
@@ -23,14 +24,14 @@ std::atomic<bool> AscomSlewing{false};
 namespace {
 
 // Wakes the members' waits: a count that moves at each notice.
-std::mutex wakeLock;
-std::condition_variable wakeSignal;
+platform::TRankedMutex wakeLock{platform::lock_rank::ServerWake};
+platform::TRankedCondition wakeSignal;
 std::uint64_t wakeCount = 0;
 std::atomic<std::uint64_t> homingEnds{0};
 std::atomic<int> connectedClients{0};
 // The mount's connections, counted: a client counts as connected within the
 // one it connected in. The mount's disconnection ends every client's count.
-std::mutex clientCountLock;
+platform::TRankedMutex clientCountLock{platform::lock_rank::ServerClientCount};
 std::uint64_t mountConnection = 1;
 // The connection to the drives a client has set going, while it runs: every
 // client's Connected=True meanwhile joins it and gets its outcome.
@@ -45,7 +46,7 @@ std::atomic<bool> clientsMovingAxis[2] = {false, false};
 // The last slew a client started: the runner that took it and its move id.
 // Its recorded end ends the clients' slewing, whether or not its end event
 // reached the window.
-std::mutex clientSlewLock;
+platform::TRankedMutex clientSlewLock{platform::lock_rank::ServerClientSlew};
 const void* clientSlewRunner = nullptr;
 std::uint64_t clientSlewMoveId = 0;
 // The park a client ordered last: the runner that took it and its move id,
@@ -64,10 +65,10 @@ std::atomic<std::uint64_t> abortCalls{0};
 struct TAbortStop {
     TAxisThreadRunner* runner = nullptr;
     std::atomic<bool> done{false};
-    std::mutex lock;
+    platform::TRankedMutex lock{platform::lock_rank::ServerAbortStopState};
     std::string failure;
 };
-std::mutex abortStopLock;
+platform::TRankedMutex abortStopLock{platform::lock_rank::ServerAbortStop};
 std::weak_ptr<TAbortStop> abortStopUnderWay;
 void WakeWaits() {
     {

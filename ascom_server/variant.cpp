@@ -8,12 +8,13 @@
 #include <mutex>
 
 #include "ascom_server/com_error.h"
+#include "platform/ranked_mutex.h"
 
 namespace zarvik::ascom {
 namespace {
 
 std::atomic<int> liveObjects{0};
-std::mutex handlerLock;
+platform::TRankedMutex handlerLock{platform::lock_rank::ServerLastRelease};
 std::function<void()> lastReleaseHandler;
 
 [[noreturn]] void Mismatch() { throw ComError(Disp_E_TypeMismatch, "Type incompatible"); }

@@ -99,7 +99,7 @@ void T_IONModule::SetCurrentLoopPI_For_Phasing(std::uint16_t KpPhasing) {
 }
 
 void T_IONModule::SetLoopPIDTraj(const TPositionLoopPID& P) {
-    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
+    std::lock_guard motion(FMotionLock);
     const char* const pidText =
         QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Ne peut établir les paramètres de la boucle PID de trajectoire !");
     // Kout is a percentage of the output word; anything else (a damaged
@@ -156,7 +156,7 @@ void T_IONModule::SetLoopPIDTraj(const TPositionLoopPID& P) {
 }
 
 void T_IONModule::SetLoopPTrajSpeed(const TPositionLoopPID& P, double SpeedToSet) {
-    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
+    std::lock_guard motion(FMotionLock);
     if (!P.EnableLowS) return;
     const double speed = std::fabs(SpeedToSet);
     bool changed = false;
@@ -178,13 +178,13 @@ void T_IONModule::SetLoopPTrajSpeed(const TPositionLoopPID& P, double SpeedToSet
 }
 
 void T_IONModule::SetLoopPTrajCurrSpeed(const TPositionLoopPID& P) {
-    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
+    std::lock_guard motion(FMotionLock);
     SetLoopPTrajSpeed(P, FCurrent_Speed);
     PositionLoopPID = P;
 }
 
 void T_IONModule::SetLowPassFilter(TLowPassFilter LowPassFilter) {
-    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
+    std::lock_guard motion(FMotionLock);
     const double fs = 1.0 / cycleSeconds();
     auto& P = PositionLoopPID;
     P.A1_1 = P.A2_1 = P.B0_1 = P.B1_1 = P.B2_1 = P.KBiq1 = 0;

@@ -22,7 +22,7 @@ namespace zarvik {
 
 namespace {
 
-std::mutex gPausesLock;
+platform::TRankedMutex gPausesLock{platform::lock_rank::DrivePauses};
 T_IONModule::Pauses gPauses;
 
 void pauseMs(int ms) {
@@ -52,12 +52,12 @@ void InitProdigyAxis(const PMDAxisHandle& handle) {
 }
 
 void T_IONModule::SetPauses(const Pauses& pauses) {
-    std::lock_guard<std::mutex> g(gPausesLock);
+    std::lock_guard g(gPausesLock);
     gPauses = pauses;
 }
 
 T_IONModule::Pauses T_IONModule::GetPauses() {
-    std::lock_guard<std::mutex> g(gPausesLock);
+    std::lock_guard g(gPausesLock);
     return gPauses;
 }
 
@@ -68,14 +68,14 @@ T_IONModule::~T_IONModule() = default;
 void T_IONModule::SetAxisNum(TAxisNum AxisEnmum) { FAxisEnmum = AxisEnmum; }
 
 void T_IONModule::SetLogLevelSource(TLogLevelSource Source) {
-    std::lock_guard<std::mutex> g(FLogLevelLock);
+    std::lock_guard g(FLogLevelLock);
     FLogLevelSource = std::move(Source);
 }
 
 void T_IONModule::LogAxis(const std::string& S) const {
     TLogLevelSource source;
     {
-        std::lock_guard<std::mutex> g(FLogLevelLock);
+        std::lock_guard g(FLogLevelLock);
         source = FLogLevelSource;
     }
     if (source && source() > Level_3) AddLogMsg(AxisName + " : " + S);

@@ -249,10 +249,10 @@ private:
 
     std::uint16_t FPhaseInitSec = 0;  // of the phasing under way
     std::atomic<bool> FAbsoluteEncoders{false};
-    mutable std::mutex FLogLevelLock;
+    mutable platform::TRankedMutex FLogLevelLock{platform::lock_rank::DriveLogLevel};
     TLogLevelSource FLogLevelSource;
     // Taken before the link's lock, never after it.
-    mutable std::recursive_mutex FMotionLock;
+    mutable platform::TRankedRecursiveMutex FMotionLock{platform::lock_rank::DriveMotion};
 };
 
 }  // namespace zarvik

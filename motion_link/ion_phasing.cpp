@@ -183,7 +183,7 @@ TBreakStatus T_IONModule::GetBrakeStatus() {
 }
 
 void T_IONModule::GetCaptureValue() {
-    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
+    std::lock_guard motion(FMotionLock);
     std::int32_t v = 0;
     check(PMDGetCaptureValue(hAxis, v), "GetCaptureValue", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer la valeur codeur de référence !"));
     IndexCapturePrevious = IndexCapture;
@@ -196,18 +196,18 @@ void T_IONModule::ResetCaptureValue() {
 }
 
 void T_IONModule::ResetAbsCaptureIndex() {
-    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
+    std::lock_guard motion(FMotionLock);
     IndexCapture = {false, 0};
     IndexCapturePrevious = {false, 0};
 }
 
 TIntBool T_IONModule::IndexCaptureCopy() const {
-    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
+    std::lock_guard motion(FMotionLock);
     return IndexCapture;
 }
 
 TIntBool T_IONModule::IndexCapturePreviousCopy() const {
-    std::lock_guard<std::recursive_mutex> motion(FMotionLock);
+    std::lock_guard motion(FMotionLock);
     return IndexCapturePrevious;
 }
 

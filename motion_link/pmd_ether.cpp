@@ -22,7 +22,7 @@ namespace zarvik {
 
 namespace {
 
-std::mutex gTimingsLock;
+platform::TRankedMutex gTimingsLock{platform::lock_rank::DriveEtherTimings};
 PMDEtherTimings gTimings;
 
 constexpr std::uint8_t kResetOpcode = 0x39;
@@ -177,12 +177,12 @@ TPMD_TCP_IOData* tcpState(PMDTransportState* p) { return dynamic_cast<TPMD_TCP_I
 }  // namespace
 
 void PMDEther_SetDefaultTimings(const PMDEtherTimings& timings) {
-    std::lock_guard<std::mutex> g(gTimingsLock);
+    std::lock_guard g(gTimingsLock);
     gTimings = timings;
 }
 
 PMDEtherTimings PMDEther_DefaultTimings() {
-    std::lock_guard<std::mutex> g(gTimingsLock);
+    std::lock_guard g(gTimingsLock);
     return gTimings;
 }
 
@@ -222,7 +222,7 @@ std::uint16_t PMDSetupAxisInterface_Ether(PMDAxisHandle& handle, std::uint16_t a
 
     const std::string prefix = connectPrefix(*data);
 
-    std::lock_guard<platform::THandOverMutex> g(data->CriticalSection);
+    std::lock_guard g(data->CriticalSection);
     std::uint16_t code = PMD_NOERROR;
     if (data->PortNum == 0) {
         WSASetLastErrorEquivalent(10022);
@@ -260,7 +260,7 @@ std::uint16_t PMDEther_Send(PMDTransportState* InterfaceP, std::uint8_t xCt,
     if (length == 0) return PMD_ERR_CommandError;
 
     const unsigned unanswered = d->Unanswered.load();
-    std::lock_guard<platform::THandOverMutex> g(d->CriticalSection);
+    std::lock_guard g(d->CriticalSection);
     if (d->GetLastMessage) d->GetLastMessage->clear();
     if (d->Unanswered.load() != unanswered) {
         const auto line = sendPrefix(*d, opcode) + "Commande précédente sans réponse : abandon";
@@ -346,7 +346,7 @@ std::uint16_t PMDEther_Send_PRP(PMDTransportState* InterfaceP, std::uint8_t Acti
     const std::uint8_t header[3] = {buf[0], buf[1], buf[2]};
 
     const unsigned unanswered = d->Unanswered.load();
-    std::lock_guard<platform::THandOverMutex> g(d->CriticalSection);
+    std::lock_guard g(d->CriticalSection);
     if (d->GetLastMessage) d->GetLastMessage->clear();
     if (d->Unanswered.load() != unanswered) {
         if (d->GetLastMessage) d->GetLastMessage->set(prefix + "Commande précédente sans réponse : abandon");
@@ -392,7 +392,7 @@ std::uint16_t PMDEther_Send_PRP(PMDTransportState* InterfaceP, std::uint8_t Acti
 void PMDEther_Close(PMDTransportState* InterfaceP) {
     auto* d = tcpState(InterfaceP);
     if (d == nullptr) return;
-    std::lock_guard<platform::THandOverMutex> g(d->CriticalSection);
+    std::lock_guard g(d->CriticalSection);
     closeSocket(*d);
     d->Closed = true;
 }
@@ -408,7 +408,7 @@ std::uint16_t PMDCloseAxisInterface_Ether(PMDAxisHandle& handle) {
 std::uint16_t PMDEther_ResetDevice(const PMDAxisHandle& handle) {
     auto* d = tcpState(handle.transport_data.get());
     if (d == nullptr) return PMD_ERR_CommPortWrite;
-    std::lock_guard<platform::THandOverMutex> g(d->CriticalSection);
+    std::lock_guard g(d->CriticalSection);
     if (d->Sockethandle < 0 ||
         !sendAll(d->Sockethandle, PMDEtherResetDeviceFrame.data(), PMDEtherResetDeviceFrame.size())) {
         return PMD_ERR_CommPortWrite;
@@ -420,7 +420,7 @@ std::uint16_t PMDEther_SetIPAddress(const PMDAxisHandle& handle,
                                     const std::array<std::uint8_t, 4>& octets) {
     auto* d = tcpState(handle.transport_data.get());
     if (d == nullptr) return PMD_ERR_CommPortWrite;
-    std::lock_guard<platform::THandOverMutex> g(d->CriticalSection);
+    std::lock_guard g(d->CriticalSection);
     const auto frame = PMDEther_BuildSetIPFrame(octets);
     if (d->Sockethandle < 0 || !sendAll(d->Sockethandle, frame.data(), frame.size())) {
         return PMD_ERR_CommPortWrite;
@@ -434,7 +434,7 @@ std::uint16_t PMDEther_SetIPAddress(const PMDAxisHandle& handle,
 void PMDEther_SetLinkTimings(const PMDAxisHandle& handle, const PMDEtherTimings& timings) {
     auto* d = tcpState(handle.transport_data.get());
     if (d == nullptr) return;
-    std::lock_guard<platform::THandOverMutex> g(d->CriticalSection);
+    std::lock_guard g(d->CriticalSection);
     d->Timings = timings;
     if (d->Sockethandle >= 0) setSocketTimeouts(d->Sockethandle, timings.exchangeMs);
 }

@@ -20,7 +20,7 @@
 
 #include "motion_link/ether_frames.h"
 #include "motion_link/pmd_handle.h"
-#include "platform/handover_mutex.h"
+#include "platform/ranked_mutex.h"
 
 namespace zarvik {
 
@@ -46,7 +46,7 @@ struct TPMD_TCP_IOData final : PMDTransportState {
     // waits for the exchange under way, not for a whole series of another
     // thread's), and lifts an ordinary thread holding it to the priority of a
     // timed one waiting.
-    platform::THandOverMutex CriticalSection;
+    platform::TRankedHandOverMutex CriticalSection{platform::lock_rank::DriveEther};
 
     PMDEtherTimings Timings;
     bool Reconnect = false;  // the connection is to be replaced before the next exchange

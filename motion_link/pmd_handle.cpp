@@ -5,7 +5,7 @@
 namespace zarvik {
 
 void PMDMessageBuffer::clear() {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard g(lock_);
     text_.clear();
 }
 
@@ -23,12 +23,12 @@ void PMDMessageBuffer::set(const std::string& text) {
             ++chars;
         }
     }
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard g(lock_);
     text_.assign(text, 0, end);
 }
 
 std::string PMDMessageBuffer::text() const {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard g(lock_);
     return text_;
 }
 

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/ranked_mutex.h"
+
 namespace zarvik {
 
 enum class PMDInterfaceType : std::uint8_t {
@@ -37,7 +39,7 @@ public:
     std::string text() const;
 
 private:
-    mutable std::mutex lock_;
+    mutable platform::TRankedMutex lock_{platform::lock_rank::DriveMessage};
     std::string text_;
 };
 

@@ -17,8 +17,10 @@ USAGE
 fi
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
-# A compiler warning fails the build (the sanitizer run may turn it off).
-scripts/build.sh -DZARVIK_WERROR=ON "$@"
+# A compiler warning fails the build (the sanitizer run may turn it off). The
+# ranked locks check their order as they are taken (platform/ranked_mutex.h):
+# a take against it stops the test that makes it.
+scripts/build.sh -DZARVIK_WERROR=ON -DZARVIK_LOCK_RANKS=ON "$@"
 build_dir=${ZARVIK_BUILD_DIR:-build}
 # Tests never touch the user's real settings, logs or documents.
 scratch=$(mktemp -d)
@@ -45,7 +47,8 @@ ctest --test-dir "$build_dir" --output-on-failure -j "$test_jobs" --timeout 300 
 if [[ "${ZARVIK_SKIP_TSAN:-0}" != 1 ]]; then
   tsan_dir=${ZARVIK_TSAN_BUILD_DIR:-build-tsan}
   ZARVIK_BUILD_DIR=$tsan_dir ZARVIK_TARGETS="tests_axis_control tests_ascom_server" \
-    scripts/build.sh -DZARVIK_WERROR=ON -DZARVIK_TSAN=ON -DZARVIK_SANITIZE=OFF -DZARVIK_BENCH=OFF
+    scripts/build.sh -DZARVIK_WERROR=ON -DZARVIK_TSAN=ON -DZARVIK_SANITIZE=OFF -DZARVIK_BENCH=OFF \
+    -DZARVIK_LOCK_RANKS=ON
   threaded='^(MountScenarios|OrderStorm|MoveHandover|StartsAndReplaced/(EveryHandover|HandoverToAnotherClient)|SlewOnSimulatedDrives|PulseGuiding|TrackingOnSimulatedDrives|SatellitePassOnSimulatedDrives|ParkAndReconnect|RunnerOnSimulatedDrives|MountStateOwner|HomingStateOwner|HandLimitsOnSimulatedDrives|DriveFaultStop)\.|^StartupSchemes\.Restart|^AlpacaTransport\.ConcurrentClients'
   TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/scripts/tsan_suppressions.txt ${TSAN_OPTIONS:-}" \
     ctest --test-dir "$tsan_dir" --output-on-failure -j "$test_jobs" --timeout 600 -R "$threaded" || failed=1

@@ -36,6 +36,7 @@
 
 #include "axis_control/axis/axis_drive.h"
 #include "foundations/records/mount_records.h"
+#include "platform/ranked_mutex.h"
 #include "platform/ui_text.h"
 
 namespace zarvik {
@@ -200,7 +201,7 @@ public:
     std::function<void(int Ms)> Sleep;
 
     std::string ErrorMessage;
-    std::mutex SecPulsG;
+    platform::TRankedMutex SecPulsG{platform::lock_rank::AxisPulseGuide};
 
 private:
     std::string Name() const { return FParamInit.Name; }
@@ -227,25 +228,25 @@ private:
     TIntBool FIndexCountRef, FIndexCountRefPrev, FDeltaRefPrev, FSectorABS, FCodeurCountABS;
     std::atomic<bool> FMarksSearchGivenUp{false};
     std::uint8_t FAxisEnmum;
-    mutable std::mutex FAxisInfosLock;
+    mutable platform::TRankedMutex FAxisInfosLock{platform::lock_rank::AxisInfos};
     TAxisInfosData FAxisInfosData;
     std::atomic<TAxisStatus> FAxisStatus{Axis_initializing};
-    std::mutex FStatusLock;  // status changes against DoWhileStatus's commands
+    platform::TRankedMutex FStatusLock{platform::lock_rank::AxisStatus};  // status changes against DoWhileStatus's commands
     std::atomic<std::int32_t> FCptPulseGuide{0};
     TIntBool FCurrentSpeed_ctCyc;
-    std::mutex SecCurrentSpeed;
+    platform::TRankedMutex SecCurrentSpeed{platform::lock_rank::AxisCurrentSpeed};
     std::int32_t FStartPosition_CalibHome = 0;
     TDateTime FdateStart;
     // Guards the mark captures, written by the watcher and read by the status read.
-    std::mutex FMarksLock;
+    platform::TRankedMutex FMarksLock{platform::lock_rank::AxisMarks};
     std::atomic<bool> FConnected{false};
     std::atomic<double> FMaxSpeedDegSec{0.0};
     std::atomic<bool> FDirPositif{false};
 
     // The pulses accepted and not yet begun, the one under way (0 or 1) and
     // the pulse thread's end, under FPulseLock.
-    std::mutex FPulseLock;
-    std::condition_variable FPulseWake;
+    platform::TRankedMutex FPulseLock{platform::lock_rank::AxisPulse};
+    platform::TRankedCondition FPulseWake;
     std::deque<TPulseGuide> FPulseQueue;
     int FPulseRunning = 0;
     bool FPulseStop = false;

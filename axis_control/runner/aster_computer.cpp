@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/ranked_mutex.h"
+
 namespace zarvik {
 
 namespace {
@@ -47,8 +49,8 @@ private:
         }
     }
 
-    std::mutex lock_;
-    std::condition_variable wake_;
+    platform::TRankedMutex lock_{platform::lock_rank::AsterWorker};
+    platform::TRankedCondition wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
     std::thread thread_;
@@ -62,7 +64,7 @@ BackgroundWorker& Worker() {
 }  // namespace
 
 struct TAsterComputer::Background {
-    std::mutex lock;
+    platform::TRankedMutex lock{platform::lock_rank::AsterComputer};
     bool busy = false;
     bool asked = false;
     TDateTime askedDate = 0.0;

@@ -65,6 +65,7 @@
 #include "foundations/records/mount_records.h"
 #include "foundations/records/satellite_pass_log.h"
 #include "platform/handover_mutex.h"
+#include "platform/ranked_mutex.h"
 #include "platform/ui_text.h"
 
 namespace zarvik {
@@ -535,7 +536,7 @@ private:
     std::atomic<std::uint64_t> FBrakes{0};
     // The axes' pauses during such an action (command thread; empty: Sleep).
     std::function<void(int Ms)> FActionPause;
-    std::mutex FReplacedLock;
+    platform::TRankedMutex FReplacedLock{platform::lock_rank::RunnerReplaced};
     std::deque<TPostedOrder> FReplacedMoves;
     std::atomic<int> FReplacedPending{0};
     // A move refused before it began: its end, the window told, the mount as it was.
@@ -610,7 +611,7 @@ private:
     void InstallPulseGuiding(TAxisSingle& Axis);
     bool PulseGuideAxis(int AxisNumber, std::int32_t Msec);
     void RunPulse(TPulseGuide Pulse);
-    std::mutex FPhasingRandomLock;
+    platform::TRankedMutex FPhasingRandomLock{platform::lock_rank::RunnerPhasingRandom};
     std::mt19937 FPhasingRandom{std::random_device{}()};
     // Guide pulses asked for and accepted whose thread has not ended yet.
     std::atomic<std::int32_t> FPulsesInFlight{0};
@@ -673,8 +674,8 @@ private:
     void StorePosition(const TStoredPosition& Position);
     void WriteStoredPosition(const TStoredPosition& Position);
     void StopPositionWriter();
-    std::mutex FStoreLock;
-    std::condition_variable FStoreWake;
+    platform::TRankedMutex FStoreLock{platform::lock_rank::RunnerStore};
+    platform::TRankedCondition FStoreWake;
     std::optional<TStoredPosition> FStorePending;
     bool FStoreStopped = false;
     std::thread FStoreThread;
@@ -683,7 +684,7 @@ private:
         std::thread Thread;
         std::shared_ptr<std::atomic<bool>> Done;
     };
-    std::mutex FOwnRunsLock;
+    platform::TRankedMutex FOwnRunsLock{platform::lock_rank::RunnerOwnRuns};
     std::vector<TOwnRun> FOwnRuns;
     std::atomic<bool> FDriveFaultPending{false};
     std::atomic<int> FDriveFaultAxis{0};
@@ -701,7 +702,7 @@ private:
     void SetTrackingNote(TTrackingNote Note);
     // Back to none, if that note is the one told.
     void ClearTrackingNote(TTrackingNote Note);
-    mutable std::mutex FAccelLock;
+    mutable platform::TRankedMutex FAccelLock{platform::lock_rank::RunnerAccel};
 
     // ---- Live tuning, rates, models (runner_tuning.cpp) ----
     void CreateSpeedObjects();
@@ -884,7 +885,7 @@ private:
     // Empty when the sample was applied; otherwise why the pass must end.
     // Runs under FMoveStartLock (Starting), which it releases once the
     // sample's speeds are out; a breach returns with it still held.
-    platform::TToldText ProcessSatelliteSample(int Index, std::unique_lock<std::mutex>& Starting);
+    platform::TToldText ProcessSatelliteSample(int Index, std::unique_lock<platform::TRankedMutex>& Starting);
     // The steps of ProcessSatelliteSample.
     TLogTracSatellite RecordSatelliteSample(const TSatelliteSampleInput& In, const TSatelliteSampleSpeeds& Out,
                                             TDateTime Now);
@@ -909,7 +910,7 @@ private:
     void WriteSatelliteLogs();
     std::string PassesFolder() const;
     // Guards the pass log against the window's copy.
-    mutable std::mutex FSatLogLock;
+    mutable platform::TRankedMutex FSatLogLock{platform::lock_rank::RunnerSatLog};
     TALogTracSatellite FLogTracSatellite;
     // ---- end of the satellite pass loop ----
 
@@ -943,7 +944,7 @@ private:
     // threads (the window's and the clients' copies): handed over to the
     // waiter, and an ordinary thread holding it runs at the priority of a
     // timed one waiting, so the computer's load cannot hold the pass loop there.
-    mutable platform::THandOverRecursiveMutex CAxisInfosData;
+    mutable platform::TRankedHandOverRecursiveMutex CAxisInfosData{platform::lock_rank::RunnerAxisInfos};
     Tinfos_Astro_Positionner FInfosAstro;
     TReferenceAstro_Pos FRef_Astro_Pos;
     TAxisInfosData AxisInfosData1, AxisInfosData2;
@@ -959,33 +960,27 @@ private:
     std::atomic<std::int32_t> FSpinLockTimerPeriodic{0};
     // Notified at the end of each tracking update (a pulse waiting for it
     // starts at once).
-    std::mutex FTickIdleLock;
-    std::condition_variable FTickIdle;
+    platform::TRankedMutex FTickIdleLock{platform::lock_rank::RunnerTickIdle};
+    platform::TRankedCondition FTickIdle;
     std::atomic<std::int32_t> FSpinlockSatosTimer{0};
 
     std::unique_ptr<TAxisSingle> FAxis1Owner, FAxis2Owner;
     // Held shared by operations that reach a drive from another thread, and
     // exclusively while the links close: no such operation runs on a link
     // being closed, and none reaches a closed one.
-    mutable std::shared_mutex FLinksLock;
+    mutable platform::TRankedSharedMutex FLinksLock{platform::lock_rank::RunnerLinks};
     // The brake's lock: a move's start (the check that it is still wanted,
     // its state and its drive commands, one step), a stop, the brake, a stop
     // of tracking, the end-of-move watcher's and the pass loop's look at the
     // state and what they send. Nothing under it waits for the main thread
     // or sleeps.
     //
-    // Order of acquisition of the command thread's locks (one is taken only
-    // while holding none of those below it; a lock only tried may be tried
-    // out of order):
-    //   FMoveStartLock         (the watcher and the pass loop only try it)
-    //   FLinksLock, shared     (a direct operation; exclusively only by
-    //                           CloseLinks, holding nothing else)
-    //   FManualLock            (tried by the watcher)
-    //   SecPulsG of both axes  (scoped together)
-    //   CAxisInfosData, then SpeedTSec, FSatEndLock, FDestLock
-    //   the order slot's, FReplacedLock, the move ends' lock
-    //   ProcessRecordsLock()   (never held across a drive operation)
-    std::mutex FMoveStartLock;
+    // Order of acquisition of the command thread's locks: the ranks of
+    // platform/lock_ranks.h, one table for these, the axes', the drive links',
+    // the records' and the server's (a lock is taken only while every lock
+    // the thread holds ranks below it; a lock only tried may be tried out of
+    // order), checked as each is taken in the test and sanitizer builds.
+    platform::TRankedMutex FMoveStartLock{platform::lock_rank::RunnerMoveStart};
     // Changes of the mount's reference so far (a sync, a homing's end): a
     // move planned on an earlier one is planned again before it sets out.
     std::atomic<std::uint64_t> FReferenceChanges{0};
@@ -999,7 +994,7 @@ private:
     int FTimerGetStatus_Interval = 0;
     std::uint32_t FastTimerCount = 0;
 
-    mutable std::mutex FDestLock;
+    mutable platform::TRankedMutex FDestLock{platform::lock_rank::RunnerDest};
     double F_RA_app_DEST = 0.0, F_DEC_app_DEST = 0.0;
     double F_AH_Park = 0.0, F_DEC_Park = 0.0;
     double F_AZ_Park = 0.0, F_ELV_Park = 0.0;
@@ -1021,7 +1016,7 @@ private:
     double FDestination_RA = 0.0, FDestination_AH = 0.0, FDestination_DEC = 0.0, FDestination_AZ = 0.0,
            FDestination_ELV = 0.0;
 
-    mutable std::mutex FErrorLock;
+    mutable platform::TRankedMutex FErrorLock{platform::lock_rank::RunnerError};
     std::string FErrorMessage;
     std::string FErrorShown;
     std::string FError_NonFatalMessage;
@@ -1035,12 +1030,13 @@ private:
     std::atomic<bool> FModelEQExists{false}, FModelAltazExists{false};
 
     std::unique_ptr<TRADECtranfos> RefractSpeed;
-    mutable std::mutex SpeedTSec;
+    mutable platform::TRankedMutex SpeedTSec{platform::lock_rank::RunnerSpeed};
     std::unique_ptr<TSpeed_Variable> FSpeed_Variable;
     TSpeedVariableInfos FSpeedVariableInfos;
     std::shared_ptr<TAsterComputer> FAsterComputer;
 
-    std::mutex PIDUpdateSatellites, PIDUpdateAltaz;
+    platform::TRankedMutex PIDUpdateSatellites{platform::lock_rank::RunnerPidSatellites},
+        PIDUpdateAltaz{platform::lock_rank::RunnerPidAltaz};
 
     bool FResetBothAxesOccured = false;
     TReferenceAstro_Pos FLast_valid_Pos;
@@ -1068,7 +1064,7 @@ private:
     // lock): the loop sends the drives nothing more while the command thread
     // comes to the order that ends it.
     std::atomic<bool> FSatPassHeld{false};
-    std::mutex FSatEndLock;
+    platform::TRankedMutex FSatEndLock{platform::lock_rank::RunnerSatEnd};
     TMoveEndReason FSatEndReason = TMoveEndReason::None;
     std::string FSatEndText;
     std::string FSatEndShown;  // FSatEndText in the interface language
@@ -1097,7 +1093,7 @@ private:
     std::atomic<double> FForcedSpeedDegSec1{0.0}, FForcedSpeedDegSec2{0.0};
     // Manual motion: what the mount was doing before the first press, and
     // which axes are held.
-    std::mutex FManualLock;
+    platform::TRankedMutex FManualLock{platform::lock_rank::RunnerManual};
     TGlobalStatus FStatusBeforeManual = Gstat_Tracking;
     TAxisStatus FAxisStatusBeforeManual[2] = {Axis_Tracking, Axis_Tracking};
     bool FManualHeld[2] = {false, false};

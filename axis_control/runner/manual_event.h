@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/ranked_mutex.h"
+
 namespace zarvik {
 
 class TManualEvent {
@@ -20,8 +22,8 @@ public:
     bool WaitServing(std::chrono::milliseconds Timeout);
 
 private:
-    mutable std::mutex lock_;
-    std::condition_variable cv_;
+    mutable platform::TRankedMutex lock_{platform::lock_rank::RunnerManualEvent};
+    platform::TRankedCondition cv_;
     bool set_ = false;
 };
 

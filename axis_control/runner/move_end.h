@@ -17,6 +17,7 @@
 #include <string>
 
 #include "axis_control/runner/runner_orders.h"
+#include "platform/ranked_mutex.h"
 
 namespace zarvik {
 
@@ -75,8 +76,8 @@ public:
     static constexpr std::size_t kKept = 64;
 
 private:
-    mutable std::mutex lock_;
-    mutable std::condition_variable changed_;
+    mutable platform::TRankedMutex lock_{platform::lock_rank::RunnerMoveEnds};
+    mutable platform::TRankedCondition changed_;
     std::deque<TMoveEnd> moves_;
     std::uint64_t next_ = 1;
 };

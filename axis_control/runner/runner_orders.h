@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ranked_mutex.h"
+
 namespace zarvik {
 
 // Stored ordinal values; never reorder.
@@ -83,7 +85,7 @@ public:
     void Clear();
 
 private:
-    mutable std::mutex lock_;
+    mutable platform::TRankedMutex lock_{platform::lock_rank::RunnerOrders};
     std::deque<TPostedOrder> internal_;
     std::optional<TPostedOrder> user_;
 };

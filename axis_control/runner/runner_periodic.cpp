@@ -31,8 +31,8 @@ namespace {
 // The end of an update wakes the pulses that wait for it.
 struct TSpinGuard {
     std::atomic<std::int32_t>& c;
-    std::mutex& idleLock;
-    std::condition_variable& idle;
+    platform::TRankedMutex& idleLock;
+    platform::TRankedCondition& idle;
     ~TSpinGuard() {
         c.fetch_sub(1);
         { std::lock_guard l(idleLock); }

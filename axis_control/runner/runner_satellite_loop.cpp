@@ -247,7 +247,8 @@ void TAxisThreadRunner::StartSatelliteSequence() {
     FSatelliteTrackAborted = false;
 }
 
-platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index, std::unique_lock<std::mutex>& Starting) {
+platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index,
+                                                              std::unique_lock<platform::TRankedMutex>& Starting) {
     const TDateTime now = NowUTC();
     ++FindexPidSat;
     FindexSpeedTableSatPrev = Index;

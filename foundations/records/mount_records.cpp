@@ -2,11 +2,11 @@
 
 namespace zarvik {
 
-platform::THandOverRecursiveMutex& ProcessRecordsLock() {
+platform::TRankedHandOverRecursiveMutex& ProcessRecordsLock() {
     // Every thread takes it, the timed ones too (each drive command reads the
     // log level under it): an ordinary thread holding it while a timed one
     // waits runs at the waiter's priority until it lets go.
-    static platform::THandOverRecursiveMutex lock;
+    static platform::TRankedHandOverRecursiveMutex lock{platform::lock_rank::ProcessRecords};
     return lock;
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "foundations/records/drive_records.h"
-#include "platform/handover_mutex.h"
+#include "platform/ranked_mutex.h"
 
 namespace zarvik {
 
@@ -297,7 +297,7 @@ struct TPulseGuide {
     // stop, a slew or a limit took the axis over first (nothing sent).
     std::function<bool(std::int32_t)> ProcDo;
     std::atomic<std::int32_t>* Cpt = nullptr;  // the axis's FCptPulseGuide
-    std::mutex* CriticalSec = nullptr;         // the axis's SecPulsG
+    platform::TRankedMutex* CriticalSec = nullptr;  // the axis's SecPulsG
     std::string AxisName;
     std::atomic<TAxisStatus>* PAxisStatus = nullptr;
     TAxisStatus PreviousStatus = Axis_initializing;
@@ -347,7 +347,7 @@ struct TTrackSatCamera {
     double DX_asArcsec = 0.0, DY_asArcsec = 0.0;
     double Dist_asArcsec = 0.0;
     double DistMxArcsec = 0.0;
-    std::mutex CriticalSec;
+    platform::TRankedMutex CriticalSec{platform::lock_rank::RunnerSatCamera};
 };
 
 // Start parameters handed to the command thread when it is created.
@@ -381,7 +381,7 @@ struct TpointingModelSetupAltaz {
 // A thread other than the main thread copies what it needs while holding
 // ProcessRecordsLock(), and the main thread holds it while it rewrites a record,
 // so no reader ever sees a record half rewritten.
-platform::THandOverRecursiveMutex& ProcessRecordsLock();
+platform::TRankedHandOverRecursiveMutex& ProcessRecordsLock();
 
 extern TGeneral_Parameters GeneralParameters;
 extern THardware_Parameters HardwareParametersAxis1;

@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint8_t kResetOpcode = 0x39;
 constexpr int kSyncTries = 15;
 
-std::mutex gLock;
+platform::TRankedMutex gLock{platform::lock_rank::DriveSerialPorts};
 PMDSerialTimings gTimings;
 std::function<std::string(std::uint8_t)> gResolver;
 

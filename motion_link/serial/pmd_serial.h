@@ -52,7 +52,7 @@ struct TPMDSerialIOData final : PMDTransportState {
     std::uint16_t bDiagnostics = 1;
     std::shared_ptr<PMDMessageBuffer> GetLastMessage;
     std::string AxisName;
-    std::mutex CriticalSection;
+    platform::TRankedMutex CriticalSection{platform::lock_rank::DriveSerial};
     PMDSerialTimings Timings;
     std::string DevicePath;
 };
