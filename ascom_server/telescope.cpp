@@ -973,12 +973,22 @@ void TTelescope::AwaitSlewTaken(const char* member, std::uint64_t moveId) {
     auto endOf = [&]() -> TMoveEnd { return lost() ? TMoveEnd{} : runner->MoveEndOf(moveId); };
     // Taken once its drives set out; any end (refused, stopped before it set
     // out, forgotten among newer moves) is the command thread's word too.
-    WaitUntil([&] { return lost() || endOf().MoveId != moveId || endOf().Ended() || runner->AxesMoveId() == moveId; },
-              limits_.SlewTaken);
+    const auto answered = [&] {
+        return lost() || endOf().MoveId != moveId || endOf().Ended() || runner->AxesMoveId() == moveId;
+    };
+    // A start still waiting on a drive at the bound waits for that drive's
+    // exchange to end: its answer sets the slew out, its failure ends the move.
+    if (!WaitUntil(answered, limits_.SlewTaken)) WaitUntil(answered, limits_.SlewTakenDrive);
     if (lost()) AnswerMoveEnd(member, {moveId, Order_Slew, TMoveEndReason::MountLost, "connexion terminée"});
     const TMoveEnd end = endOf();
     if (end.MoveId == moveId && (end.Reason == TMoveEndReason::Refused || end.Reason == TMoveEndReason::MountLost))
         AnswerMoveEnd(member, end);
+    if (answered()) return;
+    // Never answered success before its drives set out: a client polling
+    // Slewing would take the mount at rest for an arrival.
+    const std::string what = std::string(member) + " : le pointage n'est pas parti, le contrôleur ne répond pas";
+    LogAscom("{" + std::string(member) + "} " + what);
+    Refuse(AlpacaError::Unspecified, what);
 }
 
 void TTelescope::SetTargetCoordinates(double RightAscension, double Declination) {

@@ -830,6 +830,26 @@ TEST_F(TelescopeOverAlpaca, AnAbortSlewDuringAFrozenDriveIsAnsweredWithinASecond
     ASSERT_NO_FATAL_FAILURE(SpeakAgainAndLetTheStopsEnd());
 }
 
+// An asynchronous slew whose drive froze before it set out is answered an
+// error, never success: the start's exchange ends by its time-outs and the
+// move ends lost, within the slew's bound and its drive's exchange.
+TEST_F(TelescopeOverAlpaca, AnAsynchronousSlewWhoseDriveFrozeBeforeItSetOutIsAnsweredAnError) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
+    mount->Drive(1).injectFault(sim::SimFault::Silent, 1000000);
+    const auto start = std::chrono::steady_clock::now();
+    const json slew =
+        Put(1, "slewtocoordinatesasync", "RightAscension=" + std::to_string(ra) + "&Declination=-10");
+    const auto took = std::chrono::steady_clock::now() - start;
+    const TTelescope::TWaitLimits limits;
+    EXPECT_NE(slew["ErrorNumber"], 0) << slew.dump();
+    EXPECT_LT(took, limits.SlewTaken + limits.SlewTakenDrive + std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    ASSERT_NO_FATAL_FAILURE(SpeakAgainAndLetTheStopsEnd());
+}
+
 // A drive fallen silent under a slew keeps no other axis from its stop: the
 // second axis leaves the slew and slows down at once.
 TEST_F(TelescopeOverAlpaca, AnAbortSlewStopsTheOtherAxisWhenOneDriveIsSilent) {
