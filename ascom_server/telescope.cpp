@@ -1,8 +1,11 @@
 #include "ascom_server/telescope.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "ascom_server/rate_objects.h"
@@ -974,12 +977,22 @@ void TTelescope::AwaitSlewTaken(const char* member, std::uint64_t moveId) {
     auto endOf = [&]() -> TMoveEnd { return lost() ? TMoveEnd{} : runner->MoveEndOf(moveId); };
     // Taken once its drives set out; any end (refused, stopped before it set
     // out, forgotten among newer moves) is the command thread's word too.
-    WaitUntil([&] { return lost() || endOf().MoveId != moveId || endOf().Ended() || runner->AxesMoveId() == moveId; },
-              limits_.SlewTaken);
+    const auto answered = [&] {
+        return lost() || endOf().MoveId != moveId || endOf().Ended() || runner->AxesMoveId() == moveId;
+    };
+    // A start still waiting on a drive at the bound waits for that drive's
+    // exchange to end: its answer sets the slew out, its failure ends the move.
+    if (!WaitUntil(answered, limits_.SlewTaken)) WaitUntil(answered, limits_.SlewTakenDrive);
     if (lost()) AnswerMoveEnd(member, {moveId, Order_Slew, TMoveEndReason::MountLost, "connexion terminée"});
     const TMoveEnd end = endOf();
     if (end.MoveId == moveId && (end.Reason == TMoveEndReason::Refused || end.Reason == TMoveEndReason::MountLost))
         AnswerMoveEnd(member, end);
+    if (answered()) return;
+    // Never answered success before its drives set out: a client polling
+    // Slewing would take the mount at rest for an arrival.
+    const std::string what = std::string(member) + " : le pointage n'est pas parti, le contrôleur ne répond pas";
+    LogAscom("{" + std::string(member) + "} " + what);
+    Refuse(AlpacaError::Unspecified, what);
 }
 
 void TTelescope::SetTargetCoordinates(double RightAscension, double Declination) {
@@ -1104,32 +1117,54 @@ void TTelescope::AbortSlew() {
             });
         }
     }
-    const bool done = WaitUntil([&] { return stop->done.load(); }, limits_.AbortAnswer);
+    // The last part of the bound is kept to find, if need be, the axes whose
+    // drive has not answered.
+    const std::chrono::milliseconds lookAtAxes = std::min(std::chrono::milliseconds(100), limits_.AbortAnswer / 8);
+    const bool done = WaitUntil([&] { return stop->done.load(); }, limits_.AbortAnswer - lookAtAxes);
     std::string failure;
     {
         std::lock_guard g(stop->lock);
         failure = stop->failure;
     }
     if (done && failure.empty()) return;
-    // The axes still moving as the stop left them are the ones it could not command.
-    std::string axes;
-    for (int n : {1, 2}) {
-        TAxisSingle* axis = host_.AxisThreadRunner() == runner ? runner->Axis(n) : nullptr;
-        if (!axis) continue;
-        switch (axis->AxisStatus()) {
-        case Axis_Slewing:
-        case Axis_Parking:
-        case Axis_Racketing:
-        case Axis_Homing:
-        case Axis_Calibrating:
-        case Axis_EndPosSat:
-        case Axis_TrackingSat: axes += (axes.empty() ? "" : " et ") + AxisName(n); break;
-        default: break;
+    // Named: the axes whose drive did not answer, never one that took its stop
+    // and only slows down. An axis's command holds its status until the drive
+    // has answered: a look at the status still held after the bound finds an
+    // axis whose stop waits on its drive. A failed stop's text names its
+    // drive; a drive fault names its axis.
+    bool silent[2] = {false, false};
+    if (!done && host_.AxisThreadRunner() == runner) {
+        struct TLook {
+            std::atomic<bool> answered[2] = {false, false};
+        };
+        auto look = std::make_shared<TLook>();
+        for (int n : {1, 2}) {
+            TAxisSingle* axis = runner->Axis(n);
+            if (!axis) {
+                look->answered[n - 1] = true;
+                continue;
+            }
+            runner->RunOnItsOwn([look, axis, n] {
+                axis->DoWhileStatus(axis->AxisStatus(), [] {});
+                look->answered[n - 1] = true;
+                WakeWaits();
+            });
         }
+        WaitUntil([&] { return look->answered[0].load() && look->answered[1].load(); }, lookAtAxes);
+        for (int n : {1, 2}) silent[n - 1] = !look->answered[n - 1].load();
     }
-    const std::string what = (axes.empty()                          ? std::string("Arrêt non confirmé")
-                              : axes.find(" et ") == std::string::npos ? "Arrêt impossible de l'axe " + axes
-                                                                         : "Arrêt impossible des axes " + axes) +
+    for (int n : {1, 2})
+        if (const std::string name = AxisName(n); !name.empty() && failure.find("->" + name) != std::string::npos)
+            silent[n - 1] = true;
+    if (host_.AxisThreadRunner() == runner && runner->DriveFaultPending())
+        if (const int n = runner->DriveFaultAxis(); n == 1 || n == 2) silent[n - 1] = true;
+    const std::string axes = silent[0] && silent[1] ? AxisName(1) + " et " + AxisName(2)
+                             : silent[0]            ? AxisName(1)
+                             : silent[1]            ? AxisName(2)
+                                                    : std::string();
+    const std::string what = (axes.empty()              ? std::string("Arrêt non confirmé")
+                              : silent[0] != silent[1] ? "Arrêt impossible de l'axe " + axes
+                                                       : "Arrêt impossible des axes " + axes) +
                              (done ? " : " + failure : " : le contrôleur ne répond pas");
     LogAscom("{AbortSlew} " + what);
     Refuse(AlpacaError::Unspecified, what);

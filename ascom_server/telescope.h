@@ -82,6 +82,9 @@ public:
         std::chrono::milliseconds Connect{600'000};
         // An asynchronous slew until the command thread takes or refuses it.
         std::chrono::milliseconds SlewTaken{2'000};
+        // Then, one not set out still waits on a drive: that drive's exchange
+        // ends by its send and receive time-outs (2 s each) at the latest.
+        std::chrono::milliseconds SlewTakenDrive{4'000};
         // AbortSlew's answer, while the stop goes on by itself if need be.
         std::chrono::milliseconds AbortAnswer{800};
     };

@@ -66,6 +66,7 @@ protected:
     // have commanded both axes out of the slew before the mount goes.
     void SpeakAgainAndLetTheStopsEnd() {
         mount->Drive(1).clearFaults();
+        mount->Drive(2).clearFaults();
         TAxisThreadRunner* runner = mount->runner;
         ASSERT_NE(runner, nullptr);
         EXPECT_TRUE(WaitFor(
@@ -106,14 +107,16 @@ protected:
     }
     // Client 1's long asynchronous slew under way, and the first axis's drive
     // fallen silent under it.
-    void SilenceAxis1UnderASlew() {
+    void SilenceAxis1UnderASlew() { SilenceUnderASlew(1); }
+    // The same with the drive of axis `silent` (none when 0).
+    void SilenceUnderASlew(int silent) {
         const double lst = Get(1, "siderealtime")["Value"].get<double>();
         const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
         ASSERT_EQ(Put(1, "slewtocoordinatesasync", "RightAscension=" + std::to_string(ra) + "&Declination=-10")
                       ["ErrorNumber"],
                   0);
         ASSERT_TRUE(WaitFor([&] { return mount->runner.load()->GlobalStatus.load() == Gstat_SlewingTo; }));
-        mount->Drive(1).injectFault(sim::SimFault::Silent, 1000000);
+        if (silent != 0) mount->Drive(silent).injectFault(sim::SimFault::Silent, 1000000);
     }
 
     MainThreadStandIn mainThread;
@@ -828,6 +831,64 @@ TEST_F(TelescopeOverAlpaca, AnAbortSlewDuringAFrozenDriveIsAnsweredWithinASecond
     EXPECT_EQ(abort["ErrorNumber"], 0x4FF) << abort.dump();
     EXPECT_NE(abort["ErrorMessage"].get<std::string>().find("Alpha"), std::string::npos) << abort.dump();
     ASSERT_NO_FATAL_FAILURE(SpeakAgainAndLetTheStopsEnd());
+}
+
+// An asynchronous slew whose drive froze before it set out is answered an
+// error, never success: the start's exchange ends by its time-outs and the
+// move ends lost, within the slew's bound and its drive's exchange.
+TEST_F(TelescopeOverAlpaca, AnAsynchronousSlewWhoseDriveFrozeBeforeItSetOutIsAnsweredAnError) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
+    mount->Drive(1).injectFault(sim::SimFault::Silent, 1000000);
+    const auto start = std::chrono::steady_clock::now();
+    const json slew =
+        Put(1, "slewtocoordinatesasync", "RightAscension=" + std::to_string(ra) + "&Declination=-10");
+    const auto took = std::chrono::steady_clock::now() - start;
+    const TTelescope::TWaitLimits limits;
+    EXPECT_NE(slew["ErrorNumber"], 0) << slew.dump();
+    EXPECT_LT(took, limits.SlewTaken + limits.SlewTakenDrive + std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    ASSERT_NO_FATAL_FAILURE(SpeakAgainAndLetTheStopsEnd());
+}
+
+// AbortSlew's error names the axes whose drive did not answer its stop,
+// never one that took the stop and only slows down: with both drives
+// answering it is answered success while the axes still slow from the slew.
+TEST_F(TelescopeOverAlpaca, AnAbortSlewNamesOnlyTheAxisWhoseDriveDoesNotAnswer) {
+    const struct {
+        int silent;
+        const char* named;
+        const char* notNamed;
+    } cases[] = {{0, nullptr, nullptr}, {1, "Alpha", "Delta"}, {2, "Delta", "Alpha"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("silent drive " + std::to_string(c.silent));
+        TAxisThreadRunner* runner = mount->runner;
+        ASSERT_NE(runner, nullptr);
+        ASSERT_NO_FATAL_FAILURE(SilenceUnderASlew(c.silent));
+        const auto start = std::chrono::steady_clock::now();
+        const json abort = Put(2, "abortslew", "");
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(1))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        if (c.silent == 0) {
+            EXPECT_EQ(abort["ErrorNumber"], 0) << abort.dump();
+            // The stop was answered while the slew's axes still slow down.
+            EXPECT_TRUE(runner->MountMovingForClients());
+        } else {
+            EXPECT_EQ(abort["ErrorNumber"], 0x4FF) << abort.dump();
+            const std::string text = abort["ErrorMessage"].get<std::string>();
+            EXPECT_NE(text.find(c.named), std::string::npos) << text;
+            EXPECT_EQ(text.find(c.notNamed), std::string::npos) << text;
+        }
+        ASSERT_NO_FATAL_FAILURE(SpeakAgainAndLetTheStopsEnd());
+        if (c.silent != 0) {
+            // The fault leaves the mount stopped: a new connection for the next case.
+            TearDown();
+            ASSERT_NO_FATAL_FAILURE(SetUp());
+        }
+    }
 }
 
 // A drive fallen silent under a slew keeps no other axis from its stop: the
