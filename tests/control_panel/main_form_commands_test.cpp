@@ -988,6 +988,9 @@ TEST_F(MainFormCommandsTest, ARefusedHandPressIsToldToTheOperator) {
     }
     EXPECT_EQ(refusals, 1);
     SetLogWindowExists(false);
+    // The panel's refresh enables STOP for the homing; a click before that
+    // does nothing.
+    ASSERT_TRUE(serveUntil([&] { return w.BitBtnSTOP->isEnabled(); }));
     QTest::mouseClick(w.BitBtnSTOP, Qt::LeftButton);
     ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->MoveEndOf(home).Ended(); }));
 }

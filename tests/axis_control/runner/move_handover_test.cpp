@@ -176,6 +176,13 @@ protected:
         return count("OnEndSlew") + count("OnEndPark") + count("OnEndFindHome") + count("OnStartSlewError") +
                count("OnCompleteSatSlew");
     }
+    // The end events counted once those the command thread has raised have
+    // been delivered: a move's end is written before its event reaches the
+    // main thread's queue, and on a busy computer the check can come between.
+    std::size_t endsDelivered(std::size_t expected) {
+        serveUntil([&] { return ends() >= expected; }, 5s);
+        return ends();
+    }
     // A place some hours east of where the mount points.
     void farPlace(double& ra, double& dec, double hours = 2.0) {
         ra = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad}) + HoursToRad(hours);
@@ -301,7 +308,7 @@ protected:
         EXPECT_EQ(waitEnd(replaced), TMoveEndReason::Stopped);
         EXPECT_TRUE(held());
         ASSERT_NO_FATAL_FAILURE(settlesAsTold(After));
-        EXPECT_EQ(ends(), before + 2);
+        EXPECT_EQ(endsDelivered(before + 2), before + 2);
         runner->Disconnect();
     }
     std::shared_ptr<DrivePace> pace;
@@ -422,7 +429,7 @@ TEST_F(MoveHandover, APassCancelledAsItBeginsEndsOnceAndSendsNothingBeforeIt) {
         EXPECT_EQ(r, TMoveEndReason::Stopped) << runner->MoveEndOf(pass).Text;
         ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Tracking));
         EXPECT_EQ(runner->SatellitePassLog().empty(), step != TStep::SetOut);
-        EXPECT_EQ(ends(), before + 1) << ::testing::PrintToString(eventList());
+        EXPECT_EQ(endsDelivered(before + 1), before + 1) << ::testing::PrintToString(eventList());
         runner->Disconnect();
     }
 }
@@ -498,7 +505,7 @@ TEST_F(MoveHandover, AnOrderTakenAfterAHeldParkHasArrivedIsRefusedAndTheMountSta
         EXPECT_EQ(refused.Reason, TMoveEndReason::Refused) << refused.Text;
         EXPECT_EQ(refused.Text, "Monture parquée : seul le déparking est permis !");
         ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Parked, 200ms));
-        EXPECT_EQ(ends(), before + 2) << ::testing::PrintToString(eventList());
+        EXPECT_EQ(endsDelivered(before + 2), before + 2) << ::testing::PrintToString(eventList());
         runner->Disconnect();
     }
 }
@@ -597,7 +604,7 @@ TEST_F(MoveHandover, ADriveFallingSilentInAStartEndsEveryMoveOnce) {
             EXPECT_TRUE(theirs == TMoveEndReason::MountLost || theirs == TMoveEndReason::Stopped) << int(theirs);
             EXPECT_TRUE(serveUntil([&] { return ends() == before + 2; }, 5s)) << ::testing::PrintToString(eventList());
             serveUntil([] { return false; }, 100ms);
-            EXPECT_EQ(ends(), before + 2) << ::testing::PrintToString(eventList());
+            EXPECT_EQ(endsDelivered(before + 2), before + 2) << ::testing::PrintToString(eventList());
             EXPECT_EQ(faults.load(), 1);
             quiet.clearFaults();
             runner->Disconnect();
@@ -715,7 +722,7 @@ protected:
         EXPECT_EQ(settled == Gstat_Parked, parked);
         ASSERT_NO_FATAL_FAILURE(settlesAsTold(settled, 200ms));
         const std::size_t moves = 1 + (old != 0) + (another.load() != 0);
-        EXPECT_EQ(ends(), before + moves) << ::testing::PrintToString(eventList());
+        EXPECT_EQ(endsDelivered(before + moves), before + moves) << ::testing::PrintToString(eventList());
         runner->Disconnect();
     }
 };
