@@ -936,6 +936,9 @@ private:
     std::atomic<std::uint64_t> FReplacedMoveId{0};
     // Ends the move under way that the one setting out replaces.
     void EndReplacedMove();
+    // Throws the parked mount's refusal when a park has reached its place
+    // since the order about to set out was taken.
+    void RefuseOnParkedMount() const;
     // The move an end order (the watcher's) ends: its own id, else the
     // current move's.
     std::uint64_t EndedMoveId(const TPostedOrder& End) const;

@@ -649,11 +649,13 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
         case Order_EndPark:
             // The watcher has set the parked state; a brake or a fault since
             // leaves the park unfinished.
+            // The park's own record: a move that was to replace it and
+            // stopped before it set out has left it to this end.
             if (GlobalStatus.load() != Gstat_Parked) {
-                EndCurrentMove(TMoveEndReason::Stopped, "parking interrompu");
+                FMoveEnds.End(EndedMoveId(o), TMoveEndReason::Stopped, "parking interrompu");
                 break;
             }
-            EndCurrentMove(TMoveEndReason::Reached);
+            FMoveEnds.End(EndedMoveId(o), TMoveEndReason::Reached);
             EndParkActions();
             if (FMoveEnds.TakeEndEvent(EndedMoveId(o))) Raise(OnEndPark);
             break;
@@ -669,9 +671,14 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             break;
         case Order_CalibAbs:
         case Order_FindHome:
-            if (!(o.Order == Order_CalibAbs ? StartAbsCalibration() : StartFindHome())) {
-                EndCurrentMove(TMoveEndReason::Stopped, "état de la monture changé avant le départ");
-                RaiseEndOfEndedMove(o);
+            try {
+                if (!(o.Order == Order_CalibAbs ? StartAbsCalibration() : StartFindHome())) {
+                    EndCurrentMove(TMoveEndReason::Stopped, "état de la monture changé avant le départ");
+                    RaiseEndOfEndedMove(o);
+                    break;
+                }
+            } catch (const ExceptionASTRO& e) {
+                RefuseMove(o, e);
                 break;
             }
             StartStep(TStartStep::SetOut);

@@ -154,8 +154,12 @@ bool TAxisThreadRunner::StartHomingMove(TGlobalStatus Runs, TAxisStatus AxisRuns
         RunnerLogWarning("Recherche des marques arrêtée avant son départ");
         return false;
     }
+    RefuseOnParkedMount();
     const TGlobalStatus from = GlobalStatus.load();
-    if (!ChangeState(from, Gstat_Homing)) return false;
+    if (!ChangeState(from, Gstat_Homing)) {
+        RefuseOnParkedMount();
+        return false;
+    }
     TAxisSingle* axes[2] = {Faxis_1.load(), Faxis_2.load()};
     for (TAxisSingle* a : axes) a->SetAxisStatus(AxisRuns);
     // The marks are met within one turn.

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/runner/sky_geometry.h"
 #include "axis_control/runner/slew_planning.h"
@@ -462,10 +463,24 @@ void TAxisThreadRunner::EndCurrentMove(TMoveEndReason Reason, const std::string&
     FMoveEnds.End(FCurrentMoveId.load(), Reason, Text);
 }
 
+void TAxisThreadRunner::RefuseOnParkedMount() const {
+    // A park that reached its place after this order was taken has the
+    // mount: the order is refused as any order to a parked mount is, and the
+    // park keeps its own end (reached, with the park's end event).
+    if (GlobalStatus.load() != Gstat_Parked) return;
+    RunnerLogWarning("Parking arrivé avant le départ du mouvement qui le remplaçait");
+    throw ExceptionASTRO(OrderRefusal(Gstat_Parked, Order_Slew).value_or(""));
+}
+
 void TAxisThreadRunner::EndReplacedMove() {
     const std::uint64_t replaced = FReplacedMoveId.exchange(0);
     if (replaced == 0) return;
     const TMoveEnd m = FMoveEnds.Find(replaced).value_or(TMoveEnd{});
+    // A park that has arrived was not replaced (the move that was to replace
+    // it stopped before it set out): its end is the watcher's, reached.
+    if (!m.Ended() && (m.Order == Order_Park || m.Order == Order_ParkAZ) && GlobalStatus.load() == Gstat_Parked) {
+        return;
+    }
     if (!m.Ended()) {
         FMoveEnds.End(replaced, TMoveEndReason::Stopped, "remplacé par un ordre plus récent");
         RunnerLogWarning("Mouvement en cours remplacé par un ordre plus récent");
@@ -524,8 +539,10 @@ TAxisThreadRunner::TSetOut TAxisThreadRunner::SetOutMove(TGlobalStatus Moving, c
         return TSetOut::NotStarted;
     }
     if (FReferenceChanges.load() != Reference) return TSetOut::Replan;
+    RefuseOnParkedMount();
     const TGlobalStatus from = GlobalStatus.load();
     if (!ChangeState(from, Gstat_AboutSlewingTo)) {
+        RefuseOnParkedMount();
         EndCurrentMove(TMoveEndReason::Stopped, "état de la monture changé avant le départ");
         return TSetOut::NotStarted;
     }

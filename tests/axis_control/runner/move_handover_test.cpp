@@ -510,6 +510,56 @@ TEST_F(MoveHandover, AnOrderTakenAfterAHeldParkHasArrivedIsRefusedAndTheMountSta
     }
 }
 
+// A park held as it sets out while another client's order comes, that order
+// taken while the park still runs and held before it sets out until the park
+// has reached its place (a loaded command thread): the park ends reached,
+// with its own end event, and the mount stays parked; the order is refused
+// as any order to a parked mount is, with that reason (both ended stopped,
+// the park told it was replaced, while the mount settled parked).
+TEST_F(MoveHandover, AnOrderThatSetsOutAfterTheParkItReplacesHasArrivedIsRefused) {
+    for (const Stop stop : {Stop::AnotherSlew, Stop::AnotherFindHome}) {
+        SCOPED_TRACE(Name(stop));
+        another = 0;
+        pace->Set(stop == Stop::AnotherFindHome ? 10.0 : 50.0);
+        ASSERT_NO_FATAL_FAILURE(start());
+        const TOrderExec next = stop == Stop::AnotherSlew ? Order_Slew : Order_FindHome;
+        std::atomic<int> holds{0};
+        holdAt(Order_Park, TStep::SetOut, [this, stop, next, &holds] {
+            if (holds++ == 0) {
+                // The park under way: the order comes, and its start is held
+                // in turn until the park has arrived.
+                EXPECT_EQ(runner->GlobalStatus.load(), Gstat_ParkingTo);
+                armedOrder = next;
+                armedStep = TStep::Planned;
+                armed = 1;
+                act(stop);
+                return;
+            }
+            const auto until = std::chrono::steady_clock::now() + 20s;
+            while (runner->GlobalStatus.load() != Gstat_Parked && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(2ms);
+            EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Parked);
+        });
+        const std::size_t before = ends();
+        const std::size_t parksEnded = count("OnEndPark");
+        const std::uint64_t park = order(Move::Park);
+        ASSERT_TRUE(serveUntil(
+            [&] { return runner->MoveEndOf(park).Ended() && another.load() != 0 &&
+                         runner->MoveEndOf(another.load()).Ended() && runner->PendingOrders().empty(); },
+            30s));
+        EXPECT_EQ(holds.load(), 2);
+        EXPECT_TRUE(held());
+        EXPECT_EQ(runner->MoveEndOf(park).Reason, TMoveEndReason::Reached) << runner->MoveEndOf(park).Text;
+        const TMoveEnd refused = runner->MoveEndOf(another.load());
+        EXPECT_EQ(refused.Reason, TMoveEndReason::Refused) << refused.Text;
+        EXPECT_EQ(refused.Text, "Monture parquée : seul le déparking est permis !");
+        ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Parked, 200ms));
+        EXPECT_EQ(endsDelivered(before + 2), before + 2) << ::testing::PrintToString(eventList());
+        EXPECT_EQ(count("OnEndPark"), parksEnded + 1) << ::testing::PrintToString(eventList());
+        runner->Disconnect();
+    }
+}
+
 // An unpark replaces no move: held at each of its steps while a stop, the
 // brake, a stop of tracking or another client's slew, park or find home
 // comes, it ends once (stopped by the brake only: a stop or a stop of
