@@ -311,6 +311,27 @@ protected:
         EXPECT_EQ(endsDelivered(before + 2), before + 2);
         runner->Disconnect();
     }
+    // A park ordered, held as it sets out, that reaches its place before
+    // another client's order sets out: the park ends reached with its own
+    // end event and the mount stays parked; the order is refused, as any
+    // order to a parked mount is, with that reason; each ends once.
+    void parkArrivesFirst() {
+        const std::size_t before = ends();
+        const std::size_t parksEnded = count("OnEndPark");
+        const std::uint64_t park = order(Move::Park);
+        ASSERT_TRUE(serveUntil(
+            [&] { return runner->MoveEndOf(park).Ended() && another.load() != 0 &&
+                         runner->MoveEndOf(another.load()).Ended() && runner->PendingOrders().empty(); },
+            30s));
+        EXPECT_TRUE(held());
+        EXPECT_EQ(runner->MoveEndOf(park).Reason, TMoveEndReason::Reached) << runner->MoveEndOf(park).Text;
+        const TMoveEnd refused = runner->MoveEndOf(another.load());
+        EXPECT_EQ(refused.Reason, TMoveEndReason::Refused) << refused.Text;
+        EXPECT_EQ(refused.Text, "Monture parquée : seul le déparking est permis !");
+        ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Parked, 200ms));
+        EXPECT_EQ(endsDelivered(before + 2), before + 2) << ::testing::PrintToString(eventList());
+        EXPECT_EQ(count("OnEndPark"), parksEnded + 1) << ::testing::PrintToString(eventList());
+    }
     std::shared_ptr<DrivePace> pace;
     std::function<void()> atStep;
     std::atomic<TOrderExec> armedOrder{Order_None};
@@ -493,19 +514,7 @@ TEST_F(MoveHandover, AnOrderTakenAfterAHeldParkHasArrivedIsRefusedAndTheMountSta
             EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Parked);
             act(stop);
         });
-        const std::size_t before = ends();
-        const std::uint64_t park = order(Move::Park);
-        ASSERT_TRUE(serveUntil(
-            [&] { return runner->MoveEndOf(park).Ended() && another.load() != 0 &&
-                         runner->MoveEndOf(another.load()).Ended() && runner->PendingOrders().empty(); },
-            30s));
-        EXPECT_TRUE(held());
-        EXPECT_EQ(runner->MoveEndOf(park).Reason, TMoveEndReason::Reached) << runner->MoveEndOf(park).Text;
-        const TMoveEnd refused = runner->MoveEndOf(another.load());
-        EXPECT_EQ(refused.Reason, TMoveEndReason::Refused) << refused.Text;
-        EXPECT_EQ(refused.Text, "Monture parquée : seul le déparking est permis !");
-        ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Parked, 200ms));
-        EXPECT_EQ(endsDelivered(before + 2), before + 2) << ::testing::PrintToString(eventList());
+        ASSERT_NO_FATAL_FAILURE(parkArrivesFirst());
         runner->Disconnect();
     }
 }
@@ -540,22 +549,8 @@ TEST_F(MoveHandover, AnOrderThatSetsOutAfterTheParkItReplacesHasArrivedIsRefused
                 std::this_thread::sleep_for(2ms);
             EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Parked);
         });
-        const std::size_t before = ends();
-        const std::size_t parksEnded = count("OnEndPark");
-        const std::uint64_t park = order(Move::Park);
-        ASSERT_TRUE(serveUntil(
-            [&] { return runner->MoveEndOf(park).Ended() && another.load() != 0 &&
-                         runner->MoveEndOf(another.load()).Ended() && runner->PendingOrders().empty(); },
-            30s));
+        ASSERT_NO_FATAL_FAILURE(parkArrivesFirst());
         EXPECT_EQ(holds.load(), 2);
-        EXPECT_TRUE(held());
-        EXPECT_EQ(runner->MoveEndOf(park).Reason, TMoveEndReason::Reached) << runner->MoveEndOf(park).Text;
-        const TMoveEnd refused = runner->MoveEndOf(another.load());
-        EXPECT_EQ(refused.Reason, TMoveEndReason::Refused) << refused.Text;
-        EXPECT_EQ(refused.Text, "Monture parquée : seul le déparking est permis !");
-        ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Parked, 200ms));
-        EXPECT_EQ(endsDelivered(before + 2), before + 2) << ::testing::PrintToString(eventList());
-        EXPECT_EQ(count("OnEndPark"), parksEnded + 1) << ::testing::PrintToString(eventList());
         runner->Disconnect();
     }
 }
