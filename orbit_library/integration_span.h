@@ -77,4 +77,47 @@ inline double IntegrationSpanSteps(double q, double e) {
     return IntegrationStepBudget(IntegrationSpanDays(q, e), kLongestStayNearPlanetDays);
 }
 
+// The Earth's orbit runs from kEarthPerihelionAU to kEarthAphelionAU from the
+// Sun. A retrograde orbit (inclination above 90 degrees) whose range of
+// distances from the Sun, q to q (1 + e) / (1 - e), takes it in meets the
+// Earth twice a year head-on, at some 60 km/s: its span costs far more than
+// a prograde one's (a century of q 0.95-0.98, i 175-180 degrees: 38 600 to
+// 54 700 steps, against some 18 000 for its prograde twin).
+inline constexpr double kEarthPerihelionAU = 0.9833;
+inline constexpr double kEarthAphelionAU = 1.0167;
+inline constexpr double kRetrogradeNearEarthSpanSteps = 60000.0;
+
+// Whether an elliptic orbit of perihelion distance q (AU), eccentricity e and
+// inclination i (radians, to the ecliptic) is retrograde, crosses the Earth's
+// orbit and is integrated over a century (a Halley-type comet meets the Earth
+// once a period, its ten years cost little).
+inline bool RetrogradeNearEarth(double q, double e, double i) {
+    if (!(e > 0.0 && e < 1.0 && q > 0.0 && std::cos(i) < 0.0)) return false;
+    if (IntegrationSpanYears(q, e) != kShortPeriodSpanYears) return false;
+    const double aphelion = q * (1.0 + e) / (1.0 - e);
+    return q <= kEarthAphelionAU && aphelion >= kEarthPerihelionAU;
+}
+
+// What the library states of an orbit's integration from its record alone,
+// before any date is asked: its span, the most steps one call over it may
+// take (IntegrationSpanSteps), whether it is of a kind that meets the Earth
+// often, and the steps its span costs. The cost is the most for any orbit but
+// a retrograde one crossing the Earth's orbit, whose century is stated at
+// kRetrogradeNearEarthSpanSteps, what such an orbit takes.
+struct IntegrationSpanStatement {
+    double years = 0.0;
+    double mostSteps = 0.0;
+    bool retrogradeNearEarth = false;
+    double costSteps = 0.0;
+};
+
+inline IntegrationSpanStatement StateIntegrationSpan(double q, double e, double i) {
+    IntegrationSpanStatement s;
+    s.years = IntegrationSpanYears(q, e);
+    s.mostSteps = IntegrationSpanSteps(q, e);
+    s.retrogradeNearEarth = RetrogradeNearEarth(q, e, i);
+    s.costSteps = s.retrogradeNearEarth ? kRetrogradeNearEarthSpanSteps : s.mostSteps;
+    return s;
+}
+
 }  // namespace pendrax

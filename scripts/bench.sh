@@ -166,6 +166,14 @@ for k, kind in ((0, "main belt, 100 y"), (1, "Jupiter Trojan, 100 y"), (2, "Hild
                 (9, "0.00025 AU from Earth, 100 y"), (10, "0.003 AU from Jupiter, 10 y")):
     add(f"integration over span, {kind}", ms(get(f"BM_IntegrationOverTheSpan/{k}")), "one place 200 d from epoch",
         ms(get("BM_IntegratedPlace200Days")), "ms", "value", 8000.0)
+# Orbits that spend long near the Earth, and their steps: the captured body's
+# within its budget, the retrograde orbits' within the cost their record states.
+for k, kind in ((11, "captured by Earth, 400 d"), (12, "retro q 0.95 i 175, 100 y"),
+                (13, "retro q 0.95 i 179.99, 100 y"), (14, "retro q 0.98 i 179.99, 100 y")):
+    b = get(f"BM_IntegrationOverTheSpan/{k}")
+    add(f"integration over span, {kind}", ms(b), "one place 200 d from epoch",
+        ms(get("BM_IntegratedPlace200Days")), "ms", "value", 15000.0)
+    add("  its steps", b["steps"], None, None, "", "value", b["step_budget"] if k == 11 else b["stated_steps"])
 st, sync = get("StatusTimerSave"), get("DiskSyncFloor")
 add("last position save p99", st["p99_ms"], "one disk sync p99", sync["p99_ms"], "ms", "value", 25.0)
 

@@ -205,6 +205,11 @@ void BM_IntegrationOverTheSpan(benchmark::State& state) {
     state.counters["span_years"] = span / 365.25;
     state.counters["steps"] = static_cast<double>(steps);
     state.counters["step_budget"] = pendrax::IntegrationStepBudget(span, state.range(0) == 11 ? span : 0.0);
+    // What the library states of the span's cost from the record alone (the
+    // retrograde orbits crossing the Earth's: their kind's figure).
+    state.counters["stated_steps"] = pendrax::StateIntegrationSpan(
+                                         static_cast<double>(el.c_q), static_cast<double>(el.c_e), static_cast<double>(el.c_i))
+                                         .costSteps;
 }
 BENCHMARK(BM_IntegrationOverTheSpan)->DenseRange(0, 14)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -803,7 +803,9 @@ TEST_F(Integrator, ABodyCapturedByTheEarthIsPlacedAYearFromItsEpoch) {
 
 // Retrograde orbits near 1 AU meet the Earth twice a year at 60 km/s: each
 // reaches the end of its century on the side given, in one call, within the
-// budget its span states (they once ran out of the 30 000 steps inside it).
+// budget its span states (they once ran out of the 30 000 steps inside it),
+// and within the cost the library states for its kind from its record alone,
+// before the body is given to it or any date asked.
 void RetrogradeOrbitsReachTheirCentury(int side) {
     const auto reference = ReadEncounterReference();
     double worst = 0.0;
@@ -812,15 +814,20 @@ void RetrogradeOrbitsReachTheirCentury(int side) {
         ASSERT_EQ(reference.count(name), 1u);
         const EncounterBody& body = reference.at(name);
         const double q = static_cast<double>(body.elements.c_q), e = static_cast<double>(body.elements.c_e);
+        const IntegrationSpanStatement stated = StateIntegrationSpan(q, e, static_cast<double>(body.elements.c_i));
         ASSERT_EQ(IntegrationSpanYears(q, e), 100.0);
+        EXPECT_TRUE(stated.retrogradeNearEarth);
+        EXPECT_EQ(stated.years, 100.0);
+        EXPECT_LE(stated.costSteps, stated.mostSteps);
         int found = 0;
         for (const auto& place : body.places) {
             if ((place[0] - static_cast<double>(body.elements.epo)) * side < 36525.0) continue;
             ++found;
             const long steps = PlaceInOneCall(body, place, worst);
-            std::printf("%s: %ld steps for a century (the span's stated most %.0f)\n", name, steps,
-                        IntegrationSpanSteps(q, e));
+            std::printf("%s: %ld steps for a century (the span's stated cost %.0f, most %.0f)\n", name, steps,
+                        stated.costSteps, IntegrationSpanSteps(q, e));
             EXPECT_GT(steps, 0);
+            EXPECT_LE(steps, stated.costSteps);
             EXPECT_LT(steps, IntegrationStepBudget(36525.0, 0.0));
         }
         EXPECT_EQ(found, 1);
@@ -831,6 +838,50 @@ void RetrogradeOrbitsReachTheirCentury(int side) {
 TEST_F(Integrator, RetrogradeOrbitsNearTheEarthReachTheirCenturyAhead) { RetrogradeOrbitsReachTheirCentury(1); }
 
 TEST_F(Integrator, RetrogradeOrbitsNearTheEarthReachTheirCenturyBack) { RetrogradeOrbitsReachTheirCentury(-1); }
+
+// The kind of orbit the span's statement names is read from the record: the
+// retrograde reference orbits are stated as meeting the Earth often, while
+// their prograde twins (the same q and e, inclination 180 degrees less), the
+// other reference bodies and retrograde orbits that do not reach the Earth's
+// distance keep the statement of any orbit: the span, and its most as cost.
+TEST(IntegrationSpan, OnlyRetrogradeOrbitsCrossingTheEarthsAreStatedAsMeetingItOften) {
+    const auto reference = ReadEncounterReference();
+    ASSERT_GE(reference.size(), 4u);
+    const double kPi = std::acos(-1.0);
+    for (const auto& [name, body] : reference) {
+        SCOPED_TRACE(name);
+        const double q = static_cast<double>(body.elements.c_q), e = static_cast<double>(body.elements.c_e);
+        const double i = static_cast<double>(body.elements.c_i);
+        const bool retro = name.rfind("retro_", 0) == 0;
+        EXPECT_EQ(StateIntegrationSpan(q, e, i).retrogradeNearEarth, retro);
+        const double prograde = i > kPi / 2 ? kPi - i : i;
+        const IntegrationSpanStatement twin = StateIntegrationSpan(q, e, prograde);
+        EXPECT_FALSE(twin.retrogradeNearEarth);
+        EXPECT_EQ(twin.years, IntegrationSpanYears(q, e));
+        EXPECT_EQ(twin.mostSteps, IntegrationSpanSteps(q, e));
+        EXPECT_EQ(twin.costSteps, IntegrationSpanSteps(q, e));
+        if (retro) {
+            const IntegrationSpanStatement stated = StateIntegrationSpan(q, e, i);
+            EXPECT_EQ(stated.years, twin.years);
+            EXPECT_EQ(stated.mostSteps, twin.mostSteps);
+            EXPECT_LT(stated.costSteps, twin.costSteps);
+        }
+    }
+    // Retrograde, but wholly inside or outside the Earth's orbit, at the
+    // edges of its range of distances, or of a period integrated ten years.
+    const double i175 = 175.0 * kPi / 180.0;
+    const struct {
+        double q, e;
+        bool meets;
+    } cases[] = {{0.5, 0.2, false},  {1.2, 0.1, false},   {kEarthAphelionAU, 0.1, true}, {1.02, 0.1, false},
+                 {0.7, 0.17, true},  {0.7, 0.16, false}, {0.59, 0.967, false} /* a Halley-type comet */};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "q " << c.q << " e " << c.e);
+        EXPECT_EQ(RetrogradeNearEarth(c.q, c.e, i175), c.meets);
+        EXPECT_FALSE(RetrogradeNearEarth(c.q, c.e, kPi - i175));
+    }
+    EXPECT_FALSE(RetrogradeNearEarth(0.95, 1.0, i175));  // open: no span of this kind
+}
 
 // A capture longer than the integration follows ends it where the stay
 // reaches its limit, naming the Earth: the captured body from its state 400

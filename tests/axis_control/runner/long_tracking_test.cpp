@@ -84,6 +84,20 @@ protected:
         markPoweredAndPhased();
     }
 
+    // The mount's reference: the place (Ra, Dec) at T0 where the axes stand
+    // at counts C1 and C2.
+    void referenceAt(TDateTime T0, double Ra, double Dec, double C1, double C2,
+                     TGermanSide Side = TReferenceAstro_Pos{}.PierSideRef) {
+        TReferenceAstro_Pos ref;
+        ref.DateRef = T0;
+        ref.Alpha_App = Ra;
+        ref.Delta_App = Dec;
+        ref.Axes1_Encoder = static_cast<std::int32_t>(C1);
+        ref.Axes2_Encoder = static_cast<std::int32_t>(C2);
+        ref.PierSideRef = Side;
+        runner->SetReferenceAstro_Infos(ref, true);
+    }
+
     std::shared_ptr<DrivePace> pace_;
     std::unique_ptr<platform::ScopedUtcSource> clock_;
 };
@@ -141,14 +155,7 @@ TEST_P(LongTracking, PointingErrorStaysWithinThirtyArcsecondsForTenMinutes) {
     const TDateTime t0 = NowUTC();
     const double ra = eraAnp(ErfaLST(t0, westLon) - ha0);
     const double c1 = sim1.axisState(0).position, c2 = sim2.axisState(0).position;
-    TReferenceAstro_Pos ref;
-    ref.DateRef = t0;
-    ref.Alpha_App = ra;
-    ref.Delta_App = dec;
-    ref.Axes1_Encoder = static_cast<std::int32_t>(c1);
-    ref.Axes2_Encoder = static_cast<std::int32_t>(c2);
-    ref.PierSideRef = c.Side;
-    runner->SetReferenceAstro_Infos(ref, true);
+    referenceAt(t0, ra, dec, c1, c2, c.Side);
     double az0 = 0.0, el0 = 0.0;
     eraHd2ae(ha0, dec, lat, &az0, &el0);
     if (altaz) {
@@ -304,13 +311,7 @@ TEST_F(AltazPastTheZenithTracking, TheRestartedAndTheSyncedPlaceAreKeptWithinTen
     double ha = 0.0, dec = 0.0;
     eraAe2hd(az0, el0, lat, &ha, &dec);
     const double ra = eraAnp(ErfaLST(t0, westLon) - ha);
-    TReferenceAstro_Pos ref;
-    ref.DateRef = t0;
-    ref.Alpha_App = ra;
-    ref.Delta_App = dec;
-    ref.Axes1_Encoder = static_cast<std::int32_t>(c1);
-    ref.Axes2_Encoder = static_cast<std::int32_t>(c2);
-    runner->SetReferenceAstro_Infos(ref, true);
+    referenceAt(t0, ra, dec, c1, c2);
     runner->ReturnSideralMvt();
     ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
     std::string breach;
@@ -367,13 +368,7 @@ TEST_P(AltazZenithPass, ThePlaceIsKeptWithinTenArcsecondsWhileItsRatesAreWithinR
     const TDateTime t0 = NowUTC();
     const double ra = eraAnp(ErfaLST(t0, westLon) - ha0);
     const double c1 = sim1.axisState(0).position, c2 = sim2.axisState(0).position;
-    TReferenceAstro_Pos ref;
-    ref.DateRef = t0;
-    ref.Alpha_App = ra;
-    ref.Delta_App = dec;
-    ref.Axes1_Encoder = static_cast<std::int32_t>(c1);
-    ref.Axes2_Encoder = static_cast<std::int32_t>(c2);
-    runner->SetReferenceAstro_Infos(ref, true);
+    referenceAt(t0, ra, dec, c1, c2);
     double az0 = 0.0, el0 = 0.0;
     eraHd2ae(ha0, dec, lat, &az0, &el0);
     runner->ReturnSideralMvt();
