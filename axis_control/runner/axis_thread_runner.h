@@ -718,22 +718,51 @@ private:
     bool MoveToExe(bool FlipOtherSide, double RA, double Dec);
     bool ParkEquatorial(double AH, double Dec);
     bool ParkAltaz(double AZ, double ELV);
+    // The one start of every kind of move: a slew, a park, a pre-positioning,
+    // a homing, a calibration, an unpark and a restart on the command thread,
+    // a pass's start on its loop's thread. In this order: the step Planned;
+    // the kind's wait (Await); the step TickIdle; then one step under
+    // FMoveStartLock against a stop, the brake and the watcher: the move
+    // still wanted (EndedBefore), then the kind's state and drive commands
+    // (SetOut); the step SetOut once they have gone out; then the replaced
+    // move's end (EndReplacedMove), raised once this one has set out. A move
+    // that has ended (stopped) before its locked step sends nothing and
+    // leaves the mount as the stop left it.
+    enum class TSetOut : std::uint8_t { Started, NotStarted, Replan };
+    struct TMoveStart {
+        // Logged (a warning) when the command thread's move has ended before
+        // the locked step; none: the kind's SetOut looks for itself.
+        const char* EndedBefore = nullptr;
+        // Before the locked step; none: the tracking update under way ends
+        // first (a tracking step it sends later finds the axes moving and
+        // leaves them).
+        std::function<void()> Await;
+        // Under FMoveStartLock (Starting, which it may release once its drive
+        // commands are out): the kind's checks, state and drive commands.
+        std::function<TSetOut(std::unique_lock<platform::TRankedMutex>& Starting)> SetOut;
+        // The lock is only tried (the pass's loop: held by a stop or a
+        // move's start, its tick is looked at again next time).
+        bool TryLock = false;
+        // The steps Planned and TickIdle are taken (not in a pass loop's tick
+        // whose first sample is not due).
+        bool Begins = true;
+        // The move under way ends once this one has set out (not after a
+        // restart, which replaces no move, nor at a pass's start, whose
+        // pre-positioning took the axes).
+        bool Replaces = true;
+    };
+    TSetOut StartOneMove(const TMoveStart& Move);
     // Starts both axes towards their destinations in the moving status
     // Moving. Plan gives the place and both destinations; it is called again
     // when the mount's reference changed between the planning and the start
     // (a homing's end, a sync), and a move whose reference keeps changing
-    // ends as stopped with that reason. The tracking update is waited for
-    // first; then, in one step under FMoveStartLock, the check that the move
-    // is still wanted, its state and its drive commands (SetOutMove). A move
-    // that has ended (stopped) before sends nothing, leaves the mount as the
-    // stop left it and returns false. The replaced move's end event is
-    // raised once this one has set out.
+    // ends as stopped with that reason. False: not started.
     struct TPlannedMove {
         double RA = 0.0, Dec = 0.0;
         std::int32_t Destination1 = 0, Destination2 = 0;
     };
     bool StartMove(TGlobalStatus Moving, const std::function<TPlannedMove()>& Plan);
-    enum class TSetOut : std::uint8_t { Started, NotStarted, Replan };
+    // A slew's, a park's or a pre-positioning's locked step of StartOneMove.
     TSetOut SetOutMove(TGlobalStatus Moving, const TPlannedMove& Planned, std::uint64_t Reference);
     void StartStep(TStartStep Step) {
         if (StartStepHook) StartStepHook(Step);
@@ -881,6 +910,9 @@ private:
 
     // ---- Satellite pass loop (runner_satellite_loop.cpp) ----
     void SatelliteTick(THiResTimer& Sender);
+    // A tick's locked step, under FMoveStartLock (Starting, released once a
+    // sample's speeds are out): true when the pass has begun in it.
+    bool SatelliteTickLocked(THiResTimer& Sender, std::unique_lock<platform::TRankedMutex>& Starting);
     void StartSatelliteSequence();
     // Empty when the sample was applied; otherwise why the pass must end.
     // Runs under FMoveStartLock (Starting), which it releases once the

@@ -681,9 +681,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
                 RefuseMove(o, e);
                 break;
             }
-            StartStep(TStartStep::SetOut);
-            // The move under way ends once this one has set out, before its start is shown.
-            EndReplacedMove();
+            // The move under way has ended as this one set out, before its start is shown.
             Raise(OnStartSlew);
             if (o.Order == Order_FindHome) Raise(OnStartFindHome);
             break;

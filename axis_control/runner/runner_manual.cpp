@@ -144,36 +144,34 @@ void TAxisThreadRunner::EndManualMotionIfSlowed() {
 }
 
 bool TAxisThreadRunner::StartHomingMove(TGlobalStatus Runs, TAxisStatus AxisRuns) {
-    StartStep(TStartStep::Planned);
-    // One step under the brake's lock: the homing still wanted, its state,
-    // then the axes. A stop or a brake either comes before (nothing is sent:
-    // it has met the move replaced) or after the drive commands (which it
-    // stops).
-    std::lock_guard starting(FMoveStartLock);
-    if (CurrentMoveEnded()) {
-        RunnerLogWarning("Recherche des marques arrêtée avant son départ");
-        return false;
-    }
-    RefuseOnParkedMount();
-    const TGlobalStatus from = GlobalStatus.load();
-    if (!ChangeState(from, Gstat_Homing)) {
+    // A stop or a brake either comes before the locked step (nothing is
+    // sent: it has met the move replaced) or after the drive commands (which
+    // it stops).
+    TMoveStart homing;
+    homing.EndedBefore = "Recherche des marques arrêtée avant son départ";
+    homing.SetOut = [&](auto&) {
         RefuseOnParkedMount();
-        return false;
-    }
-    TAxisSingle* axes[2] = {Faxis_1.load(), Faxis_2.load()};
-    for (TAxisSingle* a : axes) a->SetAxisStatus(AxisRuns);
-    // The marks are met within one turn.
-    SetMoveBound(360.0 * 3600.0 / kHomingSpeedArcsecPerSec);
-    FAxesMoveId = FCurrentMoveId.load();
-    for (TAxisSingle* a : axes) {
-        double countPerCyc = 0.0;
-        a->ResetCalibAbs();
-        // In the velocity mode: axes taken from a slew under way were in the
-        // position mode, and would have run to the slew's place at the
-        // homing speed, the marks never found.
-        a->SetAxisSpeed_and_Mode(kHomingSpeedArcsecPerSec, countPerCyc);
-    }
-    return ChangeState(Gstat_Homing, Runs);
+        const TGlobalStatus from = GlobalStatus.load();
+        if (!ChangeState(from, Gstat_Homing)) {
+            RefuseOnParkedMount();
+            return TSetOut::NotStarted;
+        }
+        TAxisSingle* axes[2] = {Faxis_1.load(), Faxis_2.load()};
+        for (TAxisSingle* a : axes) a->SetAxisStatus(AxisRuns);
+        // The marks are met within one turn.
+        SetMoveBound(360.0 * 3600.0 / kHomingSpeedArcsecPerSec);
+        FAxesMoveId = FCurrentMoveId.load();
+        for (TAxisSingle* a : axes) {
+            double countPerCyc = 0.0;
+            a->ResetCalibAbs();
+            // In the velocity mode: axes taken from a slew under way were in
+            // the position mode, and would have run to the slew's place at
+            // the homing speed, the marks never found.
+            a->SetAxisSpeed_and_Mode(kHomingSpeedArcsecPerSec, countPerCyc);
+        }
+        return ChangeState(Gstat_Homing, Runs) ? TSetOut::Started : TSetOut::NotStarted;
+    };
+    return StartOneMove(homing) == TSetOut::Started;
 }
 
 bool TAxisThreadRunner::StartAbsCalibration() { return StartHomingMove(Gstat_AbsCalib, Axis_Calibrating); }

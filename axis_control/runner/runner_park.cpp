@@ -165,19 +165,19 @@ bool TAxisThreadRunner::UnparkActions() {
     TReferenceAstro_Pos ref;
     ComputeUnparkPosition(ref);
     SetReferenceAstro_Infos(ref, true);
-    StartStep(TStartStep::Planned);
-    {
-        // The mount tracks only when no brake came: its state first, then
-        // the rates, under the brake's lock.
-        std::lock_guard starting(FMoveStartLock);
+    // The mount tracks only when no brake came: its state first, then the
+    // rates, in the start's locked step.
+    TMoveStart unpark;
+    unpark.SetOut = [&](auto&) {
         if (ActionInterrupted(Gstat_Parked, brakes) || CurrentMoveEnded() ||
             !ChangeState(Gstat_Parked, Gstat_Tracking)) {
             RunnerLogError("Déparking interrompu : la monture a été freinée");
-            return false;
+            return TSetOut::NotStarted;
         }
         if (a1->AxisStatus() == Axis_Off && a2->AxisStatus() == Axis_Off) StartSiderealTracking();
-    }
-    StartStep(TStartStep::SetOut);
+        return TSetOut::Started;
+    };
+    if (StartOneMove(unpark) != TSetOut::Started) return false;
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.ParkInfos.WasParked = false;

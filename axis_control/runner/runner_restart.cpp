@@ -119,16 +119,17 @@ bool TAxisThreadRunner::RestartAxes() {
         RunnerLogError("Redémarrage interrompu : la monture a été freinée");
         return false;
     }
-    StartStep(TStartStep::Planned);
-    {
-        std::lock_guard starting(FMoveStartLock);
+    TMoveStart restart;
+    restart.SetOut = [&](auto&) {
         if (ActionInterrupted(Gstat_Unknown, brakes) || !ChangeState(from, Gstat_Tracking)) {
             RunnerLogError("Redémarrage interrompu : la monture a été freinée");
-            return false;
+            return TSetOut::NotStarted;
         }
         StartSiderealTracking();
-    }
-    StartStep(TStartStep::SetOut);
+        return TSetOut::Started;
+    };
+    restart.Replaces = false;
+    if (StartOneMove(restart) != TSetOut::Started) return false;
     if (!general.IsAbsoluteEnc) {
         std::lock_guard g(FAccelLock);
         if (FAbsolutePosAccel) FAbsolutePosAccel->StartPooling(general.AbsAccelePosParams.PoolTimeMs);

@@ -147,15 +147,24 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
     // the next look: its start's steps are the decision (nothing sent yet)
     // and the end of the wait for that sample's date.
     const bool begins = waiting && (next - NowUTC()) * kSecPerDay * 1000.0 <= Sender.Interval();
-    if (begins) StartStep(TStartStep::Planned);
-    if (next != 0.0) WaitForUtc(next, Sender.Interval());
-    if (begins) StartStep(TStartStep::TickIdle);
-
+    TMoveStart pass;
+    pass.Begins = begins;
+    pass.Await = [&] {
+        if (next != 0.0) WaitForUtc(next, Sender.Interval());
+    };
     // The pass's state and the speeds of its samples go out under the
     // brake's lock (never waited for here: a move starting or a brake
-    // holding it has this tick looked at again next time).
-    std::unique_lock starting(FMoveStartLock, std::try_to_lock);
-    if (!starting.owns_lock()) return;
+    // holding it has this tick looked at again next time); its start has
+    // set out once its first sample's speeds have gone out.
+    pass.TryLock = true;
+    pass.Replaces = false;
+    pass.SetOut = [&](std::unique_lock<platform::TRankedMutex>& starting) {
+        return SatelliteTickLocked(Sender, starting) ? TSetOut::Started : TSetOut::NotStarted;
+    };
+    StartOneMove(pass);
+}
+
+bool TAxisThreadRunner::SatelliteTickLocked(THiResTimer& Sender, std::unique_lock<platform::TRankedMutex>& Starting) {
     const TDateTime now = NowUTC();
     int n = 0;
     bool started = false;
@@ -166,7 +175,7 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
         n = static_cast<int>(samples.size());
         const TGlobalStatus status = GlobalStatus.load();
         // A stop is on its way to the command thread: nothing more is sent.
-        if ((status == Gstat_TrackSatellite || status == Gstat_WaitForSatellite) && FSatPassHeld.load()) return;
+        if ((status == Gstat_TrackSatellite || status == Gstat_WaitForSatellite) && FSatPassHeld.load()) return false;
         if (status == Gstat_TrackSatellite) {
             const int i = FindexSpeedTableSat.load();
             // At most one sample per tick.
@@ -176,19 +185,19 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
             // The start of the pass, one step with its first sample's speeds:
             // its move still wanted (a cancel, a brake or a fault may have
             // ended it while the mount still reads waiting), then its state.
-            if (!FSatPassLive.load() || FMoveEnds.HasEnded(FSatelliteMoveId.load())) return;
-            if (!ChangeState(Gstat_WaitForSatellite, Gstat_TrackSatellite)) return;
+            if (!FSatPassLive.load() || FMoveEnds.HasEnded(FSatelliteMoveId.load())) return false;
+            if (!ChangeState(Gstat_WaitForSatellite, Gstat_TrackSatellite)) return false;
             StartSatelliteSequence();
             started = true;
         } else if (!SatellitePassState(status) && FSatPassLive.load()) {
             leftThePass = true;  // parked, stopped or moved away meanwhile
         } else {
-            return;  // the pass has not begun
+            return false;  // the pass has not begun
         }
     }
     if (leftThePass) {
         EndSatellitePassLeft(Sender);
-        return;
+        return false;
     }
     // The first sample's speeds go out before the start is logged.
     const auto logStart = [started] {
@@ -198,14 +207,14 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
     if (FSatelliteTrackAborted.load()) {
         logStart();
         EndSatelliteSequence(Sender);
-        return;
+        return false;
     }
     const int i = FindexSpeedTableSat.load();
-    if (i == FindexSpeedTableSatPrev.load()) return;  // between two samples (never at the start)
+    if (i == FindexSpeedTableSatPrev.load()) return false;  // between two samples (never at the start)
     if (i >= 0 && i < n - 1) {
         platform::TToldText breach;
         try {
-            breach = ProcessSatelliteSample(i, starting);
+            breach = ProcessSatelliteSample(i, Starting);
         } catch (...) {
             logStart();
             throw;
@@ -213,14 +222,14 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
         logStart();
         if (!breach.French.empty()) {
             EndSatelliteSequenceEarly(Sender, TMoveEndReason::Stopped, breach);
-            return;
+            return false;
         }
-        if (starting.owns_lock()) starting.unlock();
-        if (started) StartStep(TStartStep::SetOut);
-    } else {
-        logStart();
-        EndSatelliteSequence(Sender);
+        if (Starting.owns_lock()) Starting.unlock();
+        return started;
     }
+    logStart();
+    EndSatelliteSequence(Sender);
+    return false;
 }
 
 // Runs under CAxisInfosData (its log line is written by the caller, outside).

@@ -498,17 +498,47 @@ std::uint64_t TAxisThreadRunner::EndedMoveId(const TPostedOrder& End) const {
     return End.MoveId != 0 ? End.MoveId : FCurrentMoveId.load();
 }
 
+TAxisThreadRunner::TSetOut TAxisThreadRunner::StartOneMove(const TMoveStart& Move) {
+    if (Move.Begins) StartStep(TStartStep::Planned);
+    if (Move.Await)
+        Move.Await();
+    else
+        WaitPeriodicTimerIdle();
+    if (Move.Begins) StartStep(TStartStep::TickIdle);
+    TSetOut out = TSetOut::NotStarted;
+    {
+        // One step against a stop, the brake and the watcher: the move still
+        // wanted, then its state and its drive commands. A stop before it has
+        // met the replaced move and put the axes where that stop puts them
+        // (this start leaves them there); one after it meets this move under way.
+        std::unique_lock starting(FMoveStartLock, std::defer_lock);
+        if (!Move.TryLock)
+            starting.lock();
+        else if (!starting.try_lock())
+            return TSetOut::NotStarted;
+        if (Move.EndedBefore && CurrentMoveEnded()) {
+            RunnerLogWarning(Move.EndedBefore);
+            return TSetOut::NotStarted;
+        }
+        out = Move.SetOut(starting);
+    }
+    if (out != TSetOut::Started) return out;
+    StartStep(TStartStep::SetOut);
+    // The move under way ends once this one has set out (its end event
+    // first, then this one's start).
+    if (Move.Replaces) EndReplacedMove();
+    return out;
+}
+
 bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, const std::function<TPlannedMove()>& Plan) {
     constexpr int kPlannings = 3;
     for (int planning = 1;; ++planning) {
         const std::uint64_t reference = FReferenceChanges.load();
         const TPlannedMove planned = Plan();
-        StartStep(TStartStep::Planned);
-        // The tracking update under way ends before the locked step: a
-        // tracking step it sends later finds the axes moving and leaves them.
-        WaitPeriodicTimerIdle();
-        StartStep(TStartStep::TickIdle);
-        const TSetOut out = SetOutMove(Moving, planned, reference);
+        TMoveStart move;
+        move.EndedBefore = "Mouvement arrêté avant son départ";
+        move.SetOut = [&](auto&) { return SetOutMove(Moving, planned, reference); };
+        const TSetOut out = StartOneMove(move);
         if (out == TSetOut::Replan) {
             if (planning < kPlannings) {
                 RunnerLogWarning("Référence de la monture changée depuis la préparation du mouvement : nouveau calcul");
@@ -517,27 +547,13 @@ bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, const std::function<TPla
             EndCurrentMove(TMoveEndReason::Stopped, "référence de la monture changée avant le départ");
             return false;
         }
-        if (out == TSetOut::NotStarted) return false;
-        StartStep(TStartStep::SetOut);
-        // The move under way ends once this one has set out (its end event
-        // first, then this one's start).
-        EndReplacedMove();
-        return true;
+        return out == TSetOut::Started;
     }
 }
 
 TAxisThreadRunner::TSetOut TAxisThreadRunner::SetOutMove(TGlobalStatus Moving, const TPlannedMove& Planned,
                                                          std::uint64_t Reference) {
-    // One step against a stop, the brake and the watcher: the move still
-    // wanted, planned on the reference in force, then its state and its
-    // drive commands. A stop before it has met the replaced move and put the
-    // axes where that stop puts them (this start leaves them there); one
-    // after it meets this move under way.
-    std::lock_guard starting(FMoveStartLock);
-    if (CurrentMoveEnded()) {
-        RunnerLogWarning("Mouvement arrêté avant son départ");
-        return TSetOut::NotStarted;
-    }
+    // Planned on the reference in force, then its state and its drive commands.
     if (FReferenceChanges.load() != Reference) return TSetOut::Replan;
     RefuseOnParkedMount();
     const TGlobalStatus from = GlobalStatus.load();
