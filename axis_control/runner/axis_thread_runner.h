@@ -746,9 +746,9 @@ private:
         // The steps Planned and TickIdle are taken (not in a pass loop's tick
         // whose first sample is not due).
         bool Begins = true;
-        // The move under way ends once this one has set out (not after a
-        // restart, which replaces no move, nor at a pass's start, whose
-        // pre-positioning took the axes).
+        // The move under way ends once this one has set out (not after an
+        // unpark or a restart, which replace no move, nor at a pass's start,
+        // whose pre-positioning took the axes).
         bool Replaces = true;
     };
     TSetOut StartOneMove(const TMoveStart& Move);

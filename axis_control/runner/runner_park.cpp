@@ -177,6 +177,7 @@ bool TAxisThreadRunner::UnparkActions() {
         if (a1->AxisStatus() == Axis_Off && a2->AxisStatus() == Axis_Off) StartSiderealTracking();
         return TSetOut::Started;
     };
+    unpark.Replaces = false;  // the park it follows has ended
     if (StartOneMove(unpark) != TSetOut::Started) return false;
     {
         std::lock_guard g(ProcessRecordsLock());

@@ -359,8 +359,10 @@ TEST_F(MoveHandover, AStopBeforeASlewSetsOutNeverBringsBackTheHomingItReplaced) 
 // read stopped); the slew is stopped and the mount tracks.
 TEST_F(MoveHandover, AHomingStoppedBeforeItSetsOutNeverStarts) {
     for (const Move homing : {Move::FindHome, Move::Calibration}) {
-        SCOPED_TRACE(Name(homing));
-        ASSERT_NO_FATAL_FAILURE(abortBeforeItSetsOut(homing, Move::Slew, TStep::Planned, Gstat_Tracking));
+        for (const TStep step : {TStep::Planned, TStep::TickIdle}) {
+            SCOPED_TRACE(std::string(Name(homing)) + " at " + Name(step));
+            ASSERT_NO_FATAL_FAILURE(abortBeforeItSetsOut(homing, Move::Slew, step, Gstat_Tracking));
+        }
     }
 }
 
@@ -563,7 +565,7 @@ TEST_F(MoveHandover, AnOrderThatSetsOutAfterTheParkItReplacesHasArrivedIsRefused
 // ended), and the mount settles as the state says: braked, tracking,
 // stopped, at the slew's place, parked or homed.
 TEST_F(MoveHandover, AnUnparkHeldAtEachStepEndsOnceAndLeavesTheAxesAsTheStateSays) {
-    for (const TStep step : {TStep::Planned, TStep::SetOut}) {
+    for (const TStep step : {TStep::Planned, TStep::TickIdle, TStep::SetOut}) {
         for (const Stop stop : {Stop::Abort, Stop::Brake, Stop::StopTracking, Stop::AnotherSlew, Stop::AnotherPark,
                                 Stop::AnotherFindHome}) {
             SCOPED_TRACE(std::string(Name(stop)) + " at " + Name(step));
@@ -775,8 +777,6 @@ protected:
 TEST_P(EveryHandover, EndsEachMoveOnceAndLeavesTheAxesAsTheStateSays) {
     const auto [starts, replaced] = GetParam();
     for (const TStep step : {TStep::Planned, TStep::TickIdle, TStep::SetOut}) {
-        // A homing has no tracking update to wait for.
-        if (Homing(starts) && step == TStep::TickIdle) continue;
         for (const Stop stop : {Stop::Abort, Stop::Brake, Stop::StopTracking, Stop::AnotherSlew})
             ASSERT_NO_FATAL_FAILURE(round(starts, replaced, step, stop));
     }
@@ -792,7 +792,6 @@ class HandoverToAnotherClient : public EveryHandover {};
 TEST_P(HandoverToAnotherClient, ParksOrHomesAndEndsTheHeldStartOnce) {
     const auto [starts, replaced] = GetParam();
     for (const TStep step : {TStep::Planned, TStep::TickIdle, TStep::SetOut}) {
-        if (Homing(starts) && step == TStep::TickIdle) continue;
         for (const Stop stop : {Stop::AnotherPark, Stop::AnotherFindHome})
             ASSERT_NO_FATAL_FAILURE(round(starts, replaced, step, stop));
     }

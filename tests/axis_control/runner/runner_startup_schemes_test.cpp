@@ -860,14 +860,14 @@ TEST_F(StartupSchemes, RestartInterruptedByABrakeLeavesTheMountBraked) {
 }
 
 // A restart replaces no move: held at each of its steps (its drives ready,
-// then tracking) while a stop, the brake, a stop of tracking or another
-// client's slew, park or find home comes. A stop has nothing to stop while
-// the mount is braked and leaves tracking alone; a stop of tracking before
-// the restart tracks has nothing to stop either (it is ignored while
-// braked), after it stops tracking; an order is taken once the restart has
-// ended and reaches its end (the slew its place, the park parked, the homing
-// homed), once; the brake leaves the mount braked (the restart fails only
-// when it comes before tracking).
+// the tracking update idle, then tracking) while a stop, the brake, a stop
+// of tracking or another client's slew, park or find home comes. A stop has
+// nothing to stop while the mount is braked and leaves tracking alone; a
+// stop of tracking before the restart tracks has nothing to stop either (it
+// is ignored while braked), after it stops tracking; an order is taken once
+// the restart has ended and reaches its end (the slew its place, the park
+// parked, the homing homed), once; the brake leaves the mount braked (the
+// restart fails only when it comes before tracking).
 TEST_F(StartupSchemes, RestartHeldAtEachStepLeavesTheAxesAsTheStateSays) {
     using TStep = TAxisThreadRunner::TStartStep;
     enum class Stop { Abort, Brake, StopTracking, Slew, Park, FindHome };
@@ -876,7 +876,7 @@ TEST_F(StartupSchemes, RestartHeldAtEachStepLeavesTheAxesAsTheStateSays) {
         g.startupMount = Use_Acceleros;
         g.AbsAccelePosParams.Enabled = true;
     });
-    for (const TStep step : {TStep::Planned, TStep::SetOut}) {
+    for (const TStep step : {TStep::Planned, TStep::TickIdle, TStep::SetOut}) {
         for (const Stop stop :
              {Stop::Abort, Stop::Brake, Stop::StopTracking, Stop::Slew, Stop::Park, Stop::FindHome}) {
             SCOPED_TRACE(std::to_string(int(stop)) + " at step " + std::to_string(int(step)));
@@ -913,7 +913,7 @@ TEST_F(StartupSchemes, RestartHeldAtEachStepLeavesTheAxesAsTheStateSays) {
                 restarted = false;
             }
             EXPECT_FALSE(armed.load());
-            EXPECT_EQ(restarted, !(stop == Stop::Brake && step == TStep::Planned));
+            EXPECT_EQ(restarted, !(stop == Stop::Brake && step != TStep::SetOut));
             if (order.load() != 0) {
                 const TMoveEndReason r = [&] {
                     serveUntil([&] { return runner->MoveEndOf(order.load()).Ended(); }, std::chrono::seconds(60));
