@@ -764,9 +764,6 @@ private:
     bool StartMove(TGlobalStatus Moving, const std::function<TPlannedMove()>& Plan);
     // A slew's, a park's or a pre-positioning's locked step of StartOneMove.
     TSetOut SetOutMove(TGlobalStatus Moving, const TPlannedMove& Planned, std::uint64_t Reference);
-    void StartStep(TStartStep Step) {
-        if (StartStepHook) StartStepHook(Step);
-    }
     // The move the command thread executes has ended already (stopped, refused...).
     bool CurrentMoveEnded() const;
     // Records the end of the move the command thread executes.

@@ -499,12 +499,15 @@ std::uint64_t TAxisThreadRunner::EndedMoveId(const TPostedOrder& End) const {
 }
 
 TAxisThreadRunner::TSetOut TAxisThreadRunner::StartOneMove(const TMoveStart& Move) {
-    if (Move.Begins) StartStep(TStartStep::Planned);
+    const auto step = [this](TStartStep Step) {
+        if (StartStepHook) StartStepHook(Step);
+    };
+    if (Move.Begins) step(TStartStep::Planned);
     if (Move.Await)
         Move.Await();
     else
         WaitPeriodicTimerIdle();
-    if (Move.Begins) StartStep(TStartStep::TickIdle);
+    if (Move.Begins) step(TStartStep::TickIdle);
     TSetOut out = TSetOut::NotStarted;
     {
         // One step against a stop, the brake and the watcher: the move still
@@ -523,7 +526,7 @@ TAxisThreadRunner::TSetOut TAxisThreadRunner::StartOneMove(const TMoveStart& Mov
         out = Move.SetOut(starting);
     }
     if (out != TSetOut::Started) return out;
-    StartStep(TStartStep::SetOut);
+    step(TStartStep::SetOut);
     // The move under way ends once this one has set out (its end event
     // first, then this one's start).
     if (Move.Replaces) EndReplacedMove();
