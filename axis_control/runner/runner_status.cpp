@@ -42,7 +42,16 @@ void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
     if (FDriveFaultPending.load()) return;
     try {
         CheckDrivesPower();
-        GetinfosAxes(true);
+        // A read that got no answer counts as a check without one: the next
+        // check that gets none finds the drive lost (two unanswered
+        // exchanges in a row, not the read's and then two more checks, the
+        // other axis running on meanwhile).
+        if (GetinfosAxes(true)) {
+            for (int n : {1, 2}) {
+                TAxisSingle* a = Axis(n);
+                if (a && a->Connected() && a->LastReadUnanswered()) ++FMarkerMissing[n - 1];
+            }
+        }
     } catch (const EDrivePowerLost& e) {
         TakeDriveFaultPath(e.AxisNumber, ToldWithError(kFatalOnStatus, e));
     } catch (const std::exception& e) {
