@@ -467,7 +467,9 @@ void TAxisSingle::GetAxisInfos(TAxisInfosData& Infos) {
         if (Infos.EventStatus.MotionError)
             Log(PrintfText("%s -> Motion Error -> %d / %u", Name().c_str(), Infos.ErrorTracking,
                     IONModule->ParamMiscION().MaxTrackingError));
+        FLastReadUnanswered = false;
     } catch (const std::exception& e) {
+        FLastReadUnanswered = true;
         Log(PrintfText("TAxisSingle.GetAxisInfos (%s) erreur : %s", Name().c_str(), e.what()));
     }
 }

@@ -74,6 +74,9 @@ public:
     // ---- Status ----
     void GetAxisInfos(TAxisInfosData& Infos);
     void RetrieveInfoAxis();
+    // The latest status read ended without the drive's answer (logged, the
+    // record kept from before).
+    bool LastReadUnanswered() const { return FLastReadUnanswered.load(); }
     TAxisInfosData AxisInfosData() const;
     TAxisStatus AxisStatus() const { return FAxisStatus.load(); }
     // A status change waits for a velocity sent on behalf of the status it
@@ -240,6 +243,7 @@ private:
     // Guards the mark captures, written by the watcher and read by the status read.
     platform::TRankedMutex FMarksLock{platform::lock_rank::AxisMarks};
     std::atomic<bool> FConnected{false};
+    std::atomic<bool> FLastReadUnanswered{false};
     std::atomic<double> FMaxSpeedDegSec{0.0};
     std::atomic<bool> FDirPositif{false};
 

@@ -42,7 +42,16 @@ void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
     if (FDriveFaultPending.load()) return;
     try {
         CheckDrivesPower();
-        GetinfosAxes(true);
+        // A read that got no answer counts as a check without one: the next
+        // check that gets none finds the drive lost (two unanswered
+        // exchanges in a row, not the read's and then two more checks, the
+        // other axis running on meanwhile).
+        if (GetinfosAxes(true)) {
+            for (int n : {1, 2}) {
+                TAxisSingle* a = Axis(n);
+                if (a && a->Connected() && a->LastReadUnanswered()) ++FMarkerMissing[n - 1];
+            }
+        }
     } catch (const EDrivePowerLost& e) {
         TakeDriveFaultPath(e.AxisNumber, ToldWithError(kFatalOnStatus, e));
     } catch (const std::exception& e) {
@@ -54,21 +63,27 @@ void TAxisThreadRunner::CheckDrivesPower() {
     for (int n : {1, 2}) {
         TAxisSingle* a = Axis(n);
         if (!a || !a->Connected()) continue;
-        std::int32_t kp;
-        bool marker;
-        try {
-            kp = a->DriveObject().GetPositionLoopKp();
-            marker = a->DriveObject().GetPhasing_as_Established();
-        } catch (const std::exception& e) {
-            // An exchange that failed says nothing about the drive's power,
-            // but a drive that keeps failing is lost all the same: two checks
-            // in a row without an answer take the fault path.
-            AddLogLevel(RunnerFmt("Contrôle d'alimentation (%s) : %s", AxisRecordName(n).c_str(), e.what()), Level_4);
-            if (++FMarkerMissing[n - 1] >= 2)
-                throw EDrivePowerLost(
-                    n, ToldWithError(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Contrôleur (%1) : ne répond plus (%2)"),
-                                     AxisRecordName(n), e));
-            continue;
+        std::int32_t kp = 0;
+        bool marker = false;
+        // An exchange that failed says nothing about the drive's power, but a
+        // drive that keeps failing is lost all the same: two checks in a row
+        // without an answer take the fault path. The second comes at once:
+        // the axis reads that follow in this tick would first wait out the
+        // same silence, the other axis (under the hand, say) running on.
+        for (bool answered = false; !answered;) {
+            try {
+                kp = a->DriveObject().GetPositionLoopKp();
+                marker = a->DriveObject().GetPhasing_as_Established();
+                answered = true;
+            } catch (const std::exception& e) {
+                AddLogLevel(RunnerFmt("Contrôle d'alimentation (%s) : %s", AxisRecordName(n).c_str(), e.what()),
+                            Level_4);
+                if (++FMarkerMissing[n - 1] >= 2)
+                    throw EDrivePowerLost(
+                        n, ToldWithError(
+                               QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Contrôleur (%1) : ne répond plus (%2)"),
+                               AxisRecordName(n), e));
+            }
         }
         int& missing = FMarkerMissing[n - 1];
         missing = marker ? 0 : missing + 1;

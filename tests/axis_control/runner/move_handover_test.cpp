@@ -10,11 +10,15 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "axis_control/runner/order_rules.h"
@@ -32,7 +36,7 @@ using TStep = TAxisThreadRunner::TStartStep;
 
 // What replaces or is replaced.
 // Wait: the mount waits for a pass that begins while the start is held.
-enum class Move { Tracking, Hand, Slew, Park, FindHome, Calibration, PrePositioning, Pass, Wait };
+enum class Move { Tracking, Hand, Slew, Park, FindHome, Calibration, PrePositioning, Pass, Wait, Unpark };
 // What another thread does while the start is held (another client's
 // slew, park or find home among them).
 enum class Stop { Abort, Brake, StopTracking, AnotherSlew, AnotherPark, AnotherFindHome };
@@ -48,6 +52,7 @@ const char* Name(Move m) {
         case Move::PrePositioning: return "pre-positioning";
         case Move::Pass: return "pass";
         case Move::Wait: return "pass beginning";
+        case Move::Unpark: return "unpark";
     }
     return "?";
 }
@@ -81,6 +86,7 @@ TOrderExec OrderOf(Move m) {
         // The pass begins on the loop's thread once the command thread has
         // taken the end of its pre-positioning.
         case Move::Pass: return Order_EndSlewSatellitesPrepare;
+        case Move::Unpark: return Order_UnPark;
         default: return Order_None;
     }
 }
@@ -245,6 +251,7 @@ protected:
                 EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_TrackSatellite; }, 15s));
                 return runner->SatellitePassMoveId();
             }
+            case Move::Unpark: break;
         }
         return 0;
     }
@@ -331,6 +338,146 @@ protected:
         ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Parked, 200ms));
         EXPECT_EQ(endsDelivered(before + 2), before + 2) << ::testing::PrintToString(eventList());
         EXPECT_EQ(count("OnEndPark"), parksEnded + 1) << ::testing::PrintToString(eventList());
+    }
+
+    // ------------------------------------------------ a drive falling silent
+    // The links' exchange time-out in the rounds where a drive falls silent:
+    // each round waits for it once, and a stop held behind the silent
+    // drive's exchanges would wait for it at least once more.
+    static constexpr int kSilentExchangeMs = 1500;
+    void shortExchanges() {
+        PMDEtherTimings t = PMDEther_DefaultTimings();
+        t.exchangeMs = kSilentExchangeMs;
+        PMDEther_SetDefaultTimings(t);
+    }
+    // When the fault path began, as its first log line tells (the window's
+    // queue looked at every millisecond).
+    struct TFaultSeen {
+        const TLogWindowForTest window;
+        std::atomic<bool> seen{false};
+        std::chrono::system_clock::time_point at{};  // written before seen
+        std::jthread looking{[this](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                for (const TMesslog& l : TakeQueuedLogLines())
+                    if (!seen.load() && l.message.find("Défaut de contrôleur :") != std::string::npos) {
+                        at = std::chrono::system_clock::now();
+                        seen = true;
+                    }
+                std::this_thread::sleep_for(1ms);
+            }
+        }};
+    };
+    struct TSilentDrive {
+        int silent = 1;
+        std::chrono::system_clock::time_point at{};
+        // The answering drive turned when the other fell silent.
+        bool answeringTurned = false;
+        std::unique_ptr<TFaultSeen> faultSeen = std::make_unique<TFaultSeen>();
+    };
+    // Drive Silent falls silent now.
+    void fallSilent(TSilentDrive& fault) {
+        sim::SimulatedDrive& answering = fault.silent == 1 ? sim2 : sim1;
+        fault.at = std::chrono::system_clock::now();
+        fault.answeringTurned = answering.axisState(0).velocity != 0.0;
+        (fault.silent == 1 ? sim1 : sim2).injectFault(sim::SimFault::Silent, 1'000'000);
+    }
+    static bool SetsOut(const sim::SimCommandRecord& r) {
+        const bool speed = r.opcode == PMDOpcode::SetVelocity &&
+                           std::any_of(r.data.begin(), r.data.end(), [](std::uint16_t w) { return w != 0; });
+        return speed || r.opcode == PMDOpcode::SetPosition;
+    }
+    struct TFaultFigures {
+        double foundMs = 0.0;    // the fault path after the drive fell silent
+        double stoppedMs = 0.0;  // the answering drive's stop after the fault path began
+    };
+    // After a drive fell silent: the fault path begins within two exchange
+    // time-outs (two unanswered exchanges in a row make a fault) and a
+    // margin for a busy computer, and is told once; each move given ends
+    // once, lost, with the fault's text naming the silent axis; the
+    // answering drive, if it turned or was set turning, receives its stop
+    // well within one exchange time-out of the fault path's start (never
+    // behind the silent drive's exchanges), and no speed or go-to after it;
+    // it comes to rest while clients read the mount moving; the mount is
+    // stopped.
+    TFaultFigures expectTheFaultTold(const TSilentDrive& fault, const std::vector<std::uint64_t>& moves,
+                                     const std::atomic<int>& faults) {
+        sim::SimulatedDrive& answering = fault.silent == 1 ? sim2 : sim1;
+        const double asecPerCount =
+            1296000.0 / (fault.silent == 1 ? param.HWParam_Axe2 : param.HWParam_Axe1).ParamsMiscION.NbStepsPerTour;
+        std::string breach;
+        const auto allEnded = [&] {
+            return std::all_of(moves.begin(), moves.end(),
+                               [&](std::uint64_t m) { return m != 0 && runner->MoveEndOf(m).Ended(); });
+        };
+        const bool over = serveUntil(
+            [&] {
+                const bool connected = runner->GlobalStatus.load() != Gstat_OFFLINE;
+                const bool moving = runner->MountMovingForClients();
+                const double v = std::fabs(answering.axisState(0).velocity) * asecPerCount;
+                if (connected && !moving && v > 30.0 && breach.empty())
+                    breach = "read at rest at " + std::to_string(v) + " arcsec/s, status " +
+                             std::to_string(runner->GlobalStatus.load());
+                return faults.load() > 0 && allEnded() && !moving && v == 0.0;
+            },
+            30s);
+        EXPECT_TRUE(over) << "status " << int(runner->GlobalStatus.load()) << ", faults " << faults.load()
+                          << ", moving for clients " << runner->MountMovingForClients() << ", answering drive at "
+                          << answering.axisState(0).velocity << " counts/s";
+        EXPECT_EQ(breach, "");
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+        const std::string& name = fault.silent == 1 ? param.HWParam_Axe1.Name : param.HWParam_Axe2.Name;
+        for (const std::uint64_t m : moves) {
+            const TMoveEnd end = runner->MoveEndOf(m);
+            EXPECT_EQ(end.Reason, TMoveEndReason::MountLost) << end.Text;
+            EXPECT_NE(end.Text.find(name), std::string::npos) << end.Text;
+        }
+        TFaultFigures figures;
+        EXPECT_TRUE(fault.faultSeen->seen.load());
+        if (!fault.faultSeen->seen.load()) return figures;
+        const auto found = fault.faultSeen->at;
+        figures.foundMs = std::chrono::duration<double, std::milli>(found - fault.at).count();
+        EXPECT_LT(figures.foundMs, 2 * kSilentExchangeMs + 900.0);
+        // Nothing sets out once the fault has stopped the mount.
+        serveUntil([] { return false; }, 300ms);
+        EXPECT_EQ(answering.axisState(0).velocity, 0.0);
+        std::optional<std::chrono::system_clock::time_point> stopped;
+        bool setOut = false;
+        for (const sim::SimCommandRecord& r : answering.history()) {
+            if (r.received < fault.at) continue;
+            if (!stopped) {
+                if (r.opcode == PMDOpcode::SetVelocity && !SetsOut(r))
+                    stopped = r.received;
+                else if (SetsOut(r))
+                    setOut = true;
+            } else if (SetsOut(r)) {
+                ADD_FAILURE() << "set out after its stop:" << latestCommands(answering);
+                break;
+            }
+        }
+        if (fault.answeringTurned || setOut) {
+            EXPECT_TRUE(stopped.has_value()) << latestCommands(answering);
+            if (stopped) {
+                figures.stoppedMs = std::chrono::duration<double, std::milli>(*stopped - found).count();
+                EXPECT_LT(figures.stoppedMs, 1000.0);
+            }
+        }
+        EXPECT_EQ(faults.load(), 1);
+        return figures;
+    }
+    static void keepSlowest(TFaultFigures& slowest, const TFaultFigures& f) {
+        slowest.foundMs = std::max(slowest.foundMs, f.foundMs);
+        slowest.stoppedMs = std::max(slowest.stoppedMs, f.stoppedMs);
+    }
+    static void printFigures(const TFaultFigures& slowest) {
+        std::printf("[ figure ] slowest: fault path %.0f ms after the drive fell silent, answering drive stopped "
+                    "%.0f ms after the fault path began\n",
+                    slowest.foundMs, slowest.stoppedMs);
+    }
+    // One round's end: the drive answers again and the runner goes.
+    void endSilentRound(const TSilentDrive& fault) {
+        (fault.silent == 1 ? sim1 : sim2).clearFaults();
+        runner->Disconnect();
+        runner.reset();
     }
     std::shared_ptr<DrivePace> pace;
     std::function<void()> atStep;
@@ -658,6 +805,109 @@ TEST_F(MoveHandover, ADriveFallingSilentInAStartEndsEveryMoveOnce) {
             runner.reset();
         }
     }
+}
+
+// A drive falls silent at the steps of the starts the test above leaves
+// out: the tracking update a slew, a park and a pre-positioning wait for,
+// each step of a pass's start on the loop's thread, and the unpark's steps
+// (either axis, by turns). Every move ends once, lost with the fault's text
+// (an unpark that has set out tracks, reached, when the fault comes); the
+// answering drive is stopped as soon as the fault is found and nothing sets
+// it out afterwards.
+TEST_F(MoveHandover, ADriveFallingSilentAtEveryOtherStartStepEndsEveryMoveOnceAndNothingSetsOut) {
+    const std::pair<Move, TStep> rows[] = {
+        {Move::Slew, TStep::TickIdle}, {Move::Park, TStep::TickIdle}, {Move::PrePositioning, TStep::TickIdle},
+        {Move::Pass, TStep::Planned},  {Move::Pass, TStep::TickIdle}, {Move::Pass, TStep::SetOut},
+        {Move::Unpark, TStep::Planned}, {Move::Unpark, TStep::SetOut}};
+    shortExchanges();
+    TFaultFigures slowest;
+    int round = 0;
+    for (const auto& [starts, step] : rows) {
+        TSilentDrive fault;
+        fault.silent = 1 + (round++ % 2);
+        const bool replaces = starts == Move::Slew || starts == Move::Park || starts == Move::PrePositioning;
+        const Move replaced = replaces ? Move::FindHome : Move::Tracking;
+        SCOPED_TRACE(std::string(Name(starts)) + (replaces ? std::string(" replacing ") + Name(replaced) : "") +
+                     ", drive " + std::to_string(fault.silent) + " silent at " + Name(step));
+        pace->Set(replaces ? 10.0 : 50.0);
+        ASSERT_NO_FATAL_FAILURE(start());
+        std::atomic<int> faults{0};
+        runner->OnDriveFault = [&faults](TAxisThreadRunner&) { ++faults; };
+        std::vector<std::uint64_t> moves;
+        if (starts == Move::Unpark) {
+            ASSERT_EQ(waitEnd(runner->ParkTo(0.0, 1.2)), TMoveEndReason::Reached);
+            ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Parked && ends() == 1; }));
+        }
+        if (replaces) moves.push_back(begin(replaced));
+        holdAt(OrderOf(starts), step, [this, &fault] { fallSilent(fault); });
+        const std::size_t before = ends() + count("OnUnPark");
+        // The end events: the replaced move's and the start's own (a pass's
+        // pre-positioning raises none of these).
+        const std::size_t raised = moves.size() + 1;
+        std::uint64_t unparked = 0;
+        if (starts == Move::Unpark && step == TStep::SetOut) {
+            unparked = runner->DO_UnPark();
+        } else if (starts == Move::Unpark) {
+            moves.push_back(runner->DO_UnPark());
+        } else if (starts == Move::Pass) {
+            // Its pre-positioning reaches its place, then the pass's start is held.
+            const std::uint64_t prepositioning = order(starts);
+            ASSERT_TRUE(serveUntil([&] { return held(); }, 20s));
+            EXPECT_EQ(waitEnd(prepositioning), TMoveEndReason::Reached);
+            moves.push_back(runner->SatellitePassMoveId());
+            ASSERT_NE(moves.back(), 0u);
+        } else {
+            moves.push_back(order(starts));
+        }
+        ASSERT_TRUE(serveUntil([&] { return held(); }, 20s));
+        keepSlowest(slowest, expectTheFaultTold(fault, moves, faults));
+        if (unparked != 0) {
+            EXPECT_EQ(runner->MoveEndOf(unparked).Reason, TMoveEndReason::Reached) << runner->MoveEndOf(unparked).Text;
+        }
+        // One end event each (an unpark's is its own).
+        const auto raisedSince = [&] { return ends() + count("OnUnPark") - before; };
+        serveUntil([&] { return raisedSince() >= raised; }, 5s);
+        EXPECT_EQ(raisedSince(), raised) << ::testing::PrintToString(eventList());
+        endSilentRound(fault);
+    }
+    printFigures(slowest);
+}
+
+// A drive falls silent during each kind of move (either axis, by turns):
+// the move ends once, lost with the fault's text naming the silent axis;
+// the answering drive is stopped within one exchange time-out of the fault,
+// nothing sets it out afterwards, and clients read the mount moving until
+// it has come to rest.
+TEST_F(MoveHandover, ADriveFallingSilentDuringEachMoveStopsTheAnsweringAxisAndEndsTheMoveOnce) {
+    shortExchanges();
+    TFaultFigures slowest;
+    int round = 0;
+    for (const Move m : {Move::Slew, Move::Park, Move::FindHome, Move::Calibration, Move::PrePositioning, Move::Pass,
+                         Move::Hand, Move::Tracking}) {
+        TSilentDrive fault;
+        // The hand turns axis 1: its drive answers.
+        fault.silent = m == Move::Hand ? 2 : 1 + (round++ % 2);
+        SCOPED_TRACE(std::string(Name(m)) + ", drive " + std::to_string(fault.silent) + " silent");
+        pace->Set(Homing(m) ? 10.0 : 50.0);
+        ASSERT_NO_FATAL_FAILURE(start());
+        std::atomic<int> faults{0};
+        runner->OnDriveFault = [&faults](TAxisThreadRunner&) { ++faults; };
+        const std::uint64_t id = begin(m);
+        // The drives at four times the wall clock from here: the move is still
+        // under way when the fault is found, and the answering axis takes
+        // a while to slow down. A pass keeps its pace.
+        if (m != Move::Pass) pace->Set(4.0);
+        serveUntil([] { return false; }, 100ms);
+        const std::size_t before = ends();
+        fallSilent(fault);
+        std::vector<std::uint64_t> moves;
+        if (id != 0) moves.push_back(id);
+        keepSlowest(slowest, expectTheFaultTold(fault, moves, faults));
+        EXPECT_EQ(endsDelivered(before + moves.size()), before + moves.size()) << ::testing::PrintToString(eventList());
+        if (m == Move::Hand) runner->MoveAxis1_Speed(false, 0.0);
+        endSilentRound(fault);
+    }
+    printFigures(slowest);
 }
 
 // ---------------------------------------------------------------- every handover

@@ -9,8 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "axis_control/absolute_encoder/abs_encoder_math.h"
@@ -932,6 +935,105 @@ TEST_F(StartupSchemes, RestartHeldAtEachStepLeavesTheAxesAsTheStateSays) {
             runner.reset();
             markPoweredAndPhased();
         }
+    }
+}
+
+// A drive falls silent while the restart after a fault is held at each of
+// its steps (either axis, by turns: its drives ready, then tracking).
+// Held before it tracks, the restart fails on the silent drive and the
+// caller hears which; held once it tracks, the restart is made and the fault
+// path takes the mount again, told once. Either way the answering drive
+// comes to rest within the silent drive's time-outs and nothing sets it out
+// after its stop.
+TEST_F(StartupSchemes, RestartWithADriveFallingSilentAtEachStepLeavesTheAnsweringAxisAtRest) {
+    using TStep = TAxisThreadRunner::TStartStep;
+    general([](TGeneral_Parameters& g) {
+        g.startupMount = Use_Acceleros;
+        g.AbsAccelePosParams.Enabled = true;
+    });
+    // Each round waits for the silent drive's time-outs.
+    PMDEtherTimings timings = PMDEther_DefaultTimings();
+    timings.exchangeMs = 1500;
+    PMDEther_SetDefaultTimings(timings);
+    int round = 0;
+    for (const TStep step : {TStep::Planned, TStep::SetOut}) {
+        const int silent = 1 + (round++ % 2);
+        sim::SimulatedDrive& quiet = silent == 1 ? sim1 : sim2;
+        sim::SimulatedDrive& answering = silent == 1 ? sim2 : sim1;
+        const std::string& name = silent == 1 ? param.HWParam_Axe1.Name : param.HWParam_Axe2.Name;
+        SCOPED_TRACE("drive " + std::to_string(silent) + " silent at step " + std::to_string(int(step)));
+        box.SetSky(0.4, -0.2, false, kLatitude);
+        makeRunnerWithBox();
+        std::atomic<int> faults{0};
+        runner->OnDriveFault = [&faults](TAxisThreadRunner&) { ++faults; };
+        std::atomic<bool> armed{false};
+        std::atomic<std::chrono::system_clock::rep> silentSince{0};
+        runner->StartStepHook = [&, step](TStep at) {
+            if (at != step || !armed.exchange(false)) return;
+            silentSince = std::chrono::system_clock::now().time_since_epoch().count();
+            quiet.injectFault(sim::SimFault::Silent, 1'000'000);
+        };
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+        runner->EmergencyErrorBreak();
+        ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }));
+        armed = true;
+        std::string failure;
+        bool restarted = true;
+        try {
+            runner->PerformAutoRestartMountAfterError();
+        } catch (const std::exception& e) {
+            restarted = false;
+            failure = e.what();
+        }
+        EXPECT_FALSE(armed.load());
+        EXPECT_EQ(restarted, step == TStep::SetOut) << failure;
+        if (!restarted) {
+            EXPECT_NE(failure.find(name), std::string::npos) << failure;
+        }
+        // The answering drive at rest (tracking stopped) and the mount
+        // stopped, or gone with its error.
+        const bool over = serveUntil(
+            [&] {
+                const TGlobalStatus s = runner->GlobalStatus.load();
+                return answering.axisState(0).velocity == 0.0 && (s == Gstat_Stopped || s == Gstat_OFFLINE) &&
+                       !runner->MountMovingForClients() && (!restarted || faults.load() > 0);
+            },
+            std::chrono::seconds(20));
+        EXPECT_TRUE(over) << "status " << int(runner->GlobalStatus.load()) << ", answering drive at "
+                          << answering.axisState(0).velocity << ", faults " << faults.load();
+        if (restarted) {
+            EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+            EXPECT_NE(runner->DriveFaultText().find(name), std::string::npos) << runner->DriveFaultText();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(answering.axisState(0).velocity, 0.0);
+        // A failed restart is told by its own failure (the status tick may
+        // have met the silence first and told it as a fault as well).
+        if (restarted) {
+            EXPECT_EQ(faults.load(), 1);
+        } else {
+            EXPECT_LE(faults.load(), 1);
+        }
+        // Within two of the silent drive's time-outs and a margin for a busy
+        // computer, and nothing turns it after its stop.
+        const std::chrono::system_clock::time_point silentAt{std::chrono::system_clock::duration(silentSince.load())};
+        std::optional<std::chrono::system_clock::time_point> stopped;
+        for (const auto& r : answering.history()) {
+            if (r.received < silentAt || r.opcode != PMDOpcode::SetVelocity) continue;
+            const bool zero = std::all_of(r.data.begin(), r.data.end(), [](std::uint16_t w) { return w == 0; });
+            if (zero && !stopped) stopped = r.received;
+            if (!zero && stopped) ADD_FAILURE() << "a speed after the stop";
+        }
+        if (stopped) {
+            const double ms = std::chrono::duration<double, std::milli>(*stopped - silentAt).count();
+            EXPECT_LT(ms, 2 * timings.exchangeMs + 900.0);
+            std::printf("[ figure ] answering drive stopped %.0f ms after the other fell silent\n", ms);
+        }
+        quiet.clearFaults();
+        runner->Disconnect();
+        runner.reset();
+        markPoweredAndPhased();
     }
 }
 
