@@ -612,6 +612,27 @@ void SaveSatelliteWindows(const QString& suffix) {
         Save(form, "satellite_selector" + suffix);
     }
     {
+        // The same pass on an alt-azimuth mount whose axes turn at 1°/s: its
+        // azimuth would need some 2°/s near its highest, told beyond reach.
+        zarvik::TSatelliteSelectorRequest request;
+        request.Site = zarvik::TSatelliteSite{45.5 * M_PI / 180.0, -6.0 * M_PI / 180.0, 300.0};
+        request.MountType = zarvik::Altaz_Mount;
+        request.Settings.HauteurMinDeg = 10.0;
+        request.Settings.SunMinElvDeg = -90.0;
+        request.Settings.SunMaxElvDeg = 90.0;
+        request.Settings.IndexHourForward = 1;
+        request.SiteCaption = "(Site)";
+        request.Axes = {3600.0, 3600.0, 3600.0};
+        zarvik::TFormSatelliteSelector form;
+        zarvik::PrepareSatelliteSelector(form, request);
+        form.resize(1400, 820);
+        form.show();
+        form.ListBoxTLE->setCurrentRow(0);
+        form.ButtonComputePassages->click();
+        if (form.ListView->topLevelItemCount() > 1) form.ListView->setCurrentItem(form.ListView->topLevelItem(1));
+        Save(form, "satellite_selector_beyond_reach" + suffix);
+    }
+    {
         zarvik::TFormProgressCompute progress;
         progress.ShowProgress(40.0);
         progress.Setinfos(QString::fromStdString(zarvik::PassCountText(328)));
