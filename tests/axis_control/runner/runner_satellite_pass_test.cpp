@@ -906,6 +906,16 @@ protected:
         EXPECT_EQ(breach, "");
     }
 
+    // Between the cases of one test: the mount disconnected, the events and
+    // errors told forgotten.
+    void endCase() {
+        runner->Disconnect();
+        runner.reset();
+        std::lock_guard g(lock);
+        events.clear();
+        shownErrors.clear();
+    }
+
     std::uint64_t passId = 0;
 };
 
@@ -1001,13 +1011,7 @@ TEST_F(SatellitePassOnEveryMount, WrongTrajectoryEndsAtTheErrorBound) {
         // Still at rest a little later: nothing resumed tracking.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_TRUE(bothAtRest());
-        runner->Disconnect();
-        runner.reset();
-        {
-            std::lock_guard g(lock);
-            events.clear();
-            shownErrors.clear();
-        }
+        endCase();
     }
 }
 
@@ -1068,13 +1072,7 @@ TEST_F(SatellitePassOnEveryMount, PassBeyondTheAxesReachEndsWhereItGoesBeyondWit
         EXPECT_NE(shownErrorList().back().find("Suivi du satellite interrompu : hors d'atteinte des axes"),
                   std::string::npos)
             << shownErrorList().back();
-        runner->Disconnect();
-        runner.reset();
-        {
-            std::lock_guard g(lock);
-            events.clear();
-            shownErrors.clear();
-        }
+        endCase();
     }
 }
 
