@@ -925,8 +925,9 @@ private:
                                  const TSatelliteSampleSpeeds& Out, const TLogTracSatellite& L, bool AltAz);
     void EndSatelliteSequence(THiResTimer& Sender);
     void EndSatellitePassLeft(THiResTimer& Sender);
-    // Why the pass must end now (empty: it goes on): the mount or the next
-    // sample below the elevation limit, or the error beyond its bound.
+    // Why the pass must end now (empty: it goes on): the sample beyond the
+    // axes' reach, the mount or the next sample below the elevation limit, or
+    // the error beyond its bound.
     platform::TToldText SatellitePassBreach(const Tinfos_Astro_Positionner& Copy, int Index, double CorrMaxArcmin);
     // Ends the pass before its last sample: both axes stopped at once, the
     // end handed over with its reason.
@@ -1106,6 +1107,10 @@ private:
     std::string FSatelliteName;
     bool FForceSidePierDepart = false;
     TGermanSide FSidePierStartForce = UnknowSideOfPier;
+    // The first sample of the trajectory beyond the axes' reach (-1: none)
+    // and what is told of it: the pass ends there.
+    int FSatReachFirst = -1;
+    platform::TToldText FSatReachText;
     TDateTime FDateStartSat = 0.0, FDateFirstSpeed = 0.0;
     std::unique_ptr<TLogRealTime> FLogsat_GetStatus, FLogsat_TimerExec;
     std::uint32_t FCollideTimerSatos = 0;

@@ -290,13 +290,9 @@ platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index,
     TAxisSingle* const axes[2] = {Faxis_1.load(), Faxis_2.load()};
 
     TSatelliteSampleInput in;
-    if (altaz) {
-        in.Base1 = RadToArcsec(sample.SpeedAZ);
-        in.Base2 = RadToArcsec(sample.SpeedELV);
-    } else {
-        in.Base1 = kSiderealRateArcsecPerSec - RadToArcsec(sample.SpeedRA);
-        in.Base2 = RadToArcsec(sample.SpeedDEC);
-    }
+    const TSatelliteAxisRates rates = SatelliteAxisRates(sample, altaz);
+    in.Base1 = rates.Axis1;
+    in.Base2 = rates.Axis2;
     // Each axis takes its rate late (as late as at the previous sample, plus
     // half its ramp to the new rate): the rate leads by the trajectory's
     // change over that time, so the interval's travel is the trajectory's.
@@ -444,6 +440,12 @@ void TAxisThreadRunner::WriteSatelliteTimerLine(int Index, TDateTime Now, const 
 
 platform::TToldText TAxisThreadRunner::SatellitePassBreach(const Tinfos_Astro_Positionner& Copy, int Index,
                                                    double CorrMaxArcmin) {
+    // The axes would fall behind from this sample on: the pass ends while
+    // they still follow it, not once they have lost it.
+    {
+        std::lock_guard g(CAxisInfosData);
+        if (FSatReachFirst >= 0 && Index >= FSatReachFirst) return FSatReachText;
+    }
     bool checkElevation = false;
     double limit = 0.0;
     {

@@ -113,6 +113,89 @@ int SatelliteBracketIndex(const TASatelliteTrackingStruc& Samples, double Date) 
     return std::clamp(i, 0, n - 2);
 }
 
+TSatelliteAxisRates SatelliteAxisRates(const TSatelliteTrackingStruc& Sample, bool AltAz) {
+    if (AltAz) return {RadToArcsec(Sample.SpeedAZ), RadToArcsec(Sample.SpeedELV)};
+    return {kSiderealRateArcsecPerSec - RadToArcsec(Sample.SpeedRA), RadToArcsec(Sample.SpeedDEC)};
+}
+
+TSatellitePassReach SatellitePassReach(const TASatelliteTrackingStruc& Pass, bool AltAz,
+                                       const TSatelliteAxesReach& Reach) {
+    const auto weighed = [](double limit) { return std::isfinite(limit) && limit > 0.0; };
+    TSatellitePassReach out;
+    double worstRatio = 0.0;
+    // A need beyond its limit at sample k (a need that is not a number is
+    // beyond every limit).
+    const auto weigh = [&](int k, int axis, TSatelliteReachLimit kind, double needed, double allowed) {
+        if (!weighed(allowed)) return;
+        needed = std::fabs(needed);
+        if (std::isfinite(needed) && needed <= allowed) return;
+        if (out.First < 0) out.First = k;
+        out.Last = k;
+        const double ratio = std::isfinite(needed) ? needed / allowed : HUGE_VAL;
+        if (ratio > worstRatio || out.Limit == TSatelliteReachLimit::None) {
+            worstRatio = ratio;
+            out.Axis = axis;
+            out.Limit = kind;
+            out.Needed = needed;
+            out.Allowed = allowed;
+        }
+    };
+    const TSatelliteTrackingStruc* previous = nullptr;
+    for (std::size_t k = 0; k < Pass.size(); ++k) {
+        const TSatelliteTrackingStruc& s = Pass[k];
+        if (!s.Valid) continue;
+        const int i = static_cast<int>(k);
+        const TSatelliteAxisRates r = SatelliteAxisRates(s, AltAz);
+        weigh(i, 1, TSatelliteReachLimit::Speed, r.Axis1, Reach.MaxSpeed1);
+        weigh(i, 2, TSatelliteReachLimit::Speed, r.Axis2, Reach.MaxSpeed2);
+        if (previous) {
+            const double dt = (s.DateUTC - previous->DateUTC) * 86400.0;
+            const TSatelliteAxisRates p = SatelliteAxisRates(*previous, AltAz);
+            if (dt > 0.0) {
+                weigh(i, 1, TSatelliteReachLimit::Acceleration, (r.Axis1 - p.Axis1) / dt, Reach.MaxAcceleration);
+                weigh(i, 2, TSatelliteReachLimit::Acceleration, (r.Axis2 - p.Axis2) / dt, Reach.MaxAcceleration);
+            }
+        }
+        previous = &s;
+    }
+    return out;
+}
+
+namespace {
+
+const char* const kReachContext = "zarvik::TAxisThreadRunner";
+
+// "hh:mm:ss" of a UTC date-time.
+std::string TimeOfDayText(TDateTime Date) {
+    if (!std::isfinite(Date)) return "?";
+    const long long seconds = std::llround((Date - std::floor(Date)) * 86400.0) % 86400;
+    return RunnerFmt("%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+}  // namespace
+
+platform::TToldText SatellitePassReachText(const TASatelliteTrackingStruc& Pass, const TSatellitePassReach& Reach) {
+    if (Reach.Within() || Reach.Last >= static_cast<int>(Pass.size())) return {};
+    const TSatelliteTrackingStruc& first = Pass[static_cast<std::size_t>(Reach.First)];
+    const TSatelliteTrackingStruc& last = Pass[static_cast<std::size_t>(Reach.Last)];
+    const bool speed = Reach.Limit == TSatelliteReachLimit::Speed;
+    const char* why =
+        speed ? QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                  "vitesse de l'axe %1 jusqu'à %2\"/s, au-delà de sa vitesse maximale de %3\"/s")
+              : QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                  "accélération de l'axe %1 jusqu'à %2\"/s², au-delà de l'accélération maximale de "
+                                  "%3\"/s²");
+    const std::initializer_list<std::string> whyArgs = {std::to_string(Reach.Axis), RunnerFmt("%1.0f", Reach.Needed),
+                                                        RunnerFmt("%1.0f", Reach.Allowed)};
+    const char* part = QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                         "hors d'atteinte des axes de %1 à %2 TU (hauteur %3° à %4°) : %5");
+    const std::string from = TimeOfDayText(first.DateUTC), to = TimeOfDayText(last.DateUTC);
+    const std::string elv1 = RunnerFmt("%1.1f", first.Elevation * kRadToDeg);
+    const std::string elv2 = RunnerFmt("%1.1f", last.Elevation * kRadToDeg);
+    return {platform::frenchFormat(part, {from, to, elv1, elv2, platform::frenchFormat(why, whyArgs)}),
+            platform::uiFormat(kReachContext, part, {from, to, elv1, elv2, platform::uiFormat(kReachContext, why, whyArgs)})};
+}
+
 std::string SatelliteTimerCsvLine(const TSatelliteTimerLine& L) {
     std::string mount;
     if (L.AltAz)

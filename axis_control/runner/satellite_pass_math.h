@@ -7,6 +7,7 @@
 
 #include "foundations/records/mount_records.h"
 #include "foundations/records/satellite_pass_log.h"
+#include "platform/ui_text.h"
 
 namespace zarvik {
 
@@ -52,6 +53,45 @@ struct TSatelliteSampleInput {
 // not finite falls back to the trajectory rate, which falls back to 0.
 TSatelliteSampleSpeeds ComputeSatelliteSample(const TSatelliteSampleInput& In, const std::vector<double>& Prev1,
                                               const std::vector<double>& Prev2, const TSatelliteLoopGains& Gains);
+
+// The rates a sample asks of the two axes, arcsec/s, before any sign of the
+// mount's side or hemisphere: the azimuth and elevation rates on an
+// alt-azimuth mount; on an equatorial mount the hour-angle rate (the sidereal
+// rate less the right-ascension rate) and the declination rate.
+struct TSatelliteAxisRates {
+    double Axis1 = 0.0, Axis2 = 0.0;
+};
+TSatelliteAxisRates SatelliteAxisRates(const TSatelliteTrackingStruc& Sample, bool AltAz);
+
+// What the axes can do: each axis's top speed (arcsec/s) and the acceleration
+// the axes are given (arcsec/s^2), both from the mount's settings. A limit
+// that is not a positive number is not weighed.
+struct TSatelliteAxesReach {
+    double MaxSpeed1 = 0.0, MaxSpeed2 = 0.0;
+    double MaxAcceleration = 0.0;
+};
+enum class TSatelliteReachLimit { None, Speed, Acceleration };
+// Where a pass asks more than the axes can do. A sample is beyond reach when
+// the rate it asks of an axis is above that axis's top speed, or when the
+// change from the previous sample's rate, over the time between them, is above
+// the acceleration (the axis would still be catching up at the next sample).
+// Samples not computed (Valid false) are not weighed.
+struct TSatellitePassReach {
+    int First = -1, Last = -1;  // first and last samples beyond reach; -1: the whole pass is within reach
+    int Axis = 0;               // 1 or 2: the axis asked the most, against its limit, in that part
+    TSatelliteReachLimit Limit = TSatelliteReachLimit::None;
+    double Needed = 0.0;   // the most asked of that axis: arcsec/s or arcsec/s^2
+    double Allowed = 0.0;  // its limit, in the same unit
+    bool Within() const { return First < 0; }
+};
+TSatellitePassReach SatellitePassReach(const TASatelliteTrackingStruc& Pass, bool AltAz,
+                                       const TSatelliteAxesReach& Reach);
+// What is told of a pass beyond reach, for the log (French) and the
+// interface: the part (UTC times and elevations of its first and last
+// samples) and why ("hors d'atteinte des axes de 21:03:05 à 21:03:40 TU
+// (hauteur 86.2° à 88.9°) : vitesse de l'axe 1 jusqu'à 206147\"/s, au-delà
+// de sa vitesse maximale de 18000\"/s"). Empty when the pass is within reach.
+platform::TToldText SatellitePassReachText(const TASatelliteTrackingStruc& Pass, const TSatellitePassReach& Reach);
 
 // What an axis's rate Base gains so that the axis covers the sample's
 // interval as the trajectory does although it takes the rate LagSec after

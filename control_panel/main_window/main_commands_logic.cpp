@@ -140,4 +140,17 @@ TSatellitePassRefusal CheckSatellitePass(const TASatelliteTrackingStruc& Pass, T
     return TSatellitePassRefusal::None;
 }
 
+TSatellitePassCheck CheckSatellitePass(const TASatelliteTrackingStruc& Pass, TDateTime FirstStartUTC, TDateTime Now,
+                                       bool AltAz, const TSatelliteAxesReach& Axes) {
+    TSatellitePassCheck c;
+    c.Refusal = CheckSatellitePass(Pass, FirstStartUTC, Now);
+    if (c.Refusal != TSatellitePassRefusal::None) return c;
+    c.Reach = SatellitePassReach(Pass, AltAz, Axes);
+    if (!c.Reach.Within()) {
+        const TDateTime end = Pass[static_cast<std::size_t>(c.Reach.First)].DateUTC;
+        if (DaysToSeconds(end - Pass.front().DateUTC) <= 5.0) c.Refusal = TSatellitePassRefusal::BeyondReach;
+    }
+    return c;
+}
+
 }  // namespace zarvik

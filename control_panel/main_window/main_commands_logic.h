@@ -5,6 +5,7 @@
 // satellite pass for a German mount with its two refusals.
 #include <string>
 
+#include "axis_control/runner/satellite_pass_math.h"
 #include "foundations/records/mount_records.h"
 
 namespace zarvik {
@@ -70,11 +71,23 @@ TSatelliteTrim TrimGermanSatellitePass(TASatelliteTrackingStruc& Pass, std::int3
 // True when one side is east and the other west.
 bool OppositePierSides(TGermanSide Side, TGermanSide FirstSide);
 
-enum class TSatellitePassRefusal { None, TooShort, TooSoon };
+enum class TSatellitePassRefusal { None, TooShort, TooSoon, BeyondReach };
 // Too short: empty or lasting 5 s or less. Too soon: the selector's first
 // sample (FirstStartUTC) begins 20 s from Now or earlier.
 TSatellitePassRefusal CheckSatellitePass(const TASatelliteTrackingStruc& Pass, TDateTime FirstStartUTC,
                                          TDateTime Now);
 constexpr int kSatelliteStartMarginSec = 20;
+
+// The two checks above, then the axes' reach (SatellitePassReach): a pass
+// whose samples ask more than the axes can do is followed up to its first
+// such sample and ends there, so it is refused as beyond reach (BeyondReach)
+// only when what comes before that sample lasts 5 s or less. Reach tells
+// where the pass goes beyond reach, for the operator to choose.
+struct TSatellitePassCheck {
+    TSatellitePassRefusal Refusal = TSatellitePassRefusal::None;
+    TSatellitePassReach Reach;
+};
+TSatellitePassCheck CheckSatellitePass(const TASatelliteTrackingStruc& Pass, TDateTime FirstStartUTC, TDateTime Now,
+                                       bool AltAz, const TSatelliteAxesReach& Axes);
 
 }  // namespace zarvik

@@ -39,6 +39,7 @@
 #include "ascom_server/telescope_host.h"
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/manual_event.h"
+#include "axis_control/runner/satellite_pass_math.h"
 #include "entry_controls/number_edit.h"
 #include "entry_controls/panel_ad.h"
 #include "control_panel/main_window/main_refresh.h"
@@ -94,6 +95,8 @@ struct TSatellitePassRequest {
     std::string PointingModelFile;
     TSatellitesTrack Settings;
     std::string SiteCaption;  // appended to the selector's caption
+    TSatelliteAxesReach Axes;  // what the axes can do, from the settings
+    std::function<void(TASatelliteTrackingStruc&)> AsFollowed;  // the mount's cuts of a pass
 };
 struct TSatellitePassChoice {
     bool Accepted = false;

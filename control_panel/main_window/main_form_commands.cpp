@@ -456,7 +456,14 @@ void TMainForm::ButtonArt_Satellite_trackingClick() {
         request.PointingModelFile = PointingModelSettingsEQ.FileParams;
         request.Settings = GeneralParameters.SatellitesTrack;
         germanSetup = GeneralParameters.GermanSetup;
+        request.Axes = {HardwareParametersAxis1.MaxSpeedDegSec * 3600.0, HardwareParametersAxis2.MaxSpeedDegSec * 3600.0,
+                        GeneralParameters.MaxAcc_deg_sec2 * 3600.0};
     }
+    // The selector weighs a pass as the mount would follow it.
+    if (request.MountType == Equatorial_GermanMount)
+        request.AsFollowed = [germanSetup](TASatelliteTrackingStruc& Pass) {
+            (void)TrimGermanSatellitePass(Pass, germanSetup.Degt_Est_Min, germanSetup.Degt_West_Min);
+        };
     request.SiteCaption = "              Lat=" + RadToDMSTextInt(request.Latitude) +
                           "  Long=" + RadToDMSTextInt(request.Longitude);
     const TSatellitePassChoice choice = MovingTargetDialogs.SelectSatellitePass(request, this);
@@ -482,7 +489,10 @@ void TMainForm::ButtonArt_Satellite_trackingClick() {
             trim = TrimGermanSatellitePass(SatelliteTrackingStrucData, germanSetup.Degt_Est_Min,
                                            germanSetup.Degt_West_Min);
         const TDateTime firstStart = choice.SatelliteStr.empty() ? 0.0 : choice.SatelliteStr.front().DateUTC;
-        switch (CheckSatellitePass(SatelliteTrackingStrucData, firstStart, NowUTC())) {
+        const TSatellitePassCheck check = CheckSatellitePass(SatelliteTrackingStrucData, firstStart, NowUTC(),
+                                                             request.MountType == Altaz_Mount, request.Axes);
+        const std::string beyondReach = SatellitePassReachText(SatelliteTrackingStrucData, check.Reach).Shown;
+        switch (check.Refusal) {
             case TSatellitePassRefusal::TooShort:
                 ErrorMessageBox(
                     tr("La trajectoire du satellite est trop courte ou ne convient pas pour ce type de monture !")
@@ -494,7 +504,21 @@ void TMainForm::ButtonArt_Satellite_trackingClick() {
                                     .arg(kSatelliteStartMarginSec)
                                     .toStdString());
                 break;
+            case TSatellitePassRefusal::BeyondReach:
+                ErrorMessageBox(tr("Le passage du satellite est %1 : il ne peut pas être suivi !")
+                                    .arg(QString::fromStdString(beyondReach))
+                                    .toStdString());
+                break;
             case TSatellitePassRefusal::None:
+                // The mount follows it up to the part beyond reach, where the
+                // pass ends: the operator chooses.
+                if (!check.Reach.Within() &&
+                    !platform::askYesNoOnMainThread(
+                        tr("Le passage du satellite est %1.\nLa monture le suivra jusqu'au début de cette partie, "
+                           "où le passage prendra fin. Suivre ce passage ?")
+                            .arg(QString::fromStdString(beyondReach))
+                            .toStdString()))
+                    break;
                 if (AxisThreadRunner) {
                     AxisThreadRunner->SetTrackingSatelliteData(FNameSatellite2Track, SatelliteTrackingStrucData,
                                                                trim.ForceSidePierDepart, trim.SidePierStartForce);

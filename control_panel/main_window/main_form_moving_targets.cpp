@@ -49,6 +49,8 @@ TSatellitePassChoice RunSelector(const TSatellitePassRequest& Request, QWidget* 
     r.MountType = Request.MountType;
     r.Settings = Request.Settings;
     r.SiteCaption = Request.SiteCaption;
+    r.Axes = Request.Axes;
+    r.AsFollowed = Request.AsFollowed;
     const TSatelliteSelectorOutcome out = RunSatelliteSelector(r, Parent);
     TSatellitePassChoice choice;
     choice.Accepted = out.Accepted;

@@ -805,6 +805,18 @@
         <source>Les variateurs ont perdu leur phasing et la monture n&apos;était pas parkée : choisissez « Executer un &quot;phasing&quot; des axes » dans Configuration &gt; « Mode de démarrage de la monture ».</source>
         <translation>The drives have lost their phasing and the mount was not parked: choose &apos;Perform a &quot;phasing&quot; of the axes&apos; in Configuration &gt; &quot;Mount start-up mode&quot;.</translation>
     </message>
+    <message>
+        <source>vitesse de l&apos;axe %1 jusqu&apos;à %2&quot;/s, au-delà de sa vitesse maximale de %3&quot;/s</source>
+        <translation>speed of axis %1 up to %2&quot;/s, beyond its top speed of %3&quot;/s</translation>
+    </message>
+    <message>
+        <source>accélération de l&apos;axe %1 jusqu&apos;à %2&quot;/s², au-delà de l&apos;accélération maximale de %3&quot;/s²</source>
+        <translation>acceleration of axis %1 up to %2&quot;/s², beyond the top acceleration of %3&quot;/s²</translation>
+    </message>
+    <message>
+        <source>hors d&apos;atteinte des axes de %1 à %2 TU (hauteur %3° à %4°) : %5</source>
+        <translation>beyond the axes&apos; reach from %1 to %2 UT (elevation %3° to %4°): %5</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TDLGFormWaitSatellite</name>
@@ -3044,6 +3056,16 @@
         <source>Non disponible : le modèle de pointage n&apos;est pas encore appliqué au suivi des satellites</source>
         <translation>Not available: the pointing model is not yet applied to satellite tracking</translation>
     </message>
+    <message>
+        <source>Passage dans la portée des axes</source>
+        <translation>Pass within the axes&apos; reach</translation>
+    </message>
+    <message>
+        <source>Passage %1.
+La monture le suivra jusque-là, puis le passage prendra fin.</source>
+        <translation>Pass %1.
+The mount will follow it up to there, then the pass will end.</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TFormSelectAster</name>
@@ -5120,6 +5142,16 @@
     <message>
         <source>Voulez vous vraiment vous deconnecter ? Attention, le telescope n&apos;est pas parqué : la monture alt-azimutale sera arrêtée sur ses deux axes et ne suivra plus le ciel !</source>
         <translation>Do you really want to disconnect? Beware, the telescope is not parked: the alt-azimuth mount will be stopped on both axes and will no longer follow the sky!</translation>
+    </message>
+    <message>
+        <source>Le passage du satellite est %1 : il ne peut pas être suivi !</source>
+        <translation>The satellite pass is %1: it cannot be followed!</translation>
+    </message>
+    <message>
+        <source>Le passage du satellite est %1.
+La monture le suivra jusqu&apos;au début de cette partie, où le passage prendra fin. Suivre ce passage ?</source>
+        <translation>The satellite pass is %1.
+The mount will follow it up to the start of that part, where the pass will end. Follow this pass?</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
+#include "tests/support/synthetic_satellite_pass.h"
 
 namespace zarvik::testing {
 namespace {
@@ -188,6 +189,147 @@ TEST(MainCommandsLogic, SatellitePassRefusals) {
         TASatelliteTrackingStruc p = c.pass;
         for (std::size_t i = 0; i < p.size(); ++i) p[i].DateUTC = start + SecondsToDays(0.25 * i);
         EXPECT_EQ(CheckSatellitePass(p, start, now), c.refusal);
+    }
+}
+
+// The third check weighs every sample's rates against each axis's top speed
+// and the acceleration setting (5°/s and 1°/s² here: 18 000"/s, 3 600"/s²).
+// A satellite moving at w along a great circle that passes d from the zenith
+// turns about it by phi(t) = atan2(sin(w t), cos(w t) sin(d)), t from its
+// closest: at w / sin(d) at its closest, the azimuth's rate; passing d from
+// the pole, phi is the hour angle's turn. The reference is worked out from
+// phi alone, each sample's rate taken over the quarter second that follows
+// it as the trajectory holds it: the check must find the same samples beyond
+// reach, the same worst need, and the speed peaks of about 206 000 and
+// 344 000"/s (w / sin(d), less the averaging over a quarter second).
+TEST(MainCommandsLogic, SatellitePassesBeyondTheAxesReach) {
+    const TDateTime now = 46000.0;
+    const TDateTime start = now + SecondsToDays(60.0);
+    const TSatelliteAxesReach axes{5.0 * 3600.0, 5.0 * 3600.0, 1.0 * 3600.0};
+    const TSatelliteAxesReach speedsOnly{axes.MaxSpeed1, axes.MaxSpeed2, 0.0};
+    const double latitude = 0.8, w = 1.0 * kDegToRad, h = 0.25;
+    struct Circle {
+        double d = 0.0;        // distance of the point passed
+        double closest = 0.0;  // seconds from the pass's first sample to its closest
+    };
+    // From 10° off the zenith (or the pole), heading to pass d from it at w,
+    // its samples from about secondsToClosest before its closest.
+    const auto pastPoint = [&](double toAz, double toElv, double d, double secondsToClosest, Circle& circle) {
+        TSyntheticPass p;
+        p.Azimuth0 = toAz;
+        p.Elevation0 = toElv - 10.0 * kDegToRad;
+        p.Heading = kHalfPi - std::asin(std::sin(d) / std::sin(10.0 * kDegToRad));
+        p.RateRadPerSec = w;
+        p.Samples = 120;
+        p.Latitude = latitude;
+        p.Start = start;
+        TASatelliteTrackingStruc pass = MakeSyntheticPass(p);
+        const double closest = std::acos(std::cos(10.0 * kDegToRad) / std::cos(d)) / w;
+        const std::size_t skip = static_cast<std::size_t>(std::max(0.0, (closest - secondsToClosest) / h));
+        pass.erase(pass.begin(), pass.begin() + static_cast<std::ptrdiff_t>(skip));
+        for (std::size_t i = 0; i < pass.size(); ++i) pass[i].DateUTC = start + SecondsToDays(h * double(i));
+        circle = {d, closest - h * double(skip)};
+        return pass;
+    };
+    // The reference: sample k's rate and need, from phi.
+    struct Reference {
+        int first = -1, last = -1;
+        double speed = 0.0, acceleration = 0.0;  // the peaks, arcsec/s and arcsec/s²
+    };
+    const auto reference = [&](const Circle& c, std::size_t samples, const TSatelliteAxesReach& limits) {
+        const auto phi = [&](double t) { return std::atan2(std::sin(w * (t - c.closest)), std::cos(w * (t - c.closest)) * std::sin(c.d)); };
+        const auto rate = [&](std::size_t k) { return RadToArcsec(AngleDiffPi(phi(h * double(k) + h), phi(h * double(k)))) / h; };
+        Reference r;
+        for (std::size_t k = 0; k < samples; ++k) {
+            const double v = std::fabs(rate(k)), a = k > 0 ? std::fabs(rate(k) - rate(k - 1)) / h : 0.0;
+            r.speed = std::max(r.speed, v);
+            r.acceleration = std::max(r.acceleration, a);
+            const bool beyond = v > limits.MaxSpeed1 || (limits.MaxAcceleration > 0.0 && a > limits.MaxAcceleration);
+            if (!beyond) continue;
+            if (r.first < 0) r.first = static_cast<int>(k);
+            r.last = static_cast<int>(k);
+        }
+        return r;
+    };
+    Circle zenith, pole, zenithSoon;
+    TSyntheticPass reachable;
+    reachable.Azimuth0 = kPi + 0.3;
+    reachable.Elevation0 = 50.0 * kDegToRad;
+    reachable.Heading = 0.4;
+    reachable.Samples = 200;
+    reachable.Latitude = latitude;
+    reachable.Start = start;
+    // A rate that steps up by 1 800"/s from one sample to the next: some 7 200"/s².
+    TASatelliteTrackingStruc step = MakeSyntheticPass(reachable);
+    for (std::size_t i = 60; i < step.size(); ++i) step[i].SpeedELV += ArcsecToRad(1800.0);
+    struct Case {
+        const char* name;
+        TASatelliteTrackingStruc pass;
+        bool altaz;
+        const Circle* circle;  // the great circle passing a point, or none
+        TSatellitePassRefusal refusal;
+        TSatelliteReachLimit limit;
+        int axis;
+    } cases[] = {
+        {"alt-az 1° from the zenith", pastPoint(0.7, kHalfPi, 1.0 * kDegToRad, 10.0, zenith), true, &zenith,
+         TSatellitePassRefusal::None, TSatelliteReachLimit::Acceleration, 1},
+        {"fork 0.6° from the pole", pastPoint(0.0, latitude, 0.6 * kDegToRad, 10.0, pole), false, &pole,
+         TSatellitePassRefusal::None, TSatelliteReachLimit::Acceleration, 1},
+        {"alt-az beyond reach 3 s after its start", pastPoint(0.7, kHalfPi, 1.0 * kDegToRad, 3.0, zenithSoon), true,
+         &zenithSoon, TSatellitePassRefusal::BeyondReach, TSatelliteReachLimit::Acceleration, 1},
+        {"a rate step", step, true, nullptr, TSatellitePassRefusal::None, TSatelliteReachLimit::Acceleration, 2},
+        {"reachable alt-az", MakeSyntheticPass(reachable), true, nullptr, TSatellitePassRefusal::None,
+         TSatelliteReachLimit::None, 0},
+        {"reachable fork", MakeSyntheticPass(reachable), false, nullptr, TSatellitePassRefusal::None,
+         TSatelliteReachLimit::None, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSatellitePassCheck check = CheckSatellitePass(c.pass, start, now, c.altaz, axes);
+        EXPECT_EQ(check.Refusal, c.refusal);
+        const TSatellitePassReach& r = check.Reach;
+        EXPECT_EQ(r.Limit, c.limit);
+        const platform::TToldText text = SatellitePassReachText(c.pass, r);
+        if (c.limit == TSatelliteReachLimit::None) {
+            EXPECT_TRUE(r.Within());
+            EXPECT_EQ(text.French, "");
+            EXPECT_TRUE(SatellitePassReach(c.pass, c.altaz, speedsOnly).Within());
+            continue;
+        }
+        ASSERT_FALSE(r.Within());
+        EXPECT_EQ(r.Axis, c.axis);
+        EXPECT_EQ(r.Allowed, 3600.0);
+        EXPECT_NE(text.French.find("hors d'atteinte des axes de "), std::string::npos) << text.French;
+        EXPECT_NE(text.French.find("accélération de l'axe " + std::to_string(c.axis) + " jusqu'à "), std::string::npos)
+            << text.French;
+        EXPECT_NE(text.French.find("au-delà de l'accélération maximale de 3600\"/s²"), std::string::npos) << text.French;
+        if (!c.circle) {
+            EXPECT_EQ(r.First, 60);
+            EXPECT_EQ(r.Last, 60);
+            EXPECT_NEAR(r.Needed, 7200.0, 0.03 * 7200.0);
+            continue;
+        }
+        // Against the reference, both limits weighed, then the speeds alone.
+        const Reference both = reference(*c.circle, c.pass.size(), axes);
+        EXPECT_NEAR(r.First, both.first, 1);
+        EXPECT_NEAR(r.Last, both.last, 1);
+        EXPECT_NEAR(r.Needed, both.acceleration, 0.05 * both.acceleration);
+        const TSatellitePassReach speeds = SatellitePassReach(c.pass, c.altaz, speedsOnly);
+        const Reference fast = reference(*c.circle, c.pass.size(), speedsOnly);
+        EXPECT_EQ(speeds.Limit, TSatelliteReachLimit::Speed);
+        EXPECT_EQ(speeds.Axis, 1);
+        EXPECT_EQ(speeds.Allowed, 18000.0);
+        EXPECT_NEAR(speeds.First, fast.first, 1);
+        EXPECT_NEAR(speeds.Last, fast.last, 1);
+        EXPECT_NEAR(speeds.Needed, fast.speed, 0.02 * fast.speed);
+        // The peak of the quarter-second rates falls short of w / sin(d) by
+        // their averaging only: by less than 5%.
+        EXPECT_NEAR(speeds.Needed, 3600.0 / std::sin(c.circle->d), 0.05 * 3600.0 / std::sin(c.circle->d));
+        EXPECT_GT(speeds.Needed, 196000.0);
+        EXPECT_LT(speeds.Needed, 351000.0);
+        const std::string told = SatellitePassReachText(c.pass, speeds).French;
+        EXPECT_NE(told.find("vitesse de l'axe 1 jusqu'à "), std::string::npos) << told;
+        EXPECT_NE(told.find("au-delà de sa vitesse maximale de 18000\"/s"), std::string::npos) << told;
     }
 }
 

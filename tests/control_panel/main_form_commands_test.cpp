@@ -778,6 +778,97 @@ TEST_F(MainFormCommandsTest, SatellitePassIsTrimmedCheckedAndPreviewedOffline) {
     EXPECT_EQ(GeneralParameters.SatellitesTrack.CameraID, "cam");
 }
 
+// A pass the axes cannot follow all the way: the selector is handed the
+// axes' top speeds and acceleration from the settings, and the German cuts to
+// weigh a pass as the mount would follow it; the panel asks before starting a
+// pass that goes beyond reach (nothing is started on No), and refuses one
+// beyond reach within its first 5 s without asking.
+TEST_F(MainFormCommandsTest, SatellitePassBeyondTheAxesReachIsAskedAboutOrRefused) {
+    TMainForm& w = makeWindow(true);
+    TSatelliteAxesReach settings;
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        GeneralParameters.GermanSetup.Degt_Est_Min = -30;
+        GeneralParameters.GermanSetup.Degt_West_Min = 30;
+        HardwareParametersAxis1.MaxSpeedDegSec = 5.0;
+        HardwareParametersAxis2.MaxSpeedDegSec = 4.0;
+        settings = {HardwareParametersAxis1.MaxSpeedDegSec * 3600.0, HardwareParametersAxis2.MaxSpeedDegSec * 3600.0,
+                    GeneralParameters.MaxAcc_deg_sec2 * 3600.0};
+    }
+    ASSERT_GT(settings.MaxSpeed1, 0.0);
+    // 200 samples on the east side from 60 s ahead; from sample `beyond` on,
+    // the hour angle turns faster than any axis (twice axis 1's top speed,
+    // reached at once: beyond the acceleration first).
+    const auto pass = [&](int beyond) {
+        TASatelliteTrackingStruc p;
+        const TDateTime start = NowUTC() + SecondsToDays(60.0);
+        for (int i = 0; i < 200; ++i) {
+            TSatelliteTrackingStruc s;
+            s.AH = HoursToRad(2.0 - 0.02 * i);
+            s.DEC_App = 0.3;
+            s.Elevation = 0.5;
+            s.DateUTC = start + SecondsToDays(0.25 * i);
+            s.SpeedRA = i >= beyond ? -ArcsecToRad(2.0 * settings.MaxSpeed1) : 0.0;
+            s.Valid = true;
+            p.push_back(s);
+        }
+        return p;
+    };
+    TSatellitePassRequest seen;
+    TSatellitePassChoice choice;
+    choice.Accepted = true;
+    choice.OutNameSat = "FAST";
+    w.MovingTargetDialogs.SelectSatellitePass = [&](const TSatellitePassRequest& r, QWidget*) {
+        seen = r;
+        return choice;
+    };
+    std::vector<std::size_t> previews;
+    w.MovingTargetDialogs.PreviewSatellitePass = [&](const std::string&, const TASatelliteTrackingStruc& p, QWidget*) {
+        previews.push_back(p.size());
+    };
+    struct Case {
+        const char* name;
+        int beyond;
+        bool answer;  // to the question, when asked
+        bool asked;
+        const char* message;  // nullptr: no error box
+        bool previewed;
+    } cases[] = {
+        {"beyond reach after 25 s, declined", 100, false, true, nullptr, false},
+        {"beyond reach after 25 s, followed anyway", 100, true, true, nullptr, true},
+        {"beyond reach after 2.5 s", 10, true, false, "il ne peut pas être suivi", false},
+        {"within reach", 1000, true, false, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        previews.clear();
+        const std::size_t messages = prompt.messages().size(), questions = prompt.questions().size();
+        if (c.asked) prompt.scriptAnswers({c.answer});
+        choice.SatelliteStr = pass(c.beyond);
+        QTest::mouseClick(w.ButtonArt_Satellite_tracking, Qt::LeftButton);
+        ASSERT_EQ(prompt.questions().size(), questions + (c.asked ? 1u : 0u));
+        if (c.asked) {
+            const std::string q = prompt.questions().back();
+            EXPECT_EQ(q.rfind("Le passage du satellite est hors d'atteinte des axes de ", 0), 0u) << q;
+            EXPECT_NE(q.find("de l'axe 1 jusqu'à "), std::string::npos) << q;
+            EXPECT_NE(q.find("Suivre ce passage ?"), std::string::npos) << q;
+        }
+        ASSERT_EQ(prompt.messages().size(), messages + (c.message ? 1u : 0u));
+        if (c.message) {
+            EXPECT_NE(prompt.messages().back().find(c.message), std::string::npos);
+        }
+        // The pass handed on is the one the mount follows: cut at the east side's limit.
+        EXPECT_EQ(previews, c.previewed ? std::vector<std::size_t>{126} : std::vector<std::size_t>{});
+    }
+    EXPECT_EQ(seen.Axes.MaxSpeed1, settings.MaxSpeed1);
+    EXPECT_EQ(seen.Axes.MaxSpeed2, settings.MaxSpeed2);
+    EXPECT_EQ(seen.Axes.MaxAcceleration, settings.MaxAcceleration);
+    ASSERT_TRUE(seen.AsFollowed);
+    TASatelliteTrackingStruc followed = pass(1000);
+    seen.AsFollowed(followed);
+    EXPECT_EQ(followed.size(), 126u);
+}
+
 }  // namespace
 }  // namespace zarvik::testing
 

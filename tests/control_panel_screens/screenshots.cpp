@@ -592,16 +592,19 @@ void SaveSatelliteWindows(const QString& suffix) {
                            "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537"},
         iss, 0.0);
     zarvik::WriteCompiledStore(zarvik::CompiledStorePath(), {iss});
-    {
+    // The selector with the second pass of the list chosen.
+    const auto selectorWithPass = [&](zarvik::TMountType Mount, const zarvik::TSatelliteAxesReach& Axes,
+                                      const QString& Name) {
         zarvik::TSatelliteSelectorRequest request;
         request.Site = zarvik::TSatelliteSite{45.5 * M_PI / 180.0, -6.0 * M_PI / 180.0, 300.0};
-        request.MountType = zarvik::Equatorial_GermanMount;
+        request.MountType = Mount;
         request.Settings.HauteurMinDeg = 10.0;
         request.Settings.SunMinElvDeg = -90.0;
         request.Settings.SunMaxElvDeg = 90.0;
         request.Settings.IndexHourForward = 1;
         request.Settings.EnablePOM = true;
         request.SiteCaption = "(Site)";
+        request.Axes = Axes;
         zarvik::TFormSatelliteSelector form;
         zarvik::PrepareSatelliteSelector(form, request);
         form.resize(1400, 820);
@@ -609,8 +612,12 @@ void SaveSatelliteWindows(const QString& suffix) {
         form.ListBoxTLE->setCurrentRow(0);
         form.ButtonComputePassages->click();
         if (form.ListView->topLevelItemCount() > 1) form.ListView->setCurrentItem(form.ListView->topLevelItem(1));
-        Save(form, "satellite_selector" + suffix);
-    }
+        Save(form, Name + suffix);
+    };
+    selectorWithPass(zarvik::Equatorial_GermanMount, {}, "satellite_selector");
+    // The same pass on an alt-azimuth mount whose axes turn at 1°/s: its
+    // azimuth would need some 2°/s near its highest, told beyond reach.
+    selectorWithPass(zarvik::Altaz_Mount, {3600.0, 3600.0, 3600.0}, "satellite_selector_beyond_reach");
     {
         zarvik::TFormProgressCompute progress;
         progress.ShowProgress(40.0);

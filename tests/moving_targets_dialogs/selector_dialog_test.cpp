@@ -469,6 +469,58 @@ TEST_F(SelectorDialog, TheKeyboardChosenPassIsDetailedAndBuilt) {
     EXPECT_NEAR(form_->SatelliteStr.front().DateUTC, form_->Passages()[1].DateUp, 1e-9);
 }
 
+// A pass chosen in the list is weighed against the axes the main window
+// hands in: the second ISS pass (58° high, its azimuth turning at about 2°/s
+// at its highest on an alt-azimuth mount) is beyond axes of 1°/s, and beyond
+// an acceleration of 0.002°/s², and within 5°/s axes at 1°/s². Beyond reach,
+// the label and the row's hint say from when to when, how high, which axis
+// and what it would need; the row turns red.
+TEST_F(SelectorDialog, APassBeyondTheAxesReachIsShownWhereAndWhy) {
+    struct Case {
+        const char* name;
+        double speedDegSec, accDegSec2;
+        const char* why;  // nullptr: within reach
+    } cases[] = {
+        {"1°/s axes", 1.0, 1.0, "vitesse de l'axe 1 jusqu'à "},
+        {"0.002°/s²", 5.0, 0.002, "accélération de l'axe "},
+        {"5°/s axes", 5.0, 1.0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = Request();
+        request.MountType = Altaz_Mount;
+        request.Axes = {c.speedDegSec * 3600.0, c.speedDegSec * 3600.0, c.accDegSec2 * 3600.0};
+        PrepareSatelliteSelector(*form_, request);
+        ClickListLine(QStringLiteral("ISS"));
+        ASSERT_EQ(form_->ListView->topLevelItemCount(), 4);
+        EXPECT_EQ(form_->LabelReach->text(), QString()) << "told before a pass is chosen";
+        ClickPass(1);
+        const QString told = form_->LabelReach->text();
+        const QTreeWidgetItem* row = form_->ListView->topLevelItem(1);
+        if (!c.why) {
+            EXPECT_EQ(told, QStringLiteral("Passage dans la portée des axes"));
+            EXPECT_EQ(row->toolTip(0), QString());
+            continue;
+        }
+        EXPECT_TRUE(told.startsWith(QStringLiteral("Passage hors d'atteinte des axes de "))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral(" TU (hauteur "))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.why))) << told.toStdString();
+        EXPECT_TRUE(told.endsWith(QStringLiteral("La monture le suivra jusque-là, puis le passage prendra fin.")))
+            << told.toStdString();
+        EXPECT_EQ(row->toolTip(0), told);
+        EXPECT_EQ(row->foreground(0).color(), QColor(Qt::red));
+        // The part told lies within the pass: its hours between the pass's rise and set.
+        const auto& pass = form_->Passages()[1];
+        const QString from = told.section(QStringLiteral(" de "), 1).section(QStringLiteral(" à "), 0, 0);
+        const QTime at = QTime::fromString(from, QStringLiteral("hh:mm:ss"));
+        ASSERT_TRUE(at.isValid()) << from.toStdString();
+        const QTime up = QtDateTimeOf(pass.DateUp).time(), down = QtDateTimeOf(pass.DateDown).time();
+        EXPECT_GE(at, up.addSecs(-1));
+        EXPECT_LE(at, down);
+        if (std::string(c.name) == "1°/s axes") dialog_test::SavePicture(form_.get(), "satellite_selector_beyond_reach");
+    }
+}
+
 TEST_F(SelectorDialog, EntryPointReturnsWhatTheMainWindowTakes) {
     QTimer::singleShot(0, [] {
         for (QWidget* w : QApplication::topLevelWidgets())

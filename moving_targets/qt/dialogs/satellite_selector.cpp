@@ -250,6 +250,10 @@ void TFormSatelliteSelector::BuildControls() {
     StaticTextPass = new QLabel(this);
     StaticTextPass->setObjectName(QStringLiteral("StaticTextPass"));
     middle->addWidget(StaticTextPass);
+    LabelReach = new QLabel(this);
+    LabelReach->setObjectName(QStringLiteral("LabelReach"));
+    LabelReach->setWordWrap(true);
+    middle->addWidget(LabelReach);
     auto* ends = new QHBoxLayout;
     middle->addLayout(ends);
     auto endBox = [this, ends](const char* title, const char* name, QLabel*& ah, QLabel*& az, QLabel*& elv,
@@ -432,6 +436,12 @@ void TFormSatelliteSelector::SetParamsForm(double Latitude, double Longitude, do
     LabelPassages->setText(tr("Passages visibles sur %1").arg(ComboBoxTime->currentText()));
 }
 
+void TFormSatelliteSelector::SetAxesReach(const TSatelliteAxesReach& Axes,
+                                          std::function<void(TASatelliteTrackingStruc&)> AsFollowed) {
+    axes_ = Axes;
+    asFollowed_ = std::move(AsFollowed);
+}
+
 void TFormSatelliteSelector::LoadSatelliteList() {
     TElemSatA records;
     // No catalogue compiled yet is the first state of every installation, not
@@ -518,6 +528,7 @@ void TFormSatelliteSelector::SearchPasses() {
     ListView->clear();
     MemoSatPos->clear();
     StaticTextPass->clear();  // the pass detailed before is no longer listed
+    LabelReach->clear();
     FPassages.clear();
     details_ = {};
     detailsPass_ = -1;
@@ -564,13 +575,20 @@ void TFormSatelliteSelector::ListViewDblClick() {
     if (p < 0 || p >= static_cast<int>(FPassages.size())) return;
     const TPassageSat pass = FPassages[static_cast<std::size_t>(p)];
     StaticTextPass->setText(Q(selector::PassTimingText(pass, NowUTC())));
+    LabelReach->clear();
     if (pass.GoesDown) {
         TPassDetails details;
+        TASatelliteTrackingStruc trajectory;
         const TElemSat elem = SelSatos;
         const TSatelliteSite site = site_;
         progress_->ResetBar();
         progress_->Setinfos(QString());
-        progress_->RunBehind([&](const std::atomic<bool>&) { details = ComputePassDetails(elem, site, pass); });
+        progress_->RunBehind([&](const std::atomic<bool>&) {
+            details = ComputePassDetails(elem, site, pass);
+            if (BuildTrajectory(elem, site, &pass, {}, NowUTC(), trajectory) != TTrajectoryOutcome::Built)
+                trajectory.clear();
+        });
+        ShowPassReach(*item, trajectory);
         details_ = std::move(details);
         detailsPass_ = p;
         for (const auto& dot : details_.Dots) DrawChartDot(chart_, dot);
@@ -588,6 +606,31 @@ void TFormSatelliteSelector::ListViewDblClick() {
         LabelELVFin->setText(Q(details_.ELVEnd));
     }
     ButtonDOGo->setEnabled(true);
+}
+
+// The chosen pass weighed against the axes: its row and LabelReach say
+// where it goes beyond their reach and why, or that it stays within it.
+void TFormSatelliteSelector::ShowPassReach(QTreeWidgetItem& Row, TASatelliteTrackingStruc Trajectory) {
+    const auto weighed = [](double v) { return std::isfinite(v) && v > 0.0; };
+    if (!weighed(axes_.MaxSpeed1) && !weighed(axes_.MaxSpeed2) && !weighed(axes_.MaxAcceleration)) return;
+    if (asFollowed_) asFollowed_(Trajectory);
+    if (Trajectory.empty()) return;
+    const TSatellitePassReach reach = SatellitePassReach(Trajectory, FMountType == Altaz_Mount, axes_);
+    if (reach.Within()) {
+        LabelReach->setStyleSheet(QString());
+        LabelReach->setText(tr("Passage dans la portée des axes"));
+        Row.setToolTip(0, QString());
+        return;
+    }
+    const QString text =
+        tr("Passage %1.\nLa monture le suivra jusque-là, puis le passage prendra fin.")
+            .arg(Q(SatellitePassReachText(Trajectory, reach).Shown));
+    LabelReach->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    LabelReach->setText(text);
+    for (int c = 0; c < Row.columnCount(); ++c) {
+        Row.setForeground(c, QBrush(Qt::red));
+        Row.setToolTip(c, text);
+    }
 }
 
 void TFormSatelliteSelector::ButtonDOGoClick() {
@@ -716,6 +759,7 @@ void TFormSatelliteSelector::ButtonProfileDefineClick() {
 void PrepareSatelliteSelector(TFormSatelliteSelector& form, const TSatelliteSelectorRequest& request) {
     const TSatellitesTrack& s = request.Settings;
     form.SetParamsForm(request.Site.Latitude, request.Site.Longitude, request.Site.Altitude, request.MountType);
+    form.SetAxesReach(request.Axes, request.AsFollowed);
     form.NumberEditELVMin->setText(Fmt("%1.1f", s.HauteurMinDeg));
     form.NumberEditSunMin->setText(Fmt("%1.1f", s.SunMinElvDeg));
     form.NumberEditSunMax->setText(Fmt("%1.1f", s.SunMaxElvDeg));

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "axis_control/runner/satellite_pass_math.h"
 #include "entry_controls/panel_datetime.h"
 #include "foundations/records/mount_records.h"
 #include "moving_targets/satellites/pass_details.h"
@@ -25,6 +26,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace zarvik {
 
@@ -43,6 +45,12 @@ public:
     // Site (latitude, longitude positive towards the west, radians; height in
     // metres) and mount type, before showing.
     void SetParamsForm(double Latitude, double Longitude, double Altitude, TMountType MountType);
+    // What the axes can do (none weighed until given), and the pass as the
+    // mount would follow it (a German mount's cuts; unset: as built). A pass
+    // chosen in the list is weighed against them and told beyond reach, where
+    // and why, in LabelReach and on its row.
+    void SetAxesReach(const TSatelliteAxesReach& Axes,
+                      std::function<void(TASatelliteTrackingStruc&)> AsFollowed = nullptr);
 
     // The result: the trajectory and the chosen satellite's name.
     TASatelliteTrackingStruc SatelliteStr;
@@ -78,6 +86,7 @@ public:
     QLabel* LabelPassages;
     QTreeWidget* ListView;
     QLabel* StaticTextPass;
+    QLabel* LabelReach;
     QPlainTextEdit* MemoLegend;
     QPlainTextEdit* MemoSatPos;
     QPushButton* ButtonCopy;
@@ -133,6 +142,7 @@ private:
     void ChooseListLine(int row);
     void SearchPasses();
     void RedrawChart();
+    void ShowPassReach(QTreeWidgetItem& Row, TASatelliteTrackingStruc Trajectory);
     void LoadProfileAtCreation();
 
     TElemSatA FElemSatos;
@@ -143,6 +153,8 @@ private:
     TMountType FMountType = Equatorial_ForkMount;
     TSatelliteSite site_;
     TAPassageSat FPassages;
+    TSatelliteAxesReach axes_;
+    std::function<void(TASatelliteTrackingStruc&)> asFollowed_;
     TThorizonData FLineHrz;
     std::string FileProfile;
     QImage chart_;
@@ -157,6 +169,8 @@ struct TSatelliteSelectorRequest {
     TMountType MountType = Equatorial_ForkMount;
     TSatellitesTrack Settings;
     std::string SiteCaption;  // appended to the caption
+    TSatelliteAxesReach Axes;  // what the axes can do
+    std::function<void(TASatelliteTrackingStruc&)> AsFollowed;  // the mount's cuts of a pass
 };
 
 // What it takes back when the dialog closes.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundations/astro/angle_units.h"
+#include "axis_control/runner/satellite_pass_math.h"
 #include "foundations/astro/astro_computations.h"
 #include "platform/clock.h"
 #include "simulated_drives_fixture.h"
@@ -905,6 +906,16 @@ protected:
         EXPECT_EQ(breach, "");
     }
 
+    // Between the cases of one test: the mount disconnected, the events and
+    // errors told forgotten.
+    void endCase() {
+        runner->Disconnect();
+        runner.reset();
+        std::lock_guard g(lock);
+        events.clear();
+        shownErrors.clear();
+    }
+
     std::uint64_t passId = 0;
 };
 
@@ -1000,15 +1011,75 @@ TEST_F(SatellitePassOnEveryMount, WrongTrajectoryEndsAtTheErrorBound) {
         // Still at rest a little later: nothing resumed tracking.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_TRUE(bothAtRest());
-        runner->Disconnect();
-        runner.reset();
-        {
-            std::lock_guard g(lock);
-            events.clear();
-            shownErrors.clear();
-        }
+        endCase();
     }
 }
+
+// Passes the axes cannot follow all the way (5°/s axes): one passing 1° from
+// the zenith on an alt-azimuth mount, one passing 0.6° from the pole on a
+// fork, both at 1°/s, whose azimuth or hour angle would need up to
+// 206 000-344 000"/s some 10 s after their start, and an acceleration far
+// beyond 1°/s² a few seconds before. Started anyway, the mount follows them
+// within the bound of the loop up to the first sample beyond reach and the
+// pass ends there, told why (the axis, what it would need), long before
+// the error bound (twice SeuilArcMax, 240') would have ended it; the samples
+// after it are never sent.
+class PassBeyondTheAxesReach : public SatellitePassOnEveryMount {};
+
+TEST_P(PassBeyondTheAxesReach, EndsWhereItGoesBeyondWithItsReason) {
+    const TPassMountCase& c = GetParam();
+    const bool altaz = c.Mount == Altaz_Mount;
+    const double latitude = 0.8;
+    // 10° from the point passed, on its meridian, heading to pass d from it:
+    // below the zenith climbing, above the pole coming down (the fork waits
+    // by the meridian, not by the hour angle's wrap at 12 h below the pole).
+    const double az = altaz ? 0.7 : 0.0;
+    const double elevation = altaz ? kHalfPi - 10.0 * kDegToRad : latitude + 10.0 * kDegToRad;
+    const double d = (altaz ? 1.0 : 0.6) * kDegToRad;
+    const double towards = kHalfPi - std::asin(std::sin(d) / std::sin(10.0 * kDegToRad));
+    const double heading = altaz ? towards : -towards;
+    connectAt(c, az, elevation);
+    if (HasFatalFailure()) return;
+    const int n = 81;  // 20 s: the closest comes after some 10 s
+    const TASatelliteTrackingStruc pass =
+        meridianPass(c, az, kPassLeadSec, n, heading, elevation, 1.0 * kDegToRad);
+    const TSatelliteAxesReach axes{param.HWParam_Axe1.MaxSpeedDegSec * 3600.0,
+                                   param.HWParam_Axe2.MaxSpeedDegSec * 3600.0,
+                                   param.GenParam.MaxAcc_deg_sec2 * 3600.0};
+    const TSatellitePassReach reach = SatellitePassReach(pass, altaz, axes);
+    ASSERT_FALSE(reach.Within());
+    ASSERT_GT(reach.First, 12) << "beyond reach within the first 3 s";
+    EXPECT_GT(reach.Needed, 10.0 * reach.Allowed);
+    runPass(c, pass, "REACH SAT");
+    if (HasFatalFailure()) return;
+    expectMovingUntilAtRest();
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+    const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+    EXPECT_EQ(end.Reason, TMoveEndReason::Stopped);
+    EXPECT_EQ(end.Text, SatellitePassReachText(pass, reach).French);
+    EXPECT_NE(end.Text.find("hors d'atteinte des axes de "), std::string::npos) << end.Text;
+    EXPECT_NE(end.Text.find("de l'axe 1 jusqu'à "), std::string::npos) << end.Text;
+    // Every sample before the first beyond reach was followed, none after.
+    const TALogTracSatellite log = runner->SatellitePassLog();
+    EXPECT_EQ(log.size(), static_cast<std::size_t>(reach.First));
+    double worst = 0.0;
+    for (const TLogTracSatellite& L : log)
+        if (L.Seconds >= 3.0)
+            worst = std::max({worst, std::fabs(L.Axe1_Error_arcsec), std::fabs(L.Axe2_Error_arcsec)});
+    EXPECT_LT(worst, kPassErrorAltazArcsec) << "the reachable part was not followed";
+    RecordProperty(std::string("worst_reachable_arcsec_") + (altaz ? "altaz" : "fork"), std::to_string(worst));
+    ASSERT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
+    EXPECT_NE(shownErrorList().back().find("Suivi du satellite interrompu : hors d'atteinte des axes"),
+              std::string::npos)
+        << shownErrorList().back();
+}
+
+const TPassMountCase kBeyondReachCases[] = {
+    {"AltAzByTheZenith", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false},
+    {"ForkByThePole", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false},
+};
+INSTANTIATE_TEST_SUITE_P(Mounts, PassBeyondTheAxesReach, ::testing::ValuesIn(kBeyondReachCases),
+                         [](const ::testing::TestParamInfo<TPassMountCase>& i) { return std::string(i.param.Name); });
 
 // A pass going down ends before the mount goes below the elevation limit;
 // the mount comes to rest above it.
