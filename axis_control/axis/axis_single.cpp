@@ -220,7 +220,9 @@ void TAxisSingle::SetAxisSpeed_and_Mode(double ArcSec_PerSec, double& Count_per_
     if (!FConnected) return;
     const double v = SignedCountsPerSec(ArcSec_PerSec);
     CheckSpeed("SetAxisSpeed_and_Mode", v);
+    const auto called = std::chrono::steady_clock::now();
     IONModule->Set_ModeCountouring_and_Velocity(AccelerationForSpeed(v), v, Count_per_cyc);
+    NoteSpeedCommand(called);
 }
 
 void TAxisSingle::SetAxisSpeedFast(double ArcSec_PerSec, double& Count_per_cyc) {
@@ -229,7 +231,9 @@ void TAxisSingle::SetAxisSpeedFast(double ArcSec_PerSec, double& Count_per_cyc) 
     const double v = SignedCountsPerSec(ArcSec_PerSec);
     CheckSpeed("SetAxisSpeedFast", v);
     Log(PrintfText("SetAxisSpeedFast (%s) %1.2f\"/sec %1.1f cts/sec", Name().c_str(), ArcSec_PerSec, v));
+    const auto called = std::chrono::steady_clock::now();
     IONModule->Set_Contouring_Velocity(AccelerationForSpeed(v), v, Count_per_cyc);
+    NoteSpeedCommand(called);
 }
 
 void TAxisSingle::SetAxisSpeedAcc_and_Mode(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2) {
@@ -239,7 +243,9 @@ void TAxisSingle::SetAxisSpeedAcc_and_Mode(double ArcSec_PerSec, double& VCounts
     CheckSpeed("SetAxisSpeedAcc_and_Mode", v);
     const double a = AccelerationForSpeed(v);
     double countPerCyc = 0.0;
+    const auto called = std::chrono::steady_clock::now();
     IONModule->Set_ModeCountouring_and_Velocity(a, v, countPerCyc);
+    NoteSpeedCommand(called);
     VCounts_perSec = v;
     VCounts_perSec2 = a;
 }
@@ -251,9 +257,23 @@ void TAxisSingle::SetAxisSpeedAccFast(double ArcSec_PerSec, double& VCounts_perS
     CheckSpeed("SetAxisSpeedAccFast", v);
     const double a = AccelerationForSpeed(v);
     double countPerCyc = 0.0;
+    const auto called = std::chrono::steady_clock::now();
     IONModule->Set_Contouring_Velocity(a, v, countPerCyc);
+    NoteSpeedCommand(called);
     VCounts_perSec = v;
     VCounts_perSec2 = a;
+}
+
+void TAxisSingle::NoteSpeedCommand(std::chrono::steady_clock::time_point Called) {
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - Called).count();
+    constexpr std::uint32_t kept = sizeof FSpeedCommandSec / sizeof FSpeedCommandSec[0];
+    FSpeedCommandSec[FSpeedCommandNext.fetch_add(1) % kept].store(s);
+}
+
+double TAxisSingle::SpeedCommandSeconds() const {
+    double s = 0.0;
+    for (const auto& c : FSpeedCommandSec) s = std::max(s, c.load());
+    return s;
 }
 
 void TAxisSingle::SetAxisStatus(TAxisStatus s) {

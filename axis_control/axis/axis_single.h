@@ -23,6 +23,7 @@
 // axis adds no lock around sequences. The state is an atomic byte; the snapshot
 // is copied in and out under a lock of its own.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -109,6 +110,11 @@ public:
     void SetAxisSpeedAcc_and_Mode(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2);
     void SetAxisSpeedAccFast(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2);
     void SetAxisSpeedDirect(std::int32_t RawSpeed);
+    // How long this axis's latest speed commands took, from the call to the
+    // drive's answer to their last exchange (waits for the link included),
+    // seconds: the greatest of the last few. A stop sent now reaches the
+    // drive within about that.
+    double SpeedCommandSeconds() const;
     // The acceleration of the velocity changes that follow, in arcseconds per
     // second squared on the sky (connected; capped by the axis's maximum).
     void SetProfileAccelerationArcsec(double Arcsec_PerSec2);
@@ -246,6 +252,10 @@ private:
     std::atomic<bool> FLastReadUnanswered{false};
     std::atomic<double> FMaxSpeedDegSec{0.0};
     std::atomic<bool> FDirPositif{false};
+    // The latest speed commands' times (SpeedCommandSeconds), a ring.
+    void NoteSpeedCommand(std::chrono::steady_clock::time_point Called);
+    std::atomic<double> FSpeedCommandSec[8] = {};
+    std::atomic<std::uint32_t> FSpeedCommandNext{0};
 
     // The pulses accepted and not yet begun, the one under way (0 or 1) and
     // the pulse thread's end, under FPulseLock.

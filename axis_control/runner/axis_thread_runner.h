@@ -657,6 +657,14 @@ private:
     // The elevation and pier limits while the mount is moved by hand.
     // Lateness: how late the watch's tick came, seconds.
     void ManualMotionLimits(double Lateness);
+    // Each tick of the watch, whatever the mount does: its pace measured.
+    void NoteWatchTick();
+    // How far ahead, seconds, the watch looks from the latest reading's date
+    // (its elevation axis's): until a stop it would order at its next look on
+    // a newer reading has reached the drives.
+    double WatchLookAhead(double Period, double Lateness) const;
+    // The axes the hand moves get rest, first, by the hand's own command.
+    void StopHandAxes();
     // The pier limit met (the mount already in Gstat_LimitReached): stopped,
     // then the configured action.
     void PierLimitAction(const TGeneral_Parameters& General, const Tinfos_Astro_Positionner& Copy, double West,
@@ -1156,6 +1164,23 @@ private:
         // the lowest it stood since the press, and its last look.
         double AxisElevationLow = 0.0, LastAxisElevation = 0.0;
     } FManualLimitsSeen;
+    // The watch's own pace, measured on its tick thread (and only read there):
+    // the latest intervals between its ticks and between the readings it
+    // acts on (by their dates), the latest reading's date and its age when
+    // the watch first saw it; and, for the motion under way, which way the
+    // place went from the reading before to the one of that date (-1, 0, +1:
+    // the elevation, the hour angle).
+    struct TWatchPace {
+        static constexpr int kKept = 8;
+        std::chrono::steady_clock::time_point LastTick{};
+        double TickIntervals[kKept] = {}, ReadingIntervals[kKept] = {};
+        int NextTick = 0, NextReading = 0;
+        TDateTime Reading = 0.0;
+        double AgeSeen = 0.0;
+        std::uint64_t Motion = 0;
+        TDateTime WayReading = 0.0;
+        int ElevationWay = 0, HourAngleWay = 0;
+    } FWatchPace;
     // The hand's speed of each axis (arcseconds per second, the last press's,
     // kept while the axis slows down after its release): the look-ahead's
     // reach.

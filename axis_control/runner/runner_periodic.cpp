@@ -11,7 +11,9 @@
 // here first, then takes the configured action: a refused or declined action
 // leaves the mount stopped, never tracking on into the pier.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <iterator>
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/order_rules.h"
@@ -47,6 +49,7 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer& Sender) {
     // update leaves it alone), the other axis, the rates and the limits go on.
     // Moved by hand, the mount gets no tracking update, but the limits are
     // looked at each tick: the hand moves it degrees per second.
+    NoteWatchTick();
     const TGlobalStatus status = GlobalStatus.load();
     const bool byHand = status == Gstat_PaddleActive;
     if (!TrackingOrGuided(status) && !byHand) {
@@ -529,6 +532,73 @@ void TAxisThreadRunner::PierLimitAction(const TGeneral_Parameters& General, cons
     }
 }
 
+// The watch's pace, measured at each of its ticks: a tick or a reading that
+// comes after a pause of the timers or of the reads (a reconnection) is no
+// measure of it.
+void TAxisThreadRunner::NoteWatchTick() {
+    constexpr double kPauseSec = 5.0;
+    TWatchPace& p = FWatchPace;
+    const auto now = std::chrono::steady_clock::now();
+    const double tick = std::chrono::duration<double>(now - p.LastTick).count();
+    if (p.LastTick != std::chrono::steady_clock::time_point{} && tick < kPauseSec) {
+        p.TickIntervals[p.NextTick] = tick;
+        p.NextTick = (p.NextTick + 1) % TWatchPace::kKept;
+    }
+    p.LastTick = now;
+    Tinfos_Astro_Positionner copy;
+    RetrieveInfos_ASTRO(copy);
+    if (copy.DateUTC == p.Reading) return;
+    const double reading = (copy.DateUTC - p.Reading) * 86400.0;
+    if (p.Reading != 0.0 && reading > 0.0 && reading < kPauseSec) {
+        p.ReadingIntervals[p.NextReading] = reading;
+        p.NextReading = (p.NextReading + 1) % TWatchPace::kKept;
+    }
+    p.Reading = copy.DateUTC;
+    p.AgeSeen = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, kPauseSec);
+}
+
+// A look acts on the latest reading: a stop it orders reaches the axes the
+// hand moves after their speed commands have gone one after the other (the
+// hand's own command, StopHandAxes), each as long as the axis's latest such
+// commands took (the link's waits and this computer's load included). Not
+// stopped now, the
+// mount is looked at again once a newer reading has come, at most the
+// longest of the latest intervals between readings after this one was first
+// seen (or now, if it is overdue), and then at the next tick, at most the
+// longest of the latest intervals between ticks (never less than the period
+// and the greatest lateness of the ticks during the motion). The reach runs
+// from the reading's date to where such a stop takes hold.
+double TAxisThreadRunner::WatchLookAhead(double Period, double Lateness) const {
+    const TWatchPace& p = FWatchPace;
+    const auto longest = [](const double (&Intervals)[TWatchPace::kKept]) {
+        return *std::max_element(std::begin(Intervals), std::end(Intervals));
+    };
+    const double tick = std::max(longest(p.TickIntervals), Period + Lateness);
+    const double reading = std::max(longest(p.ReadingIntervals), FTimerGetStatus_Interval / 1000.0);
+    const double age = std::clamp((NowUTC() - p.Reading) * 86400.0, 0.0, 5.0);
+    double stop = 0.0;
+    for (int n : {1, 2})
+        if (TAxisSingle* a = Axis(n); a && FManualHandSpeed[n - 1].load() != 0.0) stop += a->SpeedCommandSeconds();
+    return std::max(age, p.AgeSeen + reading) + tick + stop;
+}
+
+// The axes the hand moves are stopped first, each by the command the hand
+// moves it with (whose time WatchLookAhead counts): the stop of tracking
+// that follows sends both axes their rest in their mode, the other axis's
+// first.
+void TAxisThreadRunner::StopHandAxes() {
+    for (int n : {1, 2}) {
+        TAxisSingle* a = Axis(n);
+        if (!a || FManualHandSpeed[n - 1].load() == 0.0) continue;
+        double raw = 0.0;
+        try {
+            a->SetAxisSpeedFast(0.0, raw);
+        } catch (const std::exception& e) {
+            AddLogLevel(RunnerFmt("[TP] Arrêt de l'axe %d : %s", n, e.what()), Level_4);
+        }
+    }
+}
+
 // Moved by hand, the mount is stopped at the elevation limit and at the pier
 // limit as a tracking mount is, with the same actions, at any hand speed:
 // beyond a limit, a motion that takes the tube deeper than the shallowest
@@ -539,13 +609,18 @@ void TAxisThreadRunner::PierLimitAction(const TGeneral_Parameters& General, cons
 // goes before it is stopped.
 //
 // A fast hand goes far between two looks (2°/s is half a degree in a 250 ms
-// period): a motion seen going deeper since the previous look is stopped as
-// soon as the hand's speed would take it past the limit before the next look
-// can, over the age of this reading, the watch's period and the greatest
-// lateness of its ticks during the motion. At any hand speed the mount then
-// stops at the limit (less what its axes take to slow down), early rather
-// than late.
+// period): a motion seen going deeper between the last two readings is
+// stopped as soon as the hand's speed would take it past the limit before a
+// stop ordered at a later look could take hold (WatchLookAhead, from each
+// axis's own reading: the first axis is read before the second). At any
+// hand speed the mount then stops at the limit (less what its axes take to
+// slow down), early rather than late, on a slow link or a busy computer as
+// on an idle one.
 void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
+    // The axes' readings before the place: a reading that comes between
+    // leaves them older than the place, never newer.
+    TAxisInfosData read1, read2;
+    RetrieveInfosAXIS(read1, read2);
     Tinfos_Astro_Positionner copy;
     RetrieveInfos_ASTRO(copy);
     if (!copy.InfoValid) return;
@@ -566,22 +641,28 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
     seen.HourAngleLow = std::min(seen.HourAngleLow, ah);
     seen.HourAngleHigh = std::max(seen.HourAngleHigh, ah);
     const double margin = ArcsecToRad(kHandLimitMarginArcsec);
-    // How far the hand can take the tube before the next look acts.
+    // How far the hand can take the tube before a later look's stop would
+    // hold: the second axis's from its reading, the first's from its own.
     const int period = TimerPeriodic ? TimerPeriodic->Interval() : FTimerGetStatus_Interval;
     seen.Lateness = std::max(seen.Lateness, std::clamp(Lateness, 0.0, 1.0));
-    const double age = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, 1.0);
-    const double reach =
-        ArcsecToRad(std::fabs(FManualHandSpeed[0].load()) + std::fabs(FManualHandSpeed[1].load()) +
-                    kSiderealRateArcsecPerSec) *
-        (age + period / 1000.0 + seen.Lateness);
-    // Only a motion seen going one way (beyond what a reading wanders by) is
-    // carried on.
-    const double elevationAhead = elevation < seen.LastElevation - margin ? elevation - reach : elevation;
-    const double ahAhead = ah > seen.LastHourAngle + margin   ? ah + reach
-                           : ah < seen.LastHourAngle - margin ? ah - reach
-                                                              : ah;
-    seen.LastElevation = elevation;
-    seen.LastHourAngle = ah;
+    const double ahead = WatchLookAhead(period / 1000.0, seen.Lateness);
+    const double ahead1 = ahead + std::clamp((copy.DateUTC - read1.DateUTC) * 86400.0, 0.0, 5.0);
+    const double reach = ArcsecToRad((std::fabs(FManualHandSpeed[0].load()) + kSiderealRateArcsecPerSec) * ahead1 +
+                                     std::fabs(FManualHandSpeed[1].load()) * ahead);
+    // Only a motion seen going one way (beyond what a reading wanders by)
+    // between two readings is carried on; a reading looked at again keeps
+    // the way its first look found.
+    TWatchPace& pace = FWatchPace;
+    if (pace.WayReading != copy.DateUTC || pace.Motion != motion) {
+        pace.ElevationWay = elevation < seen.LastElevation - margin ? -1 : 0;
+        pace.HourAngleWay = ah > seen.LastHourAngle + margin ? 1 : ah < seen.LastHourAngle - margin ? -1 : 0;
+        pace.Motion = motion;
+        pace.WayReading = copy.DateUTC;
+        seen.LastElevation = elevation;
+        seen.LastHourAngle = ah;
+    }
+    const double elevationAhead = pace.ElevationWay < 0 ? elevation - reach : elevation;
+    const double ahAhead = ah + pace.HourAngleWay * reach;
     const TGeneral_Parameters general = SnapshotGeneralParameters();
     const bool low = general.Enable_ElvChk && elevationAhead < general.ELEV_Min_rad &&
                      elevationAhead < seen.Elevation - margin;
@@ -589,14 +670,16 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
     if (low) NoteStoppedMoveSlowing();
     if (low && ChangeState(Gstat_PaddleActive, Gstat_LowElevationSidTrack)) {
         RunnerLogError("[TP] Surveillance active : mouvement manuel stoppé, télescope trop bas");
+        StopHandAxes();
         StopSiderealTracking();
         StopMountSafety();
         return;
     }
-    if (IsAltAzMount() && ZenithLimitHit(copy, general, margin, age + period / 1000.0 + seen.Lateness, seen)) {
+    if (IsAltAzMount() && ZenithLimitHit(copy, general, margin, ahead, seen)) {
         NoteStoppedMoveSlowing();
         if (ChangeState(Gstat_PaddleActive, Gstat_LowElevationSidTrack)) {
             RunnerLogError("[TP] Surveillance active : mouvement manuel stoppé avant le zénith");
+            StopHandAxes();
             StopSiderealTracking();
             StopMountSafety();
             return;
@@ -620,9 +703,9 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
 // motion going further up than the lowest the axis stood since the press is
 // stopped once it would be past the limit, over the look-ahead's reach plus
 // what the axis takes to slow down from its speed, so the axis stops short of
-// 90°; one going back down goes on. Ahead is the look-ahead's time, seconds:
-// only the elevation axis's own speed counts (an azimuth press by the zenith
-// goes on).
+// 90°; one going back down goes on. Ahead is the look-ahead's time, seconds
+// (WatchLookAhead): only the elevation axis's own speed counts (an azimuth
+// press by the zenith goes on).
 bool TAxisThreadRunner::ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, const TGeneral_Parameters& General,
                                        double Margin, double Ahead, TManualLimitsSeen& Seen) {
     const double axis = AxisElevation(Copy);
@@ -632,11 +715,9 @@ bool TAxisThreadRunner::ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, con
     Seen.LastAxisElevation = axis;
     if (!(up > 0.0)) return axis > kZenithLimit && axis > Seen.AxisElevationLow + Margin;
     const double acceleration = std::max(General.MaxAcc_deg_sec2, 0.01) * 3600.0;
-    // The stop itself reaches the drives as late as this look came, so the
-    // look-ahead is taken twice, with a band of its own below the line: a
-    // hand overrunning the zenith turns the place over and the tube with it.
-    const double ahead =
-        axis + ArcsecToRad(up * 2.0 * Ahead + up * up / (2.0 * acceleration) + kZenithBandArcsec);
+    // A band of its own below the line: a hand overrunning the zenith turns
+    // the place over and the tube with it.
+    const double ahead = axis + ArcsecToRad(up * Ahead + up * up / (2.0 * acceleration) + kZenithBandArcsec);
     return ahead > kZenithLimit && ahead > Seen.AxisElevationLow + Margin;
 }
 

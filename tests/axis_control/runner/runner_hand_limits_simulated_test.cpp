@@ -203,6 +203,121 @@ TEST_F(HandLimitsOnSimulatedDrives, AFastHandIsStoppedBeforeTheLimitAtTheWatchsO
     runner->Disconnect();
 }
 
+// Every drive reply held back (a slow link, or a computer too busy to read
+// it): the watch's looks come no faster than the readings they act on, and
+// its stop reaches the drives only after the exchanges before it. A fast
+// hand towards each limit the watch guards (a fork mount's elevation, a
+// German mount's pier, an alt-azimuth mount's zenith) is still stopped so
+// that the axis, slowing down from 2°/s at 1°/s², ends no further past the
+// limit than that slowing takes (the zenith's, short of 90°), the
+// drives' own counts telling where it went.
+TEST_F(HandLimitsOnSimulatedDrives, AFastHandIsStoppedBeforeTheLimitWhenEveryDriveReplyComesLate) {
+    const struct {
+        const char* what;
+        TMountType mount;
+        int replyMs;  // each reply held back that long
+    } cases[] = {
+        {"fork mount down into the elevation limit, replies 30 ms late", Equatorial_ForkMount, 30},
+        {"German mount west into the pier limit, replies 30 ms late", Equatorial_GermanMount, 30},
+        {"alt-azimuth mount up towards the zenith, replies 30 ms late", Altaz_Mount, 30},
+    };
+    const double speed = 7200.0;
+    const double slowing = speed * speed / (2.0 * 3600.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        watchPeriodMs = 250;
+        disarmedLimitsForHandMotion(c.mount);
+        const bool zenith = c.mount == Altaz_Mount, pier = c.mount == Equatorial_GermanMount;
+        if (zenith) {
+            markPoweredAndPhased();
+            storeLastPosition(kPi, 75.0 * kDegToRad);
+        } else {
+            resumeTubeWestAt(pier ? 2.0 * kDegToRad : 0.0, -20.0 * kDegToRad);
+        }
+        ASSERT_NO_FATAL_FAILURE(connectTracking());
+        // The place the program reads, growing towards the limit: the fork's
+        // depth under the horizon (on the meridian it follows the declination
+        // axis), the German mount's hour angle, the alt-azimuth mount's
+        // elevation axis (unfolded past the zenith).
+        const auto place = [&] {
+            const Tinfos_Astro_Positionner a = astro();
+            const double axisElevation = a.PastTheZenith ? kPi - a.HauteurAppBeforePOM : a.HauteurAppBeforePOM;
+            return RadToArcsec(zenith ? axisElevation : pier ? a.AngleHorBeforePOM : -a.HauteurApp);
+        };
+        // The moved axis's travel from its drive's counts, arcseconds from
+        // where it stood at rest, towards the limit: the place the counts
+        // give, against which the limit is judged, not the program's read.
+        sim::SimulatedDrive& drive = pier ? sim1 : sim2;
+        const THardware_Parameters& hw = pier ? param.HWParam_Axe1 : param.HWParam_Axe2;
+        const double asecPerCount = 1296000.0 / hw.ParamsMiscION.NbStepsPerTour;
+        const double count0 = drive.axisState(0).position, place0 = place();
+        double sign = 0.0;
+        const auto travel = [&] { return sign * (drive.axisState(0).position - count0) * asecPerCount; };
+        const auto press = [&](double asec) {
+            if (pier)
+                runner->MoveAxis1_Speed(true, asec);
+            else
+                runner->MoveAxis2_Speed(true, asec);
+        };
+        // Which way of the hand goes towards the limit, found by a short
+        // press (the counts against the place read).
+        press(speed);
+        pause(600);
+        const double towards = place() > place0 ? 1.0 : -1.0;
+        // Up is the elevation axis's positive speed.
+        if (zenith) {
+            ASSERT_EQ(towards, 1.0);
+        }
+        const double start = place0;
+        sign = drive.axisState(0).position > count0 ? towards : -towards;
+        // Every reply from now on comes late, on both drives.
+        for (sim::SimulatedDrive* d : {&sim1, &sim2})
+            d->injectFault(sim::SimFault::LateReply, 1'000'000, std::nullopt, c.replyMs);
+        press(towards * speed);
+        pause(1500);
+        // The limit ten degrees ahead of the axis as its counts stand now
+        // (the watch has to look far ahead); the zenith's is 90°, some eleven
+        // degrees ahead.
+        double limitTravel = zenith ? 90.0 * 3600.0 - start : travel() + 10.0 * 3600.0;
+        if (!zenith) {
+            std::lock_guard g(ProcessRecordsLock());
+            if (pier) {
+                // The pier limit is set in whole minutes of hour angle.
+                const long minutes = std::lround((start + limitTravel) / 3600.0 / 15.0 * 60.0);
+                limitTravel = RadToArcsec(HoursToRad(static_cast<double>(minutes) / 60.0)) - start;
+                GeneralParameters.GermanSetup.Degt_West_Min = 0;
+                GeneralParameters.GermanSetup.Min_AfterTubeWest = static_cast<int>(minutes);
+                GeneralParameters.GermanSetup.Enable_Safety_TubeW = true;
+            } else {
+                GeneralParameters.ELEV_Min_rad = ArcsecToRad(-(start + limitTravel));
+                GeneralParameters.Enable_ElvChk = true;
+            }
+            param.GenParam = GeneralParameters;
+        }
+        ASSERT_GT(limitTravel - travel(), 8.0 * 3600.0);
+        const TGlobalStatus after = pier ? Gstat_Stopped : Gstat_LowElevationSidTrack;
+        double furthest = travel();
+        EXPECT_TRUE(serveUntil(
+            [&] {
+                furthest = std::max(furthest, travel());
+                return runner->GlobalStatus.load() == after && bothAtRest();
+            },
+            std::chrono::seconds(120)))
+            << "status " << static_cast<int>(runner->GlobalStatus.load());
+        furthest = std::max(furthest, travel());
+        const double past = furthest - limitTravel;
+        if (zenith)
+            EXPECT_LT(past, 0.0) << past << "\" past the zenith";
+        else
+            EXPECT_LT(past, slowing) << past << "\" past the limit";
+        for (sim::SimulatedDrive* d : {&sim1, &sim2}) d->clearFaults();
+        runner->MoveAxis1_Speed(false, 0.0);
+        runner->MoveAxis2_Speed(false, 0.0);
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
 // The elevation axis of an alt-azimuth mount pressed up towards the zenith,
 // with the elevation check off (the zenith's limit is always on): fast from
 // 80° or slowly from a few arcminutes under it, the hand is stopped with the
