@@ -39,4 +39,47 @@ THardware_Parameters SnapshotHardwareParameters(int axis) {
     return axis == 2 ? HardwareParametersAxis2 : HardwareParametersAxis1;
 }
 
+namespace {
+
+// The pointer to the snapshot last published, swapped whole under its lock (a
+// leaf: only the pointer is copied under it, never a record).
+struct TPublished {
+    platform::TRankedMutex Lock{platform::lock_rank::SettingsSnapshot};
+    TSettings Current = std::make_shared<const TSettingsSnapshot>();
+};
+
+TPublished& Published() {
+    static TPublished published;
+    return published;
+}
+
+}  // namespace
+
+TSettings CurrentSettings() {
+    TPublished& p = Published();
+    std::lock_guard g(p.Lock);
+    return p.Current;
+}
+
+void PublishSettings(TSettingsSnapshot Snapshot) {
+    TSettings next = std::make_shared<const TSettingsSnapshot>(std::move(Snapshot));
+    TPublished& p = Published();
+    {
+        std::lock_guard g(p.Lock);
+        p.Current.swap(next);
+    }
+    // The former snapshot, if no reader holds it any more, goes here, outside the lock.
+}
+
+void PublishRecords() {
+    TSettingsSnapshot s;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        s.GenParam = GeneralParameters;
+        s.HWParam_Axe1 = HardwareParametersAxis1;
+        s.HWParam_Axe2 = HardwareParametersAxis2;
+    }
+    PublishSettings(std::move(s));
+}
+
 }  // namespace zarvik
