@@ -41,24 +41,25 @@ std::optional<std::string> TakePendingErrorText() {
 
 TAxisThreadRunner::TAxisThreadRunner(const TParamInitRunner& ParamInit, std::string NameThread,
                                      TDriveFactory DriveFactory)
+    : TAxisThreadRunner(std::make_shared<const TSettingsSnapshot>(
+                            TSettingsSnapshot{ParamInit.GenParam, ParamInit.HWParam_Axe1, ParamInit.HWParam_Axe2}),
+                        std::move(NameThread), std::move(DriveFactory)) {}
+
+TAxisThreadRunner::TAxisThreadRunner(TSettings Settings, std::string NameThread, TDriveFactory DriveFactory)
     : Sleep([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
       FNameThread(std::move(NameThread)),
-      FSettings(std::make_shared<const TSettingsSnapshot>(
-          TSettingsSnapshot{ParamInit.GenParam, ParamInit.HWParam_Axe1, ParamInit.HWParam_Axe2})),
+      FSettings(std::move(Settings)),
       FDriveFactory(DriveFactory ? std::move(DriveFactory)
                                  : TDriveFactory([](int) { return std::make_unique<TIONModuleDrive>(); })),
-      FHemSud(ParamInit.GenParam.Latitude_Rad < 0.0) {
+      FHemSud(FSettings->GenParam.Latitude_Rad < 0.0) {
     AxisInfosData1.DateUTC = -1.0;
     AxisInfosData2.DateUTC = -1.0;
     FInfosAstro.SpeedValid = false;
     FInfosAstro.InfoValid = false;
     FInfosAstro.Calibrated = false;
     FInfosAstro.TypeMount = FSettings->GenParam.MounType;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        FGuiderate_Axis1 = HardwareParametersAxis1.SpeedGuidage;
-        FGuiderate_Axis2 = HardwareParametersAxis2.SpeedGuidage;
-    }
+    FGuiderate_Axis1 = FSettings->HWParam_Axe1.SpeedGuidage;
+    FGuiderate_Axis2 = FSettings->HWParam_Axe2.SpeedGuidage;
     EventOrder.ResetEvent();
     OrderCompleted.ResetEvent();
     ResetIndexTrackSat();

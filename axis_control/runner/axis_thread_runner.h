@@ -119,6 +119,9 @@ public:
     // until Start. Without a factory each axis gets the program's drive object.
     explicit TAxisThreadRunner(const TParamInitRunner& ParamInit, std::string NameThread = "Zarvik_Thread_Axis",
                                TDriveFactory DriveFactory = {});
+    // The same with the settings already published for this connection.
+    explicit TAxisThreadRunner(TSettings Settings, std::string NameThread = "Zarvik_Thread_Axis",
+                               TDriveFactory DriveFactory = {});
     ~TAxisThreadRunner();
     TAxisThreadRunner(const TAxisThreadRunner&) = delete;
     TAxisThreadRunner& operator=(const TAxisThreadRunner&) = delete;

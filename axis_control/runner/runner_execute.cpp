@@ -38,7 +38,7 @@ void TAxisThreadRunner::Execute() {
         }
         FSafetyFlipMountEnabled = true;
 
-        const TGeneral_Parameters general = SnapshotGeneralParameters();
+        const TGeneral_Parameters& general = FSettings->GenParam;
         const TResetType policy = ResetPolicyFor(general.startupMount);
 
         // The window's connect waits for this first signal.
@@ -141,7 +141,7 @@ void TAxisThreadRunner::ConnectAxis(int AxisNumber, TResetType Policy, TDriveHan
 }
 
 void TAxisThreadRunner::RunStartupScheme(bool& UnparkPerformed) {
-    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    const TGeneral_Parameters& general = FSettings->GenParam;
     TStartupFacts facts;
     facts.Scheme = general.startupMount;
     facts.ResetBothAxes = FResetBothAxesOccured;
@@ -197,7 +197,7 @@ void TAxisThreadRunner::RunStartupScheme(bool& UnparkPerformed) {
 void TAxisThreadRunner::CompleteStartup(bool UnparkPerformed) {
     Check_Axis_are_OK();
 
-    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    const TGeneral_Parameters& general = FSettings->GenParam;
     if (AccelerometerBoxUsed(general)) {
         bool createdHere = false;
         try {
@@ -270,11 +270,7 @@ void TAxisThreadRunner::Check_Axis_are_OK() {
 }
 
 void TAxisThreadRunner::InitAXISes_Timers() {
-    TInterface_COM_PMD link;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        link = HardwareParametersAxis1.TypeInterface;
-    }
+    const TInterface_COM_PMD link = FSettings->HWParam_Axe1.TypeInterface;
     const int period = TimerPeriodOverrideMs > 0 ? TimerPeriodOverrideMs : link == Interf_Serie_ION ? 1000 / 2 : 250;
     FTimerGetStatus_Interval = period;
 

@@ -93,7 +93,7 @@ void TAxisThreadRunner::SeedPhasing(std::uint32_t Seed) {
 void TAxisThreadRunner::StartUnpark(bool& UnparkPerformed) {
     UnparkPerformed = true;
     RunnerLogWarning("- Init - **** Parking préalable détecté, va déparker ! ****");
-    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    const TGeneral_Parameters& general = FSettings->GenParam;
     UseRunnerPauses();
     GetinfosAxesFromNow(false);
     TReferenceAstro_Pos ref;
@@ -176,7 +176,7 @@ void TAxisThreadRunner::StartUnpark(bool& UnparkPerformed) {
 
 void TAxisThreadRunner::StartMarksOrRecovery() {
     RunnerLog("- Init - **** Démarrage depuis les marques  ****");
-    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    const TGeneral_Parameters& general = FSettings->GenParam;
     const bool marks = general.startupMount == Use_Marks;
     if (IsDebuggerMode())
         FProceed_Init = true;
@@ -243,7 +243,7 @@ void TAxisThreadRunner::StartAutoPhasing() {
     LoadPointingModelForSide(WestSideOfPier);
     Faxis_1.load()->SetMaxErrorMotion_If_Set();
     Faxis_2.load()->SetMaxErrorMotion_If_Set();
-    if (AccelerometerBoxUsed(SnapshotGeneralParameters())) {
+    if (AccelerometerBoxUsed(FSettings->GenParam)) {
         StartFromAccelerometers(false);
         return;
     }

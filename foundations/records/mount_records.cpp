@@ -61,17 +61,19 @@ TSettings CurrentSettings() {
     return p.Current;
 }
 
-void PublishSettings(TSettingsSnapshot Snapshot) {
-    TSettings next = std::make_shared<const TSettingsSnapshot>(std::move(Snapshot));
+TSettings PublishSettings(TSettingsSnapshot Snapshot) {
+    const TSettings published = std::make_shared<const TSettingsSnapshot>(std::move(Snapshot));
+    TSettings former = published;
     TPublished& p = Published();
     {
         std::lock_guard g(p.Lock);
-        p.Current.swap(next);
+        p.Current.swap(former);
     }
     // The former snapshot, if no reader holds it any more, goes here, outside the lock.
+    return published;
 }
 
-void PublishRecords() {
+TSettings PublishRecords() {
     TSettingsSnapshot s;
     {
         std::lock_guard g(ProcessRecordsLock());
@@ -79,7 +81,7 @@ void PublishRecords() {
         s.HWParam_Axe1 = HardwareParametersAxis1;
         s.HWParam_Axe2 = HardwareParametersAxis2;
     }
-    PublishSettings(std::move(s));
+    return PublishSettings(std::move(s));
 }
 
 }  // namespace zarvik

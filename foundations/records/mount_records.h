@@ -426,10 +426,10 @@ using TSettings = std::shared_ptr<const TSettingsSnapshot>;
 
 // The snapshot last published (the records' defaults before any publish).
 TSettings CurrentSettings();
-// Makes Snapshot the one every later CurrentSettings() returns; the readers
-// of the former one keep it while they use it.
-void PublishSettings(TSettingsSnapshot Snapshot);
+// Makes Snapshot the one every later CurrentSettings() returns, and returns
+// it; the readers of the former one keep it while they use it.
+TSettings PublishSettings(TSettingsSnapshot Snapshot);
 // Publishes the records as they stand (taken under ProcessRecordsLock()).
-void PublishRecords();
+TSettings PublishRecords();
 
 }  // namespace zarvik

@@ -160,11 +160,11 @@ protected:
     SettingsSnapshotOnSimulatedDrives() : SimulatedDrivesHarness(DriveAtPace(50.0), DriveAtPace(50.0)) {}
 };
 
-// Settings published while a slew runs (another site, another axis speed)
-// do not reach it: the slew ends on the place asked where its connection's
-// site puts it, the mount reads its place with that site, and the speed
-// bound stays the connection's. A command thread reading the new site would
-// read the place three hours of right ascension off.
+// Settings published while a slew runs (another site, other axis speeds and
+// scales) do not reach it: the slew ends on the place asked, the mount reads
+// its place with the connection's site and scales, and the speed bound stays
+// the connection's. A command thread reading the new scales would read the
+// declination and the right ascension tens of degrees off.
 TEST_F(SettingsSnapshotOnSimulatedDrives, ARunningMoveKeepsTheSettingsItStartedWith) {
     PublishedSettingsKept kept;
     resumeEastOfTheMeridian();
@@ -187,6 +187,8 @@ TEST_F(SettingsSnapshotOnSimulatedDrives, ARunningMoveKeepsTheSettingsItStartedW
     elsewhere.GenParam.Latitude_Rad = -0.5;
     elsewhere.HWParam_Axe1.MaxSpeedDegSec /= 10.0;
     elsewhere.HWParam_Axe2.MaxSpeedDegSec /= 10.0;
+    elsewhere.HWParam_Axe1.ParamsMiscION.NbStepsPerTour *= 2;
+    elsewhere.HWParam_Axe2.ParamsMiscION.NbStepsPerTour *= 2;
     PublishSettings(elsewhere);
 
     ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }, std::chrono::seconds(20)));
@@ -203,7 +205,7 @@ TEST_F(SettingsSnapshotOnSimulatedDrives, ARunningMoveKeepsTheSettingsItStartedW
     Tinfos_Astro_Positionner astro;
     runner->RetrieveInfos_ASTRO(astro);
     // Off by the lead planned for the drives' own time (see the slews on
-    // simulated drives): within 0.02 rad, where three hours are 0.79.
+    // simulated drives): within 0.02 rad.
     EXPECT_NEAR(astro.Delta_Apparent, dec, kTwoPi / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
     EXPECT_NEAR(AngleDiffPi(astro.Alpha_Apparent, ra), 0.0, 0.02);
     EXPECT_EQ(runner->ConnectionSettings(), connection);
