@@ -77,5 +77,8 @@ const TLockRank AsterWorker{LeafLockRank, "BackgroundWorker::lock_ (aster_comput
 const TLockRank ServerWake{LeafLockRank, "wakeLock (telescope.cpp)"};
 const TLockRank ServerTransport{LeafLockRank, "TAlpacaTransport::lock_"};
 const TLockRank ServerLastRelease{LeafLockRank, "handlerLock (variant.cpp)"};
+// The pointer to the published settings (mount_records.cpp): taken from any
+// thread, under any other lock, for a pointer's copy.
+const TLockRank SettingsSnapshot{LeafLockRank, "TPublished::Lock (mount_records.cpp)"};
 
 }  // namespace platform::lock_rank

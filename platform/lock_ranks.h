@@ -82,6 +82,7 @@ extern const TLockRank AsterWorker;
 extern const TLockRank ServerWake;
 extern const TLockRank ServerTransport;
 extern const TLockRank ServerLastRelease;
+extern const TLockRank SettingsSnapshot;
 
 }  // namespace lock_rank
 

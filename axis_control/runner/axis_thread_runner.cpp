@@ -41,23 +41,25 @@ std::optional<std::string> TakePendingErrorText() {
 
 TAxisThreadRunner::TAxisThreadRunner(const TParamInitRunner& ParamInit, std::string NameThread,
                                      TDriveFactory DriveFactory)
+    : TAxisThreadRunner(std::make_shared<const TSettingsSnapshot>(
+                            TSettingsSnapshot{ParamInit.GenParam, ParamInit.HWParam_Axe1, ParamInit.HWParam_Axe2}),
+                        std::move(NameThread), std::move(DriveFactory)) {}
+
+TAxisThreadRunner::TAxisThreadRunner(TSettings Settings, std::string NameThread, TDriveFactory DriveFactory)
     : Sleep([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
       FNameThread(std::move(NameThread)),
-      FParamInit(ParamInit),
+      FSettings(std::move(Settings)),
       FDriveFactory(DriveFactory ? std::move(DriveFactory)
                                  : TDriveFactory([](int) { return std::make_unique<TIONModuleDrive>(); })),
-      FHemSud(ParamInit.GenParam.Latitude_Rad < 0.0) {
+      FHemSud(FSettings->GenParam.Latitude_Rad < 0.0) {
     AxisInfosData1.DateUTC = -1.0;
     AxisInfosData2.DateUTC = -1.0;
     FInfosAstro.SpeedValid = false;
     FInfosAstro.InfoValid = false;
     FInfosAstro.Calibrated = false;
-    FInfosAstro.TypeMount = FParamInit.GenParam.MounType;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        FGuiderate_Axis1 = HardwareParametersAxis1.SpeedGuidage;
-        FGuiderate_Axis2 = HardwareParametersAxis2.SpeedGuidage;
-    }
+    FInfosAstro.TypeMount = FSettings->GenParam.MounType;
+    FGuiderate_Axis1 = FSettings->HWParam_Axe1.SpeedGuidage;
+    FGuiderate_Axis2 = FSettings->HWParam_Axe2.SpeedGuidage;
     EventOrder.ResetEvent();
     OrderCompleted.ResetEvent();
     ResetIndexTrackSat();
@@ -496,8 +498,8 @@ void TAxisThreadRunner::GetDestinations(double& RA_app, double& Dec_App, double&
         RA_app = F_RA_app_DEST;
         Dec_App = F_DEC_app_DEST;
     }
-    const THorizontalPlace h = RADecToAzElv(RA_app, Dec_App, TLatitude{FParamInit.GenParam.Latitude_Rad},
-                                            TWestLongitude{FParamInit.GenParam.Longitude_Rad}, NowUTC());
+    const THorizontalPlace h = RADecToAzElv(RA_app, Dec_App, TLatitude{FSettings->GenParam.Latitude_Rad},
+                                            TWestLongitude{FSettings->GenParam.Longitude_Rad}, NowUTC());
     AZ = h.Azimuth;
     ELV = h.Elevation;
 }
@@ -518,8 +520,8 @@ void TAxisThreadRunner::RetrieveVarSpeed(TSpeedVariableInfos& Infos) const {
     Infos = FSpeedVariableInfos;
 }
 
-bool TAxisThreadRunner::IsAltAzMount() const { return FParamInit.GenParam.MounType == Altaz_Mount; }
-bool TAxisThreadRunner::IsGermanMount() const { return FParamInit.GenParam.MounType == Equatorial_GermanMount; }
+bool TAxisThreadRunner::IsAltAzMount() const { return FSettings->GenParam.MounType == Altaz_Mount; }
+bool TAxisThreadRunner::IsGermanMount() const { return FSettings->GenParam.MounType == Equatorial_GermanMount; }
 
 bool TAxisThreadRunner::MustUsePOM() const {
     std::lock_guard g(CAxisInfosData);
@@ -532,9 +534,9 @@ double TAxisThreadRunner::ClampToAxisSpeed(int AxisNumber, double ArcsecPerSec) 
     if (const TAxisSingle* a = Axis(AxisNumber))
         maxAsec = a->MaxSpeedArcsecPerSec();
     else if (AxisNumber == 1)
-        maxAsec = FParamInit.HWParam_Axe1.MaxSpeedDegSec * 3600.0;
+        maxAsec = FSettings->HWParam_Axe1.MaxSpeedDegSec * 3600.0;
     else if (AxisNumber == 2)
-        maxAsec = FParamInit.HWParam_Axe2.MaxSpeedDegSec * 3600.0;
+        maxAsec = FSettings->HWParam_Axe2.MaxSpeedDegSec * 3600.0;
     else
         return 0.0;
     if (!(std::isfinite(maxAsec) && maxAsec > 0.0)) return 0.0;

@@ -115,13 +115,18 @@ std::optional<std::string> TakePendingErrorText();
 
 class TAxisThreadRunner {
 public:
-    // Copies ParamInit; nothing runs until Start. Without a factory each axis
-    // gets the program's drive object.
+    // Keeps ParamInit's settings as its connection's snapshot; nothing runs
+    // until Start. Without a factory each axis gets the program's drive object.
     explicit TAxisThreadRunner(const TParamInitRunner& ParamInit, std::string NameThread = "Zarvik_Thread_Axis",
+                               TDriveFactory DriveFactory = {});
+    // The same with the settings already published for this connection.
+    explicit TAxisThreadRunner(TSettings Settings, std::string NameThread = "Zarvik_Thread_Axis",
                                TDriveFactory DriveFactory = {});
     ~TAxisThreadRunner();
     TAxisThreadRunner(const TAxisThreadRunner&) = delete;
     TAxisThreadRunner& operator=(const TAxisThreadRunner&) = delete;
+    // The settings this connection reads as they stood when it was made.
+    TSettings ConnectionSettings() const { return FSettings; }
 
     // ---- The thread ----
     void Start();
@@ -956,7 +961,10 @@ private:
 
     // ---- State ----
     const std::string FNameThread;
-    const TParamInitRunner FParamInit;
+    // The settings of this connection, read as they stood when it was made
+    // until the next one; the settings changed meanwhile are read from
+    // CurrentSettings() where a change must be seen at once.
+    const TSettings FSettings;
     const TDriveFactory FDriveFactory;
     const bool FHemSud;
 

@@ -337,7 +337,7 @@ void TAxisThreadRunner::EndAbsCalibration() {
     }
     std::string side, definer;
     GermanSideText(astro.GermanSideCurrent, side);
-    GermanSideText(FParamInit.GenParam.GermanSetup.GermanSideDefineEncDir, definer);
+    GermanSideText(FSettings->GenParam.GermanSetup.GermanSideDefineEncDir, definer);
     FtLogMode(RunnerFmt("Information position absolues : %s %s (%d) (%d) %s (enc_dir_definer=%s)",
                         RadToHMSText(astro.Alpha_Apparent).c_str(), RadToDMSText(astro.Delta_Apparent).c_str(),
                         i1.CodeurCountABS.Value, i2.CodeurCountABS.Value, side.c_str(), definer.c_str()),
@@ -360,13 +360,13 @@ void TAxisThreadRunner::EndFindHome() {
                     ref.CodeurCountABS_Axe2.Value));
     FtLog(RunnerFmt("(FIND HOME) position codeur abs trouvé :  %d %d", i1.CodeurCountABS.Value, i2.CodeurCountABS.Value));
     const double dc1 = FindHomeAxisOffset(i1.CodeurCountABS.Value, ref.CodeurCountABS_Axe1.Value,
-                                          FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour);
+                                          FSettings->HWParam_Axe1.ParamsMiscION.NbStepsPerTour);
     const double dc2 = FindHomeAxisOffset(i2.CodeurCountABS.Value, ref.CodeurCountABS_Axe2.Value,
-                                          FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
+                                          FSettings->HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
     FtLog(RunnerFmt("(FIND HOME) : axe1_ecart=%1.5f° | axe2_ecart=%1.5f°", dc1 * kRadToDeg, dc2 * kRadToDeg));
 
     const double ah = FHemSud ? ref.AH + dc1 : ref.AH - dc1;
-    double ra = LocalSiderealTime(NowUTC(), TWestLongitude{FParamInit.GenParam.Longitude_Rad}) - ah;
+    double ra = LocalSiderealTime(NowUTC(), TWestLongitude{FSettings->GenParam.Longitude_Rad}) - ah;
     NormalizeAngle2Pi(ra);
     const double g = ref.Delta + dc2;
     FtLog(RunnerFmt("(FIND HOME) reference -> AH_ref=%s  DEC_ref=%s", HourAngleHMSText(ref.AH).c_str(),

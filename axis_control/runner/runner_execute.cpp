@@ -38,7 +38,7 @@ void TAxisThreadRunner::Execute() {
         }
         FSafetyFlipMountEnabled = true;
 
-        const TGeneral_Parameters general = SnapshotGeneralParameters();
+        const TGeneral_Parameters& general = FSettings->GenParam;
         const TResetType policy = ResetPolicyFor(general.startupMount);
 
         // The window's connect waits for this first signal.
@@ -46,7 +46,7 @@ void TAxisThreadRunner::Execute() {
 
         if (!IsAltAzMount()) {
             ComputeAbsPos = std::make_unique<TComputeAccelerometer>();
-            ComputeAbsPos->Init(static_cast<float>(FParamInit.GenParam.Latitude_Rad),
+            ComputeAbsPos->Init(static_cast<float>(FSettings->GenParam.Latitude_Rad),
                                 static_cast<float>(general.AbsAccelePosParams.OneGCounts));
         }
 
@@ -125,7 +125,7 @@ void TAxisThreadRunner::ConnectAxes(TResetType Policy) {
 void TAxisThreadRunner::ConnectAxis(int AxisNumber, TResetType Policy, TDriveHandle FirstAxisLink) {
     const bool first = AxisNumber == 1;
     std::unique_ptr<TAxisSingle>& owner = first ? FAxis1Owner : FAxis2Owner;
-    owner = std::make_unique<TAxisSingle>(first ? FParamInit.HWParam_Axe1 : FParamInit.HWParam_Axe2,
+    owner = std::make_unique<TAxisSingle>(first ? FSettings->HWParam_Axe1 : FSettings->HWParam_Axe2,
                                           static_cast<std::uint8_t>(AxisNumber), FDriveFactory(AxisNumber));
     InstallPulseGuiding(*owner);
     (first ? Faxis_1 : Faxis_2) = owner.get();
@@ -141,7 +141,7 @@ void TAxisThreadRunner::ConnectAxis(int AxisNumber, TResetType Policy, TDriveHan
 }
 
 void TAxisThreadRunner::RunStartupScheme(bool& UnparkPerformed) {
-    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    const TGeneral_Parameters& general = FSettings->GenParam;
     TStartupFacts facts;
     facts.Scheme = general.startupMount;
     facts.ResetBothAxes = FResetBothAxesOccured;
@@ -197,7 +197,7 @@ void TAxisThreadRunner::RunStartupScheme(bool& UnparkPerformed) {
 void TAxisThreadRunner::CompleteStartup(bool UnparkPerformed) {
     Check_Axis_are_OK();
 
-    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    const TGeneral_Parameters& general = FSettings->GenParam;
     if (AccelerometerBoxUsed(general)) {
         bool createdHere = false;
         try {
@@ -270,11 +270,7 @@ void TAxisThreadRunner::Check_Axis_are_OK() {
 }
 
 void TAxisThreadRunner::InitAXISes_Timers() {
-    TInterface_COM_PMD link;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        link = HardwareParametersAxis1.TypeInterface;
-    }
+    const TInterface_COM_PMD link = FSettings->HWParam_Axe1.TypeInterface;
     const int period = TimerPeriodOverrideMs > 0 ? TimerPeriodOverrideMs : link == Interf_Serie_ION ? 1000 / 2 : 250;
     FTimerGetStatus_Interval = period;
 
@@ -342,7 +338,7 @@ int TAxisThreadRunner::StopReachableAxes() {
     OnBothAxesAtOnce([&](int n) {
         TAxisSingle* a = Axis(n);
         if (!a) return;
-        const std::string& name = n == 1 ? FParamInit.HWParam_Axe1.Name : FParamInit.HWParam_Axe2.Name;
+        const std::string& name = n == 1 ? FSettings->HWParam_Axe1.Name : FSettings->HWParam_Axe2.Name;
         // Only an axis under way: one at rest on its brake, open-loop or not
         // yet set up is left as it is (a stop would close its loops).
         switch (a->AxisStatus()) {
@@ -408,8 +404,8 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const platform::TTold
         int axis = AxisNumber == 1 || AxisNumber == 2 ? AxisNumber : silent;
         if (axis == 0) {
             // The drive's own texts carry the axis name ("[...->Delta ...").
-            const std::string& n1 = FParamInit.HWParam_Axe1.Name;
-            const std::string& n2 = FParamInit.HWParam_Axe2.Name;
+            const std::string& n1 = FSettings->HWParam_Axe1.Name;
+            const std::string& n2 = FSettings->HWParam_Axe2.Name;
             const auto named = [&](const std::string& n, const std::string& prefix) {
                 return !n.empty() && Text.find(prefix + n) != std::string::npos;
             };

@@ -33,7 +33,7 @@ void RefuseParkUnlessPlace(double A, double AMax, double B, double BMax) {
 
 bool TAxisThreadRunner::ParkEquatorial(double AH, double Dec) {
     RefuseParkUnlessPlace(AH, kPi, Dec, kHalfPi);
-    const double ra = HourAngleNow2Pi(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, AH);
+    const double ra = HourAngleNow2Pi(TWestLongitude{FSettings->GenParam.Longitude_Rad}, AH);
     RunnerLog("Parking sur RA_app= " + RadToHMSText(ra) + " DEC_app=" + RadToDMSText(Dec));
     const auto plan = [&] {
         TPlannedMove p{ra, Dec, 0, 0};
@@ -48,8 +48,8 @@ bool TAxisThreadRunner::ParkEquatorial(double AH, double Dec) {
 bool TAxisThreadRunner::ParkAltaz(double AZ, double ELV) {
     RefuseParkUnlessPlace(AZ, std::numeric_limits<double>::max(), ELV, kHalfPi);
     RunnerLog(RunnerFmt("Parking ALTAZ, AZ=%1.1f° ELV=%1.1f°", AZ * kRadToDeg, ELV * kRadToDeg));
-    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
-    const TEquatorialPlace p = AzElvToRADec(AZ, ELV, TLatitude{FParamInit.GenParam.Latitude_Rad}, lon, NowUTC());
+    const TWestLongitude lon{FSettings->GenParam.Longitude_Rad};
+    const TEquatorialPlace p = AzElvToRADec(AZ, ELV, TLatitude{FSettings->GenParam.Latitude_Rad}, lon, NowUTC());
     return ParkEquatorial(HourAngleNow(lon, p.RA), p.Dec);
 }
 
@@ -117,12 +117,12 @@ void TAxisThreadRunner::ComputeUnparkPosition(TReferenceAstro_Pos& Ref) {
     Ref.AZ_App = FParkInfos.AZPark;
     Ref.ELV_App = FParkInfos.ELVPark;
     Ref.AHBeforePOM = FParkInfos.AHPark;
-    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
+    const TWestLongitude lon{FSettings->GenParam.Longitude_Rad};
     if (IsAltAzMount()) {
         Ref.PierSideRef = UnknowSideOfPier;
         RunnerLog("Déparke de : AZ=" + AzimuthText(FParkInfos.AZPark) + " ELV=" + ElevationText(FParkInfos.ELVPark));
         const TEquatorialPlace p = AzElvToRADec(FParkInfos.AZPark, FParkInfos.ELVPark,
-                                                TLatitude{FParamInit.GenParam.Latitude_Rad}, lon, NowUTC());
+                                                TLatitude{FSettings->GenParam.Latitude_Rad}, lon, NowUTC());
         Ref.Alpha_App = p.RA;
         Ref.Delta_App = p.Dec;
     } else {
@@ -207,8 +207,8 @@ bool TAxisThreadRunner::SlewToSatelliteStart() {
         const double d = axes[n]->ComputeArcsecForAcceleration(speeds[n], acc);
         ramp[n] = PrePositionRampOffset(speeds[n], acc, d);
     }
-    const TLatitude lat{FParamInit.GenParam.Latitude_Rad};
-    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
+    const TLatitude lat{FSettings->GenParam.Latitude_Rad};
+    const TWestLongitude lon{FSettings->GenParam.Longitude_Rad};
     double az = s0.Azimuth, elv = s0.Elevation;
     TEquatorialPlace start;
     if (IsAltAzMount()) {

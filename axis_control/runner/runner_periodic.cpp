@@ -269,7 +269,7 @@ TAxisThreadRunner::TEquatorialRates TAxisThreadRunner::ComposeEquatorialRates(TD
                               -NegateIf(FHemSud, Copy.Speed_POM_RA), -revs * Copy.Speed_POM_DEC),
                     Level_4);
     }
-    const TGeneral_Parameters& site = FParamInit.GenParam;
+    const TGeneral_Parameters& site = FSettings->GenParam;
     r.Object = TrackedObjectRate(r.Kind, Now, site.Latitude_Rad, site.Longitude_Rad, customRA, customDEC, aster.get(),
                                  kMaxTrackingRateArcsecPerSec);
     if (!r.Object.Valid) {
@@ -465,7 +465,7 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
             if (acc.DataValid) {
                 double distance = 0.0;
                 const TGermanSide accSide = acc.WestSideOfPier ? WestSideOfPier : EastSideOfPier;
-                const double accRA = HourAngleNow2Pi(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, acc.AHCalcul);
+                const double accRA = HourAngleNow2Pi(TWestLongitude{FSettings->GenParam.Longitude_Rad}, acc.AHCalcul);
                 if (CheckAccelerometerConsistency(Copy.GermanSideCurrent, accSide, Copy.RA_BeforePOM, accRA,
                                                   Copy.DEC_BeforePOM, acc.DecliCalcul, distance)) {
                     FValidDiscrepency = 0;

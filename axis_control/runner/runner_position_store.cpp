@@ -13,7 +13,7 @@ void TAxisThreadRunner::WriteStoredPosition(const TStoredPosition& P) {
     try {
         SettingsTransaction t;
         SaveLastKnownInfos(P.Axis1, P.Axis2, P.Astro);
-        SavePositionReference(P.Ref, FParamInit.GenParam.MounType);
+        SavePositionReference(P.Ref, FSettings->GenParam.MounType);
         t.Commit();
     } catch (const std::exception& e) {
         RunnerLogError(std::string("Enregistrement de la dernière position impossible : ") + e.what());

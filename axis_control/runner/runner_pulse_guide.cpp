@@ -111,7 +111,7 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
     // under a pulse, and a pulse never reaches a closed link. It goes out only
     // while the axis is still the pulse's: a stop of tracking, a limit or a
     // brake that took the axis over first is never overtaken by the pulse.
-    const int axisNumber = P.AxisName == FParamInit.HWParam_Axe2.Name ? 2 : 1;
+    const int axisNumber = P.AxisName == FSettings->HWParam_Axe2.Name ? 2 : 1;
     const auto send = [&](std::int32_t raw) {
         try {
             std::shared_lock links(FLinksLock);

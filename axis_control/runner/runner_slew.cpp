@@ -40,14 +40,14 @@ std::int32_t DestinationCount(double Counts, const char* AxisText) {
 }  // namespace
 
 double TAxisThreadRunner::RadiansPerCount(int AxisNumber) const {
-    const THardware_Parameters& p = AxisNumber == 1 ? FParamInit.HWParam_Axe1 : FParamInit.HWParam_Axe2;
+    const THardware_Parameters& p = AxisNumber == 1 ? FSettings->HWParam_Axe1 : FSettings->HWParam_Axe2;
     return kTwoPi / double(p.ParamsMiscION.NbStepsPerTour);
 }
 
 double TAxisThreadRunner::SlewSpeedDegSec(int AxisNumber) const {
     const double forced = AxisNumber == 1 ? FForcedSpeedDegSec1.load() : FForcedSpeedDegSec2.load();
     if (forced > 0.0) return forced;
-    return AxisNumber == 1 ? FParamInit.HWParam_Axe1.MaxSpeedDegSec : FParamInit.HWParam_Axe2.MaxSpeedDegSec;
+    return AxisNumber == 1 ? FSettings->HWParam_Axe1.MaxSpeedDegSec : FSettings->HWParam_Axe2.MaxSpeedDegSec;
 }
 
 void TAxisThreadRunner::ForceSpeedTo(double MaxSpeedDegSec) {
@@ -79,7 +79,7 @@ void TAxisThreadRunner::RestoreForcedSpeeds(const std::pair<double, double>& Spe
 void TAxisThreadRunner::DestinationPierSide(const Tinfos_Astro_Positionner& Astro, double RA, TFlipFashion& Flip,
                                             TGermanSide& Side) const {
     if (!IsGermanMount()) return;
-    const double h = HourAngle(NowUTC(), TWestLongitude{FParamInit.GenParam.Longitude_Rad}, RA);
+    const double h = HourAngle(NowUTC(), TWestLongitude{FSettings->GenParam.Longitude_Rad}, RA);
     std::int32_t east = 0, west = 0;
     {
         std::lock_guard g(ProcessRecordsLock());
@@ -143,8 +143,8 @@ void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA
 // A place that can be pointed at: finite, and above the elevation limit now.
 // Its horizontal place is kept for the move; the date it was judged at is returned.
 TDateTime TAxisThreadRunner::CheckSlewDestination(double RA, double Dec) {
-    const TLatitude lat{FParamInit.GenParam.Latitude_Rad};
-    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
+    const TLatitude lat{FSettings->GenParam.Latitude_Rad};
+    const TWestLongitude lon{FSettings->GenParam.Longitude_Rad};
     if (!std::isfinite(RA) || !std::isfinite(Dec)) {
         const std::string text =
             QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Coordonnées de pointage non valides : pointage refusé !");
@@ -182,7 +182,7 @@ void TAxisThreadRunner::KeepLimitActionAboveElevationLimit(double HourAngle, dou
         limit = GeneralParameters.ELEV_Min_rad;
     }
     if (!check) return;
-    const double lowest = LowestElevationOnTravel(FParamInit.GenParam.Latitude_Rad, HourAngle, Dec, -dRA, dDec,
+    const double lowest = LowestElevationOnTravel(FSettings->GenParam.Latitude_Rad, HourAngle, Dec, -dRA, dDec,
                                                   SlewSpeedDegSec(1) * kDegToRad, SlewSpeedDegSec(2) * kDegToRad);
     if (lowest >= limit) return;
     const platform::TToldText text = platform::toldFormat(
@@ -202,8 +202,8 @@ void TAxisThreadRunner::KeepLimitActionAboveElevationLimit(double HourAngle, dou
 // when the slower axis arrives.
 void TAxisThreadRunner::PlanAltazSlew(double RA, double Dec, TDateTime Now, bool ModelEnabled,
                                       std::int32_t& Destination1, std::int32_t& Destination2) {
-    const TLatitude lat{FParamInit.GenParam.Latitude_Rad};
-    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
+    const TLatitude lat{FSettings->GenParam.Latitude_Rad};
+    const TWestLongitude lon{FSettings->GenParam.Longitude_Rad};
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
     const double rpc1 = RadiansPerCount(1), rpc2 = RadiansPerCount(2);
@@ -273,7 +273,7 @@ TAxisThreadRunner::TEquatorialSlewTarget TAxisThreadRunner::EquatorialSlewTarget
                                                                                  bool ModelWanted, TGermanSide Current,
                                                                                  bool ImposeSide, TGermanSide Side,
                                                                                  bool FlipOtherSide) {
-    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
+    const TWestLongitude lon{FSettings->GenParam.Longitude_Rad};
     TEquatorialSlewTarget t;
     t.UseModel = ModelWanted && FModelEQExists.load() && PointingModelRunnerEQ;
     t.RA = RA;
@@ -317,7 +317,7 @@ TAxisThreadRunner::TEquatorialSlewTarget TAxisThreadRunner::EquatorialSlewTarget
 // turn during the slew, as both axes' destination counts.
 void TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& Target, TDateTime Now, TGermanSide Current,
                                            std::int32_t& Destination1, std::int32_t& Destination2) {
-    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
+    const TWestLongitude lon{FSettings->GenParam.Longitude_Rad};
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
     const double rpc1 = RadiansPerCount(1), rpc2 = RadiansPerCount(2);
@@ -350,7 +350,7 @@ void TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& Target, 
     RunnerLog(RunnerFmt("Position à pointer: %s %s", RadToHMSText(Target.RA).c_str(), RadToDMSText(Target.Dec).c_str()));
 
     TEquatorialTravelInput in;
-    in.Mount = FParamInit.GenParam.MounType;
+    in.Mount = FSettings->GenParam.MounType;
     in.Flip = Target.Decision.Flip;
     in.SouthernSite = FHemSud;
     in.Axis2DirPositif = a2->DirPositif();
@@ -374,15 +374,15 @@ void TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& Target, 
     // ascension). Tracking and the status read use the same sense.
     Destination1 = DestinationCount(double(c1) - sign1 * counts1, "RA");
     Destination2 = DestinationCount(sign2 * counts2 + double(c2), "DEC");
-    if (IsGermanMount() && Current != FParamInit.GenParam.GermanSetup.GermanSideDefineEncDir) {
+    if (IsGermanMount() && Current != FSettings->GenParam.GermanSetup.GermanSideDefineEncDir) {
         Destination2 = DestinationCount(double(c2) - sign2 * counts2, "DEC");
         RunnerLog("Retournement effectué : inversion de sens de déplacement en Delta");
     }
     RunnerLogWarning(RunnerFmt("Diff. RA= %s pas, Diff. DEC= %s pas", IntToStrGrouped(DestinationCount(counts1, "RA")).c_str(),
                                IntToStrGrouped(DestinationCount(counts2, "DEC")).c_str()));
     AddLogLevel(RunnerFmt("Decalages RA= %1.1f °, DEC= %1.1f °",
-                          counts1 / double(FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour) * 360.0,
-                          counts2 / double(FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour) * 360.0),
+                          counts1 / double(FSettings->HWParam_Axe1.ParamsMiscION.NbStepsPerTour) * 360.0,
+                          counts2 / double(FSettings->HWParam_Axe2.ParamsMiscION.NbStepsPerTour) * 360.0),
                 Level_4);
     RunnerLog(RunnerFmt("Destination codeur RA= %s (nbre de pas du au temps de pointage= %s)",
                         IntToStrGrouped(Destination1).c_str(), IntToStrGrouped(lead).c_str()));

@@ -57,12 +57,11 @@ void TAxisThreadRunner::StartResume() {
     RunnerLogWarning(RunnerFmt("- Init - Reprise sur %s et %s", RadToHMSText(FLast_valid_Pos.Alpha_App).c_str(),
                                RadToDMSText(FLast_valid_Pos.Delta_App).c_str()));
     bool modelEnabled;
-    TstartupMountScheme scheme;
     {
         std::lock_guard g(ProcessRecordsLock());
         modelEnabled = PointingModelSettingsEQ.Enabled;
-        scheme = GeneralParameters.startupMount;
     }
+    const TstartupMountScheme scheme = FSettings->GenParam.startupMount;
     if (modelEnabled) {
         LoadPointingModelEQ(FLast_valid_Pos.PierSideRef);
         RunnerLog("- Init - Initialisation modèle de pointage effectué");

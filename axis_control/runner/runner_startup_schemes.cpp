@@ -93,7 +93,7 @@ void TAxisThreadRunner::SeedPhasing(std::uint32_t Seed) {
 void TAxisThreadRunner::StartUnpark(bool& UnparkPerformed) {
     UnparkPerformed = true;
     RunnerLogWarning("- Init - **** Parking préalable détecté, va déparker ! ****");
-    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    const TGeneral_Parameters& general = FSettings->GenParam;
     UseRunnerPauses();
     GetinfosAxesFromNow(false);
     TReferenceAstro_Pos ref;
@@ -176,7 +176,7 @@ void TAxisThreadRunner::StartUnpark(bool& UnparkPerformed) {
 
 void TAxisThreadRunner::StartMarksOrRecovery() {
     RunnerLog("- Init - **** Démarrage depuis les marques  ****");
-    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    const TGeneral_Parameters& general = FSettings->GenParam;
     const bool marks = general.startupMount == Use_Marks;
     if (IsDebuggerMode())
         FProceed_Init = true;
@@ -189,8 +189,8 @@ void TAxisThreadRunner::StartMarksOrRecovery() {
     UseRunnerPauses();
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
-    const TLatitude lat{FParamInit.GenParam.Latitude_Rad};
-    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
+    const TLatitude lat{FSettings->GenParam.Latitude_Rad};
+    const TWestLongitude lon{FSettings->GenParam.Longitude_Rad};
 
     if (marks) {
         const TInitmarkSetup& m = general.InitmarkSetup;
@@ -239,11 +239,11 @@ void TAxisThreadRunner::StartAutoPhasing() {
     if (!Perform_Newphasing(axisError))
         throw platform::ETold(platform::toldFormat(
             kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Echec du phasing des axes (%1) !"),
-            {AxisCoordinateName(axisError, FParamInit.GenParam.MounType)}));
+            {AxisCoordinateName(axisError, FSettings->GenParam.MounType)}));
     LoadPointingModelForSide(WestSideOfPier);
     Faxis_1.load()->SetMaxErrorMotion_If_Set();
     Faxis_2.load()->SetMaxErrorMotion_If_Set();
-    if (AccelerometerBoxUsed(SnapshotGeneralParameters())) {
+    if (AccelerometerBoxUsed(FSettings->GenParam)) {
         StartFromAccelerometers(false);
         return;
     }
@@ -257,8 +257,8 @@ void TAxisThreadRunner::StartAutoPhasing() {
     TAxisInfosData i1, i2;
     RetrieveInfosAXIS(i1, i2);
     const TReferenceAstro_Pos ref =
-        ReferenceNow(IsAltAzMount(), TLatitude{FParamInit.GenParam.Latitude_Rad},
-                     TWestLongitude{FParamInit.GenParam.Longitude_Rad},
+        ReferenceNow(IsAltAzMount(), TLatitude{FSettings->GenParam.Latitude_Rad},
+                     TWestLongitude{FSettings->GenParam.Longitude_Rad},
                      {last.AZ_App, last.ELV_App, last.AHBeforePOM, last.Delta_App}, i1.CodeurCount, i2.CodeurCount,
                      last.PierSideRef);
     RunnerLogWarning("- Init - Position de la monture reprise sur la dernière position connue");
@@ -370,13 +370,13 @@ void TAxisThreadRunner::StartAccelerometerSystem(float& Phase1, float& Phase2, T
     TakeAccelerometerAttitude();
     const TGeneral_Parameters general = SnapshotGeneralParameters();
     ComputeAbsPos->ComputePhase(static_cast<float>(general.InitmarkSetup.Phase_Axe1_deg),
-                                FParamInit.HWParam_Axe1.CommutParameters.NbPoles,
+                                FSettings->HWParam_Axe1.CommutParameters.NbPoles,
                                 static_cast<float>(FComputedAcceAbs.AH_Moteur * kRadToDeg),
                                 static_cast<float>(general.InitmarkSetup.Phase_Axe2_deg),
-                                FParamInit.HWParam_Axe2.CommutParameters.NbPoles,
+                                FSettings->HWParam_Axe2.CommutParameters.NbPoles,
                                 static_cast<float>(FComputedAcceAbs.Decli_Moteur * kRadToDeg),
-                                FParamInit.GenParam.MounType, Phase1, Phase2);
-    RA = HourAngleNow2Pi(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, FComputedAcceAbs.AHCalcul);
+                                FSettings->GenParam.MounType, Phase1, Phase2);
+    RA = HourAngleNow2Pi(TWestLongitude{FSettings->GenParam.Longitude_Rad}, FComputedAcceAbs.AHCalcul);
     Dec = FComputedAcceAbs.DecliCalcul;
     Side = SideFromWestFlag(FComputedAcceAbs.WestSideOfPier);
 }
@@ -400,12 +400,12 @@ void TAxisThreadRunner::StartFromAccelerometers(bool SetPhase) {
                             m.Phase_Axe2_deg, FComputedAcceAbs.Decli_Moteur * kRadToDeg));
         float p1 = 0.0f, p2 = 0.0f;
         ComputeAbsPos->ComputePhase(static_cast<float>(m.Phase_Axe1_deg),
-                                    FParamInit.HWParam_Axe1.CommutParameters.NbPoles,
+                                    FSettings->HWParam_Axe1.CommutParameters.NbPoles,
                                     static_cast<float>(FComputedAcceAbs.AH_Moteur * kRadToDeg),
                                     static_cast<float>(m.Phase_Axe2_deg),
-                                    FParamInit.HWParam_Axe2.CommutParameters.NbPoles,
+                                    FSettings->HWParam_Axe2.CommutParameters.NbPoles,
                                     static_cast<float>(FComputedAcceAbs.Decli_Moteur * kRadToDeg),
-                                    FParamInit.GenParam.MounType, p1, p2);
+                                    FSettings->GenParam.MounType, p1, p2);
         UseRunnerPauses();
         Faxis_1.load()->InitPhaseFromValue_open_brakes_closeloop(p1, 0);
         Faxis_2.load()->InitPhaseFromValue_open_brakes_closeloop(p2, 0);
@@ -416,7 +416,7 @@ void TAxisThreadRunner::StartFromAccelerometers(bool SetPhase) {
     // Counts 0: what the phase setting (or each phasing trial) wrote into the drives.
     TReferenceAstro_Pos ref;
     ref.DateRef = NowUTC();
-    ref.Alpha_App = HourAngleNow2Pi(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, FComputedAcceAbs.AHCalcul);
+    ref.Alpha_App = HourAngleNow2Pi(TWestLongitude{FSettings->GenParam.Longitude_Rad}, FComputedAcceAbs.AHCalcul);
     ref.Delta_App = FComputedAcceAbs.DecliCalcul;
     ref.Axes1_Encoder = 0;
     ref.Axes2_Encoder = 0;
@@ -440,7 +440,7 @@ void TAxisThreadRunner::ForceReSyncAccelerometers() {
                 QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "attitude des accéléromètres non valide"));
         TReferenceAstro_Pos ref;
         ref.DateRef = i1.DateUTC;
-        ref.Alpha_App = HourAngleNow2Pi(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, acc.AHCalcul);
+        ref.Alpha_App = HourAngleNow2Pi(TWestLongitude{FSettings->GenParam.Longitude_Rad}, acc.AHCalcul);
         ref.Delta_App = acc.DecliCalcul;
         ref.Axes1_Encoder = i1.CodeurCount;
         ref.Axes2_Encoder = i2.CodeurCount;
@@ -483,10 +483,10 @@ void TAxisThreadRunner::StartFromAbsoluteEncoders() {
     RetrieveInfosAXIS(i1, i2);
     const TGeneral_Parameters general = SnapshotGeneralParameters();
     const TParamPosAbsoluteInit& abs = general.InitSetupAbsPurPos;
-    const THardware_Parameters& h1 = FParamInit.HWParam_Axe1;
-    const THardware_Parameters& h2 = FParamInit.HWParam_Axe2;
+    const THardware_Parameters& h1 = FSettings->HWParam_Axe1;
+    const THardware_Parameters& h2 = FSettings->HWParam_Axe2;
     const std::uint32_t steps1 = h1.ParamsMiscION.NbStepsPerTour, steps2 = h2.ParamsMiscION.NbStepsPerTour;
-    const TMountType mount = FParamInit.GenParam.MounType;
+    const TMountType mount = FSettings->GenParam.MounType;
     float p1 = 0.0f, p2 = 0.0f;
     PhasesFromAbsEncoders(mount, h1.CommutParameters.NbPoles, h2.CommutParameters.NbPoles,
                           static_cast<float>(abs.Phase_Axe1_deg), abs.ZeroAngleCod1, i1.CodeurCount, steps1,
@@ -498,9 +498,9 @@ void TAxisThreadRunner::StartFromAbsoluteEncoders() {
     a1->InitPhaseFromValue_open_brakes_closeloop(p1, -1);
     a2->InitPhaseFromValue_open_brakes_closeloop(p2, -1);
 
-    const double latitude = FParamInit.GenParam.Latitude_Rad;
+    const double latitude = FSettings->GenParam.Latitude_Rad;
     const TLatitude lat{latitude};
-    const TWestLongitude lon{FParamInit.GenParam.Longitude_Rad};
+    const TWestLongitude lon{FSettings->GenParam.Longitude_Rad};
     TReferenceAstro_Pos ref;
     ref.DateRef = i1.DateUTC;
     ref.Axes1_Encoder = i1.CodeurCount;

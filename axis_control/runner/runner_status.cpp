@@ -125,8 +125,8 @@ void TAxisThreadRunner::UpdateSkyPosition(const TGermanInfoSetup& German, bool U
         ComputeEquatorialSky(German);
 
     try {
-        const double k1 = kTwoPi / double(FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour);
-        const double k2 = kTwoPi / double(FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
+        const double k1 = kTwoPi / double(FSettings->HWParam_Axe1.ParamsMiscION.NbStepsPerTour);
+        const double k2 = kTwoPi / double(FSettings->HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
         if (dt1 != 0.0 && dt2 != 0.0) {
             const double v1 = CountsSince(i1.CodeurCount, AxisPrvData1.CodeurCount_prv) / dt1 * k1;
             const double v2 = CountsSince(i2.CodeurCount, AxisPrvData2.CodeurCount_prv) / dt2 * k2;
@@ -136,8 +136,8 @@ void TAxisThreadRunner::UpdateSkyPosition(const TGermanInfoSetup& German, bool U
                 const auto sign = [](TAxisSingle* a, const THardware_Parameters& hw) {
                     return DirectionSign(a ? a->DirPositif() : hw.DirPositif);
                 };
-                FInfosAstro.VitesseApp_AZ_app = sign(Axis(1), FParamInit.HWParam_Axe1) * v1;
-                FInfosAstro.VitesseApp_ELV_app = sign(Axis(2), FParamInit.HWParam_Axe2) * v2;
+                FInfosAstro.VitesseApp_AZ_app = sign(Axis(1), FSettings->HWParam_Axe1) * v1;
+                FInfosAstro.VitesseApp_ELV_app = sign(Axis(2), FSettings->HWParam_Axe2) * v2;
             } else {
                 FInfosAstro.VitesseApp_RA_app = v1;
                 FInfosAstro.VitesseApp_DEC_app = v2;
@@ -158,7 +158,7 @@ void TAxisThreadRunner::UpdateSkyPosition(const TGermanInfoSetup& German, bool U
 void TAxisThreadRunner::ComputeEquatorialSky(const TGermanInfoSetup& German) {
     TAxisSingle* a1 = Axis(1);
     TAxisSingle* a2 = Axis(2);
-    const TGeneral_Parameters& site = FParamInit.GenParam;
+    const TGeneral_Parameters& site = FSettings->GenParam;
     const TWestLongitude lon{site.Longitude_Rad};
     const TLatitude lat{site.Latitude_Rad};
     const bool german = IsGermanMount();
@@ -166,10 +166,10 @@ void TAxisThreadRunner::ComputeEquatorialSky(const TGermanInfoSetup& German) {
     g.Mount = site.MounType;
     g.HemSud = FHemSud;
     g.SideDefineEncDir = German.GermanSideDefineEncDir;
-    g.Axis1 = {kTwoPi / double(FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour),
-               DirectionSign(a1 ? a1->DirPositif() : FParamInit.HWParam_Axe1.DirPositif)};
-    g.Axis2 = {kTwoPi / double(FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour),
-               DirectionSign(a2 ? a2->DirPositif() : FParamInit.HWParam_Axe2.DirPositif)};
+    g.Axis1 = {kTwoPi / double(FSettings->HWParam_Axe1.ParamsMiscION.NbStepsPerTour),
+               DirectionSign(a1 ? a1->DirPositif() : FSettings->HWParam_Axe1.DirPositif)};
+    g.Axis2 = {kTwoPi / double(FSettings->HWParam_Axe2.ParamsMiscION.NbStepsPerTour),
+               DirectionSign(a2 ? a2->DirPositif() : FSettings->HWParam_Axe2.DirPositif)};
 
     Tinfos_Astro_Positionner& A = FInfosAstro;
     const TEquatorialReading r = EquatorialFromCounts(g, FRef_Astro_Pos, A.GermanSideCurrent,
@@ -237,14 +237,14 @@ void TAxisThreadRunner::ComputeEquatorialSky(const TGermanInfoSetup& German) {
 void TAxisThreadRunner::ComputeAltazSky(double Dt1Sec) {
     TAxisSingle* a1 = Axis(1);
     TAxisSingle* a2 = Axis(2);
-    const TGeneral_Parameters& site = FParamInit.GenParam;
+    const TGeneral_Parameters& site = FSettings->GenParam;
     const TWestLongitude lon{site.Longitude_Rad};
     TMountGeometry g;
     g.Mount = Altaz_Mount;
-    g.Axis1 = {kTwoPi / double(FParamInit.HWParam_Axe1.ParamsMiscION.NbStepsPerTour),
-               DirectionSign(a1 ? a1->DirPositif() : FParamInit.HWParam_Axe1.DirPositif)};
-    g.Axis2 = {kTwoPi / double(FParamInit.HWParam_Axe2.ParamsMiscION.NbStepsPerTour),
-               DirectionSign(a2 ? a2->DirPositif() : FParamInit.HWParam_Axe2.DirPositif)};
+    g.Axis1 = {kTwoPi / double(FSettings->HWParam_Axe1.ParamsMiscION.NbStepsPerTour),
+               DirectionSign(a1 ? a1->DirPositif() : FSettings->HWParam_Axe1.DirPositif)};
+    g.Axis2 = {kTwoPi / double(FSettings->HWParam_Axe2.ParamsMiscION.NbStepsPerTour),
+               DirectionSign(a2 ? a2->DirPositif() : FSettings->HWParam_Axe2.DirPositif)};
     Tinfos_Astro_Positionner& A = FInfosAstro;
     const TAltazReading r = AltazFromCounts(g, FRef_Astro_Pos, AxisInfosData1.CodeurCount, AxisInfosData2.CodeurCount);
     A.AzimuthApp = r.Azimuth;

@@ -97,7 +97,7 @@ void TAxisThreadRunner::ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDate
         DatePreviousUTC = DateUTC;
         return;
     }
-    const TGeneral_Parameters& site = FParamInit.GenParam;
+    const TGeneral_Parameters& site = FSettings->GenParam;
     const TTrackedObjectRate rate = TrackedObjectRate(kind, DateUTC, site.Latitude_Rad, site.Longitude_Rad, customRA,
                                                       customDEC, aster.get(), kMaxTrackingRateArcsecPerSec);
     {

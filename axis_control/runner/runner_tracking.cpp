@@ -152,7 +152,7 @@ double TAxisThreadRunner::ClampToTrackingRate(int AxisNumber, double ArcsecPerSe
 
 void TAxisThreadRunner::ComputeAltazTrackingSpeeds(double RA, double Dec, double& AZspeed, double& ELVspeed,
                                                    bool PastTheZenith) const {
-    const TGeneral_Parameters& site = FParamInit.GenParam;
+    const TGeneral_Parameters& site = FSettings->GenParam;
     const double ha = HourAngleNow(TWestLongitude{site.Longitude_Rad}, RA);
     AltazRatesOfPlace(ha, Dec, site.Latitude_Rad, AZspeed, ELVspeed);
     if (PastTheZenith) ELVspeed = -ELVspeed;
@@ -160,7 +160,7 @@ void TAxisThreadRunner::ComputeAltazTrackingSpeeds(double RA, double Dec, double
 
 void TAxisThreadRunner::ReturnDate_ALTZPosit(TDateTime DateUTC, double Ra_app, double Dec_app, double& AZ,
                                              double& ELV) const {
-    const TGeneral_Parameters& site = FParamInit.GenParam;
+    const TGeneral_Parameters& site = FSettings->GenParam;
     const THorizontalPlace h =
         RADecToAzElv(Ra_app, Dec_app, TLatitude{site.Latitude_Rad}, TWestLongitude{site.Longitude_Rad}, DateUTC);
     AZ = h.Azimuth;
@@ -169,7 +169,7 @@ void TAxisThreadRunner::ReturnDate_ALTZPosit(TDateTime DateUTC, double Ra_app, d
 
 void TAxisThreadRunner::ReturnDate_RADECPosit(TDateTime DateUTC, double AZ, double ELV, double& Ra_app,
                                               double& Dec_app) const {
-    const TGeneral_Parameters& site = FParamInit.GenParam;
+    const TGeneral_Parameters& site = FSettings->GenParam;
     const TEquatorialPlace p =
         AzElvToRADec(AZ, ELV, TLatitude{site.Latitude_Rad}, TWestLongitude{site.Longitude_Rad}, DateUTC);
     Ra_app = p.RA;
@@ -316,7 +316,7 @@ void TAxisThreadRunner::GetRADECAppFlip(double& RAFlipApp, double& DECFlipApp) {
     std::lock_guard g(FDestLock);
     RAFlipApp = FRAFlipApp;
     DECFlipApp = FDecFlipApp;
-    FAHFlip = HourAngleNow(TWestLongitude{FParamInit.GenParam.Longitude_Rad}, FRAFlipApp);
+    FAHFlip = HourAngleNow(TWestLongitude{FSettings->GenParam.Longitude_Rad}, FRAFlipApp);
 }
 
 }  // namespace zarvik

@@ -119,7 +119,7 @@ void TAxisThreadRunner::SetSpeedType(const TObjectSysSolar* ObjectSysSolar, TSpe
     if (TypeSpeed != AsterCom_Speed) return;
 
     std::unique_ptr<TAsterComputer> computer = AsterComputerFactory ? AsterComputerFactory() : nullptr;
-    const TGeneral_Parameters& site = FParamInit.GenParam;
+    const TGeneral_Parameters& site = FSettings->GenParam;
     if (computer && ObjectSysSolar &&
         computer->Init(site.Latitude_Rad, site.Longitude_Rad, site.Altitude_m, *ObjectSysSolar)) {
         FAsterComputer = std::move(computer);

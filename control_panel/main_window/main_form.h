@@ -265,7 +265,8 @@ public:
 
     // The mount's command thread while connected; null while offline.
     std::unique_ptr<TAxisThreadRunner> AxisThreadRunner;
-    TParamInitRunner ParamInitRunner;
+    // The settings the last connection was made with (published as it began).
+    TSettings FConnectionSettings;
     TManualEvent EventThrAxis;
     TManualEvent EventAllStarted;
     TTNameStarInfo TableStar;

@@ -122,8 +122,8 @@ std::optional<std::string> TMainForm::StartAxisThread(bool WaitInitComplete) {
             tr("Réglages des axes invalides : %1").arg(QString::fromStdString(invalid.Shown)).toStdString();
         return RefusedConnection(text, WaitInitComplete);
     }
-    GroupBoxAxe1->setTitle(QString::fromStdString(ParamInitRunner.HWParam_Axe1.Name));
-    GroupBoxAxe2->setTitle(QString::fromStdString(ParamInitRunner.HWParam_Axe2.Name));
+    GroupBoxAxe1->setTitle(QString::fromStdString(FConnectionSettings->HWParam_Axe1.Name));
+    GroupBoxAxe2->setTitle(QString::fromStdString(FConnectionSettings->HWParam_Axe2.Name));
 
     CreateAxisThread(general, pomEq, pomAltaz, WaitInitComplete);
     return AwaitFirstSignal(WaitInitComplete);
@@ -138,10 +138,7 @@ platform::TToldText TMainForm::PrepareConnectionSettings(TGeneral_Parameters& Ge
         std::lock_guard g(ProcessRecordsLock());
         PrepareAxisHardwareParameters(GeneralParameters, 1, HardwareParametersAxis1);
         PrepareAxisHardwareParameters(GeneralParameters, 2, HardwareParametersAxis2);
-        ParamInitRunner.HWParam_Axe1 = HardwareParametersAxis1;
-        ParamInitRunner.HWParam_Axe2 = HardwareParametersAxis2;
-        ParamInitRunner.GenParam = GeneralParameters;
-        ParamInitRunner.MainformHandle = reinterpret_cast<std::uintptr_t>(this);
+        FConnectionSettings = PublishRecords();
         // 8. The pointing models know the site and the mount.
         PointingModelSettingsEQ.Latitude = GeneralParameters.Latitude_Rad;
         PointingModelSettingsEQ.Longitude = GeneralParameters.Longitude_Rad;
@@ -165,7 +162,7 @@ void TMainForm::CreateAxisThread(const TGeneral_Parameters& General, const Tpoin
     // 6., 7.
     WaitFaultBrake();
     FRetiredRunner.reset();
-    AxisThreadRunner = std::make_unique<TAxisThreadRunner>(ParamInitRunner, "Zarvik_Thread_Axis", FHooks.DriveFactory);
+    AxisThreadRunner = std::make_unique<TAxisThreadRunner>(FConnectionSettings, "Zarvik_Thread_Axis", FHooks.DriveFactory);
     TAxisThreadRunner& runner = *AxisThreadRunner;
     if (FHooks.RunnerSleep) runner.Sleep = FHooks.RunnerSleep;
     if (!runner.AsterComputerFactory) runner.AsterComputerFactory = FHooks.AsterComputerFactory;

@@ -39,4 +39,49 @@ THardware_Parameters SnapshotHardwareParameters(int axis) {
     return axis == 2 ? HardwareParametersAxis2 : HardwareParametersAxis1;
 }
 
+namespace {
+
+// The pointer to the snapshot last published, swapped whole under its lock (a
+// leaf: only the pointer is copied under it, never a record).
+struct TPublished {
+    platform::TRankedMutex Lock{platform::lock_rank::SettingsSnapshot};
+    TSettings Current = std::make_shared<const TSettingsSnapshot>();
+};
+
+TPublished& Published() {
+    static TPublished published;
+    return published;
+}
+
+}  // namespace
+
+TSettings CurrentSettings() {
+    TPublished& p = Published();
+    std::lock_guard g(p.Lock);
+    return p.Current;
+}
+
+TSettings PublishSettings(TSettingsSnapshot Snapshot) {
+    const TSettings published = std::make_shared<const TSettingsSnapshot>(std::move(Snapshot));
+    TSettings former = published;
+    TPublished& p = Published();
+    {
+        std::lock_guard g(p.Lock);
+        p.Current.swap(former);
+    }
+    // The former snapshot, if no reader holds it any more, goes here, outside the lock.
+    return published;
+}
+
+TSettings PublishRecords() {
+    TSettingsSnapshot s;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        s.GenParam = GeneralParameters;
+        s.HWParam_Axe1 = HardwareParametersAxis1;
+        s.HWParam_Axe2 = HardwareParametersAxis2;
+    }
+    return PublishSettings(std::move(s));
+}
+
 }  // namespace zarvik

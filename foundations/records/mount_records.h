@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -408,5 +409,27 @@ extern bool SatelliteStatsAtEnd;
 // Copies taken under ProcessRecordsLock(), for threads other than the main one.
 TGeneral_Parameters SnapshotGeneralParameters();
 THardware_Parameters SnapshotHardwareParameters(int axis);
+
+// ---- The published settings ------------------------------------------------
+// The general settings and both axes' drive settings as one immutable whole,
+// as they stood when last published. A thread other than the main one reads
+// its settings from a snapshot: it takes CurrentSettings() once for a use and
+// reads that snapshot to the end of it (the command thread keeps the one it
+// connected with until the next connection, so no setting changes under a
+// running move). Whoever rewrites the records publishes them whole once done,
+// so a reader sees every change of a publish or none of it.
+struct TSettingsSnapshot {
+    TGeneral_Parameters GenParam;
+    THardware_Parameters HWParam_Axe1, HWParam_Axe2;
+};
+using TSettings = std::shared_ptr<const TSettingsSnapshot>;
+
+// The snapshot last published (the records' defaults before any publish).
+TSettings CurrentSettings();
+// Makes Snapshot the one every later CurrentSettings() returns, and returns
+// it; the readers of the former one keep it while they use it.
+TSettings PublishSettings(TSettingsSnapshot Snapshot);
+// Publishes the records as they stand (taken under ProcessRecordsLock()).
+TSettings PublishRecords();
 
 }  // namespace zarvik

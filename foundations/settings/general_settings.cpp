@@ -250,6 +250,7 @@ void LoadGeneralParameters(std::int32_t MonitorIndex, std::int32_t WindowWidth, 
     AllowFindHome = c.allowFindHome;
     AllowMoveIFNTrack = c.allowMoveIfNotTracking;
     ActionSideralTrack = c.actionSiderealTrack;
+    PublishRecords();
 }
 
 void SaveGeneralParameters() {
@@ -266,6 +267,8 @@ void SaveGeneralParameters() {
     SettingsTransaction transaction;
     SaveSettingRows(GeneralSettingsTable(c));
     transaction.Commit();
+    // What was changed before the save reaches the other threads whole.
+    PublishRecords();
 }
 
 std::vector<SettingDescription> GeneralSettingsLayout() {

@@ -148,6 +148,7 @@ void LoadHardwareParameters(const std::string& AxisSection, const THardware_Para
     Record = r;
     HardwareParametersAxis1.ParamsMiscION.MaxCurrentAllowablePrct = limit1;
     HardwareParametersAxis2.ParamsMiscION.MaxCurrentAllowablePrct = limit2;
+    PublishRecords();
 }
 
 void SaveHardwareParameters(const std::string& AxisSection, const THardware_Parameters& Record) {
@@ -162,6 +163,8 @@ void SaveHardwareParameters(const std::string& AxisSection, const THardware_Para
     SettingsTransaction transaction;
     SaveSettingRows(HardwareSettingsTable(AxisSection, r, r, limit1, limit2));
     transaction.Commit();
+    // What was changed before the save reaches the other threads whole.
+    PublishRecords();
 }
 
 void SaveCurrentLoopParameters(const std::string& AxisSection, const TCurrentLoopParam& Loop) {
@@ -249,6 +252,7 @@ void LoadAxisHardwareSettingsAtStartup() {
     AllowFindHome = false;
     AllowMoveIFNTrack = false;
     ActionSideralTrack = 0;
+    PublishRecords();
 }
 
 void SaveAxisHardwareSettingsAtExit() {

@@ -238,6 +238,7 @@ TEST_F(RunnerOnFakes, AStartUpTheMountCannotUseNamesTheSettingToChange) {
         GeneralParameters.startupMount = Use_Acceleros;
     }
     param.GenParam.MounType = Altaz_Mount;
+    param.GenParam.startupMount = Use_Acceleros;
     makeRunner(factory());
     ASSERT_TRUE(connect());
     ASSERT_TRUE(ended());
