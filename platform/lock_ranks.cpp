@@ -33,7 +33,7 @@ const TLockRank RunnerTickIdle{235, "TAxisThreadRunner::FTickIdleLock"};
 const TLockRank RunnerAxisInfos{240, "TAxisThreadRunner::CAxisInfosData"};
 const TLockRank RunnerSpeed{250, "TAxisThreadRunner::SpeedTSec"};
 const TLockRank RunnerPidSatellites{252, "TAxisThreadRunner::PIDUpdateSatellites"};
-const TLockRank RunnerPidAltaz{254, "TAxisThreadRunner::PIDUpdateAltaz"};
+const TLockRank RunnerPidAltaz{254, "TAltazCorrection::FGainsLock (altaz_correction.h)"};
 const TLockRank RunnerSatEnd{260, "TAxisThreadRunner::FSatEndLock"};
 const TLockRank RunnerDest{270, "TAxisThreadRunner::FDestLock"};
 const TLockRank RunnerOrders{280, "TRunnerOrders::lock_ (the order slot)"};

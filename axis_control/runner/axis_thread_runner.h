@@ -53,6 +53,7 @@
 #include "axis_control/axis/speed_variable.h"
 #include "axis_control/pointing_model/pointing_model.h"
 #include "axis_control/pointing_model/pointing_model_altaz.h"
+#include "axis_control/runner/altaz_correction.h"
 #include "axis_control/runner/aster_computer.h"
 #include "axis_control/runner/manual_event.h"
 #include "axis_control/runner/move_end.h"
@@ -297,23 +298,18 @@ public:
     void DisableAnyFurtherAskForFlip() { FAskUserToFlip_Enabled = false; }
     void SetLockedRA_DEC(double RA_app, double DEC_app);
     void SetLockedRA_DEC2CurrentPos(double TimeSec);
-    void AZ_ZeroPID();
     void SetPidAltaz(bool Enable);
     void SetspeedAZ_ASTRO(const Tinfos_Astro_Positionner& Infos_Astro_Positionner);
     void ReturnDate_ALTZPosit(TDateTime DateUTC, double Ra_app, double Dec_app, double& AZ, double& ELV) const;
     void ReturnDate_RADECPosit(TDateTime DateUTC, double AZ, double ELV, double& Ra_app, double& Dec_app) const;
-    // Never raises: False with its outputs cleared when it cannot correct.
-    // Past the zenith the errors and rates are the elevation axis's (its
-    // angle grows as the elevation falls). Catching up (behind a place whose
-    // rates were beyond the axes' reach) the target is never given up.
-    bool ComputeSpeedAZCorrection(TDateTime DateUTC, double CurrRA, double CurrDEC, double TargetRA,
-                                  double TargetDEC, double& SommePIDErrAZ, double& SommePIDErrELV,
-                                  double& PrevErrPIDErrAZ, double& PrevErrPIDErrELV, double& ErrAZarcsec,
-                                  double& ErrELVarcsec, double& AZSpeedArsec_sec, double& ELVSpeedArsec_sec,
-                                  TContribsPID& AZContribs, TContribsPID& ELVContribs, bool PastTheZenith = false,
-                                  bool CatchingUp = false);
-    void SetPID_Altaz(float P_Az, float I_Az, float D_Az, float P_ELV, float I_ELV, float D_ELV);
-    void GetPID_Altaz(float& P_Az, float& I_Az, float& D_Az, float& P_ELV, float& I_ELV, float& D_ELV);
+    // The alt-azimuth correction's gains (the process-wide settings').
+    void SetPID_Altaz(float P_Az, float I_Az, float D_Az, float P_ELV, float I_ELV, float D_ELV) {
+        FAltazCorrection.SetGains(P_Az, I_Az, D_Az, P_ELV, I_ELV, D_ELV);
+    }
+    void GetPID_Altaz(float& P_Az, float& I_Az, float& D_Az, float& P_ELV, float& I_ELV, float& D_ELV) const {
+        FAltazCorrection.Gains(P_Az, I_Az, D_Az, P_ELV, I_ELV, D_ELV);
+    }
+    const TAltazCorrection& AltazCorrection() const { return FAltazCorrection; }
     void SetRefracSpeed(bool Enable);
     void SetPOMSpeed(bool Enable);
     void SetPOMposition(bool Enable);
@@ -694,11 +690,6 @@ private:
     // Last rates that could be computed (kept when a computation fails).
     double FLastGoodRaw1 = 0.0, FLastGoodRaw2 = 0.0;
     bool FHasGoodRates = false;
-    std::atomic<bool> FAltazRateHeld{false};  // an alt-azimuth rate at the tracking bound, told once
-    // The alt-azimuth place needed a rate beyond an axis's top speed: the
-    // mount is behind it until it stands within 600" of it again.
-    std::atomic<bool> FAltazBehind{false};
-    std::atomic<bool> FAltazTargetLostTold{false};  // a lost target, told once until the correction holds again
     void SetTrackingNote(TTrackingNote Note);
     // Back to none, if that note is the one told.
     void ClearTrackingNote(TTrackingNote Note);
@@ -921,6 +912,9 @@ private:
     const TParamInitRunner FParamInit;
     const TDriveFactory FDriveFactory;
     const bool FHemSud;
+    // The alt-azimuth tracking update's correction and what it remembers
+    // (after FParamInit: it takes the site from it).
+    TAltazCorrection FAltazCorrection{FParamInit.GenParam.Latitude_Rad, FParamInit.GenParam.Longitude_Rad};
 
     std::thread FThread;
     // Tells a termination notice still queued for the main thread that the runner is gone.
@@ -1038,8 +1032,7 @@ private:
     TSpeedVariableInfos FSpeedVariableInfos;
     std::shared_ptr<TAsterComputer> FAsterComputer;
 
-    platform::TRankedMutex PIDUpdateSatellites{platform::lock_rank::RunnerPidSatellites},
-        PIDUpdateAltaz{platform::lock_rank::RunnerPidAltaz};
+    platform::TRankedMutex PIDUpdateSatellites{platform::lock_rank::RunnerPidSatellites};
 
     bool FResetBothAxesOccured = false;
     TReferenceAstro_Pos FLast_valid_Pos;

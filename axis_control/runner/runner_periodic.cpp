@@ -50,7 +50,7 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer& Sender) {
     const TGlobalStatus status = GlobalStatus.load();
     const bool byHand = status == Gstat_PaddleActive;
     if (!TrackingOrGuided(status) && !byHand) {
-        AZ_ZeroPID();
+        FAltazCorrection.ZeroSums();
         return;
     }
     if (FSpinLockTimerPeriodic.load() > 0 || FDriveFaultPending.load()) return;
@@ -58,7 +58,7 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer& Sender) {
     TSpinGuard guard{FSpinLockTimerPeriodic, FTickIdleLock, FTickIdle};
     try {
         if (byHand) {
-            AZ_ZeroPID();
+            FAltazCorrection.ZeroSums();
             ManualMotionLimits(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - Sender.ScheduledTime()).count());
             return;
@@ -111,7 +111,7 @@ void TAxisThreadRunner::PeriodicAltaz() {
     // Beyond an axis's top speed the place is out of reach: the operator is
     // told while the mount is behind it.
     const bool outOfReach = !(std::fabs(az) <= ClampToAxisSpeed(1, 1e12) && std::fabs(elv) <= ClampToAxisSpeed(2, 1e12));
-    if (outOfReach && !FAltazBehind.exchange(true)) {
+    if (outOfReach && !FAltazCorrection.SetBehind(true)) {
         SetTrackingNote(TTrackingNote::OutOfReach);
         RunnerLogWarning(RunnerFmt("[TP] Près du zénith : vitesse azimutale de %1.0f\"/s hors d'atteinte des axes, la "
                                    "monture suit en retard",
@@ -119,15 +119,14 @@ void TAxisThreadRunner::PeriodicAltaz() {
     }
     TResetPosAZ& T = copy.TargetCpt;
     if (T.ValidTarget && T.ValueSec > 0.0) {
-        if (!ComputeSpeedAZCorrection(copy.DateUTC, copy.Alpha_Apparent, copy.Delta_Apparent, T.TargetRA_app,
-                                      T.TargetDEC_app, T.PIDSommeAZ, T.PIDSommeELV, T.PIDPrevErrAZ,
-                                      T.PIDPrevErrELV, copy.ErrAZarcsec, copy.ErrELVarcsec, az, elv, T.AZContribs,
-                                      T.ELVContribs, copy.PastTheZenith, FAltazBehind.load())) {
+        if (!FAltazCorrection.CorrectTracking(copy.DateUTC, copy.Alpha_Apparent, copy.Delta_Apparent,
+                                              T.TargetRA_app, T.TargetDEC_app, copy.ErrAZarcsec, copy.ErrELVarcsec,
+                                              az, elv, T.AZContribs, T.ELVContribs, copy.PastTheZenith)) {
             // The target is lost: it is locked again where the mount stands,
             // which the operator is told (the errors then read 0 again).
-            const bool told = FAltazTargetLostTold.load();
+            const bool told = FAltazCorrection.TargetLostTold();
             SetLockedRA_DEC(copy.Alpha_Apparent, copy.Delta_Apparent);
-            FAltazTargetLostTold = true;
+            FAltazCorrection.SetTargetLostTold(true);
             SetTrackingNote(TTrackingNote::TargetLost);
             if (!told)
                 RunnerLogError(RunnerFmt("[TP] Cible perdue (écart azimut %1.1f\", hauteur %1.1f\") : cible "
@@ -135,16 +134,16 @@ void TAxisThreadRunner::PeriodicAltaz() {
                                          copy.ErrAZarcsec, copy.ErrELVarcsec));
             ComputeAltazTrackingSpeeds(leadRA, copy.Delta_Apparent, az, elv, copy.PastTheZenith);
         } else {
-            FAltazTargetLostTold = false;
+            FAltazCorrection.SetTargetLostTold(false);
             if (!outOfReach && std::hypot(copy.ErrAZarcsec * std::cos(copy.HauteurApp), copy.ErrELVarcsec) < 600.0 &&
-                FAltazBehind.exchange(false)) {
+                FAltazCorrection.SetBehind(false)) {
                 ClearTrackingNote(TTrackingNote::OutOfReach);
                 RunnerLog("[TP] Cible de nouveau suivie");
             }
         }
     } else {
-        AZ_ZeroPID();
-        if (!outOfReach && FAltazBehind.exchange(false)) ClearTrackingNote(TTrackingNote::OutOfReach);
+        FAltazCorrection.ZeroSums();
+        if (!outOfReach && FAltazCorrection.SetBehind(false)) ClearTrackingNote(TTrackingNote::OutOfReach);
     }
     // Speeds that cannot be computed keep the axes at their last speeds.
     if (!std::isfinite(az) || !std::isfinite(elv)) {
