@@ -55,8 +55,8 @@ TAxisThreadRunner::TAxisThreadRunner(const TParamInitRunner& ParamInit, std::str
     FInfosAstro.TypeMount = FParamInit.GenParam.MounType;
     {
         std::lock_guard g(ProcessRecordsLock());
-        FGuiderate_Axis1 = HardwareParametersAxis1.SpeedGuidage;
-        FGuiderate_Axis2 = HardwareParametersAxis2.SpeedGuidage;
+        FPulseGuiding.SetGuideRate(1, HardwareParametersAxis1.SpeedGuidage);
+        FPulseGuiding.SetGuideRate(2, HardwareParametersAxis2.SpeedGuidage);
     }
     EventOrder.ResetEvent();
     OrderCompleted.ResetEvent();
@@ -669,6 +669,17 @@ platform::TToldText TAxisThreadRunner::ToldWithError(const char* FrenchTemplate,
                                                      const std::exception& E) {
     return {platform::frenchFormat(FrenchTemplate, {Where, E.what()}),
             platform::uiFormat(kRunnerTexts, FrenchTemplate, {Where, ShownError(E)})};
+}
+
+void TAxisThreadRunner::PulseSendFailed(int AxisNumber, const std::string& AxisName, const std::exception& E) {
+    const platform::TToldText text = ToldWithError("PulseGuide (%1) : %2", AxisName, E);
+    RunnerLogError(text.French);
+    TakeDriveFaultPath(AxisNumber, text);
+}
+
+void TAxisThreadRunner::RefuseHandMotion(const std::string& Refusal) const {
+    RunnerLogError(Refusal);
+    throw ExceptionASTRO(Refusal);
 }
 
 std::string TAxisThreadRunner::ShownText(const std::string& French) {

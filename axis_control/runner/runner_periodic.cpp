@@ -31,12 +31,10 @@ namespace {
 // The end of an update wakes the pulses that wait for it.
 struct TSpinGuard {
     std::atomic<std::int32_t>& c;
-    platform::TRankedMutex& idleLock;
-    platform::TRankedCondition& idle;
+    TPulseGuiding& pulses;
     ~TSpinGuard() {
         c.fetch_sub(1);
-        { std::lock_guard l(idleLock); }
-        idle.notify_all();
+        pulses.TrackingUpdateEnded();
     }
 };
 
@@ -55,7 +53,7 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer& Sender) {
     }
     if (FSpinLockTimerPeriodic.load() > 0 || FDriveFaultPending.load()) return;
     FSpinLockTimerPeriodic.fetch_add(1);
-    TSpinGuard guard{FSpinLockTimerPeriodic, FTickIdleLock, FTickIdle};
+    TSpinGuard guard{FSpinLockTimerPeriodic, FPulseGuiding};
     try {
         if (byHand) {
             FAltazCorrection.ZeroSums();
@@ -550,16 +548,14 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
     if (!copy.InfoValid) return;
     const double elevation = copy.HauteurApp, ah = copy.AngleHorBeforePOM;
     TManualLimitsSeen& seen = FManualLimitsSeen;
-    const std::uint64_t motion = FManualMotionsBegun.load();
+    const std::uint64_t motion = FHandMotion.MotionsBegun();
     if (seen.Motion != motion) {
-        // A press under way has the lock: looked at next tick.
-        std::unique_lock manual(FManualLock, std::try_to_lock);
-        if (!manual.owns_lock()) return;
-        seen = FManualPressSeen.Motion == motion && FManualPressSeen.Valid
-                   ? FManualPressSeen
-                   : TManualLimitsSeen{motion, true, elevation, ah, ah, elevation, ah, 0.0};
-        if (seen.Motion != FManualPressSeen.Motion || !FManualPressSeen.Valid)
-            seen.AxisElevationLow = seen.LastAxisElevation = AxisElevation(copy);
+        // A press under way has the hand's lock: looked at next tick.
+        const std::optional<TManualLimitsSeen> press = FHandMotion.TryPressSeen();
+        if (!press) return;
+        const bool fromPress = press->Motion == motion && press->Valid;
+        seen = fromPress ? *press : TManualLimitsSeen{motion, true, elevation, ah, ah, elevation, ah, 0.0};
+        if (!fromPress) seen.AxisElevationLow = seen.LastAxisElevation = AxisElevation(copy);
     }
     seen.Elevation = std::max(seen.Elevation, elevation);
     seen.HourAngleLow = std::min(seen.HourAngleLow, ah);
@@ -570,7 +566,7 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
     seen.Lateness = std::max(seen.Lateness, std::clamp(Lateness, 0.0, 1.0));
     const double age = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, 1.0);
     const double reach =
-        ArcsecToRad(std::fabs(FManualHandSpeed[0].load()) + std::fabs(FManualHandSpeed[1].load()) +
+        ArcsecToRad(std::fabs(FHandMotion.HandSpeed(1)) + std::fabs(FHandMotion.HandSpeed(2)) +
                     kSiderealRateArcsecPerSec) *
         (age + period / 1000.0 + seen.Lateness);
     // Only a motion seen going one way (beyond what a reading wanders by) is
@@ -627,7 +623,7 @@ bool TAxisThreadRunner::ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, con
     const double axis = AxisElevation(Copy);
     Seen.AxisElevationLow = std::min(Seen.AxisElevationLow, axis);
     // The axis's speed up, the hand's on its tracking rate.
-    const double up = FManualHandSpeed[1].load() + std::fabs(Copy.ELVspeed_arcsec_sec);
+    const double up = FHandMotion.HandSpeed(2) + std::fabs(Copy.ELVspeed_arcsec_sec);
     Seen.LastAxisElevation = axis;
     if (!(up > 0.0)) return axis > kZenithLimit && axis > Seen.AxisElevationLow + Margin;
     const double acceleration = std::max(General.MaxAcc_deg_sec2, 0.01) * 3600.0;

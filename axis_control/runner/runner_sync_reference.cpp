@@ -40,12 +40,14 @@ void TAxisThreadRunner::ClearTrackingNote(TTrackingNote Note) {
     if (FSpeedVariableInfos.Note == Note) FSpeedVariableInfos.Note = TTrackingNote::None;
 }
 
+void TAxisThreadRunner::ReleaseAltazTarget(double TimeSec, TResetTypeAZ Why) {
+    std::lock_guard g(CAxisInfosData);
+    FInfosAstro.TargetCpt.ValueSec = -TimeSec;
+    FInfosAstro.TargetCpt.TypeResetAZ = Why;
+}
+
 void TAxisThreadRunner::SetLockedRA_DEC2CurrentPos(double TimeSec) {
-    {
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.TargetCpt.ValueSec = -TimeSec;
-        FInfosAstro.TargetCpt.TypeResetAZ = AZRes_HandPaddle;
-    }
+    ReleaseAltazTarget(TimeSec, AZRes_HandPaddle);
     const std::string text = RunnerFmt("SetLockedRA_DEC2CurrentPos -> %1.1f sec ", TimeSec);
     ConsoleTrace(text);
     AddLogMsg(text);
