@@ -26,14 +26,14 @@ const TLockRank RunnerMoveStart{200, "TAxisThreadRunner::FMoveStartLock"};
 const TLockRank AxisPulseGuide{205, "TAxisSingle::SecPulsG"};
 // Exclusively only by CloseLinks, holding nothing else.
 const TLockRank RunnerLinks{210, "TAxisThreadRunner::FLinksLock"};
-// Tried by the watcher.
-const TLockRank RunnerManual{220, "TAxisThreadRunner::FManualLock"};
+// Tried by the end-of-move watcher and the hand limits' watch.
+const TLockRank RunnerManual{220, "THandMotion::FLock (hand_motion.h)"};
 const TLockRank RunnerOwnRuns{225, "TAxisThreadRunner::FOwnRunsLock"};
-const TLockRank RunnerTickIdle{235, "TAxisThreadRunner::FTickIdleLock"};
+const TLockRank RunnerTickIdle{235, "TPulseGuiding::FTickIdleLock (pulse_guiding.h)"};
 const TLockRank RunnerAxisInfos{240, "TAxisThreadRunner::CAxisInfosData"};
 const TLockRank RunnerSpeed{250, "TAxisThreadRunner::SpeedTSec"};
 const TLockRank RunnerPidSatellites{252, "TAxisThreadRunner::PIDUpdateSatellites"};
-const TLockRank RunnerPidAltaz{254, "TAxisThreadRunner::PIDUpdateAltaz"};
+const TLockRank RunnerPidAltaz{254, "TAltazCorrection::FGainsLock (altaz_correction.h)"};
 const TLockRank RunnerSatEnd{260, "TAxisThreadRunner::FSatEndLock"};
 const TLockRank RunnerDest{270, "TAxisThreadRunner::FDestLock"};
 const TLockRank RunnerOrders{280, "TRunnerOrders::lock_ (the order slot)"};
@@ -50,7 +50,7 @@ const TLockRank RunnerError{360, "TAxisThreadRunner::FErrorLock"};
 const TLockRank AsterComputer{370, "TAsterComputer::Background::lock"};
 
 // ---- The axes (axis_single.h) ----------------------------------------------
-// Between the command thread's FManualLock and its CAxisInfosData: a status
+// Between the hand's lock (THandMotion) and the runner's CAxisInfosData: a status
 // change reads the runner's astronomical infos under it.
 const TLockRank AxisStatus{232, "TAxisSingle::FStatusLock"};
 const TLockRank AxisCurrentSpeed{410, "TAxisSingle::SecCurrentSpeed"};

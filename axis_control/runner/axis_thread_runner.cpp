@@ -58,8 +58,8 @@ TAxisThreadRunner::TAxisThreadRunner(TSettings Settings, std::string NameThread,
     FInfosAstro.InfoValid = false;
     FInfosAstro.Calibrated = false;
     FInfosAstro.TypeMount = FSettings->GenParam.MounType;
-    FGuiderate_Axis1 = FSettings->HWParam_Axe1.SpeedGuidage;
-    FGuiderate_Axis2 = FSettings->HWParam_Axe2.SpeedGuidage;
+    FPulseGuiding.SetGuideRate(1, FSettings->HWParam_Axe1.SpeedGuidage);
+    FPulseGuiding.SetGuideRate(2, FSettings->HWParam_Axe2.SpeedGuidage);
     EventOrder.ResetEvent();
     OrderCompleted.ResetEvent();
     ResetIndexTrackSat();
@@ -671,6 +671,17 @@ platform::TToldText TAxisThreadRunner::ToldWithError(const char* FrenchTemplate,
                                                      const std::exception& E) {
     return {platform::frenchFormat(FrenchTemplate, {Where, E.what()}),
             platform::uiFormat(kRunnerTexts, FrenchTemplate, {Where, ShownError(E)})};
+}
+
+void TAxisThreadRunner::PulseSendFailed(int AxisNumber, const std::string& AxisName, const std::exception& E) {
+    const platform::TToldText text = ToldWithError("PulseGuide (%1) : %2", AxisName, E);
+    RunnerLogError(text.French);
+    TakeDriveFaultPath(AxisNumber, text);
+}
+
+void TAxisThreadRunner::RefuseHandMotion(const std::string& Refusal) const {
+    RunnerLogError(Refusal);
+    throw ExceptionASTRO(Refusal);
 }
 
 std::string TAxisThreadRunner::ShownText(const std::string& French) {

@@ -53,9 +53,13 @@
 #include "axis_control/axis/speed_variable.h"
 #include "axis_control/pointing_model/pointing_model.h"
 #include "axis_control/pointing_model/pointing_model_altaz.h"
+#include "axis_control/runner/altaz_correction.h"
 #include "axis_control/runner/aster_computer.h"
+#include "axis_control/runner/hand_motion.h"
 #include "axis_control/runner/manual_event.h"
 #include "axis_control/runner/move_end.h"
+#include "axis_control/runner/order_rules.h"
+#include "axis_control/runner/pulse_guiding.h"
 #include "axis_control/runner/runner_orders.h"
 #include "axis_control/runner/startup_choice.h"
 #include "axis_control/runner/tracked_object_rate.h"
@@ -100,12 +104,6 @@ public:
     explicit ExceptionASTRO(const platform::TToldText& Text) : platform::ETold(Text) {}
 };
 
-// A mount that follows the sky: tracking, or tracking with guide pulses
-// under way (a pulse is a correction on top of tracking).
-constexpr bool TrackingOrGuided(TGlobalStatus Status) {
-    return Status == Gstat_Tracking || Status == Gstat_PulseGuide;
-}
-
 // An error text raised off the main thread waits in PendingErrorText until the
 // window's handler takes it (under the records' lock): a second one posted
 // before the first is shown replaces it, and the handlers the later messages
@@ -113,7 +111,7 @@ constexpr bool TrackingOrGuided(TGlobalStatus Status) {
 void PushPendingErrorText(const std::string& Text);
 std::optional<std::string> TakePendingErrorText();
 
-class TAxisThreadRunner {
+class TAxisThreadRunner final : private TPulseGuidingHost, private THandMotionHost {
 public:
     // Keeps ParamInit's settings as its connection's snapshot; nothing runs
     // until Start. Without a factory each axis gets the program's drive object.
@@ -147,10 +145,10 @@ public:
     void SetPointingModelSetupEQ(const TpointingModelSetup& Setup);
     void SetPointingModelSetupALTAZ(const TpointingModelSetupAltaz& Setup);
     bool AbsCalibrated() { return IsAbsCalibrated(); }
-    double Guiderate_Axis1() const { return FGuiderate_Axis1.load(); }
-    double Guiderate_Axis2() const { return FGuiderate_Axis2.load(); }
-    void SetGuiderate_Axis1(double v) { FGuiderate_Axis1 = v; }
-    void SetGuiderate_Axis2(double v) { FGuiderate_Axis2 = v; }
+    double Guiderate_Axis1() const { return FPulseGuiding.GuideRate(1); }
+    double Guiderate_Axis2() const { return FPulseGuiding.GuideRate(2); }
+    void SetGuiderate_Axis1(double v) { FPulseGuiding.SetGuideRate(1, v); }
+    void SetGuiderate_Axis2(double v) { FPulseGuiding.SetGuideRate(2, v); }
     void SetRetSidSpeedHome(bool v) { FRetSidSpeedHome = v; }
     TReferenceAstro_Pos GetReferenceCal() const;
     // Makes the given place at the given counts the mount's reference (a
@@ -266,8 +264,8 @@ public:
     // ExceptionASTRO (nothing sent) when the mount is neither tracking, stopped
     // nor already moved by hand, or the offset is not a finite speed within the
     // axis's maximum. Drive errors pass to the caller.
-    void MoveAxis1_Speed(bool DoRotateAxis, double Speed_ArcSec);
-    void MoveAxis2_Speed(bool DoRotateAxis, double Speed_ArcSec);
+    void MoveAxis1_Speed(bool DoRotateAxis, double Speed_ArcSec) { FHandMotion.Move(1, DoRotateAxis, Speed_ArcSec); }
+    void MoveAxis2_Speed(bool DoRotateAxis, double Speed_ArcSec) { FHandMotion.Move(2, DoRotateAxis, Speed_ArcSec); }
     // Side of the pier a German mount will be on after a slew to that place;
     // UnknowSideOfPier on other mounts.
     TGermanSide DestinationSideOfPier(double RA_app, double DEC_app) const;
@@ -302,23 +300,18 @@ public:
     void DisableAnyFurtherAskForFlip() { FAskUserToFlip_Enabled = false; }
     void SetLockedRA_DEC(double RA_app, double DEC_app);
     void SetLockedRA_DEC2CurrentPos(double TimeSec);
-    void AZ_ZeroPID();
     void SetPidAltaz(bool Enable);
     void SetspeedAZ_ASTRO(const Tinfos_Astro_Positionner& Infos_Astro_Positionner);
     void ReturnDate_ALTZPosit(TDateTime DateUTC, double Ra_app, double Dec_app, double& AZ, double& ELV) const;
     void ReturnDate_RADECPosit(TDateTime DateUTC, double AZ, double ELV, double& Ra_app, double& Dec_app) const;
-    // Never raises: False with its outputs cleared when it cannot correct.
-    // Past the zenith the errors and rates are the elevation axis's (its
-    // angle grows as the elevation falls). Catching up (behind a place whose
-    // rates were beyond the axes' reach) the target is never given up.
-    bool ComputeSpeedAZCorrection(TDateTime DateUTC, double CurrRA, double CurrDEC, double TargetRA,
-                                  double TargetDEC, double& SommePIDErrAZ, double& SommePIDErrELV,
-                                  double& PrevErrPIDErrAZ, double& PrevErrPIDErrELV, double& ErrAZarcsec,
-                                  double& ErrELVarcsec, double& AZSpeedArsec_sec, double& ELVSpeedArsec_sec,
-                                  TContribsPID& AZContribs, TContribsPID& ELVContribs, bool PastTheZenith = false,
-                                  bool CatchingUp = false);
-    void SetPID_Altaz(float P_Az, float I_Az, float D_Az, float P_ELV, float I_ELV, float D_ELV);
-    void GetPID_Altaz(float& P_Az, float& I_Az, float& D_Az, float& P_ELV, float& I_ELV, float& D_ELV);
+    // The alt-azimuth correction's gains (the process-wide settings').
+    void SetPID_Altaz(float P_Az, float I_Az, float D_Az, float P_ELV, float I_ELV, float D_ELV) {
+        FAltazCorrection.SetGains(P_Az, I_Az, D_Az, P_ELV, I_ELV, D_ELV);
+    }
+    void GetPID_Altaz(float& P_Az, float& I_Az, float& D_Az, float& P_ELV, float& I_ELV, float& D_ELV) const {
+        FAltazCorrection.Gains(P_Az, I_Az, D_Az, P_ELV, I_ELV, D_ELV);
+    }
+    const TAltazCorrection& AltazCorrection() const { return FAltazCorrection; }
     void SetRefracSpeed(bool Enable);
     void SetPOMSpeed(bool Enable);
     void SetPOMposition(bool Enable);
@@ -351,7 +344,7 @@ public:
     static constexpr double kMoveTimeFactor = 1.25;
 
     // ---- Start-up schemes, restart after a fault, pulse guiding
-    // (runner_startup_schemes.cpp, runner_restart.cpp, runner_pulse_guide.cpp) ----
+    // (runner_startup_schemes.cpp, runner_restart.cpp, pulse_guiding.h) ----
     // Main thread, on the user's Yes to WM_ACCELERO_DISAGREE: the reference is
     // taken again from the accelerometers. Never raises (a failure is shown and
     // the position left as it was).
@@ -369,10 +362,10 @@ public:
     // the direction; returns at once (the pulse runs on a thread of its own):
     // false when the axis refused it (no axis, not tracking, a guide rate the
     // axis cannot follow).
-    bool DO_PulseGuideAxe1(std::int32_t Msec);
-    bool DO_PulseGuideAxe2(std::int32_t Msec);
+    bool DO_PulseGuideAxe1(std::int32_t Msec) { return FPulseGuiding.Pulse(1, Msec); }
+    bool DO_PulseGuideAxe2(std::int32_t Msec) { return FPulseGuiding.Pulse(2, Msec); }
     // Both axes exist and a pulse runs on either.
-    bool IsPulseGuiding() const;
+    bool IsPulseGuiding() const { return FPulseGuiding.Guiding(); }
     // Order of the automatic phasing's trials (the generator is seeded from the
     // system otherwise).
     void SeedPhasing(std::uint32_t Seed);
@@ -506,6 +499,21 @@ private:
     // Reaches one status computation directly (the status tick's benchmark).
     friend struct TRunnerBenchAccess;
 
+    // ---- What the guide pulses and the hand reach of the runner
+    // (TPulseGuidingHost, THandMotionHost): these, and the runner's own
+    // functions of the same names ----
+    TGlobalStatus MountState() const override { return GlobalStatus.load(); }
+    platform::TRankedSharedMutex& LinksLock() const override { return FLinksLock; }
+    std::atomic<std::int32_t>& TrackingUpdatesUnderWay() override { return FSpinLockTimerPeriodic; }
+    void PulseStarting(int AxisNumber) override {
+        if (PulseStartingHook) PulseStartingHook(AxisNumber);
+    }
+    void PulseSendFailed(int AxisNumber, const std::string& AxisName, const std::exception& E) override;
+    bool SouthernHemisphere() const override { return FHemSud; }
+    double ElevationAxisAngle(const Tinfos_Astro_Positionner& Astro) const override { return AxisElevation(Astro); }
+    bool AxisSettledAtWord(TAxisSingle* Axis, double Word) const override { return AxisSettledAt(Axis, Word); }
+    [[noreturn]] void RefuseHandMotion(const std::string& Refusal) const override;
+
     // ---- Thread body (runner_execute.cpp) ----
     void Execute();
     void ConnectAxes(TResetType Policy);
@@ -597,8 +605,8 @@ private:
     void StartFromAbsoluteEncoders();
     void LoadPointingModelForSide(TGermanSide Side);
 
-    // ---- Start-up schemes, restart, pulse guiding (runner_startup_schemes.cpp,
-    // runner_restart.cpp, runner_pulse_guide.cpp) ----
+    // ---- Start-up schemes, restart (runner_startup_schemes.cpp,
+    // runner_restart.cpp) ----
     bool Perform_Newphasing(int& AxiSError);
     void StartAccelerometerSystem(float& Phase1, float& Phase2, TGermanSide& Side, double& RA, double& Dec);
     // Creates the box client when there is none; an address that does not
@@ -613,13 +621,8 @@ private:
     // The restart's steps, up to tracking again.
     // False when a brake came under way (nothing tracks then).
     bool RestartAxes();
-    void InstallPulseGuiding(TAxisSingle& Axis);
-    bool PulseGuideAxis(int AxisNumber, std::int32_t Msec);
-    void RunPulse(TPulseGuide Pulse);
     platform::TRankedMutex FPhasingRandomLock{platform::lock_rank::RunnerPhasingRandom};
     std::mt19937 FPhasingRandom{std::random_device{}()};
-    // Guide pulses asked for and accepted whose thread has not ended yet.
-    std::atomic<std::int32_t> FPulsesInFlight{0};
     // Restarts ended (done or failed): what PerformAutoRestartMountAfterError waits for.
     std::atomic<std::uint32_t> FRestartsEnded{0};
     std::atomic<bool> FLastRestartDone{false};
@@ -707,12 +710,10 @@ private:
     // Last rates that could be computed (kept when a computation fails).
     double FLastGoodRaw1 = 0.0, FLastGoodRaw2 = 0.0;
     bool FHasGoodRates = false;
-    std::atomic<bool> FAltazRateHeld{false};  // an alt-azimuth rate at the tracking bound, told once
-    // The alt-azimuth place needed a rate beyond an axis's top speed: the
-    // mount is behind it until it stands within 600" of it again.
-    std::atomic<bool> FAltazBehind{false};
-    std::atomic<bool> FAltazTargetLostTold{false};  // a lost target, told once until the correction holds again
     void SetTrackingNote(TTrackingNote Note);
+    // The alt-azimuth target is taken again where the mount stands TimeSec
+    // from now (after a hand-pad move or a guide pulse).
+    void ReleaseAltazTarget(double TimeSec, TResetTypeAZ Why);
     // Back to none, if that note is the one told.
     void ClearTrackingNote(TTrackingNote Note);
     mutable platform::TRankedMutex FAccelLock{platform::lock_rank::RunnerAccel};
@@ -803,8 +804,8 @@ private:
     void OnTimerSlewStatus(THiResTimer& Sender);
     void OnTimerSatellites(THiResTimer& Sender);
 
-    // ---- Slews, parks, manual motion, end of moves (runner_slew.cpp,
-    // runner_park.cpp, runner_manual.cpp, runner_end_of_move.cpp) ----
+    // ---- Slews, parks, end of moves (runner_slew.cpp, runner_park.cpp,
+    // runner_end_of_move.cpp; the hand's motion: hand_motion.h) ----
     void MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA, double Dec, bool ImposeSide, TGermanSide Side,
                     std::int32_t& Destination1, std::int32_t& Destination2);
     TDateTime CheckSlewDestination(double RA, double Dec);
@@ -833,10 +834,6 @@ private:
     bool StartBothAxesTo(TGlobalStatus Moving, std::int32_t Destination1, std::int32_t Destination2);
     double SlewSpeedDegSec(int AxisNumber) const;
     void ComputeUnparkPosition(TReferenceAstro_Pos& Ref);
-    void MoveAxisByHand(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec);
-    // Nothing held and both axes back within a tracking rate: the mount goes
-    // back to the state it had before the first press (FManualLock held).
-    void EndManualMotionIfSlowed();
     // A move (the hand's, a slew) cut short outside the end-of-move watcher,
     // by a limit or a stop of tracking: the mount leaves its moving state at
     // once, but its axes slow down from the move's speed. The stop's number
@@ -967,6 +964,9 @@ private:
     const TSettings FSettings;
     const TDriveFactory FDriveFactory;
     const bool FHemSud;
+    // The alt-azimuth tracking update's correction and what it remembers
+    // (after FSettings: it takes the site from it).
+    TAltazCorrection FAltazCorrection{FSettings->GenParam.Latitude_Rad, FSettings->GenParam.Longitude_Rad};
 
     std::thread FThread;
     // Tells a termination notice still queued for the main thread that the runner is gone.
@@ -1007,10 +1007,9 @@ private:
     std::atomic<std::uint64_t> FAxesReadsBegun{0};
     std::atomic<std::uint64_t> FAxesReadDone{0};
     std::atomic<std::int32_t> FSpinLockTimerPeriodic{0};
-    // Notified at the end of each tracking update (a pulse waiting for it
-    // starts at once).
-    platform::TRankedMutex FTickIdleLock{platform::lock_rank::RunnerTickIdle};
-    platform::TRankedCondition FTickIdle;
+    // The guide pulses: their rates, and their wait for the end of a
+    // tracking update (before the axes, whose pulse threads run its pulses).
+    TPulseGuiding FPulseGuiding{*this, FSettings->HWParam_Axe2.Name};
     std::atomic<std::int32_t> FSpinlockSatosTimer{0};
 
     std::unique_ptr<TAxisSingle> FAxis1Owner, FAxis2Owner;
@@ -1084,12 +1083,10 @@ private:
     TSpeedVariableInfos FSpeedVariableInfos;
     std::shared_ptr<TAsterComputer> FAsterComputer;
 
-    platform::TRankedMutex PIDUpdateSatellites{platform::lock_rank::RunnerPidSatellites},
-        PIDUpdateAltaz{platform::lock_rank::RunnerPidAltaz};
+    platform::TRankedMutex PIDUpdateSatellites{platform::lock_rank::RunnerPidSatellites};
 
     bool FResetBothAxesOccured = false;
     TReferenceAstro_Pos FLast_valid_Pos;
-    std::atomic<double> FGuiderate_Axis1{0.0}, FGuiderate_Axis2{0.0};
     std::atomic<bool> FRetSidSpeedHome{false};
     std::atomic<bool> FProceed_Init{false};
     double FRAFlipApp = 0.0, FDecFlipApp = 0.0, FAHFlip = 0.0;
@@ -1144,34 +1141,12 @@ private:
 
     // Slew speeds set by ForceSpeedTo (0: the axis settings').
     std::atomic<double> FForcedSpeedDegSec1{0.0}, FForcedSpeedDegSec2{0.0};
-    // Manual motion: what the mount was doing before the first press, and
-    // which axes are held.
-    platform::TRankedMutex FManualLock{platform::lock_rank::RunnerManual};
-    TGlobalStatus FStatusBeforeManual = Gstat_Tracking;
-    TAxisStatus FAxisStatusBeforeManual[2] = {Axis_Tracking, Axis_Tracking};
-    bool FManualHeld[2] = {false, false};
-    // The axes the hand has moved since the motion began (the others keep
-    // their speeds: their tracking rates, whatever they are).
-    bool FManualMoved[2] = {false, false};
-    // The velocity word each moved axis was given back at its release.
-    double FManualReleaseWord[2] = {0.0, 0.0};
-    // Manual motions begun (a press from another state), and what the limits
-    // check saw of the one under way (tracking-and-safety timer only).
-    std::atomic<std::uint64_t> FManualMotionsBegun{0};
-    // The shallowest place the motion has reached past each limit since the
-    // press: the highest elevation, the lowest and highest hour angles.
-    // The previous look's place and the watch's greatest lateness during the
-    // motion (seconds) give the look-ahead its direction and its reach.
-    struct TManualLimitsSeen {
-        std::uint64_t Motion = 0;
-        bool Valid = false;
-        double Elevation = 0.0, HourAngleLow = 0.0, HourAngleHigh = 0.0;
-        double LastElevation = 0.0, LastHourAngle = 0.0;
-        double Lateness = 0.0;
-        // An alt-azimuth mount's elevation axis, unfolded past the zenith:
-        // the lowest it stood since the press, and its last look.
-        double AxisElevationLow = 0.0, LastAxisElevation = 0.0;
-    } FManualLimitsSeen;
+    // The mount moved by hand.
+    THandMotion FHandMotion{*this};
+    // What the limits' watch has seen of the hand motion under way (the
+    // tracking update's thread).
+    using TManualLimitsSeen = THandLimitsSeen;
+    TManualLimitsSeen FManualLimitsSeen;
     // The watch's own pace, measured on its tick thread (and only read there):
     // the latest intervals between its ticks and between the readings it
     // acts on (by their dates), the latest reading's date and its age when
@@ -1189,13 +1164,6 @@ private:
         TDateTime WayReading = 0.0;
         int ElevationWay = 0, HourAngleWay = 0;
     } FWatchPace;
-    // The hand's speed of each axis (arcseconds per second, the last press's,
-    // kept while the axis slows down after its release): the look-ahead's
-    // reach.
-    std::atomic<double> FManualHandSpeed[2] = {0.0, 0.0};
-    // Where the mount stood at the press that began the motion (FManualLock):
-    // the limits check starts from it.
-    TManualLimitsSeen FManualPressSeen;
     bool ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, const TGeneral_Parameters& General, double Margin,
                         double Ahead, TManualLimitsSeen& Seen);
 };

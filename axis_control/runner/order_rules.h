@@ -34,6 +34,12 @@ constexpr std::uint32_t OrderBits(std::initializer_list<TOrderExec> Orders) {
     return bits;
 }
 
+// A mount that follows the sky: tracking, or tracking with guide pulses
+// under way (a pulse is a correction on top of tracking).
+constexpr bool TrackingOrGuided(TGlobalStatus Status) {
+    return Status == Gstat_Tracking || Status == Gstat_PulseGuide;
+}
+
 // Taken in every state.
 inline constexpr std::uint32_t kAlwaysTakenOrders =
     OrderBits({Order_None, Order_EndSlew, Order_EndPark, Order_EndHomed, Order_TerminateError, Order_Break,

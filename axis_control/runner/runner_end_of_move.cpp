@@ -189,9 +189,7 @@ void TAxisThreadRunner::EndOfSlewTick(TGlobalStatus s, TAxisSingle* const (&axes
 
 void TAxisThreadRunner::EndOfManualMotionTick() {
     FastTimerCount = 0;
-    // A press or a release under way has the axes: looked at next tick.
-    std::unique_lock manual(FManualLock, std::try_to_lock);
-    if (manual.owns_lock()) EndManualMotionIfSlowed();
+    FHandMotion.EndIfSlowedUnlessBusy();
 }
 
 void TAxisThreadRunner::EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&axes)[2]) {

@@ -127,7 +127,7 @@ void TAxisThreadRunner::ConnectAxis(int AxisNumber, TResetType Policy, TDriveHan
     std::unique_ptr<TAxisSingle>& owner = first ? FAxis1Owner : FAxis2Owner;
     owner = std::make_unique<TAxisSingle>(first ? FSettings->HWParam_Axe1 : FSettings->HWParam_Axe2,
                                           static_cast<std::uint8_t>(AxisNumber), FDriveFactory(AxisNumber));
-    InstallPulseGuiding(*owner);
+    FPulseGuiding.Install(*owner);
     (first ? Faxis_1 : Faxis_2) = owner.get();
     try {
         owner->InitAXIS(Policy, FirstAxisLink);

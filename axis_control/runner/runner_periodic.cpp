@@ -33,12 +33,10 @@ namespace {
 // The end of an update wakes the pulses that wait for it.
 struct TSpinGuard {
     std::atomic<std::int32_t>& c;
-    platform::TRankedMutex& idleLock;
-    platform::TRankedCondition& idle;
+    TPulseGuiding& pulses;
     ~TSpinGuard() {
         c.fetch_sub(1);
-        { std::lock_guard l(idleLock); }
-        idle.notify_all();
+        pulses.TrackingUpdateEnded();
     }
 };
 
@@ -53,15 +51,15 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer& Sender) {
     const TGlobalStatus status = GlobalStatus.load();
     const bool byHand = status == Gstat_PaddleActive;
     if (!TrackingOrGuided(status) && !byHand) {
-        AZ_ZeroPID();
+        FAltazCorrection.ZeroSums();
         return;
     }
     if (FSpinLockTimerPeriodic.load() > 0 || FDriveFaultPending.load()) return;
     FSpinLockTimerPeriodic.fetch_add(1);
-    TSpinGuard guard{FSpinLockTimerPeriodic, FTickIdleLock, FTickIdle};
+    TSpinGuard guard{FSpinLockTimerPeriodic, FPulseGuiding};
     try {
         if (byHand) {
-            AZ_ZeroPID();
+            FAltazCorrection.ZeroSums();
             ManualMotionLimits(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - Sender.ScheduledTime()).count());
             return;
@@ -114,7 +112,7 @@ void TAxisThreadRunner::PeriodicAltaz() {
     // Beyond an axis's top speed the place is out of reach: the operator is
     // told while the mount is behind it.
     const bool outOfReach = !(std::fabs(az) <= ClampToAxisSpeed(1, 1e12) && std::fabs(elv) <= ClampToAxisSpeed(2, 1e12));
-    if (outOfReach && !FAltazBehind.exchange(true)) {
+    if (outOfReach && !FAltazCorrection.SetBehind(true)) {
         SetTrackingNote(TTrackingNote::OutOfReach);
         RunnerLogWarning(RunnerFmt("[TP] Près du zénith : vitesse azimutale de %1.0f\"/s hors d'atteinte des axes, la "
                                    "monture suit en retard",
@@ -122,15 +120,14 @@ void TAxisThreadRunner::PeriodicAltaz() {
     }
     TResetPosAZ& T = copy.TargetCpt;
     if (T.ValidTarget && T.ValueSec > 0.0) {
-        if (!ComputeSpeedAZCorrection(copy.DateUTC, copy.Alpha_Apparent, copy.Delta_Apparent, T.TargetRA_app,
-                                      T.TargetDEC_app, T.PIDSommeAZ, T.PIDSommeELV, T.PIDPrevErrAZ,
-                                      T.PIDPrevErrELV, copy.ErrAZarcsec, copy.ErrELVarcsec, az, elv, T.AZContribs,
-                                      T.ELVContribs, copy.PastTheZenith, FAltazBehind.load())) {
+        if (!FAltazCorrection.CorrectTracking(copy.DateUTC, copy.Alpha_Apparent, copy.Delta_Apparent,
+                                              T.TargetRA_app, T.TargetDEC_app, copy.ErrAZarcsec, copy.ErrELVarcsec,
+                                              az, elv, T.AZContribs, T.ELVContribs, copy.PastTheZenith)) {
             // The target is lost: it is locked again where the mount stands,
             // which the operator is told (the errors then read 0 again).
-            const bool told = FAltazTargetLostTold.load();
+            const bool told = FAltazCorrection.TargetLostTold();
             SetLockedRA_DEC(copy.Alpha_Apparent, copy.Delta_Apparent);
-            FAltazTargetLostTold = true;
+            FAltazCorrection.SetTargetLostTold(true);
             SetTrackingNote(TTrackingNote::TargetLost);
             if (!told)
                 RunnerLogError(RunnerFmt("[TP] Cible perdue (écart azimut %1.1f\", hauteur %1.1f\") : cible "
@@ -138,16 +135,16 @@ void TAxisThreadRunner::PeriodicAltaz() {
                                          copy.ErrAZarcsec, copy.ErrELVarcsec));
             ComputeAltazTrackingSpeeds(leadRA, copy.Delta_Apparent, az, elv, copy.PastTheZenith);
         } else {
-            FAltazTargetLostTold = false;
+            FAltazCorrection.SetTargetLostTold(false);
             if (!outOfReach && std::hypot(copy.ErrAZarcsec * std::cos(copy.HauteurApp), copy.ErrELVarcsec) < 600.0 &&
-                FAltazBehind.exchange(false)) {
+                FAltazCorrection.SetBehind(false)) {
                 ClearTrackingNote(TTrackingNote::OutOfReach);
                 RunnerLog("[TP] Cible de nouveau suivie");
             }
         }
     } else {
-        AZ_ZeroPID();
-        if (!outOfReach && FAltazBehind.exchange(false)) ClearTrackingNote(TTrackingNote::OutOfReach);
+        FAltazCorrection.ZeroSums();
+        if (!outOfReach && FAltazCorrection.SetBehind(false)) ClearTrackingNote(TTrackingNote::OutOfReach);
     }
     // Speeds that cannot be computed keep the axes at their last speeds.
     if (!std::isfinite(az) || !std::isfinite(elv)) {
@@ -578,7 +575,7 @@ double TAxisThreadRunner::WatchLookAhead(double Period, double Lateness) const {
     const double age = std::clamp((NowUTC() - p.Reading) * 86400.0, 0.0, 5.0);
     double stop = 0.0;
     for (int n : {1, 2})
-        if (TAxisSingle* a = Axis(n); a && FManualHandSpeed[n - 1].load() != 0.0) stop += a->SpeedCommandSeconds();
+        if (TAxisSingle* a = Axis(n); a && FHandMotion.HandSpeed(n) != 0.0) stop += a->SpeedCommandSeconds();
     return std::max(age, p.AgeSeen + reading) + tick + stop;
 }
 
@@ -589,7 +586,7 @@ double TAxisThreadRunner::WatchLookAhead(double Period, double Lateness) const {
 void TAxisThreadRunner::StopHandAxes() {
     for (int n : {1, 2}) {
         TAxisSingle* a = Axis(n);
-        if (!a || FManualHandSpeed[n - 1].load() == 0.0) continue;
+        if (!a || FHandMotion.HandSpeed(n) == 0.0) continue;
         double raw = 0.0;
         try {
             a->SetAxisSpeedFast(0.0, raw);
@@ -626,16 +623,14 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
     if (!copy.InfoValid) return;
     const double elevation = copy.HauteurApp, ah = copy.AngleHorBeforePOM;
     TManualLimitsSeen& seen = FManualLimitsSeen;
-    const std::uint64_t motion = FManualMotionsBegun.load();
+    const std::uint64_t motion = FHandMotion.MotionsBegun();
     if (seen.Motion != motion) {
-        // A press under way has the lock: looked at next tick.
-        std::unique_lock manual(FManualLock, std::try_to_lock);
-        if (!manual.owns_lock()) return;
-        seen = FManualPressSeen.Motion == motion && FManualPressSeen.Valid
-                   ? FManualPressSeen
-                   : TManualLimitsSeen{motion, true, elevation, ah, ah, elevation, ah, 0.0};
-        if (seen.Motion != FManualPressSeen.Motion || !FManualPressSeen.Valid)
-            seen.AxisElevationLow = seen.LastAxisElevation = AxisElevation(copy);
+        // A press under way has the hand's lock: looked at next tick.
+        const std::optional<TManualLimitsSeen> press = FHandMotion.TryPressSeen();
+        if (!press) return;
+        const bool fromPress = press->Motion == motion && press->Valid;
+        seen = fromPress ? *press : TManualLimitsSeen{motion, true, elevation, ah, ah, elevation, ah, 0.0};
+        if (!fromPress) seen.AxisElevationLow = seen.LastAxisElevation = AxisElevation(copy);
     }
     seen.Elevation = std::max(seen.Elevation, elevation);
     seen.HourAngleLow = std::min(seen.HourAngleLow, ah);
@@ -647,8 +642,8 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
     seen.Lateness = std::max(seen.Lateness, std::clamp(Lateness, 0.0, 1.0));
     const double ahead = WatchLookAhead(period / 1000.0, seen.Lateness);
     const double ahead1 = ahead + std::clamp((copy.DateUTC - read1.DateUTC) * 86400.0, 0.0, 5.0);
-    const double reach = ArcsecToRad((std::fabs(FManualHandSpeed[0].load()) + kSiderealRateArcsecPerSec) * ahead1 +
-                                     std::fabs(FManualHandSpeed[1].load()) * ahead);
+    const double reach = ArcsecToRad((std::fabs(FHandMotion.HandSpeed(1)) + kSiderealRateArcsecPerSec) * ahead1 +
+                                     std::fabs(FHandMotion.HandSpeed(2)) * ahead);
     // Only a motion seen going one way (beyond what a reading wanders by)
     // between two readings is carried on; a reading looked at again keeps
     // the way its first look found.
@@ -711,7 +706,7 @@ bool TAxisThreadRunner::ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, con
     const double axis = AxisElevation(Copy);
     Seen.AxisElevationLow = std::min(Seen.AxisElevationLow, axis);
     // The axis's speed up, the hand's on its tracking rate.
-    const double up = FManualHandSpeed[1].load() + std::fabs(Copy.ELVspeed_arcsec_sec);
+    const double up = FHandMotion.HandSpeed(2) + std::fabs(Copy.ELVspeed_arcsec_sec);
     Seen.LastAxisElevation = axis;
     if (!(up > 0.0)) return axis > kZenithLimit && axis > Seen.AxisElevationLow + Margin;
     const double acceleration = std::max(General.MaxAcc_deg_sec2, 0.01) * 3600.0;

@@ -1,6 +1,6 @@
 // The alt-azimuth mount's locked target: locked by a sync or a slew, released
 // for a while after a hand-pad move or a guide pulse, moved at the tracked
-// object's rate, and the PID state that keeps the mount on it.
+// object's rate (the PID that keeps the mount on it is TAltazCorrection).
 #include <cmath>
 
 #include "axis_control/runner/axis_thread_runner.h"
@@ -22,7 +22,7 @@ void TAxisThreadRunner::SetLockedRA_DEC(double RA_app, double DEC_app) {
         T.ValidTarget = true;
     }
     // A new lock ends the remark of a target lost before.
-    FAltazTargetLostTold = false;
+    FAltazCorrection.SetTargetLostTold(false);
     SetTrackingNote(TTrackingNote::None);
     const std::string text = RunnerFmt("Coordonnée RA/DEC Altaz de Suivi (SetLockedRA_DEC) %s  %s",
                                        RadToHMSText(RA_app).c_str(), RadToDMSText(DEC_app).c_str());
@@ -40,22 +40,17 @@ void TAxisThreadRunner::ClearTrackingNote(TTrackingNote Note) {
     if (FSpeedVariableInfos.Note == Note) FSpeedVariableInfos.Note = TTrackingNote::None;
 }
 
+void TAxisThreadRunner::ReleaseAltazTarget(double TimeSec, TResetTypeAZ Why) {
+    std::lock_guard g(CAxisInfosData);
+    FInfosAstro.TargetCpt.ValueSec = -TimeSec;
+    FInfosAstro.TargetCpt.TypeResetAZ = Why;
+}
+
 void TAxisThreadRunner::SetLockedRA_DEC2CurrentPos(double TimeSec) {
-    {
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.TargetCpt.ValueSec = -TimeSec;
-        FInfosAstro.TargetCpt.TypeResetAZ = AZRes_HandPaddle;
-    }
+    ReleaseAltazTarget(TimeSec, AZRes_HandPaddle);
     const std::string text = RunnerFmt("SetLockedRA_DEC2CurrentPos -> %1.1f sec ", TimeSec);
     ConsoleTrace(text);
     AddLogMsg(text);
-}
-
-void TAxisThreadRunner::AZ_ZeroPID() {
-    std::lock_guard g(CAxisInfosData);
-    TResetPosAZ& T = FInfosAstro.TargetCpt;
-    T.PIDSommeAZ = T.PIDSommeELV = 0.0;
-    T.PIDPrevErrAZ = T.PIDPrevErrELV = 0.0;
 }
 
 void TAxisThreadRunner::SetPidAltaz(bool Enable) {
@@ -70,10 +65,6 @@ void TAxisThreadRunner::SetspeedAZ_ASTRO(const Tinfos_Astro_Positionner& I) {
     A.ELVspeed_arcsec_sec = I.ELVspeed_arcsec_sec;
     A.ErrAZarcsec = I.ErrAZarcsec;
     A.ErrELVarcsec = I.ErrELVarcsec;
-    A.TargetCpt.PIDSommeAZ = I.TargetCpt.PIDSommeAZ;
-    A.TargetCpt.PIDSommeELV = I.TargetCpt.PIDSommeELV;
-    A.TargetCpt.PIDPrevErrAZ = I.TargetCpt.PIDPrevErrAZ;
-    A.TargetCpt.PIDPrevErrELV = I.TargetCpt.PIDPrevErrELV;
     A.TargetCpt.AZContribs = I.TargetCpt.AZContribs;
     A.TargetCpt.ELVContribs = I.TargetCpt.ELVContribs;
 }

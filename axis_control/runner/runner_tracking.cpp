@@ -1,6 +1,7 @@
 // Base tracking speeds (start, stop, resume per axis after a move), the rates
-// an alt-azimuth mount follows the sky with and the PID correction that keeps
-// it on its locked target, the correction switches and small accessors.
+// an alt-azimuth mount follows the sky with (the PID correction that keeps it
+// on its locked target is TAltazCorrection's), the correction switches and
+// small accessors.
 //
 // No speed that is not a finite number ever reaches a drive: each is brought
 // within the axis's maximum first (ClampToAxisSpeed gives 0 for such a value).
@@ -15,19 +16,6 @@
 #include "foundations/logs/event_log.h"
 
 namespace zarvik {
-
-namespace {
-
-double ClampIntegralSum(double x) { return std::clamp(x, -10000.0, 10000.0); }
-
-void ClampSymmetric(double& value, double limit) {
-    if (value > limit)
-        value = limit;
-    else if (value < -limit)
-        value = -limit;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- base speeds
 
@@ -140,7 +128,7 @@ void TAxisThreadRunner::ResumeTrackingAxis2() {
 double TAxisThreadRunner::ClampToTrackingRate(int AxisNumber, double ArcsecPerSec) {
     const double bound = ClampToAxisSpeed(AxisNumber, 1e12);
     const bool held = std::isfinite(ArcsecPerSec) && std::fabs(ArcsecPerSec) > bound;
-    if (AxisNumber == 1 && FAltazRateHeld.exchange(held) != held) {
+    if (AxisNumber == 1 && FAltazCorrection.SetAzimuthRateHeld(held)) {
         if (held)
             RunnerLogWarning(RunnerFmt("Près du zénith : vitesse azimutale de %1.0f\"/s limitée à %1.0f\"/s", ArcsecPerSec,
                                        bound));
@@ -174,92 +162,6 @@ void TAxisThreadRunner::ReturnDate_RADECPosit(TDateTime DateUTC, double AZ, doub
         AzElvToRADec(AZ, ELV, TLatitude{site.Latitude_Rad}, TWestLongitude{site.Longitude_Rad}, DateUTC);
     Ra_app = p.RA;
     Dec_app = p.Dec;
-}
-
-bool TAxisThreadRunner::ComputeSpeedAZCorrection(TDateTime DateUTC, double CurrRA, double CurrDEC, double TargetRA,
-                                                 double TargetDEC, double& SommePIDErrAZ, double& SommePIDErrELV,
-                                                 double& PrevErrPIDErrAZ, double& PrevErrPIDErrELV,
-                                                 double& ErrAZarcsec, double& ErrELVarcsec,
-                                                 double& AZSpeedArsec_sec, double& ELVSpeedArsec_sec,
-                                                 TContribsPID& AZContribs, TContribsPID& ELVContribs,
-                                                 bool PastTheZenith, bool CatchingUp) {
-    try {
-        float pAz, iAz, dAz, pElv, iElv, dElv;
-        GetPID_Altaz(pAz, iAz, dAz, pElv, iElv, dElv);
-        double curAz, curElv, tgtAz, tgtElv;
-        ReturnDate_ALTZPosit(DateUTC, CurrRA, CurrDEC, curAz, curElv);
-        ReturnDate_ALTZPosit(DateUTC, TargetRA, TargetDEC, tgtAz, tgtElv);
-        // The azimuth error is the short way round: 359.9° against 0.1° is 0.2°.
-        ErrAZarcsec = RadToArcsec(AngleDiffPi(curAz, tgtAz));
-        ErrELVarcsec = RadToArcsec(curElv - tgtElv);
-        // Past the zenith both places are turned half round in azimuth (the
-        // azimuth error stays) and the axis stands at π minus the elevation.
-        if (PastTheZenith) ErrELVarcsec = -ErrELVarcsec;
-        // The target is lost when the mount stands over 600" from it on the
-        // sky (an azimuth error counts for its cosine of the elevation: by
-        // the zenith a large one is a small distance), unless the mount fell
-        // behind a place it could not follow and is catching up.
-        const double onSky = std::hypot(ErrAZarcsec * std::cos(tgtElv), ErrELVarcsec);
-        if (!std::isfinite(onSky) || (!CatchingUp && onSky >= 600.0)) {
-            SommePIDErrAZ = SommePIDErrELV = 0.0;
-            AZContribs = ELVContribs = TContribsPID{};
-            ConsoleTrace(RunnerFmt("NO AZ PID speed -> errAZ = %1.1f \" errELV = %1.1f \"", ErrAZarcsec, ErrELVarcsec));
-            return false;
-        }
-        // Catching up, the sums are held: an error the axes could not help
-        // would wind them up and carry the mount past the place once back.
-        if (!CatchingUp) {
-            SommePIDErrAZ = ClampIntegralSum(SommePIDErrAZ + ErrAZarcsec);
-            SommePIDErrELV = ClampIntegralSum(SommePIDErrELV + ErrELVarcsec);
-        }
-        const double pA = pAz * ErrAZarcsec, iA = iAz * SommePIDErrAZ, dA = (ErrAZarcsec - PrevErrPIDErrAZ) * dAz;
-        const double pE = pElv * ErrELVarcsec, iE = iElv * SommePIDErrELV,
-                     dE = (ErrELVarcsec - PrevErrPIDErrELV) * dElv;
-        double cAZ = pA + iA + dA, cELV = pE + iE + dE;
-        AZContribs = {pA, iA, dA};
-        ELVContribs = {pE, iE, dE};
-        PrevErrPIDErrAZ = ErrAZarcsec;
-        PrevErrPIDErrELV = ErrELVarcsec;
-        ClampSymmetric(cELV, 50.0);
-        if (!std::isfinite(cAZ) || !std::isfinite(cELV))
-            throw std::runtime_error(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "correction non finie"));
-        // Each correction works against its error: a mount past its target
-        // (a greater azimuth, a higher elevation) is slowed, one behind it
-        // is hurried. Adding the azimuth correction ran the mount away.
-        AZSpeedArsec_sec -= cAZ;
-        ELVSpeedArsec_sec -= cELV;
-        const std::string text = RunnerFmt("Erreur position %1.1f,%1.1f arcsec, vitesse de correction %1.3f,%1.3f arcsec/sec",
-                                           ErrAZarcsec, ErrELVarcsec, cAZ, cELV);
-        ConsoleTrace(text);
-        AddLogLevel("[TP] " + text, Level_4);
-        return true;
-    } catch (...) {
-        SommePIDErrAZ = SommePIDErrELV = 0.0;
-        ErrAZarcsec = ErrELVarcsec = 0.0;
-        AZSpeedArsec_sec = ELVSpeedArsec_sec = 0.0;
-        return false;
-    }
-}
-
-void TAxisThreadRunner::SetPID_Altaz(float P_Az, float I_Az, float D_Az, float P_ELV, float I_ELV, float D_ELV) {
-    std::lock_guard g(PIDUpdateAltaz);
-    std::lock_guard r(ProcessRecordsLock());
-    TAltazTrackSetup& s = GeneralParameters.AltazTrackSetup;
-    s.AZ_PID = {P_Az, I_Az, D_Az};
-    s.ELV_PID = {P_ELV, I_ELV, D_ELV};
-}
-
-void TAxisThreadRunner::GetPID_Altaz(float& P_Az, float& I_Az, float& D_Az, float& P_ELV, float& I_ELV,
-                                     float& D_ELV) {
-    std::lock_guard g(PIDUpdateAltaz);
-    std::lock_guard r(ProcessRecordsLock());
-    const TAltazTrackSetup& s = GeneralParameters.AltazTrackSetup;
-    P_Az = static_cast<float>(s.AZ_PID.P_val);
-    I_Az = static_cast<float>(s.AZ_PID.I_val);
-    D_Az = static_cast<float>(s.AZ_PID.D_val);
-    P_ELV = static_cast<float>(s.ELV_PID.P_val);
-    I_ELV = static_cast<float>(s.ELV_PID.I_val);
-    D_ELV = static_cast<float>(s.ELV_PID.D_val);
 }
 
 // ---------------------------------------------------------------- switches, accessors

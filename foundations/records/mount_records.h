@@ -244,8 +244,6 @@ struct TResetPosAZ {
     bool ValidTarget = false;
     double ValueSec = 0.0;
     TResetTypeAZ TypeResetAZ = AZRes_None;
-    double PIDSommeAZ = 0.0, PIDSommeELV = 0.0;
-    double PIDPrevErrAZ = 0.0, PIDPrevErrELV = 0.0;
     TContribsPID AZContribs, ELVContribs;
 };
 

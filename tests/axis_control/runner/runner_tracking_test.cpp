@@ -483,10 +483,12 @@ TEST_F(TrackingOnFakes, AltazCorrectionAppliesWithinItsLimits) {
         double tRA, tDEC, cRA, cDEC;
         placeAt(c.targetAz, c.targetElv, tRA, tDEC);
         placeAt(c.targetAz + ArcsecToRad(c.dAz_asec), c.targetElv + ArcsecToRad(c.dElv_asec), cRA, cDEC);
-        double sumAz = c.sumAz, sumElv = 3.0, prevAz = 0.0, prevElv = 0.0, errAz = 0, errElv = 0, az = 10.0, elv = 5.0;
+        TAltazPidSums sums{c.sumAz, 3.0, 0.0, 0.0};
+        double errAz = 0, errElv = 0, az = 10.0, elv = 5.0;
         TContribsPID ca, ce;
-        const bool applied = runner->ComputeSpeedAZCorrection(date, cRA, cDEC, tRA, tDEC, sumAz, sumElv, prevAz,
-                                                              prevElv, errAz, errElv, az, elv, ca, ce);
+        const bool applied =
+            runner->AltazCorrection().Correct(date, cRA, cDEC, tRA, tDEC, sums, errAz, errElv, az, elv, ca, ce);
+        const double sumAz = sums.AZ, sumElv = sums.ELV, prevAz = sums.PrevErrAZ;
         EXPECT_EQ(applied, c.applied);
         EXPECT_NEAR(errAz, c.dAz_asec, 1e-3);
         EXPECT_NEAR(errElv, c.dElv_asec, 1e-3);

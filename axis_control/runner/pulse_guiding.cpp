@@ -1,65 +1,64 @@
-// Pulse guiding: a guide pulse moves one axis slightly faster or slower than
-// its tracking velocity for a number of milliseconds, on the axis's pulse
-// thread (which waits for its pulses), so the caller returns at once.
+// Pulse guiding (pulse_guiding.h).
 //
 // A pulse guides only a tracking mount and gives back only what is still its
 // own: when a stop, a slew, a park, a limit, an emergency brake or a
 // disconnection takes over the mount or the axis during the pulse, the pulse
 // neither puts the tracking velocity back nor the states it found.
 #include <chrono>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 
-#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/pulse_guiding.h"
+
+#include "axis_control/axis/axis_single.h"
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/timer/thread_priority.h"
 
 namespace zarvik {
 
-void TAxisThreadRunner::InstallPulseGuiding(TAxisSingle& Axis) {
+void TPulseGuiding::Install(TAxisSingle& Axis) {
     Axis.SetPulseGuideThreadBody([this](TPulseGuide Pulse) { RunPulse(std::move(Pulse)); });
 }
 
-bool TAxisThreadRunner::DO_PulseGuideAxe1(std::int32_t Msec) { return PulseGuideAxis(1, Msec); }
-bool TAxisThreadRunner::DO_PulseGuideAxe2(std::int32_t Msec) { return PulseGuideAxis(2, Msec); }
-
-bool TAxisThreadRunner::IsPulseGuiding() const {
-    const TAxisSingle* a1 = Faxis_1.load();
-    const TAxisSingle* a2 = Faxis_2.load();
+bool TPulseGuiding::Guiding() const {
+    const TAxisSingle* a1 = FRunner.Axis(1);
+    const TAxisSingle* a2 = FRunner.Axis(2);
     // A pulse counts from its acceptance (a client asks right after the call
     // returns) to the end of its thread, queued behind another one included.
     return a1 && a2 && (FPulsesInFlight.load() > 0 || a1->IsPulseGuide() || a2->IsPulseGuide());
 }
 
-bool TAxisThreadRunner::PulseGuideAxis(int AxisNumber, std::int32_t Msec) {
-    TAxisSingle* a = Axis(AxisNumber);
+void TPulseGuiding::TrackingUpdateEnded() {
+    { std::lock_guard l(FTickIdleLock); }
+    FTickIdle.notify_all();
+}
+
+bool TPulseGuiding::Pulse(int AxisNumber, std::int32_t Msec) {
+    TAxisSingle* a = FRunner.Axis(AxisNumber);
     if (!a) return false;
     // A pulse guides a tracking mount: asked while the hand (or anything
     // else) moves it, even on the other axis, it would never run, and is
     // refused now rather than accepted and dropped.
-    if (const TGlobalStatus s = GlobalStatus.load(); !TrackingOrGuided(s)) {
+    if (const TGlobalStatus s = FRunner.MountState(); !TrackingOrGuided(s)) {
         RunnerLogWarning(RunnerFmt("PulseGuide refusé : la monture ne suit pas (état %d)", int(s)));
         return false;
     }
-    if (IsAltAzMount()) {
-        // The status read takes the alt-azimuth target again from the place
-        // reached half a second later.
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.TargetCpt.ValueSec = -0.5;
-        FInfosAstro.TargetCpt.TypeResetAZ = AZRes_PulseGuide;
-    }
+    // The status read takes the alt-azimuth target again from the place
+    // reached half a second later.
+    if (FRunner.IsAltAzMount()) FRunner.ReleaseAltazTarget(0.5, AZRes_PulseGuide);
     FPulsesInFlight.fetch_add(1);
-    const bool accepted = a->PulseGuide(AxisNumber == 1 ? FGuiderate_Axis1.load() : FGuiderate_Axis2.load(), Msec,
-                                        FSpinLockTimerPeriodic);
+    const bool accepted = a->PulseGuide(GuideRate(AxisNumber), Msec, FRunner.TrackingUpdatesUnderWay());
     if (!accepted) FPulsesInFlight.fetch_sub(1);
     // Said once the pulse thread has the pulse (the caller's thread runs at
     // the client's priority: a log line's write would hold the start).
-    if (!IsAltAzMount())
+    if (!FRunner.IsAltAzMount())
         RunnerLog(RunnerFmt(AxisNumber == 1 ? "Requis Pulseguide EO (%d)" : "Requis Pulseguide NS (%d)", Msec));
     return accepted;
 }
 
-void TAxisThreadRunner::RunPulse(TPulseGuide P) {
+void TPulseGuiding::RunPulse(TPulseGuide P) {
     // A pulse's edges are timed work, as the timers' ticks are: the thread
     // runs at their priority, so a busy computer (imaging, plate solving) does
     // not hold its wake-up at the pulse's start and end.
@@ -69,13 +68,13 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
         ~TInFlight() { count.fetch_sub(1); }
     } inFlight{FPulsesInFlight};
     std::unique_lock pulseLock(*P.CriticalSec);
-    const auto mountGuided = [&] { return TrackingOrGuided(GlobalStatus.load()); };
+    const auto mountGuided = [&] { return TrackingOrGuided(FRunner.MountState()); };
     // Gstat_PulseGuide only over a tracking mount (or one already guided on
     // the other axis).
     const auto enter = [&] {
-        return ChangeStateFromCurrent(Gstat_PulseGuide, StateBits({Gstat_Tracking, Gstat_PulseGuide}));
+        return FRunner.ChangeStateFromCurrent(Gstat_PulseGuide, StateBits({Gstat_Tracking, Gstat_PulseGuide}));
     };
-    const auto leave = [&] { ChangeStateFromCurrent(Gstat_Tracking, StateBit(Gstat_PulseGuide)); };
+    const auto leave = [&] { FRunner.ChangeStateFromCurrent(Gstat_Tracking, StateBit(Gstat_PulseGuide)); };
     if (!enter()) {
         RunnerLog(RunnerFmt("PulseGuide (%s) ignoré : la monture ne suit plus", P.AxisName.c_str()));
         return;
@@ -90,13 +89,13 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
     const auto waitFrom = std::chrono::steady_clock::now();
     {
         std::unique_lock idle(FTickIdleLock);
-        while (P.PSpinLockTimer->load() > 0 && !Terminated())
+        while (P.PSpinLockTimer->load() > 0 && !FRunner.Terminated())
             FTickIdle.wait_for(idle, std::chrono::milliseconds(50));
     }
     const double waitedMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - waitFrom).count();
     TAxisStatus expected = P.PreviousStatus;
-    if (Terminated() || !mountGuided() ||
+    if (FRunner.Terminated() || !mountGuided() ||
         !P.PAxisStatus->compare_exchange_strong(expected, Axis_PulseGuidePending)) {
         leave();
         return;
@@ -111,15 +110,13 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
     // under a pulse, and a pulse never reaches a closed link. It goes out only
     // while the axis is still the pulse's: a stop of tracking, a limit or a
     // brake that took the axis over first is never overtaken by the pulse.
-    const int axisNumber = P.AxisName == FSettings->HWParam_Axe2.Name ? 2 : 1;
+    const int axisNumber = P.AxisName == FAxis2Name ? 2 : 1;
     const auto send = [&](std::int32_t raw) {
         try {
-            std::shared_lock links(FLinksLock);
+            std::shared_lock links(FRunner.LinksLock());
             return P.ProcDo(raw);
         } catch (const std::exception& e) {
-            const platform::TToldText text = ToldWithError("PulseGuide (%1) : %2", P.AxisName, e);
-            RunnerLogError(text.French);
-            TakeDriveFaultPath(axisNumber, text);
+            FRunner.PulseSendFailed(axisNumber, P.AxisName, e);
             return false;
         }
     };
@@ -128,7 +125,7 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
     // slow drive link or a busy computer makes a pulse late, never short
     // (the drive applies the velocity before it answers, so the drive sees
     // at least the whole length).
-    if (PulseStartingHook) PulseStartingHook(axisNumber);
+    FRunner.PulseStarting(axisNumber);
     const bool started = send(applied);
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(P.TimeMs > 0 ? P.TimeMs : -std::int64_t(P.TimeMs));
@@ -140,14 +137,14 @@ void TAxisThreadRunner::RunPulse(TPulseGuide P) {
         // short, and so does a slew or a stop that takes the mount over: the
         // slew's start waits for this pulse to let the axis go, and no
         // tracking velocity comes back after it.
-        while (!Terminated() && !Finished() && mountGuided()) {
+        while (!FRunner.Terminated() && !FRunner.Finished() && mountGuided()) {
             const auto now = std::chrono::steady_clock::now();
             if (now >= end) break;
             std::this_thread::sleep_until(std::min(end, now + std::chrono::milliseconds(20)));
         }
         // The tracking velocity comes back only while the mount and the axis
         // are still the pulse's own.
-        if (!Terminated() && mountGuided()) send(P.SpeedNormCyc);
+        if (!FRunner.Terminated() && mountGuided()) send(P.SpeedNormCyc);
     }
     expected = Axis_PulseGuidePending;
     P.PAxisStatus->compare_exchange_strong(expected, P.PreviousStatus);

@@ -1,0 +1,150 @@
+// The mount moved by hand (hand_motion.h).
+#include "axis_control/runner/hand_motion.h"
+
+#include <cmath>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "axis_control/axis/axis_single.h"
+#include "axis_control/runner/order_rules.h"
+#include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/slew_planning.h"
+#include "foundations/astro/angle_units.h"
+
+namespace zarvik {
+
+// The hand-pad speed rides on the plain sidereal rate (axis 1) while tracking,
+// on nothing while stopped. The speeds the mount had before the first press
+// come back when each held axis is released, its state once the last one has
+// slowed down to them; a release that finds the mount doing something else (a
+// slew started meanwhile, a park) leaves the axes alone.
+void THandMotion::Move(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec) {
+    if (AxisNumber != 1 && AxisNumber != 2) return;
+    std::shared_lock links(FRunner.LinksLock());
+    TAxisSingle* a = FRunner.ConnectedAxisForDirectUse(AxisNumber, AxisNumber == 1 ? "MoveAxis1_Speed" : "MoveAxis2_Speed");
+    if (!a) return;
+    const int i = AxisNumber - 1;
+    const bool altaz = FRunner.IsAltAzMount();
+    std::lock_guard manual(FLock);
+
+    auto trackingRate = [&]() {
+        if (FStatusBefore != Gstat_Tracking) return 0.0;
+        if (altaz) {
+            Tinfos_Astro_Positionner astro;
+            FRunner.RetrieveInfos_ASTRO(astro);
+            return AxisNumber == 1 ? astro.AZspeed_arcsec_sec : astro.ELVspeed_arcsec_sec;
+        }
+        return AxisNumber == 1 ? NegateIf(FRunner.SouthernHemisphere(), kSiderealRateArcsecPerSec) : 0.0;
+    };
+
+    double countPerCyc = 0.0;
+    if (DoRotateAxis) {
+        const TGlobalStatus status = FRunner.MountState();
+        if (const auto refusal = ManualMotionRefusal(status, Speed_ArcSec, a->MaxSpeedArcsecPerSec())) {
+            FRunner.RefuseHandMotion(*refusal);
+        }
+        if (status != Gstat_PaddleActive) {
+            FStatusBefore = status;
+            FHeld[0] = FHeld[1] = false;
+            FMoved[0] = FMoved[1] = false;
+            FReleaseWord[0] = FReleaseWord[1] = 0.0;
+            // Where the mount stands as the motion begins, read from the
+            // drives: the limits check's first look compares with it (an
+            // older reading, of a motion still slowing down then, would make
+            // the press look deeper into a limit than it goes).
+            const std::uint64_t motion = FMotionsBegun.fetch_add(1) + 1;
+            FRunner.GetinfosAxesFromNow(false);
+            Tinfos_Astro_Positionner astro;
+            FRunner.RetrieveInfos_ASTRO(astro);
+            FPressSeen = {motion,
+                                astro.InfoValid,
+                                astro.HauteurApp,
+                                astro.AngleHorBeforePOM,
+                                astro.AngleHorBeforePOM,
+                                astro.HauteurApp,
+                                astro.AngleHorBeforePOM,
+                                0.0};
+            FPressSeen.AxisElevationLow = FPressSeen.LastAxisElevation = FRunner.ElevationAxisAngle(astro);
+            FHandSpeed[1 - i] = 0.0;
+        }
+        // From the state seen to manual motion in one step: a slew, a limit
+        // or a brake that came meanwhile keeps the mount.
+        if (!FRunner.ChangeState(status, Gstat_PaddleActive)) {
+            const TGlobalStatus seen = FRunner.MountState();
+            const std::string refusal = OrderRefusal(seen, Order_Raquette).value_or(kManualMotionRefused);
+            FRunner.RefuseHandMotion(refusal);
+        }
+        if (!FHeld[i]) FAxisStatusBefore[i] = a->AxisStatus();
+        const double rate = trackingRate();
+        double direct;
+        if (!altaz) {
+            direct = AxisNumber == 1 ? NegateIf(FRunner.SouthernHemisphere(), Speed_ArcSec) + rate : Speed_ArcSec;
+        } else {
+            // Both axes of an alt-azimuth mount run at their tracking rate
+            // plus the asked speed: the press moves the tube that much against
+            // the sky, in the asked direction, whatever the rate (it reaches
+            // hundreds of arcseconds a second by the zenith).
+            direct = rate + Speed_ArcSec;
+            RunnerLog(RunnerFmt(AxisNumber == 1
+                                    ? "MoveAxis Speed AZ (arcsec/sec): Curspeed=%1.1f OffsetSpeed=%1.1f DirectSpeed=%1.1f"
+                                    : "MoveAxis Speed ELV (arcsec/sec): Curspeed=%1.1f OffsetSpeed=%1.1f DirectSpeed=%1.1f",
+                                rate, Speed_ArcSec, direct));
+        }
+        if (!FHeld[i] && !a->ExchangeAxisStatus(FAxisStatusBefore[i], Axis_Racketing)) {
+            // Another took the axis between the look and now.
+            const std::string refusal = RunnerFmt("%s (axe pris par un autre mouvement)", kManualMotionRefused);
+            if (!FHeld[1 - i]) FRunner.ChangeState(Gstat_PaddleActive, FStatusBefore);
+            FRunner.RefuseHandMotion(refusal);
+        }
+        FHeld[i] = true;
+        FMoved[i] = true;
+        FHandSpeed[i] = Speed_ArcSec;
+        // The speed goes out only while the axis is still the hand's: a limit
+        // or a brake that stopped it first is never overtaken.
+        a->DoWhileStatus(Axis_Racketing,
+                         [&] { a->SetAxisSpeedFast(FRunner.ClampToAxisSpeed(AxisNumber, direct), countPerCyc); });
+        return;
+    }
+
+    if (!FHeld[i]) return;
+    FHeld[i] = false;
+    if (FRunner.MountState() != Gstat_PaddleActive) return;
+    // Only what is still the hand's own comes back: an axis or a mount that a
+    // limit, a slew, a brake or a fault took meanwhile keeps its new state.
+    const bool sent = a->DoWhileStatus(
+        Axis_Racketing, [&] { a->SetAxisSpeedFast(FRunner.ClampToAxisSpeed(AxisNumber, trackingRate()), countPerCyc); });
+    if (sent) FReleaseWord[i] = countPerCyc;
+    if (sent && altaz && FStatusBefore == Gstat_Tracking) FRunner.SetLockedRA_DEC2CurrentPos(5.0);
+    a->ExchangeAxisStatus(Axis_Racketing, FAxisStatusBefore[i]);
+    if (!FHeld[0] && !FHeld[1]) EndIfSlowed();
+}
+
+// The axes let go still slow down from the hand's speed: like a stopped slew,
+// the manual motion ends (and the clients stop reading the mount as slewing)
+// only once each axis the hand moved runs within 15"/s of rest or of the rate
+// its release gave back (the others kept theirs). Until then the mount stays moved
+// by hand, and a new press is taken as such. Called with FLock held,
+// at the release and by the end-of-move watcher.
+void THandMotion::EndIfSlowed() {
+    if (FHeld[0] || FHeld[1] || FRunner.MountState() != Gstat_PaddleActive) return;
+    TAxisSingle* const axes[2] = {FRunner.Axis(1), FRunner.Axis(2)};
+    if (!axes[0] || !axes[1]) return;
+    for (int n = 0; n < 2; ++n)
+        if (FMoved[n] && !FRunner.AxisSettledAtWord(axes[n], FReleaseWord[n])) return;
+    // A brake, a fault, a limit or a move that took the mount meanwhile keeps it.
+    FRunner.ChangeState(Gstat_PaddleActive, FStatusBefore);
+}
+
+void THandMotion::EndIfSlowedUnlessBusy() {
+    std::unique_lock manual(FLock, std::try_to_lock);
+    if (manual.owns_lock()) EndIfSlowed();
+}
+
+std::optional<THandLimitsSeen> THandMotion::TryPressSeen() const {
+    std::unique_lock manual(FLock, std::try_to_lock);
+    if (!manual.owns_lock()) return std::nullopt;
+    return FPressSeen;
+}
+
+}  // namespace zarvik

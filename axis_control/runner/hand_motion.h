@@ -1,0 +1,124 @@
+#pragma once
+// THandMotion: the mount moved by hand (hand pad, direction buttons, MoveAxis):
+// a signed offset in arcseconds per second added to an axis's tracking rate
+// while it is held, and the release that puts back the state and speeds the
+// mount had before.
+//
+// Owns, under FLock (rank RunnerManual): what the mount was doing before the
+// first press, which axes are held and which the hand has moved, the velocity
+// words given back at their release, and where the mount stood at the press
+// that began the motion; as atomics (any thread): the motions begun and the
+// hand's speed of each axis. The mount's state stays the runner's: the hand
+// changes it only through the runner's ChangeState (into Gstat_PaddleActive
+// and back to the state it had), reached through THandMotionHost, and the
+// limits' watch (the runner's tracking update) reads the press through
+// TryPressSeen.
+//
+// Locks, in rank order (platform/lock_ranks.cpp): a press or a release holds
+// the runner's FLinksLock shared (RunnerLinks), then FLock; under it the axes'
+// status locks (AxisStatus), the runner's CAxisInfosData (RunnerAxisInfos) and
+// the drives' locks. The end-of-move watcher and the limits' watch only try
+// FLock.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "foundations/records/mount_records.h"
+#include "platform/ranked_mutex.h"
+
+namespace zarvik {
+
+class TAxisSingle;
+
+// What the limits' watch sees of a hand motion: the shallowest place it has
+// reached past each limit since the press (the highest elevation, the lowest
+// and highest hour angles), the previous look's place and the watch's greatest
+// lateness during the motion (seconds), which give the look-ahead its
+// direction and its reach.
+struct THandLimitsSeen {
+    std::uint64_t Motion = 0;
+    bool Valid = false;
+    double Elevation = 0.0, HourAngleLow = 0.0, HourAngleHigh = 0.0;
+    double LastElevation = 0.0, LastHourAngle = 0.0;
+    double Lateness = 0.0;
+    // An alt-azimuth mount's elevation axis, unfolded past the zenith:
+    // the lowest it stood since the press, and its last look.
+    double AxisElevationLow = 0.0, LastAxisElevation = 0.0;
+};
+
+// What the hand needs of the runner, which implements it (the same names are
+// the runner's own functions).
+class THandMotionHost {
+public:
+    virtual TAxisSingle* Axis(int AxisNumber) const = 0;
+    // The axis, connected, for a direct drive operation (under LinksLock held
+    // shared); null for an unknown number; raises when it is not connected.
+    virtual TAxisSingle* ConnectedAxisForDirectUse(int AxisNumber, const char* Operation) const = 0;
+    virtual platform::TRankedSharedMutex& LinksLock() const = 0;
+    virtual bool IsAltAzMount() const = 0;
+    virtual bool SouthernHemisphere() const = 0;
+    virtual TGlobalStatus MountState() const = 0;
+    virtual bool ChangeState(TGlobalStatus From, TGlobalStatus To) = 0;
+    virtual void RetrieveInfos_ASTRO(Tinfos_Astro_Positionner& Infos) const = 0;
+    // A read of both axes begun after this call began.
+    virtual void GetinfosAxesFromNow(bool Save) = 0;
+    virtual double ClampToAxisSpeed(int AxisNumber, double ArcsecPerSec) const = 0;
+    virtual void SetLockedRA_DEC2CurrentPos(double TimeSec) = 0;
+    // The elevation axis's angle (past π/2 beyond the zenith).
+    virtual double ElevationAxisAngle(const Tinfos_Astro_Positionner& Astro) const = 0;
+    // Within a settled speed of rest or of the velocity word Word.
+    virtual bool AxisSettledAtWord(TAxisSingle* Axis, double Word) const = 0;
+    // Logs the refusal and raises it as the runner's refusals are raised.
+    [[noreturn]] virtual void RefuseHandMotion(const std::string& Refusal) const = 0;
+
+protected:
+    ~THandMotionHost() = default;
+};
+
+class THandMotion {
+public:
+    explicit THandMotion(THandMotionHost& Runner) : FRunner(Runner) {}
+
+    // A press (DoRotateAxis) or a release of one axis (1 or 2; any other does
+    // nothing), on the caller's thread. Raises ExceptionASTRO (nothing sent)
+    // when the mount is neither tracking, stopped nor already moved by hand,
+    // or the offset is not a finite speed within the axis's maximum. Drive
+    // errors pass to the caller.
+    void Move(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec);
+    // The end-of-move watcher's look at a released motion: nothing held and
+    // both axes back within a tracking rate, the mount goes back to the state
+    // it had before the first press. A press or a release under way has the
+    // axes: then nothing, looked at next tick.
+    void EndIfSlowedUnlessBusy();
+
+    // Motions begun so far (a press from another state).
+    std::uint64_t MotionsBegun() const { return FMotionsBegun.load(); }
+    // The hand's speed of an axis (1 or 2), arcseconds per second: the last
+    // press's, kept while the axis slows down after its release.
+    double HandSpeed(int AxisNumber) const { return FHandSpeed[AxisNumber == 2 ? 1 : 0].load(); }
+    // Where the mount stood at the press that began the motion; nullopt when
+    // a press or a release holds the lock (the limits' watch looks next tick).
+    std::optional<THandLimitsSeen> TryPressSeen() const;
+
+private:
+    // Nothing held and both axes back within a tracking rate: the mount goes
+    // back to the state it had before the first press (FLock held).
+    void EndIfSlowed();
+
+    THandMotionHost& FRunner;
+    mutable platform::TRankedMutex FLock{platform::lock_rank::RunnerManual};
+    TGlobalStatus FStatusBefore = Gstat_Tracking;
+    TAxisStatus FAxisStatusBefore[2] = {Axis_Tracking, Axis_Tracking};
+    bool FHeld[2] = {false, false};
+    // The axes the hand has moved since the motion began (the others keep
+    // their speeds: their tracking rates, whatever they are).
+    bool FMoved[2] = {false, false};
+    // The velocity word each moved axis was given back at its release.
+    double FReleaseWord[2] = {0.0, 0.0};
+    std::atomic<std::uint64_t> FMotionsBegun{0};
+    std::atomic<double> FHandSpeed[2] = {0.0, 0.0};
+    THandLimitsSeen FPressSeen;
+};
+
+}  // namespace zarvik
