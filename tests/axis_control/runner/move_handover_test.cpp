@@ -432,6 +432,9 @@ protected:
             EXPECT_NE(end.Text.find(name), std::string::npos) << end.Text;
         }
         TFaultFigures figures;
+        // The log's watcher looks every millisecond: where the mount was
+        // already at rest the moves can all have ended within that time.
+        serveUntil([&] { return fault.faultSeen->seen.load(); }, 5s);
         EXPECT_TRUE(fault.faultSeen->seen.load());
         if (!fault.faultSeen->seen.load()) return figures;
         const auto found = fault.faultSeen->at;
