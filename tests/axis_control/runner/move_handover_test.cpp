@@ -391,8 +391,9 @@ protected:
         double stoppedMs = 0.0;  // the answering drive's stop after the fault path began
     };
     // After a drive fell silent: the fault path begins within two exchange
-    // time-outs (two unanswered exchanges in a row make a fault) and a
-    // margin for a busy computer, and is told once; each move given ends
+    // time-outs (two unanswered exchanges in a row make a fault), two more
+    // for exchanges of other threads on the silent link, and a margin for a
+    // busy computer, and is told once; each move given ends
     // once, lost, with the fault's text naming the silent axis; the
     // answering drive, if it turned or was set turning, receives its stop
     // well within one exchange time-out of the fault path's start (never
@@ -439,7 +440,11 @@ protected:
         if (!fault.faultSeen->seen.load()) return figures;
         const auto found = fault.faultSeen->at;
         figures.foundMs = std::chrono::duration<double, std::milli>(found - fault.at).count();
-        EXPECT_LT(figures.foundMs, 2 * kSilentExchangeMs + 900.0);
+        // Two unanswered exchanges in a row make the fault; on a busy
+        // computer the status tick's exchange can wait behind another
+        // thread's on the same silent link, each such wait one time-out more
+        // (once measured: four in all, 6.06 s). The figure is printed below.
+        EXPECT_LT(figures.foundMs, 4 * kSilentExchangeMs + 900.0);
         // Nothing sets out once the fault has stopped the mount.
         serveUntil([] { return false; }, 300ms);
         EXPECT_EQ(answering.axisState(0).velocity, 0.0);
