@@ -411,11 +411,15 @@ TEST_F(TelescopeOnSimulatedMount, AClientObjectDroppedWithoutDisconnectingEndsIt
     ASSERT_TRUE(Method(*other, "MoveAxis", {Variant(std::int32_t{0}), Variant(1.0)}).ok);
     ASSERT_EQ(runner().Axis(1)->AxisStatus(), Axis_Racketing);
     other.reset();
-    EXPECT_EQ(runner().GlobalStatus.load(), Gstat_Tracking);
     EXPECT_EQ(runner().Axis(1)->AxisStatus(), Axis_Tracking);
     EXPECT_EQ(TTelescope::ConnectedClients(), 1);
     EXPECT_TRUE(Get(*scope, "Connected").value.ToBool());
-    EXPECT_FALSE(Get(*scope, "Slewing").value.ToBool());
+    // The manual motion itself ends once the released axis reads slowed
+    // down to the tracking rate (the next status reading, later on a busy
+    // computer): the mount then tracks and no client reads it as slewing.
+    EXPECT_TRUE(WaitFor([&] { return runner().GlobalStatus.load() == Gstat_Tracking; }))
+        << "state " << static_cast<int>(runner().GlobalStatus.load());
+    EXPECT_TRUE(WaitFor([&] { return !Get(*scope, "Slewing").value.ToBool(); }));
 }
 
 TEST_F(TelescopeOnSimulatedMount, TrackingRateKingIsSiderealAndTrackingPutWaitsForTheAxes) {
