@@ -156,6 +156,8 @@ TEST_F(SatellitePassLoop, StartsOnlyFromTheWaitWhileItsMoveIsStillWanted) {
         host.State = Gstat_WaitForSatellite;
         host.Changes.clear();
         const std::uint64_t pass = beginPass();
+        // The last pass's log is kept until the next pass starts.
+        const std::size_t logBefore = loop.Log().size();
         c.Before(loop, host, pass);
         host.StartLockBusy = c.StartLockHeld;
         loop.OnTimer(timer);
@@ -169,7 +171,7 @@ TEST_F(SatellitePassLoop, StartsOnlyFromTheWaitWhileItsMoveIsStillWanted) {
         } else {
             EXPECT_TRUE(host.Changes.empty());
             EXPECT_EQ(host.State.load(), Gstat_WaitForSatellite);
-            EXPECT_TRUE(loop.Log().empty());
+            EXPECT_EQ(loop.Log().size(), logBefore);
         }
         EXPECT_EQ(host.EndsPosted, 0);
         if (c.StartLockHeld) {
