@@ -43,7 +43,6 @@ extern const TLockRank AxisPulseGuide;
 extern const TLockRank RunnerTickIdle;
 extern const TLockRank RunnerAxisInfos;
 extern const TLockRank RunnerSpeed;
-extern const TLockRank RunnerPidSatellites;
 extern const TLockRank RunnerPidAltaz;
 extern const TLockRank RunnerSatEnd;
 extern const TLockRank RunnerDest;

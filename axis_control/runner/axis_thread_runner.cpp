@@ -62,7 +62,6 @@ TAxisThreadRunner::TAxisThreadRunner(TSettings Settings, std::string NameThread,
     FPulseGuiding.SetGuideRate(2, FSettings->HWParam_Axe2.SpeedGuidage);
     EventOrder.ResetEvent();
     OrderCompleted.ResetEvent();
-    ResetIndexTrackSat();
 }
 
 TAxisThreadRunner::~TAxisThreadRunner() {
@@ -266,7 +265,7 @@ void TAxisThreadRunner::HoldSatellitePass(TGlobalStatus From, bool Track) {
     // pre-positioning's or the pass's speeds at once, however busy the
     // command thread (which sets them again as it takes the order): to
     // tracking, as a stopped slew's do, or to rest.
-    FSatPassHeld = true;
+    FSatellitePass.Hold();
     if (From == Gstat_WaitForSatellite) return;
     NoteStoppedMoveSlowing();
     try {
@@ -319,11 +318,6 @@ void TAxisThreadRunner::AbortPrepareForSatelliteTrack() { PostOrder(Order_AbortS
 void TAxisThreadRunner::CompletedSatelliteTrack() { PostOrder(Order_CompleteSatellitesTrack); }
 void TAxisThreadRunner::AbortSatelliteTrack() { PostOrder(Order_AbortSatellitesSlew); }
 std::uint64_t TAxisThreadRunner::ForceFlipOntheOtherSide() { return PostMove(Order_FlipForceOtherSide); }
-
-void TAxisThreadRunner::ResetIndexTrackSat() {
-    FindexSpeedTableSat = 0;
-    FindexSpeedTableSatPrev = 0;
-}
 
 // ---------------------------------------------------------------- direct operations
 
@@ -484,8 +478,8 @@ void TAxisThreadRunner::EmergencyErrorBreak() {
     EndMoveAndTell(FCurrentMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
     // So does the one a move taken but not yet set out was to replace.
     EndMoveAndTell(FReplacedMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
-    if (FSatPassLive.exchange(false))
-        EndMoveAndTell(FSatelliteMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
+    if (FSatellitePass.EndLive())
+        EndMoveAndTell(FSatellitePass.MoveId(), TMoveEndReason::Stopped, "freinage d'urgence");
     const std::exception_ptr locked = brakeAxes();
     if (!first) first = locked;
     if (FAbsolutePosAccel) FAbsolutePosAccel->StopPooling();

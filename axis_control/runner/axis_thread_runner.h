@@ -61,6 +61,7 @@
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/pulse_guiding.h"
 #include "axis_control/runner/runner_orders.h"
+#include "axis_control/runner/satellite_pass_loop.h"
 #include "axis_control/runner/startup_choice.h"
 #include "axis_control/runner/tracked_object_rate.h"
 #include "axis_control/timer/hires_timer.h"
@@ -75,8 +76,6 @@
 namespace zarvik {
 
 class TAxisThreadRunner;
-struct TSatelliteSampleInput;
-struct TSatelliteSampleSpeeds;
 
 // Sender is the runner.
 using TRunnerEvent = std::function<void(TAxisThreadRunner& Sender)>;
@@ -111,7 +110,9 @@ public:
 void PushPendingErrorText(const std::string& Text);
 std::optional<std::string> TakePendingErrorText();
 
-class TAxisThreadRunner final : private TPulseGuidingHost, private THandMotionHost {
+class TAxisThreadRunner final : private TPulseGuidingHost,
+                                private THandMotionHost,
+                                private TSatellitePassLoopHost {
 public:
     // Keeps ParamInit's settings as its connection's snapshot; nothing runs
     // until Start. Without a factory each axis gets the program's drive object.
@@ -175,18 +176,18 @@ public:
     // reached at the last sample, stopped when cancelled or ended early by the
     // loop (the text says why), mount lost on a drive fault.
     std::uint64_t PrepareForSatelliteTrack();
-    std::uint64_t SatellitePassMoveId() const { return FSatelliteMoveId.load(); }
+    std::uint64_t SatellitePassMoveId() const { return FSatellitePass.MoveId(); }
     // Why the loop itself ended the pass early, in the interface language
     // (empty when it did not: the pass ran to its end, or was cancelled,
     // parked or stopped from outside).
-    std::string SatellitePassEndShown();
+    std::string SatellitePassEndShown() const { return FSatellitePass.EndShown(); }
     void AbortPrepareForSatelliteTrack();
     void CompletedSatelliteTrack();
     void AbortSatelliteTrack();
     std::uint64_t ForceFlipOntheOtherSide();
     void PerformAutoRestartMountAfterError();
-    void ResetIndexTrackSat();
-    // ---- Satellite pass hand-over (runner_satellite_orders.cpp) ----
+    // ---- Satellite pass hand-over (runner_satellite_orders.cpp; the loop:
+    // satellite_pass_loop.h) ----
     // Keeps a copy of the pass trajectory and its start-side options (no
     // order); the window calls it before PrepareForSatelliteTrack.
     void SetTrackingSatelliteData(const std::string& SatelliteName, const TASatelliteTrackingStruc& Data,
@@ -196,8 +197,8 @@ public:
     void UpdatePIDTrajSatellites(double P, double I, double D);
     // Copies of the pass log of the last pass (kept until the next one starts)
     // and of the trajectory handed over.
-    TALogTracSatellite SatellitePassLog() const;
-    TASatelliteTrackingStruc SatelliteTrackingData() const;
+    TALogTracSatellite SatellitePassLog() const { return FSatellitePass.Log(); }
+    TASatelliteTrackingStruc SatelliteTrackingData() const { return FSatellitePass.Trajectory(); }
     // Folder of the pass CSV logs, set before Start; empty: the documents
     // folder's "Zarvik_ASCOM/satellites_passes/".
     std::string SatellitePassesPath;
@@ -499,9 +500,9 @@ private:
     // Reaches one status computation directly (the status tick's benchmark).
     friend struct TRunnerBenchAccess;
 
-    // ---- What the guide pulses and the hand reach of the runner
-    // (TPulseGuidingHost, THandMotionHost): these, and the runner's own
-    // functions of the same names ----
+    // ---- What the guide pulses, the hand and the pass loop reach of the
+    // runner (TPulseGuidingHost, THandMotionHost, TSatellitePassLoopHost):
+    // these, and the runner's own functions of the same names ----
     TGlobalStatus MountState() const override { return GlobalStatus.load(); }
     platform::TRankedSharedMutex& LinksLock() const override { return FLinksLock; }
     std::atomic<std::int32_t>& TrackingUpdatesUnderWay() override { return FSpinLockTimerPeriodic; }
@@ -513,6 +514,12 @@ private:
     double ElevationAxisAngle(const Tinfos_Astro_Positionner& Astro) const override { return AxisElevation(Astro); }
     bool AxisSettledAtWord(TAxisSingle* Axis, double Word) const override { return AxisSettledAt(Axis, Word); }
     [[noreturn]] void RefuseHandMotion(const std::string& Refusal) const override;
+    platform::TRankedHandOverRecursiveMutex& InfosLock() const override { return CAxisInfosData; }
+    TMoveEnds& MoveEnds() override { return FMoveEnds; }
+    // The rest in runner_satellite_orders.cpp.
+    void StartPassTick(bool Begins, const std::function<void()>& Await, const TPassSetOut& SetOut) override;
+    void PassDriveFailed(int AxisNumber, const std::exception& E) override;
+    std::string SatellitePassesFolder() const override;
 
     // ---- Thread body (runner_execute.cpp) ----
     void Execute();
@@ -802,7 +809,7 @@ private:
     void OnTimerGetStatus(THiResTimer& Sender);
     void OnTimerPeriodic(THiResTimer& Sender);
     void OnTimerSlewStatus(THiResTimer& Sender);
-    void OnTimerSatellites(THiResTimer& Sender);
+    void OnTimerSatellites(THiResTimer& Sender) { FSatellitePass.OnTimer(Sender); }
 
     // ---- Slews, parks, end of moves (runner_slew.cpp, runner_park.cpp,
     // runner_end_of_move.cpp; the hand's motion: hand_motion.h) ----
@@ -915,45 +922,6 @@ private:
     // A homing whose marks were not found: ended as stopped, as above.
     void EndHomingWithoutMarks(TGlobalStatus Moving);
 
-    // ---- Satellite pass loop (runner_satellite_loop.cpp) ----
-    void SatelliteTick(THiResTimer& Sender);
-    // A tick's locked step, under FMoveStartLock (Starting, released once a
-    // sample's speeds are out): true when the pass has begun in it.
-    bool SatelliteTickLocked(THiResTimer& Sender, std::unique_lock<platform::TRankedMutex>& Starting);
-    void StartSatelliteSequence();
-    // Empty when the sample was applied; otherwise why the pass must end.
-    // Runs under FMoveStartLock (Starting), which it releases once the
-    // sample's speeds are out; a breach returns with it still held.
-    platform::TToldText ProcessSatelliteSample(int Index, std::unique_lock<platform::TRankedMutex>& Starting);
-    // The steps of ProcessSatelliteSample.
-    TLogTracSatellite RecordSatelliteSample(const TSatelliteSampleInput& In, const TSatelliteSampleSpeeds& Out,
-                                            TDateTime Now);
-    void ApplySatelliteSpeeds(int Index, TAxisSingle* const (&Axes)[2], const TSatelliteSampleSpeeds& Out,
-                              TDateTime SampleDate);
-    void WriteSatelliteTimerLine(int Index, TDateTime Now, const TSatelliteTrackingStruc& Sample,
-                                 const Tinfos_Astro_Positionner& Copy, const TSatelliteSampleInput& In,
-                                 const TSatelliteSampleSpeeds& Out, const TLogTracSatellite& L, bool AltAz);
-    void EndSatelliteSequence(THiResTimer& Sender);
-    void EndSatellitePassLeft(THiResTimer& Sender);
-    // Why the pass must end now (empty: it goes on): the sample beyond the
-    // axes' reach, the mount or the next sample below the elevation limit, or
-    // the error beyond its bound.
-    platform::TToldText SatellitePassBreach(const Tinfos_Astro_Positionner& Copy, int Index, double CorrMaxArcmin);
-    // Ends the pass before its last sample: both axes stopped at once, the
-    // end handed over with its reason.
-    void EndSatelliteSequenceEarly(THiResTimer& Sender, TMoveEndReason Reason, const platform::TToldText& Text);
-    // Ends the pass after a drive fault (the fault path has stopped what
-    // answers): no sample more, the pass's move ended as mount lost.
-    void EndSatellitePassOnFault(THiResTimer& Sender);
-    // Takes both pass CSV logs over (none is appended to afterwards) and
-    // writes them; nothing when no pass has its logs open.
-    void WriteSatelliteLogs();
-    std::string PassesFolder() const;
-    // Guards the pass log against the window's copy.
-    mutable platform::TRankedMutex FSatLogLock{platform::lock_rank::RunnerSatLog};
-    TALogTracSatellite FLogTracSatellite;
-    // ---- end of the satellite pass loop ----
-
     std::string AxisRecordName(int AxisNumber) const;
 
     // ---- State ----
@@ -967,6 +935,9 @@ private:
     // The alt-azimuth tracking update's correction and what it remembers
     // (after FSettings: it takes the site from it).
     TAltazCorrection FAltazCorrection{FSettings->GenParam.Latitude_Rad, FSettings->GenParam.Longitude_Rad};
+    // The satellite pass loop: the pass's trajectory, logs, loop memory and
+    // end (after FSettings: it takes the encoder's side from it).
+    TSatellitePassLoop FSatellitePass{*this, FSettings->GenParam.GermanSetup.GermanSideDefineEncDir};
 
     std::thread FThread;
     // Tells a termination notice still queued for the main thread that the runner is gone.
@@ -1010,7 +981,6 @@ private:
     // The guide pulses: their rates, and their wait for the end of a
     // tracking update (before the axes, whose pulse threads run its pulses).
     TPulseGuiding FPulseGuiding{*this, FSettings->HWParam_Axe2.Name};
-    std::atomic<std::int32_t> FSpinlockSatosTimer{0};
 
     std::unique_ptr<TAxisSingle> FAxis1Owner, FAxis2Owner;
     // Held shared by operations that reach a drive from another thread, and
@@ -1083,8 +1053,6 @@ private:
     TSpeedVariableInfos FSpeedVariableInfos;
     std::shared_ptr<TAsterComputer> FAsterComputer;
 
-    platform::TRankedMutex PIDUpdateSatellites{platform::lock_rank::RunnerPidSatellites};
-
     bool FResetBothAxesOccured = false;
     TReferenceAstro_Pos FLast_valid_Pos;
     std::atomic<bool> FRetSidSpeedHome{false};
@@ -1098,46 +1066,6 @@ private:
     std::int32_t FAskForDiscrepency = 0, FValidDiscrepency = 0;
     std::atomic<TGermanSide> FAcceleroDisagreeingSide{UnknowSideOfPier};
     std::atomic<bool> FSafetyFlipMountEnabled{true};
-    std::atomic<std::int32_t> FindexSpeedTableSat{0}, FindexSpeedTableSatPrev{0};
-    std::atomic<bool> FSatelliteTrackAborted{false};
-    // The pass's move, and why the loop ended it early (None: it did not),
-    // read by the command thread when it takes the end of the pass.
-    std::atomic<std::uint64_t> FSatelliteMoveId{0};
-    // From the start of the wait until the first end of the pass (its last
-    // sample, a cancel, an early end, a fault): one end only is handed over.
-    std::atomic<bool> FSatPassLive{false};
-    // A stop asked for during the pass or its wait (set under the brake's
-    // lock): the loop sends the drives nothing more while the command thread
-    // comes to the order that ends it.
-    std::atomic<bool> FSatPassHeld{false};
-    platform::TRankedMutex FSatEndLock{platform::lock_rank::RunnerSatEnd};
-    TMoveEndReason FSatEndReason = TMoveEndReason::None;
-    std::string FSatEndText;
-    std::string FSatEndShown;  // FSatEndText in the interface language
-
-    // Satellite pass: the trajectory handed over, its timing, logs and loop state.
-    TASatelliteTrackingStruc FSatelliteTrackingData;
-    std::string FSatelliteName;
-    bool FForceSidePierDepart = false;
-    TGermanSide FSidePierStartForce = UnknowSideOfPier;
-    // The first sample of the trajectory beyond the axes' reach (-1: none)
-    // and what is told of it: the pass ends there.
-    int FSatReachFirst = -1;
-    platform::TToldText FSatReachText;
-    TDateTime FDateStartSat = 0.0, FDateFirstSpeed = 0.0;
-    std::unique_ptr<TLogRealTime> FLogsat_GetStatus, FLogsat_TimerExec;
-    std::uint32_t FCollideTimerSatos = 0;
-    TDateTime FPreviousDate_UTC = 0.0;
-    std::int32_t FindexPidSat = 0;
-    double FIntegralAxeSat_1 = 0.0, FIntegralAxeSat_2 = 0.0, FDerivativeAxeSat_1 = 0.0, FDerivativeAxeSat_2 = 0.0;
-    std::vector<double> FErr_Axe1_prevs, FErr_Axe2_prevs;
-    std::int32_t FiDx1 = 0, FiDx2 = 0;
-    double FSatStartError = 0.0;  // the error at the pass's first sample, radians
-    // Each axis takes a sample's speed some milliseconds after its date (the
-    // commands' round trips, then the drive's ramp): the trajectory rates of
-    // the previous sample and each axis's lag behind its sample's date.
-    double FSatPrevBase[2] = {0.0, 0.0};
-    double FSatAxisLagSec[2] = {0.0, 0.0};
 
     // Slew speeds set by ForceSpeedTo (0: the axis settings').
     std::atomic<double> FForcedSpeedDegSec1{0.0}, FForcedSpeedDegSec2{0.0};

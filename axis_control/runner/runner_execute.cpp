@@ -305,7 +305,7 @@ void TAxisThreadRunner::DestroyTimers() {
     destroy(TimerPeriodic, "Timer d'action détruit");
     destroy(TimerSatellites, nullptr);
     // A pass cut short by the disconnection keeps its logs.
-    WriteSatelliteLogs();
+    FSatellitePass.WriteLogs();
 }
 
 void TAxisThreadRunner::CloseDown(bool StopAxes) {
@@ -422,7 +422,7 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const platform::TTold
         // start was to replace, and a pass under way.
         EndMoveAndTell(FCurrentMoveId.load(), TMoveEndReason::MountLost, Text);
         EndMoveAndTell(FReplacedMoveId.load(), TMoveEndReason::MountLost, Text);
-        if (FSatPassLive.load()) EndMoveAndTell(FSatelliteMoveId.load(), TMoveEndReason::MountLost, Text);
+        if (FSatellitePass.Live()) EndMoveAndTell(FSatellitePass.MoveId(), TMoveEndReason::MountLost, Text);
         if (OnDriveFault) {
             TRunnerEvent handler = OnDriveFault;
             platform::dispatcher().post([this, handler, alive = FAlive] {
@@ -698,7 +698,7 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             // A pre-positioning a stop ended reaches its place with its axes
             // put back on tracking: no pass begins, the stop's own order
             // (taken after this one) ends it.
-            if (FSatPassHeld.load() || FMoveEnds.HasEnded(o.MoveId)) {
+            if (FSatellitePass.Held() || FMoveEnds.HasEnded(o.MoveId)) {
                 RunnerLogWarning("Pré-positionnement arrêté : le passage ne commence pas");
                 break;
             }
@@ -711,9 +711,9 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             CompleteSatellitePass();
             break;
         case Order_AbortSatellitesSlew:
-            FSatelliteTrackAborted = true;
+            // It ends at the loop's next tick; the indexes are rewound.
+            FSatellitePass.Abort();
             RunnerLogWarning("Sequence suivi des satellites annulé !");
-            ResetIndexTrackSat();
             break;
         case Order_TerminateError:
             Terminate();
@@ -792,14 +792,7 @@ void TAxisThreadRunner::StartSlewOrder(const TPostedOrder& o) {
 // ---------------------------------------------------------------- satellite pass orders
 
 void TAxisThreadRunner::PrepareSatellitePass(const TPostedOrder& o) {
-    FSatelliteMoveId = 0;
-    FSatPassHeld = false;
-    {
-        std::lock_guard g(FSatEndLock);
-        FSatEndReason = TMoveEndReason::None;
-        FSatEndText.clear();
-        FSatEndShown.clear();
-    }
+    FSatellitePass.Prepare();
     try {
         // One stopped before it set out has ended: its caller is told so.
         if (!SlewToSatelliteStart()) RaiseEndOfEndedMove(o);
@@ -815,11 +808,9 @@ void TAxisThreadRunner::BeginSatellitePass() {
     // The wait and the pass are a move of their own: a cancel, an early end
     // of the loop or a drive fault under way ends it with its reason.
     const std::uint64_t pass = FMoveEnds.Begin(Order_CompleteSatellitesTrack);
-    FSatelliteMoveId = pass;
+    FSatellitePass.Begin(pass);
     FCurrentMoveId = pass;
-    FSatPassLive = true;
     Raise(OnEndSlewSatPrepare);
-    FSatelliteTrackAborted = false;
     if (TimerSatellites) TimerSatellites->SetEnabled(true);
 }
 
@@ -832,8 +823,7 @@ void TAxisThreadRunner::StopTrackingOrder() {
         FMoveDeadlineNs = 0;
     if (SatellitePassState(from)) {
         if (TimerSatellites) TimerSatellites->SetEnabled(false);
-        FSatPassLive = false;
-        WriteSatelliteLogs();
+        FSatellitePass.Left();
     }
     if (MountMovingState(from)) NoteStoppedMoveSlowing();
     {
@@ -866,8 +856,7 @@ void TAxisThreadRunner::AbortSatelliteWait() {
     const std::uint64_t current = FCurrentMoveId.load();
     EndCurrentMove(TMoveEndReason::Stopped, "attente du satellite annulée");
     if (TimerSatellites) TimerSatellites->SetEnabled(false);
-    FSatPassLive = false;
-    WriteSatelliteLogs();  // a pass that began meanwhile
+    FSatellitePass.Left();  // the logs of a pass that began meanwhile
     // Its end event once (a brake or the loop's end may have raised it).
     if (FMoveEnds.TakeEndEvent(current)) DoOnEndSlew();
     // From whichever step of the pass the mount is in now: the watcher may
@@ -895,30 +884,25 @@ void TAxisThreadRunner::AnchorAltazTargetAfterPass() {
 
 void TAxisThreadRunner::CompleteSatellitePass() {
     const TGlobalStatus from = GlobalStatus.load();
-    TMoveEndReason reason;
-    std::string why, whyShown;
-    {
-        std::lock_guard g(FSatEndLock);
-        reason = FSatEndReason;
-        why = FSatEndText;
-        whyShown = FSatEndShown;
-    }
-    const bool aborted = FSatelliteTrackAborted.load();
-    ResetIndexTrackSat();
-    FSatelliteTrackAborted = false;
+    const TSatellitePassEnd end = FSatellitePass.TakeEnd();
+    const TMoveEndReason reason = end.Reason;
+    const std::string& why = end.Text;
+    const std::string& whyShown = end.Shown;
+    const bool aborted = end.Aborted;
+    const std::uint64_t pass = FSatellitePass.MoveId();
     if (from != Gstat_WaitForSatellite && from != Gstat_TrackSatellite) {
         // The mount left the pass meanwhile (a fault, a brake, a stop): the
         // end is handed over, nothing moves.
         if (reason == TMoveEndReason::None) return;
-        FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
-        if (FMoveEnds.TakeEndEvent(FSatelliteMoveId.load())) Raise(OnCompleteSatSlew);
+        FMoveEnds.End(pass, reason, why);
+        if (FMoveEnds.TakeEndEvent(pass)) Raise(OnCompleteSatSlew);
         return;
     }
     if (reason == TMoveEndReason::MountLost) {
         // A drive fault: its path has stopped what answers and tells the
         // window; no exchange here would reach the silent drive.
-        FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
-        if (FMoveEnds.TakeEndEvent(FSatelliteMoveId.load())) Raise(OnCompleteSatSlew);
+        FMoveEnds.End(pass, reason, why);
+        if (FMoveEnds.TakeEndEvent(pass)) Raise(OnCompleteSatSlew);
         return;
     }
     // The axes slow down from the pass's speeds: clients read the mount as
@@ -937,11 +921,11 @@ void TAxisThreadRunner::CompleteSatellitePass() {
                 }
             }
         }
-        FMoveEnds.End(FSatelliteMoveId.load(), reason, why);
+        FMoveEnds.End(pass, reason, why);
         Global_ErrorDisp(platform::uiFormat(
             kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Suivi du satellite interrompu : %1"),
             {whyShown}));
-        if (FMoveEnds.TakeEndEvent(FSatelliteMoveId.load())) Raise(OnCompleteSatSlew);
+        if (FMoveEnds.TakeEndEvent(pass)) Raise(OnCompleteSatSlew);
         return;
     }
     bool tracks = false;
@@ -954,9 +938,9 @@ void TAxisThreadRunner::CompleteSatellitePass() {
         }
     }
     if (tracks) AnchorAltazTargetAfterPass();
-    FMoveEnds.End(FSatelliteMoveId.load(), aborted ? TMoveEndReason::Stopped : TMoveEndReason::Reached,
+    FMoveEnds.End(pass, aborted ? TMoveEndReason::Stopped : TMoveEndReason::Reached,
                   aborted ? "suivi du satellite annulé" : "");
-    if (FMoveEnds.TakeEndEvent(FSatelliteMoveId.load())) Raise(OnCompleteSatSlew);
+    if (FMoveEnds.TakeEndEvent(pass)) Raise(OnCompleteSatSlew);
 }
 
 }  // namespace zarvik

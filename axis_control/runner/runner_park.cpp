@@ -2,6 +2,7 @@
 // the settings, the unpark, and the pre-positioning ahead of a satellite pass.
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
@@ -190,15 +191,12 @@ bool TAxisThreadRunner::UnparkActions() {
 }
 
 bool TAxisThreadRunner::SlewToSatelliteStart() {
-    TSatelliteTrackingStruc s0;
-    {
-        std::lock_guard g(CAxisInfosData);
-        if (FSatelliteTrackingData.empty())
-            throw ExceptionASTRO(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
-                                                   "Préparation au pointage du satellite : aucune trajectoire n'a "
-                                                   "été transmise !"));
-        s0 = FSatelliteTrackingData.front();
-    }
+    const std::optional<TSatelliteTrackingStruc> first = FSatellitePass.FirstSample();
+    if (!first)
+        throw ExceptionASTRO(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                               "Préparation au pointage du satellite : aucune trajectoire n'a "
+                                               "été transmise !"));
+    const TSatelliteTrackingStruc s0 = *first;
     TAxisSingle* axes[2] = {Faxis_1.load(), Faxis_2.load()};
     const double speeds[2] = {RadToArcsec(s0.SpeedRA), RadToArcsec(s0.SpeedDEC)};
     TRampOffset ramp[2];
@@ -232,11 +230,10 @@ bool TAxisThreadRunner::SlewToSatelliteStart() {
                         elv * kRadToDeg));
     const auto plan = [&] {
         TPlannedMove p{start.RA, start.Dec, 0, 0};
-        MoveToAxes(false, false, start.RA, start.Dec, FForceSidePierDepart, FSidePierStartForce, p.Destination1,
-                   p.Destination2);
+        MoveToAxes(false, false, start.RA, start.Dec, FSatellitePass.ForceStartSide(), FSatellitePass.StartSide(),
+                   p.Destination1, p.Destination2);
         return p;
     };
-    FCollideTimerSatos = 0;
     if (!StartMove(Gstat_SlewToSatellite, plan)) return false;
     RunnerLogWarning("Ordre de positionnement de la monture pour suivi de satellite en cours...");
     return true;

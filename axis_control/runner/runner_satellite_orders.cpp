@@ -1,34 +1,24 @@
-// The satellite pass handed to the command thread, the gains of its loop and
-// the pass log the statistics windows read once a pass is over.
+// The runner's side of the satellite pass: the trajectory handed to the pass
+// loop (satellite_pass_loop.h) with the axes' reach, the gains of its loop,
+// and what the loop reaches of the runner (TSatellitePassLoopHost).
 #include <mutex>
 
 #include "axis_control/axis/axis_single.h"
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/runner/satellite_pass_math.h"
+#include "foundations/logs/log_folder.h"
 
 namespace zarvik {
 
 void TAxisThreadRunner::SetTrackingSatelliteData(const std::string& SatelliteName,
                                                  const TASatelliteTrackingStruc& Data, bool ForceSidePierDepart,
                                                  TGermanSide SidePierStartForce) {
-    // A copy of every sample: the caller's array may change or go afterwards.
-    TASatelliteTrackingStruc copy(Data.begin(), Data.end());
     // Weighed against what slews take: each axis's top speed and the
     // acceleration setting.
     const TSatelliteAxesReach limits{SlewSpeedDegSec(1) * 3600.0, SlewSpeedDegSec(2) * 3600.0,
                                      CurrentMaxAcceleration() * 3600.0};
-    const TSatellitePassReach reach = SatellitePassReach(copy, IsAltAzMount(), limits);
-    platform::TToldText reachText = SatellitePassReachText(copy, reach);
-    if (!reach.Within()) RunnerLogWarning("[Satellites] Passage " + SatelliteName + " " + reachText.French);
-    // The status read interpolates the trajectory under the snapshot lock.
-    std::lock_guard g(CAxisInfosData);
-    FSatelliteName = SatelliteName;
-    FSatelliteTrackingData = std::move(copy);
-    FForceSidePierDepart = ForceSidePierDepart;
-    FSidePierStartForce = SidePierStartForce;
-    FSatReachFirst = reach.First;
-    FSatReachText = std::move(reachText);
+    FSatellitePass.SetTrajectory(SatelliteName, Data, ForceSidePierDepart, SidePierStartForce, limits);
 }
 
 void TAxisThreadRunner::UpdatePIDTrajSatellites(double P, double I, double D) {
@@ -40,14 +30,27 @@ void TAxisThreadRunner::UpdatePIDTrajSatellites(double P, double I, double D) {
     SatellitePID.D_val = D;
 }
 
-TALogTracSatellite TAxisThreadRunner::SatellitePassLog() const {
-    std::lock_guard g(FSatLogLock);
-    return FLogTracSatellite;
+void TAxisThreadRunner::StartPassTick(bool Begins, const std::function<void()>& Await, const TPassSetOut& SetOut) {
+    TMoveStart pass;
+    pass.Begins = Begins;
+    pass.Await = Await;
+    pass.TryLock = true;
+    pass.Replaces = false;
+    pass.SetOut = [&](std::unique_lock<platform::TRankedMutex>& starting) {
+        return SetOut(starting) ? TSetOut::Started : TSetOut::NotStarted;
+    };
+    StartOneMove(pass);
 }
 
-TASatelliteTrackingStruc TAxisThreadRunner::SatelliteTrackingData() const {
-    std::lock_guard g(CAxisInfosData);
-    return FSatelliteTrackingData;
+void TAxisThreadRunner::PassDriveFailed(int AxisNumber, const std::exception& E) {
+    TakeDriveFaultPath(AxisNumber, ToldWithError(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                                                   "Suivi de satellite -> Erreur fatale : %1"),
+                                                 E));
+}
+
+std::string TAxisThreadRunner::SatellitePassesFolder() const {
+    if (!SatellitePassesPath.empty()) return SatellitePassesPath;
+    return GetMyDocumentsPath() + "/Zarvik_ASCOM/satellites_passes/";
 }
 
 }  // namespace zarvik

@@ -301,14 +301,17 @@ void TAxisThreadRunner::ComputeAltazSky(double Dt1Sec) {
 void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
     Tinfos_Astro_Positionner& A = FInfosAstro;
     const bool passRuns = GlobalStatus.load() == Gstat_TrackSatellite;
-    const auto& samples = FSatelliteTrackingData;
+    // Under CAxisInfosData: the pass loop's trajectory and status log.
+    const TSatellitePassLoop& pass = FSatellitePass;
+    const auto& samples = pass.Samples();
+    const TDateTime firstSpeed = pass.FirstSpeedDate();
     const int n = static_cast<int>(samples.size());
     const double date1 = AxisInfosData1.DateUTC, date2 = AxisInfosData2.DateUTC;
     if (!IsAltAzMount()) {
         A.Sat_RAErr_Pos = A.Sat_DECerr_Pos = A.Sat_err_Pos = 0.0;
         A.UsePOM = false;
         if (!passRuns) return;
-        const int i = FindexSpeedTableSat.load();
+        const int i = pass.SampleIndex();
         if (i < 0 || i >= n - 1) {
             A.Sat_RAErr_Pos = A.Sat_DECerr_Pos = A.Sat_RAErrCor_Pos = 0.0;
             return;
@@ -326,20 +329,20 @@ void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
         A.Sat_DECerr_Pos = dec - A.Delta_Apparent;
         A.Sat_RAErrCor_Pos = std::cos(A.Delta_Apparent) * A.Sat_RAErr_Pos;
         A.Sat_err_Pos = AngularDistance(ra, dec, A.Alpha_Apparent, A.Delta_Apparent);
-        if (FLogsat_GetStatus) {
+        if (pass.StatusLogOpen()) {
             std::string line = RunnerFmt(
                 "%s,%d,%s,%d,%s,%1.10f,%s,%1.6f,%s,%1.6f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,"
                 "%1.3f,%s,%1.3f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%1.1f",
                 "id1=", i, "id2=", i, "time=", date1, "RA(°)=", A.Alpha_Apparent * kRadToDeg, "DEC(°)=",
                 A.Delta_Apparent * kRadToDeg, "st(sec)=", span * 86400.0, "bg1(sec)=",
-                (date1 - FDateFirstSpeed) * 86400.0, "bg2(sec)=", (date2 - FDateFirstSpeed) * 86400.0, "Dt1(sec)=",
+                (date1 - firstSpeed) * 86400.0, "bg2(sec)=", (date2 - firstSpeed) * 86400.0, "Dt1(sec)=",
                 (date1 - s0.DateUTC) * 86400.0, "Dt2(sec)=", (date2 - s0.DateUTC) * 86400.0,
                 "Speed_RA(Arcmin/s)=", RadToArcmin(s0.SpeedRA), "Speed_DEC(Arcmin/s)=", RadToArcmin(s0.SpeedDEC),
                 "Speed_TOT(Arcmin/s)=", RadToArcmin(s0.SpeedTot), "RA_err (arcmin)=", RadToArcmin(A.Sat_RAErr_Pos),
                 "RA_err (cor)=", RadToArcmin(A.Sat_RAErrCor_Pos), "DEC_err(arcmin)=", RadToArcmin(A.Sat_DECerr_Pos),
                 "TOT_err(arcmin/arcsec)=", RadToArcmin(A.Sat_err_Pos), RadToArcsec(A.Sat_err_Pos));
             if (line.empty()) line = "- Formating error -";
-            FLogsat_GetStatus->AddLogStr(line);
+            FSatellitePass.AppendStatusLine(line);
         }
         return;
     }
@@ -401,20 +404,20 @@ void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
     }
     A.Sat_AZErrCor_Pos = std::cos(A.HauteurApp) * A.Sat_AZErr_Pos;
 
-    if (FLogsat_GetStatus) {
+    if (pass.StatusLogOpen()) {
         std::string line = RunnerFmt(
             "%s,%d,%s,%d,%s,%1.10f,%s,%1.6f,%s,%1.6f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,"
             "%s,%1.3f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%1.1f%s",
             "id1=", i1, "id2=", i2, "time=", date1, "AZ(°)=", A.AzimuthApp * kRadToDeg, "ELV(°)=",
-            A.HauteurApp * kRadToDeg, "st(sec)=", span * 86400.0, "bg1(sec)=", (date1 - FDateFirstSpeed) * 86400.0,
-            "bg2(sec)=", (date2 - FDateFirstSpeed) * 86400.0, "Dt1(sec)=", (date1 - a0.DateUTC) * 86400.0,
+            A.HauteurApp * kRadToDeg, "st(sec)=", span * 86400.0, "bg1(sec)=", (date1 - firstSpeed) * 86400.0,
+            "bg2(sec)=", (date2 - firstSpeed) * 86400.0, "Dt1(sec)=", (date1 - a0.DateUTC) * 86400.0,
             "Dt2(sec)=", (date2 - b0.DateUTC) * 86400.0, "Speed_AZ(Arcmin/s)=", RadToArcmin(a0.SpeedAZ),
             "Speed_ELV(Arcmin/s)=", RadToArcmin(a0.SpeedELV), "Speed_TOT(Arcmin/s)=", RadToArcmin(a0.SpeedTot),
             "AZ_err (arcmin)=", RadToArcmin(A.Sat_AZErr_Pos), "AZ_err (cor)=",
             RadToArcmin(A.Sat_AZErr_Pos) * std::cos(A.HauteurApp), "ELV_err(arcmin)=", RadToArcmin(A.Sat_ELVerr_Pos),
             "TOT_err(arcmin/arcsec)=", RadToArcmin(A.Sat_err_Pos), RadToArcsec(A.Sat_err_Pos), cameraText.c_str());
         if (line.empty()) line = "- Formating error -";
-        FLogsat_GetStatus->AddLogStr(line);
+        FSatellitePass.AppendStatusLine(line);
     }
 }
 

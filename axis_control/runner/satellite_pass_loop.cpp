@@ -1,14 +1,17 @@
-// The satellite pass loop: every 10 ms it looks at the clock (and waits there
-// for a 0.25 s sample of the pass trajectory that falls due before its next
-// look); at each sample it sets both axes' speeds to the sample's rates plus
-// a PID correction on the error the status read measured, keeps one pass-log
-// entry per sample and one line of its CSV log, and at the last sample (or on
-// an abort) hands the mount back to the command thread.
+// The satellite pass loop (satellite_pass_loop.h): every 10 ms it looks at
+// the clock (and waits there for a 0.25 s sample of the pass trajectory that
+// falls due before its next look); at each sample it sets both axes' speeds
+// to the sample's rates plus a PID correction on the error the status read
+// measured, keeps one pass-log entry per sample and one line of its CSV log,
+// and at the last sample (or on an abort) hands the mount back to the command
+// thread.
 //
-// The pass's two CSV logs are created, taken over and freed under
-// CAxisInfosData, which the status read holds while it appends to its log:
-// the status read never appends to a log already closed. They are written to
-// disk outside every lock.
+// The pass's two CSV logs are created, taken over and freed under the
+// runner's CAxisInfosData, which the status read holds while it appends to
+// its log: the status read never appends to a log already closed. They are
+// written to disk outside every lock.
+#include "axis_control/runner/satellite_pass_loop.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,13 +21,15 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 
-#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/axis/axis_single.h"
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/runner/satellite_pass_math.h"
-#include "axis_control/runner/sky_geometry.h"
+#include "axis_control/timer/hires_timer.h"
 #include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/logs/log_folder.h"
 
@@ -34,16 +39,18 @@ namespace {
 
 constexpr double kSecPerDay = 86400.0;
 
-// A drive of the pass did not answer; the other axis is stopped already.
-class ESatelliteAxisSilent : public platform::ETold {
-public:
-    ESatelliteAxisSilent(int Axis, const std::exception& E)
-        : platform::ETold({E.what(), TAxisThreadRunner::ShownError(E)}), AxisNumber(Axis) {}
-    int AxisNumber;
-};
+// The texts a person reads are marked in the command thread's context.
+const char* const kPassTexts = "zarvik::TAxisThreadRunner";
 
-const char* const kFatalOnSatellite =
-    QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Suivi de satellite -> Erreur fatale : %1");
+// A drive of the pass did not answer (Cause: its error); the other axis is
+// stopped already.
+class ESatelliteAxisSilent : public std::runtime_error {
+public:
+    ESatelliteAxisSilent(int Axis, const std::exception& E, std::exception_ptr Failure)
+        : std::runtime_error(E.what()), AxisNumber(Axis), Cause(std::move(Failure)) {}
+    int AxisNumber;
+    std::exception_ptr Cause;
+};
 
 // Sleeps until the UTC clock reads Date, when that comes within WithinMs;
 // otherwise returns at once. The clock itself is looked at again after each
@@ -66,16 +73,11 @@ void WaitForUtc(TDateTime Date, int WithinMs) {
 
 }  // namespace
 
-std::string TAxisThreadRunner::PassesFolder() const {
-    if (!SatellitePassesPath.empty()) return SatellitePassesPath;
-    return GetMyDocumentsPath() + "/Zarvik_ASCOM/satellites_passes/";
-}
-
-void TAxisThreadRunner::OnTimerSatellites(THiResTimer& Sender) {
+void TSatellitePassLoop::OnTimer(THiResTimer& Sender) {
     if (FSpinlockSatosTimer.load() > 0) {
         ++FCollideTimerSatos;
         if (FSatelliteTrackAborted.load()) {
-            EndSatelliteSequence(Sender);
+            EndSequence(Sender);
             FSpinlockSatosTimer = 0;
         }
         return;
@@ -89,52 +91,56 @@ void TAxisThreadRunner::OnTimerSatellites(THiResTimer& Sender) {
     } release{FSpinlockSatosTimer};
     // A fault met on another thread ends the pass too: nothing is sent to the
     // drives until a restart.
-    if (FDriveFaultPending.load()) {
-        EndSatellitePassOnFault(Sender);
+    if (FRunner.DriveFaultPending()) {
+        EndOnFault(Sender);
         return;
     }
     try {
-        SatelliteTick(Sender);
+        Tick(Sender);
     } catch (const ESatelliteAxisSilent& e) {
         AddLogMsg(std::string("Exception inside fast satellite timer -> ") + e.what());
-        TakeDriveFaultPath(e.AxisNumber, ToldWithError(kFatalOnSatellite, e));
-        EndSatellitePassOnFault(Sender);
+        try {
+            std::rethrow_exception(e.Cause);
+        } catch (const std::exception& cause) {
+            FRunner.PassDriveFailed(e.AxisNumber, cause);
+        }
+        EndOnFault(Sender);
     } catch (const std::exception& e) {
         AddLogMsg(std::string("Exception inside fast satellite timer -> ") + e.what());
-        TakeDriveFaultPath(0, ToldWithError(kFatalOnSatellite, e));
-        EndSatellitePassOnFault(Sender);
+        FRunner.PassDriveFailed(0, e);
+        EndOnFault(Sender);
     }
 }
 
-void TAxisThreadRunner::EndSatellitePassOnFault(THiResTimer& Sender) {
+void TSatellitePassLoop::EndOnFault(THiResTimer& Sender) {
     Sender.SetEnabled(false);
     if (!FSatPassLive.exchange(false)) {
-        WriteSatelliteLogs();
+        WriteLogs();
         return;  // ended already
     }
     {
-        std::lock_guard g(FSatEndLock);
+        std::lock_guard g(FEndLock);
         FSatEndReason = TMoveEndReason::MountLost;
-        FSatEndText = DriveFaultText();
-        FSatEndShown = DriveFaultShown();
+        FSatEndText = FRunner.DriveFaultText();
+        FSatEndShown = FRunner.DriveFaultShown();
     }
-    FMoveEnds.End(FSatelliteMoveId.load(), TMoveEndReason::MountLost, DriveFaultText());
+    FRunner.MoveEnds().End(FSatelliteMoveId.load(), TMoveEndReason::MountLost, FRunner.DriveFaultText());
     AddLogMode("[Satellites timer] Passage interrompu : défaut de contrôleur", ErrorMessageLog);
-    ResetIndexTrackSat();
-    CompletedSatelliteTrack();
-    WriteSatelliteLogs();
+    ResetIndexes();
+    FRunner.CompletedSatelliteTrack();
+    WriteLogs();
 }
 
-void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
+void TSatellitePassLoop::Tick(THiResTimer& Sender) {
     // A sample falling due before the next look is waited for in this one:
     // its speeds then leave at its date instead of up to a period late.
     TDateTime next = 0.0;
     bool waiting = false;
     {
-        std::lock_guard g(CAxisInfosData);
+        std::lock_guard g(FRunner.InfosLock());
         const auto& samples = FSatelliteTrackingData;
         const int count = static_cast<int>(samples.size());
-        const TGlobalStatus status = GlobalStatus.load();
+        const TGlobalStatus status = FRunner.MountState();
         const int i = FindexSpeedTableSat.load();
         if (status == Gstat_TrackSatellite && i >= 0 && i + 1 < count) {
             next = samples[static_cast<std::size_t>(i) + 1].DateUTC;
@@ -147,33 +153,28 @@ void TAxisThreadRunner::SatelliteTick(THiResTimer& Sender) {
     // the next look: its start's steps are the decision (nothing sent yet)
     // and the end of the wait for that sample's date.
     const bool begins = waiting && (next - NowUTC()) * kSecPerDay * 1000.0 <= Sender.Interval();
-    TMoveStart pass;
-    pass.Begins = begins;
-    pass.Await = [&] {
-        if (next != 0.0) WaitForUtc(next, Sender.Interval());
-    };
     // The pass's state and the speeds of its samples go out under the
     // brake's lock (never waited for here: a move starting or a brake
     // holding it has this tick looked at again next time); its start has
     // set out once its first sample's speeds have gone out.
-    pass.TryLock = true;
-    pass.Replaces = false;
-    pass.SetOut = [&](std::unique_lock<platform::TRankedMutex>& starting) {
-        return SatelliteTickLocked(Sender, starting) ? TSetOut::Started : TSetOut::NotStarted;
-    };
-    StartOneMove(pass);
+    FRunner.StartPassTick(
+        begins,
+        [&] {
+            if (next != 0.0) WaitForUtc(next, Sender.Interval());
+        },
+        [&](std::unique_lock<platform::TRankedMutex>& starting) { return TickLocked(Sender, starting); });
 }
 
-bool TAxisThreadRunner::SatelliteTickLocked(THiResTimer& Sender, std::unique_lock<platform::TRankedMutex>& Starting) {
+bool TSatellitePassLoop::TickLocked(THiResTimer& Sender, std::unique_lock<platform::TRankedMutex>& Starting) {
     const TDateTime now = NowUTC();
     int n = 0;
     bool started = false;
     bool leftThePass = false;
     {
-        std::lock_guard g(CAxisInfosData);
+        std::lock_guard g(FRunner.InfosLock());
         const auto& samples = FSatelliteTrackingData;
         n = static_cast<int>(samples.size());
-        const TGlobalStatus status = GlobalStatus.load();
+        const TGlobalStatus status = FRunner.MountState();
         // A stop is on its way to the command thread: nothing more is sent.
         if ((status == Gstat_TrackSatellite || status == Gstat_WaitForSatellite) && FSatPassHeld.load()) return false;
         if (status == Gstat_TrackSatellite) {
@@ -185,9 +186,9 @@ bool TAxisThreadRunner::SatelliteTickLocked(THiResTimer& Sender, std::unique_loc
             // The start of the pass, one step with its first sample's speeds:
             // its move still wanted (a cancel, a brake or a fault may have
             // ended it while the mount still reads waiting), then its state.
-            if (!FSatPassLive.load() || FMoveEnds.HasEnded(FSatelliteMoveId.load())) return false;
-            if (!ChangeState(Gstat_WaitForSatellite, Gstat_TrackSatellite)) return false;
-            StartSatelliteSequence();
+            if (!FSatPassLive.load() || FRunner.MoveEnds().HasEnded(FSatelliteMoveId.load())) return false;
+            if (!FRunner.ChangeState(Gstat_WaitForSatellite, Gstat_TrackSatellite)) return false;
+            StartSequence();
             started = true;
         } else if (!SatellitePassState(status) && FSatPassLive.load()) {
             leftThePass = true;  // parked, stopped or moved away meanwhile
@@ -196,7 +197,7 @@ bool TAxisThreadRunner::SatelliteTickLocked(THiResTimer& Sender, std::unique_loc
         }
     }
     if (leftThePass) {
-        EndSatellitePassLeft(Sender);
+        EndLeft(Sender);
         return false;
     }
     // The first sample's speeds go out before the start is logged.
@@ -206,7 +207,7 @@ bool TAxisThreadRunner::SatelliteTickLocked(THiResTimer& Sender, std::unique_loc
     // An abort (which also rewinds the indexes) ends the pass at the next tick.
     if (FSatelliteTrackAborted.load()) {
         logStart();
-        EndSatelliteSequence(Sender);
+        EndSequence(Sender);
         return false;
     }
     const int i = FindexSpeedTableSat.load();
@@ -214,30 +215,30 @@ bool TAxisThreadRunner::SatelliteTickLocked(THiResTimer& Sender, std::unique_loc
     if (i >= 0 && i < n - 1) {
         platform::TToldText breach;
         try {
-            breach = ProcessSatelliteSample(i, Starting);
+            breach = ProcessSample(i, Starting);
         } catch (...) {
             logStart();
             throw;
         }
         logStart();
         if (!breach.French.empty()) {
-            EndSatelliteSequenceEarly(Sender, TMoveEndReason::Stopped, breach);
+            EndEarly(Sender, TMoveEndReason::Stopped, breach);
             return false;
         }
         if (Starting.owns_lock()) Starting.unlock();
         return started;
     }
     logStart();
-    EndSatelliteSequence(Sender);
+    EndSequence(Sender);
     return false;
 }
 
 // Runs under CAxisInfosData (its log line is written by the caller, outside).
-void TAxisThreadRunner::StartSatelliteSequence() {
+void TSatellitePassLoop::StartSequence() {
     FindexSpeedTableSatPrev = -1;
     FindexSpeedTableSat = 0;
     {
-        std::lock_guard g(FSatLogLock);
+        std::lock_guard g(FLogLock);
         FLogTracSatellite.clear();
     }
     FindexPidSat = -1;
@@ -256,8 +257,7 @@ void TAxisThreadRunner::StartSatelliteSequence() {
     FSatelliteTrackAborted = false;
 }
 
-platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index,
-                                                              std::unique_lock<platform::TRankedMutex>& Starting) {
+platform::TToldText TSatellitePassLoop::ProcessSample(int Index, std::unique_lock<platform::TRankedMutex>& Starting) {
     const TDateTime now = NowUTC();
     ++FindexPidSat;
     FindexSpeedTableSatPrev = Index;
@@ -265,29 +265,27 @@ platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index,
     TSatelliteTrackingStruc sample;
     TDateTime previousSampleDate = 0.0;
     {
-        std::lock_guard g(CAxisInfosData);
+        std::lock_guard g(FRunner.InfosLock());
         if (Index >= static_cast<int>(FSatelliteTrackingData.size())) return {};
         sample = FSatelliteTrackingData[static_cast<std::size_t>(Index)];
         if (Index > 0) previousSampleDate = FSatelliteTrackingData[static_cast<std::size_t>(Index) - 1].DateUTC;
     }
-    const bool altaz = IsAltAzMount();
+    const bool altaz = FRunner.IsAltAzMount();
     Tinfos_Astro_Positionner copy;
-    RetrieveInfos_ASTRO(copy);
+    FRunner.RetrieveInfos_ASTRO(copy);
 
     TSatelliteLoopGains gains;
-    TGermanSide definer;
     {
         std::lock_guard g(ProcessRecordsLock());
         gains.PID = SatellitePID;
         gains.CorrMinArcmin = SatelliteCorrMinArcmin;
         gains.CorrMaxArcmin = SatelliteCorrMaxArcmin;
-        definer = GeneralParameters.GermanSetup.GermanSideDefineEncDir;
     }
-    if (platform::TToldText breach = SatellitePassBreach(copy, Index, gains.CorrMaxArcmin); !breach.French.empty()) {
+    if (platform::TToldText breach = Breach(copy, Index, gains.CorrMaxArcmin); !breach.French.empty()) {
         --FindexPidSat;  // nothing of this sample was applied
         return breach;
     }
-    TAxisSingle* const axes[2] = {Faxis_1.load(), Faxis_2.load()};
+    TAxisSingle* const axes[2] = {FRunner.Axis(1), FRunner.Axis(2)};
 
     TSatelliteSampleInput in;
     const TSatelliteAxisRates rates = SatelliteAxisRates(sample, altaz);
@@ -316,14 +314,14 @@ platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index,
     // The declination axis runs backwards on the side other than the one its
     // encoder direction was defined on, as for tracking, slews and the status
     // read (the side itself, east or west, says nothing).
-    in.NegateAxis2 = IsGermanMount() && copy.GermanSideCurrent != definer;
-    in.NegateAxis1 = !altaz && FHemSud;
+    in.NegateAxis2 = FRunner.IsGermanMount() && copy.GermanSideCurrent != FEncoderSideDefined;
+    in.NegateAxis1 = !altaz && FRunner.SouthernHemisphere();
     in.Max1 = axes[0] ? axes[0]->MaxSpeedArcsecPerSec() : 0.0;
     in.Max2 = axes[1] ? axes[1]->MaxSpeedArcsecPerSec() : 0.0;
     const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, FErr_Axe1_prevs, FErr_Axe2_prevs, gains);
 
-    const TLogTracSatellite L = RecordSatelliteSample(in, out, now);
-    ApplySatelliteSpeeds(Index, axes, out, sample.DateUTC);
+    const TLogTracSatellite L = RecordSample(in, out, now);
+    ApplySpeeds(Index, axes, out, sample.DateUTC);
     // The speeds are out: the traces and the log line (a console may be
     // slow) hold neither them nor a stop.
     Starting.unlock();
@@ -332,15 +330,15 @@ platform::TToldText TAxisThreadRunner::ProcessSatelliteSample(int Index,
     ConsoleTrace(RunnerFmt("Axe 1 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP1, out.RawI1, out.RawD1));
     ConsoleTrace(RunnerFmt("Axe 2 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP2, out.RawI2, out.RawD2));
     ConsoleTrace(RunnerFmt("Coefs P= %1.3f I= %1.3f D= %1.3f", gains.PID.P_val, gains.PID.I_val, gains.PID.D_val));
-    WriteSatelliteTimerLine(Index, now, sample, copy, in, out, L, altaz);
+    WriteTimerLine(Index, now, sample, copy, in, out, L, altaz);
     FPreviousDate_UTC = now;
     return {};
 }
 
 // The sample's pass-log entry and the loop's memory of it (integral and
 // derivative terms, error histories).
-TLogTracSatellite TAxisThreadRunner::RecordSatelliteSample(const TSatelliteSampleInput& In,
-                                                           const TSatelliteSampleSpeeds& Out, TDateTime Now) {
+TLogTracSatellite TSatellitePassLoop::RecordSample(const TSatelliteSampleInput& In, const TSatelliteSampleSpeeds& Out,
+                                                   TDateTime Now) {
     TLogTracSatellite L = Out.Log;
     L.Seconds = (Now - FDateFirstSpeed) * kSecPerDay;
     L.DeltaTs = In.Dt;
@@ -349,7 +347,7 @@ TLogTracSatellite TAxisThreadRunner::RecordSatelliteSample(const TSatelliteSampl
     FDerivativeAxeSat_1 = Out.RawD1;
     FDerivativeAxeSat_2 = Out.RawD2;
     {
-        std::lock_guard g(FSatLogLock);
+        std::lock_guard g(FLogLock);
         FLogTracSatellite.resize(static_cast<std::size_t>(FindexPidSat) + 1);
         FLogTracSatellite[static_cast<std::size_t>(FindexPidSat)] = L;
     }
@@ -361,8 +359,8 @@ TLogTracSatellite TAxisThreadRunner::RecordSatelliteSample(const TSatelliteSampl
 }
 
 // Both axes, the first sample switching them to velocity contouring.
-void TAxisThreadRunner::ApplySatelliteSpeeds(int Index, TAxisSingle* const (&Axes)[2],
-                                             const TSatelliteSampleSpeeds& Out, TDateTime SampleDate) {
+void TSatellitePassLoop::ApplySpeeds(int Index, TAxisSingle* const (&Axes)[2], const TSatelliteSampleSpeeds& Out,
+                                     TDateTime SampleDate) {
     double v = 0.0, acc = 0.0;
     for (int k = 0; k < 2; ++k) {
         TAxisSingle* a = Axes[k];
@@ -384,7 +382,7 @@ void TAxisThreadRunner::ApplySatelliteSpeeds(int Index, TAxisSingle* const (&Axe
                     AddLogMsg(std::string("Arrêt d'un axe en fin de passage impossible -> ") + e2.what());
                 }
             }
-            throw ESatelliteAxisSilent(k + 1, e);
+            throw ESatelliteAxisSilent(k + 1, e, std::current_exception());
         }
         a->SetAxisStatus(Axis_TrackingSat);
         // How late this axis took its rate, smoothed over the samples (one
@@ -396,10 +394,9 @@ void TAxisThreadRunner::ApplySatelliteSpeeds(int Index, TAxisSingle* const (&Axe
 
 // The sample's line of the pass's CSV log, with the time from the first
 // applied sample kept in the trajectory.
-void TAxisThreadRunner::WriteSatelliteTimerLine(int Index, TDateTime Now, const TSatelliteTrackingStruc& Sample,
-                                                const Tinfos_Astro_Positionner& Copy, const TSatelliteSampleInput& In,
-                                                const TSatelliteSampleSpeeds& Out, const TLogTracSatellite& L,
-                                                bool AltAz) {
+void TSatellitePassLoop::WriteTimerLine(int Index, TDateTime Now, const TSatelliteTrackingStruc& Sample,
+                                        const Tinfos_Astro_Positionner& Copy, const TSatelliteSampleInput& In,
+                                        const TSatelliteSampleSpeeds& Out, const TLogTracSatellite& L, bool AltAz) {
     TSatelliteTimerLine line;
     line.AltAz = AltAz;
     line.Index = Index;
@@ -420,7 +417,7 @@ void TAxisThreadRunner::WriteSatelliteTimerLine(int Index, TDateTime Now, const 
     line.ErrDEC = Copy.Sat_DECerr_Pos;
     line.ErrRACor = Copy.Sat_RAErrCor_Pos;
     line.ErrTot = Copy.Sat_err_Pos;
-    std::lock_guard g(CAxisInfosData);
+    std::lock_guard g(FRunner.InfosLock());
     if (Index < static_cast<int>(FSatelliteTrackingData.size())) {
         TSatelliteTrackingStruc& s = FSatelliteTrackingData[static_cast<std::size_t>(Index)];
         if (FindexPidSat == 0) {
@@ -438,12 +435,11 @@ void TAxisThreadRunner::WriteSatelliteTimerLine(int Index, TDateTime Now, const 
     }
 }
 
-platform::TToldText TAxisThreadRunner::SatellitePassBreach(const Tinfos_Astro_Positionner& Copy, int Index,
-                                                   double CorrMaxArcmin) {
+platform::TToldText TSatellitePassLoop::Breach(const Tinfos_Astro_Positionner& Copy, int Index, double CorrMaxArcmin) {
     // The axes would fall behind from this sample on: the pass ends while
     // they still follow it, not once they have lost it.
     {
-        std::lock_guard g(CAxisInfosData);
+        std::lock_guard g(FRunner.InfosLock());
         if (FSatReachFirst >= 0 && Index >= FSatReachFirst) return FSatReachText;
     }
     bool checkElevation = false;
@@ -461,7 +457,7 @@ platform::TToldText TAxisThreadRunner::SatellitePassBreach(const Tinfos_Astro_Po
     constexpr int kLookAhead = 4;
     double ahead = Copy.HauteurApp;
     {
-        std::lock_guard g(CAxisInfosData);
+        std::lock_guard g(FRunner.InfosLock());
         const auto& samples = FSatelliteTrackingData;
         const int last = static_cast<int>(samples.size()) - 1;
         for (int k = Index + 1; k <= std::min(last, Index + kLookAhead); ++k)
@@ -469,7 +465,7 @@ platform::TToldText TAxisThreadRunner::SatellitePassBreach(const Tinfos_Astro_Po
     }
     if (Copy.HauteurApp < limit || ahead < limit)
         return platform::toldFormat(
-            kRunnerTexts,
+            kPassTexts,
             QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "hauteur limite atteinte (monture %1°, limite %2°)"),
             {RunnerFmt("%1.1f", Copy.HauteurApp * kRadToDeg), RunnerFmt("%1.1f", limit * kRadToDeg)});
     // Beyond SeuilArcMax the loop no longer corrects and nothing brings the
@@ -481,18 +477,17 @@ platform::TToldText TAxisThreadRunner::SatellitePassBreach(const Tinfos_Astro_Po
     const double bound = 2.0 * std::max(ArcsecToRad(CorrMaxArcmin * 60.0), FSatStartError);
     if (!std::isfinite(err) || err > bound)
         return platform::toldFormat(
-            kRunnerTexts,
+            kPassTexts,
             QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "écart au satellite de %1' au-delà de la borne de %2'"),
             {RunnerFmt("%1.1f", RadToArcsec(err) / 60.0), RunnerFmt("%1.1f", RadToArcsec(bound) / 60.0)});
     return {};
 }
 
-void TAxisThreadRunner::EndSatelliteSequenceEarly(THiResTimer& Sender, TMoveEndReason Reason,
-                                                  const platform::TToldText& Text) {
+void TSatellitePassLoop::EndEarly(THiResTimer& Sender, TMoveEndReason Reason, const platform::TToldText& Text) {
     Sender.SetEnabled(false);
     FSatPassLive = false;
     // Both axes stopped at once, whatever happens on the other.
-    for (TAxisSingle* a : {Faxis_1.load(), Faxis_2.load()}) {
+    for (TAxisSingle* a : {FRunner.Axis(1), FRunner.Axis(2)}) {
         if (!a) continue;
         a->SetAxisStatus(Axis_FixedPoint);
         try {
@@ -503,47 +498,47 @@ void TAxisThreadRunner::EndSatelliteSequenceEarly(THiResTimer& Sender, TMoveEndR
         }
     }
     {
-        std::lock_guard g(FSatEndLock);
+        std::lock_guard g(FEndLock);
         FSatEndReason = Reason;
         FSatEndText = Text.French;
         FSatEndShown = Text.Shown;
     }
     AddLogMode("[Satellites timer] Passage interrompu : " + Text.French, ErrorMessageLog);
-    ResetIndexTrackSat();
-    CompletedSatelliteTrack();
-    WriteSatelliteLogs();
+    ResetIndexes();
+    FRunner.CompletedSatelliteTrack();
+    WriteLogs();
 }
 
 // The mount was taken from the pass by another order (a park, a stop, a
 // slew): the pass ends as abandoned, with its logs, and nothing is sent to
 // the axes the other order now drives.
-void TAxisThreadRunner::EndSatellitePassLeft(THiResTimer& Sender) {
+void TSatellitePassLoop::EndLeft(THiResTimer& Sender) {
     Sender.SetEnabled(false);
     if (!FSatPassLive.exchange(false)) return;
-    FMoveEnds.End(FSatelliteMoveId.load(), TMoveEndReason::Stopped, "passage abandonné");
+    FRunner.MoveEnds().End(FSatelliteMoveId.load(), TMoveEndReason::Stopped, "passage abandonné");
     AddLogMode("[Satellites timer] Passage abandonné : la monture a quitté le suivi du satellite", WarningMessageLog);
-    WriteSatelliteLogs();
+    WriteLogs();
 }
 
-std::string TAxisThreadRunner::SatellitePassEndShown() {
-    std::lock_guard g(FSatEndLock);
+std::string TSatellitePassLoop::EndShown() const {
+    std::lock_guard g(FEndLock);
     return FSatEndReason == TMoveEndReason::None ? std::string() : FSatEndShown;
 }
 
-void TAxisThreadRunner::EndSatelliteSequence(THiResTimer& Sender) {
+void TSatellitePassLoop::EndSequence(THiResTimer& Sender) {
     // From inside its own handler: the timer does not wait for itself.
     Sender.SetEnabled(false);
     FSatPassLive = false;
-    ResetIndexTrackSat();
-    CompletedSatelliteTrack();
+    ResetIndexes();
+    FRunner.CompletedSatelliteTrack();
     AddLogMsg(RunnerFmt("Satellite sequence completed, with %u timer rentry", FCollideTimerSatos));
-    WriteSatelliteLogs();
+    WriteLogs();
 }
 
-void TAxisThreadRunner::WriteSatelliteLogs() {
+void TSatellitePassLoop::WriteLogs() {
     std::unique_ptr<TLogRealTime> status, timer;
     {
-        std::lock_guard g(CAxisInfosData);
+        std::lock_guard g(FRunner.InfosLock());
         status = std::move(FLogsat_GetStatus);
         timer = std::move(FLogsat_TimerExec);
     }
@@ -552,6 +547,97 @@ void TAxisThreadRunner::WriteSatelliteLogs() {
     std::filesystem::create_directories(PassesFolder(), ec);
     for (const auto* log : {status.get(), timer.get()})
         if (log) log->DumpToFile();
+}
+
+// ---------------------------------------------------------------- the trajectory
+
+void TSatellitePassLoop::SetTrajectory(const std::string& SatelliteName, const TASatelliteTrackingStruc& Data,
+                                       bool ForceSidePierDepart, TGermanSide SidePierStartForce,
+                                       const TSatelliteAxesReach& Limits) {
+    // A copy of every sample: the caller's array may change or go afterwards.
+    TASatelliteTrackingStruc copy(Data.begin(), Data.end());
+    const TSatellitePassReach reach = SatellitePassReach(copy, FRunner.IsAltAzMount(), Limits);
+    platform::TToldText reachText = SatellitePassReachText(copy, reach);
+    if (!reach.Within()) RunnerLogWarning("[Satellites] Passage " + SatelliteName + " " + reachText.French);
+    // The status read interpolates the trajectory under the snapshot lock.
+    std::lock_guard g(FRunner.InfosLock());
+    FSatelliteName = SatelliteName;
+    FSatelliteTrackingData = std::move(copy);
+    FForceSidePierDepart = ForceSidePierDepart;
+    FSidePierStartForce = SidePierStartForce;
+    FSatReachFirst = reach.First;
+    FSatReachText = std::move(reachText);
+}
+
+TASatelliteTrackingStruc TSatellitePassLoop::Trajectory() const {
+    std::lock_guard g(FRunner.InfosLock());
+    return FSatelliteTrackingData;
+}
+
+std::optional<TSatelliteTrackingStruc> TSatellitePassLoop::FirstSample() const {
+    std::lock_guard g(FRunner.InfosLock());
+    if (FSatelliteTrackingData.empty()) return std::nullopt;
+    return FSatelliteTrackingData.front();
+}
+
+// Under CAxisInfosData (the status read).
+void TSatellitePassLoop::AppendStatusLine(const std::string& Line) {
+    if (FLogsat_GetStatus) FLogsat_GetStatus->AddLogStr(Line);
+}
+
+TALogTracSatellite TSatellitePassLoop::Log() const {
+    std::lock_guard g(FLogLock);
+    return FLogTracSatellite;
+}
+
+// ---------------------------------------------------------------- the command thread's orders
+
+void TSatellitePassLoop::Prepare() {
+    FSatelliteMoveId = 0;
+    FSatPassHeld = false;
+    {
+        std::lock_guard g(FEndLock);
+        FSatEndReason = TMoveEndReason::None;
+        FSatEndText.clear();
+        FSatEndShown.clear();
+    }
+    // The timer is off until the pass's wait begins.
+    FCollideTimerSatos = 0;
+}
+
+void TSatellitePassLoop::Begin(std::uint64_t Pass) {
+    FSatelliteMoveId = Pass;
+    FSatPassLive = true;
+    FSatelliteTrackAborted = false;
+}
+
+void TSatellitePassLoop::Left() {
+    FSatPassLive = false;
+    WriteLogs();
+}
+
+void TSatellitePassLoop::Abort() {
+    FSatelliteTrackAborted = true;
+    ResetIndexes();
+}
+
+TSatellitePassEnd TSatellitePassLoop::TakeEnd() {
+    TSatellitePassEnd end;
+    {
+        std::lock_guard g(FEndLock);
+        end.Reason = FSatEndReason;
+        end.Text = FSatEndText;
+        end.Shown = FSatEndShown;
+    }
+    end.Aborted = FSatelliteTrackAborted.load();
+    ResetIndexes();
+    FSatelliteTrackAborted = false;
+    return end;
+}
+
+void TSatellitePassLoop::ResetIndexes() {
+    FindexSpeedTableSat = 0;
+    FindexSpeedTableSatPrev = 0;
 }
 
 }  // namespace zarvik

@@ -1,0 +1,253 @@
+#pragma once
+// TSatellitePassLoop: the satellite pass loop. Every 10 ms, on the runner's
+// satellite timer, it looks at the clock (and waits there for a 0.25 s
+// sample of the pass trajectory that falls due before its next look); at each
+// sample it sets both axes' speeds to the sample's rates plus a PID
+// correction on the error the status read measured, keeps one pass-log entry
+// per sample and one line of its CSV log, and at the last sample (or on an
+// abort, an early end, a fault) hands the mount back to the command thread.
+//
+// Owns:
+//   - under the runner's CAxisInfosData (RunnerAxisInfos, reached through
+//     InfosLock): the trajectory handed over, its name, start-side options and
+//     reach, the dates of its first applied sample, and both pass CSV logs
+//     (the status read appends to its log under that lock, and reads the
+//     trajectory there; the logs are written to disk outside every lock);
+//   - the loop's own memory (PID terms, error histories, each axis's lead
+//     and lag, the start error, the timer's re-entries): the loop's thread
+//     only (the re-entries are counted again from each pre-positioning, the
+//     timer off);
+//   - FLogLock (rank RunnerSatLog): the pass log, against the window's copy;
+//   - FEndLock (rank RunnerSatEnd): why the loop ended the pass early;
+//   - as atomics (any thread): the sample indexes, the pass's move id, whether
+//     the pass is live, held by a stop, or aborted.
+// The mount's state stays the runner's: the loop changes it only through the
+// runner's ChangeState (waiting to tracking the satellite, at the pass's
+// start), and the pass starts through the runner's one start (StartPassTick,
+// the lock only tried), all through TSatellitePassLoopHost.
+//
+// Locks, in rank order (platform/lock_ranks.cpp): a tick tries the runner's
+// FMoveStartLock (RunnerMoveStart); holding it, it takes CAxisInfosData
+// (RunnerAxisInfos: the pass's start clears the pass log under it), then,
+// each alone, FEndLock (RunnerSatEnd), FLogLock (RunnerSatLog),
+// ProcessRecordsLock (the gains and the elevation limit, read at each sample)
+// and the drives' locks. The command thread and the window take
+// CAxisInfosData, FEndLock or FLogLock holding at most FMoveStartLock. Under
+// FEndLock only the runner's FErrorLock is taken (the drive fault's text);
+// nothing under FLogLock.
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "axis_control/runner/move_end.h"
+#include "foundations/logs/realtime_log.h"
+#include "foundations/records/mount_records.h"
+#include "foundations/records/satellite_pass_log.h"
+#include "platform/ranked_mutex.h"
+#include "platform/ui_text.h"
+
+namespace zarvik {
+
+class TAxisSingle;
+class THiResTimer;
+struct TSatelliteAxesReach;
+struct TSatelliteSampleInput;
+struct TSatelliteSampleSpeeds;
+
+// What the pass loop needs of the runner, which implements it (the same names
+// are the runner's own functions).
+class TSatellitePassLoopHost {
+public:
+    virtual TAxisSingle* Axis(int AxisNumber) const = 0;
+    virtual bool IsAltAzMount() const = 0;
+    virtual bool IsGermanMount() const = 0;
+    virtual bool SouthernHemisphere() const = 0;
+    virtual TGlobalStatus MountState() const = 0;
+    virtual bool ChangeState(TGlobalStatus From, TGlobalStatus To) = 0;
+    virtual void RetrieveInfos_ASTRO(Tinfos_Astro_Positionner& Infos) const = 0;
+    // The lock of the runner's snapshots (CAxisInfosData), under which the
+    // status read reads the trajectory and appends to the pass's status log.
+    virtual platform::TRankedHandOverRecursiveMutex& InfosLock() const = 0;
+    virtual TMoveEnds& MoveEnds() = 0;
+    // The runner's one start, for a tick of the loop: the steps Planned and
+    // TickIdle when Begins, Await, then SetOut under FMoveStartLock only
+    // tried (held by a stop or a move's start, the tick is looked at again
+    // next time), which it may release once its speeds are out; true from
+    // SetOut: the pass has set out. No replaced move ends.
+    using TPassSetOut = std::function<bool(std::unique_lock<platform::TRankedMutex>& Starting)>;
+    virtual void StartPassTick(bool Begins, const std::function<void()>& Await, const TPassSetOut& SetOut) = 0;
+    virtual bool DriveFaultPending() const = 0;
+    virtual std::string DriveFaultText() const = 0;
+    virtual std::string DriveFaultShown() const = 0;
+    // A drive exchange of the loop failed (AxisNumber 0: not known): the
+    // runner's drive fault path, with the loop's fatal text.
+    virtual void PassDriveFailed(int AxisNumber, const std::exception& E) = 0;
+    // Posts the order that hands the end of the pass to the command thread.
+    virtual void CompletedSatelliteTrack() = 0;
+    // The folder of the pass CSV logs.
+    virtual std::string SatellitePassesFolder() const = 0;
+
+protected:
+    ~TSatellitePassLoopHost() = default;
+};
+
+// Why the loop ended the pass early (Reason None: it did not), and whether
+// the pass was aborted, as the command thread takes the pass's end.
+struct TSatellitePassEnd {
+    TMoveEndReason Reason = TMoveEndReason::None;
+    std::string Text, Shown;
+    bool Aborted = false;
+};
+
+class TSatellitePassLoop {
+public:
+    // EncoderSideDefined: the pier side the declination encoder's direction
+    // was defined on (the connection's settings).
+    TSatellitePassLoop(TSatellitePassLoopHost& Runner, TGermanSide EncoderSideDefined)
+        : FRunner(Runner), FEncoderSideDefined(EncoderSideDefined) {}
+
+    // ---- The trajectory (the window, before the pre-positioning) ----
+    // Keeps a copy of the pass trajectory and its start-side options, and
+    // where it goes beyond the axes' reach Limits (logged).
+    void SetTrajectory(const std::string& SatelliteName, const TASatelliteTrackingStruc& Data, bool ForceSidePierDepart,
+                       TGermanSide SidePierStartForce, const TSatelliteAxesReach& Limits);
+    TASatelliteTrackingStruc Trajectory() const;
+    // The first sample, none when no trajectory was handed over.
+    std::optional<TSatelliteTrackingStruc> FirstSample() const;
+    bool ForceStartSide() const { return FForceSidePierDepart; }
+    TGermanSide StartSide() const { return FSidePierStartForce; }
+
+    // ---- The status read's view, under InfosLock ----
+    const TASatelliteTrackingStruc& Samples() const { return FSatelliteTrackingData; }
+    int SampleIndex() const { return FindexSpeedTableSat.load(); }
+    TDateTime FirstSpeedDate() const { return FDateFirstSpeed; }
+    bool StatusLogOpen() const { return FLogsat_GetStatus != nullptr; }
+    void AppendStatusLine(const std::string& Line);
+
+    // ---- The satellite timer's tick (the loop's thread) ----
+    void OnTimer(THiResTimer& Sender);
+
+    // ---- The command thread's orders ----
+    // A pre-positioning begins: no pass move, no hold, no early end yet.
+    void Prepare();
+    // The wait and the pass begin as the move Pass.
+    void Begin(std::uint64_t Pass);
+    // The command thread took the mount from the pass (a stop, a cancel):
+    // no longer live; the logs of a pass that began are written.
+    void Left();
+    // The pass is aborted: it ends at the loop's next tick.
+    void Abort();
+    // Why the pass ended (the loop's early end, an abort); the abort is
+    // forgotten and the indexes rewound.
+    TSatellitePassEnd TakeEnd();
+    // Takes both pass CSV logs over (none is appended to afterwards) and
+    // writes them; nothing when no pass has its logs open.
+    void WriteLogs();
+
+    // ---- Any thread ----
+    // A stop asked for during the pass or its wait (under the brake's lock):
+    // the loop sends the drives nothing more.
+    void Hold() { FSatPassHeld = true; }
+    bool Held() const { return FSatPassHeld.load(); }
+    bool Live() const { return FSatPassLive.load(); }
+    // Ends the pass's live span (a brake): true when it was live, once.
+    bool EndLive() { return FSatPassLive.exchange(false); }
+    std::uint64_t MoveId() const { return FSatelliteMoveId.load(); }
+    // Why the loop itself ended the pass early, in the interface language
+    // (empty when it did not).
+    std::string EndShown() const;
+    TALogTracSatellite Log() const;
+
+private:
+    void Tick(THiResTimer& Sender);
+    // A tick's locked step, under FMoveStartLock (Starting, released once a
+    // sample's speeds are out): true when the pass has begun in it.
+    bool TickLocked(THiResTimer& Sender, std::unique_lock<platform::TRankedMutex>& Starting);
+    void StartSequence();
+    void ResetIndexes();
+    // Empty when the sample was applied; otherwise why the pass must end.
+    // Runs under FMoveStartLock (Starting), which it releases once the
+    // sample's speeds are out; a breach returns with it still held.
+    platform::TToldText ProcessSample(int Index, std::unique_lock<platform::TRankedMutex>& Starting);
+    // The steps of ProcessSample.
+    TLogTracSatellite RecordSample(const TSatelliteSampleInput& In, const TSatelliteSampleSpeeds& Out, TDateTime Now);
+    void ApplySpeeds(int Index, TAxisSingle* const (&Axes)[2], const TSatelliteSampleSpeeds& Out,
+                     TDateTime SampleDate);
+    void WriteTimerLine(int Index, TDateTime Now, const TSatelliteTrackingStruc& Sample,
+                        const Tinfos_Astro_Positionner& Copy, const TSatelliteSampleInput& In,
+                        const TSatelliteSampleSpeeds& Out, const TLogTracSatellite& L, bool AltAz);
+    // Why the pass must end now (empty: it goes on): the sample beyond the
+    // axes' reach, the mount or the next sample below the elevation limit, or
+    // the error beyond its bound.
+    platform::TToldText Breach(const Tinfos_Astro_Positionner& Copy, int Index, double CorrMaxArcmin);
+    // The last sample reached, or an abort.
+    void EndSequence(THiResTimer& Sender);
+    // Ends the pass before its last sample: both axes stopped at once, the
+    // end handed over with its reason.
+    void EndEarly(THiResTimer& Sender, TMoveEndReason Reason, const platform::TToldText& Text);
+    // The mount was taken from the pass by another order.
+    void EndLeft(THiResTimer& Sender);
+    // Ends the pass after a drive fault (the fault path has stopped what
+    // answers): no sample more, the pass's move ended as mount lost.
+    void EndOnFault(THiResTimer& Sender);
+    std::string PassesFolder() const { return FRunner.SatellitePassesFolder(); }
+
+    TSatellitePassLoopHost& FRunner;
+    const TGermanSide FEncoderSideDefined;
+
+    // Under the runner's CAxisInfosData.
+    TASatelliteTrackingStruc FSatelliteTrackingData;
+    std::string FSatelliteName;
+    bool FForceSidePierDepart = false;
+    TGermanSide FSidePierStartForce = UnknowSideOfPier;
+    // The first sample of the trajectory beyond the axes' reach (-1: none)
+    // and what is told of it: the pass ends there.
+    int FSatReachFirst = -1;
+    platform::TToldText FSatReachText;
+    TDateTime FDateStartSat = 0.0, FDateFirstSpeed = 0.0;
+    std::unique_ptr<TLogRealTime> FLogsat_GetStatus, FLogsat_TimerExec;
+
+    // The loop's thread.
+    std::atomic<std::int32_t> FSpinlockSatosTimer{0};
+    std::uint32_t FCollideTimerSatos = 0;
+    TDateTime FPreviousDate_UTC = 0.0;
+    std::int32_t FindexPidSat = 0;
+    double FIntegralAxeSat_1 = 0.0, FIntegralAxeSat_2 = 0.0, FDerivativeAxeSat_1 = 0.0, FDerivativeAxeSat_2 = 0.0;
+    std::vector<double> FErr_Axe1_prevs, FErr_Axe2_prevs;
+    std::int32_t FiDx1 = 0, FiDx2 = 0;
+    double FSatStartError = 0.0;  // the error at the pass's first sample, radians
+    // Each axis takes a sample's speed some milliseconds after its date (the
+    // commands' round trips, then the drive's ramp): the trajectory rates of
+    // the previous sample and each axis's lag behind its sample's date.
+    double FSatPrevBase[2] = {0.0, 0.0};
+    double FSatAxisLagSec[2] = {0.0, 0.0};
+
+    std::atomic<std::int32_t> FindexSpeedTableSat{0}, FindexSpeedTableSatPrev{0};
+    std::atomic<bool> FSatelliteTrackAborted{false};
+    // The pass's move.
+    std::atomic<std::uint64_t> FSatelliteMoveId{0};
+    // From the start of the wait until the first end of the pass (its last
+    // sample, a cancel, an early end, a fault): one end only is handed over.
+    std::atomic<bool> FSatPassLive{false};
+    // A stop asked for during the pass or its wait (set under the brake's
+    // lock): the loop sends the drives nothing more while the command thread
+    // comes to the order that ends it.
+    std::atomic<bool> FSatPassHeld{false};
+
+    mutable platform::TRankedMutex FEndLock{platform::lock_rank::RunnerSatEnd};
+    TMoveEndReason FSatEndReason = TMoveEndReason::None;
+    std::string FSatEndText;
+    std::string FSatEndShown;  // FSatEndText in the interface language
+
+    // Guards the pass log against the window's copy.
+    mutable platform::TRankedMutex FLogLock{platform::lock_rank::RunnerSatLog};
+    TALogTracSatellite FLogTracSatellite;
+};
+
+}  // namespace zarvik
