@@ -102,16 +102,13 @@ auto OpenWhile(F&& call) {
 
 constexpr TPrintfText& Format = PrintfText;
 
+// The settings as last published.
 template <class T>
 T General(T TGeneral_Parameters::*field) {
-    std::lock_guard g(ProcessRecordsLock());
-    return GeneralParameters.*field;
+    return CurrentSettings()->GenParam.*field;
 }
 
-bool Setting(const bool& flag) {
-    std::lock_guard g(ProcessRecordsLock());
-    return flag;
-}
+bool Setting(bool TSettingsSnapshot::*flag) { return CurrentSettings().get()->*flag; }
 
 std::int32_t SpeedTypeToDriveRate(TSpeedvariable kind) {
     switch (kind) {
@@ -126,15 +123,15 @@ std::int32_t SpeedTypeToDriveRate(TSpeedvariable kind) {
 // axis when there is one, the axis settings otherwise.
 double AxisMaxArcsec(TAxisThreadRunner* runner, int axis) {
     if (runner) return runner->ClampToAxisSpeed(axis, 1e12);
-    std::lock_guard g(ProcessRecordsLock());
-    const double deg = axis == 1 ? HardwareParametersAxis1.MaxSpeedDegSec : HardwareParametersAxis2.MaxSpeedDegSec;
+    const TSettings live = CurrentSettings();
+    const double deg = axis == 1 ? live->HWParam_Axe1.MaxSpeedDegSec : live->HWParam_Axe2.MaxSpeedDegSec;
     return std::isfinite(deg) && deg > 0 ? deg * 3600.0 : 0.0;
 }
 
 // An axis as its settings name it.
 std::string AxisName(int axis) {
-    std::lock_guard g(ProcessRecordsLock());
-    return axis == 1 ? HardwareParametersAxis1.Name : HardwareParametersAxis2.Name;
+    const TSettings live = CurrentSettings();
+    return axis == 1 ? live->HWParam_Axe1.Name : live->HWParam_Axe2.Name;
 }
 
 // The bound of an axis whose greatest speed is not known: MoveAxis's fastest rate.
@@ -340,7 +337,7 @@ bool ReplacedAtOnce(TGlobalStatus Status) {
 void TTelescope::CheckTracking(const std::string& text) {
     // The mount's state counts as well as the axes' last reading, which may
     // lag behind the end of a manual motion.
-    if (IsTrackingState() || Status() == Gstat_Tracking || Setting(AllowMoveIFNTrack)) return;
+    if (IsTrackingState() || Status() == Gstat_Tracking || Setting(&TSettingsSnapshot::AllowMoveIFNTrack)) return;
     Refuse(AlpacaError::InvalidOperation, text);
 }
 
@@ -599,7 +596,7 @@ void TTelescope::Set_Connected(bool Value) {
 
 // ---- Capabilities, site, time, optics ----
 
-bool TTelescope::Get_CanFindHome() { return Setting(AllowFindHome); }
+bool TTelescope::Get_CanFindHome() { return Setting(&TSettingsSnapshot::AllowFindHome); }
 
 Variant TTelescope::CanMoveAxis(std::int32_t Axe) {
     if (Axe == 0 || Axe == 1) return Variant(true);
@@ -1221,7 +1218,7 @@ void TTelescope::SyncToTarget() {
     LogAscom("{SyncToTarger}");
     Runner("SyncToTarget");
     CheckNotParked();
-    if (!IsTrackingState() && Status() != Gstat_Tracking && !Setting(AllowMoveIFNTrack))
+    if (!IsTrackingState() && Status() != Gstat_Tracking && !Setting(&TSettingsSnapshot::AllowMoveIFNTrack))
         Refuse(AlpacaError::InvalidOperation,
                "ERREUR FATALE ->> Le telescope doit être en suivi sidéral pour executer cette commande");
     if (fTargetRightAscension == -100.0 || fTargetDeclination == -100.0)
@@ -1252,11 +1249,7 @@ void TTelescope::Park() {
     Runner("Park");
     if (!IsParkCoordinatesSet) {
         LogAscom("Pas de coordonnées de Parking definie, prend les valeurs générales");
-        TParkInfos park;
-        {
-            std::lock_guard g(ProcessRecordsLock());
-            park = GeneralParameters.ParkInfos;
-        }
+        const TParkInfos park = CurrentSettings()->GenParam.ParkInfos;
         fParkAH_hh = RadToHours(park.AHPark);
         fParkDelta_deg = RadToDeg(park.DecPark);
     }
@@ -1410,7 +1403,7 @@ void TTelescope::Unpark() {
 }
 
 void TTelescope::FindHome() {
-    if (!Setting(AllowFindHome)) {
+    if (!Setting(&TSettingsSnapshot::AllowFindHome)) {
         LogAscom("{FindHome} Annulé");
         NotImplemented("FindHome n'est pas autorisé dans la configuration");
     }

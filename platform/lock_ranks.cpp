@@ -60,8 +60,8 @@ const TLockRank AxisInfos{440, "TAxisSingle::FAxisInfosLock"};
 // ---- The drive links (motion_link), and the process-wide records ----------
 // A drive's whole exchange (recursive).
 const TLockRank DriveMotion{600, "T_IONModule::FMotionLock"};
-// The process-wide records (mount_records.h, recursive): a drive command reads
-// the log level under it, and it is never held across a drive operation.
+// The process-wide records (mount_records.h, recursive): never held across a
+// drive operation; a publish takes the published settings' leaf under it.
 const TLockRank ProcessRecords{602, "ProcessRecordsLock()"};
 const TLockRank DriveEther{605, "TPMD_TCP_IOData::CriticalSection"};
 const TLockRank DriveSerial{610, "TPMDSerialIOData::CriticalSection"};

@@ -40,10 +40,7 @@ TAxisNum DriveAxisNumber(std::uint8_t n, bool& known) {
 
 }  // namespace
 
-double CurrentMaxAcceleration() {
-    std::lock_guard g(ProcessRecordsLock());
-    return GeneralParameters.MaxAcc_deg_sec2;
-}
+double CurrentMaxAcceleration() { return CurrentSettings()->GenParam.MaxAcc_deg_sec2; }
 
 TAxisSingle::TAxisSingle(const THardware_Parameters& Params, std::uint8_t AxisNumber,
                          std::unique_ptr<TAxisDrive> Drive)
@@ -86,18 +83,9 @@ void TAxisSingle::InitAXIS(TResetType DoResetAxis, TDriveHandle Data_1st_Axis) {
         LogError(text);
         throw std::invalid_argument(text);
     }
-    bool absolute;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        absolute = GeneralParameters.IsAbsoluteEnc;
-    }
     // The log level follows the settings while connected (the log window changes it).
-    IONModule->SetMountSettings(
-        [] {
-            std::lock_guard g(ProcessRecordsLock());
-            return GeneralParameters.LevelLog;
-        },
-        absolute);
+    IONModule->SetMountSettings([] { return CurrentSettings()->GenParam.LevelLog; },
+                                CurrentSettings()->GenParam.IsAbsoluteEnc);
     IONModule->InitializeION(FParamInit.TypeInterface, FParamInit.IPStr, FParamInit.COM_Number, FParamInit.Name,
                              DoResetAxis, Data_1st_Axis);
     FConnected = true;

@@ -268,8 +268,8 @@ private:
     std::thread FPulseThread;
 };
 
-// Reads GeneralParameters.MaxAcc_deg_sec2 (degrees per second squared) under the
-// process records' lock.
+// The maximum acceleration (degrees per second squared) of the published
+// settings: a change published while connected holds at the next move.
 double CurrentMaxAcceleration();
 
 }  // namespace zarvik

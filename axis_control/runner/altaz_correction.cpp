@@ -92,17 +92,19 @@ bool TAltazCorrection::Correct(TDateTime DateUTC, double CurrRA, double CurrDEC,
 
 void TAltazCorrection::SetGains(float P_Az, float I_Az, float D_Az, float P_ELV, float I_ELV, float D_ELV) {
     std::lock_guard g(FGainsLock);
-    std::lock_guard r(ProcessRecordsLock());
-    TAltazTrackSetup& s = GeneralParameters.AltazTrackSetup;
-    s.AZ_PID = {P_Az, I_Az, D_Az};
-    s.ELV_PID = {P_ELV, I_ELV, D_ELV};
+    {
+        std::lock_guard r(ProcessRecordsLock());
+        TAltazTrackSetup& s = GeneralParameters.AltazTrackSetup;
+        s.AZ_PID = {P_Az, I_Az, D_Az};
+        s.ELV_PID = {P_ELV, I_ELV, D_ELV};
+    }
+    PublishRecords();
 }
 
 void TAltazCorrection::Gains(float& P_Az, float& I_Az, float& D_Az, float& P_ELV, float& I_ELV,
                              float& D_ELV) const {
-    std::lock_guard g(FGainsLock);
-    std::lock_guard r(ProcessRecordsLock());
-    const TAltazTrackSetup& s = GeneralParameters.AltazTrackSetup;
+    const TSettings live = CurrentSettings();
+    const TAltazTrackSetup& s = live->GenParam.AltazTrackSetup;
     P_Az = static_cast<float>(s.AZ_PID.P_val);
     I_Az = static_cast<float>(s.AZ_PID.I_val);
     D_Az = static_cast<float>(s.AZ_PID.D_val);

@@ -10,9 +10,10 @@
 //     lost target was told, whether the azimuth rate is held at its axis's top
 //     speed: atomics, any thread;
 //   - FGainsLock (rank RunnerPidAltaz): the gains are the process-wide
-//     settings' (AltazTrackSetup), read and written under it and then
-//     ProcessRecordsLock(). Nothing else is taken under it; the runner calls
-//     in holding none of its locks above that rank.
+//     settings' (AltazTrackSetup), written under it and then
+//     ProcessRecordsLock() and published; read from the published settings.
+//     Nothing else is taken under it; the runner calls in holding none of its
+//     locks above that rank.
 // The site is the runner's, copied at its creation. The mount's state stays
 // the runner's: this class neither reads it nor changes it.
 #include <atomic>

@@ -694,8 +694,8 @@ std::string TAxisThreadRunner::ShownText(const std::string& French) {
 }
 
 std::string TAxisThreadRunner::AxisRecordName(int AxisNumber) const {
-    std::lock_guard g(ProcessRecordsLock());
-    return AxisNumber == 1 ? HardwareParametersAxis1.Name : HardwareParametersAxis2.Name;
+    // The name the connection was prepared with: it does not change before the next one.
+    return AxisNumber == 1 ? FSettings->HWParam_Axe1.Name : FSettings->HWParam_Axe2.Name;
 }
 
 }  // namespace zarvik

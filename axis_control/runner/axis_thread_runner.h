@@ -19,8 +19,9 @@
 //     choice) run in the caller's thread; single drive commands are serialised
 //     by the link's lock;
 //   - snapshots are copied out under CAxisInfosData.
-// No caller of a drive operation holds ProcessRecordsLock() (the drive object
-// takes it to log).
+// No caller of a drive operation holds ProcessRecordsLock(): the command thread
+// reads its settings from the published snapshot (the connection's, FSettings,
+// or CurrentSettings()), and the drive object reads the log level from it.
 //
 // Direct operations that reach a drive from another thread hold FLinksLock shared
 // (it is not re-entrant: take it once per operation).

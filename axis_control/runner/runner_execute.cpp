@@ -244,6 +244,7 @@ void TAxisThreadRunner::CompleteStartup(bool UnparkPerformed) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.startupMount = GeneralParameters.IsAbsoluteEnc ? Use_Absolute : Use_Unpark;
     }
+    PublishRecords();
     SaveGeneralParameters();
 }
 

@@ -82,6 +82,7 @@ void TAxisThreadRunner::EndParkActions() {
         GeneralParameters.startupMount = Use_Unpark;
         park = p;
     }
+    PublishRecords();
     std::string sideText;
     GermanSideText(park.GermanSidePark, sideText);
     RunnerLog(RunnerFmt("Park :  AHpark=%fh DecPark=%f°", park.AHPark, park.DecPark));
@@ -184,6 +185,7 @@ bool TAxisThreadRunner::UnparkActions() {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.ParkInfos.WasParked = false;
     }
+    PublishRecords();
     FParkInfos.WasParked = false;
     SaveWasParked(false);
     RunnerLogWarning("Fin des actions de déparking");

@@ -230,11 +230,7 @@ TAxisThreadRunner::TEquatorialRates TAxisThreadRunner::ComposeEquatorialRates(TD
     }
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
-    TGermanSide definer;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        definer = GeneralParameters.GermanSetup.GermanSideDefineEncDir;
-    }
+    const TGermanSide definer = CurrentSettings()->GenParam.GermanSetup.GermanSideDefineEncDir;
     const double revs = (IsGermanMount() && Copy.GermanSideCurrent != definer) ? -1.0 : 1.0;
     // Rate terms in arcseconds per second become drive velocities the way the
     // axes run. Axis 1 turns in hour angle: a place moving east (its right
@@ -424,7 +420,8 @@ void TAxisThreadRunner::SendTrackingStep(int AxisNumber) {
 void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
     if (!Copy.InfoValid) return;
     if (GlobalStatus.load() == Gstat_LimitReached) return;
-    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    const TSettings live = CurrentSettings();
+    const TGeneral_Parameters& general = live->GenParam;
 
     // A limit stops tracking only (guided or not): a move that took the mount
     // since the check began keeps its status (it waits for this tick before
@@ -658,7 +655,8 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
     }
     const double elevationAhead = pace.ElevationWay < 0 ? elevation - reach : elevation;
     const double ahAhead = ah + pace.HourAngleWay * reach;
-    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    const TSettings live = CurrentSettings();
+    const TGeneral_Parameters& general = live->GenParam;
     const bool low = general.Enable_ElvChk && elevationAhead < general.ELEV_Min_rad &&
                      elevationAhead < seen.Elevation - margin;
     // The hand's axes slow down from its speed after the limit's stop.

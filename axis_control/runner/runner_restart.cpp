@@ -102,7 +102,8 @@ bool TAxisThreadRunner::RestartAxes() {
                 if (a) a->Sleep = r.Sleep;
         }
     } back{*this};
-    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    const TSettings live = CurrentSettings();
+    const TGeneral_Parameters& general = live->GenParam;
     try {
         a1->ResetErrorFlags();
         a2->ResetErrorFlags();

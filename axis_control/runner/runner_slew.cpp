@@ -80,12 +80,10 @@ void TAxisThreadRunner::DestinationPierSide(const Tinfos_Astro_Positionner& Astr
                                             TGermanSide& Side) const {
     if (!IsGermanMount()) return;
     const double h = HourAngle(NowUTC(), TWestLongitude{FSettings->GenParam.Longitude_Rad}, RA);
-    std::int32_t east = 0, west = 0;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        east = GeneralParameters.GermanSetup.Degt_Est_Min;
-        west = GeneralParameters.GermanSetup.Degt_West_Min;
-    }
+    // The clearances as last published: a change made while connected holds at the next slew.
+    const TSettings live = CurrentSettings();
+    const std::int32_t east = live->GenParam.GermanSetup.Degt_Est_Min;
+    const std::int32_t west = live->GenParam.GermanSetup.Degt_West_Min;
     RunnerLog(RunnerFmt("Destination \"sideOfPier\" -> AH destination : %1.2fh  (%1.2fm)  (RA_app = %s)", RadToHours(h),
                         RadToHours(h) * 60.0, RadToHMSTextInt(RA).c_str()));
     RunnerLog(RunnerFmt("Destination \"sideOfPier\" -> Degagement Est de %d minutes, Degagement Ouest de %d minutes",
@@ -159,14 +157,9 @@ TDateTime TAxisThreadRunner::CheckSlewDestination(double RA, double Dec) {
     FDestination_ELV = h.Elevation;
 
     // The live limit, as tracking reads it: a limit changed while connected holds at once.
-    bool checkElevation = false;
-    double minElevation = 0.0;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        checkElevation = GeneralParameters.Enable_ElvChk;
-        minElevation = GeneralParameters.ELEV_Min_rad;
-    }
-    if (const auto refusal = ElevationRefusal(checkElevation, FDestination_ELV, minElevation)) {
+    const TSettings live = CurrentSettings();
+    if (const auto refusal =
+            ElevationRefusal(live->GenParam.Enable_ElvChk, FDestination_ELV, live->GenParam.ELEV_Min_rad)) {
         RunnerLogError(refusal->French);
         throw ExceptionASTRO(*refusal);
     }
@@ -174,14 +167,9 @@ TDateTime TAxisThreadRunner::CheckSlewDestination(double RA, double Dec) {
 }
 
 void TAxisThreadRunner::KeepLimitActionAboveElevationLimit(double HourAngle, double Dec, double dRA, double dDec) {
-    bool check = false;
-    double limit = 0.0;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        check = GeneralParameters.Enable_ElvChk;
-        limit = GeneralParameters.ELEV_Min_rad;
-    }
-    if (!check) return;
+    const TSettings live = CurrentSettings();
+    const double limit = live->GenParam.ELEV_Min_rad;
+    if (!live->GenParam.Enable_ElvChk) return;
     const double lowest = LowestElevationOnTravel(FSettings->GenParam.Latitude_Rad, HourAngle, Dec, -dRA, dDec,
                                                   SlewSpeedDegSec(1) * kDegToRad, SlewSpeedDegSec(2) * kDegToRad);
     if (lowest >= limit) return;

@@ -10,12 +10,9 @@
 namespace zarvik {
 
 void TAxisThreadRunner::LoadPointingModelForSide(TGermanSide Side) {
-    bool eq, altaz;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        eq = PointingModelSettingsEQ.Enabled;
-        altaz = PointingModelSettingsAltaz.Enabled;
-    }
+    const TSettings live = CurrentSettings();
+    const bool eq = live->PointingModelEQ.Enabled;
+    const bool altaz = live->PointingModelAltaz.Enabled;
     if (IsAltAzMount()) {
         if (altaz) LoadPointingModelAltaz();
     } else if (eq) {
@@ -35,12 +32,7 @@ void TAxisThreadRunner::StartResume() {
         RunnerLog(RunnerFmt("- Init - Reprise sur (avant modèle) ->  RA= %s DEC= %s",
                             RadToHMSText(FLast_valid_Pos.Alpha_App).c_str(),
                             RadToDMSText(FLast_valid_Pos.Delta_App).c_str()));
-        bool altazModel;
-        {
-            std::lock_guard g(ProcessRecordsLock());
-            altazModel = PointingModelSettingsAltaz.Enabled;
-        }
-        if (altazModel) {
+        if (CurrentSettings()->PointingModelAltaz.Enabled) {
             LoadPointingModelAltaz();
             RunnerLog("- Init - Initialisation modèle de pointage effectué");
         }
@@ -56,11 +48,7 @@ void TAxisThreadRunner::StartResume() {
     RunnerLogWarning("- Init - Calibration : mise à jour du coté de la monture -> " + side);
     RunnerLogWarning(RunnerFmt("- Init - Reprise sur %s et %s", RadToHMSText(FLast_valid_Pos.Alpha_App).c_str(),
                                RadToDMSText(FLast_valid_Pos.Delta_App).c_str()));
-    bool modelEnabled;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        modelEnabled = PointingModelSettingsEQ.Enabled;
-    }
+    const bool modelEnabled = CurrentSettings()->PointingModelEQ.Enabled;
     const TstartupMountScheme scheme = FSettings->GenParam.startupMount;
     if (modelEnabled) {
         LoadPointingModelEQ(FLast_valid_Pos.PierSideRef);

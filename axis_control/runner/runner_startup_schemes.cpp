@@ -167,6 +167,7 @@ void TAxisThreadRunner::StartUnpark(bool& UnparkPerformed) {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.ParkInfos.WasParked = false;
         }
+        PublishRecords();
         FParkInfos.WasParked = false;
         SaveWasParked(false);
     }
@@ -325,7 +326,7 @@ bool TAxisThreadRunner::Perform_Newphasing(int& AxiSError) {
 void TAxisThreadRunner::EnsureAccelerometerClient() {
     std::lock_guard g(FAccelLock);
     if (FAbsolutePosAccel) return;
-    const std::string address = SnapshotGeneralParameters().AbsAccelePosParams.IPStr;
+    const std::string address = CurrentSettings()->GenParam.AbsAccelePosParams.IPStr;
     const auto ip = IPStrToU32(address);
     if (!ip)
         throw platform::ETold(platform::toldFormat(
@@ -368,7 +369,8 @@ void TAxisThreadRunner::StartAccelerometerSystem(float& Phase1, float& Phase2, T
     EnsureAccelerometerClient();
     FAbsolutePosAccel->GetImmediateDatas();
     TakeAccelerometerAttitude();
-    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    const TSettings live = CurrentSettings();
+    const TGeneral_Parameters& general = live->GenParam;
     ComputeAbsPos->ComputePhase(static_cast<float>(general.InitmarkSetup.Phase_Axe1_deg),
                                 FSettings->HWParam_Axe1.CommutParameters.NbPoles,
                                 static_cast<float>(FComputedAcceAbs.AH_Moteur * kRadToDeg),
@@ -392,7 +394,8 @@ void TAxisThreadRunner::StartFromAccelerometers(bool SetPhase) {
     }
     TakeAccelerometerAttitude();
     if (SetPhase) {
-        const TGeneral_Parameters general = SnapshotGeneralParameters();
+        const TSettings live = CurrentSettings();
+        const TGeneral_Parameters& general = live->GenParam;
         const TInitmarkSetup& m = general.InitmarkSetup;
         RunnerLog(RunnerFmt("Calcul Phase AXE_1 : Axe_1 Valeur ref %1.1f° phase ->> Angle Moteur : %1.1f°",
                             m.Phase_Axe1_deg, FComputedAcceAbs.AH_Moteur * kRadToDeg));
@@ -481,7 +484,8 @@ bool TAxisThreadRunner::CheckAccelerometerConsistency(TGermanSide MountSide, TGe
 void TAxisThreadRunner::StartFromAbsoluteEncoders() {
     TAxisInfosData i1, i2;
     RetrieveInfosAXIS(i1, i2);
-    const TGeneral_Parameters general = SnapshotGeneralParameters();
+    const TSettings live = CurrentSettings();
+    const TGeneral_Parameters& general = live->GenParam;
     const TParamPosAbsoluteInit& abs = general.InitSetupAbsPurPos;
     const THardware_Parameters& h1 = FSettings->HWParam_Axe1;
     const THardware_Parameters& h2 = FSettings->HWParam_Axe2;
@@ -512,11 +516,7 @@ void TAxisThreadRunner::StartFromAbsoluteEncoders() {
         RunnerLogWarning(RunnerFmt("Intialisation (hors modèle) AZref = %s ELVref = %s | RA_app= %s DEC_app= %s",
                                    RadToDMSTextInt(az).c_str(), RadToDMSTextInt(elv).c_str(),
                                    RadToHMSTextInt(p.RA).c_str(), RadToDMSTextInt(p.Dec).c_str()));
-        bool model;
-        {
-            std::lock_guard g(ProcessRecordsLock());
-            model = PointingModelSettingsAltaz.Enabled;
-        }
+        const bool model = CurrentSettings()->PointingModelAltaz.Enabled;
         if (model) {
             LoadPointingModelAltaz();
             RunnerLogWarning("Init du modèle de pointage");
@@ -547,11 +547,7 @@ void TAxisThreadRunner::StartFromAbsoluteEncoders() {
         RunnerLogWarning(RunnerFmt("Valeur calculé des codeurs absolus : Alpha=%s Delta=%s (%s)",
                                    RadToHMSText(ref.Alpha_App).c_str(), RadToDMSText(ref.Delta_App).c_str(),
                                    SideText(side).c_str()));
-        bool model;
-        {
-            std::lock_guard g(ProcessRecordsLock());
-            model = PointingModelSettingsEQ.Enabled;
-        }
+        const bool model = CurrentSettings()->PointingModelEQ.Enabled;
         if (model) {
             LoadPointingModelEQ(side);
             RunnerLogWarning("Init du modèle de pointage");

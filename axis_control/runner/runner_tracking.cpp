@@ -206,11 +206,7 @@ double TAxisThreadRunner::IsRevsMount() const {
     if (!IsGermanMount()) return 1.0;
     Tinfos_Astro_Positionner astro;
     RetrieveInfos_ASTRO(astro);
-    TGermanSide definer;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        definer = GeneralParameters.GermanSetup.GermanSideDefineEncDir;
-    }
+    const TGermanSide definer = CurrentSettings()->GenParam.GermanSetup.GermanSideDefineEncDir;
     return astro.GermanSideCurrent != definer ? -1.0 : 1.0;
 }
 

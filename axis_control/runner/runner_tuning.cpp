@@ -27,7 +27,8 @@ bool KnownAxis(int AxisNumber) { return AxisNumber == 1 || AxisNumber == 2; }
 // ---------------------------------------------------------------- live tuning
 
 // Each drive command runs without any lock of the runner or of the process
-// records; the settings record is updated afterwards under the records' lock.
+// records; the settings record is updated afterwards under the records' lock
+// and the records published.
 
 void TAxisThreadRunner::UpdateLivePIDs_TrajLoop(int AxisNumber, const TPositionLoopPID& Loop) {
     {
@@ -37,8 +38,11 @@ void TAxisThreadRunner::UpdateLivePIDs_TrajLoop(int AxisNumber, const TPositionL
         a->DriveObject().SetLoopPIDTraj(Loop);
         a->DriveObject().SetLoopPTrajCurrSpeed(Loop);
     }
-    std::lock_guard g(ProcessRecordsLock());
-    ProcessAxisRecord(AxisNumber).PositionLoopPID = Loop;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        ProcessAxisRecord(AxisNumber).PositionLoopPID = Loop;
+    }
+    PublishRecords();
 }
 
 void TAxisThreadRunner::SavePIDs_Traj(int AxisNumber, const TPositionLoopPID& Loop) {
@@ -47,6 +51,7 @@ void TAxisThreadRunner::SavePIDs_Traj(int AxisNumber, const TPositionLoopPID& Lo
         std::lock_guard g(ProcessRecordsLock());
         ProcessAxisRecord(AxisNumber).PositionLoopPID = Loop;
     }
+    PublishRecords();
     SavePositionLoopParameters(AxisSection(AxisNumber), Loop);
 }
 
@@ -57,8 +62,11 @@ void TAxisThreadRunner::UpdateLivePIDs_CurrLoop(int AxisNumber, const TCurrentLo
         if (!a) return;
         a->DriveObject().SetCurrentLoopPI(Loop);
     }
-    std::lock_guard g(ProcessRecordsLock());
-    ProcessAxisRecord(AxisNumber).CurrentLoopParam = Loop;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        ProcessAxisRecord(AxisNumber).CurrentLoopParam = Loop;
+    }
+    PublishRecords();
 }
 
 void TAxisThreadRunner::SavePIDs_Current(int AxisNumber, const TCurrentLoopParam& Loop) {
@@ -67,6 +75,7 @@ void TAxisThreadRunner::SavePIDs_Current(int AxisNumber, const TCurrentLoopParam
         std::lock_guard g(ProcessRecordsLock());
         ProcessAxisRecord(AxisNumber).CurrentLoopParam = Loop;
     }
+    PublishRecords();
     SaveCurrentLoopParameters(AxisSection(AxisNumber), Loop);
 }
 
@@ -158,13 +167,9 @@ void TAxisThreadRunner::CreateSpeedObjects() {
 // ---------------------------------------------------------------- pointing models
 
 void TAxisThreadRunner::LoadPointingModelEQ(TGermanSide Side) {
-    std::string file;
-    bool enabled = false;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        file = PointingModelSettingsEQ.FileParams;
-        enabled = PointingModelSettingsEQ.Enabled;
-    }
+    const TSettings live = CurrentSettings();
+    const std::string& file = live->PointingModelEQ.FileParams;
+    const bool enabled = live->PointingModelEQ.Enabled;
     // A model that is inactive and names no file is no model: nothing to
     // load, nothing to report.
     if (!enabled && !FPointingModelSetupEQ.Enabled && file.empty()) {
@@ -209,13 +214,11 @@ void TAxisThreadRunner::LoadPointingModelEQ(TGermanSide Side) {
 }
 
 void TAxisThreadRunner::LoadPointingModelAltaz() {
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        if (!PointingModelSettingsAltaz.Enabled && !FPointingModelSetupALTAZ.Enabled &&
-            PointingModelSettingsAltaz.FileCor.empty()) {
-            RunnerLog("Pas de modèle de pointage (inactif, aucun fichier)");
-            return;
-        }
+    const TSettings live = CurrentSettings();
+    if (!live->PointingModelAltaz.Enabled && !FPointingModelSetupALTAZ.Enabled &&
+        live->PointingModelAltaz.FileCor.empty()) {
+        RunnerLog("Pas de modèle de pointage (inactif, aucun fichier)");
+        return;
     }
     if (!PointingModelRunnerALTAZ) {
         PointingModelRunnerALTAZ = std::make_unique<TPointingModelRunner_ALTAZ>(FPointingModelSetupALTAZ);

@@ -92,6 +92,7 @@ struct PassRig {
             HardwareParametersAxis2 = param.HWParam_Axe2;
             SatellitePID = {0.1, 0.0, 0.0};
             param.GenParam = GeneralParameters;
+            PublishRecords();
         }
         runner = std::make_unique<TAxisThreadRunner>(param);
         runner->EventAllStarted = &started;

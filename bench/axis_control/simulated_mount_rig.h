@@ -159,6 +159,7 @@ struct Rig {
             HardwareParametersAxis1 = param.HWParam_Axe1;
             HardwareParametersAxis2 = param.HWParam_Axe2;
             param.GenParam = GeneralParameters;
+            PublishRecords();
         }
         runner = std::make_unique<TAxisThreadRunner>(param);
         runner->EventAllStarted = &started;

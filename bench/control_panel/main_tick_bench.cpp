@@ -79,6 +79,7 @@ struct Rig {
             GeneralParameters.AbsAccelePosParams.Enabled = false;
             GeneralParameters.startupMount = Use_Unpark;
             PointingModelSettingsEQ.Enabled = false;
+            PublishRecords();
         }
         window->DoConnect(false);
         dispatcher.serveUntil([&] { return window->EventAllStarted.IsSet() && window->m_Connected(); },

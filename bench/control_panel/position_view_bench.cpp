@@ -37,6 +37,7 @@ struct View {
             GeneralParameters.IsAbsoluteEnc = true;
             HardwareParametersAxis1.ParamsMiscION.NbStepsPerTour = 4000000;
             HardwareParametersAxis2.ParamsMiscION.NbStepsPerTour = 4000000;
+            PublishRecords();
         }
         form.Timer->stop();
         form.Latitude = 0.8;

@@ -26,6 +26,7 @@ struct ScratchLogFolder {
         InitLogFolder();
         GeneralParameters.DoLogFile = true;
         GeneralParameters.LevelLog = Level_2;
+        PublishRecords();
     }
     ~ScratchLogFolder() {
         std::error_code ignored;

@@ -605,6 +605,7 @@ void TTStatusAxisForm::ApplySpeedAcc() {
     HardwareParametersAxis1.MaxSpeedDegSec = *speed;
     HardwareParametersAxis2.MaxSpeedDegSec = *speed;
     GeneralParameters.MaxAcc_deg_sec2 = *acc;
+    PublishRecords();
 }
 
 void TTStatusAxisForm::ApplyPreset(int Index) {

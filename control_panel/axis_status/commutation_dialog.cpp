@@ -172,6 +172,7 @@ void TDlgCommutation::ButtonConnectClick() {
             PrepareAxisHardwareParameters(GeneralParameters, 2, HardwareParametersAxis2);
             hw = axis == 1 ? HardwareParametersAxis1 : HardwareParametersAxis2;
         }
+        PublishRecords();
         FAxisSingle = std::make_unique<TAxisSingle>(hw, static_cast<std::uint8_t>(axis), FHooks.DriveFactory(axis));
         FAxisSingle->InitAXIS(ForceReset, nullptr);
     } catch (const std::exception& e) {

@@ -216,6 +216,7 @@ void TFormDLGCoteTube::done(int r) {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.GermanSetup.GermanSideDefineEncDir = side;
         }
+        PublishRecords();
         try {
             SaveGermanSideAtStartup(side);
         } catch (const std::exception&) {

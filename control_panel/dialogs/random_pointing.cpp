@@ -192,6 +192,7 @@ void TFormPointagesAleatoires::ButtonStartClick() {
         FSavedAcceleration = GeneralParameters.MaxAcc_deg_sec2;
         GeneralParameters.MaxAcc_deg_sec2 = *accel;
     }
+    PublishRecords();
     FSavedSpeeds = runner->ForcedSpeeds();
     FRunnerOfTest = runner;
     FRestorePending = true;
@@ -234,6 +235,7 @@ void TFormPointagesAleatoires::RestoreSettings() {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MaxAcc_deg_sec2 = FSavedAcceleration;
     }
+    PublishRecords();
     // A settings save during the run (the end of each slew saves them) stored
     // the test's acceleration: the user's own goes back to the store too.
     try {

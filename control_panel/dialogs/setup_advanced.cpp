@@ -358,6 +358,7 @@ bool TFormAdvancedSetup::StoreRecords() {
     g.AutoDisableMessage = CheckRestartMessage->isChecked();
     const int polling = ComboPolling->currentIndex();
     if (polling >= 0 && polling < 6) g.AbsAccelePosParams.PoolTimeMs = kPollingMs[polling];
+    PublishRecords();
     return true;
 }
 

@@ -428,6 +428,7 @@ bool TFormSetupGeneral::StoreAndSave() {
             g.GermanSetup.GermanSideDefineEncDir = WestSideOfPier;
         }
     }
+    PublishRecords();
     // 8. Saved (each save takes its own copy under the lock).
     try {
         SaveGeneralParameters();

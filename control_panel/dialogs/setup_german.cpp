@@ -179,6 +179,7 @@ void ShowGermanMountSetup(QWidget* parent) {
     if (form.exec() != QDialog::Accepted) return;
     std::lock_guard lock(ProcessRecordsLock());
     GeneralParameters.GermanSetup = form.Values(GeneralParameters.GermanSetup);
+    PublishRecords();
 }
 
 }  // namespace zarvik

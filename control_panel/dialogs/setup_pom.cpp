@@ -129,6 +129,7 @@ void StoreSetupPOM(const TFormSetupPOM& Form) {
             PointingModelSettingsEQ.FileParams = file;
         }
     }
+    PublishRecords();
     try {
         SaveGeneralParameters();
     } catch (const std::exception& e) {

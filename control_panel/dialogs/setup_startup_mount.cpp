@@ -186,6 +186,7 @@ void ShowStartupModeDialog(TMountType TypeScope) {
     if (s == Unknow_startup) return;
     std::lock_guard g(ProcessRecordsLock());
     GeneralParameters.startupMount = s;
+    PublishRecords();
 }
 
 // ---------------------------------------------------------------------------
@@ -220,6 +221,7 @@ bool TFormPhasingSetup::Apply() {
     std::lock_guard g(ProcessRecordsLock());
     HardwareParametersAxis1.CommutParameters.PhasePowerSeuil = *p1;
     HardwareParametersAxis2.CommutParameters.PhasePowerSeuil = *p2;
+    PublishRecords();
     return true;
 }
 
@@ -434,6 +436,7 @@ bool TForm_SetupInitPhase::Apply() {
                 m.GermanSideMarks = RadioGroupSide->ItemIndex() == 1 ? WestSideOfPier : EastSideOfPier;
         }
     }
+    PublishRecords();
     if (!message.empty()) ErrorMessageBox(message);
     return true;
 }
@@ -492,6 +495,7 @@ bool TForm_SetupInitPhaseABS::Apply() {
     std::lock_guard g(ProcessRecordsLock());
     GeneralParameters.InitmarkSetup.Phase_Axe1_deg = *p1;
     GeneralParameters.InitmarkSetup.Phase_Axe2_deg = *p2;
+    PublishRecords();
     return true;
 }
 
@@ -648,6 +652,7 @@ void TFormSetupAbsoluteRing::DefaultsClick() {
         GeneralParameters.InitSetupAbsPurPos.PasCodeursDC1 = 0;
         GeneralParameters.InitSetupAbsPurPos.PasCodeursDC2 = 0;
     }
+    PublishRecords();
     page.Shift[0]->setText(QStringLiteral("0 [ 0° ]"));
     page.Shift[1]->setText(QStringLiteral("0 [ 0° ]"));
 }
@@ -699,6 +704,7 @@ bool TFormSetupAbsoluteRing::Apply() {
         abs.Phase_Axe1_deg = *phases[0];
         abs.Phase_Axe2_deg = *phases[1];
     }
+    PublishRecords();
     SaveGeneralOrSay();
     return true;
 }

@@ -107,6 +107,7 @@ void TFormLogEvents::ComboBoxLoglevelChange(int index) {
     if (index < 0 || index > 3) return;
     std::lock_guard g(ProcessRecordsLock());
     GeneralParameters.LevelLog = static_cast<TLogLevel>(index + 1);
+    PublishRecords();
 }
 
 void TFormLogEvents::TimerLogWriteTimer() {

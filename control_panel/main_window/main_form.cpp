@@ -808,6 +808,7 @@ bool TMainForm::AskAccessPassword() {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.Password = hashed;
         }
+        PublishRecords();
         try {
             SavePassword(hashed);
         } catch (const ESettingsWrite& e) {

@@ -279,6 +279,7 @@ void TMainForm::Dopark() {
         }
         park = GeneralParameters.ParkInfos;
     }
+    PublishRecords();
     if (!AxisThreadRunner || AxisThreadRunner->GlobalStatus.load() != Gstat_Tracking) return;
     if (altaz)
         AxisThreadRunner->ParkToAz(park.AZPark, park.ELVPark);
@@ -301,6 +302,7 @@ std::uint64_t TMainForm::ASCOM_PrfPark(double AHpark_hh, double DecPark_deg) {
         GeneralParameters.ParkInfos.DecPark = DecPark_deg * kDegToRad;
         park = GeneralParameters.ParkInfos;
     }
+    PublishRecords();
     ShowParkFields(AHpark_hh, DecPark_deg);
     return AxisThreadRunner ? AxisThreadRunner->ParkTo(park.AHPark, park.DecPark) : 0;
 }
@@ -483,6 +485,7 @@ void TMainForm::ButtonArt_Satellite_trackingClick() {
             s.Gain = choice.Settings.Gain;
             s.ExpTimeMs = choice.Settings.ExpTimeMs;
         }
+        PublishRecords();
         SatelliteTrackingStrucData = choice.SatelliteStr;
         TSatelliteTrim trim;
         if (request.MountType == Equatorial_GermanMount)
@@ -540,6 +543,7 @@ void TMainForm::ButtonArt_Satellite_trackingClick() {
     s.EnablePOM = choice.Settings.EnablePOM;
     s.Focale_mm = choice.Settings.Focale_mm;
     s.DistMaxPix = choice.Settings.DistMaxPix;
+    PublishRecords();
 }
 
 void TMainForm::ShowSatellitePassPreview() {

@@ -138,13 +138,13 @@ platform::TToldText TMainForm::PrepareConnectionSettings(TGeneral_Parameters& Ge
         std::lock_guard g(ProcessRecordsLock());
         PrepareAxisHardwareParameters(GeneralParameters, 1, HardwareParametersAxis1);
         PrepareAxisHardwareParameters(GeneralParameters, 2, HardwareParametersAxis2);
-        FConnectionSettings = PublishRecords();
         // 8. The pointing models know the site and the mount.
         PointingModelSettingsEQ.Latitude = GeneralParameters.Latitude_Rad;
         PointingModelSettingsEQ.Longitude = GeneralParameters.Longitude_Rad;
         PointingModelSettingsEQ.GermanMount = GeneralParameters.MounType == Equatorial_GermanMount;
         PointingModelSettingsAltaz.Latitude = GeneralParameters.Latitude_Rad;
         PointingModelSettingsAltaz.Longitude = GeneralParameters.Longitude_Rad;
+        FConnectionSettings = PublishRecords();
         General = GeneralParameters;
         PomEq = PointingModelSettingsEQ;
         PomAltaz = PointingModelSettingsAltaz;
@@ -393,6 +393,7 @@ void TMainForm::SaveSettingsFromWindow() {
         if (!raSpeed || !decSpeed)
             AddLogMode("Vitesse différentielle refusée, valeur enregistrée conservée", WarningMessageLog);
     }
+    PublishRecords();
     try {
         SaveGeneralParameters();
     } catch (const ESettingsWrite& e) {

@@ -182,6 +182,7 @@ void TMainForm::AxisThreadRunnerReadyToSlew(TAxisThreadRunner&) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.ParkInfos.WasParked = false;
     }
+    PublishRecords();
     try {
         SaveGeneralParameters();
     } catch (const ESettingsWrite& e) {

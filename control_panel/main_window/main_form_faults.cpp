@@ -122,6 +122,7 @@ void TMainForm::ForceRecoveryStartup() {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.startupMount = RecoveryScheme(GeneralParameters);
     }
+    PublishRecords();
     SaveGeneralParameters();
 }
 

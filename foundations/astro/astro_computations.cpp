@@ -271,13 +271,9 @@ TGermanSide GermanSideForHourAngle(double hourAngle, std::int32_t eastLimitMin, 
 }
 
 TGermanSide GermanSideForHourAngle(double hourAngle) {
-    std::int32_t east, west;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        east = GeneralParameters.GermanSetup.Degt_Est_Min;
-        west = GeneralParameters.GermanSetup.Degt_West_Min;
-    }
-    return GermanSideForHourAngle(hourAngle, east, west);
+    const TSettings live = CurrentSettings();
+    return GermanSideForHourAngle(hourAngle, live->GenParam.GermanSetup.Degt_Est_Min,
+                                  live->GenParam.GermanSetup.Degt_West_Min);
 }
 
 }  // namespace zarvik

@@ -130,8 +130,8 @@ double AngularDistance(double ra1, double dec1, double ra2, double dec2);
 // −1 at or below it.
 double AirMassOfElevation(double elevation);
 
-// Pier side allowed at this hour angle with the hour-angle limits of
-// GeneralParameters.GermanSetup (the west test first; NaN gives east).
+// Pier side allowed at this hour angle with the hour-angle limits of the
+// published settings' GermanSetup (the west test first; NaN gives east).
 TGermanSide GermanSideForHourAngle(double hourAngle);
 // Same with the limits given in minutes of time.
 TGermanSide GermanSideForHourAngle(double hourAngle, std::int32_t eastLimitMin, std::int32_t westLimitMin);

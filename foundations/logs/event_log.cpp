@@ -35,12 +35,11 @@ struct LogSwitches {
     }
 };
 
-// The main thread rewrites the whole general record under the records' lock,
-// so the switches are copied under it too, before the log's own locks are
-// taken (never the other way round).
+// The switches as last published (the snapshot's lock is a leaf, taken and
+// let go before the log's own locks).
 LogSwitches CurrentSwitches() {
-    std::lock_guard lock(ProcessRecordsLock());
-    return {GeneralParameters.DoLogFile, GeneralParameters.LevelLog};
+    const TSettings live = CurrentSettings();
+    return {live->GenParam.DoLogFile, live->GenParam.LevelLog};
 }
 
 std::string WithLineEnd(const std::string& line) {

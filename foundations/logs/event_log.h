@@ -23,8 +23,8 @@ struct TMesslog {
     TModeLog ModeLog = NormalMessageLog;
 };
 
-// Writes text as one event-log line when GeneralParameters.DoLogFile is on and
-// the level is NoLevel or at most GeneralParameters.LevelLog. Any thread.
+// Writes text as one event-log line when the published settings' DoLogFile is
+// on and the level is NoLevel or at most their LevelLog. Any thread.
 void AddLog(const std::string& text, TModeLog mode, TLogLevel level);
 // AddLog(text, NormalMessageLog, NoLevel).
 void AddLogMsg(const std::string& text);

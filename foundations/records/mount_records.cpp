@@ -3,9 +3,9 @@
 namespace zarvik {
 
 platform::TRankedHandOverRecursiveMutex& ProcessRecordsLock() {
-    // Every thread takes it, the timed ones too (each drive command reads the
-    // log level under it): an ordinary thread holding it while a timed one
-    // waits runs at the waiter's priority until it lets go.
+    // The timed threads may take it too (a pass's gains are read under it): an
+    // ordinary thread holding it while a timed one waits runs at the waiter's
+    // priority until it lets go.
     static platform::TRankedHandOverRecursiveMutex lock{platform::lock_rank::ProcessRecords};
     return lock;
 }
@@ -75,12 +75,17 @@ TSettings PublishSettings(TSettingsSnapshot Snapshot) {
 
 TSettings PublishRecords() {
     TSettingsSnapshot s;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        s.GenParam = GeneralParameters;
-        s.HWParam_Axe1 = HardwareParametersAxis1;
-        s.HWParam_Axe2 = HardwareParametersAxis2;
-    }
+    // Copied and published under the records' lock: two threads publishing at
+    // once publish in the order they copied, so the later copy stays.
+    std::lock_guard g(ProcessRecordsLock());
+    s.GenParam = GeneralParameters;
+    s.HWParam_Axe1 = HardwareParametersAxis1;
+    s.HWParam_Axe2 = HardwareParametersAxis2;
+    s.PointingModelEQ = PointingModelSettingsEQ;
+    s.PointingModelAltaz = PointingModelSettingsAltaz;
+    s.AllowFindHome = AllowFindHome;
+    s.AllowMoveIFNTrack = AllowMoveIFNTrack;
+    s.ActionSideralTrack = ActionSideralTrack;
     return PublishSettings(std::move(s));
 }
 

@@ -376,10 +376,13 @@ struct TpointingModelSetupAltaz {
 };
 
 // ---- Process-wide records -------------------------------------------------
-// Written on the main thread (dialogs, main window), read from every thread.
-// A thread other than the main thread copies what it needs while holding
-// ProcessRecordsLock(), and the main thread holds it while it rewrites a record,
-// so no reader ever sees a record half rewritten.
+// Written on the main thread (dialogs, main window) under ProcessRecordsLock(),
+// as the edit buffer of the settings: whoever rewrites a setting publishes the
+// records once done (PublishRecords), and a thread other than the main one
+// reads the settings from the published snapshot (CurrentSettings), never from
+// these. The records not in the snapshot (the satellite loop's gains and
+// bounds, the hand pad's speeds, PendingErrorText) are still copied under
+// ProcessRecordsLock().
 platform::TRankedHandOverRecursiveMutex& ProcessRecordsLock();
 
 extern TGeneral_Parameters GeneralParameters;
@@ -419,6 +422,12 @@ THardware_Parameters SnapshotHardwareParameters(int axis);
 struct TSettingsSnapshot {
     TGeneral_Parameters GenParam;
     THardware_Parameters HWParam_Axe1, HWParam_Axe2;
+    TpointingModelSetup PointingModelEQ{};
+    TpointingModelSetupAltaz PointingModelAltaz{};
+    // The astronomy programs' permissions and the action on a disconnection.
+    bool AllowFindHome = false;
+    bool AllowMoveIFNTrack = false;
+    std::uint8_t ActionSideralTrack = 0;
 };
 using TSettings = std::shared_ptr<const TSettingsSnapshot>;
 

@@ -479,6 +479,7 @@ TEST_F(TelescopeOverAlpaca, ASynchronousSlewAnswersItsOwnEndNotAnotherOrdersRefu
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Enable_ElvChk = true;
         GeneralParameters.ELEV_Min_rad = 10.0 * kDegToRad;
+        PublishRecords();
     }
     const double lst = Get(1, "siderealtime")["Value"].get<double>();
     const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
@@ -549,6 +550,7 @@ TEST_F(TelescopeOverAlpaca, AFindHomeIsNotAnsweredByAnotherClientsAbortThatStopp
     {
         std::lock_guard g(ProcessRecordsLock());
         AllowFindHome = true;
+        PublishRecords();
     }
     auto home = PutApart(server->Port(), 1, "findhome");
     ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_FindHome; }));
@@ -635,6 +637,7 @@ TEST_F(TelescopeOverAlpaca, ASlewOverAnotherClientsMoveAxisArrivesOnItsTarget) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MaxAcc_deg_sec2 = 2.0;
+        PublishRecords();
     }
     double dec = 20.0;
     for (const char* rate : {"2", "-2"}) {
@@ -723,6 +726,7 @@ TEST_F(TelescopeOverAlpaca, AClientsSlewReplacesAHandMotionAHomingOrAPassAndIsRe
     {
         std::lock_guard g(ProcessRecordsLock());
         AllowFindHome = true;
+        PublishRecords();
     }
     ASSERT_EQ(Put(2, "connected", "Connected=True")["ErrorNumber"], 0);
     double dec = 20.0;
@@ -977,6 +981,7 @@ TEST_F(TelescopeOverAlpaca, ARefusalShownToTheOperatorHoldsNoClientAndAClientsRe
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Enable_ElvChk = true;
         GeneralParameters.ELEV_Min_rad = 10.0 * kDegToRad;
+        PublishRecords();
     }
     ASSERT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }));
     const json low = Put(1, "slewtocoordinates", "RightAscension=1&Declination=-80");
@@ -1097,6 +1102,7 @@ TEST_F(TelescopeOverAlpaca, AnAsynchronousSlewTheCommandThreadRefusesIsItsError)
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Enable_ElvChk = true;
         GeneralParameters.ELEV_Min_rad = 10.0 * kDegToRad;
+        PublishRecords();
     }
     ASSERT_EQ(Put(1, "targetrightascension", "TargetRightAscension=1")["ErrorNumber"], 0);
     ASSERT_EQ(Put(1, "targetdeclination", "TargetDeclination=-80")["ErrorNumber"], 0);
@@ -1468,6 +1474,7 @@ TEST_F(TelescopeOverAlpaca, ASlewAfterAStopIsTakenWhileTheAxesSlowDownAndReaches
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MaxAcc_deg_sec2 = 5.0;
+        PublishRecords();
     }
     const struct {
         const char* what;

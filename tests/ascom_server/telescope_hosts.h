@@ -189,6 +189,7 @@ public:
             AllowMoveIFNTrack = s.AllowMoveIFNTrack;
             AllowFindHome = s.AllowFindHome;
             param_.GenParam = GeneralParameters;
+            PublishRecords();
         }
         param_.HWParam_Axe1 = FastAxisSettings("Alpha", sim1_.endpoint());
         param_.HWParam_Axe2 = FastAxisSettings("Delta", sim2_.endpoint());
@@ -226,6 +227,7 @@ public:
             PointingModelSettingsEQ = savedPomEq_;
             AllowMoveIFNTrack = savedMove_;
             AllowFindHome = savedHome_;
+            PublishRecords();
         }
         platform::setUserPrompt(nullptr);
     }

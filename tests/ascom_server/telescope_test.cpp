@@ -79,12 +79,14 @@ public:
         GeneralParameters.MounType = Equatorial_GermanMount;
         AllowMoveIFNTrack = false;
         AllowFindHome = false;
+        PublishRecords();
     }
     ~SettingsScope() {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters = saved_;
         AllowMoveIFNTrack = savedMove_;
         AllowFindHome = savedHome_;
+        PublishRecords();
     }
 
 private:
@@ -553,6 +555,7 @@ TEST_F(TelescopeOnSimulatedMount, SyncsAndSlewsKeepTheirTargetsAndAnUnsetTargetI
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MounType = Equatorial_ForkMount;
+        PublishRecords();
     }
     EXPECT_EQ(Get(*scope, "SideOfPier").alpaca, 0x400);
 }
@@ -802,6 +805,7 @@ TEST_F(TelescopeOnIdleCommandThread, UnparkAndFindHomeEndOnTheMountsChangeOrThei
     {
         std::lock_guard g(ProcessRecordsLock());
         AllowFindHome = true;
+        PublishRecords();
     }
     idle.GlobalStatus = Gstat_Tracking;
     EXPECT_TRUE(Get(scope, "CanFindHome").value.ToBool());

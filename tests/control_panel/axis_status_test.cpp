@@ -375,6 +375,7 @@ TEST_F(AxisStatusTest, RefreshShowsTheTextsFlagColoursAndStatisticsInTheWindow) 
     {
         std::lock_guard g(ProcessRecordsLock());
         HardwareParametersAxis1 = FixtureAxis();
+        PublishRecords();
     }
     TMainForm& w = makeWindow();
     TTStatusAxisForm& f = openStatus(w, 1);
@@ -457,6 +458,7 @@ TEST_F(AxisStatusTest, GraphWindowsTakeOnePointPerRefreshAndReopenEmpty) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.PlotsRetention_min = 0.25;
+        PublishRecords();
     }
     f.ButtonGraphs->click();
     for (int i = 0; i < TTStatusAxisForm::kGraphs; ++i) ASSERT_NE(f.Graph(i), nullptr);
@@ -505,6 +507,7 @@ TEST_F(AxisStatusTest, PresetsAskAndFillOnlyTheEdits) {
     {
         std::lock_guard g(ProcessRecordsLock());
         HardwareParametersAxis1.ParamsMiscION.NbStepsPerTour = 4000000;
+        PublishRecords();
     }
     TMainForm& w = makeWindow();
     TTStatusAxisForm& f = openStatus(w, 2);
@@ -536,6 +539,7 @@ TEST_F(AxisStatusTest, ExportMatchesByteForByteAndImportsBackKeepingTheFilters) 
         std::lock_guard g(ProcessRecordsLock());
         HardwareParametersAxis1.CurrentLoopParam = FixtureCurrent();
         HardwareParametersAxis1.PositionLoopPID = FixturePosition();
+        PublishRecords();
     }
     TTStatusAxisForm& f = openStatus(w, 1);
     fileName = (folder / "loops").string();
@@ -578,6 +582,7 @@ TEST_F(AxisStatusTest, ExportMatchesByteForByteAndImportsBackKeepingTheFilters) 
     {
         std::lock_guard g(ProcessRecordsLock());
         HardwareParametersAxis1.PositionLoopPID = {};
+        PublishRecords();
     }
     LoadHardwareParameters("Axis1", AxisHardwareDefaults(1), reloaded);
     EXPECT_EQ(reloaded.PositionLoopPID.Kp, 550);
@@ -591,6 +596,7 @@ TEST_F(AxisStatusTest, ImportsThatMustChangeNothing) {
         std::lock_guard g(ProcessRecordsLock());
         HardwareParametersAxis1.CurrentLoopParam = {5, 6, 7, Classic_loop};
         HardwareParametersAxis1.PositionLoopPID.Kp = 77;
+        PublishRecords();
     }
     TTStatusAxisForm& f = openStatus(w, 1);
     auto unchanged = [&] {
@@ -922,6 +928,7 @@ TEST_F(AxisStatusTest, WindowsShowTheirTextsWholeInBothLanguages) {
         HardwareParametersAxis1 = FixtureAxis();
         HardwareParametersAxis1.CurrentLoopParam = FixtureCurrent();
         HardwareParametersAxis1.PositionLoopPID = FixturePosition();
+        PublishRecords();
     }
     QTranslator english;
     ASSERT_TRUE(english.load(QStringLiteral(ZARVIK_ENGLISH_MODULE), QString(), QString(), QStringLiteral("")));
@@ -970,6 +977,7 @@ TEST_F(AxisStatusScreens, StatusWindowGraphAndCommutationDialog) {
         HardwareParametersAxis1.MaxSpeedDegSec = 4;
         GeneralParameters.MaxAcc_deg_sec2 = 1;
         GeneralParameters.PlotsRetention_min = 1;
+        PublishRecords();
     }
     // In French, then in English with the module installed.
     QTranslator english;

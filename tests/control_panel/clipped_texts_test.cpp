@@ -47,6 +47,7 @@ TEST_F(ClippedTextsTest, MainWindowWhileConnectingAndConnected) {
     {
         std::lock_guard g(ProcessRecordsLock());
         PointingModelSettingsEQ.Enabled = false;
+        PublishRecords();
     }
     InBothLanguages([&] {
         TMainForm& w = makeWindow();
@@ -155,6 +156,7 @@ TEST_F(ClippedTextsTest, ReadOnlyTableShowsItsRowsWholeInTheInterfaceLanguage) {
         GeneralParameters.GermanSetup.Enable_Safety_TubeW = true;
         GeneralParameters.Enable_ElvChk = true;
         HardwareParametersAxis1.ParamsMiscION.DoStopIfErrorLarge = true;
+        PublishRecords();
     }
     bool english = false;
     InBothLanguages([&] {

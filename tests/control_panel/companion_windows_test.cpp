@@ -121,11 +121,13 @@ TEST_F(CompanionWindowsTest, PositionViewIsCreatedOnceAndGetsTheSite) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Latitude_Rad = 0.7;
+        PublishRecords();
     }
     TMainForm& w = makeWindow();
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Latitude_Rad = 0.7;
+        PublishRecords();
     }
     w.ButtonDisplayPos->click();
     auto* view = qobject_cast<TFormDisplayPosTel*>(w.FormDisplayPosTel.data());

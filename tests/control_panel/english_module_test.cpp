@@ -89,6 +89,7 @@ TEST_F(EnglishModuleTest, DriveFaultMessagesAreEnglish) {
         GeneralParameters.RestartAutoError = true;
         GeneralParameters.NbreAttemptErrorMx = 0;
         GeneralParameters.AutoDisableMessage = true;
+        PublishRecords();
     }
     restartAnswer = false;
     TAxisInfosData calm, faulty;
@@ -251,6 +252,7 @@ TEST_F(EnglishModuleTest, RefusalsOfTheCommandThreadAreEnglish) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Enable_ElvChk = true;
         GeneralParameters.ELEV_Min_rad = 89.5 * kDegToRad;
+        PublishRecords();
     }
     const std::string low = refusalShown([&] { r.MoveTo(0.0, -1.2); });
     const std::regex englishText(R"(The requested slew position is below the elevation limit \(-?[0-9.]+°<89\.5°\)!)");
@@ -277,6 +279,7 @@ TEST_F(EnglishModuleTest, ConnectionAttemptTextsAreEnglish) {
         {
             std::lock_guard g(ProcessRecordsLock());
             HardwareParametersAxis2.ParamsMiscION.NbStepsPerTour = 0;
+            PublishRecords();
         }
         const std::string answer = w.DoConnect(true);
         EXPECT_EQ(answer.rfind("Invalid axis settings: ", 0), 0u) << answer;
@@ -320,6 +323,7 @@ TEST_F(EnglishModuleTest, ADeclinedStartUpEndsWithItsReasonInEnglish) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.startupMount = Use_Marks;
+        PublishRecords();
     }
     prompt.scriptAnswers({false});
     ASSERT_EQ(w.DoConnect(false), "");
@@ -358,6 +362,7 @@ protected:
         {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.RestartAutoError = false;
+            PublishRecords();
         }
         fault();
         ASSERT_TRUE(serveUntil([&] { return !frontMessages.empty(); }, std::chrono::seconds(120)));

@@ -115,6 +115,7 @@ TEST(ThreadLog, RegisteredUnregisteredAndExceptionLines) {
     {
         std::lock_guard lock(ProcessRecordsLock());
         GeneralParameters.DoLogFile = true;
+        PublishRecords();
     }
     InitLogFolder();
     LogThreadRegistered("Zarvik_Thread_Axis (1234)");

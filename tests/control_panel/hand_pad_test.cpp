@@ -76,6 +76,7 @@ protected:
         std::lock_guard g(ProcessRecordsLock());
         JoystickSpeeds = savedSpeeds;
         GeneralParameters = savedGeneral;
+        PublishRecords();
     }
 
     TFormRaquetteJoyStick& makePad(std::uint16_t mid, std::uint16_t pid) {
@@ -323,6 +324,7 @@ TEST_F(HandPadTest, PadLogLinesFromLevelTwo) {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.DoLogFile = true;
             GeneralParameters.LevelLog = level;
+            PublishRecords();
         }
         InitLogFolder();
         auto logText = [] {

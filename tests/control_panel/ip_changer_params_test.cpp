@@ -48,6 +48,7 @@ TEST_F(IPChangerTest, AdapterListFillsThePcPanels) {
         std::lock_guard g(ProcessRecordsLock());
         HardwareParametersAxis1.IPStr = "192.168.0.31";
         HardwareParametersAxis2.IPStr = "192.168.0.32";
+        PublishRecords();
     }
     form.ButtonGetRA_IP->click();
     form.ButtonGetDEC_IP->click();

@@ -44,6 +44,7 @@ protected:
     void TearDown() override {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.LevelLog = savedLevel;
+        PublishRecords();
     }
     TLogLevel savedLevel = NoLevel;
 };
@@ -113,6 +114,7 @@ TEST_F(LogWindowTest, LevelListAndHideAndSearch) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.LevelLog = Level_3;
+        PublishRecords();
     }
     TFormLogEvents w;
     w.TimerLogWrite->stop();

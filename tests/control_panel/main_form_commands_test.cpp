@@ -66,6 +66,7 @@ protected:
             // again; these tests are about the window's commands.
             std::lock_guard l(ProcessRecordsLock());
             GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
+            PublishRecords();
         }
         connectReady(w);
         // The start-up's last event makes the commands usable.
@@ -386,6 +387,7 @@ TEST_F(MainFormCommandsTest, AWindowThatEndsWithAHeldButtonHandlesNothingAfterIt
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.DoLogFile = true;
+        PublishRecords();
     }
     InitLogFolder();
     w.EnableManualButtons();
@@ -395,6 +397,7 @@ TEST_F(MainFormCommandsTest, AWindowThatEndsWithAHeldButtonHandlesNothingAfterIt
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.DoLogFile = false;
+        PublishRecords();
     }
     std::ifstream in(LogDirectory() + EventLogFileName());
     std::stringstream text;
@@ -714,6 +717,7 @@ TEST_F(MainFormCommandsTest, SatellitePassIsTrimmedCheckedAndPreviewedOffline) {
         std::lock_guard l(ProcessRecordsLock());
         GeneralParameters.GermanSetup.Degt_Est_Min = -30;
         GeneralParameters.GermanSetup.Degt_West_Min = 30;
+        PublishRecords();
     }
     ASSERT_TRUE(w.ButtonArt_Satellite_tracking->isEnabled());
     auto pass = [](double startInSec, double ha0) {
@@ -794,6 +798,7 @@ TEST_F(MainFormCommandsTest, SatellitePassBeyondTheAxesReachIsAskedAboutOrRefuse
         HardwareParametersAxis2.MaxSpeedDegSec = 4.0;
         settings = {HardwareParametersAxis1.MaxSpeedDegSec * 3600.0, HardwareParametersAxis2.MaxSpeedDegSec * 3600.0,
                     GeneralParameters.MaxAcc_deg_sec2 * 3600.0};
+        PublishRecords();
     }
     ASSERT_GT(settings.MaxSpeed1, 0.0);
     // 200 samples on the east side from 60 s ahead; from sample `beyond` on,
@@ -1056,6 +1061,7 @@ TEST_F(MainFormCommandsTest, ARefusedHandPressIsToldToTheOperator) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.DoLogFile = true;
+        PublishRecords();
     }
     SetLogWindowExists(true);
     TakeQueuedLogLines();
@@ -1109,6 +1115,7 @@ TEST_F(MainFormCommandsTest, AbsoluteEncoderCalibrationAsksComputesAndSaves) {
         std::lock_guard l(ProcessRecordsLock());
         GeneralParameters.IsAbsoluteEnc = true;
         before = GeneralParameters.InitSetupAbsPurPos;
+        PublishRecords();
     }
     // No: nothing.
     prompt.scriptAnswers({false});
@@ -1152,6 +1159,7 @@ TEST_F(MainFormCommandsTest, AbsoluteEncoderCalibrationAsksComputesAndSaves) {
         std::lock_guard l(ProcessRecordsLock());
         GeneralParameters.MounType = Equatorial_ForkMount;
         GeneralParameters.InitSetupAbsPurPos = before;
+        PublishRecords();
     }
     prompt.scriptAnswers({true});
     w.ButtonCalibrationClick();
@@ -1159,6 +1167,7 @@ TEST_F(MainFormCommandsTest, AbsoluteEncoderCalibrationAsksComputesAndSaves) {
     std::lock_guard l(ProcessRecordsLock());
     EXPECT_EQ(GeneralParameters.InitSetupAbsPurPos.PasCodeursDC1, before.PasCodeursDC1);
     GeneralParameters.MounType = Equatorial_GermanMount;
+    PublishRecords();
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ void SetRestartSettings() {
     GeneralParameters.RestartAutoError = true;
     GeneralParameters.NbreAttemptErrorMx = 2;
     GeneralParameters.AutoDisableMessage = true;
+    PublishRecords();
 }
 
 TEST_F(MainFormTest, FaultsAskARestartWithinTheBudgetThenEndTheConnection) {
@@ -178,6 +179,7 @@ TEST_F(MainFormTest, ARestartThatFailsTakesTheFatalPath) {
         // The restart needs the accelerometer box, whose address is not one.
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.AbsAccelePosParams.IPStr = "pas d'adresse";
+        PublishRecords();
     }
     restartAnswer = true;
     TAxisInfosData calm, faulty;
@@ -224,6 +226,7 @@ TEST_F(MainFormTest, ADriveFaultBeyondTheBudgetShowsItsReasonInTheFatalBox) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.RestartAutoError = false;
+        PublishRecords();
     }
     sim2->powerCycle();
     ASSERT_TRUE(serveUntil([&] { return !frontMessages.empty(); }));
@@ -314,6 +317,7 @@ TEST_F(MainFormTest, ConnectEventsFollowTheMountType) {
         {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.Latitude_Rad = 45.0 * M_PI / 180.0;
+            PublishRecords();
         }
         connectReady(w);
         EXPECT_EQ(w.LabelStatusAxe1->text(), QString::fromUtf8("Connecté !"));
@@ -383,6 +387,7 @@ TEST_F(MainFormTest, AccelerometerQuestionIsAskedOnlyWhenNothingElseIs) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.AbsAccelePosParams.DisplayErrorMessage = true;
+        PublishRecords();
     }
     // An open flip question: the accelerometer message is dropped.
     w.FAskingUserSomething = true;
@@ -397,6 +402,7 @@ TEST_F(MainFormTest, AccelerometerQuestionIsAskedOnlyWhenNothingElseIs) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.AbsAccelePosParams.DisplayErrorMessage = false;
+        PublishRecords();
     }
     w.WMAcceleroDisagree(1, 0);
     EXPECT_EQ(prompt.questions().size(), 1u);
@@ -412,6 +418,7 @@ TEST_F(MainFormTest, AccelerometerQuestionNamesItsRealCause) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.AbsAccelePosParams.DisplayErrorMessage = true;
+        PublishRecords();
     }
     double distance = 0.0;
     ASSERT_FALSE(w.AxisThreadRunner->CheckAccelerometerConsistency(EastSideOfPier, WestSideOfPier, 1.0, 1.0, 0.2, 0.2,
@@ -454,6 +461,7 @@ TEST_F(MainFormTest, PointingModelLoadErrorNamesTheFile) {
     {
         std::lock_guard g(ProcessRecordsLock());
         PointingModelSettingsEQ.FileParams = "/data/modele.cor";
+        PublishRecords();
     }
     Fire(w, &TAxisThreadRunner::ONPOMLoadError);
     ASSERT_TRUE(serveUntil([&] { return !prompt.messages().empty(); }));
@@ -470,6 +478,7 @@ TEST_F(MainFormTest, TestPulseButtonGuidesAxisOneAndWaitsForTheEnd) {
         // The test mount starts on the meridian: no pier watch to park it.
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
+        PublishRecords();
     }
     connectReady(w);
     ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Tracking; }));
@@ -495,6 +504,7 @@ TEST_F(MainFormTest, ARefusedRealTimePriorityIsLoggedAndShownInTheStatusBar) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.DoLogFile = true;
+        PublishRecords();
     }
     SetLogWindowExists(true);
     TakeQueuedLogLines();
@@ -525,6 +535,7 @@ TEST_F(MainFormTest, AStoppedSlewLogsWhyItEnded) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.DoLogFile = true;
+        PublishRecords();
     }
     SetLogWindowExists(true);
     std::vector<std::string> lines;

@@ -69,6 +69,7 @@ protected:
             HardwareParametersAxis2 = savedAxis2;
             PointingModelSettingsEQ = savedPomEq;
             InterfaceSkinStyle = savedStyle;
+            PublishRecords();
         }
         QApplication::setPalette(savedPalette);
         SetProgramArguments({"Zarvik_ASTRO_ASCOM_control"});
@@ -133,6 +134,7 @@ protected:
         GeneralParameters.NoUnParkOnConnect = false;
         GeneralParameters.startupMount = Use_Unpark;
         PointingModelSettingsEQ.Enabled = false;
+        PublishRecords();
     }
 
     void stopDrives() {

@@ -74,6 +74,7 @@ TEST_F(MainFormMovingTargetsTest, DefaultDialogsAndComputerAreSet) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.SatellitesTrack.UseVideoTrack = false;
+        PublishRecords();
     }
     TASatelliteTrackingStruc pass(3);
     for (int i = 0; i < 3; ++i) {
@@ -135,6 +136,7 @@ TEST_F(MainFormMovingTargetsTest, SatelliteWaitCancelledReturnsToTrackingAndStat
         p.Latitude = GeneralParameters.Latitude_Rad;
         p.WestLongitude = GeneralParameters.Longitude_Rad;
         GeneralParameters.SatellitesTrack.UseVideoTrack = false;
+        PublishRecords();
     }
     TASatelliteTrackingStruc pass = MakeSyntheticPass(p);
     for (TSatelliteTrackingStruc& s : pass) s.AH = HourAngle(s.DateUTC, TWestLongitude{p.WestLongitude}, s.RA_App);

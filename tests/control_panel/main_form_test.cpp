@@ -201,6 +201,7 @@ TEST_F(MainFormTest, PasswordAnswers) {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.EnablePassWord = c.enabled;
             GeneralParameters.Password = HashAccessPassword(c.stored);
+            PublishRecords();
         }
         typedPassword = c.typed;
         passwordQueries = 0;
@@ -370,6 +371,7 @@ TEST_F(MainFormTest, ClientConnectReturnsTheErrorAndASecondStartsAfresh) {
         d.CloseAllComs();
         std::lock_guard g(ProcessRecordsLock());
         HardwareParametersAxis2.IPStr = again.endpoint();
+        PublishRecords();
     }
     EXPECT_EQ(w.DoConnect(true), "");
     ASSERT_NE(w.AxisThreadRunner, nullptr);
@@ -406,6 +408,7 @@ TEST_F(MainFormTest, AxisSettingsNoDriveCanRunWithStartNothing) {
     {
         std::lock_guard g(ProcessRecordsLock());
         HardwareParametersAxis2.ParamsMiscION.NbStepsPerTour = 0;
+        PublishRecords();
     }
     const std::string error = w.DoConnect(true);
     EXPECT_NE(error.find("Réglages des axes invalides"), std::string::npos) << error;

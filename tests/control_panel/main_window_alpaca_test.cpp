@@ -36,6 +36,7 @@ TEST_F(MainFormTest, NetworkClientsPassTheTelescopeChecksAgainstThePanel) {
         GeneralParameters.Enable_ElvChk = false;
         GeneralParameters.ParkInfos.AHPark = 0.0;
         GeneralParameters.ParkInfos.DecPark = 1.2;
+        PublishRecords();
     }
     // The window offers the Telescope class as the program's shell finds it.
     ASSERT_TRUE(ascom::TelescopeClassAvailable());

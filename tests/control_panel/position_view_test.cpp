@@ -87,6 +87,7 @@ protected:
         savedAxis2 = HardwareParametersAxis2;
         GeneralParameters.MounType = Equatorial_GermanMount;
         GeneralParameters.IsAbsoluteEnc = false;
+        PublishRecords();
     }
     void TearDown() override {
         platform::setUserPrompt(nullptr);
@@ -94,6 +95,7 @@ protected:
         GeneralParameters = saved;
         HardwareParametersAxis1 = savedAxis1;
         HardwareParametersAxis2 = savedAxis2;
+        PublishRecords();
     }
     TMountAccess fakeMount() {
         TMountAccess a;
@@ -223,6 +225,7 @@ TEST_F(PositionViewTest, MarkerColourPierTextPoleAndDestination) {
         {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.MounType = c.mount;
+            PublishRecords();
         }
         TFormDisplayPosTel v;
         makeView(v);
@@ -268,6 +271,7 @@ TEST_F(PositionViewTest, EncoderDialsOnAbsoluteEncoders) {
         GeneralParameters.InitSetupAbsPurPos.ZeroAngleCod1 = 1000000;
         HardwareParametersAxis1.ParamsMiscION.NbStepsPerTour = 4000000;
         HardwareParametersAxis2.ParamsMiscION.NbStepsPerTour = 4000000;
+        PublishRecords();
     }
     TFormDisplayPosTel v;
     makeView(v);

@@ -35,6 +35,7 @@ TEST(ProgramShell, AxisRecordsComeBeforeTheGeneralSettingsAndAreSavedAtTheEnd) {
         std::lock_guard lock(ProcessRecordsLock());
         GeneralParameters.IsAbsoluteEnc = false;
         HardwareParametersAxis1 = THardware_Parameters{};
+        PublishRecords();
     }
 
     struct Seen {
@@ -80,6 +81,7 @@ TEST(ProgramShell, AxisRecordsComeBeforeTheGeneralSettingsAndAreSavedAtTheEnd) {
     {
         std::lock_guard lock(ProcessRecordsLock());
         HardwareParametersAxis1.MaxSpeedDegSec = 7.25;
+        PublishRecords();
     }
     shell.ShutDown();
     double stored = 0;

@@ -8,6 +8,7 @@
 
 #include "control_panel/dialogs/calibration_dialogs.h"
 #include "control_panel/dialogs/setup_dialogs.h"
+#include "control_panel/dialogs/setup_startup_mount.h"
 #include "control_panel/common/access_password.h"
 #include "foundations/logs/drive_trace.h"
 #include "foundations/settings/general_settings.h"
@@ -72,12 +73,14 @@ protected:
         g0.WeatherCond = {false, 12.5, 1013, 60};
         g0.IsAbsoluteEnc = false;
         g0.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
+        PublishRecords();
     }
     void TearDown() override {
         PMDLogEnabled = savedTrace;
         AllowFindHome = savedFindHome;
         AllowMoveIFNTrack = savedMove;
         ActionSideralTrack = savedAction;
+        PublishRecords();
         MainFormTest::TearDown();
     }
 
@@ -190,6 +193,7 @@ TEST_F(SetupDialogsTest, OkWithoutEditsKeepsSouthernAndWesternSitesAsStored) {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.Latitude_Rad = s[0];
             GeneralParameters.Longitude_Rad = s[1];
+            PublishRecords();
         }
         TFormSetupGeneral form;
         form.FillFromRecords();
@@ -202,6 +206,7 @@ TEST_F(SetupDialogsTest, OkWithoutEditsKeepsSouthernAndWesternSitesAsStored) {
     {
         std::lock_guard g(ProcessRecordsLock());
         HardwareParametersAxis1.IPStr = "127.0.0.1:40100";
+        PublishRecords();
     }
     {
         TFormSetupGeneral form;
@@ -215,6 +220,7 @@ TEST_F(SetupDialogsTest, OkWithoutEditsKeepsSouthernAndWesternSitesAsStored) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Latitude_Rad = -33.5 * kDeg;
+        PublishRecords();
     }
     form.FillFromRecords();
     EXPECT_EQ(form.PanelLongLat->EditLatDeg->text(), "33");
@@ -246,6 +252,7 @@ TEST_F(SetupDialogsTest, CaptionsFollowMountTypeAndHemisphere) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Latitude_Rad = 0;  // not north
         GeneralParameters.MounType = Equatorial_GermanMount;
+        PublishRecords();
     }
     form.FillFromRecords();
     const auto& d1 = *form.Axis[0].RadioDirection;
@@ -326,6 +333,7 @@ TEST_F(SetupDialogsTest, ScaleLabelsAndTheDriveTraceSwitch) {
     }
     // A stored level 0 shows nothing selected and is stored again as 0.
     GeneralParameters.LevelLog = NoLevel;
+    PublishRecords();
     TFormSetupGeneral f;
     f.FillFromRecords();
     EXPECT_EQ(f.ComboBoxLogLevel->currentIndex(), -1);
@@ -340,6 +348,7 @@ TEST_F(SetupDialogsTest, CancelWritesNothingButASubDialogsOkStays) {
         GeneralParameters.MounType = Equatorial_GermanMount;
         GeneralParameters.GermanSetup.Degt_Est_Min = 0;
         GeneralParameters.GermanSetup.Degt_West_Min = 10;
+        PublishRecords();
     }
     TFormSetupGeneral form;
     form.FillFromRecords();
@@ -376,6 +385,7 @@ TEST_F(SetupDialogsTest, TheSideOfPierButtonOpensTheDialogThatStoresTheSide) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MounType = Equatorial_GermanMount;
         GeneralParameters.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
+        PublishRecords();
     }
     TMainForm& w = makeWindow();
     bool opened = false, southern = false, startsEast = false;
@@ -401,6 +411,74 @@ TEST_F(SetupDialogsTest, TheSideOfPierButtonOpensTheDialogThatStoresTheSide) {
     EXPECT_TRUE(startsEast);
     EXPECT_EQ(GeneralParameters.GermanSetup.GermanSideDefineEncDir, WestSideOfPier);
     EXPECT_EQ(ReadInt("\\German_Mount\\", "SideOfPierStarup"), static_cast<std::int32_t>(WestSideOfPier));
+}
+
+// What a dialog stores while the mount may be connected is published at
+// once: the command thread, the server and the log read the published
+// settings, never the records the dialogs edit. Each case changes one dialog's
+// values and finds them in the settings published, before any save.
+TEST_F(SetupDialogsTest, WhatADialogStoresIsPublishedForTheOtherThreads) {
+    struct Case {
+        const char* dialog;
+        std::function<void()> store;
+        std::function<bool(const TSettingsSnapshot&)> published;
+    };
+    const Case cases[] = {
+        {"advanced settings",
+         [] {
+             TFormAdvancedSetup form("48000000", "48000000", 0);
+             form.FillFromRecords();
+             form.EditElevation->setText("-7");
+             form.CheckElevation->setChecked(true);
+             form.CheckNoFindHome->setChecked(false);
+             form.CheckMoveNoTrack->setChecked(true);
+             form.EditGuide2->setText("3.5");
+             ASSERT_TRUE(form.StoreRecords());
+         },
+         [](const TSettingsSnapshot& s) {
+             return s.GenParam.Enable_ElvChk && std::fabs(s.GenParam.ELEV_Min_rad + 7 * kDeg) < 1e-12 &&
+                    s.AllowFindHome && s.AllowMoveIFNTrack && s.HWParam_Axe2.SpeedGuidage == 3.5;
+         }},
+        {"phasing power",
+         [] {
+             TFormPhasingSetup form;
+             form.NumberEditPower1->setText("2.5");
+             form.NumberEditPower2->setText("4");
+             ASSERT_TRUE(form.Apply());
+         },
+         [](const TSettingsSnapshot& s) {
+             return s.HWParam_Axe1.CommutParameters.PhasePowerSeuil == 2.5 &&
+                    s.HWParam_Axe2.CommutParameters.PhasePowerSeuil == 4.0;
+         }},
+        {"reference phases",
+         [] {
+             TForm_SetupInitPhaseABS form(nullptr, "Alpha", "Delta", Equatorial_ForkMount);
+             form.NumberEditPhase1->setText("123");
+             form.NumberEditPhase2->setText("45");
+             ASSERT_TRUE(form.Apply());
+         },
+         [](const TSettingsSnapshot& s) {
+             return s.GenParam.InitmarkSetup.Phase_Axe1_deg == 123.0 &&
+                    s.GenParam.InitmarkSetup.Phase_Axe2_deg == 45.0;
+         }},
+        {"side the encoders were defined on",
+         [] {
+             TFormDLGCoteTube form;
+             form.SetSide(WestSideOfPier);
+             form.accept();
+         },
+         [](const TSettingsSnapshot& s) {
+             return s.GenParam.GermanSetup.GermanSideDefineEncDir == WestSideOfPier;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        const TSettings before = CurrentSettings();
+        ASSERT_FALSE(c.published(*before)) << "the case changes nothing";
+        c.store();
+        EXPECT_TRUE(c.published(*CurrentSettings()));
+        EXPECT_FALSE(c.published(*before)) << "a snapshot taken before is kept as it was";
+    }
 }
 
 // Every window the program opens by name has its opener: none is "not
@@ -557,6 +635,7 @@ TEST_F(SetupDialogsTest, AdvancedLayoutRulesAndStoredValues) {
             GeneralParameters.IsAbsoluteEnc = c.absolute;
             GeneralParameters.AbsAccelePosParams.Enabled = true;
             GeneralParameters.AbsAccelePosParams.PoolTimeMs = 1234;  // not a listed value
+            PublishRecords();
         }
         TFormAdvancedSetup form("48000000", "48000000", c.mount);
         form.FillFromRecords();
@@ -606,6 +685,7 @@ TEST_F(SetupDialogsTest, AdvancedOkWithoutAnEditLeavesTheStoreByteForByte) {
         HardwareParametersAxis2.SpeedGuidage = 0.123;
         HardwareParametersAxis1.ParamsMiscION.MaxCurrentAllowablePrct = 47.55;
         HardwareParametersAxis2.ParamsMiscION.MaxCurrentAllowablePrct = 80;
+        PublishRecords();
     }
     auto saveAll = [] {
         SaveGeneralParameters();
@@ -639,6 +719,7 @@ TEST_F(SetupDialogsTest, AdvancedOkWithoutAnEditLeavesTheStoreByteForByte) {
 TEST_F(SetupDialogsTest, ThePasswordIsMaskedNeverShownAndStoredHashed) {
     const std::string stored = HashAccessPassword("Old");
     GeneralParameters.Password = stored;
+    PublishRecords();
     TFormAdvancedSetup form("48000000", "48000000", 0);
     form.FillFromRecords();
     EXPECT_EQ(form.EditPassword->echoMode(), QLineEdit::Password);
@@ -668,6 +749,7 @@ TEST_F(SetupDialogsTest, GermanClearancesFollowTheFiveMinuteRule) {
         SCOPED_TRACE(::testing::Message() << c.west << "/" << c.east);
         GeneralParameters.GermanSetup.Degt_West_Min = 90;
         GeneralParameters.GermanSetup.Degt_Est_Min = -90;
+        PublishRecords();
         const std::size_t messages = prompt.messages().size();
         WhenShown<TFormSetupGerman>([c](TFormSetupGerman& d) {
             d.SpinWest->setValue(c.west);
@@ -713,6 +795,7 @@ TEST_F(SetupDialogsTest, ClearancePicturesAreDrawnFromTheScale) {
 
 TEST_F(SetupDialogsTest, DoubleClickOnThePierLabelOpensTheGermanDialog) {
     GeneralParameters.MounType = Equatorial_GermanMount;
+    PublishRecords();
     WriteRegisteryValue("\\General\\", "MountType", std::int32_t{Equatorial_GermanMount});
     TMainForm& w = makeWindow();
     bool shown = false;

@@ -103,6 +103,7 @@ protected:
     }
     void TearDown() override {
         PointingModelSettingsAltaz = savedAltaz;
+        PublishRecords();
         MainFormTest::TearDown();
     }
     TpointingModelSetupAltaz savedAltaz;
@@ -115,6 +116,7 @@ TEST_F(SetupPOMTest, EquatorialRecordFilledChosenAndStored) {
         PointingModelSettingsEQ.Enabled = false;
         PointingModelSettingsEQ.FileParams = "/nowhere/old.cor";
         PointingModelSettingsEQ.DisableSpeedModel = true;
+        PublishRecords();
     }
     TFormSetupPOM d;
     d.ReportSeed = 3;
@@ -160,6 +162,7 @@ TEST_F(SetupPOMTest, AltazRecordStoredAndItsReportAsksForTheAltazModel) {
         PointingModelSettingsAltaz.FileCor = Fixture("pom_fork.cor");
         PointingModelSettingsAltaz.DisableSpeeds = false;
         PointingModelSettingsEQ.FileParams = "eq.cor";
+        PublishRecords();
     }
     TFormSetupPOM d;
     FillSetupPOM(d);

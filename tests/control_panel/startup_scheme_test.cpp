@@ -39,6 +39,7 @@ protected:
         GeneralParameters.InitmarkSetup = TInitmarkSetup{};
         HardwareParametersAxis1.ParamsMiscION.NbStepsPerTour = 96000000;
         HardwareParametersAxis2.ParamsMiscION.NbStepsPerTour = 48000000;
+        PublishRecords();
     }
     std::vector<std::string> messages() const { return prompt.messages(); }
 };
@@ -84,6 +85,7 @@ TEST_F(StartupDialogsTest, SchemeEntriesShowAndRefuseByEncodersParkAndMount) {
             GeneralParameters.IsAbsoluteEnc = k.absolute;
             GeneralParameters.AbsAccelePosParams.Enabled = k.accelero;
             GeneralParameters.startupMount = k.stored;
+            PublishRecords();
         }
         const std::size_t before = messages().size();
         TFormSetupStartupMount d(k.scope);
@@ -111,6 +113,7 @@ TEST_F(StartupDialogsTest, ChoosingTheModuleEntryByHandIsRefusedOnAnAltazMount) 
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.AbsAccelePosParams.Enabled = true;
         GeneralParameters.startupMount = Do_Perform_Phasing;
+        PublishRecords();
     }
     TFormSetupStartupMount d(Altaz_Mount);
     d.RadioGroupStartup->Item(4)->click();
@@ -233,6 +236,7 @@ TEST_F(StartupDialogsTest, AltazMarkElevationIsKeptOnTheSkyWithItsMessage) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MounType = Altaz_Mount;
+        PublishRecords();
     }
     struct Case {
         const char* az;
@@ -309,6 +313,7 @@ TEST_F(StartupDialogsTest, PhasingPowerAndReferencePhasesStoreTheirValues) {
         HardwareParametersAxis1.CommutParameters.PhasePowerSeuil = 2.24;
         HardwareParametersAxis2.CommutParameters.PhasePowerSeuil = 7;
         GeneralParameters.InitmarkSetup.Phase_Axe1_deg = 12.125;
+        PublishRecords();
     }
     TFormPhasingSetup p;
     EXPECT_EQ(p.NumberEditPower1->text(), "2.2");
@@ -350,6 +355,7 @@ TEST_F(StartupDialogsTest, InitialShiftIsClampedSignedAndAddedToTheReferenceCoun
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.InitSetupAbsPurPos.ZeroAngleCod1 = 36182000;
         GeneralParameters.InitSetupAbsPurPos.ZeroAngleCod2 = 1000;
+        PublishRecords();
     }
     TFormSetupAbsoluteRing ring(Equatorial_GermanMount);
     EXPECT_EQ(ring.Current().Count[0]->text(), "36 182 000");
@@ -368,6 +374,7 @@ TEST_F(StartupDialogsTest, AbsoluteEncoderPagesDefaultsAndSaving) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.InitSetupAbsPurPos.PasCodeursDC1 = 1234567;
         GeneralParameters.InitSetupAbsPurPos.PasCodeursDC2 = -1000;
+        PublishRecords();
     }
     struct PageCase {
         TMountType type;
@@ -410,6 +417,7 @@ TEST_F(StartupDialogsTest, AbsoluteEncoderPagesDefaultsAndSaving) {
         EXPECT_EQ(GeneralParameters.InitSetupAbsPurPos.PasCodeursDC2, 0);
         // A change of another dialog still waiting to be saved.
         GeneralParameters.InitmarkSetup.AH = 0.25;
+        PublishRecords();
     }
     // A phase still unknown: OK refused, nothing stored or saved.
     EXPECT_FALSE(ring.Apply());

@@ -48,10 +48,12 @@ protected:
         GeneralParameters = savedGeneral;
         HardwareParametersAxis1 = savedAxis1;
         HardwareParametersAxis2 = savedAxis2;
+        PublishRecords();
     }
     void setMount(TMountType t) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MounType = t;
+        PublishRecords();
     }
 
     // A mount whose snapshots are the fields below.
@@ -290,6 +292,7 @@ TEST_F(StatusWindowsTest, ValidAttitudeIsShownAndReReferencesTheMount) {
         std::lock_guard g(ProcessRecordsLock());
         HardwareParametersAxis1.CommutParameters.NbPoles = 8;
         HardwareParametersAxis2.CommutParameters.NbPoles = 8;
+        PublishRecords();
     }
     absPos = {};
     absPos.DataValid = true;
@@ -336,6 +339,7 @@ TEST_F(StatusWindowsTest, ReReferenceReportsAFailureAndIsUndeterminedOffGermanMo
     {
         std::lock_guard g(ProcessRecordsLock());
         HardwareParametersAxis1.CommutParameters.NbPoles = 0;  // not set: no phases, the rest shows
+        PublishRecords();
     }
     absPos = {};
     absPos.DataValid = true;
@@ -367,6 +371,7 @@ TEST_F(StatusWindowsTest, AnExceptionInTheAttitudeTimerStopsItAndIsNotRaisedAgai
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.DoLogFile = true;
+        PublishRecords();
     }
     InitLogFolder();
     absPosThrows = true;
@@ -384,6 +389,7 @@ TEST_F(StatusWindowsTest, AnExceptionInTheAltAzTimerStopsItAndIsLogged) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.DoLogFile = true;
+        PublishRecords();
     }
     InitLogFolder();
     TFormAltazPIDsettings w;

@@ -246,6 +246,7 @@ void SaveCompanionWindows(const QString& suffix) {
             std::lock_guard g(ProcessRecordsLock());
             HardwareParametersAxis1.CommutParameters.NbPoles = 8;
             HardwareParametersAxis2.CommutParameters.NbPoles = 8;
+            zarvik::PublishRecords();
         }
         TFormDlgPosAbsGravity w;
         w.AxisThreadRunner = mount;
@@ -282,6 +283,7 @@ void SaveCompanionWindows(const QString& suffix) {
         {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.MounType = Equatorial_GermanMount;
+            zarvik::PublishRecords();
         }
         TFormDisplayPosTel w;
         w.Latitude = 0.8;
@@ -456,6 +458,7 @@ void SaveSettingsWindows(const QString& suffix) {
         zarvik::GeneralParameters.Latitude_Rad = 43.7528 * M_PI / 180;
         zarvik::GeneralParameters.Longitude_Rad = -6.9214 * M_PI / 180;
         zarvik::GeneralParameters.MounType = zarvik::Equatorial_GermanMount;
+        zarvik::PublishRecords();
     }
     zarvik::LoadAxisHardwareSettingsAtStartup();
     for (int iface : {0, 1, 2}) {
@@ -464,6 +467,7 @@ void SaveSettingsWindows(const QString& suffix) {
             zarvik::HardwareParametersAxis1.TypeInterface = static_cast<zarvik::TInterface_COM_PMD>(iface);
             zarvik::HardwareParametersAxis1.IPStr = "192.168.0.11";
             zarvik::HardwareParametersAxis2.IPStr = "192.168.0.12";
+            zarvik::PublishRecords();
         }
         zarvik::TFormSetupGeneral d;
         d.FillFromRecords();
@@ -514,6 +518,7 @@ void SaveStartupWindows(const QString& suffix) {
         zarvik::GeneralParameters.InitSetupAbsPurPos.PasCodeursDC1 = 1234;
         zarvik::HardwareParametersAxis1.ParamsMiscION.NbStepsPerTour = 96000000;
         zarvik::HardwareParametersAxis2.ParamsMiscION.NbStepsPerTour = 96000000;
+        zarvik::PublishRecords();
     }
     zarvik::WriteRegisteryValue("\\Park\\", "WasParked", true);
     {

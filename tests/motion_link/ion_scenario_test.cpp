@@ -105,6 +105,7 @@ TEST_F(DriveScenario, AKnownPhaseOnAbsoluteEncodersKeepsTheCounts) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.IsAbsoluteEnc = false;
+        PublishRecords();
     }
     m->SetAbsoluteEncoders(true);
     const std::int32_t before = m->GetActualPositionEncoders();

@@ -275,6 +275,7 @@ TEST_F(DriveObjectOnFake, CommutationPrescaleChecks) {
         {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.IsAbsoluteEnc = recordSays;
+            PublishRecords();
         }
         for (const bool absolute : {true, false}) {
             SCOPED_TRACE(::testing::Message() << recordSays << absolute);
@@ -289,6 +290,7 @@ TEST_F(DriveObjectOnFake, CommutationPrescaleChecks) {
     }
     std::lock_guard g(ProcessRecordsLock());
     GeneralParameters.IsAbsoluteEnc = false;
+    PublishRecords();
 }
 
 TEST_F(DriveObjectOnFake, MotorPowerIsHeldToTheWord) {
@@ -395,12 +397,14 @@ TEST_F(DriveObjectOnFake, DetailLinesOnlyAtLevelFour) {
         std::lock_guard g(ProcessRecordsLock());
         saved = GeneralParameters;
         GeneralParameters.DoLogFile = true;
+        PublishRecords();
     }
     // The level handed in decides, read at each line; the process-wide record
     // (which also gates the log file) says the most detailed level throughout.
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.LevelLog = Level_4;
+        PublishRecords();
     }
     m.LogAxis("ligne sans niveau donné");
     EXPECT_EQ(eventLog().find("AXE_1 : ligne sans niveau donné"), std::string::npos);
@@ -414,4 +418,5 @@ TEST_F(DriveObjectOnFake, DetailLinesOnlyAtLevelFour) {
     }
     std::lock_guard g(ProcessRecordsLock());
     GeneralParameters = saved;
+    PublishRecords();
 }

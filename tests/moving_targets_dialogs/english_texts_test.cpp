@@ -246,6 +246,7 @@ TEST_F(EnglishDialogs, MinorBodyDownloadFailures) {
     std::filesystem::create_directories(folder);
     const TGeneral_Parameters previous = GeneralParameters;
     GeneralParameters.DoLogFile = true;
+    PublishRecords();
     SetLogWindowExists(true);
     const auto frenchLog = [] {
         std::string all;
@@ -329,6 +330,7 @@ TEST_F(EnglishDialogs, MinorBodyDownloadFailures) {
 
     SetLogWindowExists(false);
     GeneralParameters = previous;
+    PublishRecords();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }

@@ -387,11 +387,13 @@ protected:
         saved = GeneralParameters;
         GeneralParameters.SatellitesTrack = settings;
         GeneralParameters.SatellitesTrack.UseVideoTrack = false;  // what cancel must restore
+        PublishRecords();
     }
     void TearDown() override {
         CameraPanelTest::TearDown();
         std::lock_guard lock(ProcessRecordsLock());
         GeneralParameters = saved;
+        PublishRecords();
     }
     TGeneral_Parameters saved;
     test::FakePassRunner runner;

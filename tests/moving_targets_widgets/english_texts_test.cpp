@@ -39,6 +39,7 @@ TEST(EnglishPassWaitDialog, CaptionsAndStatesAreEnglish) {
         saved = GeneralParameters;
         GeneralParameters.MounType = Altaz_Mount;
         GeneralParameters.SatellitesTrack.UseVideoTrack = false;
+        PublishRecords();
     }
     {
         test::FixedClock clock(kStart - 90.0 / 86400);
@@ -73,6 +74,7 @@ TEST(EnglishPassWaitDialog, CaptionsAndStatesAreEnglish) {
     {
         std::lock_guard lock(ProcessRecordsLock());
         GeneralParameters = saved;
+        PublishRecords();
     }
     QCoreApplication::removeTranslator(&english);
 }

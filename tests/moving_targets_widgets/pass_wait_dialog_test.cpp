@@ -62,12 +62,14 @@ protected:
         SatellitePID = {1.5, 0.25, 0.125};
         GeneralParameters.MounType = Equatorial_ForkMount;
         GeneralParameters.SatellitesTrack.UseVideoTrack = false;
+        PublishRecords();
     }
     void TearDown() override {
         platform::setUserPrompt(nullptr);
         std::lock_guard lock(ProcessRecordsLock());
         GeneralParameters = savedGeneral;
         SatellitePID = savedPID;
+        PublishRecords();
     }
     // A dialog for a pass of 600.4 s starting at kStart.
     void Fill(TDLGFormWaitSatellite& d, TMountType mount = Equatorial_ForkMount) {
@@ -277,6 +279,7 @@ TEST_F(PassWaitDialog, WithoutVideoTheWindowIsTheStatusAndTheBottomBar) {
     {
         std::lock_guard lock(ProcessRecordsLock());
         GeneralParameters.MounType = Equatorial_GermanMount;
+        PublishRecords();
     }
     TDLGFormWaitSatellite d;
     Fill(d);

@@ -53,8 +53,11 @@ bool VideoTrackEnabled() {
 }
 
 void SetVideoTrackEnabled(bool on) {
-    std::lock_guard lock(ProcessRecordsLock());
-    GeneralParameters.SatellitesTrack.UseVideoTrack = on;
+    {
+        std::lock_guard lock(ProcessRecordsLock());
+        GeneralParameters.SatellitesTrack.UseVideoTrack = on;
+    }
+    PublishRecords();
 }
 
 }  // namespace zarvik

@@ -60,6 +60,7 @@ TEST_F(AxisConnection, ConnectionHandsTheDriveTheMountsSettings) {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.IsAbsoluteEnc = absolute;
             GeneralParameters.LevelLog = Level_2;
+            PublishRecords();
         }
         make(TestAxisSettings());
         EXPECT_FALSE(drive->logLevel) << "nothing before the connection";
@@ -70,12 +71,14 @@ TEST_F(AxisConnection, ConnectionHandsTheDriveTheMountsSettings) {
         {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.LevelLog = Level_4;
+            PublishRecords();
         }
         EXPECT_EQ(drive->logLevel(), Level_4);
         axis->EndAxis();
     }
     std::lock_guard g(ProcessRecordsLock());
     GeneralParameters = saved;
+    PublishRecords();
 }
 
 TEST_F(AxisConnection, SettingsThatWouldDivideByZeroAreRefusedAtConnection) {

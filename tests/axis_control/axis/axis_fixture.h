@@ -40,10 +40,12 @@ public:
         std::lock_guard g(ProcessRecordsLock());
         saved_ = GeneralParameters.MaxAcc_deg_sec2;
         GeneralParameters.MaxAcc_deg_sec2 = degPerSec2;
+        PublishRecords();
     }
     void set(double degPerSec2) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MaxAcc_deg_sec2 = degPerSec2;
+        PublishRecords();
     }
     ~ScopedMaxAcc() { set(saved_); }
 

@@ -48,12 +48,14 @@ protected:
         previousParams_ = GeneralParameters;
         GeneralParameters.DoLogFile = true;
         GeneralParameters.LevelLog = Level_3;
+        PublishRecords();
         SetLogWindowExists(true);
     }
 
     void TearDown() override {
         SetLogWindowExists(false);
         GeneralParameters = previousParams_;
+        PublishRecords();
         clock_.reset();
         if (hadDocs_)
             ::setenv("XDG_DOCUMENTS_DIR", previousDocs_.c_str(), 1);

@@ -47,6 +47,7 @@ protected:
                 std::lock_guard g(ProcessRecordsLock());
                 GeneralParameters.MounType = mount;
                 param.GenParam = GeneralParameters;
+                PublishRecords();
             }
             // Last seen at azimuth 2.5 rad, elevation 0.6 rad.
             storeLastPosition(2.5, 0.6);
@@ -602,6 +603,7 @@ TEST_F(CommandThreadRules, AnAltazMountStopsTrackingAtTheLiveElevationLimit) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Enable_ElvChk = true;
         GeneralParameters.ELEV_Min_rad = 0.8;  // above the 0.6 rad the mount points at
+        PublishRecords();
     }
     ASSERT_TRUE(serveUntil([&] { return count("OnStopOnlimits") == 1; }));
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_LowElevationSidTrack);
@@ -723,11 +725,13 @@ TEST_F(CommandThreadRules, OrdersTheStateDoesNotAllowAreRefusedAndNothingMoves) 
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.Enable_ElvChk = true;
             GeneralParameters.ELEV_Min_rad = 0.2;
+            PublishRecords();
         }
         // Hour angle 12 h, declination -60°: far below the horizon at 46° north.
         refused(runner->ParkTo(kPi, -60.0 * kDegToRad), Gstat_Tracking);
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Enable_ElvChk = false;
+        PublishRecords();
     }
 
     // Parked: only the unpark.

@@ -80,6 +80,7 @@ protected:
             GeneralParameters.AltazTrackSetup.AZ_PID = {0.75, 0.05, 2.0};
             GeneralParameters.AltazTrackSetup.ELV_PID = {0.75, 0.05, 2.0};
             param.GenParam = GeneralParameters;
+            PublishRecords();
         }
         markPoweredAndPhased();
     }
@@ -128,6 +129,7 @@ TEST_P(LongTracking, PointingErrorStaysWithinThirtyArcsecondsForTenMinutes) {
         GeneralParameters.AltazTrackSetup.AZ_PID = {0.75, 0.05, 2.0};
         GeneralParameters.AltazTrackSetup.ELV_PID = {0.75, 0.05, 2.0};
         param.GenParam = GeneralParameters;
+        PublishRecords();
     }
     markPoweredAndPhased();
     storeLastPosition(2.5, 0.6);

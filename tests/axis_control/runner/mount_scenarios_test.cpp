@@ -92,6 +92,7 @@ TEST_F(MountScenarios, ANightFromConnectionToParkAndBack) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Enable_ElvChk = true;
         GeneralParameters.ELEV_Min_rad = 1.5;
+        PublishRecords();
     }
     ASSERT_TRUE(serveUntil([&] { return count("OnStopOnlimits") == 1; }));
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_LowElevationSidTrack);
@@ -99,6 +100,7 @@ TEST_F(MountScenarios, ANightFromConnectionToParkAndBack) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Enable_ElvChk = false;
+        PublishRecords();
     }
 
     runner->ParkTo(0.0, 1.2);
@@ -143,6 +145,7 @@ TEST_F(MountScenarios, AStopOfTrackingHoldsWhileItsEventWaits) {
         {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.MounType = mount;
+            PublishRecords();
         }
         param.GenParam.MounType = mount;
         events.clear();

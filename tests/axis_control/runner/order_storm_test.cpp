@@ -242,6 +242,7 @@ protected:
         GeneralParameters.NoUnParkOnConnect = false;
         param.GenParam = GeneralParameters;
         param.GenParam.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
+        PublishRecords();
     }
 
     // As the window connects: the stored park record handed over, the settings
@@ -590,6 +591,7 @@ protected:
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.Enable_ElvChk = false;
             limitOn_ = false;
+            PublishRecords();
             return;
         }
         const double deg = uniform(0.0, 80.0);
@@ -598,6 +600,7 @@ protected:
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.Enable_ElvChk = true;
             GeneralParameters.ELEV_Min_rad = deg * kDegToRad;
+            PublishRecords();
         }
         limitOn_ = true;
         // A few tracking checks see it.
@@ -662,6 +665,7 @@ protected:
             GeneralParameters.Enable_ElvChk = true;
             GeneralParameters.ELEV_Min_rad = astro.HauteurApp + 5.0 * kDegToRad;
             limitOn_ = true;
+            PublishRecords();
         } else {
             stopAndWatch([&] { runner->StopSideralMvt(); }, "stop of tracking during pulses");
         }
@@ -722,6 +726,7 @@ protected:
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.Enable_ElvChk = true;
             GeneralParameters.ELEV_Min_rad = limit;
+            PublishRecords();
         }
         limitOn_ = true;
         try {
@@ -777,12 +782,14 @@ protected:
             G.Min_AfterTubeWest = 0;
             (west ? G.Degt_West_Min : G.Degt_Est_Min) = limitMin;
             G.Action_OnPillarHit = park ? DoParkTelescope_onHitPillar : DoSimpleStopSidereal_onHitPillar;
+            PublishRecords();
         }
         const auto restore = [&] {
             std::lock_guard g(ProcessRecordsLock());
             TGermanInfoSetup& G = GeneralParameters.GermanSetup;
             G.Enable_Safety_TubeW = false;
             G.Degt_West_Min = G.Degt_Est_Min = 0;
+            PublishRecords();
         };
         const std::uint64_t lastMoveBefore = lastMoveTaken();
         try {
@@ -1422,6 +1429,7 @@ protected:
             TGermanInfoSetup& G = GeneralParameters.GermanSetup;
             G.Enable_Safety_TubeW = false;
             G.Degt_West_Min = G.Degt_Est_Min = 0;
+            PublishRecords();
         };
         double limit = 0.0;  // arcsec: the elevation, or the hour angle
         bool west = false;
@@ -1439,6 +1447,7 @@ protected:
             G.Min_AfterTubeWest = 0;
             (west ? G.Degt_West_Min : G.Degt_Est_Min) = limitMin;
             G.Action_OnPillarHit = DoSimpleStopSidereal_onHitPillar;
+            PublishRecords();
         } else {
             const double below = std::clamp(wallRate * uniform(0.2, 1.2), 2.0, 6.0 * 3600.0);
             limit = RadToArcsec(astro.HauteurApp) - below;
@@ -1448,6 +1457,7 @@ protected:
             GeneralParameters.Enable_ElvChk = true;
             GeneralParameters.ELEV_Min_rad = ArcsecToRad(limit);
             limitOn_ = true;
+            PublishRecords();
         }
         try {
             pressHandPad(pier ? 1 : 2, true, speed);

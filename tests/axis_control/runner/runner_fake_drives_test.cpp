@@ -58,6 +58,7 @@ TEST_F(RunnerOnFakes, ResumeStartReachesTheOrderLoopAndEndsCleanly) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.startupMount = Use_Absolute;  // without rings: resumes, and is stored as unpark
+        PublishRecords();
     }
     connectResumed();
     EXPECT_EQ(eventList(), (std::vector<std::string>{"OnConnect_Axis1", "OnConnect_Axis2", "OnReadyToSlew"}));
@@ -130,6 +131,7 @@ TEST_F(RunnerOnFakes, ResumeTakesTheLastKnownPositionAsReference) {
         {
             std::lock_guard g(ProcessRecordsLock());
             PointingModelSettingsEQ = setup;
+            PublishRecords();
         }
         makeRunner(factory());
         runner->SetPointingModelSetupEQ(setup);
@@ -236,6 +238,7 @@ TEST_F(RunnerOnFakes, AStartUpTheMountCannotUseNamesTheSettingToChange) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MounType = Altaz_Mount;
         GeneralParameters.startupMount = Use_Acceleros;
+        PublishRecords();
     }
     param.GenParam.MounType = Altaz_Mount;
     param.GenParam.startupMount = Use_Acceleros;
@@ -503,6 +506,7 @@ TEST_F(RunnerOnFakes, MissingCoefficientFileSwitchesTheModelOffAndTellsTheWindow
         std::lock_guard g(ProcessRecordsLock());
         PointingModelSettingsEQ.Enabled = true;
         PointingModelSettingsEQ.FileParams = "/nonexistent/zarvik/model.cor";
+        PublishRecords();
     }
     makeRunner(factory());
     TpointingModelSetup setup;
@@ -525,6 +529,7 @@ TEST_F(RunnerOnFakes, AnInactiveModelThatNamesNoFileIsNeitherLoadedNorReported) 
     {
         std::lock_guard g(ProcessRecordsLock());
         PointingModelSettingsEQ.Enabled = false;
+        PublishRecords();
         PointingModelSettingsEQ.FileParams.clear();
     }
     makeRunner(factory());

@@ -49,6 +49,7 @@ protected:
             PointingModelSettingsEQ.Enabled = false;
             HardwareParametersAxis1 = RunnerAxisSettings("Alpha");
             HardwareParametersAxis2 = RunnerAxisSettings("Delta");
+            PublishRecords();
         }
         param.HWParam_Axe1 = RunnerAxisSettings("Alpha");
         param.HWParam_Axe2 = RunnerAxisSettings("Delta");
@@ -70,6 +71,7 @@ protected:
             HardwareParametersAxis1 = savedAxis1;
             HardwareParametersAxis2 = savedAxis2;
             PointingModelSettingsEQ = savedPomEq;
+            PublishRecords();
         }
         platform::setUserPrompt(nullptr);
         platform::setDispatcher(nullptr);

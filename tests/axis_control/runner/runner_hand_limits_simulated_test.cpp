@@ -101,9 +101,11 @@ TEST_F(HandLimitsOnSimulatedDrives, ManualMotionAtAnySpeedStopsAtTheLimit) {
             if (c.elevation) {
                 GeneralParameters.ELEV_Min_rad = ArcsecToRad(-limit);
                 GeneralParameters.Enable_ElvChk = true;
+                PublishRecords();
             } else {
                 limit = RadToArcsec(westLimit);
                 GeneralParameters.GermanSetup.Enable_Safety_TubeW = true;
+                PublishRecords();
             }
             param.GenParam = GeneralParameters;
         }
@@ -189,6 +191,7 @@ TEST_F(HandLimitsOnSimulatedDrives, AFastHandIsStoppedBeforeTheLimitAtTheWatchsO
         GeneralParameters.ELEV_Min_rad = ArcsecToRad(limit);
         GeneralParameters.Enable_ElvChk = true;
         param.GenParam = GeneralParameters;
+        PublishRecords();
     }
     ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_LowElevationSidTrack; },
                            std::chrono::seconds(20)));
@@ -288,9 +291,11 @@ TEST_F(HandLimitsOnSimulatedDrives, AFastHandIsStoppedBeforeTheLimitWhenEveryDri
                 GeneralParameters.GermanSetup.Degt_West_Min = 0;
                 GeneralParameters.GermanSetup.Min_AfterTubeWest = static_cast<int>(minutes);
                 GeneralParameters.GermanSetup.Enable_Safety_TubeW = true;
+                PublishRecords();
             } else {
                 GeneralParameters.ELEV_Min_rad = ArcsecToRad(-(start + limitTravel));
                 GeneralParameters.Enable_ElvChk = true;
+                PublishRecords();
             }
             param.GenParam = GeneralParameters;
         }
@@ -464,6 +469,7 @@ TEST_F(LimitActionsOnFastDrives, ALimitsActionWhosePathGoesBelowTheElevationLimi
             GeneralParameters.ParkInfos.DecPark = 60.0 * kDegToRad;
             GeneralParameters.ParkInfos.WasParked = false;
             param.GenParam = GeneralParameters;
+            PublishRecords();
         }
         resumeTubeWestAt((100.0 - 0.3) * kDegToRad, 60.0 * kDegToRad);
         ASSERT_NO_FATAL_FAILURE(connectTracking());

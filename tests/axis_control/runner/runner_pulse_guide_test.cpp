@@ -295,6 +295,7 @@ TEST_F(PulseGuiding, AnElevationLimitMetDuringQueuedPulsesStopsTrackingAndEndsTh
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Enable_ElvChk = true;
         GeneralParameters.ELEV_Min_rad = astro.HauteurApp + 10.0 * kDegToRad;
+        PublishRecords();
     }
     ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_LowElevationSidTrack; },
                            std::chrono::seconds(4)))

@@ -88,6 +88,7 @@ protected:
         GeneralParameters.MounType = Altaz_Mount;
         GeneralParameters.SatellitesTrack.UseVideoTrack = false;
         param.GenParam = GeneralParameters;
+        PublishRecords();
     }
     void TearDown() override {
         SimulatedDrivesHarness::TearDown();
@@ -105,6 +106,7 @@ protected:
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.MounType = type;
             param.GenParam = GeneralParameters;
+            PublishRecords();
         }
         markPoweredAndPhased();
         // A fork mount resumes on the stored right ascension: put it a little
@@ -443,6 +445,7 @@ TEST_F(SatellitePassOnSimulatedDrives, AbortDuringThePassEndsItAndTracks) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.SatellitesTrack.UseVideoTrack = true;
+        PublishRecords();
     }
     connectAltaz();
     {
@@ -597,6 +600,7 @@ TEST_F(SatellitePassOnSimulatedDrives, StaleCameraOffsetsDoNotSteerThePass) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.SatellitesTrack.UseVideoTrack = true;
+        PublishRecords();
     }
     connectAltaz();
     {
@@ -835,6 +839,7 @@ protected:
             GeneralParameters.GermanSetup.Degt_West_Min = 0;
             GeneralParameters.Enable_ElvChk = false;
             param.GenParam = GeneralParameters;
+            PublishRecords();
         }
         connectMount(c.Mount);
         if (::testing::Test::HasFatalFailure()) return;
@@ -1092,6 +1097,7 @@ TEST_F(SatellitePassOnEveryMount, PassGoingDownEndsAtTheElevationLimit) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Enable_ElvChk = true;
         GeneralParameters.ELEV_Min_rad = limit;
+        PublishRecords();
     }
     const int n = 41;  // ten seconds, 4.7° down
     const TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, -1.2);

@@ -221,6 +221,7 @@ TEST_F(RunnerOnSimulatedDrives, SerialLinksConnectAndResumeAsWell) {
     {
         std::lock_guard g(ProcessRecordsLock());
         HardwareParametersAxis1.TypeInterface = HardwareParametersAxis2.TypeInterface = Interf_Serie_ION;
+        PublishRecords();
     }
     for (const THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
         TIONModuleDrive d;

@@ -38,6 +38,7 @@ protected:
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.GermanSetup.Degt_Est_Min = 0;
             GeneralParameters.GermanSetup.Degt_West_Min = 0;
+            PublishRecords();
         }
         param.GenParam.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
         // Powered and phased by an earlier connection: the start resumes.
@@ -59,6 +60,7 @@ protected:
         param.GenParam.MounType = Type;
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MounType = Type;
+        PublishRecords();
     }
     double countsPerRadian() const { return param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour / kTwoPi; }
     // Synchronised on a place at the counts read, with the second axis
@@ -211,6 +213,7 @@ TEST_F(SlewOnSimulatedDrives, SlewBelowTheElevationLimitIsRefusedWithItsTextAndN
         GeneralParameters.Enable_ElvChk = true;
         // Slews read the live limit, as tracking does.
         GeneralParameters.ELEV_Min_rad = 10.0 * kDegToRad;
+        PublishRecords();
     }
     param.GenParam.ELEV_Min_rad = 10.0 * kDegToRad;
     connectResumed();
@@ -248,6 +251,7 @@ TEST_F(SlewOnSimulatedDrives, ParkStoresItsRecordInOneGoAndTheUnparkStartsFromIt
         GeneralParameters.ParkInfos.DecPark = 1.2;
         GeneralParameters.ParkInfos.WasParked = false;
         GeneralParameters.startupMount = Use_Absolute;
+        PublishRecords();
     }
     connectResumed();
     runner->ParkTo(0.0, 1.2);
@@ -321,6 +325,7 @@ TEST_F(SlewOnSimulatedDrives, ParkAndUnparkTakeTheCountsTheDrivesHoldBehindASlow
         GeneralParameters.ParkInfos.AHPark = 0.0;
         GeneralParameters.ParkInfos.DecPark = 1.2;
         GeneralParameters.ParkInfos.WasParked = false;
+        PublishRecords();
     }
     connectResumed();
     for (sim::SimulatedDrive* s : {&sim1, &sim2})
@@ -477,6 +482,7 @@ TEST_F(SlewAtDrivePace, ASlewWhoseAccelerationChangesAsItSetsOutIsBoundByTheProf
     const auto acceleration = [](double DegSec2) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MaxAcc_deg_sec2 = DegSec2;
+        PublishRecords();
     };
     acceleration(5.0);
     // A fork: no change of side on the way.

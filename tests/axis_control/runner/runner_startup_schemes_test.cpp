@@ -718,6 +718,7 @@ TEST_F(StartupSchemes, AbsoluteRingsGiveThePhasesAndThePlaceWithoutRewritingTheC
         {
             std::lock_guard g(ProcessRecordsLock());
             HardwareParametersAxis1.TypeInterface = HardwareParametersAxis2.TypeInterface = Interf_ETH_ABS_Prodigy;
+            PublishRecords();
         }
         // The rings keep their counts through the power loss.
         card.withCore([&](sim::SimDriveCore& core) {
@@ -796,6 +797,7 @@ TEST_F(StartupSchemes, RestartAfterAMotionErrorReturnsToTracking) {
     {
         std::lock_guard g(ProcessRecordsLock());
         PointingModelSettingsEQ.FileParams = "/nonexistent/zarvik/model.cor";
+        PublishRecords();
     }
     runner->SetPOMposition(true);
     const auto loadErrors = [&] {
@@ -1126,6 +1128,7 @@ TEST_F(ParkAndReconnect, AParkedMountReconnectsUnparksAndTracks) {
         GeneralParameters.ParkInfos.DecPark = 0.3;
         GeneralParameters.GermanSetup.Degt_Est_Min = 0;
         GeneralParameters.GermanSetup.Degt_West_Min = 0;
+        PublishRecords();
     }
     param.GenParam.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
     markPoweredAndPhased();

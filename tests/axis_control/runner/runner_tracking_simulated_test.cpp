@@ -49,6 +49,7 @@ TEST_F(TrackingOnSimulatedDrives, AltazAzimuthFollowsTheTargetForBothDirections)
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.MounType = Altaz_Mount;
             param.GenParam = GeneralParameters;
+            PublishRecords();
         }
         param.HWParam_Axe1.DirPositif = dir;
         param.HWParam_Axe2.DirPositif = !dir;
@@ -106,6 +107,7 @@ TEST_F(TrackingOnSimulatedDrives, AltazHandMovesAtTheAskedSpeedAgainstTracking) 
             GeneralParameters.MounType = Altaz_Mount;
             GeneralParameters.Enable_ElvChk = false;
             param.GenParam = GeneralParameters;
+            PublishRecords();
         }
         markPoweredAndPhased();
         storeLastPosition(p.az, p.elv);
@@ -182,6 +184,7 @@ TEST_F(TrackingOnSimulatedDrives, AltazTargetLostIsTold) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MounType = Altaz_Mount;
         param.GenParam = GeneralParameters;
+        PublishRecords();
     }
     markPoweredAndPhased();
     storeLastPosition(2.5, 0.6);
@@ -266,6 +269,7 @@ TEST_F(TrackingOnSimulatedDrives, AltazTrackingNearTheZenithStaysWithinTheTracki
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.MounType = Altaz_Mount;
         param.GenParam = GeneralParameters;
+        PublishRecords();
     }
     const double az = kPi, elv = 89.8 * kDegToRad;
     const double phi = param.GenParam.Latitude_Rad;
@@ -332,6 +336,7 @@ TEST_F(TrackingOnSimulatedDrives, LimitActionsStopTheDrivesThenAct) {
             GeneralParameters.ParkInfos.AHPark = 0.25;
             GeneralParameters.ParkInfos.DecPark = 0.75;
             param.GenParam = GeneralParameters;
+            PublishRecords();
         }
         // Tube west, one radian west of the meridian: past the west limit.
         resumeTubeWestAt(1.0, 0.3);
@@ -418,6 +423,7 @@ TEST_F(TrackingOnSimulatedDrives, ManualMotionIntoALimitIsStoppedWithTheLimitsAc
             GeneralParameters.Enable_ElvChk = c.elevation;
             GeneralParameters.GermanSetup.Enable_Safety_TubeW = !c.elevation;
             param.GenParam = GeneralParameters;
+            PublishRecords();
         }
         // Stopped there, the axes slow down from 2°/s: until they are within
         // 15"/s of rest or tracking, the clients read the mount as slewing.

@@ -66,6 +66,7 @@ protected:
         GeneralParameters.Latitude_Rad = lat;
         GeneralParameters.MounType = mount;
         param.GenParam = GeneralParameters;
+        PublishRecords();
     }
     void start(int periodMs = 20, double rateSec = 0.05) {
         makeRunner(factory());
@@ -380,6 +381,7 @@ TEST_F(TrackingOnFakes, LimitsStopTheAxesThenTakeTheirAction) {
             GeneralParameters.GermanSetup.Action_OnPillarHit = c.action;
             GeneralParameters.ParkInfos.AHPark = 0.25;
             GeneralParameters.ParkInfos.DecPark = 0.75;
+            PublishRecords();
         }
         // Tube west, one radian west of the meridian: past the west limit (40 min of time).
         TAxisInfosData a1, a2;
@@ -702,6 +704,7 @@ TEST_F(TrackingOnFakes, TheSafetyChecksNeverWaitOnAMinorBodysRate) {
         GeneralParameters.Enable_ElvChk = false;
         GeneralParameters.ELEV_Min_rad = 1.5;
         GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
+        PublishRecords();
     }
     TAxisInfosData a1, a2;
     Tinfos_Astro_Positionner stored;
@@ -719,6 +722,7 @@ TEST_F(TrackingOnFakes, TheSafetyChecksNeverWaitOnAMinorBodysRate) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Enable_ElvChk = true;
+        PublishRecords();
     }
     const bool stopped = serveUntil([&] { return countOf("OnStopOnlimits") == 1; });
     const int computations = gate->Entered();
@@ -729,6 +733,7 @@ TEST_F(TrackingOnFakes, TheSafetyChecksNeverWaitOnAMinorBodysRate) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Enable_ElvChk = false;
+        PublishRecords();
     }
     runner->Disconnect();
     runner.reset();
@@ -749,6 +754,7 @@ TEST_F(TrackingOnFakes, RateTermsReachTheAxes) {
             std::lock_guard g(ProcessRecordsLock());
             PointingModelSettingsEQ.Enabled = true;
             PointingModelSettingsEQ.FileParams = modelFile;
+            PublishRecords();
         }
         makeRunner(factory());
         runner->TimerPeriodOverrideMs = 20;
@@ -813,6 +819,7 @@ TEST_F(TrackingOnFakes, RateTermsReachTheAxes) {
         runner.reset();
         std::lock_guard g(ProcessRecordsLock());
         PointingModelSettingsEQ.Enabled = false;
+        PublishRecords();
     }
 }
 

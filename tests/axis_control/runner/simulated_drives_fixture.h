@@ -97,6 +97,7 @@ struct TLogWindowForTest {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.DoLogFile = true;
             GeneralParameters.LevelLog = NoLevel;
+            PublishRecords();
         }
         SetLogWindowExists(true);
     }
@@ -104,6 +105,7 @@ struct TLogWindowForTest {
         SetLogWindowExists(false);
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.DoLogFile = false;
+        PublishRecords();
     }
     TLogWindowForTest(const TLogWindowForTest&) = delete;
     TLogWindowForTest& operator=(const TLogWindowForTest&) = delete;
@@ -185,6 +187,7 @@ protected:
             GeneralParameters.ParkInfos.WasParked = false;
             GeneralParameters.Enable_ElvChk = false;
             param.GenParam = GeneralParameters;
+            PublishRecords();
         }
         param.GenParam.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
         markPoweredAndPhased();
@@ -308,6 +311,7 @@ protected:
         GeneralParameters.GermanSetup.Degt_Est_Min = -30;
         GeneralParameters.GermanSetup.Action_OnPillarHit = DoSimpleStopSidereal_onHitPillar;
         param.GenParam = GeneralParameters;
+        PublishRecords();
     }
     // The mount last seen with the tube west, at the hour angle and the
     // declination given, at the counts the drives start from; the drives

@@ -240,6 +240,7 @@ TEST(HiResTimer, ARefusedRealTimePriorityIsLoggedOnceAndTicksGoOn) {
     {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.DoLogFile = true;
+        PublishRecords();
     }
     SetLogWindowExists(true);
     TakeQueuedLogLines();

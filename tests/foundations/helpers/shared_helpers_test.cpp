@@ -121,6 +121,7 @@ TEST(SharedHelpers, GermanSideForHourAngle) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.GermanSetup.Degt_Est_Min = 0;
         GeneralParameters.GermanSetup.Degt_West_Min = 10;
+        PublishRecords();
     }
     EXPECT_EQ(GermanSideForHourAngle(fiveMin), BothSideofPier);
 }

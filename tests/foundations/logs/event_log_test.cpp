@@ -23,11 +23,13 @@ protected:
         saved_ = GeneralParameters;
         GeneralParameters.DoLogFile = true;
         GeneralParameters.LevelLog = Level_2;
+        PublishRecords();
         SetLogWindowExists(false);
     }
     void TearDown() override {
         SetLogWindowExists(false);
         GeneralParameters = saved_;
+        PublishRecords();
         LogFolderFixture::TearDown();
     }
     fs::path EventLogPath() const { return LogDir() / EventLogFileName(); }
@@ -91,6 +93,7 @@ TEST_F(EventLog, LevelRules) {
     for (const Case& c : cases) {
         fs::remove(EventLogPath());
         GeneralParameters.LevelLog = c.levelLog;
+        PublishRecords();
         for (int level = 0; level <= 4; ++level)
             AddLogLevel("level " + std::to_string(level), static_cast<TLogLevel>(level));
         std::set<int> written;
@@ -102,6 +105,7 @@ TEST_F(EventLog, LevelRules) {
 TEST_F(EventLog, LoggingOffWritesNothingAndLeavesTheTickReferenceAlone) {
     AddLogMsg("before");
     GeneralParameters.DoLogFile = false;
+    PublishRecords();
     SetTicks(2'000'000);
     AddLog("hidden", ErrorMessageLog, NoLevel);
     AddLogMsg("hidden too");
@@ -109,6 +113,7 @@ TEST_F(EventLog, LoggingOffWritesNothingAndLeavesTheTickReferenceAlone) {
     AddLogMsg("hidden from the window");
     EXPECT_TRUE(TakeQueuedLogLines().empty());
     GeneralParameters.DoLogFile = true;
+    PublishRecords();
     SetTicks(3'000'000);
     AddLogMsg("after");
     const auto lines = EventLogLines();
@@ -208,6 +213,7 @@ TEST(LogWindowSearch, NumberedCaseBlindMatches) {
 
 TEST_F(EventLog, ErrorLogsNamedByTheUtcSecondWhateverTheSwitches) {
     GeneralParameters.DoLogFile = false;
+    PublishRecords();
     WriteErrorLog("premier");
     AdvanceMs(500);  // 09.542 s: same second, same file
     WriteErrorLog("second");
@@ -306,10 +312,12 @@ TEST_F(EventLog, LoggingWhileTheGeneralRecordIsRewritten) {
         g.LevelLog = i % 2 ? Level_1 : Level_3;
         std::lock_guard lock(ProcessRecordsLock());
         GeneralParameters = g;
+        PublishRecords();
     }
     {
         std::lock_guard lock(ProcessRecordsLock());
         GeneralParameters.DoLogFile = false;
+        PublishRecords();
     }
     stop = true;
     worker.join();

@@ -66,6 +66,7 @@ TEST(Records, SnapshotsAreWholeCopies) {
         std::lock_guard g(ProcessRecordsLock());
         GeneralParameters.Lieu = "Observatoire";
         HardwareParametersAxis2.Name = "2";
+        PublishRecords();
     }
     EXPECT_EQ(SnapshotGeneralParameters().Lieu, "Observatoire");
     EXPECT_EQ(SnapshotHardwareParameters(2).Name, "2");

@@ -30,6 +30,7 @@ struct FieldCase {
 TEST_F(GeneralSettings, AnEmptyStoreGivesEveryDefault) {
     GeneralParameters.Xpos = 123;
     GeneralParameters.Ypos = 456;
+    PublishRecords();
     LoadGeneralParameters(0, 800, 600);
     const TGeneral_Parameters& g = GeneralParameters;
 
@@ -184,6 +185,7 @@ void FillEveryField() {
     AllowMoveIFNTrack = true;
     ActionSideralTrack = 1;
     HardwareParametersAxis1.TypeInterface = Interf_ETH_ABS_Prodigy;  // keeps IsAbsoluteEnc true on loading
+    PublishRecords();
 }
 
 TEST_F(GeneralSettings, SaveThenLoadGivesBackEverySavedValue) {
@@ -193,6 +195,7 @@ TEST_F(GeneralSettings, SaveThenLoadGivesBackEverySavedValue) {
 
     ResetRecords();
     HardwareParametersAxis1.TypeInterface = Interf_ETH_ABS_Prodigy;
+    PublishRecords();
     LoadGeneralParameters(0, 0, 0);
     EXPECT_EQ(GeneralParameters.Lieu, "Saint-Véran");
     EXPECT_EQ(GeneralParameters.InitSetupAbsPurPos.ZeroAngleCod2, -2345678);
@@ -309,6 +312,7 @@ TEST_F(GeneralSettings, TheStartupSchemeDefaultFollowsTheEncodersAndTheBox) {
         WriteRegisteryValue("\\General\\", "IsAbsoluteEnc", c.storedAbsolute);
         WriteRegisteryValue("\\AbsPositionner", "Enabled", c.boxEnabled);
         HardwareParametersAxis1.TypeInterface = c.axis1;
+        PublishRecords();
         LoadGeneralParameters(0, 0, 0);
         EXPECT_EQ(GeneralParameters.startupMount, c.scheme);
         EXPECT_EQ(GeneralParameters.IsAbsoluteEnc, c.absoluteAfterLoad);
@@ -319,6 +323,7 @@ TEST_F(GeneralSettings, StoredEnumerationsOutOfRange) {
     GeneralParameters.InitmarkSetup.GermanSideMarks = WestSideOfPier;
     GeneralParameters.GermanSetup.GermanSideDefineEncDir = UnknowSideOfPier;
     ActionSideralTrack = 1;
+    PublishRecords();
     WriteRegisteryValue("\\InitPhaseDirect\\", "SideMnt", std::uint8_t{3});
     WriteRegisteryValue("\\German_Mount\\", "SideOfPierStarup", std::uint8_t{9});
     WriteRegisteryValue("\\General\\ASCOM", "ActionSideralTrack", std::uint8_t{2});
@@ -400,6 +405,7 @@ TEST_F(GeneralSettings, TheWindowIsBroughtBackInsideItsMonitor) {
     }
     GeneralParameters.Xpos = 11;
     GeneralParameters.Ypos = -12;
+    PublishRecords();
     SaveMainWindowPosition();
     std::int32_t x = 0, y = 0;
     ReadRegistryInteger("\\general", "xpos", x, 0);
@@ -429,6 +435,7 @@ TEST_F(GeneralSettings, AnUnreadableStoreGivesDefaultsAndKeepsTheUsersSiteAndPar
     SaveGeneralParameters();
     SaveHardwareParameters("Axis1", HardwareParametersAxis1);
     GeneralParameters.Xpos = 1;
+    PublishRecords();
     SaveMainWindowPosition();
     EXPECT_TRUE(db_.bytes() == damaged) << "defaults were written over the user's store";
     const std::string log = ErrorLogText();

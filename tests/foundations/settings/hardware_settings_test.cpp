@@ -74,6 +74,7 @@ TEST_F(HardwareSettings, TheCurrentLimitsInForceAreThoseOfTheLastSectionLoaded) 
     // Saving either axis writes both process-wide limits into its section.
     HardwareParametersAxis1.ParamsMiscION.MaxCurrentAllowablePrct = 61;
     HardwareParametersAxis2.ParamsMiscION.MaxCurrentAllowablePrct = 62;
+    PublishRecords();
     SaveAxisHardwareSettingsAtExit();
     for (const char* section : {"\\Axis1\\", "\\Axis2\\"}) {
         double l1 = 0, l2 = 0;

@@ -28,12 +28,23 @@ TEST_F(PublishedSettings, ALoadOrASaveOfTheSettingsPublishesTheRecordsWhole) {
         GeneralParameters.Lieu = "Plateau";
         GeneralParameters.Latitude_Rad = 0.77;
         HardwareParametersAxis2.MaxSpeedDegSec = 3.25;
+        PointingModelSettingsEQ.FileParams = "modele.cor";
+        PointingModelSettingsAltaz.Enabled = true;
+        AllowFindHome = true;
+        AllowMoveIFNTrack = true;
+        ActionSideralTrack = 1;
     }
     SaveGeneralParameters();
     TSettings s = CurrentSettings();
     EXPECT_EQ(s->GenParam.Lieu, "Plateau");
     EXPECT_EQ(s->GenParam.Latitude_Rad, 0.77);
     EXPECT_EQ(s->HWParam_Axe2.MaxSpeedDegSec, 3.25);
+    // The pointing models' settings and the astronomy programs' permissions with them.
+    EXPECT_EQ(s->PointingModelEQ.FileParams, "modele.cor");
+    EXPECT_TRUE(s->PointingModelAltaz.Enabled);
+    EXPECT_TRUE(s->AllowFindHome);
+    EXPECT_TRUE(s->AllowMoveIFNTrack);
+    EXPECT_EQ(s->ActionSideralTrack, 1);
 
     // A load publishes what it read, not what the records held before it.
     {

@@ -81,6 +81,7 @@ protected:
         ActionSideralTrack = 0;
         PaddleSpeedMax = 0;
         PaddleSpeed = 60;
+        PublishRecords();
     }
 
     // All error-log text written since the test began.
