@@ -42,7 +42,9 @@ const TLockRank RunnerManualEvent{305, "TManualEvent::lock_"};
 const TLockRank RunnerSatLog{310, "TSatellitePassLoop::FLogLock (satellite_pass_loop.h)"};
 const TLockRank RunnerStore{320, "TAxisThreadRunner::FStoreLock"};
 const TLockRank RunnerAccel{330, "TAxisThreadRunner::FAccelLock"};
-const TLockRank RunnerPhasingRandom{340, "TAxisThreadRunner::FPhasingRandomLock"};
+const TLockRank RunnerPhasingRandom{340, "THomingCalibration::FPhasingRandomLock (homing_calibration.h)"};
+// Taken under FMoveStartLock by the end-of-move watcher; nothing under it.
+const TLockRank RunnerHomingMarks{345, "THomingCalibration::FHomeLock (homing_calibration.h)"};
 const TLockRank RunnerSatCamera{350, "TTrackSatCamera::CriticalSec"};
 const TLockRank RunnerError{360, "TAxisThreadRunner::FErrorLock"};
 // The star's place computed in the background (aster_computer.cpp).

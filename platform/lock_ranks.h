@@ -54,6 +54,7 @@ extern const TLockRank RunnerSatLog;
 extern const TLockRank RunnerStore;
 extern const TLockRank RunnerAccel;
 extern const TLockRank RunnerPhasingRandom;
+extern const TLockRank RunnerHomingMarks;
 extern const TLockRank RunnerSatCamera;
 extern const TLockRank RunnerError;
 extern const TLockRank AsterComputer;

@@ -41,7 +41,6 @@
 #include <mutex>
 #include <shared_mutex>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -57,6 +56,7 @@
 #include "axis_control/runner/altaz_correction.h"
 #include "axis_control/runner/aster_computer.h"
 #include "axis_control/runner/hand_motion.h"
+#include "axis_control/runner/homing_calibration.h"
 #include "axis_control/runner/manual_event.h"
 #include "axis_control/runner/move_end.h"
 #include "axis_control/runner/order_rules.h"
@@ -113,7 +113,8 @@ std::optional<std::string> TakePendingErrorText();
 
 class TAxisThreadRunner final : private TPulseGuidingHost,
                                 private THandMotionHost,
-                                private TSatellitePassLoopHost {
+                                private TSatellitePassLoopHost,
+                                private THomingCalibrationHost {
 public:
     // Keeps ParamInit's settings as its connection's snapshot; nothing runs
     // until Start. Without a factory each axis gets the program's drive object.
@@ -146,12 +147,12 @@ public:
     void SetParkInfos(const TParkInfos& Infos);
     void SetPointingModelSetupEQ(const TpointingModelSetup& Setup);
     void SetPointingModelSetupALTAZ(const TpointingModelSetupAltaz& Setup);
-    bool AbsCalibrated() { return IsAbsCalibrated(); }
+    bool AbsCalibrated() { return FHomingCalibration.IsAbsCalibrated(); }
     double Guiderate_Axis1() const { return FPulseGuiding.GuideRate(1); }
     double Guiderate_Axis2() const { return FPulseGuiding.GuideRate(2); }
     void SetGuiderate_Axis1(double v) { FPulseGuiding.SetGuideRate(1, v); }
     void SetGuiderate_Axis2(double v) { FPulseGuiding.SetGuideRate(2, v); }
-    void SetRetSidSpeedHome(bool v) { FRetSidSpeedHome = v; }
+    void SetRetSidSpeedHome(bool v) { FHomingCalibration.SetRetSidSpeedHome(v); }
     TReferenceAstro_Pos GetReferenceCal() const;
     // Makes the given place at the given counts the mount's reference (a
     // calibration from the window or a client, or the panel's re-reference on
@@ -278,7 +279,7 @@ public:
     // return, e.g. at the end of a test that forced its own.
     std::pair<double, double> ForcedSpeeds() const;
     void RestoreForcedSpeeds(const std::pair<double, double>& Speeds);
-    void GetFindHomeInfos(TAbsMark_FindHome& AxeAbsInfos) const;
+    void GetFindHomeInfos(TAbsMark_FindHome& AxeAbsInfos) const { FHomingCalibration.GetFindHomeInfos(AxeAbsInfos); }
 
     // ---- Live tuning, rate selection (caller's thread) ----
     // Axis number 1 or 2; any other does nothing. Drive errors pass to the caller.
@@ -370,7 +371,7 @@ public:
     bool IsPulseGuiding() const { return FPulseGuiding.Guiding(); }
     // Order of the automatic phasing's trials (the generator is seeded from the
     // system otherwise).
-    void SeedPhasing(std::uint32_t Seed);
+    void SeedPhasing(std::uint32_t Seed) { FHomingCalibration.SeedPhasing(Seed); }
     // How long PerformAutoRestartMountAfterError waits for the restart.
     std::chrono::milliseconds AutoRestartWait{600000};
     // Link figures of the accelerometer box client the runner creates.
@@ -501,8 +502,9 @@ private:
     // Reaches one status computation directly (the status tick's benchmark).
     friend struct TRunnerBenchAccess;
 
-    // ---- What the guide pulses, the hand and the pass loop reach of the
-    // runner (TPulseGuidingHost, THandMotionHost, TSatellitePassLoopHost):
+    // ---- What the guide pulses, the hand, the pass loop and the homings
+    // reach of the runner (TPulseGuidingHost, THandMotionHost,
+    // TSatellitePassLoopHost, THomingCalibrationHost):
     // these, and the runner's own functions of the same names ----
     TGlobalStatus MountState() const override { return GlobalStatus.load(); }
     platform::TRankedSharedMutex& LinksLock() const override { return FLinksLock; }
@@ -521,6 +523,16 @@ private:
     void StartPassTick(bool Begins, const std::function<void()>& Await, const TPassSetOut& SetOut) override;
     void PassDriveFailed(int AxisNumber, const std::exception& E) override;
     std::string SatellitePassesFolder() const override;
+    // The homings' alone.
+    bool StartHoming(const char* EndedBefore, const std::function<bool()>& SetOut) override;
+    void ClearMoveBound() override { FMoveDeadlineNs = 0; }
+    void TakeAxesForCurrentMove() override { FAxesMoveId = FCurrentMoveId.load(); }
+    std::uint64_t CurrentMoveId() const override { return FCurrentMoveId.load(); }
+    void EndOfMoveAxisRead(int AxisNumber, bool Done) override {
+        if (EndOfMoveAxisReadHook) EndOfMoveAxisReadHook(AxisNumber, Done);
+    }
+    bool ModelCorrectionSide(TGermanSide Side, double RA, double Dec, double& RAOut, double& DecOut, double& dRA,
+                             double& dDec) override;
 
     // ---- Thread body (runner_execute.cpp) ----
     void Execute();
@@ -629,8 +641,6 @@ private:
     // The restart's steps, up to tracking again.
     // False when a brake came under way (nothing tracks then).
     bool RestartAxes();
-    platform::TRankedMutex FPhasingRandomLock{platform::lock_rank::RunnerPhasingRandom};
-    std::mt19937 FPhasingRandom{std::random_device{}()};
     // Restarts ended (done or failed): what PerformAutoRestartMountAfterError waits for.
     std::atomic<std::uint32_t> FRestartsEnded{0};
     std::atomic<bool> FLastRestartDone{false};
@@ -732,8 +742,6 @@ private:
     void LoadPointingModelAltaz();
     // The model of the mount's kind, for its current pier side.
     void LoadPointingModelNow();
-    void ReportAbsoluteMarks();
-    bool IsAbsCalibrated();
 
     // ---- Slews, parks, tracking, homing, restart, satellite pre-positioning ----
     // False: the move was stopped before its drives were commanded.
@@ -800,10 +808,6 @@ private:
     void StopSiderealTracking();
     void ResumeTrackingAxis1();
     void ResumeTrackingAxis2();
-    // False (nothing sent) when the mount left the state the order was
-    // taken in (a brake) before the drives were commanded.
-    bool StartAbsCalibration();
-    bool StartFindHome();
     void AutoRestartMount();
     bool SlewToSatelliteStart();
     void WaitPeriodicTimerIdle();
@@ -875,12 +879,6 @@ private:
     // Tracking after a pass or its cancel: an alt-azimuth mount's target is
     // anchored where the pass left the mount.
     void AnchorAltazTargetAfterPass();
-    // From the state the order was taken in to Runs (through Homing) and
-    // the homing speed on both axes, under the brake's lock.
-    bool StartHomingMove(TGlobalStatus Runs, TAxisStatus AxisRuns);
-    bool CheckAbsPosBothAxes();
-    void EndAbsCalibration();
-    void EndFindHome();
     void SettleFlip(const char* Text);
     // The end-of-move watcher's tick: one reading of the state under the
     // brake's lock (tried), then the branch of that state.
@@ -890,8 +888,6 @@ private:
     void EndOfSlewTick(TGlobalStatus s, TAxisSingle* const (&axes)[2]);
     // A released hand motion slowed down.
     void EndOfManualMotionTick();
-    // A homing's or a calibration's marks found and its axes at rest.
-    void EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&axes)[2]);
     bool MovePastItsBound() const;
     // Both axes' profiles run within kSettledArcsecPerSec of rest or of a
     // rate tracking commands for them (read from the drives): a stopped move,
@@ -920,8 +916,6 @@ private:
     // The move under way has passed its bound: ended as timed out, both axes
     // stopped, the user told (end-of-move watcher).
     void EndMoveTimedOut(TGlobalStatus Moving);
-    // A homing whose marks were not found: ended as stopped, as above.
-    void EndHomingWithoutMarks(TGlobalStatus Moving);
 
     std::string AxisRecordName(int AxisNumber) const;
 
@@ -939,6 +933,9 @@ private:
     // The satellite pass loop: the pass's trajectory, logs, loop memory and
     // end (after FSettings: it takes the encoder's side from it).
     TSatellitePassLoop FSatellitePass{*this, FSettings->GenParam.GermanSetup.GermanSideDefineEncDir};
+    // The homings on the rings' marks, the calibration's record and the
+    // phasing's random order (after FSettings: it keeps them).
+    THomingCalibration FHomingCalibration{*this, FSettings};
 
     std::thread FThread;
     // Tells a termination notice still queued for the main thread that the runner is gone.
@@ -970,9 +967,6 @@ private:
     TReferenceAstro_Pos FRef_Astro_Pos;
     TAxisInfosData AxisInfosData1, AxisInfosData2;
     TAxisInfosPrvData AxisPrvData1, AxisPrvData2;
-    TAbsMark_FindHome FAbsMark;
-    TAbsRecordInfos FAbsRecordInfos;
-    std::atomic<bool> FAbsCalibrated{false};
     std::uint32_t GetInfosAxesCpter = 0;
     std::atomic<std::int32_t> FSpinlockGetAxis{0};
     // Reads of both axes begun, and the number of the last one ended.
@@ -1056,7 +1050,6 @@ private:
 
     bool FResetBothAxesOccured = false;
     TReferenceAstro_Pos FLast_valid_Pos;
-    std::atomic<bool> FRetSidSpeedHome{false};
     std::atomic<bool> FProceed_Init{false};
     double FRAFlipApp = 0.0, FDecFlipApp = 0.0, FAHFlip = 0.0;
     double FLastDateSafetiesCheck = 0.0;

@@ -1,21 +1,16 @@
 // The 50 ms end-of-move watcher: notices when both axes have finished a slew,
 // a park, a satellite pre-positioning, a find-home run or an absolute
 // calibration, puts each axis into its end state and hands the end order back
-// to the command thread; ends a manual motion once its axes have slowed down.
-// Also the homing results it computes.
+// to the command thread; ends a manual motion once its axes have slowed down
+// (a homing's end and its results are THomingCalibration's).
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
-#include "axis_control/runner/slew_planning.h"
-#include "foundations/astro/angle_texts.h"
-#include "foundations/astro/angle_units.h"
-#include "foundations/astro/astro_computations.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
-#include "foundations/settings/stored_positions.h"
 #include "platform/ui_text.h"
 
 namespace zarvik {
@@ -77,7 +72,7 @@ void TAxisThreadRunner::EndOfMoveTick() {
         case Gstat_SlewToSatellite: EndOfSlewTick(s, axes); return;
         case Gstat_PaddleActive: EndOfManualMotionTick(); return;
         case Gstat_AbsCalib:
-        case Gstat_FindHome: EndOfHomingTick(s, axes); return;
+        case Gstat_FindHome: FHomingCalibration.EndOfHomingTick(s, axes, ++FastTimerCount); return;
         default: FastTimerCount = 0; return;
     }
 }
@@ -192,52 +187,6 @@ void TAxisThreadRunner::EndOfManualMotionTick() {
     FHandMotion.EndIfSlowedUnlessBusy();
 }
 
-void TAxisThreadRunner::EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&axes)[2]) {
-    ++FastTimerCount;
-    if (MovePastItsBound()) {
-        EndMoveTimedOut(s);
-        return;
-    }
-    if (FastTimerCount % 5 != 0) return;
-    const std::uint64_t moveId = FAxesMoveId.load();
-    if (!CheckAbsPosBothAxes()) {
-        // An axis that found no sector within three marks' distance has
-        // stopped: the homing cannot end on the marks, and ends now
-        // rather than at its bound with the mount still and "moving".
-        if (axes[0]->MarksSearchGivenUp() || axes[1]->MarksSearchGivenUp()) EndHomingWithoutMarks(s);
-        return;
-    }
-    // Each axis stops by itself on its marks; the move ends once both
-    // have slowed down, so that nobody reads an end while they still turn
-    // at the homing speed.
-    if (!AxesAtTrackingSpeeds(axes)) return;
-    if (EndOfMoveAxisReadHook) {
-        EndOfMoveAxisReadHook(1, true);
-        EndOfMoveAxisReadHook(2, true);
-    }
-    // Its results and its reference only while the homing is still the
-    // mount's move: a move taken meanwhile (planned on the reference in
-    // force) takes the axes from it, and the homing ends replaced.
-    if (FCurrentMoveId.load() != moveId) return;
-    if (s == Gstat_FindHome) {
-        EndFindHome();
-        FtLogMode("Find home terminé (2 axes)", WarningMessageLog);
-    } else {
-        EndAbsCalibration();
-        FtLog("Calibration absolue terminé (2 axes)");
-    }
-    FMoveDeadlineNs = 0;
-    if (FRetSidSpeedHome.load()) {
-        if (ChangeState(s, Gstat_Tracking)) {
-            ResumeTrackingAxis2();
-            ResumeTrackingAxis1();
-            PostOrder(Order_EndSlew, {}, moveId);
-        }
-    } else {
-        if (ChangeState(s, Gstat_Homed)) PostOrder(Order_EndHomed, {}, moveId);
-    }
-}
-
 bool TAxisThreadRunner::AxesAtTrackingSpeeds(TAxisSingle* const (&Axes)[2]) {
     return AxisSettled(1, Axes[0]) && AxisSettled(2, Axes[1]);
 }
@@ -265,22 +214,6 @@ bool TAxisThreadRunner::AxisSettledAt(TAxisSingle* Axis, double Word) {
            Axis->VelocityWordToArcsec(now - Word) <= kSettledArcsecPerSec;
 }
 
-void TAxisThreadRunner::EndHomingWithoutMarks(TGlobalStatus Moving) {
-    FMoveDeadlineNs = 0;
-    const std::string text = "Marques de référence non trouvées : les deux axes sont arrêtés !";
-    FtLogMode(text, ErrorMessageLog);
-    EndCurrentMove(TMoveEndReason::Stopped, text);
-    StopSiderealTracking();
-    if (!ChangeState(Moving, Gstat_Stopped)) return;
-    Global_ErrorDisp(platform::uiFormat(
-        kRunnerTexts,
-        QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Marques de référence non trouvées : les deux axes sont arrêtés !"),
-        {}));
-    // As a move past its bound: the window and the clients are told the
-    // mount no longer tracks; the stop finds the axes at rest.
-    PostOrder(Order_StopSideralStrack);
-}
-
 void TAxisThreadRunner::EndMoveTimedOut(TGlobalStatus Moving) {
     FMoveDeadlineNs = 0;
     const std::string text = RunnerFmt(
@@ -299,121 +232,6 @@ void TAxisThreadRunner::EndMoveTimedOut(TGlobalStatus Moving) {
     // longer tracks (their controls leave the moving state); its stop finds
     // the axes already at rest.
     PostOrder(Order_StopSideralStrack);
-}
-
-bool TAxisThreadRunner::CheckAbsPosBothAxes() {
-    TAxisSingle* a1 = Faxis_1.load();
-    TAxisSingle* a2 = Faxis_2.load();
-    const bool r1 = a1->CheckAbsPos(a1->FAxeAbsInfos);
-    const bool r2 = a2->CheckAbsPos(a2->FAxeAbsInfos);
-    std::lock_guard g(CAxisInfosData);
-    FAbsMark.Axe1 = a1->FAxeAbsInfos;
-    FAbsMark.Axe2 = a2->FAxeAbsInfos;
-    return r1 && r2;
-}
-
-void TAxisThreadRunner::GetFindHomeInfos(TAbsMark_FindHome& AxeAbsInfos) const {
-    std::lock_guard g(CAxisInfosData);
-    AxeAbsInfos = FAbsMark;
-}
-
-// The homing results need the counts read after the marks were found.
-void TAxisThreadRunner::EndAbsCalibration() {
-    GetinfosAxesFromNow(false);
-    TAxisInfosData i1, i2;
-    RetrieveInfosAXIS(i1, i2);
-    Tinfos_Astro_Positionner astro;
-    RetrieveInfos_ASTRO(astro);
-    SaveHomePosition(i1, i2, astro, astro.GermanSideCurrent);
-    {
-        std::lock_guard g(CAxisInfosData);
-        FAbsRecordInfos.CodeurCountABS_Axe1 = i1.CodeurCountABS;
-        FAbsRecordInfos.CodeurCountABS_Axe2 = i2.CodeurCountABS;
-        FAbsRecordInfos.AH = astro.AngleHor;
-        FAbsRecordInfos.Delta = astro.Delta_Apparent;
-        FAbsRecordInfos.SideofPier = astro.GermanSideCurrent;
-    }
-    std::string side, definer;
-    GermanSideText(astro.GermanSideCurrent, side);
-    GermanSideText(FSettings->GenParam.GermanSetup.GermanSideDefineEncDir, definer);
-    FtLogMode(RunnerFmt("Information position absolues : %s %s (%d) (%d) %s (enc_dir_definer=%s)",
-                        RadToHMSText(astro.Alpha_Apparent).c_str(), RadToDMSText(astro.Delta_Apparent).c_str(),
-                        i1.CodeurCountABS.Value, i2.CodeurCountABS.Value, side.c_str(), definer.c_str()),
-              WarningMessageLog);
-}
-
-void TAxisThreadRunner::EndFindHome() {
-    if (IsAltAzMount()) return;
-    GetinfosAxesFromNow(false);
-    TAxisInfosData i1, i2;
-    RetrieveInfosAXIS(i1, i2);
-    Tinfos_Astro_Positionner astro;
-    RetrieveInfos_ASTRO(astro);
-    TAbsRecordInfos ref;
-    {
-        std::lock_guard g(CAxisInfosData);
-        ref = FAbsRecordInfos;
-    }
-    FtLog(RunnerFmt("(FIND HOME) position codeur abs de ref : %d %d", ref.CodeurCountABS_Axe1.Value,
-                    ref.CodeurCountABS_Axe2.Value));
-    FtLog(RunnerFmt("(FIND HOME) position codeur abs trouvé :  %d %d", i1.CodeurCountABS.Value, i2.CodeurCountABS.Value));
-    const double dc1 = FindHomeAxisOffset(i1.CodeurCountABS.Value, ref.CodeurCountABS_Axe1.Value,
-                                          FSettings->HWParam_Axe1.ParamsMiscION.NbStepsPerTour);
-    const double dc2 = FindHomeAxisOffset(i2.CodeurCountABS.Value, ref.CodeurCountABS_Axe2.Value,
-                                          FSettings->HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
-    FtLog(RunnerFmt("(FIND HOME) : axe1_ecart=%1.5f° | axe2_ecart=%1.5f°", dc1 * kRadToDeg, dc2 * kRadToDeg));
-
-    const double ah = FHemSud ? ref.AH + dc1 : ref.AH - dc1;
-    double ra = LocalSiderealTime(NowUTC(), TWestLongitude{FSettings->GenParam.Longitude_Rad}) - ah;
-    NormalizeAngle2Pi(ra);
-    const double g = ref.Delta + dc2;
-    FtLog(RunnerFmt("(FIND HOME) reference -> AH_ref=%s  DEC_ref=%s", HourAngleHMSText(ref.AH).c_str(),
-                    RadToDMSText(ref.Delta).c_str()));
-    FtLog(RunnerFmt("(FIND HOME) Position retrouvée, valeurs brute, hemisphere sud (%s) -> %s , %s",
-                    FHemSud ? "OUI" : "NON", RadToHMSText(ra).c_str(), RadToDMSText(g).c_str()));
-
-    const TFoldedHome fold = FoldFindHomeDeclination(ra, g, ref.SideofPier);
-    double raF = fold.RA, decF = fold.Dec;
-    if (fold.Flip && astro.PointingModelEnabled && FModelEQExists.load() && PointingModelRunnerEQ) {
-        double dra = 0.0, ddec = 0.0;
-        PointingModelRunnerEQ->PointingModel_CorrectionSide(fold.Side, fold.RA, fold.Dec, raF, decF, dra, ddec);
-        FtLog(RunnerFmt("(FIND HOME) Retournement de monture, décalage modèle de pointage -> DAH=%1.1f arcmin "
-                        "DDEC=%1.1f arcmin",
-                        RadToArcsec(dra) / 60.0, RadToArcsec(ddec) / 60.0));
-    }
-    FtLog(fold.Flip ? "(FIND HOME) Retournement de monture par rapport à la référence"
-                    : "(FIND HOME) PAS de retournement de monture par rapport à la référence");
-    std::string sideText;
-    GermanSideText(fold.Side, sideText);
-    FtLogMode(RunnerFmt("(FIND HOME) Position retrouvée (delta corrigé) : %s %s (%s) tag=%d", RadToHMSText(raF).c_str(),
-                        RadToDMSText(decF).c_str(), sideText.c_str(), fold.Tag),
-              WarningMessageLog);
-    {
-        std::lock_guard lock(CAxisInfosData);
-        FAbsMark.Dc1 = dc1;
-        FAbsMark.Dc2 = dc2;
-        FAbsMark.Ref1 = ref.CodeurCountABS_Axe1.Value;
-        FAbsMark.abs1 = i1.CodeurCountABS.Value;
-        FAbsMark.Ref2 = ref.CodeurCountABS_Axe2.Value;
-        FAbsMark.abs2 = i2.CodeurCountABS.Value;
-        FAbsMark.AHref = ref.AH;
-        FAbsMark.Decref = ref.Delta;
-        FAbsMark.Tag = fold.Tag;
-        FAbsMark.RAo = fold.RA;
-        FAbsMark.Deco = fold.Dec;
-        FAbsMark.RA = raF;
-        FAbsMark.DEC = decF;
-        FAbsMark.Side = fold.Side;
-    }
-    TReferenceAstro_Pos r;
-    r.DateRef = i1.DateUTC;
-    r.Alpha_App = raF;
-    r.Delta_App = decF;
-    r.Axes1_Encoder = i1.CodeurCount;
-    r.Axes2_Encoder = i2.CodeurCount;
-    r.PierSideRef = fold.Side;
-    SetReferenceAstro_Infos(r, true);
-    FtLog("(FIND HOME) Position retrouvée  calibration !");
 }
 
 }  // namespace zarvik

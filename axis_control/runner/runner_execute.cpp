@@ -21,7 +21,7 @@ void TAxisThreadRunner::Execute() {
     try {
         ChangeStateFromCurrent(Gstat_Connecting);
         RunnerLog("- Init - Démarrage Thread de commandes\r\n");
-        ReportAbsoluteMarks();
+        FHomingCalibration.ReportAbsoluteMarks();
 
         {
             std::lock_guard g(CAxisInfosData);
@@ -669,7 +669,8 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
         case Order_CalibAbs:
         case Order_FindHome:
             try {
-                if (!(o.Order == Order_CalibAbs ? StartAbsCalibration() : StartFindHome())) {
+                if (!(o.Order == Order_CalibAbs ? FHomingCalibration.StartAbsCalibration()
+                                                : FHomingCalibration.StartFindHome())) {
                     EndCurrentMove(TMoveEndReason::Stopped, "état de la monture changé avant le départ");
                     RaiseEndOfEndedMove(o);
                     break;

@@ -521,6 +521,13 @@ TAxisThreadRunner::TSetOut TAxisThreadRunner::StartOneMove(const TMoveStart& Mov
     return out;
 }
 
+bool TAxisThreadRunner::StartHoming(const char* EndedBefore, const std::function<bool()>& SetOut) {
+    TMoveStart homing;
+    homing.EndedBefore = EndedBefore;
+    homing.SetOut = [&](auto&) { return SetOut() ? TSetOut::Started : TSetOut::NotStarted; };
+    return StartOneMove(homing) == TSetOut::Started;
+}
+
 bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, const std::function<TPlannedMove()>& Plan) {
     constexpr int kPlannings = 3;
     for (int planning = 1;; ++planning) {

@@ -9,7 +9,6 @@
 // Every scheme runs on the command thread before the timers exist and fails
 // the start-up by raising; the axes are left phased, brakes released and loops
 // closed (Axis_Off), unless a parked mount is to stay at rest.
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -35,7 +34,7 @@ namespace {
 constexpr double kUnparkPhaseToleranceDeg = 10.0;
 // Below this declination the pier sides of a German mount are compared.
 constexpr float kPierSideDecLimit = 1.5184364f;
-constexpr int kPhasingTrials = 12;
+constexpr int kPhasingTrials = THomingCalibration::kPhasingTrials;
 constexpr double kPhasingStepDeg = 30.0;
 
 const char kNoBoxData[] =
@@ -81,11 +80,6 @@ void TAxisThreadRunner::UseRunnerPauses() {
     const std::function<void(int)>& pause = FActionPause ? FActionPause : Sleep;
     Faxis_1.load()->Sleep = pause;
     Faxis_2.load()->Sleep = pause;
-}
-
-void TAxisThreadRunner::SeedPhasing(std::uint32_t Seed) {
-    std::lock_guard g(FPhasingRandomLock);
-    FPhasingRandom.seed(Seed);
 }
 
 // ---------------------------------------------------------------- unpark
@@ -268,26 +262,15 @@ void TAxisThreadRunner::StartAutoPhasing() {
 
 bool TAxisThreadRunner::Perform_Newphasing(int& AxiSError) {
     struct Tbphase {
-        std::int32_t id = 0;
         double Value = 0.0;
         double Jump = 0.0;
         bool Passed = false;
     };
     AxiSError = 1;
     std::array<Tbphase, kPhasingTrials> trials{};
-    {
-        // A random order of the twelve angles: a draw already taken is drawn again.
-        std::lock_guard g(FPhasingRandomLock);
-        std::uniform_int_distribution<int> draw(0, kPhasingTrials - 1);
-        for (int k = 0; k < kPhasingTrials; ++k) {
-            int id;
-            do {
-                id = draw(FPhasingRandom);
-            } while (std::any_of(trials.begin(), trials.begin() + k, [id](const Tbphase& t) { return t.id == id; }));
-            trials[k].id = id;
-            trials[k].Value = id * kPhasingStepDeg;
-        }
-    }
+    // The twelve angles in a random order.
+    const std::array<int, kPhasingTrials> order = FHomingCalibration.PhasingTrialOrder();
+    for (int k = 0; k < kPhasingTrials; ++k) trials[k].Value = order[k] * kPhasingStepDeg;
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
 

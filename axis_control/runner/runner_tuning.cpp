@@ -1,14 +1,12 @@
 // What changes in service without an order: loop gains, filters, phase and
 // open loop written straight to one drive; the tracking-rate choice; the rate
-// objects; the pointing models; the stored absolute-ring calibration.
+// objects; the pointing models.
 #include <cmath>
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
-#include "foundations/astro/angle_texts.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/settings/hardware_settings.h"
-#include "foundations/settings/stored_positions.h"
 
 namespace zarvik {
 
@@ -240,31 +238,11 @@ void TAxisThreadRunner::LoadPointingModelAltaz() {
     }
 }
 
-// ---------------------------------------------------------------- absolute rings
-
-void TAxisThreadRunner::ReportAbsoluteMarks() {
-    TAbsRecordInfos home;
-    LoadHomePosition(home);
-    const bool calibrated = home.CodeurCountABS_Axe1.Valid && home.CodeurCountABS_Axe2.Valid;
-    {
-        std::lock_guard g(CAxisInfosData);
-        FAbsRecordInfos = home;
-    }
-    FAbsCalibrated = calibrated;
-    if (!calibrated) {
-        RunnerLog("Pas de calibration absolue - Marques anneau codeurs - !");
-        return;
-    }
-    std::string side;
-    GermanSideText(home.SideofPier, side);
-    RunnerLog(RunnerFmt("Axe1 absolu : %d  RA=%s  AH=%s  (%s)", home.CodeurCountABS_Axe1.Value,
-                        RadToHMSText(home.RA).c_str(), HourAngleHMSText(home.AH).c_str(), side.c_str()));
-    RunnerLog(RunnerFmt("Axe2 absolu : %d  DEC=%s", home.CodeurCountABS_Axe2.Value, RadToDMSText(home.Delta).c_str()));
-}
-
-bool TAxisThreadRunner::IsAbsCalibrated() {
-    if (!FAbsCalibrated.load()) ReportAbsoluteMarks();
-    return FAbsCalibrated.load();
+bool TAxisThreadRunner::ModelCorrectionSide(TGermanSide Side, double RA, double Dec, double& RAOut, double& DecOut,
+                                            double& dRA, double& dDec) {
+    if (!FModelEQExists.load() || !PointingModelRunnerEQ) return false;
+    PointingModelRunnerEQ->PointingModel_CorrectionSide(Side, RA, Dec, RAOut, DecOut, dRA, dDec);
+    return true;
 }
 
 }  // namespace zarvik
