@@ -45,11 +45,14 @@ protected:
         });
     }
 
-    // The settings the runner reads: the process-wide record and the copy it is given.
+    // The settings the runner reads: the published records and the copy it is given.
     void general(const std::function<void(TGeneral_Parameters&)>& change) {
-        std::lock_guard g(ProcessRecordsLock());
-        change(GeneralParameters);
-        change(param.GenParam);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            change(GeneralParameters);
+            change(param.GenParam);
+        }
+        PublishRecords();
     }
 
     void makeRunnerWithBox() {
