@@ -1011,6 +1011,13 @@ private:
     double F_RA_app_DEST = 0.0, F_DEC_app_DEST = 0.0;
     double F_AH_Park = 0.0, F_DEC_Park = 0.0;
     double F_AZ_Park = 0.0, F_ELV_Park = 0.0;
+    // The place the park under way set out for (command thread only): its
+    // end records that place, whatever the park settings hold by then.
+    struct TParkPlace {
+        bool AltAz = false;
+        double A = 0.0, B = 0.0;  // hour angle and declination, or azimuth and elevation
+    };
+    std::optional<TParkPlace> FParkPlace;
 
     std::atomic<TFlipFashion> FDoFlipMount{NoFlip};
     // Counts of both axes when the move was planned (command thread), the axes

@@ -635,8 +635,10 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             // A park the planning refuses (below the elevation limit, not a
             // place) is a refused order like a refused slew.
             try {
-                if (o.Order == Order_Park ? ParkEquatorial(o.Args.A, o.Args.B) : ParkAltaz(o.Args.A, o.Args.B))
+                if (o.Order == Order_Park ? ParkEquatorial(o.Args.A, o.Args.B) : ParkAltaz(o.Args.A, o.Args.B)) {
+                    FParkPlace = TParkPlace{o.Order == Order_ParkAZ, o.Args.A, o.Args.B};
                     Raise(OnStartPark);
+                }
                 else if (FMoveEnds.TakeEndEvent(o.MoveId))
                     DoOnEndSlew();
             } catch (const ExceptionASTRO& e) {

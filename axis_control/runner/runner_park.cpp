@@ -72,6 +72,14 @@ void TAxisThreadRunner::EndParkActions() {
     {
         std::lock_guard g(ProcessRecordsLock());
         TParkInfos& p = GeneralParameters.ParkInfos;
+        // The place the axes went to: a park elsewhere than the settings'
+        // place (a client's SetPark or the park fields changed meanwhile)
+        // would otherwise unpark from a place the mount is not at.
+        if (FParkPlace) {
+            (FParkPlace->AltAz ? p.AZPark : p.AHPark) = FParkPlace->A;
+            (FParkPlace->AltAz ? p.ELVPark : p.DecPark) = FParkPlace->B;
+            FParkPlace.reset();
+        }
         p.WasParked = true;
         p.DatePark = NowUTC();
         p.AnglePhase1_deg = i1.PhaseAngle_deg;

@@ -492,10 +492,38 @@ protected:
         }
     }
 
+    // The unparked mount stands where it was parked: the place read after the
+    // unpark is the place read before it (the axes have not moved).
     void unpark() {
         step("unpark");
+        const bool parked = runner->GlobalStatus.load() == Gstat_Parked;
+        Tinfos_Astro_Positionner before;
+        if (parked) before = freshPlace();
         const std::uint64_t id = runner->DO_UnPark();
         waitMoveEnd(id);
+        if (!parked || !before.InfoValid || !TrackingOrGuided(runner->GlobalStatus.load())) return;
+        const Tinfos_Astro_Positionner after = freshPlace();
+        const double apart = std::acos(std::clamp(
+            std::sin(before.HauteurApp) * std::sin(after.HauteurApp) +
+                std::cos(before.HauteurApp) * std::cos(after.HauteurApp) * std::cos(before.AzimuthApp - after.AzimuthApp),
+            -1.0, 1.0));
+        if (apart > 1.0 * kDegToRad)
+            fail("the unpark starts from where the mount was parked",
+                 "parked at azimuth " + numberText(before.AzimuthApp / kDegToRad) + "°, elevation " +
+                     numberText(before.HauteurApp / kDegToRad) + "°; unparked at " +
+                     numberText(after.AzimuthApp / kDegToRad) + "°, " + numberText(after.HauteurApp / kDegToRad) + "°");
+    }
+    // The mount's place from a reading taken from now on.
+    Tinfos_Astro_Positionner freshPlace() {
+        const TDateTime from = NowUTC();
+        Tinfos_Astro_Positionner a;
+        serveUntil(
+            [&] {
+                runner->RetrieveInfos_ASTRO(a);
+                return a.DateUTC > from;
+            },
+            std::chrono::seconds(5));
+        return a;
     }
 
     // A client's sync at the current counts on a place near the current one.
@@ -671,7 +699,13 @@ protected:
         }
         if (guided &&
             !serveUntil([&] { return !TrackingOrGuided(runner->GlobalStatus.load()); }, std::chrono::seconds(5)))
-            fail("a stop or a limit during pulses ends tracking", "status " + status() + " 5 s after it");
+        {
+            Tinfos_Astro_Positionner now;
+            runner->RetrieveInfos_ASTRO(now);
+            fail("a stop or a limit during pulses ends tracking",
+                 "status " + status() + " 5 s after it (elevation " + numberText(now.HauteurApp / kDegToRad) +
+                     "°, limit " + numberText(CurrentSettings()->GenParam.ELEV_Min_rad / kDegToRad) + "°)");
+        }
         if (!serveUntil([&] { return !runner->IsPulseGuiding(); }, std::chrono::seconds(5)))
             fail("the pulses end with tracking", "still guiding 5 s after the stop or the limit");
         pause(std::chrono::milliseconds(200));
@@ -2030,9 +2064,13 @@ TEST_F(OrderStorm, ForkMount) {
     // past the pole.
     // 1000071006236344136: the elevation limit placed from a reading taken
     // while the axes still slowed down from a user's rate.
+    // 4082946708838216360: a park below the horizon, elsewhere than the park
+    // settings' place: the unpark started from the settings' place, 137°
+    // away from where the axes stood.
     playSeeds(Equatorial_ForkMount,
               FixedSeeds(2002, {8333153275075802034u, 2209153847433955850u, 8333153275075801989u,
-                                5760761168624811624u, 5104202057148952946u, 1000071006236344136u}),
+                                5760761168624811624u, 5104202057148952946u, 1000071006236344136u,
+                                4082946708838216360u}),
               kStepsPerSequence);
 }
 TEST_F(OrderStorm, AltAzMount) {

@@ -314,6 +314,41 @@ TEST_F(SlewOnSimulatedDrives, ParkStoresItsRecordInOneGoAndTheUnparkStartsFromIt
     runner->Disconnect();
 }
 
+// A park to a place other than the park settings' (a client's SetPark, or
+// the park fields changed while the mount parks) records where the mount
+// went: the unpark starts from the place the axes stand at, not from the
+// settings' place 30° away.
+TEST_F(SlewOnSimulatedDrives, AParkElsewhereThanTheSettingsRecordsThePlaceItReached) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.ParkInfos.AHPark = 0.0;
+        GeneralParameters.ParkInfos.DecPark = 1.2;
+        GeneralParameters.ParkInfos.WasParked = false;
+        PublishRecords();
+    }
+    connectResumed();
+    const double ah = HoursToRad(-1.0), dec = 0.68;
+    runner->ParkTo(ah, dec);
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndPark") == 1; }, std::chrono::seconds(20)));
+    double storedAH = -9, storedDec = -9;
+    ReadRegistryFloat("\\Park\\", "AHpark", storedAH, -9);
+    ReadRegistryFloat("\\Park\\", "DECpark", storedDec, -9);
+    EXPECT_EQ(storedAH, ah);
+    EXPECT_EQ(storedDec, dec);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        EXPECT_EQ(GeneralParameters.ParkInfos.DecPark, dec);
+    }
+    EXPECT_EQ(CurrentSettings()->GenParam.ParkInfos.DecPark, dec);
+    runner->DO_UnPark();
+    ASSERT_TRUE(serveUntil([&] { return count("OnUnPark") == 1; }, std::chrono::seconds(30)));
+    const TReferenceAstro_Pos ref = runner->GetReferenceCal();
+    EXPECT_EQ(ref.Delta_App, dec);
+    const double lst = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad});
+    EXPECT_NEAR(AngleDiffPi(ref.Alpha_App, lst - ah), 0.0, 1e-3);
+    runner->Disconnect();
+}
+
 // The counts a park records and the counts an unpark writes into the drives
 // are the ones the reference takes, even while every position read is slow
 // and a status read taken before is still under way. Here the declination
