@@ -50,6 +50,18 @@ protected:
         ASSERT_TRUE(connect());
         ASSERT_EQ(runner->ErrorMessage(), "");
     }
+    // Connected with the park settings at that hour angle and declination,
+    // the mount not parked.
+    void connectParkSettingsAt(double AH, double Dec) {
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.ParkInfos.AHPark = AH;
+            GeneralParameters.ParkInfos.DecPark = Dec;
+            GeneralParameters.ParkInfos.WasParked = false;
+            PublishRecords();
+        }
+        connectResumed();
+    }
     bool gotoSent(sim::SimulatedDrive& s) {
         for (const auto& r : s.history())
             if (r.opcode == PMDOpcode::SetPosition) return true;
@@ -319,14 +331,7 @@ TEST_F(SlewOnSimulatedDrives, ParkStoresItsRecordInOneGoAndTheUnparkStartsFromIt
 // went: the unpark starts from the place the axes stand at, not from the
 // settings' place 30° away.
 TEST_F(SlewOnSimulatedDrives, AParkElsewhereThanTheSettingsRecordsThePlaceItReached) {
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        GeneralParameters.ParkInfos.AHPark = 0.0;
-        GeneralParameters.ParkInfos.DecPark = 1.2;
-        GeneralParameters.ParkInfos.WasParked = false;
-        PublishRecords();
-    }
-    connectResumed();
+    connectParkSettingsAt(0.0, 1.2);
     const double ah = HoursToRad(-1.0), dec = 0.68;
     runner->ParkTo(ah, dec);
     ASSERT_TRUE(serveUntil([&] { return count("OnEndPark") == 1; }, std::chrono::seconds(20)));
@@ -355,14 +360,7 @@ TEST_F(SlewOnSimulatedDrives, AParkElsewhereThanTheSettingsRecordsThePlaceItReac
 // drive holds other counts while parked (as one that lost its power would):
 // the unpark puts the park counts back and the reference takes those.
 TEST_F(SlewOnSimulatedDrives, ParkAndUnparkTakeTheCountsTheDrivesHoldBehindASlowStatusRead) {
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        GeneralParameters.ParkInfos.AHPark = 0.0;
-        GeneralParameters.ParkInfos.DecPark = 1.2;
-        GeneralParameters.ParkInfos.WasParked = false;
-        PublishRecords();
-    }
-    connectResumed();
+    connectParkSettingsAt(0.0, 1.2);
     for (sim::SimulatedDrive* s : {&sim1, &sim2})
         s->injectFault(sim::SimFault::LateReply, 1'000'000, PMDOpcode::GetActualPosition, 150);
     runner->ParkTo(0.0, 1.2);
