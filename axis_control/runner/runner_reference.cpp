@@ -41,13 +41,9 @@ bool TAxisThreadRunner::GetinfosAxes(bool Save) {
         a2->RetrieveInfoAxis();
         const TAxisInfosData i1 = a1->AxisInfosData();
         const TAxisInfosData i2 = a2->AxisInfosData();
-        TGermanInfoSetup german;
-        bool videoTrack;
-        {
-            std::lock_guard g(ProcessRecordsLock());
-            german = GeneralParameters.GermanSetup;
-            videoTrack = GeneralParameters.SatellitesTrack.UseVideoTrack;
-        }
+        const TSettings live = CurrentSettings();
+        const TGermanInfoSetup& german = live->GenParam.GermanSetup;
+        const bool videoTrack = live->GenParam.SatellitesTrack.UseVideoTrack;
 
         Tinfos_Astro_Positionner astro;
         TReferenceAstro_Pos ref;

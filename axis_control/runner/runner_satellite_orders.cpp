@@ -22,12 +22,15 @@ void TAxisThreadRunner::SetTrackingSatelliteData(const std::string& SatelliteNam
 }
 
 void TAxisThreadRunner::UpdatePIDTrajSatellites(double P, double I, double D) {
-    // SatellitePID is the one copy of the gains, also written by the satellite
-    // selector under the process records' lock; the loop reads it under it too.
-    std::lock_guard g(ProcessRecordsLock());
-    SatellitePID.P_val = P;
-    SatellitePID.I_val = I;
-    SatellitePID.D_val = D;
+    // The gains are settings, also written by the satellite selector: the
+    // loop takes them from the published settings at its next sample.
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        SatellitePID.P_val = P;
+        SatellitePID.I_val = I;
+        SatellitePID.D_val = D;
+    }
+    PublishRecords();
 }
 
 void TAxisThreadRunner::StartPassTick(bool Begins, const std::function<void()>& Await, const TPassSetOut& SetOut) {

@@ -276,10 +276,10 @@ platform::TToldText TSatellitePassLoop::ProcessSample(int Index, std::unique_loc
 
     TSatelliteLoopGains gains;
     {
-        std::lock_guard g(ProcessRecordsLock());
-        gains.PID = SatellitePID;
-        gains.CorrMinArcmin = SatelliteCorrMinArcmin;
-        gains.CorrMaxArcmin = SatelliteCorrMaxArcmin;
+        const TSettings live = CurrentSettings();
+        gains.PID = live->SatellitePID;
+        gains.CorrMinArcmin = live->SatelliteCorrMinArcmin;
+        gains.CorrMaxArcmin = live->SatelliteCorrMaxArcmin;
     }
     if (platform::TToldText breach = Breach(copy, Index, gains.CorrMaxArcmin); !breach.French.empty()) {
         --FindexPidSat;  // nothing of this sample was applied
@@ -442,13 +442,9 @@ platform::TToldText TSatellitePassLoop::Breach(const Tinfos_Astro_Positionner& C
         std::lock_guard g(FRunner.InfosLock());
         if (FSatReachFirst >= 0 && Index >= FSatReachFirst) return FSatReachText;
     }
-    bool checkElevation = false;
-    double limit = 0.0;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        checkElevation = GeneralParameters.Enable_ElvChk;
-        limit = GeneralParameters.ELEV_Min_rad;
-    }
+    const TSettings live = CurrentSettings();
+    const bool checkElevation = live->GenParam.Enable_ElvChk;
+    double limit = live->GenParam.ELEV_Min_rad;
     // Without the elevation check the horizon is the limit: no pass is
     // followed into the ground, whatever its trajectory says.
     if (!checkElevation) limit = 0.0;

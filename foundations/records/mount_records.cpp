@@ -86,6 +86,9 @@ TSettings PublishRecords() {
     s.AllowFindHome = AllowFindHome;
     s.AllowMoveIFNTrack = AllowMoveIFNTrack;
     s.ActionSideralTrack = ActionSideralTrack;
+    s.SatellitePID = SatellitePID;
+    s.SatelliteCorrMinArcmin = SatelliteCorrMinArcmin;
+    s.SatelliteCorrMaxArcmin = SatelliteCorrMaxArcmin;
     return PublishSettings(std::move(s));
 }
 

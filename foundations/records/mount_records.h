@@ -380,8 +380,8 @@ struct TpointingModelSetupAltaz {
 // as the edit buffer of the settings: whoever rewrites a setting publishes the
 // records once done (PublishRecords), and a thread other than the main one
 // reads the settings from the published snapshot (CurrentSettings), never from
-// these. The records not in the snapshot (the satellite loop's gains and
-// bounds, the hand pad's speeds, PendingErrorText) are still copied under
+// these. The records not in the snapshot (the hand pad's speeds, read on the
+// main thread only, and PendingErrorText) are still copied under
 // ProcessRecordsLock().
 platform::TRankedHandOverRecursiveMutex& ProcessRecordsLock();
 
@@ -428,6 +428,9 @@ struct TSettingsSnapshot {
     bool AllowFindHome = false;
     bool AllowMoveIFNTrack = false;
     std::uint8_t ActionSideralTrack = 0;
+    // The satellite loop's gains and the bounds of the errors it corrects (arcminutes).
+    TPIDStd SatellitePID{};
+    double SatelliteCorrMinArcmin = 0.0, SatelliteCorrMaxArcmin = 0.0;
 };
 using TSettings = std::shared_ptr<const TSettingsSnapshot>;
 

@@ -237,11 +237,14 @@ TThorizonData LoadHorizonProfile(const std::string& path) {
 TSatelliteLoopSettings LoadSatelliteLoopSettings() {
     TSatelliteLoopSettings s;
     LoadSettingRows(SatelliteLoopRows(s));
-    std::lock_guard lock(ProcessRecordsLock());
-    SatellitePID = s.PID;
-    SatelliteCorrMaxArcmin = s.CorrMaxArcmin;
-    SatelliteCorrMinArcmin = s.CorrMinArcmin;
-    SatelliteStatsAtEnd = s.StatsAtEnd;
+    {
+        std::lock_guard lock(ProcessRecordsLock());
+        SatellitePID = s.PID;
+        SatelliteCorrMaxArcmin = s.CorrMaxArcmin;
+        SatelliteCorrMinArcmin = s.CorrMinArcmin;
+        SatelliteStatsAtEnd = s.StatsAtEnd;
+    }
+    PublishRecords();
     return s;
 }
 
@@ -253,6 +256,7 @@ void StoreSatelliteLoopSettings(const TSatelliteLoopSettings& s) {
         SatelliteCorrMinArcmin = s.CorrMinArcmin;
         SatelliteStatsAtEnd = s.StatsAtEnd;
     }
+    PublishRecords();
     TSatelliteLoopSettings copy = s;
     SettingsTransaction transaction;
     SaveSettingRows(SatelliteLoopRows(copy));

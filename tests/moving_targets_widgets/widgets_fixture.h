@@ -45,6 +45,7 @@ public:
         gains.push_back({P, I, D});
         std::lock_guard lock(ProcessRecordsLock());
         SatellitePID = {P, I, D};
+        PublishRecords();
     }
     TPassEnd PassEnd() override { return end; }
     Tinfos_Astro_Positionner snapshot;

@@ -11,10 +11,7 @@ void TAxisThreadRunnerPassWait::RetrieveInfos_ASTRO(Tinfos_Astro_Positionner& In
 }
 
 void TAxisThreadRunnerPassWait::UpdatePIDTrajSatellites(double P, double I, double D) {
-    std::lock_guard lock(ProcessRecordsLock());
-    SatellitePID.P_val = P;
-    SatellitePID.I_val = I;
-    SatellitePID.D_val = D;
+    runner_.UpdatePIDTrajSatellites(P, I, D);
 }
 
 TTrackSatCamera* TAxisThreadRunnerPassWait::TrackSatCamera() { return &runner_.TrackSatCamera; }

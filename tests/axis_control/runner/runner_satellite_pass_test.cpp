@@ -96,6 +96,7 @@ protected:
         SatellitePID = savedPID;
         SatelliteCorrMinArcmin = savedMin;
         SatelliteCorrMaxArcmin = savedMax;
+        PublishRecords();
         std::error_code ec;
         fs::remove_all(passes, ec);
     }
@@ -975,6 +976,7 @@ TEST_F(SatellitePassOnEveryMount, WrongTrajectoryEndsAtTheErrorBound) {
         {
             std::lock_guard g(ProcessRecordsLock());
             SatelliteCorrMaxArcmin = 5.0;
+            PublishRecords();
         }
         const double az = kPi + (c.Mount == Altaz_Mount ? 0.3 : 0.0);
         connectAt(c, az, 50.0 * kDegToRad);
@@ -1348,6 +1350,9 @@ TEST_F(RunnerHarness, SatelliteHandOverCopiesTheTrajectoryAndGainsAreShared) {
         EXPECT_EQ(SatellitePID.D_val, 0.0);
         SatellitePID = saved;
     }
+    // The loop takes the new gains from the published settings.
+    EXPECT_EQ(CurrentSettings()->SatellitePID.P_val, 0.5);
+    PublishRecords();
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ protected:
         savedMax = SatelliteCorrMaxArcmin;
         GeneralParameters.Enable_ElvChk = false;
         SatelliteCorrMaxArcmin = 120.0;
+        PublishRecords();
         timer.SetInterval(10);
     }
     void TearDown() override {
@@ -96,6 +97,7 @@ protected:
             GeneralParameters.Enable_ElvChk = savedCheck;
             GeneralParameters.ELEV_Min_rad = savedLimit;
             SatelliteCorrMaxArcmin = savedMax;
+            PublishRecords();
         }
         std::error_code ec;
         fs::remove_all(host.Folder, ec);
@@ -212,6 +214,7 @@ TEST_F(SatellitePassLoop, HandsOverOneEndWhicheverWayThePassEndsAndStopsItsTimer
              std::lock_guard g(ProcessRecordsLock());
              GeneralParameters.Enable_ElvChk = true;
              GeneralParameters.ELEV_Min_rad = 1.0;
+             PublishRecords();
          },
          Gstat_TrackSatellite, TMoveEndReason::None, true, TMoveEndReason::Stopped, false},
     };
@@ -220,6 +223,7 @@ TEST_F(SatellitePassLoop, HandsOverOneEndWhicheverWayThePassEndsAndStopsItsTimer
         {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.Enable_ElvChk = false;
+            PublishRecords();
         }
         host.State = Gstat_WaitForSatellite;
         host.FaultPending = false;

@@ -337,6 +337,10 @@ TEST(SelectorFiles, LoopSettingsDefaultsAndRoundTrip) {
         EXPECT_EQ(SatelliteCorrMaxArcmin, 200.0);
         EXPECT_TRUE(SatelliteStatsAtEnd);
     }
+    // The pass loop, on the command thread, reads them from the published settings.
+    EXPECT_EQ(CurrentSettings()->SatellitePID.I_val, 2.5);
+    EXPECT_EQ(CurrentSettings()->SatelliteCorrMinArcmin, 0.5);
+    EXPECT_EQ(CurrentSettings()->SatelliteCorrMaxArcmin, 200.0);
     double stored = 0;
     ReadRegistryFloat("\\SatelliteTrack", "SeuilArcMax", stored, 0.0);
     EXPECT_EQ(stored, 200.0);
