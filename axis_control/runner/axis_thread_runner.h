@@ -973,6 +973,9 @@ private:
     std::atomic<std::uint64_t> FAxesReadsBegun{0};
     std::atomic<std::uint64_t> FAxesReadDone{0};
     std::atomic<std::int32_t> FSpinLockTimerPeriodic{0};
+    // Moves' starts waiting for the tracking timer to be idle: while one
+    // waits, a tick leaves its update out (see WaitPeriodicTimerIdle).
+    std::atomic<std::int32_t> FTrackingUpdatesHeld{0};
     // The guide pulses: their rates, and their wait for the end of a
     // tracking update (before the axes, whose pulse threads run its pulses).
     TPulseGuiding FPulseGuiding{*this, FSettings->HWParam_Axe2.Name};

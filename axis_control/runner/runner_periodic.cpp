@@ -57,6 +57,10 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer& Sender) {
     if (FSpinLockTimerPeriodic.load() > 0 || FDriveFaultPending.load()) return;
     FSpinLockTimerPeriodic.fetch_add(1);
     TSpinGuard guard{FSpinLockTimerPeriodic, FPulseGuiding};
+    // A move's start is waiting for the timer to be idle: this tick leaves
+    // its update to the next one (taken first, then looked at: either the
+    // start sees this tick under way or this tick sees the start waiting).
+    if (FTrackingUpdatesHeld.load() > 0) return;
     try {
         if (byHand) {
             FAltazCorrection.ZeroSums();

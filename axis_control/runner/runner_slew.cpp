@@ -599,6 +599,15 @@ bool TAxisThreadRunner::MoveToExe(bool FlipOtherSide, double RA, double Dec) {
 }
 
 void TAxisThreadRunner::WaitPeriodicTimerIdle() {
+    // Ticks may run back to back (an alt-azimuth mount changes its rates at
+    // every tick, and a slow link or a place by the zenith makes a tick last
+    // longer than its period): the ticks that begin while this waits leave
+    // their update out, so the timer is seen idle within one tick.
+    FTrackingUpdatesHeld.fetch_add(1);
+    struct TRelease {
+        std::atomic<std::int32_t>& Held;
+        ~TRelease() { Held.fetch_sub(1); }
+    } release{FTrackingUpdatesHeld};
     do {
         Sleep(25);
     } while (FSpinLockTimerPeriodic.load() != 0);

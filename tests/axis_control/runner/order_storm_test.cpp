@@ -561,7 +561,7 @@ protected:
                 if (a.active.profileMode == 1)
                     fastest = std::max(fastest, std::fabs(a.active.velocity / 65536.0 / cycle * kAsecPerCount));
             }
-            return std::min(kTrackingBoundAsec, fastest);
+            return std::min(std::max(trackingBoundAsec(1), trackingBoundAsec(2)), fastest);
         };
         if (tracking) trackedAtStopAsec_ = trackedNow();
         // The stop is an order: watched from the moment the command thread
@@ -1635,6 +1635,20 @@ protected:
         return false;
     }
 
+    // The fastest tracking rate of an axis. An alt-azimuth mount follows a
+    // place near the zenith with its azimuth far above the sidereal rate
+    // (about 15"/s times the tangent of the elevation, up to the axis's top
+    // speed): its azimuth's bound follows the elevation read, with a margin
+    // for the reading's age.
+    double trackingBoundAsec(int axis) {
+        if (mount_ != Altaz_Mount || axis != 1) return kTrackingBoundAsec;
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        const double tanElevation = std::fabs(std::tan(std::min(std::fabs(astro.HauteurApp), 89.99 * kDegToRad)));
+        return std::min(kSlewDegSec * 3600.0 * 1.05, kTrackingBoundAsec + 2.0 * 15.0411 * (1.0 + tanElevation));
+    }
+    bool atTrackingRates(double v1, double v2) { return v1 <= trackingBoundAsec(1) && v2 <= trackingBoundAsec(2); }
+
     // Looked at as a client would at any moment: Slewing False only with
     // both drives at rest or at a tracking rate (the first breach of the
     // step is reported).
@@ -1643,7 +1657,7 @@ protected:
         if (clientsSeeSlewing()) return;
         const double v1 = AsecOf(sim1.axisState(0).velocity), v2 = AsecOf(sim2.axisState(0).velocity);
         // The drives read after the state: a move may have begun since.
-        if ((v1 > kTrackingBoundAsec || v2 > kTrackingBoundAsec || !settledAfterAStop()) && !clientsSeeSlewing()) {
+        if ((!atTrackingRates(v1, v2) || !settledAfterAStop()) && !clientsSeeSlewing()) {
             clientBreach_ = true;
             fail("Slewing reads False only with both axes at rest or tracking",
                  "Slewing False, status " + status() + ", " + velocities());
@@ -1765,10 +1779,10 @@ protected:
                 lookAsAClient();
                 const double v[2] = {AsecOf(sim1.axisState(0).velocity), AsecOf(sim2.axisState(0).velocity)};
                 for (int n = 0; n < 2; ++n)
-                    if (v[n] > v0[n] * 1.01 + kTrackingBoundAsec && faster.empty())
+                    if (v[n] > v0[n] * 1.01 + trackingBoundAsec(n + 1) && faster.empty())
                         faster = "axis " + std::to_string(n + 1) + " went from " + std::to_string(v0[n]) +
                                  " to " + std::to_string(v[n]) + " arcsec/s after the " + what;
-                return !faster.empty() || (v[0] <= kTrackingBoundAsec && v[1] <= kTrackingBoundAsec);
+                return !faster.empty() || atTrackingRates(v[0], v[1]);
             },
             bound);
         if (!faster.empty()) fail("drives decelerate from the stop on", faster + "; status " + status());
@@ -1818,7 +1832,7 @@ protected:
             return false;
         }
         if (IsRestStatus(s)) return fastest < 1.0;
-        if (s == Gstat_Tracking || s == Gstat_PulseGuide) return fastest <= kTrackingBoundAsec;
+        if (s == Gstat_Tracking || s == Gstat_PulseGuide) return atTrackingRates(v1, v2);
         return fastest <= kSlewDegSec * 3600.0 * 1.05;
     }
 

@@ -61,7 +61,7 @@ TEST_F(RunnerOnFakes, ResumeStartReachesTheOrderLoopAndEndsCleanly) {
         PublishRecords();
     }
     connectResumed();
-    EXPECT_EQ(eventList(), (std::vector<std::string>{"OnConnect_Axis1", "OnConnect_Axis2", "OnReadyToSlew"}));
+    EXPECT_EQ(eventListOnceItHas(3), (std::vector<std::string>{"OnConnect_Axis1", "OnConnect_Axis2", "OnReadyToSlew"}));
     // The start ends tracking, with nothing to tell the user.
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
     EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Tracking);

@@ -119,6 +119,12 @@ protected:
         std::lock_guard g(lock);
         return events;
     }
+    // The events once Count have reached the window (the start-up tells its
+    // end after it lets the waiting caller go on: the last may be on its way).
+    std::vector<std::string> eventListOnceItHas(std::size_t Count) {
+        serveUntil([&] { return eventList().size() >= Count; }, std::chrono::seconds(5));
+        return eventList();
+    }
     std::vector<TOrderExec> takenOrders() {
         std::lock_guard g(lock);
         std::vector<TOrderExec> out;

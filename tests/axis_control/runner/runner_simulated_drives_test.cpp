@@ -44,7 +44,7 @@ TEST_F(RunnerOnSimulatedDrives, PoweredMarkedDrivesResumeAndReachTheOrderLoop) {
     makeRunner();
     ASSERT_TRUE(connect());
     ASSERT_EQ(runner->ErrorMessage(), "");
-    EXPECT_EQ(eventList(), (std::vector<std::string>{"OnConnect_Axis1", "OnConnect_Axis2", "OnReadyToSlew"}));
+    EXPECT_EQ(eventListOnceItHas(3), (std::vector<std::string>{"OnConnect_Axis1", "OnConnect_Axis2", "OnReadyToSlew"}));
     EXPECT_TRUE(runner->Axis(1)->Connected());
     EXPECT_TRUE(runner->Axis(2)->Connected());
     // No reset: the drives kept the gains they had.
@@ -191,7 +191,7 @@ TEST_F(RunnerOnSimulatedDrives, TwoAxisCardConnectsItsSecondAxisOnTheFirstAxisLi
     makeRunner();
     ASSERT_TRUE(connect());
     ASSERT_EQ(runner->ErrorMessage(), "");
-    EXPECT_EQ(eventList(), (std::vector<std::string>{"OnConnect_Axis1", "OnConnect_Axis2", "OnReadyToSlew"}));
+    EXPECT_EQ(eventListOnceItHas(3), (std::vector<std::string>{"OnConnect_Axis1", "OnConnect_Axis2", "OnReadyToSlew"}));
     EXPECT_EQ(card.connectionsAccepted(), connections + 1);
     card.withCore([](sim::SimDriveCore& core) { core.axis(1).position = 4321; });
     ASSERT_TRUE(serveUntil([&] {
@@ -234,7 +234,7 @@ TEST_F(RunnerOnSimulatedDrives, SerialLinksConnectAndResumeAsWell) {
     makeRunner();
     ASSERT_TRUE(connect());
     EXPECT_EQ(runner->ErrorMessage(), "");
-    EXPECT_EQ(eventList(), (std::vector<std::string>{"OnConnect_Axis1", "OnConnect_Axis2", "OnReadyToSlew"}));
+    EXPECT_EQ(eventListOnceItHas(3), (std::vector<std::string>{"OnConnect_Axis1", "OnConnect_Axis2", "OnReadyToSlew"}));
     serial2.withCore([](sim::SimDriveCore& core) { core.axis(0).position = -2468; });
     ASSERT_TRUE(serveUntil([&] {
         TAxisInfosData a, b;

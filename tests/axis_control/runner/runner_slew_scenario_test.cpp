@@ -502,6 +502,36 @@ TEST_F(SlewOnSimulatedDrives, AltazSlewNeverCrossesNorthAndEndsAtRest) {
 }
 
 
+// An alt-azimuth mount changes its rates at every tick of the tracking
+// timer. With each tick's drive exchanges slower than the timer's period (a
+// slow link, a place by the zenith), the ticks run back to back; a slew still
+// sets out: while it waits for the timer to be idle, the ticks leave their
+// update out.
+TEST_F(SlewOnSimulatedDrives, AnAltazSlewSetsOutWhileTheTrackingTicksRunBackToBack) {
+    useMount(Altaz_Mount);
+    makeRunner();
+    runner->TimerPeriodOverrideMs = 20;
+    // The start-up's waits shortened as elsewhere; the start's look at the
+    // timer every 25 ms as in the program.
+    runner->Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms == 25 ? 25 : ms / 40)); };
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(runner->ErrorMessage(), "");
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    // Each tick's speed commands read the drives' mode: 2 x 40 ms a tick
+    // against a period of 20 ms.
+    for (sim::SimulatedDrive* s : {&sim1, &sim2})
+        s->injectFault(sim::SimFault::LateReply, 1'000'000, PMDOpcode::GetActiveOperatingMode, 40);
+    const TEquatorialPlace p = AzElvToRADec(120.0 * kDegToRad, 40.0 * kDegToRad, TLatitude{param.GenParam.Latitude_Rad},
+                                            TWestLongitude{param.GenParam.Longitude_Rad}, NowUTC());
+    const std::uint64_t slew = runner->MoveTo(p.RA, p.Dec);
+    EXPECT_TRUE(serveUntil([&] { return count("OnStartSlew") == 1; }, std::chrono::seconds(10)))
+        << "status " << int(runner->GlobalStatus.load());
+    sim1.clearFaults();
+    sim2.clearFaults();
+    EXPECT_TRUE(serveUntil([&] { return runner->MoveEndOf(slew).Ended(); }, std::chrono::seconds(30)));
+    runner->Disconnect();
+}
+
 // Drives at the wall clock's pace: a move lasts what its profile says.
 class SlewAtDrivePace : public SlewOnSimulatedDrives {
 protected:

@@ -115,7 +115,7 @@ TEST_F(TrackingOnFakes, ResumeEndsTrackingAtTheSiderealRateInBothHemispheres) {
         allStarted.ResetEvent();
         start(250, 3.0);
         EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
-        EXPECT_EQ(eventList(), (std::vector<std::string>{"OnConnect_Axis1", "OnConnect_Axis2", "OnReadyToSlew"}));
+        EXPECT_EQ(eventListOnceItHas(3), (std::vector<std::string>{"OnConnect_Axis1", "OnConnect_Axis2", "OnReadyToSlew"}));
         EXPECT_TRUE(shownErrorList().empty());
         const auto v1 = d1.load()->last("Set_ModeCountouring_and_Velocity");
         const auto v2 = d2.load()->last("Set_ModeCountouring_and_Velocity");
