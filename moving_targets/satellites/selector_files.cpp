@@ -234,9 +234,9 @@ TThorizonData LoadHorizonProfile(const std::string& path) {
     return points;
 }
 
-TSatelliteLoopSettings LoadSatelliteLoopSettings() {
-    TSatelliteLoopSettings s;
-    LoadSettingRows(SatelliteLoopRows(s));
+namespace {
+// The loop's settings into the process records, published for the pass loop.
+void PutInRecords(const TSatelliteLoopSettings& s) {
     {
         std::lock_guard lock(ProcessRecordsLock());
         SatellitePID = s.PID;
@@ -245,18 +245,18 @@ TSatelliteLoopSettings LoadSatelliteLoopSettings() {
         SatelliteStatsAtEnd = s.StatsAtEnd;
     }
     PublishRecords();
+}
+}  // namespace
+
+TSatelliteLoopSettings LoadSatelliteLoopSettings() {
+    TSatelliteLoopSettings s;
+    LoadSettingRows(SatelliteLoopRows(s));
+    PutInRecords(s);
     return s;
 }
 
 void StoreSatelliteLoopSettings(const TSatelliteLoopSettings& s) {
-    {
-        std::lock_guard lock(ProcessRecordsLock());
-        SatellitePID = s.PID;
-        SatelliteCorrMaxArcmin = s.CorrMaxArcmin;
-        SatelliteCorrMinArcmin = s.CorrMinArcmin;
-        SatelliteStatsAtEnd = s.StatsAtEnd;
-    }
-    PublishRecords();
+    PutInRecords(s);
     TSatelliteLoopSettings copy = s;
     SettingsTransaction transaction;
     SaveSettingRows(SatelliteLoopRows(copy));
