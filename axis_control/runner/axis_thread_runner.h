@@ -854,7 +854,7 @@ private:
     // before the state changes: no client reads the mount at rest between.
     std::atomic<std::uint64_t> FStoppedMoveSlowing{0};
     std::atomic<std::uint64_t> FStoppedMoves{0};
-    void NoteStoppedMoveSlowing() { FStoppedMoveSlowing = FStoppedMoves.fetch_add(1) + 1; }
+    void NoteStoppedMoveSlowing() override { FStoppedMoveSlowing = FStoppedMoves.fetch_add(1) + 1; }
     // Brakes whose drive commands are not all out yet: the state reads
     // braked from the brake's first step, the drives only once each has
     // taken its commands (on a loaded computer tens of milliseconds later),

@@ -110,6 +110,7 @@ void THomingCalibration::EndHomingWithoutMarks(TGlobalStatus Moving) {
     const std::string text = "Marques de référence non trouvées : les deux axes sont arrêtés !";
     FtLogMode(text, ErrorMessageLog);
     FRunner.EndCurrentMove(TMoveEndReason::Stopped, text);
+    FRunner.NoteStoppedMoveSlowing();
     FRunner.StopSiderealTracking();
     if (!FRunner.ChangeState(Moving, Gstat_Stopped)) return;
     FRunner.Global_ErrorDisp(platform::uiFormat(

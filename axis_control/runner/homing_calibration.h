@@ -79,6 +79,9 @@ public:
     virtual void EndOfMoveAxisRead(int AxisNumber, bool Done) = 0;
     virtual void EndCurrentMove(TMoveEndReason Reason, const std::string& Text) = 0;
     virtual void StopSiderealTracking() = 0;
+    // A move stopped on the way: the clients read the mount moving until
+    // its axes have slowed down.
+    virtual void NoteStoppedMoveSlowing() = 0;
     virtual void ResumeTrackingAxis1() = 0;
     virtual void ResumeTrackingAxis2() = 0;
     virtual void Global_ErrorDisp(const std::string& Text) = 0;

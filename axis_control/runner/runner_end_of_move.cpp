@@ -221,6 +221,9 @@ void TAxisThreadRunner::EndMoveTimedOut(TGlobalStatus Moving) {
     FtLogMode(text, ErrorMessageLog);
     EndCurrentMove(TMoveEndReason::TimedOut, text);
     FDoFlipMount = NoFlip;
+    // The axes slow down from the move's speeds after this: the clients
+    // read the mount moving until they rest.
+    NoteStoppedMoveSlowing();
     StopSiderealTracking();
     if (!ChangeState(Moving, Gstat_Stopped)) return;
     Global_ErrorDisp(platform::uiFormat(

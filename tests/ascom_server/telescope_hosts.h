@@ -31,6 +31,7 @@
 #include "platform/user_prompt.h"
 #include "simulators/drive/drive_server.h"
 #include "tests/support/test_axis_settings.h"
+#include "tests/support/sped_up_sleep.h"
 
 namespace zarvik::ascom::testing {
 
@@ -246,7 +247,7 @@ public:
         owned_ = std::make_unique<TAxisThreadRunner>(param_, "Zarvik_Thread_Axis");
         TAxisThreadRunner& r = *owned_;
         r.EventAllStarted = &allStarted_;
-        r.Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 40)); };
+        r.Sleep = zarvik::test::SpedUpSleep;
         const TRunnerEvent ended = [](TAxisThreadRunner&) { AscomSlewEnded(); };
         const TRunnerEvent changed = [](TAxisThreadRunner&) { AscomMountChanged(); };
         r.OnEndSlew = r.OnEndPark = r.OnDisConnect = r.OnDisConnectError = ended;

@@ -29,6 +29,7 @@
 #include "moving_targets/qt/programming_periods_xml.h"
 #include "platform/ui_text.h"
 #include "tests/control_panel_screens/french_texts.h"
+#include "tests/support/sped_up_sleep.h"
 
 namespace zarvik {
 namespace {
@@ -291,7 +292,7 @@ TEST_F(EnglishModuleTest, ConnectionAttemptTextsAreEnglish) {
     startDrives();
     TMainFormHooks hooks;
     hooks.MessageFront = [this](const std::string& text) { frontMessages.push_back(text); };
-    hooks.RunnerSleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 40)); };
+    hooks.RunnerSleep = zarvik::test::SpedUpSleep;
     hooks.DriveFactory = [](int) -> std::unique_ptr<TAxisDrive> {
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         return std::make_unique<TIONModuleDrive>();

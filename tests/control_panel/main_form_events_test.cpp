@@ -16,6 +16,7 @@
 #include "foundations/logs/event_log.h"
 
 #include "tests/control_panel/main_form_fixture.h"
+#include "tests/support/sped_up_sleep.h"
 
 namespace zarvik::testing {
 namespace {
@@ -358,7 +359,7 @@ TEST_F(MainFormTest, ReadyEventCreatesTheHandPadWhenAJoystickIsPresent) {
     hooks.DeveloperUser = [] { return false; };
     hooks.AscomClientCount = [] { return std::uint16_t{0}; };
     hooks.MessageFront = [this](const std::string& text) { frontMessages.push_back(text); };
-    hooks.RunnerSleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 40)); };
+    hooks.RunnerSleep = zarvik::test::SpedUpSleep;
     hooks.JoystickPresent = [] { return true; };
     hooks.CreateJoystickPad = [&pads] { ++pads; };
     window = std::make_unique<TMainForm>(std::move(hooks));

@@ -29,6 +29,7 @@
 #include "tests/support/test_axis_settings.h"
 #include "platform/user_prompt.h"
 #include "simulators/drive/drive_server.h"
+#include "tests/support/sped_up_sleep.h"
 
 namespace zarvik::testing {
 
@@ -92,7 +93,7 @@ protected:
             restartQuestions.push_back(text);
             return restartAnswer;
         };
-        hooks.RunnerSleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 40)); };
+        hooks.RunnerSleep = zarvik::test::SpedUpSleep;
         hooks.DisconnectLimit = std::chrono::seconds(10);
         window = std::make_unique<TMainForm>(std::move(hooks));
         return *window;

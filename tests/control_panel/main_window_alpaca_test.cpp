@@ -13,6 +13,7 @@
 #include "control_panel/main_window/main_ascom_host.h"
 #include "tests/ascom_server/telescope_conformance.h"
 #include "tests/control_panel/main_form_fixture.h"
+#include "tests/support/sped_up_sleep.h"
 
 namespace zarvik::testing {
 namespace {
@@ -99,7 +100,7 @@ TEST_F(MainFormTest, AClientConnectAnswersWithinItsBoundWhileTheStartUpWaitsAndC
     startDrives();
     TMainFormHooks hooks;
     hooks.MessageFront = [this](const std::string& text) { frontMessages.push_back(text); };
-    hooks.RunnerSleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 40)); };
+    hooks.RunnerSleep = zarvik::test::SpedUpSleep;
     // A start-up that takes longer than the client's bound, as one waiting on the operator would.
     hooks.DriveFactory = [](int) -> std::unique_ptr<TAxisDrive> {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));

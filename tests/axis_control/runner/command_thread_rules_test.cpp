@@ -311,6 +311,9 @@ TEST_F(CommandThreadRulesSlowDrives, AMovePastItsTimeBoundEndsTimedOutWithBothAx
     const std::uint64_t id = runner->MoveTo(ra, dec);
     EXPECT_EQ(waitEnd(id, 60s), TMoveEndReason::TimedOut);
     EXPECT_NE(runner->MoveEndOf(id).Text, "");
+    // The axes slow down from the slew's speed after the end: the clients
+    // read the mount moving until they rest.
+    expectMovingForClientsUntilAtRest(30s);
     ASSERT_TRUE(serveUntil([&] { return bothAtRest(); }, 30s));
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
     EXPECT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));

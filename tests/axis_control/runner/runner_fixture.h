@@ -17,6 +17,7 @@
 #include "platform/dispatcher.h"
 #include "platform/user_prompt.h"
 #include "tests/support/test_axis_settings.h"
+#include "tests/support/sped_up_sleep.h"
 
 namespace zarvik::test {
 
@@ -83,7 +84,7 @@ protected:
         allStarted.ResetEvent();  // a new connection waits for its own start
         runner->EventAllStarted = &allStarted;
         runner->EventDie = &die;
-        runner->Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 40)); };
+        runner->Sleep = zarvik::test::SpedUpSleep;
         runner->OrderTakenHook = [this](const TPostedOrder& o) {
             std::lock_guard g(lock);
             taken.push_back(o);

@@ -6,7 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <thread>
+
+#include <sched.h>
 
 #include "axis_control/axis/ion_module_drive.h"
 #include "foundations/astro/angle_units.h"
@@ -532,6 +536,51 @@ TEST_F(SlewOnSimulatedDrives, AnAltazSlewSetsOutWhileTheTrackingTicksRunBackToBa
     runner->Disconnect();
 }
 
+// The same start with every thread of the command thread on one processor, as
+// on a computer whose other cores are busy, and with the shortened waits every
+// runner test uses: the start's look at the timer every 25 ms must still leave
+// the processor to the tick it waits for (same real-time priority where the
+// system grants it: a wait that never sleeps starves the tick for ever).
+TEST_F(SlewOnSimulatedDrives, AStartWaitingForATickLeavesItTheProcessor) {
+    useMount(Altaz_Mount);
+    cpu_set_t all, one;
+    CPU_ZERO(&one);
+    sched_getaffinity(0, sizeof all, &all);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    // The runner's threads start from this one and take its processor.
+    sched_setaffinity(0, sizeof one, &one);
+    makeRunner();
+    runner->TimerPeriodOverrideMs = 20;
+    const bool connected = connect();
+    sched_setaffinity(0, sizeof all, &all);
+    // Whatever the outcome, every thread of the process gets its processors
+    // back before the end, so that a starved runner can still be stopped.
+    const auto unpin = [&] {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            sched_setaffinity(std::stoi(task.path().filename().string()), sizeof all, &all);
+    };
+    ASSERT_TRUE(connected);
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    // Each tick waits 2 x 40 ms for the drives' mode: a tick is nearly
+    // always under way when the slew starts.
+    for (sim::SimulatedDrive* s : {&sim1, &sim2})
+        s->injectFault(sim::SimFault::LateReply, 1'000'000, PMDOpcode::GetActiveOperatingMode, 40);
+    const TEquatorialPlace p = AzElvToRADec(120.0 * kDegToRad, 40.0 * kDegToRad, TLatitude{param.GenParam.Latitude_Rad},
+                                            TWestLongitude{param.GenParam.Longitude_Rad}, NowUTC());
+    const std::uint64_t slew = runner->MoveTo(p.RA, p.Dec);
+    const bool setOut = serveUntil([&] { return count("OnStartSlew") == 1; }, std::chrono::seconds(10));
+    unpin();
+    sim1.clearFaults();
+    sim2.clearFaults();
+    EXPECT_TRUE(setOut) << "status " << int(runner->GlobalStatus.load());
+    EXPECT_TRUE(serveUntil([&] { return runner->MoveEndOf(slew).Ended(); }, std::chrono::seconds(30)));
+    runner->Disconnect();
+}
+
 // Drives at the wall clock's pace: a move lasts what its profile says.
 class SlewAtDrivePace : public SlewOnSimulatedDrives {
 protected:
@@ -680,6 +729,9 @@ TEST_F(HomingOnSimulatedDrives, ACalibrationThatFindsNoMarksEndsWhenTheSearchGiv
     const std::uint64_t calibration = runner->PerformAbsoluteCalibration();
     ASSERT_TRUE(serveUntil([&] { return runner->MoveEndOf(calibration).Ended(); }, std::chrono::seconds(30)))
         << "status " << static_cast<int>(runner->GlobalStatus.load());
+    // The axes slow down from the homing speed after the end: the clients
+    // read the mount moving until they rest.
+    expectMovingForClientsUntilAtRest();
     const TMoveEnd end = runner->MoveEndOf(calibration);
     EXPECT_EQ(end.Reason, TMoveEndReason::Stopped);
     EXPECT_NE(end.Text.find("Marques de référence non trouvées"), std::string::npos) << end.Text;

@@ -219,6 +219,29 @@ protected:
             d->withCore([](sim::SimDriveCore& c) { c.axis(0).referenceMarks = RingReferenceMarks(-480'000'000, 480'000'000); });
     }
     bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
+    // From now until both drives are down to tracking rates, a client's
+    // Slewing reads True.
+    void expectMovingForClientsUntilAtRest(std::chrono::milliseconds Timeout = std::chrono::seconds(10)) {
+        const auto asec = [&](int axis, double countsPerSec) {
+            const THardware_Parameters& p = axis == 1 ? param.HWParam_Axe1 : param.HWParam_Axe2;
+            return std::fabs(countsPerSec) * 1296000.0 / double(p.ParamsMiscION.NbStepsPerTour);
+        };
+        constexpr double kBound = 15.0411 + TAxisThreadRunner::kMaxTrackingRateArcsecPerSec;
+        std::string breach;
+        const bool rested = serveUntil(
+            [&] {
+                const double v1 = asec(1, sim1.axisState(0).velocity), v2 = asec(2, sim2.axisState(0).velocity);
+                const bool moving = runner->MountMovingForClients();
+                if (v1 <= kBound && v2 <= kBound) return true;
+                if (!moving && breach.empty())
+                    breach = "read at rest with the drives at " + std::to_string(v1) + " and " + std::to_string(v2) +
+                             " arcsec/s, status " + std::to_string(int(runner->GlobalStatus.load()));
+                return false;
+            },
+            Timeout);
+        EXPECT_TRUE(rested) << "the drives never came down to tracking rates";
+        EXPECT_EQ(breach, "");
+    }
 
     // A sync: the place given (apparent right ascension and declination) is
     // where the mount points now, at the counts the drives hold; the pier
