@@ -1639,13 +1639,18 @@ protected:
     // place near the zenith with its azimuth far above the sidereal rate
     // (about 15"/s times the tangent of the elevation, up to the axis's top
     // speed): its azimuth's bound follows the elevation read, with a margin
-    // for the reading's age.
+    // for the reading's age. Within a degree of the zenith the place's
+    // azimuth swings round faster than the elevation read tells (the rates
+    // are those of the place a moment ahead, and a mount behind it catches
+    // up): there the bound is the axis's top speed.
     double trackingBoundAsec(int axis) {
         if (mount_ != Altaz_Mount || axis != 1) return kTrackingBoundAsec;
         Tinfos_Astro_Positionner astro;
         runner->RetrieveInfos_ASTRO(astro);
-        const double tanElevation = std::fabs(std::tan(std::min(std::fabs(astro.HauteurApp), 89.99 * kDegToRad)));
-        return std::min(kSlewDegSec * 3600.0 * 1.05, kTrackingBoundAsec + 2.0 * 15.0411 * (1.0 + tanElevation));
+        const double topSpeed = kSlewDegSec * 3600.0 * 1.05;
+        if (std::fabs(astro.HauteurApp) > 89.0 * kDegToRad) return topSpeed;
+        const double tanElevation = std::fabs(std::tan(std::fabs(astro.HauteurApp)));
+        return std::min(topSpeed, kTrackingBoundAsec + 2.0 * 15.0411 * (1.0 + tanElevation));
     }
     bool atTrackingRates(double v1, double v2) { return v1 <= trackingBoundAsec(1) && v2 <= trackingBoundAsec(2); }
 
@@ -1659,8 +1664,12 @@ protected:
         // The drives read after the state: a move may have begun since.
         if ((!atTrackingRates(v1, v2) || !settledAfterAStop()) && !clientsSeeSlewing()) {
             clientBreach_ = true;
+            Tinfos_Astro_Positionner astro;
+            runner->RetrieveInfos_ASTRO(astro);
             fail("Slewing reads False only with both axes at rest or tracking",
-                 "Slewing False, status " + status() + ", " + velocities());
+                 "Slewing False, status " + status() + ", " + velocities() + " (tracking bounds " +
+                     numberText(trackingBoundAsec(1)) + " and " + numberText(trackingBoundAsec(2)) +
+                     " arcsec/s, elevation read " + numberText(astro.HauteurApp * kRadToDeg) + "°)");
         }
     }
 
@@ -2100,10 +2109,15 @@ TEST_F(OrderStorm, AltAzMount) {
     // 17086162766610728207: the hand pad took the elevation axis past the
     // zenith; the next slew, planned from the place read folded back over it,
     // ended 14° off and was told reached.
+    // 11723895318620803004: a calibration by the zenith on a busy computer:
+    // its start waited on a tracking tick the command thread kept off the
+    // processor; marks missed, the calibration gave up and Slewing read
+    // False while the axes still slowed down from the homing speed.
     playSeeds(Altaz_Mount,
               FixedSeeds(3003, {8376562332105224961u, 5760761168624811607u, 8333153275075802004u,
                                 2209153847433955847u, 10394364113667240346u, 7883183085150061339u,
-                                7258944255590254927u, 17207359994563772142u, 17086162766610728207u}),
+                                7258944255590254927u, 17207359994563772142u, 17086162766610728207u,
+                                11723895318620803004u}),
               kStepsPerSequence);
 }
 
