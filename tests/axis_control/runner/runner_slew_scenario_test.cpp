@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -29,6 +30,27 @@ class SlewOnSimulatedDrives : public SimulatedDrivesHarness {
 protected:
     explicit SlewOnSimulatedDrives(double Pace = 50.0)
         : SimulatedDrivesHarness(DriveAtPace(Pace), DriveAtPace(Pace)) {}
+
+    // A slew on a tracking alt-azimuth mount whose every tick's speed
+    // commands wait 2 x 40 ms for the drives' mode, against a timer period of
+    // 20 ms: a tick is nearly always under way when the slew starts. The slew
+    // sets out within 10 s (`Then` runs once it has or that time is up) and
+    // ends.
+    void slewWithTicksBackToBack(const std::function<void()>& Then = {}) {
+        for (sim::SimulatedDrive* s : {&sim1, &sim2})
+            s->injectFault(sim::SimFault::LateReply, 1'000'000, PMDOpcode::GetActiveOperatingMode, 40);
+        const TEquatorialPlace p = AzElvToRADec(120.0 * kDegToRad, 40.0 * kDegToRad,
+                                                TLatitude{param.GenParam.Latitude_Rad},
+                                                TWestLongitude{param.GenParam.Longitude_Rad}, NowUTC());
+        const std::uint64_t slew = runner->MoveTo(p.RA, p.Dec);
+        const bool setOut = serveUntil([&] { return count("OnStartSlew") == 1; }, std::chrono::seconds(10));
+        if (Then) Then();
+        sim1.clearFaults();
+        sim2.clearFaults();
+        EXPECT_TRUE(setOut) << "status " << int(runner->GlobalStatus.load());
+        EXPECT_TRUE(serveUntil([&] { return runner->MoveEndOf(slew).Ended(); }, std::chrono::seconds(30)));
+        runner->Disconnect();
+    }
 
     void SetUp() override {
         SimulatedDrivesHarness::SetUp();
@@ -521,19 +543,7 @@ TEST_F(SlewOnSimulatedDrives, AnAltazSlewSetsOutWhileTheTrackingTicksRunBackToBa
     ASSERT_TRUE(connect());
     ASSERT_EQ(runner->ErrorMessage(), "");
     ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
-    // Each tick's speed commands read the drives' mode: 2 x 40 ms a tick
-    // against a period of 20 ms.
-    for (sim::SimulatedDrive* s : {&sim1, &sim2})
-        s->injectFault(sim::SimFault::LateReply, 1'000'000, PMDOpcode::GetActiveOperatingMode, 40);
-    const TEquatorialPlace p = AzElvToRADec(120.0 * kDegToRad, 40.0 * kDegToRad, TLatitude{param.GenParam.Latitude_Rad},
-                                            TWestLongitude{param.GenParam.Longitude_Rad}, NowUTC());
-    const std::uint64_t slew = runner->MoveTo(p.RA, p.Dec);
-    EXPECT_TRUE(serveUntil([&] { return count("OnStartSlew") == 1; }, std::chrono::seconds(10)))
-        << "status " << int(runner->GlobalStatus.load());
-    sim1.clearFaults();
-    sim2.clearFaults();
-    EXPECT_TRUE(serveUntil([&] { return runner->MoveEndOf(slew).Ended(); }, std::chrono::seconds(30)));
-    runner->Disconnect();
+    slewWithTicksBackToBack();
 }
 
 // The same start with every thread of the command thread on one processor, as
@@ -565,20 +575,7 @@ TEST_F(SlewOnSimulatedDrives, AStartWaitingForATickLeavesItTheProcessor) {
     };
     ASSERT_TRUE(connected);
     ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
-    // Each tick waits 2 x 40 ms for the drives' mode: a tick is nearly
-    // always under way when the slew starts.
-    for (sim::SimulatedDrive* s : {&sim1, &sim2})
-        s->injectFault(sim::SimFault::LateReply, 1'000'000, PMDOpcode::GetActiveOperatingMode, 40);
-    const TEquatorialPlace p = AzElvToRADec(120.0 * kDegToRad, 40.0 * kDegToRad, TLatitude{param.GenParam.Latitude_Rad},
-                                            TWestLongitude{param.GenParam.Longitude_Rad}, NowUTC());
-    const std::uint64_t slew = runner->MoveTo(p.RA, p.Dec);
-    const bool setOut = serveUntil([&] { return count("OnStartSlew") == 1; }, std::chrono::seconds(10));
-    unpin();
-    sim1.clearFaults();
-    sim2.clearFaults();
-    EXPECT_TRUE(setOut) << "status " << int(runner->GlobalStatus.load());
-    EXPECT_TRUE(serveUntil([&] { return runner->MoveEndOf(slew).Ended(); }, std::chrono::seconds(30)));
-    runner->Disconnect();
+    slewWithTicksBackToBack(unpin);
 }
 
 // Drives at the wall clock's pace: a move lasts what its profile says.
