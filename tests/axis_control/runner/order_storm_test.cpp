@@ -52,6 +52,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "axis_control/runner/order_rules.h"
@@ -174,6 +175,7 @@ protected:
         failures_ = 0;
         limitOn_ = false;
         calibrated_ = false;
+        syncedWhileParked_ = false;
         fastestUserRate_ = 0.0;
         stepMoves_.clear();
         homingMoves_.clear();
@@ -493,15 +495,18 @@ protected:
     }
 
     // The unparked mount stands where it was parked: the place read after the
-    // unpark is the place read before it (the axes have not moved).
+    // unpark is the place read before it (the axes have not moved). A sync
+    // while parked said otherwise; the unpark takes the park record's place
+    // back, and the check is left out.
     void unpark() {
         step("unpark");
         const bool parked = runner->GlobalStatus.load() == Gstat_Parked;
+        const bool synced = std::exchange(syncedWhileParked_, false);
         Tinfos_Astro_Positionner before;
         if (parked) before = freshPlace();
         const std::uint64_t id = runner->DO_UnPark();
         waitMoveEnd(id);
-        if (!parked || !before.InfoValid || !TrackingOrGuided(runner->GlobalStatus.load())) return;
+        if (!parked || synced || !before.InfoValid || !TrackingOrGuided(runner->GlobalStatus.load())) return;
         const Tinfos_Astro_Positionner after = freshPlace();
         const double apart = std::acos(std::clamp(
             std::sin(before.HauteurApp) * std::sin(after.HauteurApp) +
@@ -540,6 +545,7 @@ protected:
         ref.Axes1_Encoder = a1.CodeurCount;
         ref.Axes2_Encoder = a2.CodeurCount;
         step("sync " + placeText(ref.Alpha_App, ref.Delta_App));
+        if (runner->GlobalStatus.load() == Gstat_Parked) syncedWhileParked_ = true;
         runner->SetReferenceAstro_Infos(ref, false);
     }
 
@@ -2029,6 +2035,8 @@ protected:
     static constexpr double kHomingPace = 10.0;
     // This sequence calibrated the rings (a find-home has a place to find).
     bool calibrated_ = false;
+    // A sync since the mount was last parked (until the next unpark).
+    bool syncedWhileParked_ = false;
     // The slew the watcher's hook orders once armed (see connectRunner).
     std::atomic<bool> hookArmed_{false};
     std::atomic<std::uint64_t> hookSlew_{0};

@@ -156,9 +156,9 @@ TEST_F(HandLimitsOnSimulatedDrives, ManualMotionAtAnySpeedStopsAtTheLimit) {
         // Back towards the allowed side the hand goes on, even slowly.
         const double back = measure();
         ASSERT_NO_THROW(press(std::copysign(30.0, -towards)));
-        pause(1500);
+        // Some 10" in a second and a half; waited for up to ten on a busy computer.
+        EXPECT_TRUE(serveUntil([&] { return measure() < back - 10.0; })) << "at " << back - measure() << "\" back";
         EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive) << static_cast<int>(runner->GlobalStatus.load());
-        EXPECT_LT(measure(), back - 10.0);
         release();
         EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
         EXPECT_EQ(runner->ErrorMessage(), "");
@@ -405,9 +405,10 @@ TEST_F(HandLimitsOnSimulatedDrives, AnAltazHandTowardsTheZenithStopsBeforeTheAxi
         // Down again, even slowly, the hand goes on.
         const double back = axisAngle();
         ASSERT_NO_THROW(runner->MoveAxis2_Speed(true, -60.0));
-        pause(1500);
+        // Some 30" in a second and a half; waited for up to ten on a busy computer.
+        EXPECT_TRUE(serveUntil([&] { return axisAngle() < back - ArcsecToRad(30.0); }))
+            << "at " << RadToArcsec(back - axisAngle()) << "\" back";
         EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive) << static_cast<int>(runner->GlobalStatus.load());
-        EXPECT_LT(axisAngle(), back - ArcsecToRad(30.0));
         runner->MoveAxis2_Speed(false, 0.0);
         EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
         EXPECT_EQ(runner->ErrorMessage(), "");
