@@ -444,6 +444,10 @@ public:
     // shows its moving state and before the drive commands go (diagnostics;
     // the tests run the end-of-move watcher's tick there).
     std::function<void()> MoveSettingOutHook;
+    // Called on the command thread once an equatorial slew's or park's side
+    // of the pier is decided, before its travel is read from the axes
+    // (diagnostics; the tests let a move under way turn over the pier there).
+    std::function<void()> PierSideDecidedHook;
     // Called on the end-of-move watcher's thread once it has read whether an
     // axis of a slew or park has finished, before acting on it (diagnostics;
     // the tests start another move there).
@@ -828,8 +832,9 @@ private:
     TEquatorialSlewTarget EquatorialSlewTarget(double RA, double Dec, TDateTime Now, bool ModelWanted,
                                                TGermanSide Current, bool ImposeSide, TGermanSide Side,
                                                bool FlipOtherSide);
-    void PlanEquatorialSlew(const TEquatorialSlewTarget& Target, TDateTime Now, TGermanSide Current,
-                            std::int32_t& Destination1, std::int32_t& Destination2);
+    // Returns the side of the pier of the reading the travel starts from.
+    TGermanSide PlanEquatorialSlew(const TEquatorialSlewTarget& Target, TDateTime Now, TGermanSide Current,
+                                   std::int32_t& Destination1, std::int32_t& Destination2);
     // A limit's action (its park, its flip) whose travel would take the tube
     // below the elevation limit, the check being on, is not made: the mount
     // stays stopped, its stop of tracking posted, and the refusal raised.

@@ -133,9 +133,21 @@ void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA
         PlanAltazSlew(RA, Dec, now, modelEnabled, Destination1, Destination2);
         return;
     }
-    const TEquatorialSlewTarget target =
-        EquatorialSlewTarget(RA, Dec, now, modelEnabled && !SkipModel, current, ImposeSide, Side, FlipOtherSide);
-    PlanEquatorialSlew(target, now, current, Destination1, Destination2);
+    // The side is decided on one reading and the travel counted from a later
+    // one: a move under way (the one this replaces) may have turned the tube
+    // over the pier between them. The travel then starts from the other side
+    // than the one decided on, and the axes would end elsewhere than the
+    // place; the side is decided again from the reading the travel starts from.
+    constexpr int kPlannings = 3;
+    for (int planning = 1;; ++planning) {
+        const TEquatorialSlewTarget target =
+            EquatorialSlewTarget(RA, Dec, now, modelEnabled && !SkipModel, current, ImposeSide, Side, FlipOtherSide);
+        if (PierSideDecidedHook) PierSideDecidedHook();
+        const TGermanSide read = PlanEquatorialSlew(target, now, current, Destination1, Destination2);
+        if (!IsGermanMount() || read == current || planning == kPlannings) return;
+        RunnerLogWarning("Côté du pied changé pendant la préparation du mouvement : nouveau calcul");
+        current = read;
+    }
 }
 
 // A place that can be pointed at: finite, and above the elevation limit now.
@@ -303,8 +315,9 @@ TAxisThreadRunner::TEquatorialSlewTarget TAxisThreadRunner::EquatorialSlewTarget
 
 // The equatorial travel from where the mount points now, led by the sky's
 // turn during the slew, as both axes' destination counts.
-void TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& Target, TDateTime Now, TGermanSide Current,
-                                           std::int32_t& Destination1, std::int32_t& Destination2) {
+TGermanSide TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& Target, TDateTime Now,
+                                                  TGermanSide Current, std::int32_t& Destination1,
+                                                  std::int32_t& Destination2) {
     const TWestLongitude lon{FSettings->GenParam.Longitude_Rad};
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
@@ -313,6 +326,7 @@ void TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& Target, 
     GetinfosAxesFromNow(false);
     double curRA = 0.0, curDec = 0.0;
     std::int32_t c1 = 0, c2 = 0;
+    TGermanSide read = Current;
     {
         std::lock_guard g(CAxisInfosData);
         curRA = Target.UseModel ? FInfosAstro.RA_BeforePOM : FInfosAstro.Alpha_Apparent;
@@ -330,6 +344,7 @@ void TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& Target, 
         }
         c1 = AxisInfosData1.CodeurCount;
         c2 = AxisInfosData2.CodeurCount;
+        read = FInfosAstro.GermanSideCurrent;
     }
     FMoveFrom[0] = c1;
     FMoveFrom[1] = c2;
@@ -375,6 +390,7 @@ void TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& Target, 
     RunnerLog(RunnerFmt("Destination codeur RA= %s (nbre de pas du au temps de pointage= %s)",
                         IntToStrGrouped(Destination1).c_str(), IntToStrGrouped(lead).c_str()));
     RunnerLog(RunnerFmt("Destination codeur DEC= %s", IntToStrGrouped(Destination2).c_str()));
+    return read;
 }
 
 void TAxisThreadRunner::SetMoveBound(double Seconds) {

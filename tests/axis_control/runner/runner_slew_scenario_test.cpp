@@ -380,6 +380,62 @@ TEST_F(SlewOnSimulatedDrives, AParkElsewhereThanTheSettingsRecordsThePlaceItReac
     runner->Disconnect();
 }
 
+// A park ordered while a slew turns the tube over the pier: the park's side
+// is decided while the slew is still on the east side, and the slew crosses
+// the pole before the park reads where the axes stand. The park still ends
+// on its place, and the unpark finds the mount there.
+TEST_F(SlewOnSimulatedDrives, AParkOrderedAsASlewTurnsOverThePierEndsOnItsPlace) {
+    connectParkSettingsAt(0.0, 1.2);
+    const TWestLongitude lon{param.GenParam.Longitude_Rad};
+    const auto raAt = [&](double hours) {
+        double ra = LocalSiderealTime(NowUTC(), lon) - HoursToRad(hours);
+        NormalizeAngle2Pi(ra);
+        return ra;
+    };
+    const auto place = [&] {
+        const TDateTime from = NowUTC();
+        Tinfos_Astro_Positionner a;
+        serveUntil([&] {
+            runner->RetrieveInfos_ASTRO(a);
+            return a.DateUTC > from;
+        });
+        return a;
+    };
+    const std::uint64_t east = runner->MoveTo(raAt(2.0), 0.5);
+    ASSERT_TRUE(serveUntil([&] { return runner->MoveEndOf(east).Ended(); }, std::chrono::seconds(20)));
+    ASSERT_EQ(place().GermanSideCurrent, EastSideOfPier);
+    // The park's side decided, the command thread waits for the slew to
+    // cross the pole (or to end).
+    std::atomic<bool> armed{false};
+    std::atomic<std::uint64_t> over{0};
+    runner->PierSideDecidedHook = [&] {
+        if (!armed.exchange(false)) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        Tinfos_Astro_Positionner a;
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            runner->RetrieveInfos_ASTRO(a);
+        } while (a.GermanSideCurrent == EastSideOfPier && !runner->MoveEndOf(over.load()).Ended() &&
+                 std::chrono::steady_clock::now() < until);
+    };
+    over = runner->MoveTo(raAt(-2.0), 1.32);
+    ASSERT_TRUE(serveUntil([&] { return count("OnStartSlew") == 2; }, std::chrono::seconds(10)));
+    armed = true;
+    runner->ParkTo(0.0, 1.2);
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndPark") == 1; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(armed.load()) << "the park's side was never decided with the slew under way";
+    const Tinfos_Astro_Positionner parked = place();
+    EXPECT_NEAR(RadToHours(AngleDiffPi(parked.AngleHorBeforePOM, 0.0)), 0.0, 0.05);
+    EXPECT_NEAR(parked.Delta_Apparent, 1.2, 0.01);
+    runner->DO_UnPark();
+    ASSERT_TRUE(serveUntil([&] { return count("OnUnPark") == 1; }, std::chrono::seconds(30)));
+    const Tinfos_Astro_Positionner unparked = place();
+    EXPECT_NEAR(unparked.Delta_Apparent, parked.Delta_Apparent, 0.01);
+    EXPECT_EQ(unparked.GermanSideCurrent, parked.GermanSideCurrent);
+    runner->PierSideDecidedHook = nullptr;
+    runner->Disconnect();
+}
+
 // The counts a park records and the counts an unpark writes into the drives
 // are the ones the reference takes, even while every position read is slow
 // and a status read taken before is still under way. Here the declination
