@@ -512,6 +512,7 @@ private:
     // these, and the runner's own functions of the same names ----
     TGlobalStatus MountState() const override { return GlobalStatus.load(); }
     platform::TRankedSharedMutex& LinksLock() const override { return FLinksLock; }
+    platform::TRankedMutex& MoveStartLock() const override { return FMoveStartLock; }
     std::atomic<std::int32_t>& TrackingUpdatesUnderWay() override { return FSpinLockTimerPeriodic; }
     void PulseStarting(int AxisNumber) override {
         if (PulseStartingHook) PulseStartingHook(AxisNumber);
@@ -1001,7 +1002,7 @@ private:
     // the records' and the server's (a lock is taken only while every lock
     // the thread holds ranks below it; a lock only tried may be tried out of
     // order), checked as each is taken in the test and sanitizer builds.
-    platform::TRankedMutex FMoveStartLock{platform::lock_rank::RunnerMoveStart};
+    mutable platform::TRankedMutex FMoveStartLock{platform::lock_rank::RunnerMoveStart};
     // Changes of the mount's reference so far (a sync, a homing's end): a
     // move planned on an earlier one is planned again before it sets out.
     std::atomic<std::uint64_t> FReferenceChanges{0};

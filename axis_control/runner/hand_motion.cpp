@@ -21,6 +21,28 @@ namespace zarvik {
 // slew started meanwhile, a park) leaves the axes alone.
 void THandMotion::Move(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec) {
     if (AxisNumber != 1 && AxisNumber != 2) return;
+    // A press waits for a stop or a start of tracking (or a move's start)
+    // that has changed the state to send its drive commands: taken between
+    // them, the press's speed would be overwritten by the change's next one
+    // and the mount read moved by hand with its axis still. Where the mount
+    // stands as a motion begins is read before (nothing under that lock
+    // waits for a reading).
+    std::unique_lock starting(FRunner.MoveStartLock(), std::defer_lock);
+    std::optional<Tinfos_Astro_Positionner> standing;
+    if (DoRotateAxis) {
+        const auto begins = [&] {
+            const TGlobalStatus s = FRunner.MountState();
+            return s != Gstat_PaddleActive && !OrderRefusal(s, Order_Raquette);
+        };
+        if (begins()) standing = ReadWhereMountStands(AxisNumber);
+        starting.lock();
+        if (!standing && begins()) {
+            // The motion under way ended meanwhile: this press begins one.
+            starting.unlock();
+            standing = ReadWhereMountStands(AxisNumber);
+            starting.lock();
+        }
+    }
     std::shared_lock links(FRunner.LinksLock());
     TAxisSingle* a = FRunner.ConnectedAxisForDirectUse(AxisNumber, AxisNumber == 1 ? "MoveAxis1_Speed" : "MoveAxis2_Speed");
     if (!a) return;
@@ -52,11 +74,15 @@ void THandMotion::Move(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec) {
             // Where the mount stands as the motion begins, read from the
             // drives: the limits check's first look compares with it (an
             // older reading, of a motion still slowing down then, would make
-            // the press look deeper into a limit than it goes).
+            // the press look deeper into a limit than it goes). A motion
+            // that ended between the look above and this one (its release
+            // on another thread) leaves the latest reading.
             const std::uint64_t motion = FMotionsBegun.fetch_add(1) + 1;
-            FRunner.GetinfosAxesFromNow(false);
             Tinfos_Astro_Positionner astro;
-            FRunner.RetrieveInfos_ASTRO(astro);
+            if (standing)
+                astro = *standing;
+            else
+                FRunner.RetrieveInfos_ASTRO(astro);
             FPressSeen = {motion,
                                 astro.InfoValid,
                                 astro.HauteurApp,
@@ -134,6 +160,15 @@ void THandMotion::EndIfSlowed() {
         if (FMoved[n] && !FRunner.AxisSettledAtWord(axes[n], FReleaseWord[n])) return;
     // A brake, a fault, a limit or a move that took the mount meanwhile keeps it.
     FRunner.ChangeState(Gstat_PaddleActive, FStatusBefore);
+}
+
+Tinfos_Astro_Positionner THandMotion::ReadWhereMountStands(int AxisNumber) {
+    std::shared_lock links(FRunner.LinksLock());
+    if (FRunner.ConnectedAxisForDirectUse(AxisNumber, AxisNumber == 1 ? "MoveAxis1_Speed" : "MoveAxis2_Speed"))
+        FRunner.GetinfosAxesFromNow(false);
+    Tinfos_Astro_Positionner astro;
+    FRunner.RetrieveInfos_ASTRO(astro);
+    return astro;
 }
 
 void THandMotion::EndIfSlowedUnlessBusy() {

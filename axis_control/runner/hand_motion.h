@@ -14,8 +14,10 @@
 // limits' watch (the runner's tracking update) reads the press through
 // TryPressSeen.
 //
-// Locks, in rank order (platform/lock_ranks.cpp): a press or a release holds
-// the runner's FLinksLock shared (RunnerLinks), then FLock; under it the axes'
+// Locks, in rank order (platform/lock_ranks.cpp): a press first holds the
+// runner's FMoveStartLock (RunnerMoveStart), so that it comes before or after
+// a change of state and its drive commands, never between them; a press or a
+// release holds the runner's FLinksLock shared (RunnerLinks), then FLock; under it the axes'
 // status locks (AxisStatus), the runner's CAxisInfosData (RunnerAxisInfos) and
 // the drives' locks. The end-of-move watcher and the limits' watch only try
 // FLock.
@@ -56,6 +58,9 @@ public:
     // shared); null for an unknown number; raises when it is not connected.
     virtual TAxisSingle* ConnectedAxisForDirectUse(int AxisNumber, const char* Operation) const = 0;
     virtual platform::TRankedSharedMutex& LinksLock() const = 0;
+    // The lock a change of the mount's state holds until its drive commands
+    // have gone (a stop or a start of tracking, a move's start, the brake).
+    virtual platform::TRankedMutex& MoveStartLock() const = 0;
     virtual bool IsAltAzMount() const = 0;
     virtual bool SouthernHemisphere() const = 0;
     virtual TGlobalStatus MountState() const = 0;
@@ -105,6 +110,8 @@ private:
     // Nothing held and both axes back within a tracking rate: the mount goes
     // back to the state it had before the first press (FLock held).
     void EndIfSlowed();
+    // Where the mount stands, from a read of both axes begun now (no lock held).
+    Tinfos_Astro_Positionner ReadWhereMountStands(int AxisNumber);
 
     THandMotionHost& FRunner;
     mutable platform::TRankedMutex FLock{platform::lock_rank::RunnerManual};

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "../axis/fake_axis_drive.h"
 #include "axis_control/runner/order_rules.h"
@@ -36,6 +40,14 @@ protected:
     static double lastSpeed(FakeAxisDrive* d) {
         const auto c = d->last("Set_Contouring_Velocity");
         return c ? c->args[1] : std::nan("");
+    }
+    // Counts per second of the last velocity the axis sent, by hand or with its mode.
+    static double lastVelocity(FakeAxisDrive* d) {
+        const std::vector<DriveCall> calls = d->calls();
+        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+            if (it->name == "Set_Contouring_Velocity" || it->name == "Set_ModeCountouring_and_Velocity")
+                return it->args[1];
+        return std::nan("");
     }
     double countsOf(double arcsec) const {
         return arcsec * param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour / 1296000.0;
@@ -181,6 +193,55 @@ TEST_F(ManualMotion, ABrakeOrALimitDuringTheSlowdownIsNeverUndone) {
         profileAt(d1, 0.0);
         serveUntil([] { return false; }, std::chrono::milliseconds(300));
         EXPECT_EQ(runner->GlobalStatus.load(), landed);
+    }
+}
+
+// A press that comes while the command thread stops or starts the tracking,
+// its state changed and its drive commands under way (held in the first
+// axis's), is not undone by the second axis's command that follows: the
+// press waits for the change to be whole, then moves its axis by hand, and
+// its release gives back the state the change left.
+TEST_F(ManualMotion, APressWhileTheTrackingStopsOrStartsIsNotUndoneByTheChange) {
+    connect(0.8);
+    const struct {
+        const char* what;
+        TGlobalStatus from, to;
+    } cases[] = {{"stop of tracking", Gstat_Tracking, Gstat_Stopped}, {"start of tracking", Gstat_Stopped, Gstat_Tracking}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (runner->GlobalStatus.load() != c.from) {
+            c.from == Gstat_Stopped ? runner->StopSideralMvt() : runner->ReturnSideralMvt();
+            ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == c.from; }));
+        }
+        std::atomic<bool> armed{true}, pressed{false};
+        std::thread press;
+        d1->onCommand = [&](const std::string& command) {
+            if (command != "Set_ModeCountouring_and_Velocity" || runner->GlobalStatus.load() != c.to || !armed.exchange(false))
+                return;
+            // Held in the change's first drive command while the hand presses.
+            press = std::thread([&] {
+                try {
+                    runner->MoveAxis2_Speed(true, 60.0);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "press refused: " << e.what();
+                }
+                pressed = true;
+            });
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (!pressed.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        c.to == Gstat_Stopped ? runner->StopSideralMvt() : runner->ReturnSideralMvt();
+        ASSERT_TRUE(serveUntil([&] { return pressed.load(); }, std::chrono::seconds(10)));
+        press.join();
+        d1->onCommand = nullptr;
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+        EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Racketing);
+        serveUntil([] { return false; }, std::chrono::milliseconds(200));  // the watcher's ticks
+        EXPECT_NEAR(lastVelocity(d2), countsOf(60.0), 1e-6) << "the hand's speed overwritten";
+        runner->MoveAxis2_Speed(false, 0.0);
+        EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == c.to; })) << runner->GlobalStatus.load();
+        EXPECT_EQ(runner->Axis(2)->AxisStatus(), c.to == Gstat_Tracking ? Axis_Tracking : Axis_FixedPoint);
     }
 }
 
