@@ -514,6 +514,7 @@ private:
     platform::TRankedSharedMutex& LinksLock() const override { return FLinksLock; }
     platform::TRankedMutex& MoveStartLock() const override { return FMoveStartLock; }
     std::atomic<std::int32_t>& TrackingUpdatesUnderWay() override { return FSpinLockTimerPeriodic; }
+    std::atomic<std::int32_t>& TrackingUpdatesHeld() override { return FTrackingUpdatesHeld; }
     void PulseStarting(int AxisNumber) override {
         if (PulseStartingHook) PulseStartingHook(AxisNumber);
     }
@@ -979,8 +980,9 @@ private:
     std::atomic<std::uint64_t> FAxesReadsBegun{0};
     std::atomic<std::uint64_t> FAxesReadDone{0};
     std::atomic<std::int32_t> FSpinLockTimerPeriodic{0};
-    // Moves' starts waiting for the tracking timer to be idle: while one
-    // waits, a tick leaves its update out (see WaitPeriodicTimerIdle).
+    // Moves' starts and guide pulses waiting for the tracking timer to be
+    // idle: while one waits, a tick leaves its update out (see
+    // WaitPeriodicTimerIdle).
     std::atomic<std::int32_t> FTrackingUpdatesHeld{0};
     // The guide pulses: their rates, and their wait for the end of a
     // tracking update (before the axes, whose pulse threads run its pulses).

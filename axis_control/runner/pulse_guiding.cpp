@@ -85,9 +85,18 @@ void TPulseGuiding::RunPulse(TPulseGuide P) {
     }
     // No velocity change while a tracking update runs; the pulse starts as
     // soon as it ends (its end wakes this wait; the bound only looks at the
-    // end of the thread again).
+    // end of the thread again). Ticks may run back to back (an alt-azimuth
+    // mount's, on a slow link): those that begin while the pulse waits leave
+    // their update out, as for a move's start, so the pulse waits for one
+    // update at most.
     const auto waitFrom = std::chrono::steady_clock::now();
     {
+        std::atomic<std::int32_t>& held = FRunner.TrackingUpdatesHeld();
+        held.fetch_add(1);
+        struct TRelease {
+            std::atomic<std::int32_t>& Held;
+            ~TRelease() { Held.fetch_sub(1); }
+        } release{held};
         std::unique_lock idle(FTickIdleLock);
         while (P.PSpinLockTimer->load() > 0 && !FRunner.Terminated())
             FTickIdle.wait_for(idle, std::chrono::milliseconds(50));

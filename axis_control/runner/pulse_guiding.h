@@ -46,6 +46,9 @@ public:
     virtual platform::TRankedSharedMutex& LinksLock() const = 0;
     // The tracking updates under way (a pulse's velocity waits for none).
     virtual std::atomic<std::int32_t>& TrackingUpdatesUnderWay() = 0;
+    // Raised while something waits for the updates to be idle: the ticks
+    // that begin meanwhile leave their update out.
+    virtual std::atomic<std::int32_t>& TrackingUpdatesHeld() = 0;
     virtual void ReleaseAltazTarget(double TimeSec, TResetTypeAZ Why) = 0;
     // Right before a pulse's start command goes out (the tests' hook).
     virtual void PulseStarting(int AxisNumber) = 0;

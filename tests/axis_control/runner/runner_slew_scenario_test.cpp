@@ -634,6 +634,59 @@ TEST_F(SlewOnSimulatedDrives, AStartWaitingForATickLeavesItTheProcessor) {
     slewWithTicksBackToBack(unpin);
 }
 
+// A guide pulse waits for the end of a tracking update before its velocity
+// goes out. With the alt-azimuth ticks back to back (as above, each tick's
+// exchanges 2 x 150 ms late), the ticks that begin while it waits leave their
+// update out, as for a move's start: of the updates (each sends both drives
+// a velocity), at most the one under way when the pulse was asked and one
+// begun before the pulse's thread came to its wait (on a busy computer) come
+// before the pulse's own velocity.
+TEST_F(SlewOnSimulatedDrives, AnAltazGuidePulseWaitsForOneTrackingUpdateAtMostWhenTheTicksRunBackToBack) {
+    useMount(Altaz_Mount);
+    makeRunner();
+    runner->TimerPeriodOverrideMs = 20;
+    std::atomic<int> started{0};
+    std::atomic<std::int64_t> startedAt{0};
+    runner->PulseStartingHook = [&](int) {
+        startedAt = std::chrono::system_clock::now().time_since_epoch().count();
+        ++started;
+    };
+    ASSERT_TRUE(connect());
+    ASSERT_EQ(runner->ErrorMessage(), "");
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    for (sim::SimulatedDrive* s : {&sim1, &sim2})
+        s->injectFault(sim::SimFault::LateReply, 1'000'000, PMDOpcode::GetActiveOperatingMode, 150);
+    // The ticks under way, slowed by the drives' late replies.
+    ASSERT_TRUE(serveUntil([&] { return sim1.lateRepliesDone() >= 4; }));
+    // The velocities a drive received between two instants.
+    const auto velocitiesBetween = [](sim::SimulatedDrive& s, std::chrono::system_clock::time_point from,
+                                      std::chrono::system_clock::time_point to) {
+        int n = 0;
+        for (const auto& r : s.history())
+            if (r.opcode == PMDOpcode::SetVelocity && r.received >= from && r.received < to) ++n;
+        return n;
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int axis : {1, 2}) {
+            SCOPED_TRACE(axis);
+            sim::SimulatedDrive& other = axis == 1 ? sim2 : sim1;
+            const int before = started.load();
+            const auto asked = std::chrono::system_clock::now();
+            EXPECT_TRUE(axis == 1 ? runner->DO_PulseGuideAxe1(100) : runner->DO_PulseGuideAxe2(100));
+            ASSERT_TRUE(serveUntil([&] { return started.load() > before; }, std::chrono::seconds(20)))
+                << "the pulse never started, status " << int(runner->GlobalStatus.load());
+            const std::chrono::system_clock::time_point at{std::chrono::system_clock::duration(startedAt.load())};
+            EXPECT_LE(velocitiesBetween(other, asked, at), 2)
+                << "tracking updates before the pulse's velocity, "
+                << std::chrono::duration<double, std::milli>(at - asked).count() << " ms after it was asked";
+            EXPECT_TRUE(serveUntil([&] { return !runner->IsPulseGuiding(); }, std::chrono::seconds(10)));
+        }
+    }
+    sim1.clearFaults();
+    sim2.clearFaults();
+    runner->Disconnect();
+}
+
 // Drives at the wall clock's pace: a move lasts what its profile says.
 class SlewAtDrivePace : public SlewOnSimulatedDrives {
 protected:
