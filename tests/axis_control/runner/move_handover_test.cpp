@@ -1003,17 +1003,27 @@ protected:
         const bool mayArriveFirst = step == TStep::SetOut && (stop == Stop::AnotherSlew || stop == Stop::AnotherPark ||
                                                               stop == Stop::AnotherFindHome);
         const TMoveEnd mine = runner->MoveEndOf(id);
+        // A park replaced before the start sets out goes on meanwhile: on a
+        // slow computer it may reach its place while the start is held. The
+        // mount is parked then, and the start finds it so: refused, as any
+        // order to a parked mount is, unless a stop ended it first.
+        const bool replacedParkArrived = replaced == Move::Park && step != TStep::SetOut &&
+                                         runner->MoveEndOf(old).Reason == TMoveEndReason::Reached;
         if (mayArriveFirst && mine.Reason == TMoveEndReason::Reached) {
             EXPECT_NE(starts, Move::Pass);
+        } else if (replacedParkArrived) {
+            EXPECT_TRUE(mine.Reason == TMoveEndReason::Refused || mine.Reason == TMoveEndReason::Stopped)
+                << int(mine.Reason) << " " << mine.Text;
         } else if (!stopMissesIt) {
             EXPECT_EQ(mine.Reason, TMoveEndReason::Stopped) << mine.Text;
         }
-        if (old != 0) {
+        if (old != 0 && !replacedParkArrived) {
             EXPECT_EQ(runner->MoveEndOf(old).Reason, TMoveEndReason::Stopped) << runner->MoveEndOf(old).Text;
         }
         // A park that has arrived first leaves the mount parked: the order
         // that comes after it is refused (see the test above).
-        const bool parkedFirst = mayArriveFirst && starts == Move::Park && mine.Reason == TMoveEndReason::Reached;
+        const bool parkedFirst =
+            (mayArriveFirst && starts == Move::Park && mine.Reason == TMoveEndReason::Reached) || replacedParkArrived;
         if (another.load() != 0) {
             EXPECT_EQ(runner->MoveEndOf(another.load()).Reason,
                       parkedFirst ? TMoveEndReason::Refused : TMoveEndReason::Reached)
@@ -1022,6 +1032,7 @@ protected:
         // The state says what the axes do, and stays.
         const TGlobalStatus settled = runner->GlobalStatus.load();
         const bool parked = (mine.Reason == TMoveEndReason::Reached && starts == Move::Park) ||
+                            (replacedParkArrived && stop != Stop::Brake) ||
                             (stop == Stop::AnotherPark && runner->MoveEndOf(another.load()).Reason ==
                                                               TMoveEndReason::Reached);
         EXPECT_EQ(settled == Gstat_Parked, parked);
