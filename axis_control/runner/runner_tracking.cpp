@@ -41,6 +41,9 @@ void TAxisThreadRunner::StartSiderealTracking() {
         a2->SetAxisStatus(Axis_Tracking);
         RunnerLog("Tracking sidéral actif");
     }
+    // A guide pulse asked before the first rate update starts from these.
+    a1->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw1)));
+    a2->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw2)));
     std::lock_guard g(SpeedTSec);
     if (FSpeed_Variable) {
         FSpeed_Variable->BaseSpeedAxe1_raw = raw1;
@@ -102,6 +105,8 @@ void TAxisThreadRunner::ResumeTrackingAxis1() {
         FHasGoodRates = false;
         FSpeedVariableInfos.Note = TTrackingNote::None;
     }
+    // A guide pulse asked before the next rate update starts from it.
+    a1->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw)));
     a1->SetAxisStatus(Axis_Tracking);
 }
 
@@ -115,6 +120,7 @@ void TAxisThreadRunner::ResumeTrackingAxis2() {
         std::lock_guard g(SpeedTSec);
         if (FSpeed_Variable) FSpeed_Variable->BaseSpeedAxe2_raw = raw;
     }
+    a2->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw)));
     a2->SetAxisStatus(Axis_Tracking);
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
@@ -92,6 +93,54 @@ protected:
 
     std::int32_t diff = 0;
 };
+
+// Connected, the mount tracks at the sidereal rate before its first rate
+// update (the tracking timer's first tick): a pulse asked then starts from
+// the velocity the tracking start sent, as one asked later starts from the
+// update's.
+class PulseGuidingBeforeTheFirstUpdate : public SimulatedDrivesHarness {
+protected:
+    void SetUp() override {
+        SimulatedDrivesHarness::SetUp();
+        Tinfos_Astro_Positionner last;
+        last.DateUTC = NowUTC();
+        last.Delta_AppNFlip = 0.3;
+        last.GermanSideCurrent = EastSideOfPier;
+        SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
+        markPoweredAndPhased();
+        makeRunner();
+        // No tick within the test: no rate update.
+        runner->TimerPeriodOverrideMs = 600'000;
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    }
+};
+
+TEST_F(PulseGuidingBeforeTheFirstUpdate, APulseStartsFromTheVelocityTheTrackingStartSent) {
+    TSpeedVariableInfos v;
+    runner->RetrieveVarSpeed(v);
+    ASSERT_EQ(v.LastDate, 0.0) << "a rate update ran";
+    const double diff = runner->Axis(1)->ConvertToRawSpeed(runner->Guiderate_Axis1());
+    const double sidereal = runner->Axis(1)->ConvertToRawSpeed(15.041068640261905);
+    for (const int axis : {1, 2}) {
+        SCOPED_TRACE(axis);
+        sim::SimulatedDrive& s = axis == 1 ? sim1 : sim2;
+        s.clearHistory();
+        EXPECT_TRUE(axis == 1 ? runner->DO_PulseGuideAxe1(200) : runner->DO_PulseGuideAxe2(-200));
+        ASSERT_TRUE(serveUntil([&] { return !runner->IsPulseGuiding(); }, std::chrono::seconds(10)));
+        // The pulse's velocity, then the tracking one back.
+        std::vector<std::int32_t> sent;
+        for (const auto& r : s.history())
+            if (r.opcode == PMDOpcode::SetVelocity)
+                sent.push_back(static_cast<std::int32_t>((std::uint32_t(r.data[0]) << 16) | r.data[1]));
+        ASSERT_EQ(sent.size(), 2u);
+        const double tracking = axis == 1 ? std::fabs(sidereal) : 0.0;
+        EXPECT_NEAR(std::fabs(double(sent[1])), tracking, 1.0);
+        EXPECT_NEAR(std::fabs(double(sent[0] - sent[1])), std::fabs(diff), 1.0);
+    }
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+}
 
 // A pulse may be late but never short: its time runs from its start
 // command's answer, so the drive sees at least its whole length (both edges
