@@ -267,7 +267,7 @@ std::vector<std::uint16_t> SimDriveCore::execute(int axisNumber, std::uint8_t op
                                                  const std::vector<std::uint16_t>& d, double now) {
     advanceTo(now);
     if (history.size() >= HistoryLimit) history.pop_front();
-    history.push_back({axisNumber, opcode, d, std::chrono::system_clock::now(), now});
+    history.push_back({axisNumber, opcode, d, std::chrono::system_clock::now(), std::chrono::steady_clock::now(), now});
 
     std::vector<std::uint16_t> r;
     const auto shape = simCommandShape(opcode);

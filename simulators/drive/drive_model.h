@@ -35,6 +35,10 @@ struct SimCommandRecord {
     // When the drive took the command, on the system (UTC) clock: what the
     // timing benchmarks measure commands against.
     std::chrono::system_clock::time_point received{};
+    // The same instant on the steady clock, which a step of the system clock
+    // (a time server's correction) leaves alone: what tests measure the
+    // time between two events against.
+    std::chrono::steady_clock::time_point receivedSteady{};
     double time = 0.0;  // the drive's clock when the command was executed, seconds
 };
 

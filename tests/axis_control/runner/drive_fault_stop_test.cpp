@@ -63,10 +63,11 @@ protected:
         return std::fabs(drive(n).axisState(0).velocity) * 1296000.0 / hw.ParamsMiscION.NbStepsPerTour;
     }
     // The first velocity command the drive received at or after From.
-    static std::optional<std::chrono::system_clock::time_point> firstVelocityCommand(
-        sim::SimulatedDrive& Drive, std::chrono::system_clock::time_point From) {
+    // On the steady clock: a step of the system clock is no delay.
+    static std::optional<std::chrono::steady_clock::time_point> firstVelocityCommand(
+        sim::SimulatedDrive& Drive, std::chrono::steady_clock::time_point From) {
         for (const sim::SimCommandRecord& r : Drive.history())
-            if (r.opcode == PMDOpcode::SetVelocity && r.received >= From) return r.received;
+            if (r.opcode == PMDOpcode::SetVelocity && r.receivedSteady >= From) return r.receivedSteady;
         return std::nullopt;
     }
     void order(Stop s) {
@@ -100,9 +101,9 @@ TEST_F(DriveFaultStop, AStopReachesTheAnsweringDriveAtOnceWhateverTheSilentOneDo
             serveUntil([] { return false; }, 120ms);
             // Still on its way: its stop is a command it must receive.
             ASSERT_GT(arcsecPerSec(answering), 1000.0);
-            const auto ordered = std::chrono::system_clock::now();
+            const auto ordered = std::chrono::steady_clock::now();
             std::jthread stopping([&] { order(stop); });
-            std::optional<std::chrono::system_clock::time_point> received;
+            std::optional<std::chrono::steady_clock::time_point> received;
             serveUntil([&] { return (received = firstVelocityCommand(drive(answering), ordered)).has_value(); },
                        10s);
             ASSERT_TRUE(received.has_value());

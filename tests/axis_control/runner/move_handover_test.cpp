@@ -355,12 +355,12 @@ protected:
     struct TFaultSeen {
         const TLogWindowForTest window;
         std::atomic<bool> seen{false};
-        std::chrono::system_clock::time_point at{};  // written before seen
+        std::chrono::steady_clock::time_point at{};  // written before seen
         std::jthread looking{[this](std::stop_token stop) {
             while (!stop.stop_requested()) {
                 for (const TMesslog& l : TakeQueuedLogLines())
                     if (!seen.load() && l.message.find("Défaut de contrôleur :") != std::string::npos) {
-                        at = std::chrono::system_clock::now();
+                        at = std::chrono::steady_clock::now();
                         seen = true;
                     }
                 std::this_thread::sleep_for(1ms);
@@ -369,7 +369,9 @@ protected:
     };
     struct TSilentDrive {
         int silent = 1;
-        std::chrono::system_clock::time_point at{};
+        // On the steady clock, as the drives' records and the log's watcher:
+        // a step of the system clock (a time server's) is no delay.
+        std::chrono::steady_clock::time_point at{};
         // The answering drive turned when the other fell silent.
         bool answeringTurned = false;
         std::unique_ptr<TFaultSeen> faultSeen = std::make_unique<TFaultSeen>();
@@ -377,7 +379,7 @@ protected:
     // Drive Silent falls silent now.
     void fallSilent(TSilentDrive& fault) {
         sim::SimulatedDrive& answering = fault.silent == 1 ? sim2 : sim1;
-        fault.at = std::chrono::system_clock::now();
+        fault.at = std::chrono::steady_clock::now();
         fault.answeringTurned = answering.axisState(0).velocity != 0.0;
         (fault.silent == 1 ? sim1 : sim2).injectFault(sim::SimFault::Silent, 1'000'000);
     }
@@ -448,13 +450,13 @@ protected:
         // Nothing sets out once the fault has stopped the mount.
         serveUntil([] { return false; }, 300ms);
         EXPECT_EQ(answering.axisState(0).velocity, 0.0);
-        std::optional<std::chrono::system_clock::time_point> stopped;
+        std::optional<std::chrono::steady_clock::time_point> stopped;
         bool setOut = false;
         for (const sim::SimCommandRecord& r : answering.history()) {
-            if (r.received < fault.at) continue;
+            if (r.receivedSteady < fault.at) continue;
             if (!stopped) {
                 if (r.opcode == PMDOpcode::SetVelocity && !SetsOut(r))
-                    stopped = r.received;
+                    stopped = r.receivedSteady;
                 else if (SetsOut(r))
                     setOut = true;
             } else if (SetsOut(r)) {

@@ -648,7 +648,7 @@ TEST_F(SlewOnSimulatedDrives, AnAltazGuidePulseWaitsForOneTrackingUpdateAtMostWh
     std::atomic<int> started{0};
     std::atomic<std::int64_t> startedAt{0};
     runner->PulseStartingHook = [&](int) {
-        startedAt = std::chrono::system_clock::now().time_since_epoch().count();
+        startedAt = std::chrono::steady_clock::now().time_since_epoch().count();
         ++started;
     };
     ASSERT_TRUE(connect());
@@ -658,12 +658,12 @@ TEST_F(SlewOnSimulatedDrives, AnAltazGuidePulseWaitsForOneTrackingUpdateAtMostWh
         s->injectFault(sim::SimFault::LateReply, 1'000'000, PMDOpcode::GetActiveOperatingMode, 150);
     // The ticks under way, slowed by the drives' late replies.
     ASSERT_TRUE(serveUntil([&] { return sim1.lateRepliesDone() >= 4; }));
-    // The velocities a drive received between two instants.
-    const auto velocitiesBetween = [](sim::SimulatedDrive& s, std::chrono::system_clock::time_point from,
-                                      std::chrono::system_clock::time_point to) {
+    // The velocities a drive received between two instants (steady clock).
+    const auto velocitiesBetween = [](sim::SimulatedDrive& s, std::chrono::steady_clock::time_point from,
+                                      std::chrono::steady_clock::time_point to) {
         int n = 0;
         for (const auto& r : s.history())
-            if (r.opcode == PMDOpcode::SetVelocity && r.received >= from && r.received < to) ++n;
+            if (r.opcode == PMDOpcode::SetVelocity && r.receivedSteady >= from && r.receivedSteady < to) ++n;
         return n;
     };
     for (int round = 0; round < 3; ++round) {
@@ -671,11 +671,11 @@ TEST_F(SlewOnSimulatedDrives, AnAltazGuidePulseWaitsForOneTrackingUpdateAtMostWh
             SCOPED_TRACE(axis);
             sim::SimulatedDrive& other = axis == 1 ? sim2 : sim1;
             const int before = started.load();
-            const auto asked = std::chrono::system_clock::now();
+            const auto asked = std::chrono::steady_clock::now();
             EXPECT_TRUE(axis == 1 ? runner->DO_PulseGuideAxe1(100) : runner->DO_PulseGuideAxe2(100));
             ASSERT_TRUE(serveUntil([&] { return started.load() > before; }, std::chrono::seconds(20)))
                 << "the pulse never started, status " << int(runner->GlobalStatus.load());
-            const std::chrono::system_clock::time_point at{std::chrono::system_clock::duration(startedAt.load())};
+            const std::chrono::steady_clock::time_point at{std::chrono::steady_clock::duration(startedAt.load())};
             EXPECT_LE(velocitiesBetween(other, asked, at), 2)
                 << "tracking updates before the pulse's velocity, "
                 << std::chrono::duration<double, std::milli>(at - asked).count() << " ms after it was asked";

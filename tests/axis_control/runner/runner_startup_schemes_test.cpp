@@ -972,10 +972,12 @@ TEST_F(StartupSchemes, RestartWithADriveFallingSilentAtEachStepLeavesTheAnswerin
         std::atomic<int> faults{0};
         runner->OnDriveFault = [&faults](TAxisThreadRunner&) { ++faults; };
         std::atomic<bool> armed{false};
-        std::atomic<std::chrono::system_clock::rep> silentSince{0};
+        // On the steady clock, as the drives' records: a step of the system
+        // clock is no delay.
+        std::atomic<std::chrono::steady_clock::rep> silentSince{0};
         runner->StartStepHook = [&, step](TStep at) {
             if (at != step || !armed.exchange(false)) return;
-            silentSince = std::chrono::system_clock::now().time_since_epoch().count();
+            silentSince = std::chrono::steady_clock::now().time_since_epoch().count();
             quiet.injectFault(sim::SimFault::Silent, 1'000'000);
         };
         ASSERT_TRUE(connect());
@@ -1022,12 +1024,12 @@ TEST_F(StartupSchemes, RestartWithADriveFallingSilentAtEachStepLeavesTheAnswerin
         }
         // Within two of the silent drive's time-outs and a margin for a busy
         // computer, and nothing turns it after its stop.
-        const std::chrono::system_clock::time_point silentAt{std::chrono::system_clock::duration(silentSince.load())};
-        std::optional<std::chrono::system_clock::time_point> stopped;
+        const std::chrono::steady_clock::time_point silentAt{std::chrono::steady_clock::duration(silentSince.load())};
+        std::optional<std::chrono::steady_clock::time_point> stopped;
         for (const auto& r : answering.history()) {
-            if (r.received < silentAt || r.opcode != PMDOpcode::SetVelocity) continue;
+            if (r.receivedSteady < silentAt || r.opcode != PMDOpcode::SetVelocity) continue;
             const bool zero = std::all_of(r.data.begin(), r.data.end(), [](std::uint16_t w) { return w == 0; });
-            if (zero && !stopped) stopped = r.received;
+            if (zero && !stopped) stopped = r.receivedSteady;
             if (!zero && stopped) ADD_FAILURE() << "a speed after the stop";
         }
         if (stopped) {
