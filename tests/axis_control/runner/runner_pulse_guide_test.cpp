@@ -31,7 +31,9 @@ struct TSeenPulse {
     double start = 0.0, end = -1.0;
 };
 
-class PulseGuiding : public SimulatedDrivesHarness {
+// A German mount last seen east of the pier, its drives powered and phased:
+// the runner is made, not yet connected.
+class PulseGuidingMount : public SimulatedDrivesHarness {
 protected:
     void SetUp() override {
         SimulatedDrivesHarness::SetUp();
@@ -42,6 +44,14 @@ protected:
         SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
         markPoweredAndPhased();
         makeRunner();
+    }
+};
+
+class PulseGuiding : public PulseGuidingMount {
+protected:
+    void SetUp() override {
+        PulseGuidingMount::SetUp();
+        if (HasFatalFailure()) return;
         runner->TimerPeriodOverrideMs = 50;
         runner->RateUpdatePeriodSec = 0.2;
         ASSERT_TRUE(connect());
@@ -98,17 +108,11 @@ protected:
 // update (the tracking timer's first tick): a pulse asked then starts from
 // the velocity the tracking start sent, as one asked later starts from the
 // update's.
-class PulseGuidingBeforeTheFirstUpdate : public SimulatedDrivesHarness {
+class PulseGuidingBeforeTheFirstUpdate : public PulseGuidingMount {
 protected:
     void SetUp() override {
-        SimulatedDrivesHarness::SetUp();
-        Tinfos_Astro_Positionner last;
-        last.DateUTC = NowUTC();
-        last.Delta_AppNFlip = 0.3;
-        last.GermanSideCurrent = EastSideOfPier;
-        SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
-        markPoweredAndPhased();
-        makeRunner();
+        PulseGuidingMount::SetUp();
+        if (HasFatalFailure()) return;
         // No tick within the test: no rate update.
         runner->TimerPeriodOverrideMs = 600'000;
         ASSERT_TRUE(connect());
