@@ -19,7 +19,8 @@ const TLockRank ServerActive{180, "activeServerLock (class_factories.cpp)"};
 
 // ---- The command thread (TAxisThreadRunner), outermost first --------------
 // The axes' FStatusLock ranks among these too (below).
-// The watcher and the pass loop only try FMoveStartLock.
+// The watcher, the pass loop and a limit found by the tracking update only
+// try FMoveStartLock.
 const TLockRank RunnerMoveStart{200, "TAxisThreadRunner::FMoveStartLock"};
 // SecPulsG of both axes, scoped together (declared in axis_single.h); a guide
 // pulse holds its axis's across its sends, each under FLinksLock held shared.

@@ -456,6 +456,12 @@ public:
     // its start command goes out (diagnostics; the tests hold the start there
     // as a slow link or a busy computer would).
     std::function<void(int AxisNumber)> PulseStartingHook;
+    // Called on the tracking update's thread once a limit it found (the
+    // elevation limit while tracking, or a limit or the zenith met by the
+    // hand) has set the mount's state, before the limit's stop commands go
+    // (diagnostics; the tests hold the thread there while they stop the
+    // mount and press).
+    std::function<void()> LimitStopHook;
     // The steps of a move's start (slew, park, pre-positioning, homing,
     // calibration, unpark, restart, and a pass's start on its loop's thread)
     // between which another thread may act:
@@ -697,10 +703,14 @@ private:
     double WatchLookAhead(double Period, double Lateness) const;
     // The axes the hand moves get rest, first, by the hand's own command.
     void StopHandAxes();
-    // The pier limit met (the mount already in Gstat_LimitReached): stopped,
-    // then the configured action.
-    void PierLimitAction(const TGeneral_Parameters& General, const Tinfos_Astro_Positionner& Copy, double West,
-                         double East);
+    // A limit's change of state (Change: true once it set it) and its stop
+    // commands (Stop) as one step under the move-start lock, when it can be
+    // had at once; true if the state was set.
+    bool StopAtLimit(const std::function<bool()>& Change, const std::function<void()>& Stop);
+    // The pier limit met (the mount already in Gstat_LimitReached): stopped
+    // (PierLimitStop, within StopAtLimit), then the configured action.
+    void PierLimitStop(const Tinfos_Astro_Positionner& Copy, double West, double East);
+    void PierLimitAction(const TGeneral_Parameters& General, const Tinfos_Astro_Positionner& Copy);
     void SendTrackingStep(int AxisNumber);
     // The last known position goes to the settings store on a writer thread of
     // its own: a status tick only hands over its copy (the newest replaces one
@@ -995,9 +1005,10 @@ private:
     mutable platform::TRankedSharedMutex FLinksLock{platform::lock_rank::RunnerLinks};
     // The brake's lock: a move's start (the check that it is still wanted,
     // its state and its drive commands, one step), a stop, the brake, a stop
-    // of tracking, the end-of-move watcher's and the pass loop's look at the
-    // state and what they send. Nothing under it waits for the main thread
-    // or sleeps.
+    // of tracking, a press of the hand, a limit's change of
+    // state and its stop (StopAtLimit), the end-of-move watcher's and the pass
+    // loop's look at the state and what they send. Nothing under it waits for
+    // the main thread or sleeps.
     //
     // Order of acquisition of the command thread's locks: the ranks of
     // platform/lock_ranks.h, one table for these, the axes', the drive links',

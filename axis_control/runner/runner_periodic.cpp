@@ -435,12 +435,13 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
         return ChangeStateFromCurrent(To, StateBits({Gstat_Tracking, Gstat_PulseGuide}));
     };
     if (general.Enable_ElvChk && Copy.HauteurApp < general.ELEV_Min_rad &&
-        leaveTracking(Gstat_LowElevationSidTrack)) {
-        RunnerLogError("[TP] Surveillance active : le suivi sidéral est stoppé, télescope trop bas");
-        StopSiderealTracking();
-        StopMountSafety();
+        StopAtLimit([&] { return leaveTracking(Gstat_LowElevationSidTrack); },
+                    [&] {
+                        RunnerLogError("[TP] Surveillance active : le suivi sidéral est stoppé, télescope trop bas");
+                        StopSiderealTracking();
+                        StopMountSafety();
+                    }))
         return;
-    }
 
     const TGermanInfoSetup& G = general.GermanSetup;
     if (IsGermanMount() && G.Enable_Safety_TubeW && TrackingOrGuided(GlobalStatus.load()) &&
@@ -450,8 +451,9 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
         const double ah = Copy.AngleHorBeforePOM;
         const bool hit = (ah > west && Copy.GermanSideCurrent == WestSideOfPier) ||
                          (ah < east && Copy.GermanSideCurrent == EastSideOfPier);
-        if (hit && leaveTracking(Gstat_LimitReached)) {
-            PierLimitAction(general, Copy, west, east);
+        if (hit && StopAtLimit([&] { return leaveTracking(Gstat_LimitReached); },
+                               [&] { PierLimitStop(Copy, west, east); })) {
+            PierLimitAction(general, Copy);
             return;
         }
     }
@@ -484,8 +486,24 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
     }
 }
 
-void TAxisThreadRunner::PierLimitAction(const TGeneral_Parameters& General, const Tinfos_Astro_Positionner& Copy,
-                                        double West, double East) {
+// A limit's change of state and its stop commands make one step against a
+// press, a stop or a start of tracking, which hold the move-start lock from
+// their own change of state to their drive commands: once the mount has left
+// the limit's state (the operator stopped it, then pressed back out), no stop
+// of the limit still under way on this thread lands on the press. The lock is
+// only tried, as the watcher tries it (its holder may be waiting for this
+// tick to end); held elsewhere, the limit stops the mount at once all the
+// same. Change sets the limit's state; Stop runs only if it did.
+bool TAxisThreadRunner::StopAtLimit(const std::function<bool()>& Change, const std::function<void()>& Stop) {
+    std::unique_lock starting(FMoveStartLock, std::try_to_lock);
+    if (!Change()) return false;
+    if (LimitStopHook) LimitStopHook();
+    Stop();
+    return true;
+}
+
+// The pier limit's first step, whatever its action: the tube goes no further.
+void TAxisThreadRunner::PierLimitStop(const Tinfos_Astro_Positionner& Copy, double West, double East) {
     AddLogLevel(RunnerFmt("AH TW = %s AH TE =%s current AH = %s", HourAngleHMText(West).c_str(),
                           HourAngleHMText(East).c_str(), HourAngleHMText(Copy.AngleHorBeforePOM).c_str()),
                 Level_4);
@@ -495,8 +513,11 @@ void TAxisThreadRunner::PierLimitAction(const TGeneral_Parameters& General, cons
         FRAFlipApp = Copy.Alpha_Apparent;
         FDecFlipApp = Copy.Delta_Apparent;
     }
-    // Stopped first: whatever the action becomes, the tube goes no further.
     StopSiderealTracking();
+}
+
+// Once the pier limit has stopped the mount (PierLimitStop), its action.
+void TAxisThreadRunner::PierLimitAction(const TGeneral_Parameters& General, const Tinfos_Astro_Positionner& Copy) {
     // The moves posted here are the limit's own: their planning keeps the
     // tube above the elevation limit.
     struct TPosting {
@@ -665,22 +686,19 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
                      elevationAhead < seen.Elevation - margin;
     // The hand's axes slow down from its speed after the limit's stop.
     if (low) NoteStoppedMoveSlowing();
-    if (low && ChangeState(Gstat_PaddleActive, Gstat_LowElevationSidTrack)) {
-        RunnerLogError("[TP] Surveillance active : mouvement manuel stoppé, télescope trop bas");
-        StopHandAxes();
-        StopSiderealTracking();
-        StopMountSafety();
-        return;
-    }
+    const auto stopHand = [&](const char* Why) {
+        return StopAtLimit([&] { return ChangeState(Gstat_PaddleActive, Gstat_LowElevationSidTrack); },
+                           [&] {
+                               RunnerLogError(Why);
+                               StopHandAxes();
+                               StopSiderealTracking();
+                               StopMountSafety();
+                           });
+    };
+    if (low && stopHand("[TP] Surveillance active : mouvement manuel stoppé, télescope trop bas")) return;
     if (IsAltAzMount() && ZenithLimitHit(copy, general, margin, ahead, seen)) {
         NoteStoppedMoveSlowing();
-        if (ChangeState(Gstat_PaddleActive, Gstat_LowElevationSidTrack)) {
-            RunnerLogError("[TP] Surveillance active : mouvement manuel stoppé avant le zénith");
-            StopHandAxes();
-            StopSiderealTracking();
-            StopMountSafety();
-            return;
-        }
+        if (stopHand("[TP] Surveillance active : mouvement manuel stoppé avant le zénith")) return;
     }
     const TGermanInfoSetup& G = general.GermanSetup;
     if (!IsGermanMount() || !G.Enable_Safety_TubeW || !FSafetyFlipMountEnabled.load()) return;
@@ -690,8 +708,9 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
         (ahAhead > west && ahAhead > seen.HourAngleLow + margin && copy.GermanSideCurrent == WestSideOfPier) ||
         (ahAhead < east && ahAhead < seen.HourAngleHigh - margin && copy.GermanSideCurrent == EastSideOfPier);
     if (hit) NoteStoppedMoveSlowing();
-    if (hit && ChangeState(Gstat_PaddleActive, Gstat_LimitReached))
-        PierLimitAction(general, copy, west, east);
+    if (hit && StopAtLimit([&] { return ChangeState(Gstat_PaddleActive, Gstat_LimitReached); },
+                           [&] { PierLimitStop(copy, west, east); }))
+        PierLimitAction(general, copy);
 }
 
 // The elevation axis of an alt-azimuth mount is stopped by hand before it

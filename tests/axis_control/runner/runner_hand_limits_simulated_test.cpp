@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/slew_planning.h"
@@ -412,6 +415,84 @@ TEST_F(HandLimitsOnSimulatedDrives, AnAltazHandTowardsTheZenithStopsBeforeTheAxi
         runner->MoveAxis2_Speed(false, 0.0);
         EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
         EXPECT_EQ(runner->ErrorMessage(), "");
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
+// A limit's stop is one step with its change of state: held between the two
+// (a busy computer), the operator's stop and a press back out of the limit
+// come after the limit's stop commands, never before them, and the press
+// moves the tube. An alt-azimuth mount pressed up to the zenith, and one
+// tracking under the elevation limit.
+TEST_F(HandLimitsOnSimulatedDrives, APressAfterALimitsStopIsNotUndoneByThatStop) {
+    const struct {
+        const char* what;
+        double fromDeg;
+        bool elevationCheck;
+        double upArcsec;  // the press towards the limit (none: tracking meets it)
+        double backArcsec;
+    } cases[] = {
+        // Slowly, so that the second the limit is held takes the axis no
+        // further than the zenith's band.
+        {"the hand at the zenith", 89.97, false, 10.0, -60.0},
+        {"tracking under the elevation limit", 3.0, true, 0.0, 60.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        disarmedLimitsForHandMotion(Altaz_Mount);
+        if (c.elevationCheck) {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.Enable_ElvChk = true;
+            param.GenParam = GeneralParameters;
+            PublishRecords();
+        }
+        markPoweredAndPhased();
+        storeLastPosition(kPi, c.fromDeg * kDegToRad);
+        events.clear();
+        allStarted.ResetEvent();
+        makeRunner();
+        runner->TimerPeriodOverrideMs = watchPeriodMs;
+        // Held once, until the press back has gone out or for a second.
+        std::atomic<bool> armed{true}, pressed{false}, handedOver{false};
+        std::thread operatorThread;
+        runner->LimitStopHook = [&] {
+            if (!armed.exchange(false)) return;
+            operatorThread = std::thread([&] {
+                try {
+                    runner->StopSideralMvt();
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                    while (runner->GlobalStatus.load() != Gstat_Stopped && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    runner->MoveAxis2_Speed(true, c.backArcsec);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "refused: " << e.what();
+                }
+                pressed = true;
+            });
+            handedOver = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (!pressed.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        if (c.upArcsec != 0.0) runner->MoveAxis2_Speed(true, c.upArcsec);
+        ASSERT_TRUE(serveUntil([&] { return pressed.load() && handedOver.load(); }, std::chrono::seconds(30)))
+            << "no limit met";
+        operatorThread.join();
+        const double k = RadToArcsec(kTwoPi / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour) *
+                         DirectionSign(param.HWParam_Axe2.DirPositif);
+        pause(300);  // whatever the limit still had to send
+        const double from = sim2.axisState(0).position;
+        const bool moved = serveUntil(
+            [&] { return (sim2.axisState(0).position - from) * k * (c.backArcsec > 0.0 ? 1.0 : -1.0) > 30.0; });
+        EXPECT_TRUE(moved) << (sim2.axisState(0).position - from) * k << "\" moved in 10 s by a press at "
+                           << c.backArcsec << "\"/s";
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive) << static_cast<int>(runner->GlobalStatus.load());
+        EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Racketing);
+        runner->MoveAxis2_Speed(false, 0.0);
+        EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
         runner->Disconnect();
         runner.reset();
     }
