@@ -684,7 +684,12 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
     const TGeneral_Parameters& general = live->GenParam;
     const bool low = general.Enable_ElvChk && elevationAhead < general.ELEV_Min_rad &&
                      elevationAhead < seen.Elevation - margin;
-    // The hand's axes slow down from its speed after the limit's stop.
+    // The hand's axes slow down from its speed after the limit's stop: noted
+    // before the limit's state (clients read the mount as moving throughout),
+    // and again once the stop has made rest the rate the axes settle at (the
+    // end-of-move watcher may have found them at the rates they ran at
+    // before, an alt-azimuth mount's by the zenith among them, and forgotten
+    // the first note).
     if (low) NoteStoppedMoveSlowing();
     const auto stopHand = [&](const char* Why) {
         return StopAtLimit([&] { return ChangeState(Gstat_PaddleActive, Gstat_LowElevationSidTrack); },
@@ -692,6 +697,7 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
                                RunnerLogError(Why);
                                StopHandAxes();
                                StopSiderealTracking();
+                               NoteStoppedMoveSlowing();
                                StopMountSafety();
                            });
     };
@@ -709,7 +715,10 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
         (ahAhead < east && ahAhead < seen.HourAngleHigh - margin && copy.GermanSideCurrent == EastSideOfPier);
     if (hit) NoteStoppedMoveSlowing();
     if (hit && StopAtLimit([&] { return ChangeState(Gstat_PaddleActive, Gstat_LimitReached); },
-                           [&] { PierLimitStop(copy, west, east); }))
+                           [&] {
+                               PierLimitStop(copy, west, east);
+                               NoteStoppedMoveSlowing();
+                           }))
         PierLimitAction(general, copy);
 }
 

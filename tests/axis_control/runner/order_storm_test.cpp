@@ -2121,11 +2121,15 @@ TEST_F(OrderStorm, AltAzMount) {
     // its start waited on a tracking tick the command thread kept off the
     // processor; marks missed, the calibration gave up and Slewing read
     // False while the axes still slowed down from the homing speed.
+    // 13032644893993316133: the zenith's limit met as the hand let the
+    // azimuth go back to its tracking rate: the watcher found the axes at
+    // their rates before the limit's stop went out and forgot that they slow
+    // down from them, and Slewing read False.
     playSeeds(Altaz_Mount,
               FixedSeeds(3003, {8376562332105224961u, 5760761168624811607u, 8333153275075802004u,
                                 2209153847433955847u, 10394364113667240346u, 7883183085150061339u,
                                 7258944255590254927u, 17207359994563772142u, 17086162766610728207u,
-                                11723895318620803004u}),
+                                11723895318620803004u, 13032644893993316133u}),
               kStepsPerSequence);
 }
 
