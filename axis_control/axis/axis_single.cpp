@@ -283,6 +283,14 @@ bool TAxisSingle::DoWhileStatus(TAxisStatus Expected, const std::function<void()
     return true;
 }
 
+bool TAxisSingle::DoWhileStatus(TAxisStatus Expected, const std::function<void()>& Commands, TAxisStatus After) {
+    std::lock_guard g(FStatusLock);
+    if (FAxisStatus.load() != Expected) return false;
+    Commands();
+    FAxisStatus.store(After);
+    return true;
+}
+
 void TAxisSingle::SetAxisSpeedDirect(std::int32_t RawSpeed) {
     if (!FConnected) return;
     // One raw unit of slack for the rounding of a velocity right at the maximum.

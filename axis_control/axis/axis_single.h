@@ -91,6 +91,9 @@ public:
     // guide pulse never lands after the stop that ended it. False when the
     // axis was in another status (nothing sent).
     bool DoWhileStatus(TAxisStatus Expected, const std::function<void()>& Commands);
+    // As DoWhileStatus, and the axis takes status After once Commands are
+    // out (kept as it was if they fail).
+    bool DoWhileStatus(TAxisStatus Expected, const std::function<void()>& Commands, TAxisStatus After);
     TEventStatus MotionStatus();
     bool ResetOccured();
 

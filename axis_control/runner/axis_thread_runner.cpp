@@ -328,13 +328,19 @@ void TAxisThreadRunner::StopMovingAxesAtOnce() {
     // still homing comes to rest, both at once. Sent only while the axis
     // keeps that status (a brake, a fault or the move's own end that took it
     // meanwhile keeps it); the stop is made whole under the lock afterwards.
+    // An axis sent back to its tracking rate no longer reads slewing: the
+    // end-of-move watcher would take it, come to rest short of its place,
+    // for an axis that has arrived (a park read parked where it stopped).
     std::shared_lock links(FLinksLock);
     const std::exception_ptr failure = OnBothAxesAtOnce([this](int n) {
         TAxisSingle* a = Axis(n);
         if (!a) return;
         double raw = 0.0;
         const double rate = n == 1 && !IsAltAzMount() ? NegateIf(FHemSud, kSiderealRateArcsecPerSec) : 0.0;
-        if (a->DoWhileStatus(Axis_Slewing, [&] { a->SetAxisSpeed_and_Mode(rate, raw); })) return;
+        if (a->DoWhileStatus(Axis_Slewing, [&] { a->SetAxisSpeed_and_Mode(rate, raw); }, Axis_Tracking)) {
+            NoteTrackingResumed(n, raw);
+            return;
+        }
         for (const TAxisStatus homing : {Axis_Homing, Axis_Calibrating})
             if (a->DoWhileStatus(homing, [&] { a->SetAxisSpeed_and_Mode(0.0, raw); })) return;
     });
@@ -354,6 +360,7 @@ void TAxisThreadRunner::DoStopSlewing() {
     std::size_t ended = FMoveEnds.EndAllOf(stopped, TMoveEndReason::Stopped, "arrêt demandé");
     // The axes that answer stop now, whatever the other drive does.
     StopMovingAxesAtOnce();
+    if (AbortFirstStopHook) AbortFirstStopHook();
     std::lock_guard starting(FMoveStartLock);
     ended += FMoveEnds.EndAllOf(stopped, TMoveEndReason::Stopped, "arrêt demandé");
     if (ended > 0) RunnerLogWarning("Arrêt demandé : le mouvement en attente ou au départ est annulé");

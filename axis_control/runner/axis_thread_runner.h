@@ -462,6 +462,11 @@ public:
     // (diagnostics; the tests hold the thread there while they stop the
     // mount and press).
     std::function<void()> LimitStopHook;
+    // Called on the stopping thread once an abort has sent its first stop
+    // to the axes that answer, before it takes the move-start lock to make
+    // the stop whole (diagnostics; the tests hold the abort there while the
+    // end-of-move watcher looks at the axes).
+    std::function<void()> AbortFirstStopHook;
     // The steps of a move's start (slew, park, pre-positioning, homing,
     // calibration, unpark, restart, and a pass's start on its loop's thread)
     // between which another thread may act:
@@ -824,6 +829,9 @@ private:
     void StopSiderealTracking();
     void ResumeTrackingAxis1();
     void ResumeTrackingAxis2();
+    // What an axis sent back to its tracking rate (Raw, the drive's word)
+    // leaves for the tracking update, the watcher and the pulses.
+    void NoteTrackingResumed(int AxisNumber, double Raw);
     void AutoRestartMount();
     bool SlewToSatelliteStart();
     void WaitPeriodicTimerIdle();

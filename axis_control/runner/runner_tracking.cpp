@@ -97,16 +97,7 @@ void TAxisThreadRunner::ResumeTrackingAxis1() {
         a1->SetAxisSpeed_and_Mode(NegateIf(FHemSud, kSiderealRateArcsecPerSec), raw);
         RunnerLog("Axe RA -> fin de pointage");
     }
-    {
-        std::lock_guard g(SpeedTSec);
-        if (FSpeed_Variable) FSpeed_Variable->BaseSpeedAxe1_raw = raw;
-        // The rates kept were those of the place left: the axes go on at the
-        // sidereal rate until an update for the new place succeeds.
-        FHasGoodRates = false;
-        FSpeedVariableInfos.Note = TTrackingNote::None;
-    }
-    // A guide pulse asked before the next rate update starts from it.
-    a1->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw)));
+    NoteTrackingResumed(1, raw);
     a1->SetAxisStatus(Axis_Tracking);
 }
 
@@ -116,12 +107,24 @@ void TAxisThreadRunner::ResumeTrackingAxis2() {
     double raw = 0.0;
     a2->SetAxisSpeed_and_Mode(0.0, raw);
     if (!IsAltAzMount()) RunnerLog("Axe Dec -> fin de pointage");
+    NoteTrackingResumed(2, raw);
+    a2->SetAxisStatus(Axis_Tracking);
+}
+
+void TAxisThreadRunner::NoteTrackingResumed(int AxisNumber, double Raw) {
+    TAxisSingle* a = Axis(AxisNumber);
     {
         std::lock_guard g(SpeedTSec);
-        if (FSpeed_Variable) FSpeed_Variable->BaseSpeedAxe2_raw = raw;
+        if (FSpeed_Variable) (AxisNumber == 1 ? FSpeed_Variable->BaseSpeedAxe1_raw : FSpeed_Variable->BaseSpeedAxe2_raw) = Raw;
+        if (AxisNumber == 1) {
+            // The rates kept were those of the place left: the axes go on at
+            // the sidereal rate until an update for the new place succeeds.
+            FHasGoodRates = false;
+            FSpeedVariableInfos.Note = TTrackingNote::None;
+        }
     }
-    a2->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw)));
-    a2->SetAxisStatus(Axis_Tracking);
+    // A guide pulse asked before the next rate update starts from it.
+    if (a) a->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(Raw)));
 }
 
 // ---------------------------------------------------------------- alt-azimuth rates

@@ -714,6 +714,50 @@ TEST_F(MoveHandover, AnOrderThatSetsOutAfterTheParkItReplacesHasArrivedIsRefused
     }
 }
 
+// An abort of a park held between its first stop, which sends the axes that
+// answer back to their tracking rates, and the lock under which it makes
+// the stop whole (a busy computer), while the end-of-move watcher looks on:
+// the right ascension axis has reached its park place, the declination axis
+// comes to rest short of its own. The park ends stopped and the mount tracks
+// where it stopped; it never reads parked away from its park place.
+TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopLeavesAParkStoppedAndTheMountTracking) {
+    pace->Set(50.0);
+    ASSERT_NO_FATAL_FAILURE(start());
+    // A park a few arcminutes away in hour angle, forty degrees in declination.
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    double ha = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad}) - astro.Alpha_Apparent;
+    NormalizeAnglePi(ha);
+    const double dec = astro.Delta_Apparent > 0.3 ? astro.Delta_Apparent - 0.7 : astro.Delta_Apparent + 0.7;
+    const std::uint64_t park = runner->ParkTo(ha + 0.1 * kDegToRad, dec);
+    TAxisSingle* const a1 = runner->Axis(1);
+    TAxisSingle* const a2 = runner->Axis(2);
+    ASSERT_TRUE(a1 && a2);
+    ASSERT_TRUE(serveUntil([&] { return a1->AxisStatus() == Axis_Parked; }, 10s));
+    ASSERT_EQ(a2->AxisStatus(), Axis_Slewing);
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_ParkingTo);
+    std::atomic<bool> heldAbort{false};
+    runner->AbortFirstStopHook = [&] {
+        heldAbort = true;
+        // The declination drive comes to rest, and the watcher looks at it.
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (sim2.axisState(0).velocity != 0.0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(2ms);
+        watcherTicks(6);
+    };
+    const std::size_t before = ends();
+    std::thread abort([&] { runner->DoStopSlewing(); });
+    const bool ended = serveUntil([&] { return runner->MoveEndOf(park).Ended(); }, 10s);
+    abort.join();
+    runner->AbortFirstStopHook = nullptr;
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(heldAbort.load());
+    EXPECT_EQ(runner->MoveEndOf(park).Reason, TMoveEndReason::Stopped) << runner->MoveEndOf(park).Text;
+    ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Tracking));
+    EXPECT_EQ(endsDelivered(before + 1), before + 1) << ::testing::PrintToString(eventList());
+    runner->Disconnect();
+}
+
 // An unpark replaces no move: held at each of its steps while a stop, the
 // brake, a stop of tracking or another client's slew, park or find home
 // comes, it ends once (stopped by the brake only: a stop or a stop of
