@@ -39,7 +39,9 @@ struct TLongTrackingCase {
     // wall milliseconds: some 0.25 s of simulated time, as on Ethernet. The
     // alt-azimuth correction acts at every tick on the error of the last
     // status read: a wall-clock jitter of the ticks, multiplied by the pace,
-    // would show as errors of its own, so its clock runs slower.
+    // would show as errors of its own, so its clock runs slower, as slow as
+    // where it tracks past the zenith (on a computer with all its cores busy
+    // a tick half a second late, at ten times the wall clock, left 50").
     double Pace;
     int TickMs;
 };
@@ -217,8 +219,8 @@ const TLongTrackingCase kLongTrackingCases[] = {
     {"GermanTubeWestAnHourWest", Equatorial_GermanMount, WestSideOfPier, 1.0, 20.0, 12},
     {"ForkAnHourEast", Equatorial_ForkMount, UnknowSideOfPier, -1.0, 20.0, 12},
     {"ForkAnHourWest", Equatorial_ForkMount, UnknowSideOfPier, 1.0, 20.0, 12},
-    {"AltAzAnHourEast", Altaz_Mount, UnknowSideOfPier, -1.0, 10.0, 25},
-    {"AltAzAnHourWest", Altaz_Mount, UnknowSideOfPier, 1.0, 10.0, 25},
+    {"AltAzAnHourEast", Altaz_Mount, UnknowSideOfPier, -1.0, 4.0, 60},
+    {"AltAzAnHourWest", Altaz_Mount, UnknowSideOfPier, 1.0, 4.0, 60},
 };
 INSTANTIATE_TEST_SUITE_P(Mounts, LongTracking, ::testing::ValuesIn(kLongTrackingCases),
                          [](const ::testing::TestParamInfo<TLongTrackingCase>& i) { return std::string(i.param.Name); });
