@@ -498,6 +498,78 @@ TEST_F(HandLimitsOnSimulatedDrives, APressAfterALimitsStopIsNotUndoneByThatStop)
     }
 }
 
+// The brake, or a drive falling silent, while a limit's stop is held
+// between its change of state and its stop commands (a busy computer): an
+// alt-azimuth mount tracking under the elevation limit. The brake holds
+// after the limit's stop and whatever the limit left the command thread to
+// do; a silent drive is found once, and the answering drive comes to rest
+// and stays there. The mount reads at rest, as the state says.
+TEST_F(HandLimitsOnSimulatedDrives, TheBrakeOrASilentDriveDuringALimitsStopLeavesTheAxesAsTheStateSays) {
+    for (const bool brake : {true, false}) {
+        SCOPED_TRACE(brake ? "the brake" : "the elevation drive silent");
+        disarmedLimitsForHandMotion(Altaz_Mount);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.Enable_ElvChk = true;
+            param.GenParam = GeneralParameters;
+            PublishRecords();
+        }
+        markPoweredAndPhased();
+        storeLastPosition(kPi, 3.0 * kDegToRad);
+        if (!brake) {
+            PMDEtherTimings t = PMDEther_DefaultTimings();
+            t.exchangeMs = 1500;
+            PMDEther_SetDefaultTimings(t);
+        }
+        events.clear();
+        allStarted.ResetEvent();
+        makeRunner();
+        runner->TimerPeriodOverrideMs = watchPeriodMs;
+        std::atomic<int> faults{0};
+        runner->OnDriveFault = [&faults](TAxisThreadRunner&) { ++faults; };
+        std::atomic<bool> armed{true}, acted{false};
+        std::thread other;
+        runner->LimitStopHook = [&] {
+            if (!armed.exchange(false)) return;
+            other = std::thread([&] {
+                if (brake) {
+                    try {
+                        runner->EmergencyErrorBreak();
+                    } catch (const std::exception& e) {
+                        ADD_FAILURE() << "brake: " << e.what();
+                    }
+                } else {
+                    sim2.injectFault(sim::SimFault::Silent, 1'000'000);
+                }
+                acted = true;
+            });
+            // The brake waits for the limit's step; the silence is at once.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        };
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        ASSERT_TRUE(serveUntil([&] { return acted.load(); }, std::chrono::seconds(30))) << "no limit met";
+        other.join();
+        if (brake) {
+            ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Break_Emergency));
+        } else {
+            ASSERT_TRUE(serveUntil([&] { return faults.load() > 0 && !runner->MountMovingForClients(); },
+                                   std::chrono::seconds(20)));
+            EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+            // The answering drive at rest, and nothing sets it out again.
+            for (int i = 0; i < 10; ++i) {
+                pause(50);
+                ASSERT_EQ(sim1.axisState(0).velocity, 0.0) << "\nlatest commands:" << latestCommands(sim1);
+            }
+            EXPECT_EQ(faults.load(), 1);
+            sim2.clearFaults();
+        }
+        runner->Disconnect();
+        runner.reset();
+        PMDEther_SetDefaultTimings({2000, 2000, 0});
+    }
+}
+
 // A slew stopped at full speed (5°/s, slowing down at 1°/s²): the mount goes
 // back to tracking, but reads as moving for clients until each drive runs
 // within 15"/s of rest or of the sidereal rate it was given back, then it
