@@ -196,26 +196,53 @@ void SimDriveCore::step(SimAxisState& a, double dt) {
         const double vmax = std::fabs(a.active.velocity / 65536.0 / c);
         const double dist = dest - a.position;
         const double dir = dist >= 0 ? 1.0 : -1.0;
-        const double stopping = decel > 0 ? a.velocity * a.velocity / (2 * decel) : 0.0;
+        const double left = std::fabs(dist);
+        // The trajectory generator's trapezoid: up at the acceleration, on
+        // at the top speed, and down from the point where stopping at the
+        // deceleration takes the distance left, landing on the target. Each
+        // step moves by the mean of its speeds (exact on a steady ramp). Once
+        // braking, it brakes just hard enough to stop on the target: the
+        // deceleration itself, within a step's rounding. (Braking at the
+        // deceleration step by step instead wavered about the braking curve
+        // and arrived early, at speed: 0.1 s early on a 17 s slew.)
+        const double u = a.velocity * dir;  // speed towards the target
         double v = a.velocity;
-        if (v * dir < 0 || stopping >= std::fabs(dist)) {
+        double moved = 0.0;
+        bool arrive = left <= 0.5;
+        if (!arrive && u < 0) {
+            // Moving away: slow down at the deceleration first.
             const double dv = decel * dt;
             v = std::fabs(v) <= dv ? 0.0 : v - (v > 0 ? dv : -dv);
-        } else if (std::fabs(v) < vmax) {
-            v += dir * accel * dt;
-            if (std::fabs(v) > vmax) v = dir * vmax;
+            moved = (a.velocity + v) / 2.0 * dt;
+        } else if (!arrive && decel > 0 && u * u >= 2.0 * decel * left * (1.0 - 1e-9)) {
+            const double needed = u * u / (2.0 * left);
+            // A target moved nearer than the deceleration can stop in is
+            // passed at that deceleration (and landed on as it is passed).
+            const double braking = needed <= 1.5 * decel ? needed : decel;
+            const double next = u - braking * dt;
+            if (next <= 0.0) {
+                arrive = braking == needed;
+                v = 0.0;
+                moved = dir * u / 2.0 * dt;
+            } else {
+                v = dir * next;
+                moved = dir * (u + next) / 2.0 * dt;
+            }
+        } else if (!arrive) {
+            double next = u < vmax ? std::fmin(u + accel * dt, vmax) : u;
+            // Never creep: a stopped axis short of its target keeps a minimal speed.
+            if (next == 0.0) next = std::fmin(vmax, std::fmax(accel * dt, 1.0));
+            v = dir * next;
+            moved = dir * (u + next) / 2.0 * dt;
         }
-        // Never creep: a stopped axis short of its target keeps a minimal speed.
-        if (v == 0.0 && std::fabs(dist) > 0.5) v = dir * std::fmin(vmax, std::fmax(accel * dt, 1.0));
-        a.velocity = v;
-        const double next = a.position + v * dt;
-        if ((dest - next) * dir <= 0 || std::fabs(dist) <= 0.5) {
+        if (arrive || (dest - (a.position + moved)) * dir <= 0) {
             a.position = dest;
             a.velocity = 0;
             a.inMotion = false;
             a.eventStatus |= 0x0001;
         } else {
-            a.position = next;
+            a.velocity = v;
+            a.position += moved;
         }
     }
     a.turnedCounts += a.position - before;

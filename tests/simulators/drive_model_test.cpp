@@ -81,6 +81,62 @@ TEST_F(SimDrive, TrapezoidalMoveStopsOnTargetAndReportsCompletion) {
     EXPECT_FALSE(cmd(0x31)[0] & 0x0001);
 }
 
+// A trapezoidal move runs the profile a drive's trajectory generator runs:
+// up at the acceleration, on at the top speed, down at the deceleration to
+// rest on the target, at the times that profile gives, however often the
+// host reads the drive. (The control program leads a slew by the time it
+// takes: a drive that arrives early or late leaves the tube off its place.)
+TEST_F(SimDrive, TrapezoidalMoveKeepsTheProfilesTimesWhateverTheHostsReads) {
+    const struct {
+        const char* name;
+        double distance, speed, accel;
+    } cases[] = {
+        {"long triangle", 39'400'000.0, 5'333'333.0, 534'055.0},  // 148 degrees at 2 deg/s2
+        {"short triangle", 115'000.0, 5'333'333.0, 534'055.0},
+        {"trapezoid", 10'000'000.0, 1'000'000.0, 534'055.0},
+    };
+    // Reads every 50 ms, and at uneven gaps as a busy host makes them.
+    const std::vector<double> gaps[] = {{0.050}, {0.013, 0.171, 0.0021, 0.097, 0.0443}};
+    for (const auto& c : cases) {
+        for (const auto& pattern : gaps) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << pattern.size() << " gap(s)");
+            core = SimDriveCore{SimDriveModel::ION500};
+            t = 0.0;
+            closeLoops();
+            const double accel = rawAccel(c.accel) / 65536.0 / (102.4e-6 * 102.4e-6);
+            const double speed = rawVelocity(c.speed) / 65536.0 / 102.4e-6;
+            moveTo(static_cast<std::int32_t>(c.distance), c.speed, c.accel);
+            // The ideal profile: its end, and where it stands and how fast it
+            // goes a given time before.
+            const double ramp = std::min(speed, std::sqrt(c.distance * accel)) / accel;
+            const double top = ramp * accel;
+            const double end = 2.0 * ramp + (c.distance - top * ramp) / top;
+            const auto leftAt = [&](double before) { return 0.5 * accel * before * before; };
+            std::size_t k = 0;
+            const auto readUntil = [&](double when) {
+                while (t + pattern[k % pattern.size()] < when) {
+                    t += pattern[k++ % pattern.size()];
+                    readLong(0x37);
+                }
+                t = when;
+            };
+            for (const double before : {0.5, 0.1, 0.02}) {
+                if (before >= ramp) continue;
+                readUntil(end - before);
+                EXPECT_NEAR(c.distance - readLong(0x37), leftAt(before), 0.003 * accel * before + 50.0)
+                    << before << " s before the end";
+                EXPECT_NEAR(readLong(0xAD) / 65536.0 / 102.4e-6, accel * before, 0.02 * accel * before + 0.002 * accel)
+                    << before << " s before the end";
+            }
+            readUntil(end - 0.005);
+            EXPECT_FALSE(cmd(0x31)[0] & 0x0001) << "arrived more than 5 ms before the profile's end";
+            readUntil(end + 0.005);
+            EXPECT_TRUE(cmd(0x31)[0] & 0x0001) << "not arrived 5 ms after the profile's end";
+            EXPECT_EQ(readLong(0x37), static_cast<std::int32_t>(c.distance));
+        }
+    }
+}
+
 // A host that falls silent ends the motion of either profile where it is,
 // and nothing moves afterwards until the host commands again.
 TEST_F(SimDrive, LostHostEndsEveryMotionWhereItIs) {
