@@ -758,6 +758,112 @@ TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopLeavesAParkStoppedAndTheMountTr
     runner->Disconnect();
 }
 
+// The same abort held after its first stop while the brake comes, a stop of
+// tracking, another client's slew, or while the declination drive falls
+// silent: the park ends once, stopped (lost to the silent drive, or stopped
+// by the abort that came first), and the mount settles as the state says:
+// braked, tracking (a stop of tracking cannot reach a park under way; the
+// slew arrived or was stopped by the abort); with the silent drive, the fault
+// told once and the answering drive at rest.
+TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopMeetsTheBrakeAStopAnotherSlewOrASilentDrive) {
+    enum class Other { Brake, StopTracking, AnotherSlew, SilentDrive };
+    const auto name = [](Other o) {
+        switch (o) {
+            case Other::Brake: return "the brake";
+            case Other::StopTracking: return "a stop of tracking";
+            case Other::AnotherSlew: return "another client's slew";
+            case Other::SilentDrive: return "the declination drive silent";
+        }
+        return "";
+    };
+    shortExchanges();
+    for (const Other other : {Other::Brake, Other::StopTracking, Other::AnotherSlew, Other::SilentDrive}) {
+        SCOPED_TRACE(name(other));
+        another = 0;
+        pace->Set(50.0);
+        ASSERT_NO_FATAL_FAILURE(start());
+        std::atomic<int> faults{0};
+        runner->OnDriveFault = [&faults](TAxisThreadRunner&) { ++faults; };
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        double ha = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad}) - astro.Alpha_Apparent;
+        NormalizeAnglePi(ha);
+        const double dec = astro.Delta_Apparent > 0.3 ? astro.Delta_Apparent - 0.7 : astro.Delta_Apparent + 0.7;
+        const std::uint64_t park = runner->ParkTo(ha + 0.1 * kDegToRad, dec);
+        TAxisSingle* const a2 = runner->Axis(2);
+        ASSERT_TRUE(a2);
+        ASSERT_TRUE(serveUntil([&] { return runner->Axis(1)->AxisStatus() == Axis_Parked; }, 10s));
+        ASSERT_EQ(a2->AxisStatus(), Axis_Slewing);
+        TSilentDrive fault;
+        fault.silent = 2;
+        std::atomic<bool> heldAbort{false};
+        runner->AbortFirstStopHook = [&] {
+            heldAbort = true;
+            switch (other) {
+                case Other::Brake: {
+                    // The brake waits for the abort's step; it comes meanwhile.
+                    std::thread([this] { runner->EmergencyErrorBreak(); }).detach();
+                    std::this_thread::sleep_for(300ms);
+                    break;
+                }
+                case Other::StopTracking: runner->StopSideralMvt(); break;
+                case Other::AnotherSlew: {
+                    double ra, d;
+                    farPlace(ra, d, -0.5);
+                    another = runner->MoveTo(ra, d);
+                    break;
+                }
+                case Other::SilentDrive: fallSilent(fault); break;
+            }
+            watcherTicks(6);
+        };
+        const std::size_t before = ends();
+        std::thread abort([&] {
+            try {
+                runner->DoStopSlewing();
+            } catch (const std::exception&) {
+                // A silent drive may fail the abort's own stop: the fault path stops the mount.
+            }
+        });
+        const bool ended = serveUntil([&] { return runner->MoveEndOf(park).Ended(); }, 20s);
+        abort.join();
+        runner->AbortFirstStopHook = nullptr;
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(heldAbort.load());
+        const TMoveEndReason reason = runner->MoveEndOf(park).Reason;
+        if (other == Other::SilentDrive) {
+            EXPECT_TRUE(reason == TMoveEndReason::Stopped || reason == TMoveEndReason::MountLost)
+                << runner->MoveEndOf(park).Text;
+            ASSERT_TRUE(serveUntil([&] { return faults.load() > 0 && !runner->MountMovingForClients(); }, 20s));
+            EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+            for (int i = 0; i < 10; ++i) {
+                serveUntil([] { return false; }, 50ms);
+                ASSERT_EQ(sim1.axisState(0).velocity, 0.0) << "\nlatest commands:" << latestCommands(sim1);
+            }
+            EXPECT_EQ(faults.load(), 1);
+            EXPECT_EQ(endsDelivered(before + 1), before + 1) << ::testing::PrintToString(eventList());
+            endSilentRound(fault);
+            continue;
+        }
+        EXPECT_EQ(reason, TMoveEndReason::Stopped) << runner->MoveEndOf(park).Text;
+        // The slew ordered while the abort is under way meets it in either
+        // order: reached, or stopped by it.
+        if (another.load() != 0) {
+            const TMoveEndReason r = waitEnd(another.load(), 30s);
+            EXPECT_TRUE(r == TMoveEndReason::Reached || r == TMoveEndReason::Stopped)
+                << runner->MoveEndOf(another.load()).Text;
+        }
+        // A stop of tracking that comes while the park is still under way
+        // cannot reach it (as everywhere else): the abort leaves the mount tracking.
+        const TGlobalStatus expected = other == Other::Brake ? Gstat_Break_Emergency : Gstat_Tracking;
+        ASSERT_NO_FATAL_FAILURE(settlesAsTold(expected));
+        EXPECT_EQ(endsDelivered(before + 1 + (another.load() != 0)), before + 1 + (another.load() != 0))
+            << ::testing::PrintToString(eventList());
+        EXPECT_EQ(faults.load(), 0);
+        runner->Disconnect();
+    }
+}
+
 // An unpark replaces no move: held at each of its steps while a stop, the
 // brake, a stop of tracking or another client's slew, park or find home
 // comes, it ends once (stopped by the brake only: a stop or a stop of
