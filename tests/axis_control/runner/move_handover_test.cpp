@@ -796,13 +796,14 @@ TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopMeetsTheBrakeAStopAnotherSlewOr
         ASSERT_EQ(a2->AxisStatus(), Axis_Slewing);
         TSilentDrive fault;
         fault.silent = 2;
+        std::thread braker;
         std::atomic<bool> heldAbort{false};
         runner->AbortFirstStopHook = [&] {
             heldAbort = true;
             switch (other) {
                 case Other::Brake: {
                     // The brake waits for the abort's step; it comes meanwhile.
-                    std::thread([this] { runner->EmergencyErrorBreak(); }).detach();
+                    braker = std::thread([this] { runner->EmergencyErrorBreak(); });
                     std::this_thread::sleep_for(300ms);
                     break;
                 }
@@ -827,6 +828,7 @@ TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopMeetsTheBrakeAStopAnotherSlewOr
         });
         const bool ended = serveUntil([&] { return runner->MoveEndOf(park).Ended(); }, 20s);
         abort.join();
+        if (braker.joinable()) braker.join();
         runner->AbortFirstStopHook = nullptr;
         ASSERT_TRUE(ended);
         EXPECT_TRUE(heldAbort.load());
