@@ -489,6 +489,21 @@ protected:
         runner->Disconnect();
         runner.reset();
     }
+    // A park a few arcminutes away in hour angle and forty degrees in
+    // declination, under way: its right ascension axis has arrived, the
+    // declination axis still slews.
+    std::uint64_t parkWithTheHourAngleAxisArrived() {
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        double ha = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad}) - astro.Alpha_Apparent;
+        NormalizeAnglePi(ha);
+        const double dec = astro.Delta_Apparent > 0.3 ? astro.Delta_Apparent - 0.7 : astro.Delta_Apparent + 0.7;
+        const std::uint64_t park = runner->ParkTo(ha + 0.1 * kDegToRad, dec);
+        EXPECT_TRUE(serveUntil([&] { return runner->Axis(1)->AxisStatus() == Axis_Parked; }, 10s));
+        EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Slewing);
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_ParkingTo);
+        return park;
+    }
     std::shared_ptr<DrivePace> pace;
     std::function<void()> atStep;
     std::atomic<TOrderExec> armedOrder{Order_None};
@@ -723,19 +738,8 @@ TEST_F(MoveHandover, AnOrderThatSetsOutAfterTheParkItReplacesHasArrivedIsRefused
 TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopLeavesAParkStoppedAndTheMountTracking) {
     pace->Set(50.0);
     ASSERT_NO_FATAL_FAILURE(start());
-    // A park a few arcminutes away in hour angle, forty degrees in declination.
-    Tinfos_Astro_Positionner astro;
-    runner->RetrieveInfos_ASTRO(astro);
-    double ha = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad}) - astro.Alpha_Apparent;
-    NormalizeAnglePi(ha);
-    const double dec = astro.Delta_Apparent > 0.3 ? astro.Delta_Apparent - 0.7 : astro.Delta_Apparent + 0.7;
-    const std::uint64_t park = runner->ParkTo(ha + 0.1 * kDegToRad, dec);
-    TAxisSingle* const a1 = runner->Axis(1);
-    TAxisSingle* const a2 = runner->Axis(2);
-    ASSERT_TRUE(a1 && a2);
-    ASSERT_TRUE(serveUntil([&] { return a1->AxisStatus() == Axis_Parked; }, 10s));
-    ASSERT_EQ(a2->AxisStatus(), Axis_Slewing);
-    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_ParkingTo);
+    const std::uint64_t park = parkWithTheHourAngleAxisArrived();
+    ASSERT_FALSE(HasFailure());
     std::atomic<bool> heldAbort{false};
     runner->AbortFirstStopHook = [&] {
         heldAbort = true;
@@ -784,16 +788,8 @@ TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopMeetsTheBrakeAStopAnotherSlewOr
         ASSERT_NO_FATAL_FAILURE(start());
         std::atomic<int> faults{0};
         runner->OnDriveFault = [&faults](TAxisThreadRunner&) { ++faults; };
-        Tinfos_Astro_Positionner astro;
-        runner->RetrieveInfos_ASTRO(astro);
-        double ha = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad}) - astro.Alpha_Apparent;
-        NormalizeAnglePi(ha);
-        const double dec = astro.Delta_Apparent > 0.3 ? astro.Delta_Apparent - 0.7 : astro.Delta_Apparent + 0.7;
-        const std::uint64_t park = runner->ParkTo(ha + 0.1 * kDegToRad, dec);
-        TAxisSingle* const a2 = runner->Axis(2);
-        ASSERT_TRUE(a2);
-        ASSERT_TRUE(serveUntil([&] { return runner->Axis(1)->AxisStatus() == Axis_Parked; }, 10s));
-        ASSERT_EQ(a2->AxisStatus(), Axis_Slewing);
+        const std::uint64_t park = parkWithTheHourAngleAxisArrived();
+        ASSERT_FALSE(HasFailure());
         TSilentDrive fault;
         fault.silent = 2;
         std::thread braker;
@@ -807,13 +803,8 @@ TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopMeetsTheBrakeAStopAnotherSlewOr
                     std::this_thread::sleep_for(300ms);
                     break;
                 }
-                case Other::StopTracking: runner->StopSideralMvt(); break;
-                case Other::AnotherSlew: {
-                    double ra, d;
-                    farPlace(ra, d, -0.5);
-                    another = runner->MoveTo(ra, d);
-                    break;
-                }
+                case Other::StopTracking: act(Stop::StopTracking); break;
+                case Other::AnotherSlew: act(Stop::AnotherSlew); break;
                 case Other::SilentDrive: fallSilent(fault); break;
             }
             watcherTicks(6);
