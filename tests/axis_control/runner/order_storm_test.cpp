@@ -1889,7 +1889,14 @@ protected:
         steps_.push_back(what);
         stepMoves_.clear();
         clientBreach_ = false;
+        // A stop of tracking's step ends once the drives run within their
+        // tracking bounds, which near the zenith is at once: the azimuth
+        // drive may still slow down from its rate of hundreds of arcseconds
+        // a second while the next step begins. That rate stays allowed until
+        // both drives have slowed down below the usual bound.
+        const double stoppedFrom = trackedAtStopAsec_;
         trackedAtStopAsec_ = 0.0;
+        if (runner && !settledAfterAStop()) trackedAtStopAsec_ = stoppedFrom;
         eventsAtStep_ = eventList().size();
         // The soak keeps the command thread's log of the step under way.
         if (keepStepLog_) TakeQueuedLogLines();
