@@ -5239,6 +5239,10 @@ The mount will follow it up to the start of that part, where the pass will end. 
         <source>capture par %1 : l&apos;intégration suit au plus %3 jours près d&apos;une planète, atteints le %2 TT</source>
         <translation>capture by %1: the integration follows at most %3 days near a planet, reached on %2 TT</translation>
     </message>
+    <message>
+        <source>intégration interrompue, sans raison donnée par la bibliothèque d&apos;orbites</source>
+        <translation>integration stopped, without a reason given by the orbit library</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::TPanelAD</name>

@@ -248,7 +248,6 @@ bool TObjectPrecisionOrbit::Init(double Latitude, double Longitude, double Altit
     all &= Bind(Handle, DLL_ReadElementsProc, "LIT_ELEMENTS");
     all &= Bind(Handle, DLL_Orbit_is_Integrable, "INTEGRABLE");
     all &= Bind(Handle, DLL_ExecIntegration, "INTEGRATION");
-    all &= Bind(Handle, DLL_IntegrationFailure, "ECHEC_INTEGRATION");
     all &= Bind(Handle, DLL_CoordObjectproc, "COORD_OBJET");
     all &= Bind(Handle, DLL_Coord_Planete_Proc, "COORD_PLANETE");
     all &= Bind(Handle, DLL_ExecPrecession, "PRECESSION_AD");
@@ -261,6 +260,9 @@ bool TObjectPrecisionOrbit::Init(double Latitude, double Longitude, double Altit
     all &= Bind(Handle, DLL_ExecGeoide, "LATALT_A_RSINRCOS");
     all &= Bind(Handle, DLL_ExecPARALLAXE, "PARALLAXE_AD");
     if (!all) throw std::runtime_error("DLL <Pendrax.DLL> Init Error !");
+    // The failure's reason is a later export: a library of the sixteen
+    // routines alone still places bodies, and its failures go without reason.
+    Bind(Handle, DLL_IntegrationFailure, "ECHEC_INTEGRATION");
     Bound = true;
 
     Longitude_Site = -Longitude;
@@ -382,11 +384,15 @@ void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double TT, double& 
     Magnitude = mt;
     // An integration that stops leaves elements that give no place.
     if (integrated && Record && !(std::isfinite(RA2000) && std::isfinite(DEC2000))) {
-        double reached = 0;
-        std::int16_t planet = 0;
-        const auto code = static_cast<pendrax::IntegrationFailureCode>(DLL_IntegrationFailure(&reached, &planet));
-        const platform::TToldText stopped =
-            StoppedText(code, reached, planet, pendrax::IntegrationSpanYears((*Record)[6], (*Record)[5]));
+        platform::TToldText stopped = platform::toldText(
+            kOrbitTexts, QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
+                                           "intégration interrompue, sans raison donnée par la bibliothèque d'orbites"));
+        if (DLL_IntegrationFailure) {
+            double reached = 0;
+            std::int16_t planet = 0;
+            const auto code = static_cast<pendrax::IntegrationFailureCode>(DLL_IntegrationFailure(&reached, &planet));
+            stopped = StoppedText(code, reached, planet, pendrax::IntegrationSpanYears((*Record)[6], (*Record)[5]));
+        }
         FLastFailure = stopped.French;
         FLastFailureShown = stopped.Shown;
         RememberFailure(Handle, *Record, TT, stopped);

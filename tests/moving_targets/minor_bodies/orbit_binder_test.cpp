@@ -501,6 +501,40 @@ TEST_F(OrbitBinder, TheLibrarysReasonForAFailureIsTheOneShown) {
     platform::setUiTextLookup(nullptr);
 }
 
+// A library that offers the sixteen routines alone (an older build, or
+// another build of the interface, without ECHEC_INTEGRATION) is bound and
+// places bodies; an integration it stops is still a failure, told without the
+// reason the library cannot give.
+TEST_F(OrbitBinder, ALibraryOfTheSixteenRoutinesAloneIsBoundAndItsFailuresHaveNoReason) {
+    FakeHooks sixteen(minor_test::FakeLibraryOfSixteen());
+    TObjectPrecisionOrbit binder(minor_test::FakeLibraryOfSixteen());
+    ASSERT_NO_THROW(binder.Init(0.8, 0.1, 100.0));
+    TOrbitAsterComputer computer(minor_test::FakeLibraryOfSixteen());
+    TObjectSysSolar body = LinearAster(10.0, 1.0);
+    ASSERT_TRUE(computer.Init(0.8, 0.1, 100.0, body));
+    TAsterPlaceRates r = computer.Compute_Aster_Comet_Speed(kDate);
+    EXPECT_TRUE(r.Failure.empty()) << r.Failure;
+    EXPECT_NEAR(r.RA_speed, 1.0, 1e-6);
+
+    ForgetKeptOrbitStates();
+    sixteen.SetIntegrationFails(true);
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "shown" : "French");
+        if (english)
+            platform::setUiTextLookup([](const char*, const char* french) { return std::string("[en] ") + french; });
+        ForgetKeptOrbitStates();
+        TOrbitAsterComputer failing(minor_test::FakeLibraryOfSixteen());
+        ASSERT_TRUE(failing.Init(0.8, 0.1, 100.0, body));
+        r = failing.Compute_Aster_Comet_Speed(kDate + 5.0);
+        EXPECT_EQ(r.Failure, "orbite non calculable : intégration interrompue, sans raison donnée par la bibliothèque "
+                             "d'orbites");
+        EXPECT_EQ(r.FailureShown, english ? "[en] orbite non calculable : [en] intégration interrompue, sans raison "
+                                            "donnée par la bibliothèque d'orbites"
+                                          : r.Failure);
+    }
+    platform::setUiTextLookup(nullptr);
+}
+
 TEST_F(OrbitBinder, TwoThreadsNeverInterleaveTheirSequencesInTheLibrary) {
     fake.SetSleepMicros(200);  // widen every window a second thread could slip into
     TOrbitAsterComputer slow(FakeLibrary()), fast(FakeLibrary());
