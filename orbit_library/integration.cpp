@@ -962,6 +962,19 @@ const char* IntegrationFailureText(IntegrationFailure failure) {
 
 IntegrationStop LastIntegrationStop() { return {g_state.stop_date, g_state.stop_planet}; }
 
+void ForgetIntegrationFailure() {
+    g_state.failure = IntegrationFailure::None;
+    g_state.stop_date = 0.0L;
+    g_state.stop_planet = 0;
+}
+
+void RefuseElements(Real epoch) {
+    g_state.stop_date = std::isfinite(static_cast<double>(epoch)) ? epoch : 0.0L;
+    g_state.stop_planet = 0;
+    g_state.failed = true;
+    g_state.failure = IntegrationFailure::OutOfDomain;
+}
+
 void SeedIntegrator(Real epoch, const Real (&elements)[kElementCount]) {
     g_state.osculation_epoch = epoch;
     const Real e = elements[kElE], a = elements[kElA];

@@ -49,6 +49,11 @@ struct IntegrationStop {
     int planet;
 };
 IntegrationStop LastIntegrationStop();
+// MET_ELEMENTS: a new body has no failure yet; elements it cannot follow are
+// refused at once (OutOfDomain, stopped at the epoch given; 0 when it is not
+// a number).
+void ForgetIntegrationFailure();
+void RefuseElements(Real epoch);
 // Equatorial radius (AU) of planet p (1-8): a path inside it has hit it.
 Real PlanetRadius(int p);
 

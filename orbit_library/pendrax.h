@@ -51,7 +51,11 @@ PENDRAX_EXPORT bool INTEGRABLE() noexcept;
 // that enters a planet (its equatorial radius: the body has hit it) are
 // refused as damaged elements are: the elements become NaN, the body is no
 // longer integrable, and ECHEC_INTEGRATION says why. The automatic steps keep
-// within that bound over the whole span of every kind of orbit.
+// within that bound over the whole span of every kind of orbit. MET_ELEMENTS
+// refuses at once elements that have no place (q of 0 or less, e below 0, a
+// value that is not a number): they stay as given (LIT_ELEMENTS), the body is
+// not integrable, COORD_OBJET gives no place (NaN) and ECHEC_INTEGRATION
+// answers 5 with the epoch given.
 PENDRAX_EXPORT void INTEGRATION(double EPO, double D_EPO) noexcept;
 // Why the last INTEGRATION left the current body without elements: 0 it did
 // not (or was not asked), 1 a target or step that is not a number, 2 a target
@@ -60,7 +64,8 @@ PENDRAX_EXPORT void INTEGRATION(double EPO, double D_EPO) noexcept;
 // equatorial radius), 7 a capture: a stay near planet PL longer than the
 // integration follows (kLongestStayNearPlanetDays). JJ is the date the path
 // reached (TT; an impact's, the date it entered the planet); PL 0 when no
-// planet is concerned.
+// planet is concerned. After MET_ELEMENTS and before any INTEGRATION, 0 (or
+// 5 for elements refused).
 PENDRAX_EXPORT std::int16_t ECHEC_INTEGRATION(double* JJ, std::int16_t* PL) noexcept;
 // Geocentric place (mean equator and equinox of JJ, TT), distances, total and
 // nuclear magnitudes of the current body.

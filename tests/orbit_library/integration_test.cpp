@@ -1069,3 +1069,137 @@ TEST(RectangularForm, ElementsAndStatesGiveEachOtherBack) {
 
 }  // namespace
 }  // namespace pendrax
+
+namespace pendrax {
+namespace {
+
+// The thirteen values of MET_ELEMENTS through the library's exports.
+struct ExportElements {
+    double v[13];
+};
+
+ExportElements FromElements(const Elements& e) {
+    return {{static_cast<double>(e.epo), static_cast<double>(e.c_t), static_cast<double>(e.c_i),
+             static_cast<double>(e.c_w), static_cast<double>(e.c_o), static_cast<double>(e.c_e),
+             static_cast<double>(e.c_q), static_cast<double>(e.m_g), static_cast<double>(e.m_h),
+             static_cast<double>(e.m_n), static_cast<double>(e.a_1), static_cast<double>(e.a_2),
+             static_cast<double>(e.c_c)}};
+}
+
+void Give(const pendrax_test::LoadedPendrax& lib, const ExportElements& e) {
+    const double* v = e.v;
+    lib.met_elements(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]);
+}
+
+bool FinitePlace(const pendrax_test::LoadedPendrax& lib, double jj) {
+    double v[6];
+    lib.coord_objet(jj, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// Elements with no place (a perihelion at or inside the Sun's centre, a
+// negative eccentricity, a value that is not a number) are refused by
+// MET_ELEMENTS itself: not integrable, the failure named (an orbit out of the
+// domain of its equations, at the epoch given), before and after an
+// integration is asked; never a place that is not a number with no failure
+// named (q of 0 or less was once integrable, its place NaN and ECHEC 0).
+TEST(IntegrationExport, ElementsWithoutAPlaceAreRefusedWithTheirFailureNamed) {
+    pendrax_test::LoadedPendrax lib;
+    const ExportElements good = FromElements(Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        int field;
+        double value;
+    } cases[] = {{"q 0", 6, 0.0},           {"q -1", 6, -1.0},         {"q -1e-9", 6, -1e-9},
+                 {"e -0.1", 5, -0.1},        {"epoch +inf", 0, inf},     {"epoch NaN", 0, nan},
+                 {"T NaN", 1, nan},          {"i NaN", 2, nan},          {"w +inf", 3, inf},
+                 {"node NaN", 4, nan},       {"e NaN", 5, nan},          {"q +inf", 6, inf},
+                 {"A1 NaN", 10, nan},        {"A2 -inf", 11, -inf},      {"distance coefficient NaN", 12, nan}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A failure left by an earlier body is not this one's.
+        Give(lib, good);
+        double jj = -1;
+        std::int16_t planet = -1;
+        EXPECT_EQ(lib.echec_integration(&jj, &planet), 0);
+        ExportElements bad = good;
+        bad.v[c.field] = c.value;
+        Give(lib, bad);
+        EXPECT_FALSE(lib.integrable());
+        EXPECT_EQ(lib.echec_integration(&jj, &planet), 5);
+        EXPECT_EQ(planet, 0);
+        EXPECT_EQ(jj, std::isfinite(bad.v[0]) ? bad.v[0] : 0.0);
+        EXPECT_FALSE(FinitePlace(lib, bad.v[0] + 100.0));
+        lib.integration(static_cast<double>(kEpoch) + 100.0, -1.0);
+        EXPECT_EQ(lib.echec_integration(&jj, &planet), 5);
+        EXPECT_FALSE(FinitePlace(lib, static_cast<double>(kEpoch) + 100.0));
+    }
+    // Orbits the library places but does not integrate keep their place, and
+    // no failure: open, without epoch, in the ecliptic plane.
+    for (const auto& [field, value] : {std::pair{5, 1.2}, std::pair{5, 1.0}, std::pair{0, 0.0}, std::pair{2, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << "field " << field << " = " << value);
+        ExportElements other = good;
+        other.v[field] = value;
+        Give(lib, other);
+        EXPECT_FALSE(lib.integrable());
+        lib.integration(static_cast<double>(kEpoch) + 100.0, -1.0);
+        double jj = -1;
+        std::int16_t planet = -1;
+        EXPECT_EQ(lib.echec_integration(&jj, &planet), 0);
+        EXPECT_TRUE(FinitePlace(lib, static_cast<double>(kEpoch) + 100.0));
+    }
+}
+
+// Elements drawn over the reference's domain (perihelia from 0.05 to 40 AU,
+// elliptic and open orbits at any inclination, perihelion passages within a
+// period of the epoch, targets within 400 days and the span), some of
+// them damaged: through the exports a place is always finite, or the
+// failure is named, never both and never neither.
+TEST(IntegrationExport, FuzzedElementsGiveAFinitePlaceOrANamedFailure) {
+    pendrax_test::LoadedPendrax lib;
+    unsigned long long seed = 0x2545F4914F6CDD1DULL;
+    auto uniform = [&seed](double lo, double hi) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double damage[] = {0.0, -0.5, nan, std::numeric_limits<double>::infinity(), -1e-12};
+    int placed = 0, named = 0;
+    for (int k = 0; k < 120; ++k) {
+        const double q = std::exp(uniform(std::log(0.05), std::log(40.0)));
+        const double e = uniform(0.0, 1.0) < 0.85 ? uniform(0.0, 0.98) : uniform(0.98, 1.5);
+        const double epoch = static_cast<double>(kEpoch) + std::floor(uniform(-20000.0, 20000.0));
+        const double a = e < 1.0 ? q / (1.0 - e) : q;
+        const double period = std::min(365.25 * a * std::sqrt(a), 40000.0);
+        ExportElements el{{epoch, epoch + uniform(-0.5, 0.5) * period, uniform(0.0, kPiD), uniform(0.0, 2 * kPiD),
+                           uniform(0.0, 2 * kPiD), e, q, 0.15, uniform(5.0, 20.0), 0.0, 0.0, 0.0, 0.0}};
+        if (uniform(0.0, 1.0) < 0.25) {
+            const int field = static_cast<int>(uniform(0.0, 7.0));
+            el.v[field] = damage[static_cast<int>(uniform(0.0, 5.0))];
+        }
+        const double span = e > 0.0 && e < 1.0 && q > 0.0 ? IntegrationSpanDays(q, e) : 3652.5;
+        const double target = epoch + uniform(-1.0, 1.0) * std::min(span, 400.0);
+        SCOPED_TRACE(testing::Message() << "case " << k << ": epoch " << el.v[0] << " T " << el.v[1] << " i "
+                                        << el.v[2] << " w " << el.v[3] << " node " << el.v[4] << " e " << el.v[5]
+                                        << " q " << el.v[6] << ", target " << target);
+        Give(lib, el);
+        lib.integration(target, -1.0);
+        double jj = 0;
+        std::int16_t planet = 0;
+        const int why = lib.echec_integration(&jj, &planet);
+        const bool finite = FinitePlace(lib, target);
+        EXPECT_NE(finite, why != 0) << "failure " << why;
+        placed += finite;
+        named += why != 0;
+    }
+    std::printf("fuzzed elements: %d placed, %d failures named\n", placed, named);
+    EXPECT_GT(placed, 60);
+    EXPECT_GT(named, 15);
+}
+
+}  // namespace
+}  // namespace pendrax
