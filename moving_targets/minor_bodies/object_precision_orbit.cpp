@@ -148,11 +148,14 @@ constexpr const char* kPlanetNames[8] = {
     QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Uranus"),
     QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Neptune")};
 
-// A template with a planet's name in %1, a date in %2 and a number in %3:
-// the name told in each language.
+// The Sun, which an impact names as planet 0 (as COORD_PLANETE numbers it).
+constexpr const char* kSunName = QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "le Soleil");
+
+// A template with a planet's name in %1 (0: the Sun), a date in %2 and a
+// number in %3: the name told in each language.
 platform::TToldText PlanetFormat(const char* frenchTemplate, int planet, const std::string& date,
                                  const std::string& number = {}) {
-    const char* name = planet >= 1 && planet <= 8 ? kPlanetNames[planet - 1] : "?";
+    const char* name = planet >= 1 && planet <= 8 ? kPlanetNames[planet - 1] : planet == 0 ? kSunName : "?";
     return {platform::frenchFormat(frenchTemplate, {name, date, number}),
             platform::uiFormat(kOrbitTexts, frenchTemplate, {platform::uiText(kOrbitTexts, name), date, number})};
 }
@@ -175,14 +178,11 @@ platform::TToldText StoppedText(pendrax::IntegrationFailureCode code, double rea
                                   "intégration interrompue le %1 TT : plus de pas que son budget n'en accorde (%2 "
                                   "pas, et plus avec le temps parcouru)"),
                 {date, std::to_string(pendrax::kIntegrationStepLimit)});
-        case Code::Capture: {
-            char days[16];
-            std::snprintf(days, sizeof days, "%.0f", pendrax::kLongestStayNearPlanetDays);
+        case Code::Capture:
             return PlanetFormat(QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
-                                                  "capture par %1 : l'intégration suit au plus %3 jours près d'une "
-                                                  "planète, atteints le %2 TT"),
-                                planet, date, days);
-        }
+                                                  "capture par %1 : l'intégration a épuisé son budget de pas près de "
+                                                  "la planète le %2 TT"),
+                                planet, date);
         case Code::ErrorBound:
             return platform::toldFormat(
                 kOrbitTexts,

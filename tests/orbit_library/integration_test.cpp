@@ -883,23 +883,171 @@ TEST(IntegrationSpan, OnlyRetrogradeOrbitsCrossingTheEarthsAreStatedAsMeetingItO
     EXPECT_FALSE(RetrogradeNearEarth(0.95, 1.0, i175));  // open: no span of this kind
 }
 
-// A capture longer than the integration follows ends it where the stay
-// reaches its limit, naming the Earth: the captured body from its state 400
-// days before the epoch, within 0.005 AU of the Earth for the 800 days after.
-TEST_F(Integrator, ACaptureLongerThanTheIntegrationFollowsIsAFailureNamingIt) {
+// Osculating elements an integration reached, as the program keeps them
+// (doubles) to go on from.
+Elements KeptAt(const Elements& from, Real date) {
+    MET_ELEMENTS(from);
+    INTEGRATION(date, -1.0L);
+    Elements kept = LIT_ELEMENTS();
+    for (Real* field : {&kept.epo, &kept.c_t, &kept.c_i, &kept.c_w, &kept.c_o, &kept.c_e, &kept.c_q})
+        *field = static_cast<double>(*field);
+    return kept;
+}
+
+// Retrograde orbits across the paths of Venus, Mercury and the Earth are
+// stated from their record, before any date is asked, as of the costly kind
+// (their prograde twins, and retrograde orbits between the planets' paths,
+// are not); and the costliest of them (near-circular across Venus's path,
+// and near 1 AU) reach the end of their century in one call within that
+// stated cost and the budget (the first once stopped 80 years on at 59 328
+// steps, its budget spent; the second took 80 000 steps against the 60 000
+// stated). Their centuries back, and the other kinds, are measured by the
+// orbit library's benchmark (bench/orbit_library).
+TEST_F(Integrator, RetrogradeOrbitsAcrossTheInnerPlanetsPathsAreStatedAndReachTheirCentury) {
+    const double deg = kPiD / 180.0;
+    const struct {
+        double q, e, i_deg;
+        bool costly;
+    } kinds[] = {{0.70, 0.04, 179.0, true},  {0.71, 0.03, 175.0, true},  {0.65, 0.10, 175.0, true},
+                 {0.37, 0.03, 179.0, true},  {0.99, 0.01, 179.9, true},  {0.95, 0.20, 175.0, true},
+                 {0.55, 0.10, 175.0, false}, {0.85, 0.05, 175.0, false}, {1.10, 0.10, 179.0, false}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(testing::Message() << "q " << k.q << " e " << k.e << " i " << k.i_deg);
+        const IntegrationSpanStatement stated = StateIntegrationSpan(k.q, k.e, k.i_deg * deg);
+        EXPECT_EQ(stated.retrogradeNearInnerPlanet, k.costly);
+        EXPECT_EQ(stated.years, 100.0);
+        EXPECT_EQ(stated.costSteps, k.costly ? kRetrogradeSpanSteps : stated.mostSteps);
+        EXPECT_LE(stated.costSteps, stated.mostSteps);
+        EXPECT_FALSE(StateIntegrationSpan(k.q, k.e, (180.0 - k.i_deg) * deg).retrogradeNearInnerPlanet);
+    }
+    for (const auto& k : {kinds[0], kinds[4]}) {
+        SCOPED_TRACE(testing::Message() << "q " << k.q << " e " << k.e << " i " << k.i_deg);
+        const IntegrationSpanStatement stated = StateIntegrationSpan(k.q, k.e, k.i_deg * deg);
+        const Elements orbit{kEpoch, kEpoch, k.i_deg * kDegree, 30.0L * kDegree, 100.0L * kDegree, k.e, k.q,
+                             0.15,   10.0,   0.0,               0.0,              0.0,               0.0};
+        MET_ELEMENTS(orbit);
+        Counters() = {};
+        INTEGRATION(kEpoch + 36525.0L, -1.0L);
+        const long steps = Counters().accepted_steps + Counters().rejected_steps;
+        std::printf("retrograde q %.2f e %.2f i %.1f: %ld steps for a century (stated %.0f, budget %.0f)\n", k.q, k.e,
+                    k.i_deg, steps, stated.costSteps, IntegrationStepBudget(36525.0, 0.0));
+        EXPECT_TRUE(Landed()) << IntegrationFailureText(LastIntegrationFailure()) << " at "
+                              << static_cast<double>(LastIntegrationStop().date - kEpoch) << " d";
+        EXPECT_LE(steps, stated.costSteps);
+    }
+}
+
+// A capture is followed for as long as the budget its steps earn near the
+// planet lasts, whatever the stay: the captured body from its state 400 days
+// before the epoch, within 0.005 AU of the Earth for the 800 days after, lands
+// and agrees with the reference (it was once stopped at 730 days as a
+// capture). A capture whose steps cost more than they earn (here with a day
+// near a planet earning 40 steps, less than the 100 such a stay takes, and a
+// base count of 5 000) is a failure naming the capture and the Earth, within
+// the stay.
+TEST_F(Integrator, ACaptureIsFollowedWhileItsBudgetLastsAndIsAFailureNamingItBeyond) {
     const auto reference = ReadEncounterReference();
     ASSERT_EQ(reference.count("minimoon"), 1u);
     const EncounterBody& body = reference.at("minimoon");
-    MET_ELEMENTS(body.elements);
-    INTEGRATION(body.elements.epo - 400.0L, -1.0L);
-    ASSERT_TRUE(Landed());
-    Elements early = LIT_ELEMENTS();
+    const Elements early = KeptAt(body.elements, body.elements.epo - 400.0L);
+    ASSERT_TRUE(std::isfinite(static_cast<double>(early.c_e)));
+    double worst = 0.0;
+    const std::array<double, 4>* last = nullptr;
+    for (const auto& place : body.places) {
+        if (place[0] > (last ? (*last)[0] : 0.0)) last = &place;
+    }
+    ASSERT_NE(last, nullptr);
+    EncounterBody from_early = body;
+    from_early.elements = early;
+    const long steps = PlaceInOneCall(from_early, *last, worst);
+    std::printf("captured body over 800 days: %.4f\", %ld steps\n", worst, steps);
+    EXPECT_GT(steps, 0);
+
     MET_ELEMENTS(early);
+    SetIntegrationStepLimit(5000, 40.0);
     INTEGRATION(early.epo + 800.0L, -1.0L);
+    ResetIntegrationStepLimit();
     EXPECT_FALSE(Landed());
     EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::Capture) << IntegrationFailureText(LastIntegrationFailure());
     EXPECT_EQ(LastIntegrationStop().planet, 3);
-    EXPECT_NEAR(static_cast<double>(LastIntegrationStop().date - early.epo), kLongestStayNearPlanetDays, 1.0);
+    const double stopped = static_cast<double>(LastIntegrationStop().date - early.epo);
+    std::printf("captured body, 40 steps a day near the Earth: stopped at %+.1f d\n", stopped);
+    EXPECT_GT(stopped, 30.0);
+    EXPECT_LT(stopped, 800.0);
+}
+
+// A body held by Jupiter (bound 0.05 AU from it at 5.0 km/s about it) for the
+// years the reference follows it, a few steps a day: placed 700, 760 and
+// 3 060 days on and 760 days back in one call from its epoch, and again going
+// on from the state a first call kept at +700 days (as the program's rate
+// computer does); each agrees with the reference, and the two ways with each
+// other (it was once refused from +730 days on as a capture, while a call
+// going on from a kept state landed).
+TEST_F(Integrator, ABodyHeldByJupiterIsPlacedForYearsFromItsEpochOrAKeptState) {
+    const auto reference = ReadEncounterReference();
+    ASSERT_EQ(reference.count("jupiter_capture"), 1u);
+    const EncounterBody& body = reference.at("jupiter_capture");
+    ASSERT_EQ(body.places.size(), 4u);
+    double worst = 0.0;
+    const Elements kept = KeptAt(body.elements, body.elements.epo + 700.0L);
+    ASSERT_TRUE(std::isfinite(static_cast<double>(kept.c_e)));
+    for (const auto& place : body.places) {
+        const double days = place[0] - static_cast<double>(body.elements.epo);
+        SCOPED_TRACE(days);
+        const long steps = PlaceInOneCall(body, place, worst);
+        EXPECT_GT(steps, 0);
+        EXPECT_LT(steps, IntegrationStepBudget(std::fabs(days), 0.0));
+        if (steps == 0) continue;
+        double fresh[3];
+        J2000Position(place[0], fresh);
+        if (days <= 700.0) continue;
+        EncounterBody going_on = body;
+        going_on.elements = kept;
+        EXPECT_GT(PlaceInOneCall(going_on, place, worst), 0);
+        double continued[3];
+        J2000Position(place[0], continued);
+        const double apart = std::hypot(fresh[0] - continued[0], fresh[1] - continued[1], fresh[2] - continued[2]);
+        std::printf("  from the epoch and from +700 d: %.3g AU apart\n", apart);
+        EXPECT_LT(apart, 1e-9);
+    }
+    std::printf("body held by Jupiter: worst %.4f\"\n", worst);
+}
+
+// A comet whose perihelion (0.003 AU) lies inside the Sun: its places before
+// it reaches the Sun agree with the reference, and every date after it
+// enters the Sun (the reference's date, to the minute) is a failure naming
+// the impact and the Sun (planet 0), never a place on the point-mass path
+// through the Sun (once placed after its perihelion), whether from the epoch
+// or going on from a place a minute before the entry.
+TEST_F(Integrator, APathIntoTheSunEndsThereWithAnImpact) {
+    const auto reference = ReadEncounterReference();
+    ASSERT_EQ(reference.count("sun_grazer"), 1u);
+    const EncounterBody& body = reference.at("sun_grazer");
+    ASSERT_GE(body.places.size(), 3u);
+    ASSERT_EQ(body.entry[1], 0.0);
+    ASSERT_LT(static_cast<double>(body.elements.c_q), static_cast<double>(SunRadius()));
+    double worst = 0.0;
+    for (const auto& place : body.places) EXPECT_GT(PlaceInOneCall(body, place, worst), 0);
+    std::printf("sun-grazing comet before its entry: worst %.4f\"\n", worst);
+    const double entry = body.entry[0];
+    for (const bool going_on : {false, true}) {
+        for (const double after : {1.0 / 1440.0, 0.01, 0.1, 1.0, 30.0}) {
+            SCOPED_TRACE(testing::Message() << (going_on ? "going on, " : "from the epoch, ") << after);
+            MET_ELEMENTS(body.elements);
+            if (going_on) {
+                INTEGRATION(entry - 1.0 / 1440.0, -1.0L);
+                ASSERT_TRUE(Landed());
+            }
+            INTEGRATION(entry + after, -1.0L);
+            EXPECT_FALSE(Landed());
+            EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::Impact)
+                << IntegrationFailureText(LastIntegrationFailure());
+            EXPECT_EQ(LastIntegrationStop().planet, 0);
+            EXPECT_NEAR(static_cast<double>(LastIntegrationStop().date), entry, 1.0 / 1440.0);
+            const BodyPlace p = COORD_OBJET(entry + after);
+            EXPECT_FALSE(std::isfinite(static_cast<double>(p.asc)) && std::isfinite(static_cast<double>(p.dist)));
+        }
+    }
 }
 
 // Long-period comets of a = 250 000 AU in ten directions: where the planets

@@ -468,10 +468,11 @@ TEST_F(OrbitBinder, TheLibrarysReasonForAFailureIsTheOneShown) {
          "[en] impact : la trajectoire entre dans [en] la Terre le 2025-12-31 03:00 TT"},
         {6, 2461040.625, 5, "impact : la trajectoire entre dans Jupiter le 2025-12-31 03:00 TT, pas de position au-delà",
          "entre dans [en] Jupiter le"},
-        {7, 2461040.625, 3,
-         "capture par la Terre : l'intégration suit au plus 730 jours près d'une planète, atteints le 2025-12-31 "
-         "03:00 TT",
-         "[en] capture par [en] la Terre : l'intégration suit au plus 730 jours"},
+        {6, 2461040.625, 0, "impact : la trajectoire entre dans le Soleil le 2025-12-31 03:00 TT, pas de position au-delà",
+         "entre dans [en] le Soleil le"},
+        {7, 2461040.625, 5,
+         "capture par Jupiter : l'intégration a épuisé son budget de pas près de la planète le 2025-12-31 03:00 TT",
+         "[en] capture par [en] Jupiter : l'intégration a épuisé son budget"},
         {2, 0, 0, "date à plus de 100 ans de l'époque des éléments (limite de l'intégration)",
          "[en] date à plus de 100 ans"},
     };
