@@ -1,6 +1,7 @@
 #include "orbit_library/body_position.h"
 
 #include <cmath>
+#include <limits>
 
 #include "orbit_library/elements.h"
 #include "orbit_library/theories.h"
@@ -40,6 +41,11 @@ Vector3 POSITION_HELIO(int n, Real t) {
 }
 
 BodyPlace COORD_OBJET(Real jj) {
+    // Refused elements have no place: not numbers, as a failed integration's.
+    if (Body().refused) {
+        const Real nan = std::numeric_limits<Real>::quiet_NaN();
+        return {nan, nan, nan, nan, nan, nan};
+    }
     const Vector3 earth = POSITION_PLANETE(3, jj);
     auto from_earth = [&](const Vector3& p) {
         const Real dx = p.x - earth.x, dy = p.y - earth.y, dz = p.z - earth.z;

@@ -43,6 +43,9 @@ struct CurrentBody {
     GaussConstants gauss;
     bool integrable;
     bool non_gravitational;
+    // Elements with no place, refused by MET_ELEMENTS: kept as given, but
+    // COORD_OBJET gives no place for them.
+    bool refused;
 };
 
 // The process-wide current body.

@@ -69,10 +69,36 @@ Record MakeDefaultRecord() {
 
 }  // namespace
 
+namespace {
+
+// Elements that give a place at all: every value the place or the
+// integration reads is a number, the perihelion lies beyond the Sun's centre
+// and the eccentricity is not negative (an epoch of 0 or less is none).
+bool Followable(const Elements& e) {
+    for (Real v : {e.epo, e.c_t, e.c_i, e.c_w, e.c_o, e.c_e, e.c_q, e.a_1, e.a_2, e.c_c}) {
+        if (!std::isfinite(static_cast<double>(v))) return false;
+    }
+    return e.c_q > 0.0L && e.c_e >= 0.0L;
+}
+
+}  // namespace
+
 void MET_ELEMENTS(const Elements& e) {
     ResetRememberedStep();
+    ForgetIntegrationFailure();
     CurrentBody& body = Body();
     body.elements = e;
+    // Elements with no place (a perihelion at or inside the Sun's centre, a
+    // negative eccentricity, a value that is not a number) are refused as the
+    // integration refuses what it cannot follow: not integrable, no place, and
+    // the failure named, rather than a place that is not a number and no
+    // reason (LIT_ELEMENTS still gives them back as they were given).
+    body.refused = !Followable(e);
+    if (body.refused) {
+        body.integrable = false;
+        RefuseElements(e.epo);
+        return;
+    }
     body.gauss = VECTEURS_GAUSS(e.c_i, e.c_o);
     body.non_gravitational = e.a_1 != 0.0L || e.a_2 != 0.0L;
     // π as a caller's double is the exact π it means.

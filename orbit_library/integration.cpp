@@ -43,6 +43,12 @@ constexpr float kSphereRadius[8] = {0.000747f, 0.00411f, 0.00619f, 0.00387f, 0.3
 // Their equatorial radii (km); those of the oblateness table below for the
 // Earth, Mars, Jupiter and Saturn.
 constexpr Real kPlanetRadiusKm[8] = {2439.7L, 6051.8L, 6378.14L, 3397.2L, 71492.0L, 60268.0L, 25559.0L, 24764.0L};
+// The Sun's radius (km): a path inside it has hit it.
+constexpr Real kSunRadiusKm = 696000.0L;
+// Faster than anything falling onto the Sun from afar moves (618 km/s at its
+// surface), AU/day: a step of h days from r cannot reach the Sun when
+// r − R > h × this.
+constexpr Real kFallSpeedBound = 0.4L;
 
 // Oblateness of planets 3-6: equatorial radius (km), J2, node angle and
 // inclination of the planet's equator in the integration frame (degrees).
@@ -87,12 +93,12 @@ struct IntegratorState {
     // Steps taken by the current call, and its budget's base count.
     long steps = 0;
     long step_limit = kIntegrationStepLimit;
+    Real near_credit = kStepsPerDayNearPlanet;
     // Where the current call started, the days it has spent near a planet,
-    // and its current stay near one planet (0: none).
+    // and the planet whose neighbourhood the last step was in (0: none).
     Real call_start = 0.0L;
     Real near_days = 0.0L;
-    int stay_planet = 0;
-    Real stay_days = 0.0L;
+    int near_planet = 0;
     // Close approaches met during the current step attempt.
     Real largest_ratio = 0.0L;
     int close_planet = 0;
@@ -141,6 +147,8 @@ void ResetCloseApproach() {
 }
 
 Real PlanetRadius(int p) { return p >= 1 && p <= 8 ? kPlanetRadiusKm[p - 1] / kAuKm : 0.0L; }
+
+Real SunRadius() { return kSunRadiusKm / kAuKm; }
 
 void SetPerturberMasses(const Real (&masses)[8]) {
     for (int p = 0; p < 8; ++p) g_mass[p] = masses[p];
@@ -705,6 +713,84 @@ void StopOnDamagedElements(IntegrationFailure why) {
     g_state.failure = why;
 }
 
+// Whether the two-body path from y at t (the elements, or the rectangular
+// state) enters the Sun within the step of h days (signed), and the date it
+// does. Over a step so near the Sun the planets move the path by far less
+// than the Sun's radius, and a step in rectangular coordinates may cover the
+// whole perihelion passage with its stages outside the Sun.
+bool SunEntryWithin(const Real (&y)[kElementCount], bool rectangular, Real t, Real h, Real& entry) {
+    const Real sun = SunRadius();
+    Real state[kElementCount];
+    if (rectangular) {
+        for (int j = 0; j < kElementCount; ++j) state[j] = y[j];
+    } else {
+        if (!(y[kElA] * (1.0L - y[kElE]) < sun)) return false;
+        StateOfElements(y, t, state);
+    }
+    // The distance from the Sun dt days on, and the sign of its rate along
+    // the step.
+    const Real sign = h < 0.0L ? -1.0L : 1.0L;
+    auto distance = [&](Real dt, Real& rate) {
+        Real to[kElementCount];
+        rate = 0.0L;
+        if (!KeplerMotion(state, dt, to)) return std::numeric_limits<Real>::infinity();
+        rate = sign * (to[kX] * to[kVx] + to[kY] * to[kVy] + to[kZ] * to[kVz]);
+        return std::sqrt(to[kX] * to[kX] + to[kY] * to[kY] + to[kZ] * to[kZ]);
+    };
+    Real rate = 0.0L;
+    const Real r0 = distance(0.0L, rate);
+    if (r0 <= sun) {
+        entry = t;
+        return true;
+    }
+    if (rate >= 0.0L || r0 - sun > std::fabs(h) * kFallSpeedBound) return false;
+    // The closest point of the step: its end, or the perihelion within it.
+    Real closest = h;
+    Real end_rate = 0.0L;
+    distance(h, end_rate);
+    if (end_rate > 0.0L) {
+        Real lo = 0.0L, hi = h;
+        for (int k = 0; k < 64; ++k) {
+            const Real mid = 0.5L * (lo + hi);
+            Real mid_rate = 0.0L;
+            distance(mid, mid_rate);
+            (mid_rate < 0.0L ? lo : hi) = mid;
+        }
+        closest = hi;
+    }
+    Real unused = 0.0L;
+    if (!(distance(closest, unused) < sun)) return false;
+    Real lo = 0.0L, hi = closest;
+    for (int k = 0; k < 64; ++k) {
+        const Real mid = 0.5L * (lo + hi);
+        (distance(mid, unused) > sun ? lo : hi) = mid;
+    }
+    entry = t + hi;
+    return true;
+}
+
+// A step whose path enters the Sun: the body has hit it, and there is no path
+// beyond (Entered, the failure set). An automatic step towards a target
+// before the entry is shortened to end just outside the Sun instead
+// (Shortened, s.h set: the next step meets the entry at its start).
+enum class SunCheck { Clear, Shortened, Entered };
+SunCheck CheckTheSun(Real target, Real h, bool rectangular) {
+    IntegratorState& s = g_state;
+    Real y_a[kElementCount];
+    for (int j = 0; j < kElementCount; ++j) y_a[j] = s.y[j][0];
+    Real entry = 0.0L;
+    if (!SunEntryWithin(y_a, rectangular, s.t_a, h, entry)) return SunCheck::Clear;
+    const Real sign = h < 0.0L ? -1.0L : 1.0L;
+    if (s.automatic && sign * (target - entry) < 0.0L && std::fabs(entry - s.t_a) > kMinimumRectangularStep) {
+        s.h = (entry - s.t_a) * (1.0L - 1e-9L);
+        return SunCheck::Shortened;
+    }
+    s.failure = IntegrationFailure::Impact;
+    s.stop_planet = 0;
+    s.stop_date = entry;
+    return SunCheck::Entered;
+}
+
 // One step from t_a (advancing first when the last step went this way),
 // adapting h in automatic mode; automatic steps choose their form. False, with
 // the reason in the state, when no step can be taken.
@@ -738,13 +824,15 @@ bool PAS_DORMAND_PRINCE(Real target) {
     }
     for (;;) {
         // Fixed steps have the base count alone; automatic ones earn more
-        // with the time they cover, and more again near a planet.
+        // with the time they cover, and more again near a planet
+        // (IntegrationStepBudget).
         const Real budget =
-            s.automatic ? IntegrationStepBudget(static_cast<double>(std::fabs(s.t_a - s.call_start)),
-                                                static_cast<double>(s.near_days)) - kIntegrationStepLimit
-                        : 0.0L;
+            s.automatic ? kStepsPerDay * std::fabs(s.t_a - s.call_start) + s.near_credit * s.near_days : 0.0L;
         if (++s.steps > s.step_limit + budget) {
-            s.failure = IntegrationFailure::StepLimit;
+            // Spent near a planet: a capture (or a stay) it cannot follow.
+            s.failure = s.near_planet != 0 ? IntegrationFailure::Capture : IntegrationFailure::StepLimit;
+            s.stop_planet = s.near_planet;
+            s.stop_date = s.t_a;
             return false;
         }
         ResetCloseApproach();
@@ -804,6 +892,7 @@ bool PAS_DORMAND_PRINCE(Real target) {
             s.failure = IntegrationFailure::OutOfDomain;
             return false;
         }
+        if (!s.automatic && CheckTheSun(target, h, rectangular) != SunCheck::Clear) return false;
         Real next_h = h;
         if (s.automatic) {
             ++g_counters.error_estimates;
@@ -852,23 +941,20 @@ bool PAS_DORMAND_PRINCE(Real target) {
                 s.stop_date = s.inside_date;
                 return false;
             }
-            // The time spent near a planet earns steps; a stay inside its
-            // sphere of influence is followed up to the longest one.
-            if (s.largest_ratio * kNearPlanetSpheres >= 1.0L)
-                s.near_days = MINIMUM(kLongestStayNearPlanetDays, s.near_days + std::fabs(h));
-            if (s.largest_ratio >= 1.0L) {
-                if (s.ratio_planet != s.stay_planet) s.stay_days = 0.0L;
-                s.stay_planet = s.ratio_planet;
-                s.stay_days += std::fabs(h);
-                if (s.stay_days > kLongestStayNearPlanetDays) {
-                    s.failure = IntegrationFailure::Capture;
-                    s.stop_planet = s.stay_planet;
-                    s.stop_date = s.t_a + h;
-                    return false;
-                }
+            const SunCheck sun = CheckTheSun(target, h, rectangular);
+            if (sun == SunCheck::Entered) return false;
+            if (sun == SunCheck::Shortened) {
+                ++g_counters.rejected_steps;
+                continue;
+            }
+            // Each day spent near a planet earns steps, for as long as the
+            // body stays: what a stay costs follows the steps it takes there,
+            // whichever the planet and however long.
+            if (s.largest_ratio * kNearPlanetSpheres >= 1.0L) {
+                s.near_days += std::fabs(h);
+                s.near_planet = s.ratio_planet;
             } else {
-                s.stay_planet = 0;
-                s.stay_days = 0.0L;
+                s.near_planet = 0;
             }
         }
         ++g_counters.accepted_steps;
@@ -954,13 +1040,26 @@ const char* IntegrationFailureText(IntegrationFailure failure) {
         case IntegrationFailure::StepLimit: return "more steps than the integration allows";
         case IntegrationFailure::ErrorBound: return "no step, however short, kept the error within the bound";
         case IntegrationFailure::OutOfDomain: return "the orbit left the domain of its equations";
-        case IntegrationFailure::Impact: return "the path entered a planet";
-        case IntegrationFailure::Capture: return "a stay near a planet longer than the integration follows";
+        case IntegrationFailure::Impact: return "the path entered a planet or the Sun";
+        case IntegrationFailure::Capture: return "a stay near a planet costing more steps than the budget allows";
     }
     return "";
 }
 
 IntegrationStop LastIntegrationStop() { return {g_state.stop_date, g_state.stop_planet}; }
+
+void ForgetIntegrationFailure() {
+    g_state.failure = IntegrationFailure::None;
+    g_state.stop_date = 0.0L;
+    g_state.stop_planet = 0;
+}
+
+void RefuseElements(Real epoch) {
+    g_state.stop_date = std::isfinite(static_cast<double>(epoch)) ? epoch : 0.0L;
+    g_state.stop_planet = 0;
+    g_state.failed = true;
+    g_state.failure = IntegrationFailure::OutOfDomain;
+}
 
 void SeedIntegrator(Real epoch, const Real (&elements)[kElementCount]) {
     g_state.osculation_epoch = epoch;
@@ -982,9 +1081,12 @@ void ResetRememberedStep() { g_state.remembered_step = 0.0L; }
 
 Real RememberedStep() { return g_state.remembered_step; }
 
-void SetIntegrationStepLimit(long steps) { g_state.step_limit = steps; }
+void SetIntegrationStepLimit(long steps, double steps_per_day_near_planet) {
+    g_state.step_limit = steps;
+    g_state.near_credit = steps_per_day_near_planet;
+}
 
-void ResetIntegrationStepLimit() { g_state.step_limit = kIntegrationStepLimit; }
+void ResetIntegrationStepLimit() { SetIntegrationStepLimit(kIntegrationStepLimit, kStepsPerDayNearPlanet); }
 
 void INTEGRATION(Real epo, Real d_epo) {
     IntegratorState& s = g_state;
@@ -1006,8 +1108,7 @@ void INTEGRATION(Real epo, Real d_epo) {
         s.steps = 0;
         s.call_start = s.t_a;
         s.near_days = 0.0L;
-        s.stay_planet = 0;
-        s.stay_days = 0.0L;
+        s.near_planet = 0;
         Elements& el = Body().elements;
         s.a = el.c_q / (1.0L - el.c_e);
         // A target at the start itself keeps the step forward, so the step

@@ -36,21 +36,29 @@ enum class IntegrationFailure {
     StepLimit,         // more steps than the call's budget
     ErrorBound,        // no step, however short, kept the error within the bound
     OutOfDomain,       // fixed steps that left the elements' domain, or a state no longer finite
-    Impact,            // a path that entered a planet (its equatorial radius)
-    Capture,           // a stay near one planet longer than kLongestStayNearPlanetDays
+    Impact,            // a path that entered a planet (its equatorial radius) or the Sun
+    Capture,           // the budget spent while near a planet: a capture it cannot follow
 };
 IntegrationFailure LastIntegrationFailure();
 const char* IntegrationFailureText(IntegrationFailure failure);
 // Where the last failed INTEGRATION stopped: the date its path reached (TT;
-// for an impact, the date it entered the planet) and the planet concerned
-// (1-8; 0: none).
+// for an impact, the date it entered the planet or the Sun) and the planet
+// concerned (1-8; 0: none, or for an impact the Sun, as COORD_PLANETE numbers
+// them).
 struct IntegrationStop {
     Real date;
     int planet;
 };
 IntegrationStop LastIntegrationStop();
+// MET_ELEMENTS: a new body has no failure yet; elements it cannot follow are
+// refused at once (OutOfDomain, stopped at the epoch given; 0 when it is not
+// a number).
+void ForgetIntegrationFailure();
+void RefuseElements(Real epoch);
 // Equatorial radius (AU) of planet p (1-8): a path inside it has hit it.
 Real PlanetRadius(int p);
+// The Sun's radius (AU, 696 000 km): a path inside it has hit the Sun.
+Real SunRadius();
 
 // Two-body conversions with Gauss's constant (massless body): elements
 // (T, i, ω, Ω, e, a; elliptic) to the J2000 equatorial state at t, and a state
@@ -78,8 +86,9 @@ Real RememberedStep();
 // an automatic step that cannot keep its error within the bound at the
 // shortest step, fixed steps whose elements leave 0 < e < 1, a > 0.
 void INTEGRATION(Real epo, Real d_epo);
-// Tests lower the step budget's base count; Reset restores kIntegrationStepLimit.
-void SetIntegrationStepLimit(long steps);
+// Tests lower the step budget's base count, and what a day near a planet
+// earns; Reset restores kIntegrationStepLimit and kStepsPerDayNearPlanet.
+void SetIntegrationStepLimit(long steps, double steps_per_day_near_planet = kStepsPerDayNearPlanet);
 void ResetIntegrationStepLimit();
 
 // The Dormand-Prince 5(4) tableau: nodes c, rows a (stage s uses a[s][0..s-1]),

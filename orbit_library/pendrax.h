@@ -46,21 +46,25 @@ PENDRAX_EXPORT bool INTEGRABLE() noexcept;
 // from the epoch of osculation (IntegrationSpanYears of integration_span.h: a
 // century for periods up to 20 years, ten years beyond), an integration that
 // would take more steps than its budget (IntegrationStepBudget: 30 000 and
-// more with the time covered, and the time spent near a planet), a stay near
-// one planet longer than the integration follows (a capture), and a path
-// that enters a planet (its equatorial radius: the body has hit it) are
-// refused as damaged elements are: the elements become NaN, the body is no
-// longer integrable, and ECHEC_INTEGRATION says why. The automatic steps keep
-// within that bound over the whole span of every kind of orbit.
+// more with the time covered, and the time spent near a planet; spent near a
+// planet, a capture), and a path that enters a planet (its equatorial radius)
+// or the Sun (696 000 km: the body has hit it) are refused as damaged
+// elements are: the elements become NaN, the body is no longer integrable,
+// and ECHEC_INTEGRATION says why. The automatic steps keep within that bound
+// over the whole span of every kind of orbit. MET_ELEMENTS refuses at once
+// elements that have no place (q of 0 or less, e below 0, a value that is not
+// a number): they stay as given (LIT_ELEMENTS), the body is not integrable,
+// COORD_OBJET gives no place (NaN) and ECHEC_INTEGRATION answers 5 with the
+// epoch given.
 PENDRAX_EXPORT void INTEGRATION(double EPO, double D_EPO) noexcept;
 // Why the last INTEGRATION left the current body without elements: 0 it did
 // not (or was not asked), 1 a target or step that is not a number, 2 a target
 // beyond the span, 3 the step budget, 4 the error bound, 5 an orbit out of the
 // domain of its equations, 6 an impact: the path entered planet PL (its
-// equatorial radius), 7 a capture: a stay near planet PL longer than the
-// integration follows (kLongestStayNearPlanetDays). JJ is the date the path
-// reached (TT; an impact's, the date it entered the planet); PL 0 when no
-// planet is concerned.
+// equatorial radius; PL 0: the Sun), 7 a capture: the budget spent near
+// planet PL. JJ is the date the path reached (TT; an impact's, the date it
+// entered the planet or the Sun); PL 0 when no planet is concerned. After
+// MET_ELEMENTS and before any INTEGRATION, 0 (or 5 for elements refused).
 PENDRAX_EXPORT std::int16_t ECHEC_INTEGRATION(double* JJ, std::int16_t* PL) noexcept;
 // Geocentric place (mean equator and equinox of JJ, TT), distances, total and
 // nuclear magnitudes of the current body.

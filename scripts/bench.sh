@@ -50,7 +50,7 @@ run axis_status '^BM_RefreshAfterManySamples'
 run control_panel '^(BM_ViewGraph_16x1400_700x500|BM_PlainDrawLine_16x1400_700x500|BM_SnapshotsAndJ2000|BM_MainTick|BM_PositionViewRedraw$|BM_CachedSkyBlit)'
 run moving_targets '^(PlainPassOverFrame|MeasureFrame|BM_PlainReadOfTheMappedFile|BM_SearchWithoutMatch|OneDayBareEvaluations|OneDayPassSearch|OneYearPassSearchResonantBesideNearEarth|BM_CometRate)'
 run moving_targets_widgets '^(BM_RenderFrame/(0|1)$|BM_QImageScaled)'
-run orbit_library '^(BM_TwoBodyPlace200Days|BM_IntegratedPlace200Days|BM_NinePlacesOfARate|BM_IntegrationOverTheSpan)'
+run orbit_library '^(BM_TwoBodyPlace200Days|BM_IntegratedPlace200Days|BM_NinePlacesOfARate|BM_IntegrationOverTheSpan|BM_LongRetrogradeCentury)'
 run foundations '^(StatusTimerSave|DiskSyncFloor)'
 
 python3 - "$out"/*.json <<'PY'
@@ -174,6 +174,22 @@ for k, kind in ((11, "captured by Earth, 400 d"), (12, "retro q 0.95 i 175, 100 
     add(f"integration over span, {kind}", ms(b), "one place 200 d from epoch",
         ms(get("BM_IntegratedPlace200Days")), "ms", "value", 15000.0)
     add("  its steps", b["steps"], None, None, "", "value", b["step_budget"] if k == 11 else b["stated_steps"])
+# A body held by Jupiter for years, within its budget; retrograde orbits across
+# the paths of the Earth, Venus and Mercury (a century each way), within the
+# cost their record states, and a prograde twin.
+b = get("BM_IntegrationOverTheSpan/21")
+add("integration, held by Jupiter, 3060 d", ms(b), "one place 200 d from epoch",
+    ms(get("BM_IntegratedPlace200Days")), "ms", "value", 15000.0)
+add("  its steps", b["steps"], None, None, "", "value", b["step_budget"])
+for name, kind in (("15/1", "retro q 0.99 e 0.01 i 179.9, +100 y"), ("15/-1", "retro q 0.99 e 0.01 i 179.9, -100 y"),
+                   ("16/1", "retro q 0.70 e 0.04 i 179, +100 y"), ("16/-1", "retro q 0.70 e 0.04 i 179, -100 y"),
+                   ("17/1", "retro q 0.71 e 0.03 i 175, +100 y"), ("18/1", "retro q 0.65 e 0.10 i 175, +100 y"),
+                   ("19/1", "retro q 0.37 e 0.03 i 179, +100 y"), ("19/-1", "retro q 0.37 e 0.03 i 179, -100 y"),
+                   ("20/1", "prograde q 0.70 e 0.04 i 1, +100 y")):
+    b = get(f"BM_LongRetrogradeCentury/{name}")
+    add(f"integration over span, {kind}", ms(b), "one place 200 d from epoch",
+        ms(get("BM_IntegratedPlace200Days")), "ms", "value", 40000.0)
+    add("  its steps", b["steps"], None, None, "", "value", b["stated_steps"])
 st, sync = get("StatusTimerSave"), get("DiskSyncFloor")
 add("last position save p99", st["p99_ms"], "one disk sync p99", sync["p99_ms"], "ms", "value", 25.0)
 

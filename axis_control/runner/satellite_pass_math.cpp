@@ -207,19 +207,21 @@ std::string SatelliteTimerCsvLine(const TSatelliteTimerLine& L) {
                           RadToArcmin(L.ErrDEC), "Dist TOT(')", RadToArcmin(L.ErrTot), "Dist RACOR(')",
                           RadToArcmin(L.ErrRACor));
     const TLogTracSatellite& g = L.Log;
+    // The two lead columns come after every column the log has always had,
+    // so a reader that takes the fields by position finds each where it was.
+    const std::string lead =
+        RunnerFmt("%s,%1.2f,%s,%1.2f,", "Lead_Axe1 (\"/s)", L.Lead1, "Lead_Axe2 (\"/s)", L.Lead2);
     return RunnerFmt(
         "%s,%d,%s,%1.12f,%s,%1.12f,%s,%1.3f,%s,%1.3f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,"
-        "%s,%1.2f,%s,%1.2f,"
-        "%s,%1.2f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s",
+        "%s,%1.2f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s%s",
         "Index=", L.Index, "Date=", L.Now, "DateUTC=", L.SampleDate, "Sec Applied=", L.SecApplied, "Delta (sec)=",
         L.Delay, "Raw_Axe1_Spd (\"/s)", L.Base1, "Raw_Axe2_Spd (\"/s)", L.Base2, "SpeedCor_Axe1 (\"/s)",
-        g.Correct_Axe1_Asec_Speed, "SpeedCor_Axe2 (\"/s)", g.Correct_Axe2_Asec_Speed, "Lead_Axe1 (\"/s)", L.Lead1,
-        "Lead_Axe2 (\"/s)", L.Lead2, "Axe1_Speed (\"/s)=", L.Speed1,
+        g.Correct_Axe1_Asec_Speed, "SpeedCor_Axe2 (\"/s)", g.Correct_Axe2_Asec_Speed, "Axe1_Speed (\"/s)=", L.Speed1,
         "Axe2_Speed (\"/s)=", L.Speed2, "Axe1_Error PID (\")=", g.Axe1_Error_arcsec, "Axe2_Error PID (\")=",
         g.Axe2_Error_arcsec, "PropErrorAxe_1 (\"/s)=", g.PropErrorAxe_1_Acss, "PropErrorAxe_2 (\"/s)=",
         g.PropErrorAxe_2_Acss, "InteErrorAxe_1 (\"/s)=", g.InteErrorAxe_1_Acss, "InteErrorAxe_2 (\"/s)=",
         g.InteErrorAxe_2_Acss, "DerivErrorAxe_1 (\"/s)=", g.DerivErrorAxe_1_Acss, "DerivErrorAxe_2 (\"/s)=",
-        g.DerivErrorAxe_2_Acss, mount.c_str());
+        g.DerivErrorAxe_2_Acss, mount.c_str(), lead.c_str());
 }
 
 }  // namespace zarvik

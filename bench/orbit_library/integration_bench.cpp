@@ -4,8 +4,10 @@
 // And the cost of an integration over the whole span of each kind of orbit
 // (a century for periods up to 20 years, ten years for Halley-type,
 // long-period and near-parabolic comets), which the step budget bounds,
-// close approaches to the Earth and to Jupiter included, and of a body
-// captured by the Earth over 400 days.
+// close approaches to the Earth and to Jupiter included, of a body
+// captured by the Earth over 400 days and of one held by Jupiter over 3 060,
+// and of retrograde orbits crossing the paths of Venus, Mercury and the
+// Earth.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -109,15 +111,18 @@ pendrax::Elements CapturedByTheEarth() {
 pendrax::Elements Retrograde(Real q, Real e, Real i_deg) {
     return Comet(2459600.5L, 2459600.5L, q, e, i_deg, 30.0L, 100.0L);
 }
+// A body held by Jupiter (0.05 AU from it at the epoch, 5.0 km/s about it),
+// as the reference gives it.
+pendrax::Elements HeldByJupiter();
 
 // One integration from the epoch to the end of the kind's span: each kind of
 // orbit of the two catalogue files reaches it within the step budget, and so
 // do the orbits whose elements break down on the way.
-void BM_IntegrationOverTheSpan(benchmark::State& state) {
+void RunOverTheSpan(benchmark::State& state, long kind, double side) {
     const Real epoch = 2459600.5L;
     const Real jupiter = JupiterLongitude(epoch);
     pendrax::Elements el{};
-    switch (state.range(0)) {
+    switch (kind) {
         case 0:
             el = Asteroid(epoch);
             state.SetLabel("main-belt asteroid");
@@ -183,15 +188,46 @@ void BM_IntegrationOverTheSpan(benchmark::State& state) {
             el = Retrograde(0.95L, 0.2L, 179.99L);
             state.SetLabel("retrograde, q 0.95 e 0.2 i 179.99");
             break;
-        default:
+        case 14:
             el = Retrograde(0.98L, 0.1L, 179.99L);
             state.SetLabel("retrograde, q 0.98 e 0.1 i 179.99");
             break;
+        case 15:
+            el = Retrograde(0.99L, 0.01L, 179.9L);
+            state.SetLabel("retrograde near 1 AU, q 0.99 e 0.01 i 179.9");
+            break;
+        case 16:
+            el = Retrograde(0.70L, 0.04L, 179.0L);
+            state.SetLabel("retrograde across Venus's path, q 0.70 e 0.04 i 179");
+            break;
+        case 17:
+            el = Retrograde(0.71L, 0.03L, 175.0L);
+            state.SetLabel("retrograde across Venus's path, q 0.71 e 0.03 i 175");
+            break;
+        case 18:
+            el = Retrograde(0.65L, 0.10L, 175.0L);
+            state.SetLabel("retrograde across Venus's path, q 0.65 e 0.10 i 175");
+            break;
+        case 19:
+            el = Retrograde(0.37L, 0.03L, 179.0L);
+            state.SetLabel("retrograde across Mercury's path, q 0.37 e 0.03 i 179");
+            break;
+        case 20:
+            el = Retrograde(0.70L, 0.04L, 1.0L);
+            state.SetLabel("prograde twin, q 0.70 e 0.04 i 1");
+            break;
+        default:
+            el = HeldByJupiter();
+            state.SetLabel("body held by Jupiter, 3 060 days");
+            break;
     }
-    // The captured body a year and more on; every other one over its span.
-    const double span = state.range(0) == 11
-                            ? 400.0
-                            : pendrax::IntegrationSpanDays(static_cast<double>(el.c_q), static_cast<double>(el.c_e));
+    // The captured bodies a year and more on; every other one over its span
+    // (side -1: back from the epoch).
+    const double span =
+        side * (kind == 11   ? 400.0
+                : kind == 21 ? 3060.0
+                                       : pendrax::IntegrationSpanDays(static_cast<double>(el.c_q),
+                                                                      static_cast<double>(el.c_e)));
     long steps = 0;
     bool landed = true;
     for (auto _ : state) {
@@ -201,16 +237,40 @@ void BM_IntegrationOverTheSpan(benchmark::State& state) {
         landed = pendrax::INTEGRABLE();
         steps = pendrax::Counters().accepted_steps + pendrax::Counters().rejected_steps;
     }
+    const double stated = pendrax::StateIntegrationSpan(static_cast<double>(el.c_q), static_cast<double>(el.c_e),
+                                                        static_cast<double>(el.c_i))
+                              .costSteps;
     if (!landed) state.SkipWithError("the integration stopped before the end of its span");
+    if (landed && static_cast<double>(steps) > stated) state.SkipWithError("more steps than the span's stated cost");
     state.counters["span_years"] = span / 365.25;
     state.counters["steps"] = static_cast<double>(steps);
-    state.counters["step_budget"] = pendrax::IntegrationStepBudget(span, state.range(0) == 11 ? span : 0.0);
+    state.counters["step_budget"] =
+        pendrax::IntegrationStepBudget(std::fabs(span), kind == 11 ? std::fabs(span) : 0.0);
     // What the library states of the span's cost from the record alone (the
-    // retrograde orbits crossing the Earth's: their kind's figure).
-    state.counters["stated_steps"] = pendrax::StateIntegrationSpan(
-                                         static_cast<double>(el.c_q), static_cast<double>(el.c_e), static_cast<double>(el.c_i))
-                                         .costSteps;
+    // retrograde orbits across the inner planets' paths: their kind's figure).
+    state.counters["stated_steps"] = stated;
 }
-BENCHMARK(BM_IntegrationOverTheSpan)->DenseRange(0, 14)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_IntegrationOverTheSpan(benchmark::State& state) { RunOverTheSpan(state, state.range(0), 1.0); }
+BENCHMARK(BM_IntegrationOverTheSpan)->DenseRange(0, 14)->Arg(21)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The retrograde orbits across the paths of the Earth, Venus and Mercury
+// and a prograde twin, some 20 s each on a busy machine: left out of the test
+// command's short run, for scripts/bench.sh.
+// Second argument -1: the century back from the epoch.
+void BM_LongRetrogradeCentury(benchmark::State& state) {
+    RunOverTheSpan(state, state.range(0), state.range(1) < 0 ? -1.0 : 1.0);
+}
+BENCHMARK(BM_LongRetrogradeCentury)
+    ->ArgsProduct({benchmark::CreateDenseRange(15, 20, 1), {1}})
+    ->Args({15, -1})
+    ->Args({16, -1})
+    ->Args({19, -1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+pendrax::Elements HeldByJupiter() {
+    return {2459600.5L,          2459618.296223652L, 0.022733505337403984L, 4.231106098441375L, 1.7538683191371018L,
+            0.9679716503546871L, 5.036777091609241L, 0.15, 10.0, 0, 0, 0, 0};
+}
 
 }  // namespace

@@ -5236,8 +5236,16 @@ The mount will follow it up to the start of that part, where the pass will end. 
         <translation>integration stopped on %1 TT: more steps than its budget allows (%2 steps, and more with the time covered)</translation>
     </message>
     <message>
-        <source>capture par %1 : l&apos;intégration suit au plus %3 jours près d&apos;une planète, atteints le %2 TT</source>
-        <translation>capture by %1: the integration follows at most %3 days near a planet, reached on %2 TT</translation>
+        <source>capture par %1 : l&apos;intégration a épuisé son budget de pas près de la planète le %2 TT</source>
+        <translation>capture by %1: the integration spent its step budget near the planet on %2 TT</translation>
+    </message>
+    <message>
+        <source>le Soleil</source>
+        <translation>the Sun</translation>
+    </message>
+    <message>
+        <source>intégration interrompue, sans raison donnée par la bibliothèque d&apos;orbites</source>
+        <translation>integration stopped, without a reason given by the orbit library</translation>
     </message>
 </context>
 <context>

@@ -148,11 +148,14 @@ constexpr const char* kPlanetNames[8] = {
     QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Uranus"),
     QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "Neptune")};
 
-// A template with a planet's name in %1, a date in %2 and a number in %3:
-// the name told in each language.
+// The Sun, which an impact names as planet 0 (as COORD_PLANETE numbers it).
+constexpr const char* kSunName = QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer", "le Soleil");
+
+// A template with a planet's name in %1 (0: the Sun), a date in %2 and a
+// number in %3: the name told in each language.
 platform::TToldText PlanetFormat(const char* frenchTemplate, int planet, const std::string& date,
                                  const std::string& number = {}) {
-    const char* name = planet >= 1 && planet <= 8 ? kPlanetNames[planet - 1] : "?";
+    const char* name = planet >= 1 && planet <= 8 ? kPlanetNames[planet - 1] : planet == 0 ? kSunName : "?";
     return {platform::frenchFormat(frenchTemplate, {name, date, number}),
             platform::uiFormat(kOrbitTexts, frenchTemplate, {platform::uiText(kOrbitTexts, name), date, number})};
 }
@@ -175,14 +178,11 @@ platform::TToldText StoppedText(pendrax::IntegrationFailureCode code, double rea
                                   "intégration interrompue le %1 TT : plus de pas que son budget n'en accorde (%2 "
                                   "pas, et plus avec le temps parcouru)"),
                 {date, std::to_string(pendrax::kIntegrationStepLimit)});
-        case Code::Capture: {
-            char days[16];
-            std::snprintf(days, sizeof days, "%.0f", pendrax::kLongestStayNearPlanetDays);
+        case Code::Capture:
             return PlanetFormat(QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
-                                                  "capture par %1 : l'intégration suit au plus %3 jours près d'une "
-                                                  "planète, atteints le %2 TT"),
-                                planet, date, days);
-        }
+                                                  "capture par %1 : l'intégration a épuisé son budget de pas près de "
+                                                  "la planète le %2 TT"),
+                                planet, date);
         case Code::ErrorBound:
             return platform::toldFormat(
                 kOrbitTexts,
@@ -248,7 +248,6 @@ bool TObjectPrecisionOrbit::Init(double Latitude, double Longitude, double Altit
     all &= Bind(Handle, DLL_ReadElementsProc, "LIT_ELEMENTS");
     all &= Bind(Handle, DLL_Orbit_is_Integrable, "INTEGRABLE");
     all &= Bind(Handle, DLL_ExecIntegration, "INTEGRATION");
-    all &= Bind(Handle, DLL_IntegrationFailure, "ECHEC_INTEGRATION");
     all &= Bind(Handle, DLL_CoordObjectproc, "COORD_OBJET");
     all &= Bind(Handle, DLL_Coord_Planete_Proc, "COORD_PLANETE");
     all &= Bind(Handle, DLL_ExecPrecession, "PRECESSION_AD");
@@ -261,6 +260,9 @@ bool TObjectPrecisionOrbit::Init(double Latitude, double Longitude, double Altit
     all &= Bind(Handle, DLL_ExecGeoide, "LATALT_A_RSINRCOS");
     all &= Bind(Handle, DLL_ExecPARALLAXE, "PARALLAXE_AD");
     if (!all) throw std::runtime_error("DLL <Pendrax.DLL> Init Error !");
+    // The failure's reason is a later export: a library of the sixteen
+    // routines alone still places bodies, and its failures go without reason.
+    Bind(Handle, DLL_IntegrationFailure, "ECHEC_INTEGRATION");
     Bound = true;
 
     Longitude_Site = -Longitude;
@@ -382,11 +384,15 @@ void TObjectPrecisionOrbit::PlaceOfCurrentBody(double JD_UT, double TT, double& 
     Magnitude = mt;
     // An integration that stops leaves elements that give no place.
     if (integrated && Record && !(std::isfinite(RA2000) && std::isfinite(DEC2000))) {
-        double reached = 0;
-        std::int16_t planet = 0;
-        const auto code = static_cast<pendrax::IntegrationFailureCode>(DLL_IntegrationFailure(&reached, &planet));
-        const platform::TToldText stopped =
-            StoppedText(code, reached, planet, pendrax::IntegrationSpanYears((*Record)[6], (*Record)[5]));
+        platform::TToldText stopped = platform::toldText(
+            kOrbitTexts, QT_TRANSLATE_NOOP("zarvik::TOrbitAsterComputer",
+                                           "intégration interrompue, sans raison donnée par la bibliothèque d'orbites"));
+        if (DLL_IntegrationFailure) {
+            double reached = 0;
+            std::int16_t planet = 0;
+            const auto code = static_cast<pendrax::IntegrationFailureCode>(DLL_IntegrationFailure(&reached, &planet));
+            stopped = StoppedText(code, reached, planet, pendrax::IntegrationSpanYears((*Record)[6], (*Record)[5]));
+        }
         FLastFailure = stopped.French;
         FLastFailureShown = stopped.Shown;
         RememberFailure(Handle, *Record, TT, stopped);

@@ -109,7 +109,7 @@ private:
     pendrax::LitElementsFn DLL_ReadElementsProc = nullptr;
     pendrax::IntegrableFn DLL_Orbit_is_Integrable = nullptr;
     pendrax::IntegrationFn DLL_ExecIntegration = nullptr;
-    pendrax::EchecIntegrationFn DLL_IntegrationFailure = nullptr;
+    pendrax::EchecIntegrationFn DLL_IntegrationFailure = nullptr;  // null: a library without it
     pendrax::PrecessionAdFn DLL_ExecPrecession = nullptr;
     pendrax::CoordPlaneteFn DLL_Coord_Planete_Proc = nullptr;
     pendrax::CoordObjetFn DLL_CoordObjectproc = nullptr;

@@ -7,7 +7,8 @@
 //   RA  = C_O + C_W × (JJ − EPO)   (C_W: radians per day)
 //   DEC = C_I + C_E × (JJ − EPO)   (C_E: radians per day)
 //   DIST = C_Q (1 when not positive), MT = M_H, MN = M_G.
-// Built without LIT_ELEMENTS when FAKE_WITHOUT_LIT_ELEMENTS is defined.
+// Built without LIT_ELEMENTS when FAKE_WITHOUT_LIT_ELEMENTS is defined, and
+// without ECHEC_INTEGRATION when FAKE_WITHOUT_ECHEC_INTEGRATION is.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -107,12 +108,14 @@ FAKE_EXPORT void INTEGRATION(double EPO, double) {
     gEl[0] = EPO;
 }
 
+#ifndef FAKE_WITHOUT_ECHEC_INTEGRATION
 FAKE_EXPORT std::int16_t ECHEC_INTEGRATION(double* JJ, std::int16_t* PL) {
     Log("ECHEC_INTEGRATION");
     *JJ = gBodyDamaged ? (gFailureDate != 0 ? gFailureDate : gFailureTarget) : 0.0;
     *PL = static_cast<std::int16_t>(gBodyDamaged ? gFailurePlanet : 0);
     return static_cast<std::int16_t>(gBodyDamaged ? gFailureCode : 0);
 }
+#endif
 
 FAKE_EXPORT void COORD_OBJET(double JJ, double* ASC, double* DEC, double* DIST, double* RAY, double* MT, double* MN) {
     Log("COORD_OBJET");

@@ -883,23 +883,171 @@ TEST(IntegrationSpan, OnlyRetrogradeOrbitsCrossingTheEarthsAreStatedAsMeetingItO
     EXPECT_FALSE(RetrogradeNearEarth(0.95, 1.0, i175));  // open: no span of this kind
 }
 
-// A capture longer than the integration follows ends it where the stay
-// reaches its limit, naming the Earth: the captured body from its state 400
-// days before the epoch, within 0.005 AU of the Earth for the 800 days after.
-TEST_F(Integrator, ACaptureLongerThanTheIntegrationFollowsIsAFailureNamingIt) {
+// Osculating elements an integration reached, as the program keeps them
+// (doubles) to go on from.
+Elements KeptAt(const Elements& from, Real date) {
+    MET_ELEMENTS(from);
+    INTEGRATION(date, -1.0L);
+    Elements kept = LIT_ELEMENTS();
+    for (Real* field : {&kept.epo, &kept.c_t, &kept.c_i, &kept.c_w, &kept.c_o, &kept.c_e, &kept.c_q})
+        *field = static_cast<double>(*field);
+    return kept;
+}
+
+// Retrograde orbits across the paths of Venus, Mercury and the Earth are
+// stated from their record, before any date is asked, as of the costly kind
+// (their prograde twins, and retrograde orbits between the planets' paths,
+// are not); and the costliest of them (near-circular across Venus's path,
+// and near 1 AU) reach the end of their century in one call within that
+// stated cost and the budget (the first once stopped 80 years on at 59 328
+// steps, its budget spent; the second took 80 000 steps against the 60 000
+// stated). Their centuries back, and the other kinds, are measured by the
+// orbit library's benchmark (bench/orbit_library).
+TEST_F(Integrator, RetrogradeOrbitsAcrossTheInnerPlanetsPathsAreStatedAndReachTheirCentury) {
+    const double deg = kPiD / 180.0;
+    const struct {
+        double q, e, i_deg;
+        bool costly;
+    } kinds[] = {{0.70, 0.04, 179.0, true},  {0.71, 0.03, 175.0, true},  {0.65, 0.10, 175.0, true},
+                 {0.37, 0.03, 179.0, true},  {0.99, 0.01, 179.9, true},  {0.95, 0.20, 175.0, true},
+                 {0.55, 0.10, 175.0, false}, {0.85, 0.05, 175.0, false}, {1.10, 0.10, 179.0, false}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(testing::Message() << "q " << k.q << " e " << k.e << " i " << k.i_deg);
+        const IntegrationSpanStatement stated = StateIntegrationSpan(k.q, k.e, k.i_deg * deg);
+        EXPECT_EQ(stated.retrogradeNearInnerPlanet, k.costly);
+        EXPECT_EQ(stated.years, 100.0);
+        EXPECT_EQ(stated.costSteps, k.costly ? kRetrogradeSpanSteps : stated.mostSteps);
+        EXPECT_LE(stated.costSteps, stated.mostSteps);
+        EXPECT_FALSE(StateIntegrationSpan(k.q, k.e, (180.0 - k.i_deg) * deg).retrogradeNearInnerPlanet);
+    }
+    for (const auto& k : {kinds[0], kinds[4]}) {
+        SCOPED_TRACE(testing::Message() << "q " << k.q << " e " << k.e << " i " << k.i_deg);
+        const IntegrationSpanStatement stated = StateIntegrationSpan(k.q, k.e, k.i_deg * deg);
+        const Elements orbit{kEpoch, kEpoch, k.i_deg * kDegree, 30.0L * kDegree, 100.0L * kDegree, k.e, k.q,
+                             0.15,   10.0,   0.0,               0.0,              0.0,               0.0};
+        MET_ELEMENTS(orbit);
+        Counters() = {};
+        INTEGRATION(kEpoch + 36525.0L, -1.0L);
+        const long steps = Counters().accepted_steps + Counters().rejected_steps;
+        std::printf("retrograde q %.2f e %.2f i %.1f: %ld steps for a century (stated %.0f, budget %.0f)\n", k.q, k.e,
+                    k.i_deg, steps, stated.costSteps, IntegrationStepBudget(36525.0, 0.0));
+        EXPECT_TRUE(Landed()) << IntegrationFailureText(LastIntegrationFailure()) << " at "
+                              << static_cast<double>(LastIntegrationStop().date - kEpoch) << " d";
+        EXPECT_LE(steps, stated.costSteps);
+    }
+}
+
+// A capture is followed for as long as the budget its steps earn near the
+// planet lasts, whatever the stay: the captured body from its state 400 days
+// before the epoch, within 0.005 AU of the Earth for the 800 days after, lands
+// and agrees with the reference (it was once stopped at 730 days as a
+// capture). A capture whose steps cost more than they earn (here with a day
+// near a planet earning 40 steps, less than the 100 such a stay takes, and a
+// base count of 5 000) is a failure naming the capture and the Earth, within
+// the stay.
+TEST_F(Integrator, ACaptureIsFollowedWhileItsBudgetLastsAndIsAFailureNamingItBeyond) {
     const auto reference = ReadEncounterReference();
     ASSERT_EQ(reference.count("minimoon"), 1u);
     const EncounterBody& body = reference.at("minimoon");
-    MET_ELEMENTS(body.elements);
-    INTEGRATION(body.elements.epo - 400.0L, -1.0L);
-    ASSERT_TRUE(Landed());
-    Elements early = LIT_ELEMENTS();
+    const Elements early = KeptAt(body.elements, body.elements.epo - 400.0L);
+    ASSERT_TRUE(std::isfinite(static_cast<double>(early.c_e)));
+    double worst = 0.0;
+    const std::array<double, 4>* last = nullptr;
+    for (const auto& place : body.places) {
+        if (place[0] > (last ? (*last)[0] : 0.0)) last = &place;
+    }
+    ASSERT_NE(last, nullptr);
+    EncounterBody from_early = body;
+    from_early.elements = early;
+    const long steps = PlaceInOneCall(from_early, *last, worst);
+    std::printf("captured body over 800 days: %.4f\", %ld steps\n", worst, steps);
+    EXPECT_GT(steps, 0);
+
     MET_ELEMENTS(early);
+    SetIntegrationStepLimit(5000, 40.0);
     INTEGRATION(early.epo + 800.0L, -1.0L);
+    ResetIntegrationStepLimit();
     EXPECT_FALSE(Landed());
     EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::Capture) << IntegrationFailureText(LastIntegrationFailure());
     EXPECT_EQ(LastIntegrationStop().planet, 3);
-    EXPECT_NEAR(static_cast<double>(LastIntegrationStop().date - early.epo), kLongestStayNearPlanetDays, 1.0);
+    const double stopped = static_cast<double>(LastIntegrationStop().date - early.epo);
+    std::printf("captured body, 40 steps a day near the Earth: stopped at %+.1f d\n", stopped);
+    EXPECT_GT(stopped, 30.0);
+    EXPECT_LT(stopped, 800.0);
+}
+
+// A body held by Jupiter (bound 0.05 AU from it at 5.0 km/s about it) for the
+// years the reference follows it, a few steps a day: placed 700, 760 and
+// 3 060 days on and 760 days back in one call from its epoch, and again going
+// on from the state a first call kept at +700 days (as the program's rate
+// computer does); each agrees with the reference, and the two ways with each
+// other (it was once refused from +730 days on as a capture, while a call
+// going on from a kept state landed).
+TEST_F(Integrator, ABodyHeldByJupiterIsPlacedForYearsFromItsEpochOrAKeptState) {
+    const auto reference = ReadEncounterReference();
+    ASSERT_EQ(reference.count("jupiter_capture"), 1u);
+    const EncounterBody& body = reference.at("jupiter_capture");
+    ASSERT_EQ(body.places.size(), 4u);
+    double worst = 0.0;
+    const Elements kept = KeptAt(body.elements, body.elements.epo + 700.0L);
+    ASSERT_TRUE(std::isfinite(static_cast<double>(kept.c_e)));
+    for (const auto& place : body.places) {
+        const double days = place[0] - static_cast<double>(body.elements.epo);
+        SCOPED_TRACE(days);
+        const long steps = PlaceInOneCall(body, place, worst);
+        EXPECT_GT(steps, 0);
+        EXPECT_LT(steps, IntegrationStepBudget(std::fabs(days), 0.0));
+        if (steps == 0) continue;
+        double fresh[3];
+        J2000Position(place[0], fresh);
+        if (days <= 700.0) continue;
+        EncounterBody going_on = body;
+        going_on.elements = kept;
+        EXPECT_GT(PlaceInOneCall(going_on, place, worst), 0);
+        double continued[3];
+        J2000Position(place[0], continued);
+        const double apart = std::hypot(fresh[0] - continued[0], fresh[1] - continued[1], fresh[2] - continued[2]);
+        std::printf("  from the epoch and from +700 d: %.3g AU apart\n", apart);
+        EXPECT_LT(apart, 1e-9);
+    }
+    std::printf("body held by Jupiter: worst %.4f\"\n", worst);
+}
+
+// A comet whose perihelion (0.003 AU) lies inside the Sun: its places before
+// it reaches the Sun agree with the reference, and every date after it
+// enters the Sun (the reference's date, to the minute) is a failure naming
+// the impact and the Sun (planet 0), never a place on the point-mass path
+// through the Sun (once placed after its perihelion), whether from the epoch
+// or going on from a place a minute before the entry.
+TEST_F(Integrator, APathIntoTheSunEndsThereWithAnImpact) {
+    const auto reference = ReadEncounterReference();
+    ASSERT_EQ(reference.count("sun_grazer"), 1u);
+    const EncounterBody& body = reference.at("sun_grazer");
+    ASSERT_GE(body.places.size(), 3u);
+    ASSERT_EQ(body.entry[1], 0.0);
+    ASSERT_LT(static_cast<double>(body.elements.c_q), static_cast<double>(SunRadius()));
+    double worst = 0.0;
+    for (const auto& place : body.places) EXPECT_GT(PlaceInOneCall(body, place, worst), 0);
+    std::printf("sun-grazing comet before its entry: worst %.4f\"\n", worst);
+    const double entry = body.entry[0];
+    for (const bool going_on : {false, true}) {
+        for (const double after : {1.0 / 1440.0, 0.01, 0.1, 1.0, 30.0}) {
+            SCOPED_TRACE(testing::Message() << (going_on ? "going on, " : "from the epoch, ") << after);
+            MET_ELEMENTS(body.elements);
+            if (going_on) {
+                INTEGRATION(entry - 1.0 / 1440.0, -1.0L);
+                ASSERT_TRUE(Landed());
+            }
+            INTEGRATION(entry + after, -1.0L);
+            EXPECT_FALSE(Landed());
+            EXPECT_EQ(LastIntegrationFailure(), IntegrationFailure::Impact)
+                << IntegrationFailureText(LastIntegrationFailure());
+            EXPECT_EQ(LastIntegrationStop().planet, 0);
+            EXPECT_NEAR(static_cast<double>(LastIntegrationStop().date), entry, 1.0 / 1440.0);
+            const BodyPlace p = COORD_OBJET(entry + after);
+            EXPECT_FALSE(std::isfinite(static_cast<double>(p.asc)) && std::isfinite(static_cast<double>(p.dist)));
+        }
+    }
 }
 
 // Long-period comets of a = 250 000 AU in ten directions: where the planets
@@ -1065,6 +1213,140 @@ TEST(RectangularForm, ElementsAndStatesGiveEachOtherBack) {
             for (int j = 0; j < 3; ++j) EXPECT_NEAR(static_cast<double>(again[j] - state[j]), 0.0, 1e-12) << j;
         }
     }
+}
+
+}  // namespace
+}  // namespace pendrax
+
+namespace pendrax {
+namespace {
+
+// The thirteen values of MET_ELEMENTS through the library's exports.
+struct ExportElements {
+    double v[13];
+};
+
+ExportElements FromElements(const Elements& e) {
+    return {{static_cast<double>(e.epo), static_cast<double>(e.c_t), static_cast<double>(e.c_i),
+             static_cast<double>(e.c_w), static_cast<double>(e.c_o), static_cast<double>(e.c_e),
+             static_cast<double>(e.c_q), static_cast<double>(e.m_g), static_cast<double>(e.m_h),
+             static_cast<double>(e.m_n), static_cast<double>(e.a_1), static_cast<double>(e.a_2),
+             static_cast<double>(e.c_c)}};
+}
+
+void Give(const pendrax_test::LoadedPendrax& lib, const ExportElements& e) {
+    const double* v = e.v;
+    lib.met_elements(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]);
+}
+
+bool FinitePlace(const pendrax_test::LoadedPendrax& lib, double jj) {
+    double v[6];
+    lib.coord_objet(jj, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// Elements with no place (a perihelion at or inside the Sun's centre, a
+// negative eccentricity, a value that is not a number) are refused by
+// MET_ELEMENTS itself: not integrable, the failure named (an orbit out of the
+// domain of its equations, at the epoch given), before and after an
+// integration is asked; never a place that is not a number with no failure
+// named (q of 0 or less was once integrable, its place NaN and ECHEC 0).
+TEST(IntegrationExport, ElementsWithoutAPlaceAreRefusedWithTheirFailureNamed) {
+    pendrax_test::LoadedPendrax lib;
+    const ExportElements good = FromElements(Body(2.6, 0.18, 11.0, 140.0, 60.0, 30.0));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        int field;
+        double value;
+    } cases[] = {{"q 0", 6, 0.0},           {"q -1", 6, -1.0},         {"q -1e-9", 6, -1e-9},
+                 {"e -0.1", 5, -0.1},        {"epoch +inf", 0, inf},     {"epoch NaN", 0, nan},
+                 {"T NaN", 1, nan},          {"i NaN", 2, nan},          {"w +inf", 3, inf},
+                 {"node NaN", 4, nan},       {"e NaN", 5, nan},          {"q +inf", 6, inf},
+                 {"A1 NaN", 10, nan},        {"A2 -inf", 11, -inf},      {"distance coefficient NaN", 12, nan}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A failure left by an earlier body is not this one's.
+        Give(lib, good);
+        double jj = -1;
+        std::int16_t planet = -1;
+        EXPECT_EQ(lib.echec_integration(&jj, &planet), 0);
+        ExportElements bad = good;
+        bad.v[c.field] = c.value;
+        Give(lib, bad);
+        EXPECT_FALSE(lib.integrable());
+        EXPECT_EQ(lib.echec_integration(&jj, &planet), 5);
+        EXPECT_EQ(planet, 0);
+        EXPECT_EQ(jj, std::isfinite(bad.v[0]) ? bad.v[0] : 0.0);
+        EXPECT_FALSE(FinitePlace(lib, bad.v[0] + 100.0));
+        lib.integration(static_cast<double>(kEpoch) + 100.0, -1.0);
+        EXPECT_EQ(lib.echec_integration(&jj, &planet), 5);
+        EXPECT_FALSE(FinitePlace(lib, static_cast<double>(kEpoch) + 100.0));
+    }
+    // Orbits the library places but does not integrate keep their place, and
+    // no failure: open, without epoch, in the ecliptic plane.
+    for (const auto& [field, value] : {std::pair{5, 1.2}, std::pair{5, 1.0}, std::pair{0, 0.0}, std::pair{2, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << "field " << field << " = " << value);
+        ExportElements other = good;
+        other.v[field] = value;
+        Give(lib, other);
+        EXPECT_FALSE(lib.integrable());
+        lib.integration(static_cast<double>(kEpoch) + 100.0, -1.0);
+        double jj = -1;
+        std::int16_t planet = -1;
+        EXPECT_EQ(lib.echec_integration(&jj, &planet), 0);
+        EXPECT_TRUE(FinitePlace(lib, static_cast<double>(kEpoch) + 100.0));
+    }
+}
+
+// Elements drawn over the reference's domain (perihelia from 0.05 to 40 AU,
+// elliptic and open orbits at any inclination, perihelion passages within a
+// period of the epoch, targets within 400 days and the span), some of
+// them damaged: through the exports a place is always finite, or the
+// failure is named, never both and never neither.
+TEST(IntegrationExport, FuzzedElementsGiveAFinitePlaceOrANamedFailure) {
+    pendrax_test::LoadedPendrax lib;
+    unsigned long long seed = 0x2545F4914F6CDD1DULL;
+    auto uniform = [&seed](double lo, double hi) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double damage[] = {0.0, -0.5, nan, std::numeric_limits<double>::infinity(), -1e-12};
+    int placed = 0, named = 0;
+    for (int k = 0; k < 120; ++k) {
+        const double q = std::exp(uniform(std::log(0.05), std::log(40.0)));
+        const double e = uniform(0.0, 1.0) < 0.85 ? uniform(0.0, 0.98) : uniform(0.98, 1.5);
+        const double epoch = static_cast<double>(kEpoch) + std::floor(uniform(-20000.0, 20000.0));
+        const double a = e < 1.0 ? q / (1.0 - e) : q;
+        const double period = std::min(365.25 * a * std::sqrt(a), 40000.0);
+        ExportElements el{{epoch, epoch + uniform(-0.5, 0.5) * period, uniform(0.0, kPiD), uniform(0.0, 2 * kPiD),
+                           uniform(0.0, 2 * kPiD), e, q, 0.15, uniform(5.0, 20.0), 0.0, 0.0, 0.0, 0.0}};
+        if (uniform(0.0, 1.0) < 0.25) {
+            const int field = static_cast<int>(uniform(0.0, 7.0));
+            el.v[field] = damage[static_cast<int>(uniform(0.0, 5.0))];
+        }
+        const double span = e > 0.0 && e < 1.0 && q > 0.0 ? IntegrationSpanDays(q, e) : 3652.5;
+        const double target = epoch + uniform(-1.0, 1.0) * std::min(span, 400.0);
+        SCOPED_TRACE(testing::Message() << "case " << k << ": epoch " << el.v[0] << " T " << el.v[1] << " i "
+                                        << el.v[2] << " w " << el.v[3] << " node " << el.v[4] << " e " << el.v[5]
+                                        << " q " << el.v[6] << ", target " << target);
+        Give(lib, el);
+        lib.integration(target, -1.0);
+        double jj = 0;
+        std::int16_t planet = 0;
+        const int why = lib.echec_integration(&jj, &planet);
+        const bool finite = FinitePlace(lib, target);
+        EXPECT_NE(finite, why != 0) << "failure " << why;
+        placed += finite;
+        named += why != 0;
+    }
+    std::printf("fuzzed elements: %d placed, %d failures named\n", placed, named);
+    EXPECT_GT(placed, 60);
+    EXPECT_GT(named, 15);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Loads the built libPendrax.so by its path and binds its sixteen exports by
-// name, as the program's binder does.
+// name, as the program's binder does, and the failure's reason.
 #pragma once
 
 #include <dlfcn.h>
@@ -34,6 +34,7 @@ public:
         Bind(lieu_a_lonlatalt, "LIEU_A_LONLATALT");
         Bind(latalt_a_rsinrcos, "LATALT_A_RSINRCOS");
         Bind(parallaxe_ad, "PARALLAXE_AD");
+        Bind(echec_integration, "ECHEC_INTEGRATION");
     }
     ~LoadedPendrax() {
         if (handle_) ::dlclose(handle_);
@@ -57,6 +58,7 @@ public:
     pendrax::LieuALonLatAltFn lieu_a_lonlatalt{};
     pendrax::LatAltARsinRcosFn latalt_a_rsinrcos{};
     pendrax::ParallaxeAdFn parallaxe_ad{};
+    pendrax::EchecIntegrationFn echec_integration{};
 
 private:
     template <typename Fn>

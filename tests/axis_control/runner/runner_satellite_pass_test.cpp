@@ -279,14 +279,14 @@ TEST_F(SatellitePassOnSimulatedDrives, PassFollowedSampleBySampleWithTheOffsetCl
         "^.*,Index=,([0-9]+),Date=,[0-9]+\\.[0-9]{12},DateUTC=,[0-9]+\\.[0-9]{12},Sec Applied=," + num +
         "[0-9]{3},Delta \\(sec\\)=," + num + "[0-9]{3},Raw_Axe1_Spd \\(\"/s\\)," + num +
         "[0-9]{2},Raw_Axe2_Spd \\(\"/s\\)," + num + "[0-9]{2},SpeedCor_Axe1 \\(\"/s\\)," + num +
-        "[0-9]{2},SpeedCor_Axe2 \\(\"/s\\)," + num + "[0-9]{2},Lead_Axe1 \\(\"/s\\)," + num +
-        "[0-9]{2},Lead_Axe2 \\(\"/s\\)," + num + "[0-9]{2},Axe1_Speed \\(\"/s\\)=," + num +
+        "[0-9]{2},SpeedCor_Axe2 \\(\"/s\\)," + num + "[0-9]{2},Axe1_Speed \\(\"/s\\)=," + num +
         "[0-9]{2},Axe2_Speed \\(\"/s\\)=," + num + "[0-9]{2},Axe1_Error PID \\(\"\\)=," + num +
         "[0-9]{2},Axe2_Error PID \\(\"\\)=," + num + "[0-9]{2},PropErrorAxe_1 \\(\"/s\\)=," + num +
         "[0-9],PropErrorAxe_2 \\(\"/s\\)=," + num + "[0-9],InteErrorAxe_1 \\(\"/s\\)=," + num +
         "[0-9],InteErrorAxe_2 \\(\"/s\\)=," + num + "[0-9],DerivErrorAxe_1 \\(\"/s\\)=," + num +
         "[0-9],DerivErrorAxe_2 \\(\"/s\\)=," + num + "[0-9],Dist AZ \\('\\)," + num + "[0-9]{3},Dist ELV\\('\\)," +
-        num + "[0-9]{3},Dist TOT\\('\\)," + num + "[0-9]{3},Dist AZCOR\\('\\)," + num + "[0-9]{3},,$");
+        num + "[0-9]{3},Dist TOT\\('\\)," + num + "[0-9]{3},Dist AZCOR\\('\\)," + num + "[0-9]{3},,Lead_Axe1 \\(\"/s\\)," +
+        num + "[0-9]{2},Lead_Axe2 \\(\"/s\\)," + num + "[0-9]{2},$");
     for (int k = 0; k < n - 1; ++k) {
         std::smatch m;
         const std::string& line = lines[static_cast<std::size_t>(k) + 2];

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -234,19 +235,35 @@ TEST(SatellitePassMath, TimerCsvLineExactText) {
     L.ErrRA = Arcmin(0.25);
     L.ErrDEC = Arcmin(-0.5);
     L.ErrRACor = Arcmin(0.2);
+    // The lead columns follow every column the log always had: the fields
+    // before them keep their places for a reader that counts them.
     const std::string main =
         "Index=,3,Date=,46000.500000000000,DateUTC=,46000.250000000000,Sec Applied=,0.750,Delta (sec)=,0.012,"
         "Raw_Axe1_Spd (\"/s),100.50,Raw_Axe2_Spd (\"/s),-20.25,SpeedCor_Axe1 (\"/s),5.00,SpeedCor_Axe2 (\"/s),4.50,"
-        "Lead_Axe1 (\"/s),0.25,Lead_Axe2 (\"/s),-0.75,"
         "Axe1_Speed (\"/s)=,95.75,Axe2_Speed (\"/s)=,-16.50,Axe1_Error PID (\")=,30.00,Axe2_Error PID (\")=,-40.00,"
         "PropErrorAxe_1 (\"/s)=,1.3,PropErrorAxe_2 (\"/s)=,2.6,InteErrorAxe_1 (\"/s)=,0.0,InteErrorAxe_2 (\"/s)=,0.5,"
         "DerivErrorAxe_1 (\"/s)=,-1.0,DerivErrorAxe_2 (\"/s)=,0.0,";
+    const std::string lead = "Lead_Axe1 (\"/s),0.25,Lead_Axe2 (\"/s),-0.75,";
     L.AltAz = true;
-    EXPECT_EQ(SatelliteTimerCsvLine(L),
-              main + "Dist AZ (')" + ",2.000,Dist ELV(')" + ",-1.500,Dist TOT(')" + ",2.500,Dist AZCOR(')" + ",1.000,,");
+    EXPECT_EQ(SatelliteTimerCsvLine(L), main + "Dist AZ (')" + ",2.000,Dist ELV(')" + ",-1.500,Dist TOT(')" +
+                                            ",2.500,Dist AZCOR(')" + ",1.000,," + lead);
     L.AltAz = false;
-    EXPECT_EQ(SatelliteTimerCsvLine(L),
-              main + "Dist RA (')" + ",0.25,Dist DEC(')" + ",-0.50,Dist TOT(')" + ",2.50,Dist RACOR(')" + ",0.20,");
+    EXPECT_EQ(SatelliteTimerCsvLine(L), main + "Dist RA (')" + ",0.25,Dist DEC(')" + ",-0.50,Dist TOT(')" +
+                                            ",2.50,Dist RACOR(')" + ",0.20," + lead);
+    // Field by field: the sent speeds at the 19th and 21st fields, the
+    // distances from the 39th, as in every log written before the leads.
+    for (bool altAz : {true, false}) {
+        L.AltAz = altAz;
+        std::vector<std::string> fields;
+        std::stringstream in(SatelliteTimerCsvLine(L));
+        for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+        ASSERT_GE(fields.size(), 46u);
+        EXPECT_EQ(fields[18], "Axe1_Speed (\"/s)=");
+        EXPECT_EQ(fields[20], "Axe2_Speed (\"/s)=");
+        EXPECT_EQ(fields[38], altAz ? "Dist AZ (')" : "Dist RA (')");
+        EXPECT_EQ(fields[fields.size() - 4], "Lead_Axe1 (\"/s)");
+        EXPECT_EQ(fields[fields.size() - 1], "-0.75");
+    }
 }
 
 }  // namespace

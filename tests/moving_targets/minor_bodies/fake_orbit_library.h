@@ -13,12 +13,14 @@ namespace zarvik::minor_test {
 
 inline const char* FakeLibrary() { return FAKE_PENDRAX_PATH; }
 inline const char* FakeLibraryWithoutLit() { return FAKE_PENDRAX_NO_LIT_PATH; }
+// The sixteen routines alone, without ECHEC_INTEGRATION.
+inline const char* FakeLibraryOfSixteen() { return FAKE_PENDRAX_SIXTEEN_PATH; }
 inline const char* RealLibrary() { return PENDRAX_LIBRARY_PATH; }
 
 class FakeHooks {
 public:
-    FakeHooks() {
-        handle_ = ::dlopen(FakeLibrary(), RTLD_NOW | RTLD_LOCAL);
+    explicit FakeHooks(const char* library = FakeLibrary()) {
+        handle_ = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
         if (!handle_) throw std::runtime_error(::dlerror());
         Reset();
     }

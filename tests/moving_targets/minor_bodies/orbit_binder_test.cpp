@@ -468,10 +468,11 @@ TEST_F(OrbitBinder, TheLibrarysReasonForAFailureIsTheOneShown) {
          "[en] impact : la trajectoire entre dans [en] la Terre le 2025-12-31 03:00 TT"},
         {6, 2461040.625, 5, "impact : la trajectoire entre dans Jupiter le 2025-12-31 03:00 TT, pas de position au-delà",
          "entre dans [en] Jupiter le"},
-        {7, 2461040.625, 3,
-         "capture par la Terre : l'intégration suit au plus 730 jours près d'une planète, atteints le 2025-12-31 "
-         "03:00 TT",
-         "[en] capture par [en] la Terre : l'intégration suit au plus 730 jours"},
+        {6, 2461040.625, 0, "impact : la trajectoire entre dans le Soleil le 2025-12-31 03:00 TT, pas de position au-delà",
+         "entre dans [en] le Soleil le"},
+        {7, 2461040.625, 5,
+         "capture par Jupiter : l'intégration a épuisé son budget de pas près de la planète le 2025-12-31 03:00 TT",
+         "[en] capture par [en] Jupiter : l'intégration a épuisé son budget"},
         {2, 0, 0, "date à plus de 100 ans de l'époque des éléments (limite de l'intégration)",
          "[en] date à plus de 100 ans"},
     };
@@ -497,6 +498,40 @@ TEST_F(OrbitBinder, TheLibrarysReasonForAFailureIsTheOneShown) {
                 EXPECT_EQ(r.FailureShown, r.Failure);
             }
         }
+    }
+    platform::setUiTextLookup(nullptr);
+}
+
+// A library that offers the sixteen routines alone (an older build, or
+// another build of the interface, without ECHEC_INTEGRATION) is bound and
+// places bodies; an integration it stops is still a failure, told without the
+// reason the library cannot give.
+TEST_F(OrbitBinder, ALibraryOfTheSixteenRoutinesAloneIsBoundAndItsFailuresHaveNoReason) {
+    FakeHooks sixteen(minor_test::FakeLibraryOfSixteen());
+    TObjectPrecisionOrbit binder(minor_test::FakeLibraryOfSixteen());
+    ASSERT_NO_THROW(binder.Init(0.8, 0.1, 100.0));
+    TOrbitAsterComputer computer(minor_test::FakeLibraryOfSixteen());
+    TObjectSysSolar body = LinearAster(10.0, 1.0);
+    ASSERT_TRUE(computer.Init(0.8, 0.1, 100.0, body));
+    TAsterPlaceRates r = computer.Compute_Aster_Comet_Speed(kDate);
+    EXPECT_TRUE(r.Failure.empty()) << r.Failure;
+    EXPECT_NEAR(r.RA_speed, 1.0, 1e-6);
+
+    ForgetKeptOrbitStates();
+    sixteen.SetIntegrationFails(true);
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "shown" : "French");
+        if (english)
+            platform::setUiTextLookup([](const char*, const char* french) { return std::string("[en] ") + french; });
+        ForgetKeptOrbitStates();
+        TOrbitAsterComputer failing(minor_test::FakeLibraryOfSixteen());
+        ASSERT_TRUE(failing.Init(0.8, 0.1, 100.0, body));
+        r = failing.Compute_Aster_Comet_Speed(kDate + 5.0);
+        EXPECT_EQ(r.Failure, "orbite non calculable : intégration interrompue, sans raison donnée par la bibliothèque "
+                             "d'orbites");
+        EXPECT_EQ(r.FailureShown, english ? "[en] orbite non calculable : [en] intégration interrompue, sans raison "
+                                            "donnée par la bibliothèque d'orbites"
+                                          : r.Failure);
     }
     platform::setUiTextLookup(nullptr);
 }
