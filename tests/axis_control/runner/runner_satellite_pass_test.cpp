@@ -724,7 +724,8 @@ TEST_F(SatellitePassOnSimulatedDrives, EquatorialPassClosesADeclinationOffset) {
     const auto lines = waitForLines("ONTIMER_SATELLITES_EQ SAT", static_cast<std::size_t>(n - 1 + 2));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(n - 1 + 2));
     const std::regex tail(",Dist RA \\('\\),-?[0-9]+\\.[0-9]{2},Dist DEC\\('\\),-?[0-9]+\\.[0-9]{2},Dist "
-                          "TOT\\('\\),-?[0-9]+\\.[0-9]{2},Dist RACOR\\('\\),-?[0-9]+\\.[0-9]{2},$");
+                          "TOT\\('\\),-?[0-9]+\\.[0-9]{2},Dist RACOR\\('\\),-?[0-9]+\\.[0-9]{2},Lead_Axe1 "
+                          "\\(\"/s\\),-?[0-9]+\\.[0-9]{2},Lead_Axe2 \\(\"/s\\),-?[0-9]+\\.[0-9]{2},$");
     for (int k = 0; k < n - 1; ++k) {
         const std::string& line = lines[static_cast<std::size_t>(k) + 2];
         EXPECT_TRUE(std::regex_search(line, tail)) << line;
