@@ -354,7 +354,7 @@ void TTelescope::CheckSlewTurn(const char* member) {
         Refuse(AlpacaError::InvalidOperation, "Pointage refusé : un déplacement est en cours (" + under + ")");
     }
     if (ReplacedAtOnce(Status())) return;
-    CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
+    CheckTracking("Pointage refusé : le télescope n'est pas en mode de suivi sidéral");
 }
 
 std::uint64_t TTelescope::StartAscomSlew() {
@@ -1123,7 +1123,15 @@ void TTelescope::AbortSlew() {
         std::lock_guard g(stop->lock);
         failure = stop->failure;
     }
-    if (done && failure.empty()) return;
+    // While a drive fault is handled the mount is nobody's to stop: its
+    // stop returns at once and says nothing of the silent drive.
+    const bool ours = host_.AxisThreadRunner() == runner;
+    const bool faulted = ours && runner->DriveFaultPending();
+    // A drive not yet found lost is named once an exchange on its link, any
+    // thread's, got no answer or waits for it well past a drive's pace: the
+    // stop may have gone out to it, or wait behind that exchange.
+    const unsigned quiet = ours ? runner->DrivesSilentNow(std::chrono::milliseconds(300)) : 0u;
+    if (done && failure.empty() && !faulted && quiet == 0) return;
     // Named: the axes whose drive did not answer, never one that took its stop
     // and only slows down. An axis's command holds its status until the drive
     // has answered: a look at the status still held after the bound finds an
@@ -1150,10 +1158,16 @@ void TTelescope::AbortSlew() {
         WaitUntil([&] { return look->answered[0].load() && look->answered[1].load(); }, lookAtAxes);
         for (int n : {1, 2}) silent[n - 1] = !look->answered[n - 1].load();
     }
-    for (int n : {1, 2})
+    for (int n : {1, 2}) {
         if (const std::string name = AxisName(n); !name.empty() && failure.find("->" + name) != std::string::npos)
             silent[n - 1] = true;
-    if (host_.AxisThreadRunner() == runner && runner->DriveFaultPending())
+        if (quiet & (1u << (n - 1))) silent[n - 1] = true;
+    }
+    if (ours)
+        if (const unsigned still = runner->DrivesSilentNow(std::chrono::milliseconds(300)); still != 0)
+            for (int n : {1, 2})
+                if (still & (1u << (n - 1))) silent[n - 1] = true;
+    if (faulted || (ours && runner->DriveFaultPending()))
         if (const int n = runner->DriveFaultAxis(); n == 1 || n == 2) silent[n - 1] = true;
     const std::string axes = silent[0] && silent[1] ? AxisName(1) + " et " + AxisName(2)
                              : silent[0]            ? AxisName(1)
@@ -1162,7 +1176,7 @@ void TTelescope::AbortSlew() {
     const std::string what = (axes.empty()              ? std::string("Arrêt non confirmé")
                               : silent[0] != silent[1] ? "Arrêt impossible de l'axe " + axes
                                                        : "Arrêt impossible des axes " + axes) +
-                             (done ? " : " + failure : " : le contrôleur ne répond pas");
+                             (done && !failure.empty() ? " : " + failure : " : le contrôleur ne répond pas");
     LogAscom("{AbortSlew} " + what);
     Refuse(AlpacaError::Unspecified, what);
 }
@@ -1175,7 +1189,7 @@ void TTelescope::SyncToCoordinates(double RightAscension, double Declination) {
         TAxisInfosData a1, a2;
         runner.RetrieveInfosAXIS(a1, a2);
         CheckNotParked();
-        CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
+        CheckTracking("Synchronisation refusée : le télescope n'est pas en mode de suivi sidéral");
         // A sync ties the reference to where the mount points now: never to
         // a mount still moving (a slew, or its slowing down after a stop).
         if (Get_Slewing())

@@ -174,6 +174,22 @@ bool readyForRequest(TPMD_TCP_IOData& d, Prefix prefix) {
 
 TPMD_TCP_IOData* tcpState(PMDTransportState* p) { return dynamic_cast<TPMD_TCP_IOData*>(p); }
 
+// From the request sent until the exchange ends, answered or not.
+class TAwaitingAnswer {
+public:
+    explicit TAwaitingAnswer(TPMD_TCP_IOData& d) : d_(d) {
+        d_.AwaitingSinceNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    }
+    ~TAwaitingAnswer() { d_.AwaitingSinceNs = 0; }
+    TAwaitingAnswer(const TAwaitingAnswer&) = delete;
+    TAwaitingAnswer& operator=(const TAwaitingAnswer&) = delete;
+
+private:
+    TPMD_TCP_IOData& d_;
+};
+
 }  // namespace
 
 void PMDEther_SetDefaultTimings(const PMDEtherTimings& timings) {
@@ -275,6 +291,7 @@ std::uint16_t PMDEther_Send(PMDTransportState* InterfaceP, std::uint8_t xCt,
         d->Reconnect = true;
         return PMD_ERR_CommPortRead;
     }
+    const TAwaitingAnswer awaiting(*d);
     if (tracing) linkTrace(prefix + format("Envoyé %d octets", static_cast<int>(length)));
     if (opcode == kResetOpcode) {
         std::this_thread::sleep_for(std::chrono::milliseconds(d->Timings.resetWaitMs));
@@ -287,6 +304,7 @@ std::uint16_t PMDEther_Send(PMDTransportState* InterfaceP, std::uint8_t xCt,
         // the next command read it as its own answer.
         d->Reconnect = true;
         ++d->Unanswered;
+        ++d->UnansweredInARow;
         const auto text = format("Octets manquants attendus -> %d recus -> %d",
                                  static_cast<int>(expected), static_cast<int>(got));
         const auto line = sendPrefix(*d, opcode) + text;
@@ -294,6 +312,8 @@ std::uint16_t PMDEther_Send(PMDTransportState* InterfaceP, std::uint8_t xCt,
         linkTrace(line);
         return PMD_ERR_CommPortRead;
     }
+    // The drive answered (whatever the answer is worth).
+    d->UnansweredInARow = 0;
     // The reply must be this command's: its echoed opcode and word count, and
     // nothing after it. Anything else means the stream is out of step with
     // the requests, and what was read may be another command's answer.
@@ -360,6 +380,7 @@ std::uint16_t PMDEther_Send_PRP(PMDTransportState* InterfaceP, std::uint8_t Acti
         d->Reconnect = true;
         return PMD_ERR_CommPortRead;
     }
+    const TAwaitingAnswer awaiting(*d);
     if (tracing) linkTrace(prefix + format("Envoyé à PRP %d octets", static_cast<int>(length)));
     if (rCt > 0) {
         const std::size_t got = receiveAtLeast(d->Sockethandle, buf, rCt, [&](int r) {
@@ -368,12 +389,14 @@ std::uint16_t PMDEther_Send_PRP(PMDTransportState* InterfaceP, std::uint8_t Acti
         if (got < rCt) {
             d->Reconnect = true;
             ++d->Unanswered;
+            ++d->UnansweredInARow;
             const auto text = format("Octets manquants attendus (Com PRP) -> %d recus -> %d",
                                      static_cast<int>(rCt), static_cast<int>(got));
             if (d->GetLastMessage) d->GetLastMessage->set(prefix + text);
             linkTrace(prefix + text);
             return PMD_ERR_CommPortRead;
         }
+        d->UnansweredInARow = 0;
         bool echoed = got == rCt;
         for (std::size_t i = 0; i < 3 && i < rCt; ++i) echoed = echoed && buf[i] == header[i];
         if (!echoed) {
@@ -437,6 +460,12 @@ void PMDEther_SetLinkTimings(const PMDAxisHandle& handle, const PMDEtherTimings&
     std::lock_guard g(d->CriticalSection);
     d->Timings = timings;
     if (d->Sockethandle >= 0) setSocketTimeouts(d->Sockethandle, timings.exchangeMs);
+}
+
+PMDLinkSilence PMDEther_LinkSilence(const PMDAxisHandle& handle) {
+    const auto* d = dynamic_cast<const TPMD_TCP_IOData*>(handle.transport_data.get());
+    if (d == nullptr) return {};
+    return {d->UnansweredInARow.load(), d->AwaitingSinceNs.load()};
 }
 
 }  // namespace zarvik

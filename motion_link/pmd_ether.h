@@ -54,6 +54,12 @@ struct TPMD_TCP_IOData final : PMDTransportState {
     // link while one of them was timing out gives up at once instead of
     // waiting out its own time-out on a drive that just fell silent.
     std::atomic<unsigned> Unanswered{0};
+    // The drive's silence as every exchange on the link sees it, whichever
+    // thread made it: the exchanges without an answer since the last one
+    // answered, and when the request of the exchange waiting for its answer
+    // went out (steady clock, ns; 0 when none waits).
+    std::atomic<unsigned> UnansweredInARow{0};
+    std::atomic<std::int64_t> AwaitingSinceNs{0};
     bool Closed = false;     // closed on purpose: no exchange reconnects it
 
     ~TPMD_TCP_IOData() override;
@@ -83,6 +89,14 @@ std::uint16_t PMDEther_ResetDevice(const PMDAxisHandle& handle);
 // Gives the controller a new IPv4 address (octets in text order).
 std::uint16_t PMDEther_SetIPAddress(const PMDAxisHandle& handle,
                                     const std::array<std::uint8_t, 4>& octets);
+
+// What the exchanges on a handle's Ethernet link say of its drive (nothing
+// for a handle without one).
+struct PMDLinkSilence {
+    unsigned UnansweredInARow = 0;
+    std::int64_t AwaitingSinceNs = 0;
+};
+PMDLinkSilence PMDEther_LinkSilence(const PMDAxisHandle& handle);
 
 // Changes one link's time limits (also applied to its open socket).
 void PMDEther_SetLinkTimings(const PMDAxisHandle& handle, const PMDEtherTimings& timings);

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <limits>
 
+#include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/axis/speed_variable.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/helpers/count_arithmetic.h"
 #include "foundations/helpers/printf_text.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
+#include "motion_link/pmd_ether.h"
 
 namespace zarvik {
 
@@ -662,12 +664,19 @@ void TAxisSingle::Stop_and_BreakEmergency() {
     Log(PrintfText("Entrée dans la procedure de freinage d'urgence (%s)", Name().c_str()));
     // In an emergency a failing step must not keep the brake open: every step is
     // tried, and the first failure is reported once the brake had its chance.
+    // A drive that left a step unanswered gets none of the next ones: each
+    // would wait out its own exchange time-out on the same silence.
     std::exception_ptr firstError;
+    bool unanswered = false;
     auto step = [&](auto&& action) {
+        if (unanswered) return;
         try {
             action();
         } catch (...) {
             if (!firstError) firstError = std::current_exception();
+            auto* drive = dynamic_cast<TIONModuleDrive*>(IONModule.get());
+            const PMDAxisHandle* handle = drive ? drive->Module().GetAxisHandle() : nullptr;
+            unanswered = handle && PMDEther_LinkSilence(*handle).UnansweredInARow > 0;
         }
     };
     const TEventStatus ev = AxisInfosData().EventStatus;

@@ -435,6 +435,7 @@ void TAxisThreadRunner::RunOnItsOwn(std::function<void()> Stop) {
 }
 
 void TAxisThreadRunner::EmergencyErrorBreak() {
+    if (FaultStepHook) FaultStepHook(TFaultStep::BrakeBegun);
     RunnerLogError("Freinage d'urgence des deux axes suite à une erreur du contrôleur");
     // Clients read the mount moving until both drives have taken the brake
     // (a start that went out just before has its axes under way until then),
@@ -487,6 +488,12 @@ void TAxisThreadRunner::EmergencyErrorBreak() {
     EndMoveAndTell(FReplacedMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
     if (FSatellitePass.EndLive())
         EndMoveAndTell(FSatellitePass.MoveId(), TMoveEndReason::Stopped, "freinage d'urgence");
+    // From here a start, a press or a stop that takes the lock finds the
+    // brake and sends nothing: the drives are braked again without it, after
+    // what its last holder sent, so that nobody waits for it behind a silent
+    // drive's time-outs.
+    starting.unlock();
+    if (FaultStepHook) FaultStepHook(TFaultStep::Braked);
     const std::exception_ptr locked = brakeAxes();
     if (!first) first = locked;
     if (FAbsolutePosAccel) FAbsolutePosAccel->StopPooling();
@@ -683,6 +690,23 @@ void TAxisThreadRunner::PulseSendFailed(int AxisNumber, const std::string& AxisN
 void TAxisThreadRunner::RefuseHandMotion(const std::string& Refusal) const {
     RunnerLogError(Refusal);
     throw ExceptionASTRO(Refusal);
+}
+
+void TAxisThreadRunner::RefuseMotionDuringDriveFault() const {
+    if (!FDriveFaultPending.load()) return;
+    const int axis = FDriveFaultAxis.load();
+    const platform::TToldText refusal =
+        axis == 1 || axis == 2
+            ? platform::toldFormat(kRunnerTexts,
+                                   QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                                     "Mouvement refusé : défaut du contrôleur de l'axe %1 en cours "
+                                                     "de traitement !"),
+                                   {AxisRecordName(axis)})
+            : platform::toldText(kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                                                 "Mouvement refusé : défaut de contrôleur en cours de "
+                                                                 "traitement !"));
+    RunnerLogError(refusal.French);
+    throw ExceptionASTRO(refusal);
 }
 
 std::string TAxisThreadRunner::ShownText(const std::string& French) {

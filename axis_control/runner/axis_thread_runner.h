@@ -483,6 +483,20 @@ public:
     // Called on the starting thread at each of those steps, outside every
     // lock (the tests hold the thread there while they stop, brake or order).
     std::function<void(TStartStep Step)> StartStepHook;
+    // The steps of the fault path and of the brake between which another
+    // thread may act:
+    // FaultFound: the fault path taken (the fault pending, its axis named
+    // when the failure says which), before the stops of the axes that answer;
+    // FaultStopped: those stops made and the mount stopped, before the
+    // fault's event;
+    // BrakeBegun: the brake called, nothing done yet;
+    // Braked: the brake's state set and the moves it ends told, before its
+    // drive commands made after whatever a start held meanwhile has sent.
+    enum class TFaultStep : std::uint8_t { FaultFound, FaultStopped, BrakeBegun, Braked };
+    // Called on the fault path's or the brake's thread at each of those
+    // steps, outside every lock (the tests hold the thread there while they
+    // press, order, stop and read).
+    std::function<void(TFaultStep Step)> FaultStepHook;
     // Ticks of the end-of-move watcher so far.
     std::uint64_t EndOfMoveTicks() const { return FEndOfMoveTicks.load(); }
     // Pauses of the thread body (the loop check's 200 ms); tests shorten them.
@@ -512,6 +526,11 @@ public:
 
     // The axes while connected (null before; kept after the end of the body).
     TAxisSingle* Axis(int AxisNumber) const;
+    // The axes (bit 0 axis 1, bit 1 axis 2) whose drive does not answer as
+    // every exchange on its link sees it, whichever thread made it: one got
+    // no answer since the last answered one, or one has waited longer than
+    // Waited for its answer. Never waits (links being closed read answering).
+    unsigned DrivesSilentNow(std::chrono::milliseconds Waited) const;
 
 private:
     // Reaches one status computation directly (the status tick's benchmark).
@@ -534,6 +553,7 @@ private:
     double ElevationAxisAngle(const Tinfos_Astro_Positionner& Astro) const override { return AxisElevation(Astro); }
     bool AxisSettledAtWord(TAxisSingle* Axis, double Word) const override { return AxisSettledAt(Axis, Word); }
     [[noreturn]] void RefuseHandMotion(const std::string& Refusal) const override;
+    void RefuseMotionDuringDriveFault() const override;
     platform::TRankedHandOverRecursiveMutex& InfosLock() const override { return CAxisInfosData; }
     TMoveEnds& MoveEnds() override { return FMoveEnds; }
     // The rest in runner_satellite_orders.cpp.

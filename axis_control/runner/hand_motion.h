@@ -76,6 +76,10 @@ public:
     virtual bool AxisSettledAtWord(TAxisSingle* Axis, double Word) const = 0;
     // Logs the refusal and raises it as the runner's refusals are raised.
     [[noreturn]] virtual void RefuseHandMotion(const std::string& Refusal) const = 0;
+    // While a drive fault is handled (from the fault path's start until a
+    // restart clears it), through the brake: raises why nothing may be moved,
+    // naming the axis whose drive failed; else returns.
+    virtual void RefuseMotionDuringDriveFault() const = 0;
 
 protected:
     ~THandMotionHost() = default;
@@ -88,8 +92,10 @@ public:
     // A press (DoRotateAxis) or a release of one axis (1 or 2; any other does
     // nothing), on the caller's thread. Raises ExceptionASTRO (nothing sent)
     // when the mount is neither tracking, stopped nor already moved by hand,
-    // or the offset is not a finite speed within the axis's maximum. Drive
-    // errors pass to the caller.
+    // or the offset is not a finite speed within the axis's maximum. A press
+    // the state refuses, or made while a drive fault is handled, is refused
+    // before anything is read from the drives or waited for. Drive errors
+    // pass to the caller.
     void Move(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec);
     // The end-of-move watcher's look at a released motion: nothing held and
     // both axes back within a tracking rate, the mount goes back to the state

@@ -388,10 +388,22 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const platform::TTold
         EndMoveAndTell(FReplacedMoveId.load(), TMoveEndReason::MountLost, told);
         return;
     }
-    // Named below; until then no axis is left out of what clients read.
-    FDriveFaultAxis = 0;
+    // The fault's axis is known from here until a restart: the one the
+    // failure names (the drive's own texts carry the axis name,
+    // "[...->Delta ..."), else the one whose stop below gets no answer.
+    const std::string& n1 = FSettings->HWParam_Axe1.Name;
+    const std::string& n2 = FSettings->HWParam_Axe2.Name;
+    const auto named = [&](const std::string& n, const std::string& prefix) {
+        return !n.empty() && Text.find(prefix + n) != std::string::npos;
+    };
+    int axis = AxisNumber == 1 || AxisNumber == 2 ? AxisNumber
+               : named(n2, "->")                  ? 2
+               : named(n1, "->")                  ? 1
+                                                  : 0;
+    FDriveFaultAxis = axis;
     try {
         RunnerLogError("Défaut de contrôleur : " + Text);
+        if (FaultStepHook) FaultStepHook(TFaultStep::FaultFound);
         // Clients read the mount moving while the axes a move or the hand
         // left turning slow down, the silent one until the moves have ended
         // (the watcher, which stops here, then looks at the answering ones
@@ -402,16 +414,7 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const platform::TTold
         // Nothing tracks, slews or guides on until a restart says so; a
         // brake already applied stays.
         ChangeStateFromCurrent(Gstat_Stopped);
-        int axis = AxisNumber == 1 || AxisNumber == 2 ? AxisNumber : silent;
-        if (axis == 0) {
-            // The drive's own texts carry the axis name ("[...->Delta ...").
-            const std::string& n1 = FSettings->HWParam_Axe1.Name;
-            const std::string& n2 = FSettings->HWParam_Axe2.Name;
-            const auto named = [&](const std::string& n, const std::string& prefix) {
-                return !n.empty() && Text.find(prefix + n) != std::string::npos;
-            };
-            axis = named(n2, "->") ? 2 : named(n1, "->") ? 1 : named(n2, "") ? 2 : 1;
-        }
+        if (axis == 0) axis = silent != 0 ? silent : named(n2, "") ? 2 : 1;
         FDriveFaultAxis = axis;
         {
             std::lock_guard g(FErrorLock);
@@ -424,6 +427,7 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const platform::TTold
         EndMoveAndTell(FCurrentMoveId.load(), TMoveEndReason::MountLost, Text);
         EndMoveAndTell(FReplacedMoveId.load(), TMoveEndReason::MountLost, Text);
         if (FSatellitePass.Live()) EndMoveAndTell(FSatellitePass.MoveId(), TMoveEndReason::MountLost, Text);
+        if (FaultStepHook) FaultStepHook(TFaultStep::FaultStopped);
         if (OnDriveFault) {
             TRunnerEvent handler = OnDriveFault;
             platform::dispatcher().post([this, handler, alive = FAlive] {

@@ -2,12 +2,16 @@
 // position, axis speeds and satellite errors; and the check that a drive which
 // answers again after a link failure has not lost its power (and with it its
 // gains, its phasing and its counts).
+#include <chrono>
 #include <cmath>
+#include <shared_mutex>
 
+#include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/runner/satellite_pass_math.h"
 #include "axis_control/runner/sky_geometry.h"
+#include "motion_link/pmd_ether.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
@@ -34,6 +38,29 @@ constexpr double kCameraOffsetMaxAgeSec = 2.0;
 
 }  // namespace
 
+// ---------------------------------------------------------------- drives' silence
+
+unsigned TAxisThreadRunner::DrivesSilentNow(std::chrono::milliseconds Waited) const {
+    std::shared_lock links(FLinksLock, std::try_to_lock);
+    if (!links.owns_lock()) return 0;
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    unsigned silent = 0;
+    for (int n : {1, 2}) {
+        TAxisSingle* a = Axis(n);
+        if (!a || !a->Connected()) continue;
+        auto* drive = dynamic_cast<TIONModuleDrive*>(&a->DriveObject());
+        const PMDAxisHandle* handle = drive ? drive->Module().GetAxisHandle() : nullptr;
+        if (!handle) continue;
+        const PMDLinkSilence link = PMDEther_LinkSilence(*handle);
+        if (link.UnansweredInARow > 0 ||
+            (link.AwaitingSinceNs != 0 && now - link.AwaitingSinceNs > std::chrono::nanoseconds(Waited).count()))
+            silent |= 1u << (n - 1);
+    }
+    return silent;
+}
+
 // ---------------------------------------------------------------- timer tick
 
 void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
@@ -41,6 +68,23 @@ void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
     // would run the mount away.
     if (FDriveFaultPending.load()) return;
     try {
+        // Every exchange counts, whichever thread made it: two in a row
+        // without an answer (a hand's, a stop's, this tick's) find the drive
+        // lost now, not after this tick's own exchanges have waited out the
+        // same silence again.
+        for (int n : {1, 2}) {
+            TAxisSingle* a = Axis(n);
+            if (!a || !a->Connected()) continue;
+            auto* drive = dynamic_cast<TIONModuleDrive*>(&a->DriveObject());
+            const PMDAxisHandle* handle = drive ? drive->Module().GetAxisHandle() : nullptr;
+            if (!handle) continue;
+            if (const unsigned unanswered = PMDEther_LinkSilence(*handle).UnansweredInARow; unanswered >= 2) {
+                const char* const text =
+                    QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Contrôleur (%1) : ne répond plus (%2 échanges sans réponse)");
+                throw EDrivePowerLost(n, platform::toldFormat(kRunnerTexts, text,
+                                                              {AxisRecordName(n), std::to_string(unanswered)}));
+            }
+        }
         CheckDrivesPower();
         // A read that got no answer counts as a check without one: the next
         // check that gets none finds the drive lost (two unanswered

@@ -301,6 +301,11 @@ public:
     // The drive-fault path (main_form_faults.cpp).
     void CheckAxisFaults(const TAxisInfosData& Data1, const TAxisInfosData& Data2);
     void EmergencyStopAndReport(std::uint8_t Axis);
+    // While a fault is handled (FatalError_pending): the state's place says
+    // so, naming the axis, while the brake runs; the hand pad, STOP and the
+    // tracking button are not offered.
+    void ShowDriveFaultHandling();
+    std::uint8_t FFaultAxis = 1;
     // A drive exchange failed on one of the command thread's threads: the
     // fault path of a decoded controller fault, restart budget included.
     void AxisThreadRunnerDriveFault(TAxisThreadRunner& Sender);

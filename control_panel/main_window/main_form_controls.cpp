@@ -41,7 +41,7 @@ void TMainForm::ShowMountStateCaptions() {
     const TGlobalStatus s = CurrentGlobalStatus();
     if (TrackingOrGuided(s))
         ButtonStopSideral->setText(tr("Stop sidéral"));
-    else if (s == Gstat_Stopped)
+    else if (s == Gstat_Stopped || s == Gstat_Break_Emergency)
         ButtonStopSideral->setText(tr("Suivi sidéral"));
     const QString unpark = tr("Déparker monture");
     if (s == Gstat_Parked)

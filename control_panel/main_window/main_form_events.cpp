@@ -52,6 +52,14 @@ std::string GlobalStatusToStr(TGlobalStatus GlobalStatus) {
         case Gstat_SlewToSatellite: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Pointage de préparation sur satellite...");
         case Gstat_WaitForSatellite: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Attente du passage visible du satellite...");
         case Gstat_TrackSatellite: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Suivi de satellite en cours");
+        // The states the refusals and the panel meet around a fault, a slew's
+        // start, a homing and a stop of tracking each say what they are.
+        case Gstat_DisConnecting: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Déconnexion en cours...");
+        case Gstat_Break_Emergency: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Freinage d'urgence");
+        case Gstat_AboutSlewingTo: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Départ du pointage...");
+        case Gstat_FindHome: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Recherche des marques (find home) en cours");
+        case Gstat_LowElevationSidTrack:
+            return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Suivi sidéral stoppé : télescope trop bas !");
         case Gstat_Unknown: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Etat inconnu !");
         default: return QT_TRANSLATE_NOOP("zarvik::TMainForm", "Etat Inconnu !");
     }
@@ -348,7 +356,11 @@ void TMainForm::OnRunnerMessage(std::uint32_t Msg, std::uintptr_t WParam, std::i
 
 void TMainForm::TimerMainThreadTimer() {
     ++FTimerCpt;
-    if (FatalError_pending) return;
+    // While a fault is handled (a brake on a silent drive takes seconds, the
+    // restart question waits for the operator) the read-outs and the clock go
+    // on and the panel says what is being done; the drives' fault bits are
+    // looked at again once it has been dealt with.
+    const bool handlingFault = FatalError_pending;
     StatusPanel1->setText(tr("Nbre de client(s) connecté : %1").arg(FHooks.AscomClientCount()));
     if (RealTimePriorityRefused() && StatusPriority->isHidden()) {
         StatusPriority->setText(tr("Priorité temps réel refusée : guidage et suivi moins précis"));
@@ -376,10 +388,22 @@ void TMainForm::TimerMainThreadTimer() {
         in.Equinox2000 = CheckBox2000->isChecked();
         in.FlipBusy = ButtonFlipImmediate->property("tag").toInt() == 1;
         in.PulseGuiding = AxisThreadRunner->IsPulseGuiding();
+        if (handlingFault) {
+            // The status read waits for the restart: the clock is the panel's own.
+            double longitude = 0.0;
+            {
+                std::lock_guard g(ProcessRecordsLock());
+                longitude = GeneralParameters.Longitude_Rad;
+            }
+            in.Astro.TSL = LocalSiderealTime(AxisNowUTC(), TWestLongitude{longitude});
+        }
         ApplyRefresh(ComputeRefresh(in));
         ShowMountStateCaptions();
         UpdateAxisStatusWindows(*this);
-        CheckAxisFaults(AxisInfosData1, AxisInfosData2);
+        if (handlingFault)
+            ShowDriveFaultHandling();
+        else
+            CheckAxisFaults(AxisInfosData1, AxisInfosData2);
     } catch (...) {
         TimerMain->stop();
     }

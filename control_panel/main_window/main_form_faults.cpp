@@ -75,6 +75,7 @@ void TMainForm::AxisThreadRunnerDriveFault(TAxisThreadRunner& Sender) {
 }
 
 void TMainForm::EmergencyStopAndReport(std::uint8_t Axis) {
+    FFaultAxis = Axis;
     if (AxisThreadRunner) {
         // A fault met while the brake of an earlier one is under way: that
         // brake and its report cover it.
@@ -90,6 +91,7 @@ void TMainForm::EmergencyStopAndReport(std::uint8_t Axis) {
                 return e.what();
             }
         });
+        ShowDriveFaultHandling();
         platform::dispatcher().serveUntil(
             [this] { return FFaultBrake.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
             std::chrono::hours(24));
@@ -111,6 +113,15 @@ void TMainForm::EmergencyStopAndReport(std::uint8_t Axis) {
         ForceRecoveryStartup();
         QMetaObject::invokeMethod(this, [this, Axis] { WMFatalError(Axis); }, Qt::QueuedConnection);
     }
+}
+
+void TMainForm::ShowDriveFaultHandling() {
+    if (FFaultBrake.valid())
+        LabelGlobalStatus->setText(
+            tr("Défaut de contrôleur (%1) : freinage en cours...").arg(QString::fromStdString(ShownRoleName(FFaultAxis))));
+    DisableManualButtons();
+    BitBtnSTOP->setEnabled(false);
+    ButtonStopSideral->setEnabled(false);
 }
 
 void TMainForm::WaitFaultBrake() {
@@ -154,6 +165,8 @@ void TMainForm::WMMotionError(std::uint8_t Axis) {
     }
     UpdateGlobalStatusLabel();
     FatalError_pending = false;
+    // The ticks of the restart's wait kept the controls of the fault.
+    SetReadyControls();
 }
 
 void TMainForm::WMFatalError(std::uint8_t Axis) {

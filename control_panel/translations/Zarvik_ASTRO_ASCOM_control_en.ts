@@ -642,6 +642,18 @@
         <translation>Emergency braking under way: the restart after error must release the brakes first!</translation>
     </message>
     <message>
+        <source>Mouvement refusé : défaut du contrôleur de l&apos;axe %1 en cours de traitement !</source>
+        <translation>Motion refused: the fault of the %1 axis drive is being handled!</translation>
+    </message>
+    <message>
+        <source>Contrôleur (%1) : ne répond plus (%2 échanges sans réponse)</source>
+        <translation>Drive (%1): no longer answers (%2 exchanges unanswered)</translation>
+    </message>
+    <message>
+        <source>Mouvement refusé : défaut de contrôleur en cours de traitement !</source>
+        <translation>Motion refused: a drive fault is being handled!</translation>
+    </message>
+    <message>
         <source>Déconnexion en cours : ordre refusé !</source>
         <translation>Disconnecting: order refused!</translation>
     </message>
@@ -4737,6 +4749,30 @@ The mount will follow it up to there, then the pass will end.</translation>
     <message>
         <source>Suivi de satellite en cours</source>
         <translation>Satellite tracking</translation>
+    </message>
+    <message>
+        <source>Déconnexion en cours...</source>
+        <translation>Disconnecting...</translation>
+    </message>
+    <message>
+        <source>Freinage d&apos;urgence</source>
+        <translation>Emergency braking</translation>
+    </message>
+    <message>
+        <source>Défaut de contrôleur (%1) : freinage en cours...</source>
+        <translation>Drive fault (%1): braking...</translation>
+    </message>
+    <message>
+        <source>Départ du pointage...</source>
+        <translation>Slew starting...</translation>
+    </message>
+    <message>
+        <source>Recherche des marques (find home) en cours</source>
+        <translation>Finding home</translation>
+    </message>
+    <message>
+        <source>Suivi sidéral stoppé : télescope trop bas !</source>
+        <translation>Sidereal tracking stopped: telescope too low!</translation>
     </message>
     <message>
         <source>Etat inconnu !</source>

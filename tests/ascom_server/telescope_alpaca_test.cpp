@@ -17,6 +17,7 @@
 #include <mutex>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -40,9 +41,12 @@ using zarvik::testing::WaitFor;
 
 class TelescopeOverAlpaca : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { SetUpWith({}); }
+    // The same, each command thread given BeforeStart before it starts.
+    void SetUpWith(std::function<void(TAxisThreadRunner&)> BeforeStart) {
         AscomSlewing = false;
         mount = std::make_unique<SimulatedMount>();
+        mount->beforeStart = std::move(BeforeStart);
         server = testing::StartTelescopeServer(*mount);
         ASSERT_TRUE(server);
         client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
@@ -908,6 +912,150 @@ TEST_F(TelescopeOverAlpaca, AnAbortSlewStopsTheOtherAxisWhenOneDriveIsSilent) {
     EXPECT_TRUE(WaitFor([&] { return mount->Drive(2).axisState(0).velocity == 0.0; }, std::chrono::seconds(10)))
         << mount->Drive(2).axisState(0).velocity << " counts/s";
     ASSERT_NO_FATAL_FAILURE(SpeakAgainAndLetTheStopsEnd());
+}
+
+// A drive falls silent mid-slew, and the fault path and the brake run as the
+// window runs them (the brake beside the main thread). At each step of both,
+// held there, another client's MoveAxis and AbortSlew are answered within a
+// second, errors naming the silent axis, and a read within 0.2 s; AbortSlews
+// repeated through the brake and after it, until the drive answers again,
+// each name it too (once the fault held the mount they were answered
+// success, the stop having nothing left to stop).
+TEST_F(TelescopeOverAlpaca, WhileADriveIsSilentMoveAxisAndAbortSlewAreAnsweredAtOnceNamingItsAxis) {
+    using TStep = TAxisThreadRunner::TFaultStep;
+    for (const int silent : {1, 2}) {
+        SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
+        const std::string name = silent == 1 ? "Alpha" : "Delta";
+        std::mutex seenLock;
+        std::vector<std::string> breaches;
+        std::vector<TStep> steps;
+        std::atomic<bool> braked{false};
+        std::jthread brake;
+        int port = 0;
+        // A call from a client of its own, its answer and how long it took.
+        const auto call = [&port](const std::string& method, const std::string& member, const std::string& form,
+                                 double& ms) {
+            httplib::Client c("127.0.0.1", port);
+            c.set_read_timeout(30, 0);
+            const auto t0 = std::chrono::steady_clock::now();
+            json answer = method == "GET" ? testing::AlpacaGet(c, 5, member, form) : testing::AlpacaPut(c, 5, member, form);
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            return answer;
+        };
+        const auto look = [&](const std::string& where) {
+            std::vector<std::string> seen;
+            double ms = 0.0;
+            for (const char* axis : {"Axis=0&Rate=1.0", "Axis=1&Rate=1.0"}) {
+                const json moved = call("PUT", "moveaxis", axis, ms);
+                if (ms > 1000.0 || moved["ErrorNumber"] == 0 ||
+                    moved["ErrorMessage"].get<std::string>().find(name) == std::string::npos)
+                    seen.push_back(where + ": MoveAxis(" + axis + ") " + moved.dump() + " in " + std::to_string(ms) +
+                                   " ms");
+            }
+            const json aborted = call("PUT", "abortslew", "", ms);
+            if (ms > 1000.0 || aborted["ErrorNumber"] == 0 ||
+                aborted["ErrorMessage"].get<std::string>().find(name) == std::string::npos)
+                seen.push_back(where + ": AbortSlew " + aborted.dump() + " in " + std::to_string(ms) + " ms");
+            const json slewing = call("GET", "slewing", "", ms);
+            if (ms > 200.0 || slewing["ErrorNumber"] != 0)
+                seen.push_back(where + ": Slewing " + slewing.dump() + " in " + std::to_string(ms) + " ms");
+            std::lock_guard g(seenLock);
+            breaches.insert(breaches.end(), seen.begin(), seen.end());
+        };
+        const char* const stepNames[] = {"fault found", "fault's stops made", "brake begun", "brake's state set"};
+        TearDown();
+        ASSERT_NO_FATAL_FAILURE(SetUpWith([&](TAxisThreadRunner& r) {
+            r.OnDriveFault = [&](TAxisThreadRunner& faulted) {
+                std::lock_guard g(seenLock);
+                brake = std::jthread([&, runner = &faulted] {
+                    try {
+                        runner->EmergencyErrorBreak();
+                    } catch (const std::exception&) {
+                        // The silent drive's failure.
+                    }
+                    // Told once the thread is in `brake`.
+                    std::lock_guard told(seenLock);
+                    braked = true;
+                });
+            };
+            r.FaultStepHook = [&](TStep step) {
+                {
+                    std::lock_guard g(seenLock);
+                    steps.push_back(step);
+                }
+                std::jthread([&] { look(stepNames[int(step)]); }).join();
+            };
+        }));
+        port = server->Port();
+        ASSERT_EQ(Put(5, "connected", "Connected=True")["ErrorNumber"], 0);
+        ASSERT_NO_FATAL_FAILURE(SilenceUnderASlew(silent));
+        ASSERT_TRUE(WaitFor([&] { return braked.load(); }, std::chrono::seconds(30)));
+        brake = {};
+        EXPECT_EQ(mount->runner.load()->GlobalStatus.load(), Gstat_Break_Emergency);
+        // Repeated after the brake, the drive still silent.
+        for (int n = 0; n < 3; ++n) look("after the brake, abort " + std::to_string(n + 1));
+        {
+            std::lock_guard g(seenLock);
+            EXPECT_EQ(steps.size(), 4u);
+            EXPECT_TRUE(breaches.empty()) << ::testing::PrintToString(breaches);
+        }
+        mount->Drive(silent).clearFaults();
+        TearDown();
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+    }
+}
+
+// AbortSlew whenever it comes after a drive fell silent mid-slew (before
+// the fault is found, while it is handled, after the brake) is answered
+// within a second, an error naming the silent axis, never success (1.3 s
+// after it named no axis, its stop waiting behind the status read's
+// exchange; after the fault it was success).
+TEST_F(TelescopeOverAlpaca, AnAbortSlewAtAnyTimeAfterADriveFellSilentNamesItsAxis) {
+    for (const int silent : {1, 2}) {
+        SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
+        const std::string name = silent == 1 ? "Alpha" : "Delta";
+        std::mutex braking;
+        std::jthread brake;
+        TearDown();
+        ASSERT_NO_FATAL_FAILURE(SetUpWith([&](TAxisThreadRunner& r) {
+            r.OnDriveFault = [&](TAxisThreadRunner& faulted) {
+                std::lock_guard g(braking);
+                brake = std::jthread([runner = &faulted] {
+                    try {
+                        runner->EmergencyErrorBreak();
+                    } catch (const std::exception&) {
+                        // The silent drive's failure.
+                    }
+                });
+            };
+        }));
+        const double lst = Get(1, "siderealtime")["Value"].get<double>();
+        const double ra = std::fmod(lst + 4.0 + 24.0, 24.0);
+        ASSERT_EQ(Put(1, "slewtocoordinatesasync", "RightAscension=" + std::to_string(ra) + "&Declination=-10")
+                      ["ErrorNumber"],
+                  0);
+        ASSERT_TRUE(WaitFor([&] { return mount->runner.load()->GlobalStatus.load() == Gstat_SlewingTo; }));
+        mount->Drive(silent).injectFault(sim::SimFault::Silent, 1000000);
+        const auto silence = std::chrono::steady_clock::now();
+        for (const double after : {0.3, 1.3, 2.5, 6.0, 10.0}) {
+            std::this_thread::sleep_until(silence + std::chrono::duration<double>(after));
+            const auto start = std::chrono::steady_clock::now();
+            const json abort = Put(2, "abortslew", "");
+            const auto took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            SCOPED_TRACE("AbortSlew " + std::to_string(after) + " s after the silence");
+            EXPECT_LT(took.count(), 1000);
+            EXPECT_EQ(abort["ErrorNumber"], 0x4FF) << abort.dump();
+            EXPECT_NE(abort["ErrorMessage"].get<std::string>().find(name), std::string::npos) << abort.dump();
+        }
+        {
+            std::lock_guard g(braking);
+            brake = {};
+        }
+        mount->Drive(silent).clearFaults();
+        TearDown();
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+    }
 }
 
 // An operator who is not there: questions wait (a minute at most, or until

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ascom_server/telescope.h"
 #include "control_panel/main_window/main_ascom_host.h"
@@ -275,6 +277,84 @@ TEST_F(MainFormTest, ADriveSilentUnderASlewIsBrakedWhileTheWindowServesOn) {
     ASSERT_NE(w.AxisThreadRunner, nullptr);
     EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Break_Emergency);
     EXPECT_LT(longestMs.load(), 1000);
+    sim1->clearFaults();
+}
+
+// While the fault of a drive silent under a slew is handled, the panel goes
+// on: its sidereal clock moves through the brake and after it (the restart
+// declined), the state's place says the fault is being braked naming the
+// axis, the hand pad, STOP and the tracking button are not offered, and the
+// tracking button never reads "Stop sidéral" over a stopped or braked mount
+// (every read-out stood still from the fault on, STOP greyed but the hand
+// pad offered). A press made all the same is refused at once with the reason.
+TEST_F(MainFormTest, WhileADriveFaultIsHandledThePanelGoesOnAndOffersOnlyWhatCanBeDone) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    SetRestartSettings();
+    restartAnswer = false;
+    Tinfos_Astro_Positionner astro;
+    w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
+    w.AxisThreadRunner->MoveTo(astro.Alpha_Apparent + 1.0, 0.3);
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    sim1->injectFault(sim::SimFault::Silent, 1000000);
+
+    // What the panel shows, looked at every 100 ms from the window's thread
+    // (the brake's wait serves it); a press of the hand pad made once the
+    // fault is shown.
+    struct TLook {
+        std::string status, clock;
+        bool offered = false;  // a hand button, STOP or the tracking button enabled
+    };
+    std::vector<TLook> duringBrake;
+    std::string enabledDuringBrake;
+    long long pressMs = -1;
+    std::atomic<bool> done{false};
+    std::thread prober([&] {
+        while (!done.load()) {
+            platform::dispatcher().post([&] {
+                if (done.load()) return;
+                const std::string status = w.LabelGlobalStatus->text().toStdString();
+                if (status.find("Défaut de contrôleur") == std::string::npos) return;
+                TLook l{status, w.StaticTextSidTime->text().toStdString()};
+                for (QWidget* b : std::initializer_list<QWidget*>{w.SpeedButtonNord, w.SpeedButtonSud, w.SpeedButtonEst,
+                                                                  w.SpeedButtonOuest, w.BitBtnSTOP, w.ButtonStopSideral})
+                    if (b->isEnabled()) enabledDuringBrake += b->objectName().toStdString() + " ";
+                duringBrake.push_back(l);
+                if (pressMs < 0) {
+                    const auto pressed = std::chrono::steady_clock::now();
+                    w.ManualPress(w.SpeedButtonNord);
+                    w.ManualRelease(w.SpeedButtonNord);
+                    pressMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                    pressed)
+                                  .count();
+                }
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const bool asked = serveUntil([&] { return restartQuestions.size() == 1u; }, std::chrono::seconds(60));
+    ASSERT_NE(w.AxisThreadRunner, nullptr);
+    // After the brake, the restart declined: the clock still goes on.
+    const QString clockAfter = w.StaticTextSidTime->text();
+    serveUntil([] { return false; }, std::chrono::milliseconds(1500));
+    done = true;
+    prober.join();
+    // The looks still posted run (and do nothing) while the test's state lives.
+    serveUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(asked);
+    ASSERT_FALSE(duringBrake.empty()) << "the panel never said a drive fault was being handled";
+    EXPECT_NE(duringBrake.front().status.find("Alpha"), std::string::npos) << duringBrake.front().status;
+    EXPECT_NE(duringBrake.front().clock, duringBrake.back().clock) << duringBrake.size() << " looks";
+    EXPECT_EQ(enabledDuringBrake, "");
+    EXPECT_GE(pressMs, 0);
+    EXPECT_LT(pressMs, 1000);
+    EXPECT_NE(w.StaticTextSidTime->text(), clockAfter);
+    EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Break_Emergency);
+    EXPECT_EQ(w.LabelGlobalStatus->text().toStdString(), "Freinage d'urgence");
+    EXPECT_NE(w.ButtonStopSideral->text().toStdString(), "Stop sidéral");
+    for (QWidget* b : std::initializer_list<QWidget*>{w.SpeedButtonNord, w.BitBtnSTOP, w.ButtonStopSideral})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     sim1->clearFaults();
 }
 

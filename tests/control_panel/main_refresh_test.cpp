@@ -188,10 +188,21 @@ TEST(MainRefresh, OnlyTheStoppedStateBlinks) {
     EXPECT_EQ(ComputeRefresh(in).GlobalStatus, "En cours de suivi sidéral");
     in.GlobalStatus = Gstat_Unknown;
     EXPECT_EQ(ComputeRefresh(in).GlobalStatus, "Etat inconnu !");
-    for (TGlobalStatus s : {Gstat_Break_Emergency, Gstat_FindHome, Gstat_DisConnecting}) {
-        in.GlobalStatus = s;
-        EXPECT_EQ(ComputeRefresh(in).GlobalStatus, "Etat Inconnu !");
+    // Every state of the mount has its own name, none reads unknown.
+    const struct {
+        TGlobalStatus status;
+        const char* text;
+    } named[] = {{Gstat_Break_Emergency, "Freinage d'urgence"},
+                 {Gstat_FindHome, "Recherche des marques (find home) en cours"},
+                 {Gstat_DisConnecting, "Déconnexion en cours..."},
+                 {Gstat_AboutSlewingTo, "Départ du pointage..."},
+                 {Gstat_LowElevationSidTrack, "Suivi sidéral stoppé : télescope trop bas !"}};
+    for (const auto& n : named) {
+        in.GlobalStatus = n.status;
+        EXPECT_EQ(ComputeRefresh(in).GlobalStatus, n.text);
     }
+    for (int s = Gstat_OFFLINE; s < Gstat_Unknown; ++s)
+        EXPECT_EQ(GlobalStatusToStr(static_cast<TGlobalStatus>(s)).find("nconnu"), std::string::npos) << s;
 }
 
 // A lost alt-azimuth target, rates kept from a failed update and a place

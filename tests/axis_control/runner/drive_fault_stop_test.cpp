@@ -13,7 +13,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
@@ -195,6 +197,109 @@ TEST_F(DriveFaultStop, AfterAFaultClientsReadSlewingWhileTheAnsweringAxisSlowsDo
         runner.reset();
         pace->Set(50.0);
     }
+}
+
+// A drive falls silent mid-slew and the fault path and the brake run as the
+// window runs them (the brake on its own thread). At each step of both,
+// held there, a press of either axis is refused within a second naming the
+// silent axis (it read the drives and took the mount, or waited for the
+// brake's lock behind the silent drive's time-outs), and a read comes back
+// within 0.2 s; presses made all through the brake are refused as fast (they
+// waited up to a time-out for the lock the brake held while the silent
+// drive timed out).
+TEST_F(DriveFaultStop, APressAtEachStepOfTheFaultPathAndTheBrakeIsRefusedAtOnceNamingTheSilentAxis) {
+    using TStep = TAxisThreadRunner::TFaultStep;
+    double slowestPress = 0.0, slowestRead = 0.0;
+    for (const int silent : {1, 2}) {
+        SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
+        ASSERT_NO_FATAL_FAILURE(start());
+        const std::string name = silent == 1 ? param.HWParam_Axe1.Name : param.HWParam_Axe2.Name;
+        struct TPress {
+            std::string where;
+            double ms = 0.0;
+            std::string refusal;  // empty when the press was taken
+        };
+        std::mutex seenLock;
+        std::vector<TPress> presses;
+        std::vector<TStep> steps;
+        const auto press = [&](const std::string& where, int axis) {
+            TPress p;
+            p.where = where + ", axis " + std::to_string(axis);
+            const auto t0 = std::chrono::steady_clock::now();
+            try {
+                if (axis == 1)
+                    runner->MoveAxis1_Speed(true, 600.0);
+                else
+                    runner->MoveAxis2_Speed(true, 600.0);
+            } catch (const std::exception& e) {
+                p.refusal = std::string("refused: ") + e.what();
+            }
+            p.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            std::lock_guard g(seenLock);
+            presses.push_back(p);
+        };
+        std::atomic<bool> braked{false};
+        std::jthread brake, presser;
+        runner->OnDriveFault = [&](TAxisThreadRunner&) {
+            brake = std::jthread([&] {
+                order(Stop::Brake);
+                braked = true;
+            });
+        };
+        const char* const stepNames[] = {"fault found", "fault's stops made", "brake begun", "brake's state set"};
+        runner->FaultStepHook = [&](TStep step) {
+            {
+                std::lock_guard g(seenLock);
+                steps.push_back(step);
+            }
+            // Another thread presses and reads while this one is held here.
+            std::jthread other([&] {
+                for (int axis : {1, 2}) press(stepNames[int(step)], axis);
+                const auto t0 = std::chrono::steady_clock::now();
+                Tinfos_Astro_Positionner astro;
+                runner->RetrieveInfos_ASTRO(astro);
+                (void)runner->MountMovingForClients();
+                const double ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                std::lock_guard g(seenLock);
+                slowestRead = std::max(slowestRead, ms);
+            });
+            other.join();
+            // Through the brake's drive commands, a press every 50 ms.
+            if (step == TStep::BrakeBegun)
+                presser = std::jthread([&] {
+                    for (int axis = 1; !braked.load(); axis = 3 - axis) {
+                        press("during the brake", axis);
+                        std::this_thread::sleep_for(50ms);
+                    }
+                });
+        };
+        slewUnderWay();
+        drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
+        ASSERT_TRUE(serveUntil([&] { return braked.load(); }, 30s));
+        presser = {};
+        brake = {};
+        {
+            std::lock_guard g(seenLock);
+            EXPECT_EQ(steps.size(), 4u);
+            for (const TPress& p : presses) {
+                SCOPED_TRACE(p.where);
+                slowestPress = std::max(slowestPress, p.ms);
+                EXPECT_LT(p.ms, 1000.0);
+                EXPECT_NE(p.refusal.find(name), std::string::npos) << p.refusal;
+            }
+        }
+        // Nothing the presses asked for moved the answering axis.
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Break_Emergency);
+        EXPECT_TRUE(serveUntil([&] { return arcsecPerSec(3 - silent) <= 30.0; }, 10s)) << arcsecPerSec(3 - silent);
+        runner->FaultStepHook = nullptr;
+        drive(silent).clearFaults();
+        runner->Disconnect();
+        runner.reset();
+    }
+    EXPECT_LT(slowestRead, 200.0);
+    std::printf("[ figure ] slowest press %.1f ms, slowest read %.1f ms at a step of the fault path or the brake\n",
+                slowestPress, slowestRead);
 }
 
 }  // namespace
