@@ -173,6 +173,62 @@ TEST_F(TelescopeOverAlpaca, APulseTheCommandThreadRefusesIsAnErrorForTheClient) 
     EXPECT_FALSE(Get(1, "ispulseguiding")["Value"].get<bool>());
 }
 
+// A guide pulse answered success moves the mount by its rate and length,
+// however soon it comes after the tracking starts: sent at once after a
+// connection, after a start of tracking, an unpark or a slew (an autoguider
+// calibrates so), and again as soon as the first has ended. Measured on the
+// declination drive's counts: North raises the declination, South lowers it.
+TEST_F(TelescopeOverAlpaca, AGuidePulseRightAfterTheTrackingStartsMovesByItsRateAndLength) {
+    client->set_read_timeout(60, 0);
+    constexpr double kRate = 1.0;  // "/s
+    constexpr int kMs = 3000;
+    mount->beforeStart = [](TAxisThreadRunner& r) { r.SetGuiderate_Axis2(kRate); };
+    const double arcsecPerCount = 1296000.0 / 96'000'000;
+    // The declination the drive's counts moved by during one pulse (its
+    // sign by the side of the pier the tube is on).
+    const auto pulseMoves = [&](int direction) {
+        const double sign = Get(1, "sideofpier")["Value"] == 1 ? -1.0 : 1.0;
+        const double before = mount->Drive(2).axisState(0).position;
+        const json answer = Put(1, "pulseguide", "Direction=" + std::to_string(direction) + "&Duration=" +
+                                                     std::to_string(kMs));
+        EXPECT_EQ(answer["ErrorNumber"], 0) << answer.dump();
+        EXPECT_TRUE(WaitFor([&] { return Get(1, "ispulseguiding")["Value"] == false; }, std::chrono::seconds(10)));
+        // The drive has slowed back to the tracking rate.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return sign * (mount->Drive(2).axisState(0).position - before) * arcsecPerCount;
+    };
+    const auto northThenSouth = [&] {
+        EXPECT_NEAR(pulseMoves(0), kRate * kMs / 1000.0, 0.25) << "North";
+        EXPECT_NEAR(pulseMoves(1), -kRate * kMs / 1000.0, 0.25) << "South, as soon as the North pulse ended";
+    };
+    {
+        SCOPED_TRACE("at once after Connected=True");
+        ASSERT_EQ(Put(1, "connected", "Connected=False")["ErrorNumber"], 0);
+        ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
+        northThenSouth();
+    }
+    {
+        SCOPED_TRACE("at once after Tracking=True");
+        ASSERT_EQ(Put(1, "tracking", "Tracking=False")["ErrorNumber"], 0);
+        ASSERT_EQ(Put(1, "tracking", "Tracking=True")["ErrorNumber"], 0);
+        northThenSouth();
+    }
+    {
+        SCOPED_TRACE("at once after an unpark");
+        ASSERT_EQ(Put(1, "park", "")["ErrorNumber"], 0);
+        ASSERT_EQ(Put(1, "unpark", "")["ErrorNumber"], 0);
+        northThenSouth();
+    }
+    {
+        SCOPED_TRACE("at once after a slew");
+        const double lst = Get(1, "siderealtime")["Value"].get<double>();
+        ASSERT_EQ(Put(1, "slewtocoordinates",
+                      "RightAscension=" + std::to_string(std::fmod(lst + 1.0, 24.0)) + "&Declination=20")["ErrorNumber"],
+                  0);
+        northThenSouth();
+    }
+}
+
 // A pulse asked while the hand (a client's MoveAxis) turns the other axis
 // would not run: the mount does not track then. It is an error for the
 // client, never a success dropped afterwards; once the motion has ended the
