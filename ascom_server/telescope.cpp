@@ -353,8 +353,26 @@ void TTelescope::CheckSlewTurn(const char* member) {
         LogAscom(std::string("{") + member + "} refusé : déplacement en cours (" + under + ")");
         Refuse(AlpacaError::InvalidOperation, "Pointage refusé : un déplacement est en cours (" + under + ")");
     }
-    if (ReplacedAtOnce(Status())) return;
+    // A hand motion gives the mount back to what it was doing before it: the
+    // slew that replaces it is taken only where that state would take it.
+    const TGlobalStatus status = Status();
+    if (ReplacedAtOnce(status)) {
+        TAxisThreadRunner* runner = host_.AxisThreadRunner();
+        if (status != Gstat_PaddleActive || !runner || runner->HandMotionReturnsTo() == Gstat_Tracking) return;
+    }
     CheckTracking("ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral");
+}
+
+void TTelescope::CheckSlewDestination(const char* member) {
+    // The planning's own refusals of the place, told before the way is
+    // cleared for the slew: a refused slew ends no other client's motion.
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (!runner) return;
+    const auto refusal =
+        runner->SlewDestinationRefusal(HoursToRad(fTargetRightAscension), DegToRad(fTargetDeclination));
+    if (!refusal) return;
+    LogAscom(std::string("{") + member + "} déplacement refusé : " + refusal->French);
+    Refuse(AlpacaError::Unspecified, "Le déplacement a été refusé : " + refusal->French);
 }
 
 std::uint64_t TTelescope::StartAscomSlew() {
@@ -949,6 +967,7 @@ std::uint64_t TTelescope::StartTargetSlew() {
         Runner("SlewToTargetAsync");
         CheckNotParked();
         CheckSlewTurn("SlewToTargetAsync");
+        CheckSlewDestination("SlewToTargetAsync");
         // Every refusal is made: now the way is cleared (a hand motion ends,
         // a stopped move's axes slow down) and the turn looked at again.
         EndOwnMoveAxisBeforeMove();

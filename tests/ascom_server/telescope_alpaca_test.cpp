@@ -1518,6 +1518,64 @@ TEST_F(TelescopeOverAlpaca, ASlewRefusedForItsValuesLeavesAnotherClientsMoveAxis
     EXPECT_EQ(Put(21, "abortslew", "")["ErrorNumber"], 0);
 }
 
+// Every refusal of a slew is made before it clears the way: one below the
+// elevation limit, or one while the mount, moved by another client's hand,
+// goes back to rest rather than to tracking, is answered at once and that
+// client's MoveAxis goes on.
+TEST_F(TelescopeOverAlpaca, ASlewRefusedBelowTheLimitOrWithoutTrackingLeavesAnotherClientsMoveAxis) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+        GeneralParameters.ELEV_Min_rad = 10.0 * kDegToRad;
+        PublishRecords();
+    }
+    ASSERT_EQ(Put(21, "connected", "Connected=True")["ErrorNumber"], 0);
+    const auto refusedAtOnce = [&](const char* member, const std::string& form, int axis, int number,
+                                   const std::string& text) {
+        SCOPED_TRACE(std::string(member) + " " + form);
+        const auto start = std::chrono::steady_clock::now();
+        const json answer = Put(22, member, form);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+        EXPECT_EQ(answer["ErrorNumber"], number) << answer.dump();
+        EXPECT_EQ(answer["ErrorMessage"].get<std::string>().rfind(text, 0), 0u) << answer.dump();
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+        EXPECT_EQ(runner->Axis(axis)->AxisStatus(), Axis_Racketing);
+    };
+    const auto rightAscension = [&](double hourAngle) {
+        const double lst = Get(22, "siderealtime")["Value"].get<double>();
+        return std::to_string(std::fmod(lst - hourAngle + 24.0, 24.0));
+    };
+    const auto place = [&](double hourAngle, double dec) {
+        return "RightAscension=" + rightAscension(hourAngle) + "&Declination=" + std::to_string(dec);
+    };
+    // Six hours west at -60°: below the horizon.
+    ASSERT_EQ(Put(21, "moveaxis", "Axis=0&Rate=1")["ErrorNumber"], 0);
+    const std::string low = "Le déplacement a été refusé : La coordonnée de pointage sollicité est en dessous de la "
+                            "hauteur limite (";
+    refusedAtOnce("slewtocoordinates", place(6.0, -60.0), 1, 0x4FF, low);
+    refusedAtOnce("slewtocoordinatesasync", place(6.0, -60.0), 1, 0x4FF, low);
+    ASSERT_EQ(Put(22, "targetrightascension", "TargetRightAscension=" + rightAscension(6.0))["ErrorNumber"], 0);
+    ASSERT_EQ(Put(22, "targetdeclination", "TargetDeclination=-60")["ErrorNumber"], 0);
+    refusedAtOnce("slewtotarget", "", 1, 0x4FF, low);
+    ASSERT_EQ(Put(21, "moveaxis", "Axis=0&Rate=0")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+
+    // The mount at rest, moved by client 21's hand: the slews wait for no
+    // axis and are refused for the tracking.
+    ASSERT_EQ(Put(21, "tracking", "Tracking=False")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+    const std::string untracked = "ERREUR FATALE -> Le télescope n'est en pas de mode de suivi sidéral";
+    for (const int axis : {0, 1}) {
+        ASSERT_EQ(Put(21, "moveaxis", "Axis=" + std::to_string(axis) + "&Rate=1")["ErrorNumber"], 0);
+        refusedAtOnce("slewtocoordinatesasync", place(-1.0, 20.0), axis + 1, 0x40B, untracked);
+        refusedAtOnce("slewtocoordinates", place(-1.0, 20.0), axis + 1, 0x40B, untracked);
+        ASSERT_EQ(Put(21, "moveaxis", "Axis=" + std::to_string(axis) + "&Rate=0")["ErrorNumber"], 0);
+        ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+    }
+}
+
 // A slew after a stop is taken while the axes still slow down from the
 // stopped slew, whoever stopped it, and is planned once they have: it
 // reaches its target.
