@@ -1694,5 +1694,126 @@ TEST_F(TelescopeOverAlpaca, ProgramsWithoutAClientIdAreToldApartByTheConnectionE
     ASSERT_EQ(slew.wait_for(std::chrono::seconds(60)), std::future_status::ready);
 }
 
+// A program without a ClientID on a kept connection keeps its session,
+// whatever the server does with connections: quiet past the close of idle
+// connections, or past the count of requests one connection is given, beside
+// another that connects and leaves, it stays connected and tracking; its
+// MoveAxis, kept going by its calls, goes on past the silence bound.
+TEST_F(TelescopeOverAlpaca, AProgramWithoutAClientIdKeepsItsSessionWhateverTheServerDoesWithConnections) {
+    ASSERT_EQ(Put(1, "connected", "Connected=False")["ErrorNumber"], 0);
+    AlpacaSettings settings;
+    settings.Port = 0;
+    settings.DiscoveryPort = -1;
+    settings.IdleTimeout = std::chrono::milliseconds(1000);
+    settings.MoveAxisSilence = std::chrono::seconds(2);
+    AlpacaServer quick(settings, [this] { return std::make_shared<TTelescope>(*mount); });
+    std::string error;
+    ASSERT_TRUE(quick.Start(error)) << error;
+    httplib::Client x("127.0.0.1", quick.Port()), y("127.0.0.1", quick.Port());
+    for (httplib::Client* c : {&x, &y}) {
+        c->set_keep_alive(true);
+        c->set_read_timeout(60, 0);
+    }
+    const auto put = [](httplib::Client& c, const std::string& member, const std::string& form) {
+        auto r = c.Put("/api/v1/telescope/0/" + member, form, "application/x-www-form-urlencoded");
+        return r && r->status == 200 ? json::parse(r->body) : json();
+    };
+    const auto get = [](httplib::Client& c, const std::string& member) {
+        auto r = c.Get("/api/v1/telescope/0/" + member);
+        return r && r->status == 200 ? json::parse(r->body) : json();
+    };
+    ASSERT_EQ(put(x, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return get(x, "tracking")["Value"] == true; }));
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    const int disconnections = mount->count("DoDisConnect_ASCOM_Client");
+    const auto anotherComesAndLeaves = [&] {
+        EXPECT_EQ(put(y, "connected", "Connected=True")["ErrorNumber"], 0);
+        EXPECT_EQ(put(y, "connected", "Connected=False")["ErrorNumber"], 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(mount->count("DoDisConnect_ASCOM_Client"), disconnections);
+        EXPECT_EQ(mount->count("DoStopSideral"), 0);
+        EXPECT_EQ(get(x, "connected")["Value"], true);
+        const json tracking = get(x, "tracking");
+        EXPECT_EQ(tracking["ErrorNumber"], 0) << tracking.dump();
+        EXPECT_EQ(tracking["Value"], true);
+    };
+    {
+        SCOPED_TRACE("quiet past the idle close");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        anotherComesAndLeaves();
+    }
+    {
+        SCOPED_TRACE("asking past the count of requests of one connection, a MoveAxis running");
+        ASSERT_EQ(mount->runner.load(), runner) << "the mount was disconnected";
+        ASSERT_EQ(put(x, "moveaxis", "Axis=1&Rate=0.5")["ErrorNumber"], 0);
+        ASSERT_EQ(runner->Axis(2)->AxisStatus(), Axis_Racketing);
+        int asked = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+            EXPECT_EQ(get(x, "slewing")["ErrorNumber"], 0);
+            ++asked;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GT(asked, 100 + 2000 / 20 / 2) << "too few requests for the case";
+        EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Racketing) << "the MoveAxis ended for silence";
+        EXPECT_EQ(put(x, "moveaxis", "Axis=1&Rate=0")["ErrorNumber"], 0);
+        ASSERT_TRUE(WaitFor([&] { return get(x, "tracking")["Value"] == true; }));
+        anotherComesAndLeaves();
+    }
+    quick.Stop();
+}
+
+// One call on a connection of its own, without a ClientID, from the source
+// address given (waiting up to a minute): the answer's body, null when none
+// came.
+json CallFrom(int port, const char* source, const std::string& method, const std::string& member,
+              const std::string& form = {}) {
+    std::string request = method + " /api/v1/telescope/0/" + member + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (method == "PUT")
+        request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(form.size()) +
+                   "\r\n\r\n" + form;
+    else
+        request += "\r\n";
+    const int fd = OpenLoopbackConnection(port, source, request);
+    if (fd < 0) return json();
+    std::string answer;
+    char chunk[4096];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 60'000) <= 0) break;
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) break;
+        answer.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    const std::size_t body = answer.find("\r\n\r\n");
+    if (body == std::string::npos) return json();
+    return json::parse(answer.substr(body + 4), nullptr, false);
+}
+
+// Programs without a ClientID that open a connection per request are told
+// apart by their address: one that never connected says Connected=False from
+// another address and the connected one keeps its session and its tracking;
+// from the same address the two cannot be told apart, and the session leaves.
+TEST_F(TelescopeOverAlpaca, ProgramsWithoutAClientIdOnAConnectionPerRequestAreToldApartByTheirAddress) {
+    ASSERT_EQ(Put(1, "connected", "Connected=False")["ErrorNumber"], 0);
+    const int port = server->Port();
+    ASSERT_EQ(CallFrom(port, "127.0.0.2", "PUT", "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return CallFrom(port, "127.0.0.2", "GET", "tracking")["Value"] == true; }));
+    const int disconnections = mount->count("DoDisConnect_ASCOM_Client");
+    const json bye = CallFrom(port, "127.0.0.1", "PUT", "connected", "Connected=False");
+    EXPECT_EQ(bye["ErrorNumber"], 0) << bye.dump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(mount->count("DoDisConnect_ASCOM_Client"), disconnections);
+    EXPECT_EQ(mount->count("DoStopSideral"), 0);
+    EXPECT_EQ(CallFrom(port, "127.0.0.2", "GET", "connected")["Value"], true);
+    EXPECT_EQ(CallFrom(port, "127.0.0.2", "GET", "tracking")["Value"], true);
+
+    const json leaves = CallFrom(port, "127.0.0.2", "PUT", "connected", "Connected=False");
+    EXPECT_EQ(leaves["ErrorNumber"], 0) << leaves.dump();
+    EXPECT_EQ(CallFrom(port, "127.0.0.2", "GET", "connected")["Value"], false);
+}
+
 }  // namespace
 }  // namespace zarvik::ascom
