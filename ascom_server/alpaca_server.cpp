@@ -702,8 +702,10 @@ void AlpacaServer::InstallRoutes() {
                                      member->Name == "FindHome" ||
                                      (member->Name == "Connected" && args[0].ToBool()));
         const bool connects = isPut && member->Name == "Connected" && args[0].ToBool();
-        if (waits) {
-            const std::string refusal = TakeWaitingPlace(clientId, connects);
+        // A Connected=True waits only while the mount is not connected: its
+        // place is taken once its object has said so.
+        if (waits && !connects) {
+            const std::string refusal = TakeWaitingPlace(clientId, false);
             if (!refusal.empty()) {
                 body["ErrorNumber"] = AlpacaError::InvalidOperation;
                 body["ErrorMessage"] = refusal;
@@ -717,7 +719,7 @@ void AlpacaServer::InstallRoutes() {
             ~WaitingPlace() {
                 if (server) server->LeaveWaitingPlace(id, connects);
             }
-        } place{waits ? this : nullptr, clientId, connects};
+        } place{waits && !connects ? this : nullptr, clientId, connects};
 
         try {
             if (!gate_.Enter(settings_.GateTimeout)) throw ComError(E_Unexpected, "Le télescope est occupé");
@@ -736,6 +738,15 @@ void AlpacaServer::InstallRoutes() {
                     const std::shared_ptr<DispatchObject>& object;
                     ~Done() { server.CallDone(id, object); }
                 } done{*this, clientId, object};
+                if (connects && object->ConnectionWaits()) {
+                    const std::string refusal = TakeWaitingPlace(clientId, true);
+                    if (!refusal.empty()) {
+                        ComError refused(AscomRefusal, refusal);
+                        refused.SetAlpacaErrorNumber(AlpacaError::InvalidOperation);
+                        throw refused;
+                    }
+                    place.server = this;
+                }
                 value = object->Invoke(member->DispId, member->Kind, args);
                 if (member->Result != TypeCode::None) body["Value"] = ToJson(value);
             }

@@ -105,6 +105,7 @@ public:
     // within the mount's present connection.
     bool ClientConnected() const;
     bool HoldsConnection() const override { return ClientConnected(); }
+    bool ConnectionWaits() const override { return !host_.m_Connected(); }
     // How many Telescope objects are connected that way.
     static int ConnectedClients();
 

@@ -1815,5 +1815,59 @@ TEST_F(TelescopeOverAlpaca, ProgramsWithoutAClientIdOnAConnectionPerRequestAreTo
     EXPECT_EQ(CallFrom(port, "127.0.0.2", "GET", "connected")["Value"], false);
 }
 
+// A Connected=True while the mount is connected waits for nothing: with
+// every waiting place taken it is answered at once, and a new client joins.
+TEST_F(TelescopeOverAlpaca, AConnectedTrueToAConnectedMountIsNoWaitingCall) {
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    auto slew = testing::SlewOverAlpaca(server->Port(), std::fmod(lst + 4.0, 24.0), -10);
+    ASSERT_TRUE(WaitFor([&] { return server->CallsRunning(1) > 0 && Get(3, "slewing")["Value"] == true; }));
+    std::vector<std::future<json>> parks;
+    for (int id = 10; id < 17; ++id) parks.push_back(PutApart(server->Port(), id, "park"));
+    ASSERT_TRUE(WaitFor([&] {
+        int waiting = 0;
+        for (int id = 10; id < 17; ++id) waiting += server->CallsRunning(id) > 0;
+        return waiting == 7;
+    }));
+    ASSERT_EQ(Put(3, "park", "")["ErrorMessage"].get<std::string>().rfind("Trop d'appels attendent la monture", 0), 0u)
+        << "the waiting places are not all taken";
+    const auto start = std::chrono::steady_clock::now();
+    const json joined = Put(40, "connected", "Connected=True");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(joined["ErrorNumber"], 0) << joined.dump();
+    EXPECT_EQ(Get(40, "connected")["Value"], true);
+    EXPECT_EQ(TTelescope::ConnectedClients(), 2);
+    EXPECT_EQ(Put(3, "abortslew", "")["ErrorNumber"], 0);
+    for (auto& park : parks) ASSERT_EQ(park.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(slew.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+// A park that would join another client's park to another place is not
+// answered for that place: it is refused at once, saying why, and the park
+// under way goes on to its own place.
+TEST_F(TelescopeOverAlpaca, AParkToAnotherPlaceThanTheParkUnderWayIsRefusedAtOnce) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    const int port = server->Port();
+    // Client 11's park place: an hour east of the meridian at 20°.
+    const double lst = Get(11, "siderealtime")["Value"].get<double>();
+    ASSERT_EQ(Put(11, "slewtocoordinates",
+                  "RightAscension=" + std::to_string(std::fmod(lst + 1.0, 24.0)) + "&Declination=20")["ErrorNumber"],
+              0);
+    ASSERT_EQ(Put(11, "setpark", "")["ErrorNumber"], 0);
+    // Client 10 parks to the general place.
+    auto park = PutApart(port, 10, "park");
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_ParkingTo; }));
+    const auto start = std::chrono::steady_clock::now();
+    const json other = Put(11, "park", "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(other["ErrorNumber"], 0x40B) << other.dump();
+    EXPECT_NE(other["ErrorMessage"].get<std::string>().find("un parking vers une autre position"), std::string::npos)
+        << other.dump();
+    ASSERT_EQ(park.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    const json parked = park.get();
+    EXPECT_EQ(parked["ErrorNumber"], 0) << parked.dump();
+    EXPECT_EQ(Get(11, "atpark")["Value"], true);
+}
+
 }  // namespace
 }  // namespace zarvik::ascom
