@@ -350,12 +350,20 @@ std::shared_ptr<DispatchObject> AlpacaServer::SessionObject(std::uint32_t client
         }
         std::shared_ptr<DispatchObject> object = makeTelescope_ ? makeTelescope_() : nullptr;
         if (!object) throw ComError(E_NotImpl, "Aucun télescope disponible");
-        it = sessions_.emplace(clientId, Session{std::move(object), clock_(), clock_(), 0, 0, false, {}}).first;
+        it = sessions_.emplace(clientId, Session{std::move(object), clock_(), clock_(), 0, 0, false, {}, {}}).first;
     }
     const auto now = clock_();
     it->second.lastUsed = now;
-    // Without a ClientID, a MoveAxis is kept going by its own connection's calls.
-    if (clientId == 0 && movesAxis) it->second.heardConnection = TAlpacaTransport::CurrentConnection();
+    // Without a ClientID, a MoveAxis is kept going by its own connection's
+    // calls: that connection is held open for it.
+    if (clientId == 0 && movesAxis) {
+        Session& s = it->second;
+        const std::uint64_t connection = TAlpacaTransport::CurrentConnection();
+        if (s.heardConnection != connection && s.heardConnection != 0 && !s.connectedBy.contains(s.heardConnection))
+            TAlpacaTransport::LetConnectionGo(s.heardConnection);
+        s.heardConnection = connection;
+        TAlpacaTransport::HoldConnection(connection);
+    }
     Heard(clientId, it->second, now);
     ++it->second.callsRunning;
     return it->second.object;
@@ -377,10 +385,16 @@ void AlpacaServer::DropSession(std::uint32_t clientId, const std::shared_ptr<Dis
         std::lock_guard lock(sessionsLock_);
         auto it = sessions_.find(clientId);
         if (it != sessions_.end() && it->second.object == object) {
+            LetSessionConnectionsGo(it->second);
             released = std::move(it->second.object);
             sessions_.erase(it);
         }
     }
+}
+
+void AlpacaServer::LetSessionConnectionsGo(const Session& session) {
+    for (const auto& [connection, address] : session.connectedBy) TAlpacaTransport::LetConnectionGo(connection);
+    if (session.heardConnection != 0) TAlpacaTransport::LetConnectionGo(session.heardConnection);
 }
 
 std::string AlpacaServer::TakeWaitingPlace(std::uint32_t clientId, bool connects) {
@@ -413,18 +427,40 @@ void AlpacaServer::NoteSharedConnection() {
     const std::uint64_t connection = TAlpacaTransport::CurrentConnection();
     std::lock_guard lock(sessionsLock_);
     const auto it = sessions_.find(0);
-    if (it != sessions_.end() && connection != 0) it->second.connectedBy.insert(connection);
+    if (it == sessions_.end() || connection == 0) return;
+    // The program's identity is its connection: the server keeps it open.
+    it->second.connectedBy.emplace(connection, TAlpacaTransport::CurrentAddress());
+    TAlpacaTransport::HoldConnection(connection);
 }
 
 bool AlpacaServer::SharedSessionLeaves() {
     const std::uint64_t connection = TAlpacaTransport::CurrentConnection();
+    const std::string address = TAlpacaTransport::CurrentAddress();
     std::lock_guard lock(sessionsLock_);
     const auto it = sessions_.find(0);
     if (it == sessions_.end()) return true;
-    std::set<std::uint64_t>& by = it->second.connectedBy;
-    by.erase(connection);
-    std::erase_if(by, [](std::uint64_t n) { return !TAlpacaTransport::ConnectionOpen(n); });
-    return by.empty();
+    Session& session = it->second;
+    // A program whose connection has closed (its own close, or one
+    // connection per request) is known by its address alone.
+    for (auto c = session.connectedBy.begin(); c != session.connectedBy.end();) {
+        if (TAlpacaTransport::ConnectionOpen(c->first)) {
+            ++c;
+            continue;
+        }
+        session.connectedFrom.insert(c->second);
+        c = session.connectedBy.erase(c);
+    }
+    if (const auto own = session.connectedBy.find(connection); own != session.connectedBy.end()) {
+        // The program connected on this very connection leaves.
+        if (connection != session.heardConnection) TAlpacaTransport::LetConnectionGo(connection);
+        session.connectedBy.erase(own);
+    } else {
+        // Another connection: this may be any program of its address.
+        session.connectedFrom.erase(address);
+    }
+    const bool leaves = session.connectedBy.empty() && session.connectedFrom.empty();
+    if (leaves) session.connectedFrom.clear();
+    return leaves;
 }
 
 bool AlpacaServer::SharedSessionConnected() const {
@@ -464,6 +500,7 @@ void AlpacaServer::ReleaseIdleSessions() {
             // (an exposure of many minutes): releasing it would take it out of
             // the count under the others' feet.
             if (s.callsRunning == 0 && now - s.lastUsed > settings_.IdleRelease && !s.object->HoldsConnection()) {
+                LetSessionConnectionsGo(s);
                 released.push_back(std::move(s.object));
                 it = sessions_.erase(it);
                 continue;
@@ -471,6 +508,8 @@ void AlpacaServer::ReleaseIdleSessions() {
             if ((s.callsRunning == 0 || s.heardConnection != 0) && !s.toldSilent &&
                 now - s.lastHeard > settings_.MoveAxisSilence) {
                 s.toldSilent = true;
+                if (s.heardConnection != 0 && !s.connectedBy.contains(s.heardConnection))
+                    TAlpacaTransport::LetConnectionGo(s.heardConnection);
                 s.heardConnection = 0;
                 silent.push_back(s.object);
             }
@@ -663,8 +702,10 @@ void AlpacaServer::InstallRoutes() {
                                      member->Name == "FindHome" ||
                                      (member->Name == "Connected" && args[0].ToBool()));
         const bool connects = isPut && member->Name == "Connected" && args[0].ToBool();
-        if (waits) {
-            const std::string refusal = TakeWaitingPlace(clientId, connects);
+        // A Connected=True waits only while the mount is not connected: its
+        // place is taken once its object has said so.
+        if (waits && !connects) {
+            const std::string refusal = TakeWaitingPlace(clientId, false);
             if (!refusal.empty()) {
                 body["ErrorNumber"] = AlpacaError::InvalidOperation;
                 body["ErrorMessage"] = refusal;
@@ -678,7 +719,7 @@ void AlpacaServer::InstallRoutes() {
             ~WaitingPlace() {
                 if (server) server->LeaveWaitingPlace(id, connects);
             }
-        } place{waits ? this : nullptr, clientId, connects};
+        } place{waits && !connects ? this : nullptr, clientId, connects};
 
         try {
             if (!gate_.Enter(settings_.GateTimeout)) throw ComError(E_Unexpected, "Le télescope est occupé");
@@ -697,6 +738,15 @@ void AlpacaServer::InstallRoutes() {
                     const std::shared_ptr<DispatchObject>& object;
                     ~Done() { server.CallDone(id, object); }
                 } done{*this, clientId, object};
+                if (connects && object->ConnectionWaits()) {
+                    const std::string refusal = TakeWaitingPlace(clientId, true);
+                    if (!refusal.empty()) {
+                        ComError refused(AscomRefusal, refusal);
+                        refused.SetAlpacaErrorNumber(AlpacaError::InvalidOperation);
+                        throw refused;
+                    }
+                    place.server = this;
+                }
                 value = object->Invoke(member->DispId, member->Kind, args);
                 if (member->Result != TypeCode::None) body["Value"] = ToJson(value);
             }

@@ -120,10 +120,15 @@ private:
         int callsRunning = 0;  // a session is never idle during a call
         bool toldSilent = false;  // told of its silence since its last call
         // Without a ClientID: the connections on which a program set
-        // Connected to True (programs are told apart by the connection each
-        // keeps open).
-        std::set<std::uint64_t> connectedBy;
+        // Connected to True, with their client's address (programs are told
+        // apart by the connection each keeps open, which is held open for
+        // it), and the addresses of connected programs whose connection has
+        // closed since (told apart from another only by their address).
+        std::map<std::uint64_t, std::string> connectedBy;
+        std::set<std::string> connectedFrom;
     };
+    // The connections a session held open are let go (sessionsLock_ held).
+    static void LetSessionConnectionsGo(const Session& session);
     // The client's call counts as its word for the silence bound.
     void Heard(std::uint32_t clientId, Session& session, std::chrono::steady_clock::time_point now);
 
@@ -181,7 +186,7 @@ private:
     void NoteSharedConnection();
     // Without a ClientID, whether this connection's Connected=False ends the
     // shared session's connection: not while another program, on a
-    // connection still open, is connected on it.
+    // connection still open or from another address, is connected on it.
     bool SharedSessionLeaves();
     // Whether the shared session (without a ClientID) is connected.
     bool SharedSessionConnected() const;

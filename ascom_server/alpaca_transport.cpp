@@ -111,14 +111,17 @@ thread_local AnswerOfThisThread tAnswer;
 // The connection whose request a worker is answering.
 thread_local int tConnectionFd = -1;
 thread_local std::uint64_t tConnectionNumber = 0;
+thread_local const std::string* tConnectionAddress = nullptr;
 std::atomic<std::uint64_t> connectionsAccepted{0};
-// The numbers of the connections open.
+// The numbers of the connections open, and of those held open.
 std::mutex openConnectionsLock;
 std::set<std::uint64_t> openConnections;
+std::set<std::uint64_t> heldConnections;
 
 void ForgetConnection(std::uint64_t number) {
     std::lock_guard g(openConnectionsLock);
     openConnections.erase(number);
+    heldConnections.erase(number);
 }
 
 }  // namespace
@@ -129,6 +132,27 @@ bool TAlpacaTransport::ConnectionOpen(std::uint64_t number) {
     std::lock_guard g(openConnectionsLock);
     return openConnections.contains(number);
 }
+
+bool TAlpacaTransport::HoldConnection(std::uint64_t number) {
+    std::lock_guard g(openConnectionsLock);
+    if (!openConnections.contains(number)) return false;
+    if (heldConnections.contains(number)) return true;
+    if (heldConnections.size() >= kMaxHeldConnections) return false;
+    heldConnections.insert(number);
+    return true;
+}
+
+void TAlpacaTransport::LetConnectionGo(std::uint64_t number) {
+    std::lock_guard g(openConnectionsLock);
+    heldConnections.erase(number);
+}
+
+bool TAlpacaTransport::ConnectionHeld(std::uint64_t number) {
+    std::lock_guard g(openConnectionsLock);
+    return heldConnections.contains(number);
+}
+
+std::string TAlpacaTransport::CurrentAddress() { return tConnectionAddress ? *tConnectionAddress : std::string(); }
 
 std::string RefusalText(int status) {
     switch (status) {
@@ -427,7 +451,7 @@ void TAlpacaTransport::GatherLoop() {
                     continue;
                 }
                 next = std::min(next, deadline);
-            } else {
+            } else if (!ConnectionHeld(c.number)) {
                 const auto deadline = c.idleSince + (busy ? limits_.IdleTimeoutBusy : limits_.IdleTimeout);
                 if (now >= deadline) {
                     Close(c);
@@ -544,13 +568,15 @@ void TAlpacaTransport::WorkerLoop() {
                 BufferedStream stream(*c, limits_.WriteTimeout);
                 bool closed = false;
                 ++c->served;
-                const bool last = c->served >= limits_.KeepAliveMaxCount;
+                const bool last = c->served >= limits_.KeepAliveMaxCount && !ConnectionHeld(c->number);
                 tAnswer = {};
                 tConnectionFd = c->fd;
                 tConnectionNumber = c->number;
+                tConnectionAddress = &c->ip;
                 const bool ok = process_request(stream, last, closed, nullptr);
                 tConnectionFd = -1;
                 tConnectionNumber = 0;
+                tConnectionAddress = nullptr;
                 keep = ok && !last && (tAnswer.prepared ? !tAnswer.closes : !closed);
                 c->buffer = std::move(behind);
             }

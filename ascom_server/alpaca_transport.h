@@ -28,6 +28,8 @@
 //     other request waits, in case the request follows at once; any part
 //     of one goes to the gathering thread), and is closed after
 //     IdleTimeout, or after IdleTimeoutBusy while many connections are open;
+//   - but a connection held for a program's identity (HoldConnection) is
+//     closed neither for its idleness nor for its count of requests;
 //   - one client address holds at most PerAddressShare of the workers while
 //     requests of other addresses wait; a whole request wakes one worker;
 //   - connections beyond MaxConnections are closed at once.
@@ -98,6 +100,18 @@ public:
     // Whether the connection of that number is still open on this side (a
     // client's close is seen once the connection is next looked at).
     static bool ConnectionOpen(std::uint64_t number);
+    // On a worker answering a request: the client's address ("" on any other
+    // thread).
+    static std::string CurrentAddress();
+    // A connection that carries a program's identity (a program without a
+    // ClientID is told apart by it) is held open: neither its idleness nor
+    // its count of requests closes it; its client's close or the server's
+    // stop does. At most kMaxHeldConnections at once: false when the
+    // connection could not be held (or is no longer open).
+    static constexpr std::size_t kMaxHeldConnections = 16;
+    static bool HoldConnection(std::uint64_t number);
+    static void LetConnectionGo(std::uint64_t number);
+    static bool ConnectionHeld(std::uint64_t number);
 
     // A handler for requests whose parameters may come as a form: the body
     // read whole (within the body bound) and, when its media type is the

@@ -49,6 +49,10 @@ public:
     // never releases it to make room for another client. Any thread.
     virtual bool HoldsConnection() const { return false; }
 
+    // A Connected=True would wait for the mount to connect (it is not
+    // connected yet). Any thread.
+    virtual bool ConnectionWaits() const { return true; }
+
 protected:
     // Runs one member; `args` already hold the declared types (Integer and
     // enumerations as Integer, Double, Boolean, String, Date).

@@ -60,6 +60,8 @@ bool clientParkOrdering = false;  // an order on its way through the window
 TAxisThreadRunner* clientParkRunner = nullptr;
 std::uint64_t clientParkMoveId = 0;
 std::uint64_t clientParkOrders = 0;
+// The place the client park on its way or under way goes to.
+double clientParkAH = 0.0, clientParkDec = 0.0;
 // AbortSlew calls of any client. A park a client has asked for and not yet
 // handed to the command thread when one comes is stopped by it too.
 std::atomic<std::uint64_t> abortCalls{0};
@@ -353,8 +355,26 @@ void TTelescope::CheckSlewTurn(const char* member) {
         LogAscom(std::string("{") + member + "} refusé : déplacement en cours (" + under + ")");
         Refuse(AlpacaError::InvalidOperation, "Pointage refusé : un déplacement est en cours (" + under + ")");
     }
-    if (ReplacedAtOnce(Status())) return;
+    // A hand motion gives the mount back to what it was doing before it: the
+    // slew that replaces it is taken only where that state would take it.
+    const TGlobalStatus status = Status();
+    if (ReplacedAtOnce(status)) {
+        TAxisThreadRunner* runner = host_.AxisThreadRunner();
+        if (status != Gstat_PaddleActive || !runner || runner->HandMotionReturnsTo() == Gstat_Tracking) return;
+    }
     CheckTracking("Pointage refusé : le télescope n'est pas en mode de suivi sidéral");
+}
+
+void TTelescope::CheckSlewDestination(const char* member) {
+    // The planning's own refusals of the place, told before the way is
+    // cleared for the slew: a refused slew ends no other client's motion.
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (!runner) return;
+    const auto refusal =
+        runner->SlewDestinationRefusal(HoursToRad(fTargetRightAscension), DegToRad(fTargetDeclination));
+    if (!refusal) return;
+    LogAscom(std::string("{") + member + "} déplacement refusé : " + refusal->French);
+    Refuse(AlpacaError::Unspecified, "Le déplacement a été refusé : " + refusal->French);
 }
 
 std::uint64_t TTelescope::StartAscomSlew() {
@@ -949,6 +969,7 @@ std::uint64_t TTelescope::StartTargetSlew() {
         Runner("SlewToTargetAsync");
         CheckNotParked();
         CheckSlewTurn("SlewToTargetAsync");
+        CheckSlewDestination("SlewToTargetAsync");
         // Every refusal is made: now the way is cleared (a hand motion ends,
         // a stopped move's axes slow down) and the turn looked at again.
         EndOwnMoveAxisBeforeMove();
@@ -1291,14 +1312,30 @@ void TTelescope::Park() {
     const double ah = fParkAH_hh, dec = fParkDelta_deg;
     AwaitParkTurn(parksSeen);
     if (abortedSince()) AnswerMoveEnd("Park", {0, Order_Park, TMoveEndReason::Stopped, "AbortSlew"});
-    bool joins = false;
+    bool joins = false, elsewhere = false;
+    double joinedAH = 0.0, joinedDec = 0.0;
     {
         std::lock_guard g(clientParkLock);
         joins = clientParkOrdering || clientParkOrders != parksSeen;
         if (!joins) {
             clientParkOrdering = true;
             ++clientParkOrders;
+            clientParkAH = ah;
+            clientParkDec = dec;
+        } else {
+            joinedAH = clientParkAH;
+            joinedDec = clientParkDec;
+            elsewhere = std::fabs(std::remainder(joinedAH - ah, 24.0)) * 15.0 * 3600.0 > 1.0 ||
+                        std::fabs(joinedDec - dec) * 3600.0 > 1.0;
         }
+    }
+    if (elsewhere) {
+        // Joined, it would be answered for a place it did not ask.
+        const std::string why =
+            Format("un parking vers une autre position (AH=%1.2f H DEC=%1.2f °) est en cours", joinedAH, joinedDec);
+        LogAscom("{Park} refusé : " + why);
+        Refuse(AlpacaError::InvalidOperation,
+               Format("Le parking sur AH=%1.2f H DEC=%1.2f ° est refusé : ", ah, dec) + why);
     }
     std::uint64_t moveId = 0;
     TAxisThreadRunner* runner = host_.AxisThreadRunner();

@@ -105,6 +105,7 @@ public:
     // within the mount's present connection.
     bool ClientConnected() const;
     bool HoldsConnection() const override { return ClientConnected(); }
+    bool ConnectionWaits() const override { return !host_.m_Connected(); }
     // How many Telescope objects are connected that way.
     static int ConnectedClients();
 
@@ -218,6 +219,8 @@ private:
     void CheckTracking(const std::string& text);
     // Refuses a client's slew that may not be ordered now: see its definition.
     void CheckSlewTurn(const char* member);
+    // Refuses a slew to the target that the command thread's planning would refuse.
+    void CheckSlewDestination(const char* member);
     // Orders the slew to the target; its move id.
     std::uint64_t StartAscomSlew();
     std::uint64_t StartTargetSlew();

@@ -269,6 +269,13 @@ public:
     // axis's maximum. Drive errors pass to the caller.
     void MoveAxis1_Speed(bool DoRotateAxis, double Speed_ArcSec) { FHandMotion.Move(1, DoRotateAxis, Speed_ArcSec); }
     void MoveAxis2_Speed(bool DoRotateAxis, double Speed_ArcSec) { FHandMotion.Move(2, DoRotateAxis, Speed_ArcSec); }
+    // The state the mount goes back to once the hand lets it go (what it was
+    // doing at the press that began the motion).
+    TGlobalStatus HandMotionReturnsTo() const { return FHandMotion.StatusBefore(); }
+    // Why a slew to that place would be refused by its planning now (a place
+    // that is not a number, one below the elevation limit), or nothing: what
+    // a caller can tell before it clears the way for the slew.
+    std::optional<platform::TToldText> SlewDestinationRefusal(double RA, double Dec) const;
     // Side of the pier a German mount will be on after a slew to that place;
     // UnknowSideOfPier on other mounts.
     TGermanSide DestinationSideOfPier(double RA_app, double DEC_app) const;

@@ -108,6 +108,11 @@ public:
     // The hand's speed of an axis (1 or 2), arcseconds per second: the last
     // press's, kept while the axis slows down after its release.
     double HandSpeed(int AxisNumber) const { return FHandSpeed[AxisNumber == 2 ? 1 : 0].load(); }
+    // The state the mount goes back to at the motion's end.
+    TGlobalStatus StatusBefore() const {
+        std::lock_guard manual(FLock);
+        return FStatusBefore;
+    }
     // Where the mount stood at the press that began the motion; nullopt when
     // a press or a release holds the lock (the limits' watch looks next tick).
     std::optional<THandLimitsSeen> TryPressSeen() const;

@@ -12,6 +12,7 @@
 #include "axis_control/runner/pulse_guiding.h"
 
 #include "axis_control/axis/axis_single.h"
+#include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/timer/thread_priority.h"
@@ -130,12 +131,32 @@ void TPulseGuiding::RunPulse(TPulseGuide P) {
         }
     };
     const std::int32_t applied = P.TimeMs > 0 ? P.SpeedNormCyc + P.diff_SpeedCyc : P.SpeedNormCyc - P.diff_SpeedCyc;
+    // The drive reaches the pulse's velocity at the acceleration its profile
+    // holds. A start of tracking at rest sets none (a speed of 0 is no
+    // speeding up), and a drive just connected holds 0: the velocity would
+    // never change, and the pulse, answered as made, would move nothing. The
+    // pulse runs at the tracking updates' acceleration, but on an axis still
+    // slowing down from a move, which keeps that move's.
+    const auto setAcceleration = [&] {
+        TAxisSingle* axis = FRunner.Axis(axisNumber);
+        if (!axis) return false;
+        try {
+            std::shared_lock links(FRunner.LinksLock());
+            return axis->DoWhileStatus(Axis_PulseGuidePending, [&] {
+                if (TAxisThreadRunner::AtTrackingSpeed(axis->ProfileSpeedArcsec()))
+                    axis->SetProfileAccelerationArcsec(TAxisThreadRunner::kTrackingAccelArcsecPerSec2);
+            });
+        } catch (const std::exception& e) {
+            FRunner.PulseSendFailed(axisNumber, P.AxisName, e);
+            return false;
+        }
+    };
     // The pulse's time runs from the moment its velocity has gone out: a
     // slow drive link or a busy computer makes a pulse late, never short
     // (the drive applies the velocity before it answers, so the drive sees
     // at least the whole length).
     FRunner.PulseStarting(axisNumber);
-    const bool started = send(applied);
+    const bool started = setAcceleration() && send(applied);
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(P.TimeMs > 0 ? P.TimeMs : -std::int64_t(P.TimeMs));
     RunnerLog(RunnerFmt("PulseGuide (%s) actif", P.AxisName.c_str()));

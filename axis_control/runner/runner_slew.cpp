@@ -150,6 +150,17 @@ void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA
     }
 }
 
+std::optional<platform::TToldText> TAxisThreadRunner::SlewDestinationRefusal(double RA, double Dec) const {
+    if (!std::isfinite(RA) || !std::isfinite(Dec))
+        return platform::toldText(kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                                                  "Coordonnées de pointage non valides : pointage refusé !"));
+    const TLatitude lat{FSettings->GenParam.Latitude_Rad};
+    const TWestLongitude lon{FSettings->GenParam.Longitude_Rad};
+    const THorizontalPlace h = RADecToAzElv(RA, Dec, lat, lon, NowUTC());
+    const TSettings live = CurrentSettings();
+    return ElevationRefusal(live->GenParam.Enable_ElvChk, h.Elevation, live->GenParam.ELEV_Min_rad);
+}
+
 // A place that can be pointed at: finite, and above the elevation limit now.
 // Its horizontal place is kept for the move; the date it was judged at is returned.
 TDateTime TAxisThreadRunner::CheckSlewDestination(double RA, double Dec) {

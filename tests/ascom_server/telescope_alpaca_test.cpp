@@ -177,6 +177,62 @@ TEST_F(TelescopeOverAlpaca, APulseTheCommandThreadRefusesIsAnErrorForTheClient) 
     EXPECT_FALSE(Get(1, "ispulseguiding")["Value"].get<bool>());
 }
 
+// A guide pulse answered success moves the mount by its rate and length,
+// however soon it comes after the tracking starts: sent at once after a
+// connection, after a start of tracking, an unpark or a slew (an autoguider
+// calibrates so), and again as soon as the first has ended. Measured on the
+// declination drive's counts: North raises the declination, South lowers it.
+TEST_F(TelescopeOverAlpaca, AGuidePulseRightAfterTheTrackingStartsMovesByItsRateAndLength) {
+    client->set_read_timeout(60, 0);
+    constexpr double kRate = 1.0;  // "/s
+    constexpr int kMs = 3000;
+    mount->beforeStart = [](TAxisThreadRunner& r) { r.SetGuiderate_Axis2(kRate); };
+    const double arcsecPerCount = 1296000.0 / 96'000'000;
+    // The declination the drive's counts moved by during one pulse (its
+    // sign by the side of the pier the tube is on).
+    const auto pulseMoves = [&](int direction) {
+        const double sign = Get(1, "sideofpier")["Value"] == 1 ? -1.0 : 1.0;
+        const double before = mount->Drive(2).axisState(0).position;
+        const json answer = Put(1, "pulseguide", "Direction=" + std::to_string(direction) + "&Duration=" +
+                                                     std::to_string(kMs));
+        EXPECT_EQ(answer["ErrorNumber"], 0) << answer.dump();
+        EXPECT_TRUE(WaitFor([&] { return Get(1, "ispulseguiding")["Value"] == false; }, std::chrono::seconds(10)));
+        // The drive has slowed back to the tracking rate.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return sign * (mount->Drive(2).axisState(0).position - before) * arcsecPerCount;
+    };
+    const auto northThenSouth = [&] {
+        EXPECT_NEAR(pulseMoves(0), kRate * kMs / 1000.0, 0.25) << "North";
+        EXPECT_NEAR(pulseMoves(1), -kRate * kMs / 1000.0, 0.25) << "South, as soon as the North pulse ended";
+    };
+    {
+        SCOPED_TRACE("at once after Connected=True");
+        ASSERT_EQ(Put(1, "connected", "Connected=False")["ErrorNumber"], 0);
+        ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
+        northThenSouth();
+    }
+    {
+        SCOPED_TRACE("at once after Tracking=True");
+        ASSERT_EQ(Put(1, "tracking", "Tracking=False")["ErrorNumber"], 0);
+        ASSERT_EQ(Put(1, "tracking", "Tracking=True")["ErrorNumber"], 0);
+        northThenSouth();
+    }
+    {
+        SCOPED_TRACE("at once after an unpark");
+        ASSERT_EQ(Put(1, "park", "")["ErrorNumber"], 0);
+        ASSERT_EQ(Put(1, "unpark", "")["ErrorNumber"], 0);
+        northThenSouth();
+    }
+    {
+        SCOPED_TRACE("at once after a slew");
+        const double lst = Get(1, "siderealtime")["Value"].get<double>();
+        ASSERT_EQ(Put(1, "slewtocoordinates",
+                      "RightAscension=" + std::to_string(std::fmod(lst + 1.0, 24.0)) + "&Declination=20")["ErrorNumber"],
+                  0);
+        northThenSouth();
+    }
+}
+
 // A pulse asked while the hand (a client's MoveAxis) turns the other axis
 // would not run: the mount does not track then. It is an error for the
 // client, never a success dropped afterwards; once the motion has ended the
@@ -1610,6 +1666,64 @@ TEST_F(TelescopeOverAlpaca, ASlewRefusedForItsValuesLeavesAnotherClientsMoveAxis
     EXPECT_EQ(Put(21, "abortslew", "")["ErrorNumber"], 0);
 }
 
+// Every refusal of a slew is made before it clears the way: one below the
+// elevation limit, or one while the mount, moved by another client's hand,
+// goes back to rest rather than to tracking, is answered at once and that
+// client's MoveAxis goes on.
+TEST_F(TelescopeOverAlpaca, ASlewRefusedBelowTheLimitOrWithoutTrackingLeavesAnotherClientsMoveAxis) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+        GeneralParameters.ELEV_Min_rad = 10.0 * kDegToRad;
+        PublishRecords();
+    }
+    ASSERT_EQ(Put(21, "connected", "Connected=True")["ErrorNumber"], 0);
+    const auto refusedAtOnce = [&](const char* member, const std::string& form, int axis, int number,
+                                   const std::string& text) {
+        SCOPED_TRACE(std::string(member) + " " + form);
+        const auto start = std::chrono::steady_clock::now();
+        const json answer = Put(22, member, form);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+        EXPECT_EQ(answer["ErrorNumber"], number) << answer.dump();
+        EXPECT_EQ(answer["ErrorMessage"].get<std::string>().rfind(text, 0), 0u) << answer.dump();
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_PaddleActive);
+        EXPECT_EQ(runner->Axis(axis)->AxisStatus(), Axis_Racketing);
+    };
+    const auto rightAscension = [&](double hourAngle) {
+        const double lst = Get(22, "siderealtime")["Value"].get<double>();
+        return std::to_string(std::fmod(lst - hourAngle + 24.0, 24.0));
+    };
+    const auto place = [&](double hourAngle, double dec) {
+        return "RightAscension=" + rightAscension(hourAngle) + "&Declination=" + std::to_string(dec);
+    };
+    // Six hours west at -60°: below the horizon.
+    ASSERT_EQ(Put(21, "moveaxis", "Axis=0&Rate=1")["ErrorNumber"], 0);
+    const std::string low = "Le déplacement a été refusé : La coordonnée de pointage sollicité est en dessous de la "
+                            "hauteur limite (";
+    refusedAtOnce("slewtocoordinates", place(6.0, -60.0), 1, 0x4FF, low);
+    refusedAtOnce("slewtocoordinatesasync", place(6.0, -60.0), 1, 0x4FF, low);
+    ASSERT_EQ(Put(22, "targetrightascension", "TargetRightAscension=" + rightAscension(6.0))["ErrorNumber"], 0);
+    ASSERT_EQ(Put(22, "targetdeclination", "TargetDeclination=-60")["ErrorNumber"], 0);
+    refusedAtOnce("slewtotarget", "", 1, 0x4FF, low);
+    ASSERT_EQ(Put(21, "moveaxis", "Axis=0&Rate=0")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+
+    // The mount at rest, moved by client 21's hand: the slews wait for no
+    // axis and are refused for the tracking.
+    ASSERT_EQ(Put(21, "tracking", "Tracking=False")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+    const std::string untracked = "Pointage refusé : le télescope n'est pas en mode de suivi sidéral";
+    for (const int axis : {0, 1}) {
+        ASSERT_EQ(Put(21, "moveaxis", "Axis=" + std::to_string(axis) + "&Rate=1")["ErrorNumber"], 0);
+        refusedAtOnce("slewtocoordinatesasync", place(-1.0, 20.0), axis + 1, 0x40B, untracked);
+        refusedAtOnce("slewtocoordinates", place(-1.0, 20.0), axis + 1, 0x40B, untracked);
+        ASSERT_EQ(Put(21, "moveaxis", "Axis=" + std::to_string(axis) + "&Rate=0")["ErrorNumber"], 0);
+        ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+    }
+}
+
 // A slew after a stop is taken while the axes still slow down from the
 // stopped slew, whoever stopped it, and is planned once they have: it
 // reaches its target.
@@ -1726,6 +1840,181 @@ TEST_F(TelescopeOverAlpaca, ProgramsWithoutAClientIdAreToldApartByTheConnectionE
     EXPECT_EQ(connect["ErrorNumber"], 0) << connect.dump();
     EXPECT_EQ(put(a, "abortslew", "")["ErrorNumber"], 0);
     ASSERT_EQ(slew.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+}
+
+// A program without a ClientID on a kept connection keeps its session,
+// whatever the server does with connections: quiet past the close of idle
+// connections, or past the count of requests one connection is given, beside
+// another that connects and leaves, it stays connected and tracking; its
+// MoveAxis, kept going by its calls, goes on past the silence bound.
+TEST_F(TelescopeOverAlpaca, AProgramWithoutAClientIdKeepsItsSessionWhateverTheServerDoesWithConnections) {
+    ASSERT_EQ(Put(1, "connected", "Connected=False")["ErrorNumber"], 0);
+    AlpacaSettings settings;
+    settings.Port = 0;
+    settings.DiscoveryPort = -1;
+    settings.IdleTimeout = std::chrono::milliseconds(1000);
+    settings.MoveAxisSilence = std::chrono::seconds(2);
+    AlpacaServer quick(settings, [this] { return std::make_shared<TTelescope>(*mount); });
+    std::string error;
+    ASSERT_TRUE(quick.Start(error)) << error;
+    httplib::Client x("127.0.0.1", quick.Port()), y("127.0.0.1", quick.Port());
+    for (httplib::Client* c : {&x, &y}) {
+        c->set_keep_alive(true);
+        c->set_read_timeout(60, 0);
+    }
+    const auto put = [](httplib::Client& c, const std::string& member, const std::string& form) {
+        auto r = c.Put("/api/v1/telescope/0/" + member, form, "application/x-www-form-urlencoded");
+        return r && r->status == 200 ? json::parse(r->body) : json();
+    };
+    const auto get = [](httplib::Client& c, const std::string& member) {
+        auto r = c.Get("/api/v1/telescope/0/" + member);
+        return r && r->status == 200 ? json::parse(r->body) : json();
+    };
+    ASSERT_EQ(put(x, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return get(x, "tracking")["Value"] == true; }));
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    const int disconnections = mount->count("DoDisConnect_ASCOM_Client");
+    const auto anotherComesAndLeaves = [&] {
+        EXPECT_EQ(put(y, "connected", "Connected=True")["ErrorNumber"], 0);
+        EXPECT_EQ(put(y, "connected", "Connected=False")["ErrorNumber"], 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(mount->count("DoDisConnect_ASCOM_Client"), disconnections);
+        EXPECT_EQ(mount->count("DoStopSideral"), 0);
+        EXPECT_EQ(get(x, "connected")["Value"], true);
+        const json tracking = get(x, "tracking");
+        EXPECT_EQ(tracking["ErrorNumber"], 0) << tracking.dump();
+        EXPECT_EQ(tracking["Value"], true);
+    };
+    {
+        SCOPED_TRACE("quiet past the idle close");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        anotherComesAndLeaves();
+    }
+    {
+        SCOPED_TRACE("asking past the count of requests of one connection, a MoveAxis running");
+        ASSERT_EQ(mount->runner.load(), runner) << "the mount was disconnected";
+        ASSERT_EQ(put(x, "moveaxis", "Axis=1&Rate=0.5")["ErrorNumber"], 0);
+        ASSERT_EQ(runner->Axis(2)->AxisStatus(), Axis_Racketing);
+        int asked = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+            EXPECT_EQ(get(x, "slewing")["ErrorNumber"], 0);
+            ++asked;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GT(asked, 100 + 2000 / 20 / 2) << "too few requests for the case";
+        EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Racketing) << "the MoveAxis ended for silence";
+        EXPECT_EQ(put(x, "moveaxis", "Axis=1&Rate=0")["ErrorNumber"], 0);
+        ASSERT_TRUE(WaitFor([&] { return get(x, "tracking")["Value"] == true; }));
+        anotherComesAndLeaves();
+    }
+    quick.Stop();
+}
+
+// One call on a connection of its own, without a ClientID, from the source
+// address given (waiting up to a minute): the answer's body, null when none
+// came.
+json CallFrom(int port, const char* source, const std::string& method, const std::string& member,
+              const std::string& form = {}) {
+    std::string request = method + " /api/v1/telescope/0/" + member + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (method == "PUT")
+        request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(form.size()) +
+                   "\r\n\r\n" + form;
+    else
+        request += "\r\n";
+    const int fd = OpenLoopbackConnection(port, source, request);
+    if (fd < 0) return json();
+    std::string answer;
+    char chunk[4096];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 60'000) <= 0) break;
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) break;
+        answer.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    const std::size_t body = answer.find("\r\n\r\n");
+    if (body == std::string::npos) return json();
+    return json::parse(answer.substr(body + 4), nullptr, false);
+}
+
+// Programs without a ClientID that open a connection per request are told
+// apart by their address: one that never connected says Connected=False from
+// another address and the connected one keeps its session and its tracking;
+// from the same address the two cannot be told apart, and the session leaves.
+TEST_F(TelescopeOverAlpaca, ProgramsWithoutAClientIdOnAConnectionPerRequestAreToldApartByTheirAddress) {
+    ASSERT_EQ(Put(1, "connected", "Connected=False")["ErrorNumber"], 0);
+    const int port = server->Port();
+    ASSERT_EQ(CallFrom(port, "127.0.0.2", "PUT", "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return CallFrom(port, "127.0.0.2", "GET", "tracking")["Value"] == true; }));
+    const int disconnections = mount->count("DoDisConnect_ASCOM_Client");
+    const json bye = CallFrom(port, "127.0.0.1", "PUT", "connected", "Connected=False");
+    EXPECT_EQ(bye["ErrorNumber"], 0) << bye.dump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(mount->count("DoDisConnect_ASCOM_Client"), disconnections);
+    EXPECT_EQ(mount->count("DoStopSideral"), 0);
+    EXPECT_EQ(CallFrom(port, "127.0.0.2", "GET", "connected")["Value"], true);
+    EXPECT_EQ(CallFrom(port, "127.0.0.2", "GET", "tracking")["Value"], true);
+
+    const json leaves = CallFrom(port, "127.0.0.2", "PUT", "connected", "Connected=False");
+    EXPECT_EQ(leaves["ErrorNumber"], 0) << leaves.dump();
+    EXPECT_EQ(CallFrom(port, "127.0.0.2", "GET", "connected")["Value"], false);
+}
+
+// A Connected=True while the mount is connected waits for nothing: with
+// every waiting place taken it is answered at once, and a new client joins.
+TEST_F(TelescopeOverAlpaca, AConnectedTrueToAConnectedMountIsNoWaitingCall) {
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    auto slew = testing::SlewOverAlpaca(server->Port(), std::fmod(lst + 4.0, 24.0), -10);
+    ASSERT_TRUE(WaitFor([&] { return server->CallsRunning(1) > 0 && Get(3, "slewing")["Value"] == true; }));
+    std::vector<std::future<json>> parks;
+    for (int id = 10; id < 17; ++id) parks.push_back(PutApart(server->Port(), id, "park"));
+    ASSERT_TRUE(WaitFor([&] {
+        int waiting = 0;
+        for (int id = 10; id < 17; ++id) waiting += server->CallsRunning(id) > 0;
+        return waiting == 7;
+    }));
+    ASSERT_EQ(Put(3, "park", "")["ErrorMessage"].get<std::string>().rfind("Trop d'appels attendent la monture", 0), 0u)
+        << "the waiting places are not all taken";
+    const auto start = std::chrono::steady_clock::now();
+    const json joined = Put(40, "connected", "Connected=True");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(joined["ErrorNumber"], 0) << joined.dump();
+    EXPECT_EQ(Get(40, "connected")["Value"], true);
+    EXPECT_EQ(TTelescope::ConnectedClients(), 2);
+    EXPECT_EQ(Put(3, "abortslew", "")["ErrorNumber"], 0);
+    for (auto& park : parks) ASSERT_EQ(park.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(slew.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+// A park that would join another client's park to another place is not
+// answered for that place: it is refused at once, saying why, and the park
+// under way goes on to its own place.
+TEST_F(TelescopeOverAlpaca, AParkToAnotherPlaceThanTheParkUnderWayIsRefusedAtOnce) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    const int port = server->Port();
+    // Client 11's park place: an hour east of the meridian at 20°.
+    const double lst = Get(11, "siderealtime")["Value"].get<double>();
+    ASSERT_EQ(Put(11, "slewtocoordinates",
+                  "RightAscension=" + std::to_string(std::fmod(lst + 1.0, 24.0)) + "&Declination=20")["ErrorNumber"],
+              0);
+    ASSERT_EQ(Put(11, "setpark", "")["ErrorNumber"], 0);
+    // Client 10 parks to the general place.
+    auto park = PutApart(port, 10, "park");
+    ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_ParkingTo; }));
+    const auto start = std::chrono::steady_clock::now();
+    const json other = Put(11, "park", "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(other["ErrorNumber"], 0x40B) << other.dump();
+    EXPECT_NE(other["ErrorMessage"].get<std::string>().find("un parking vers une autre position"), std::string::npos)
+        << other.dump();
+    ASSERT_EQ(park.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    const json parked = park.get();
+    EXPECT_EQ(parked["ErrorNumber"], 0) << parked.dump();
+    EXPECT_EQ(Get(11, "atpark")["Value"], true);
 }
 
 }  // namespace
