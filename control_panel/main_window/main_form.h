@@ -173,6 +173,8 @@ public:
     void Dopark();
     // The park's move id (0: no order given).
     std::uint64_t ASCOM_PrfPark(double AHpark_hh, double DecPark_deg);
+    // The same for an alt-azimuth mount: azimuth and elevation, degrees.
+    std::uint64_t ASCOM_PrfParkAltAz(double AZpark_deg, double ELVpark_deg);
     // A user rate imposed by a client, arcseconds per second.
     void EnableSpeeds(double RA_Speed_assec, double Dec_Speed_assec);
     // Lock / unlock the user-rate fields.
