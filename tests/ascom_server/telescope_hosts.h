@@ -261,7 +261,7 @@ public:
         r.OnEndSlew = r.OnEndPark = r.OnDisConnect = r.OnDisConnectError = ended;
         r.OnStartSlewError = [](TAxisThreadRunner& runner) { AscomSlewRefused(runner.NonFatalMessage()); };
         r.OnEndFindHome = [](TAxisThreadRunner&) { AscomHomingEnded(); };
-        r.OnUnPark = r.OnStartSideralTrack = r.OnStopSideralTrack = r.OnStopOnlimits = r.OnStartSlew =
+        r.OnUnPark = r.OnStartSideralTrack = r.OnStopSideralTrack = r.OnStopOnlimits = r.OnStopAtZenith = r.OnStartSlew =
             r.OnStartPark = r.OnStartFindHome = r.OnReadyToSlew = changed;
         r.PostToMainForm = [](std::uint32_t, std::uintptr_t, std::intptr_t) {};
         if (beforeStart) beforeStart(r);

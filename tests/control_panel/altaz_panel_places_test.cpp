@@ -176,5 +176,42 @@ TEST_F(AltazPanelPlaces, AClientsParkGoesToTheParkRecordsAzimuthAndElevationAndT
     client.Set_Connected(false);
 }
 
+// The hand pressed up into the zenith: the operator is told the mount
+// stopped before it, with no question and no slew; the mount rests, the
+// hand's buttons stay usable and take the tube down.
+TEST_F(AltazPanelPlaces, TheHandStoppedShortOfTheZenithIsToldSoAndMayTakeTheTubeDown) {
+    TMainForm& w = connectedAltaz(180.0, 85.0, 180.0, 10.0);
+    const std::size_t messages = prompt.messages().size();
+    w.AxisThreadRunner->MoveAxis2_Speed(true, 7200.0);
+    bool slewed = false;
+    ASSERT_TRUE(serveUntil(
+        [&] {
+            const TGlobalStatus s = w.CurrentGlobalStatus();
+            slewed = slewed || s == Gstat_SlewingTo || s == Gstat_AboutSlewingTo;
+            return prompt.messages().size() > messages || !prompt.questions().empty();
+        },
+        std::chrono::seconds(30)));
+    // Nothing more comes.
+    serveUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_TRUE(prompt.questions().empty()) << prompt.questions().front();
+    ASSERT_EQ(prompt.messages().size(), messages + 1);
+    EXPECT_NE(prompt.messages().back().find("avant le zénith"), std::string::npos) << prompt.messages().back();
+    EXPECT_FALSE(slewed);
+    ASSERT_TRUE(serveUntil([&] { return w.CurrentGlobalStatus() == Gstat_Stopped; }));
+    const TTwoPlaces top = places(w);
+    EXPECT_LT(top.CountsElv, kPi / 2.0);
+    EXPECT_GT(top.CountsElv * kRadToDeg, 88.0);
+    expectReadAsCounted(w, "stopped before the zenith");
+
+    // The hand's buttons take the tube down.
+    ASSERT_TRUE(serveUntil([&] { return w.SpeedButtonSud->isEnabled(); }));
+    EXPECT_TRUE(w.SpeedButtonNord->isEnabled());
+    w.AxisThreadRunner->MoveAxis2_Speed(true, -600.0);
+    EXPECT_TRUE(serveUntil([&] { return places(w).CountsElv < top.CountsElv - ArcsecToRad(60.0); }));
+    w.AxisThreadRunner->MoveAxis2_Speed(false, 0.0);
+    EXPECT_TRUE(serveUntil([&] { return w.CurrentGlobalStatus() == Gstat_Stopped; }));
+    EXPECT_TRUE(prompt.questions().empty());
+}
+
 }  // namespace
 }  // namespace zarvik::testing
