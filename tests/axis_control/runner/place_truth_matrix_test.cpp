@@ -276,5 +276,35 @@ TEST_F(PlaceTruthMatrix, TheStartsFromAStoredPlaceRebuildItForEveryMountKind) {
     }
 }
 
+// A slew on each mount kind ends on its target, and what is read there is
+// where the counts put the tube; the stored position follows.
+TEST_F(PlaceTruthMatrix, ASlewEndsWhereTheCountsSayOnEveryMountKind) {
+    for (const TMountType m : {Equatorial_GermanMount, Equatorial_ForkMount, Altaz_Mount}) {
+        SCOPED_TRACE(MountName(m));
+        ASSERT_NO_FATAL_FAILURE(startMount(m));
+        TPlace target;
+        if (m == Altaz_Mount) {
+            const TEquatorialPlace e = AzElvToRADec(165.0 * kDegToRad, 30.0 * kDegToRad, lat(), lon(), NowUTC());
+            target.RA = e.RA;
+            target.Dec = e.Dec;
+        } else {
+            target.RA = LocalSiderealTime(NowUTC(), lon()) - HoursToRad(1.2);
+            NormalizeAngle2Pi(target.RA);
+            target.Dec = 0.25;
+        }
+        runner->MoveTo(target.RA, target.Dec);
+        ASSERT_TRUE(serveUntil([&] { return has("OnEndSlew") && runner->GlobalStatus.load() == Gstat_Tracking; },
+                               std::chrono::seconds(60)));
+        expectReadAsCounted("after the slew");
+        TPlace read, truth;
+        TDateTime date = 0.0;
+        readAndCounted(read, truth, date);
+        EXPECT_LT(apartArcsec(truth, target), kBoundArcsec) << "the slew's end from its target";
+        expectStoredPositionAsCounted("tracking after the slew");
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
 }  // namespace
 }  // namespace zarvik::test
