@@ -535,6 +535,8 @@ void TTelescope::Set_Connected(bool Value) {
         IsParkCoordinatesSet = false;
         fParkAH_hh = 0;
         fParkDelta_deg = 0;
+        fParkAZ_deg = 0;
+        fParkELV_deg = 0;
         LogAscom("Initie une connexion au matériel...");
         fRA_OffsetRate = fDEC_OffsetRate = 0;
         fTypeSpeed = 0;
@@ -1271,6 +1273,17 @@ void TTelescope::SyncToAltAz() {
 void TTelescope::SetPark() {
     if (!host_.m_Connected()) return;
     LogAscom("{Setpark} requis !");
+    if (General(&TGeneral_Parameters::MounType) == Altaz_Mount) {
+        // Where the tube stands on the ground, which an alt-azimuth park
+        // returns to whatever the time.
+        const Tinfos_Astro_Positionner astro =
+            FreshAstro("SetPark", "Ne peut lire la position du télescope, car il n'y a pas de connexion active !");
+        fParkAZ_deg = RadToDeg(astro.AzimuthApp);
+        fParkELV_deg = RadToDeg(astro.HauteurApp);
+        IsParkCoordinatesSet = true;
+        LogAscom(Format("{SetPark} AZPark=%1.2f °  ELVPark=%1.2f °", fParkAZ_deg, fParkELV_deg));
+        return;
+    }
     const double ra = Get_RightAscension();
     const double st = Get_SiderealTime();
     const double dec = RadToDeg(fStatusTelescope.Declination);
@@ -1282,13 +1295,19 @@ void TTelescope::SetPark() {
 
 void TTelescope::Park() {
     Runner("Park");
+    const bool altaz = General(&TGeneral_Parameters::MounType) == Altaz_Mount;
     if (!IsParkCoordinatesSet) {
         LogAscom("Pas de coordonnées de Parking definie, prend les valeurs générales");
         const TParkInfos park = CurrentSettings()->GenParam.ParkInfos;
         fParkAH_hh = RadToHours(park.AHPark);
         fParkDelta_deg = RadToDeg(park.DecPark);
+        fParkAZ_deg = RadToDeg(park.AZPark);
+        fParkELV_deg = RadToDeg(park.ELVPark);
     }
-    LogAscom(Format("{Park} REQUIS, début sur AH=%1.2f H DEC=%1.2f °", fParkAH_hh, fParkDelta_deg));
+    if (altaz)
+        LogAscom(Format("{Park} REQUIS, début sur AZ=%1.2f ° ELV=%1.2f °", fParkAZ_deg, fParkELV_deg));
+    else
+        LogAscom(Format("{Park} REQUIS, début sur AH=%1.2f H DEC=%1.2f °", fParkAH_hh, fParkDelta_deg));
     if (IsParkedState()) return;  // parked already: nothing to do
     CheckNotParked();
     // The client parks ordered before this call, less one still under way,
@@ -1309,7 +1328,7 @@ void TTelescope::Park() {
     // This client's own MoveAxis ends first, as an AbortSlew ends it.
     EndMoveAxis(false);
     // Other calls of this client may run during the wait: the position is the one asked now.
-    const double ah = fParkAH_hh, dec = fParkDelta_deg;
+    const double first = altaz ? fParkAZ_deg : fParkAH_hh, second = altaz ? fParkELV_deg : fParkDelta_deg;
     AwaitParkTurn(parksSeen);
     if (abortedSince()) AnswerMoveEnd("Park", {0, Order_Park, TMoveEndReason::Stopped, "AbortSlew"});
     bool joins = false, elsewhere = false;
@@ -1371,7 +1390,7 @@ void TTelescope::Park() {
             }
         } ordered{runner, moveId};
         WaitingMember open;
-        moveId = host_.ASCOM_PrfPark(ah, dec);
+        moveId = altaz ? host_.ASCOM_PrfParkAltAz(first, second) : host_.ASCOM_PrfPark(first, second);
         // An abort that came while the order went through the window found
         // nothing to stop yet: the park stops now, as the client was told.
         if (moveId != 0 && abortedSince()) {

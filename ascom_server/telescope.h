@@ -287,6 +287,10 @@ private:
     bool IsParkCoordinatesSet = false;
     double fParkAH_hh = 0.0;
     double fParkDelta_deg = 0.0;
+    // An alt-azimuth mount parks on the ground's frame: its park place is an
+    // azimuth and an elevation, not an hour angle and a declination.
+    double fParkAZ_deg = 0.0;
+    double fParkELV_deg = 0.0;
     double fAzimuth = 0.0;
     TStatusTelescope fStatusTelescope;
     std::atomic<bool> fPrvState_GetSlewing{false};

@@ -48,6 +48,8 @@ public:
     // Takes (hour angle in hours, declination in degrees) as the park
     // position and orders the park; its move id as DoUnpark's.
     virtual std::uint64_t ASCOM_PrfPark(double AHpark_hh, double DecPark_deg) = 0;
+    // The same on an alt-azimuth mount: (azimuth, elevation in degrees).
+    virtual std::uint64_t ASCOM_PrfParkAltAz(double AZpark_deg, double ELVpark_deg) = 0;
     // The panel's rate fields show a client's offset rates (arcseconds per
     // second) and are locked / unlocked again.
     virtual void EnableSpeeds(double RA_Speed_assec, double Dec_Speed_assec) = 0;

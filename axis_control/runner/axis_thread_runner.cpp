@@ -302,6 +302,11 @@ void TAxisThreadRunner::StopMountSafety() {
     PostOrder(Order_StopLimits);
 }
 
+void TAxisThreadRunner::StopMountAtZenith() {
+    RunnerLog("Limite du zénith, stoppé !");
+    PostOrder(Order_StopLimits, {kStopAtZenith, 0.0});
+}
+
 std::uint64_t TAxisThreadRunner::PerformAbsoluteCalibration() {
     RunnerLogWarning("Calibration absolue va démarrer");
     return PostMove(Order_CalibAbs);

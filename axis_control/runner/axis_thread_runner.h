@@ -170,6 +170,9 @@ public:
     void StopSideralMvt();
     void ReturnSideralMvt();
     void StopMountSafety();
+    // The hand stopped an alt-azimuth mount short of the zenith: tracking
+    // stops, and OnStopAtZenith tells the window, which offers no slew.
+    void StopMountAtZenith();
     std::uint64_t PerformAbsoluteCalibration();
     std::uint64_t PerformFindHome();
     void DoDisconnectONError();
@@ -513,7 +516,7 @@ public:
     TRunnerEvent OnConnect_Axis1, OnConnect_Axis2, OnConnect_Error, OnReadyToSlew, OnDisConnect, OnStartSlew,
         OnEndSlew, OnStartPark, OnEndPark, OnStopSideralTrack, OnStartSideralTrack, OnStopOnlimits,
         OnStartSlewError, OnDisConnectError, OnUnPark, OnEndFindHome, OnStartFindHome, OnEndSlewSatPrepare,
-        OnCompleteSatSlew, ONPOMLoadError, OnAbortSatSlew;
+        OnCompleteSatSlew, ONPOMLoadError, OnAbortSatSlew, OnStopAtZenith;
     // A drive exchange failed on one of the runner's threads: the axes still
     // reachable are stopped already; DriveFaultAxis names the axis and
     // DriveFaultText says what failed. Posted to the main thread (the thread
@@ -958,6 +961,8 @@ private:
     // How far below the zenith line a hand moving up is stopped, beyond its
     // look-ahead and its slowing down.
     static constexpr double kZenithBandArcsec = 15.0;
+    // The limit's stop order's first argument when the limit is the zenith's.
+    static constexpr double kStopAtZenith = 1.0;
     // The elevation axis's angle of an alt-azimuth mount (past π/2 beyond
     // the zenith).
     static double AxisElevation(const Tinfos_Astro_Positionner& Astro) {

@@ -34,6 +34,7 @@ inline constexpr TNamedRunnerEvent kNamedRunnerEvents[] = {
     {"OnEndSlewSatPrepare", &TAxisThreadRunner::OnEndSlewSatPrepare},
     {"OnCompleteSatSlew", &TAxisThreadRunner::OnCompleteSatSlew},
     {"ONPOMLoadError", &TAxisThreadRunner::ONPOMLoadError},
+    {"OnStopAtZenith", &TAxisThreadRunner::OnStopAtZenith},
 };
 
 }  // namespace zarvik

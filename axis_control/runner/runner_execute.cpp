@@ -631,7 +631,9 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
                 break;
             }
             StopSiderealTracking();
-            Raise(OnStopOnlimits);
+            // The zenith's stop has its own event: nothing below the tube to
+            // be saved from, so no safe place to offer.
+            Raise(o.Args.A == kStopAtZenith ? OnStopAtZenith : OnStopOnlimits);
             break;
         }
         case Order_Park:
@@ -850,6 +852,10 @@ void TAxisThreadRunner::StopTrackingOrder() {
 }
 
 bool TAxisThreadRunner::StartTrackingFrom(TGlobalStatus From) {
+    // The mount stood still (a stop, a limit's): the target locked before
+    // lies where the sky has turned away from, and is no object lost.
+    // Tracking follows from where the tube stands.
+    if (IsAltAzMount() && !TrackingOrGuided(From)) SetLockedRA_DEC2CurrentPos(2.0);
     std::lock_guard starting(FMoveStartLock);
     if (!ChangeState(From, Gstat_Tracking)) return false;
     StartSiderealTracking();

@@ -87,6 +87,18 @@ void TAxisThreadRunner::EndParkActions() {
         p.EncoderValue1 = i1.CodeurCount;
         p.EncoderValue2 = i2.CodeurCount;
         p.GermanSidePark = astro.GermanSideCurrent;
+        // The axes went to the park place as the sky stood when the park was
+        // ordered, and the sky turned on over the slew: what the counts read
+        // is where the tube rests, and where the unpark starts from.
+        // Kept as the sky place shown, as the park place is: the unpark's
+        // reference takes the pointing model off it again.
+        p.RestKnown = astro.InfoValid;
+        if (p.RestKnown) {
+            p.AHRest = astro.AngleHor;
+            p.DecRest = astro.Delta_Apparent;
+            p.AZRest = astro.AzimuthApp;
+            p.ELVRest = astro.HauteurApp;
+        }
         GeneralParameters.startupMount = Use_Unpark;
         park = p;
     }
@@ -124,22 +136,28 @@ void TAxisThreadRunner::ComputeUnparkPosition(TReferenceAstro_Pos& Ref) {
     Ref.DateRef = i1.DateUTC;
     Ref.Axes1_Encoder = i1.CodeurCount;
     Ref.Axes2_Encoder = i2.CodeurCount;
-    Ref.AZ_App = FParkInfos.AZPark;
-    Ref.ELV_App = FParkInfos.ELVPark;
-    Ref.AHBeforePOM = FParkInfos.AHPark;
+    // Where the axes rest when the park's end read it, else (a record kept
+    // without it) the park place.
+    const TParkInfos& k = FParkInfos;
+    const bool rest = k.RestKnown && std::isfinite(k.AHRest) && std::isfinite(k.DecRest) &&
+                      std::isfinite(k.AZRest) && std::isfinite(k.ELVRest);
+    const double az = rest ? k.AZRest : k.AZPark, elv = rest ? k.ELVRest : k.ELVPark;
+    const double ah = rest ? k.AHRest : k.AHPark, dec = rest ? k.DecRest : k.DecPark;
+    Ref.AZ_App = az;
+    Ref.ELV_App = elv;
+    Ref.AHBeforePOM = ah;
     const TWestLongitude lon{FSettings->GenParam.Longitude_Rad};
     if (IsAltAzMount()) {
         Ref.PierSideRef = UnknowSideOfPier;
-        RunnerLog("Déparke de : AZ=" + AzimuthText(FParkInfos.AZPark) + " ELV=" + ElevationText(FParkInfos.ELVPark));
-        const TEquatorialPlace p = AzElvToRADec(FParkInfos.AZPark, FParkInfos.ELVPark,
-                                                TLatitude{FSettings->GenParam.Latitude_Rad}, lon, NowUTC());
+        RunnerLog("Déparke de : AZ=" + AzimuthText(az) + " ELV=" + ElevationText(elv));
+        const TEquatorialPlace p = AzElvToRADec(az, elv, TLatitude{FSettings->GenParam.Latitude_Rad}, lon, NowUTC());
         Ref.Alpha_App = p.RA;
         Ref.Delta_App = p.Dec;
     } else {
-        Ref.PierSideRef = FParkInfos.GermanSidePark;
-        Ref.Alpha_App = HourAngleNow2Pi(lon, FParkInfos.AHPark);
-        Ref.Delta_App = FParkInfos.DecPark;
-        RunnerLog("Déparke de AH=" + HourAngleHMText(FParkInfos.AHPark) + " Dec=" + RadToDMSTextInt(FParkInfos.DecPark));
+        Ref.PierSideRef = k.GermanSidePark;
+        Ref.Alpha_App = HourAngleNow2Pi(lon, ah);
+        Ref.Delta_App = dec;
+        RunnerLog("Déparke de AH=" + HourAngleHMText(ah) + " Dec=" + RadToDMSTextInt(dec));
     }
     std::string sideText;
     GermanSideText(Ref.PierSideRef, sideText);

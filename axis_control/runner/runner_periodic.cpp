@@ -691,20 +691,23 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
     // before, an alt-azimuth mount's by the zenith among them, and forgotten
     // the first note).
     if (low) NoteStoppedMoveSlowing();
-    const auto stopHand = [&](const char* Why) {
+    const auto stopHand = [&](const char* Why, bool AtZenith) {
         return StopAtLimit([&] { return ChangeState(Gstat_PaddleActive, Gstat_LowElevationSidTrack); },
                            [&] {
                                RunnerLogError(Why);
                                StopHandAxes();
                                StopSiderealTracking();
                                NoteStoppedMoveSlowing();
-                               StopMountSafety();
+                               if (AtZenith)
+                                   StopMountAtZenith();
+                               else
+                                   StopMountSafety();
                            });
     };
-    if (low && stopHand("[TP] Surveillance active : mouvement manuel stoppé, télescope trop bas")) return;
+    if (low && stopHand("[TP] Surveillance active : mouvement manuel stoppé, télescope trop bas", false)) return;
     if (IsAltAzMount() && ZenithLimitHit(copy, general, margin, ahead, seen)) {
         NoteStoppedMoveSlowing();
-        if (stopHand("[TP] Surveillance active : mouvement manuel stoppé avant le zénith")) return;
+        if (stopHand("[TP] Surveillance active : mouvement manuel stoppé avant le zénith", true)) return;
     }
     const TGermanInfoSetup& G = general.GermanSetup;
     if (!IsGermanMount() || !G.Enable_Safety_TubeW || !FSafetyFlipMountEnabled.load()) return;

@@ -102,7 +102,7 @@ void TAxisThreadRunner::StartUnpark(bool& UnparkPerformed) {
         RunnerLogWarning(RunnerFmt("- Init - Dépark depuis RA_app=%s DEC_App=%s, AH (avant POM)=%s Phase1=%1.0f° "
                                    "Phase2=%1.0f° étant %s",
                                    RadToHMSText(ref.Alpha_App).c_str(), RadToDMSText(ref.Delta_App).c_str(),
-                                   HourAngleHMSText(FParkInfos.AHPark).c_str(), FParkInfos.AnglePhase1_deg,
+                                   HourAngleHMSText(ref.AHBeforePOM).c_str(), FParkInfos.AnglePhase1_deg,
                                    FParkInfos.AnglePhase2_deg, SideText(side).c_str()));
 
     if (!IsAltAzMount() && general.AbsAccelePosParams.Enabled) {
@@ -214,13 +214,12 @@ void TAxisThreadRunner::StartMarksOrRecovery() {
     a1->InitPhaseFromValue_open_brakes_closeloop(last.PhaseAxis1_deg, last.Axes1_Encoder);
     a2->InitPhaseFromValue_open_brakes_closeloop(last.PhaseAxis2_deg, last.Axes2_Encoder);
     GetinfosAxesFromNow(false);
-    TReferenceAstro_Pos ref;
-    ref.DateRef = NowUTC();
-    ref.Alpha_App = HourAngleNow2Pi(lon, last.AHBeforePOM);
-    ref.Delta_App = last.Delta_App;
-    ref.Axes1_Encoder = last.Axes1_Encoder;
-    ref.Axes2_Encoder = last.Axes2_Encoder;
-    ref.PierSideRef = last.PierSideRef;
+    // The axes are taken to have stood still since the place was stored: an
+    // equatorial mount keeps its hour angle, an alt-azimuth one its azimuth
+    // and elevation (its declination is no axis of it).
+    const TReferenceAstro_Pos ref =
+        ReferenceNow(IsAltAzMount(), lat, lon, {last.AZ_App, last.ELV_App, last.AHBeforePOM, last.Delta_App},
+                     last.Axes1_Encoder, last.Axes2_Encoder, last.PierSideRef);
     LoadPointingModelForSide(ref.PierSideRef);
     SetReferenceAstro_Infos(ref, true);
 }

@@ -304,6 +304,10 @@ void TAxisThreadRunner::ComputeAltazSky(double Dt1Sec) {
     A.AngleHorBeforePOM = A.AngleHor;
     A.RA_BeforePOM = A.Alpha_Apparent;
     A.DEC_BeforePOM = A.Delta_Apparent;
+    // The stored position keeps these as the place the axes give, whatever
+    // the mount's kind.
+    A.Alpha_AppNFlip = A.Alpha_Apparent;
+    A.Delta_AppNFlip = A.Delta_Apparent;
     A.AzimuthAppBeforePOM = A.AzimuthApp;
     A.HauteurAppBeforePOM = A.HauteurApp;
     if (A.PointingModelEnabled && FModelAltazExists.load() && PointingModelRunnerALTAZ) {

@@ -94,6 +94,11 @@ public:
         onMain([&] { id = form_.ASCOM_PrfPark(AHpark_hh, DecPark_deg); });
         return id;
     }
+    std::uint64_t ASCOM_PrfParkAltAz(double AZpark_deg, double ELVpark_deg) override {
+        std::uint64_t id = 0;
+        onMain([&] { id = form_.ASCOM_PrfParkAltAz(AZpark_deg, ELVpark_deg); });
+        return id;
+    }
     void EnableSpeeds(double RA_Speed_assec, double Dec_Speed_assec) override {
         onMain([&] { form_.EnableSpeeds(RA_Speed_assec, Dec_Speed_assec); });
     }

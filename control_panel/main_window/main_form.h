@@ -173,6 +173,8 @@ public:
     void Dopark();
     // The park's move id (0: no order given).
     std::uint64_t ASCOM_PrfPark(double AHpark_hh, double DecPark_deg);
+    // The same for an alt-azimuth mount: azimuth and elevation, degrees.
+    std::uint64_t ASCOM_PrfParkAltAz(double AZpark_deg, double ELVpark_deg);
     // A user rate imposed by a client, arcseconds per second.
     void EnableSpeeds(double RA_Speed_assec, double Dec_Speed_assec);
     // Lock / unlock the user-rate fields.
@@ -279,6 +281,8 @@ public:
     std::string FatalError_shown;
     std::uint8_t FNbreAttemptError = 0;
     bool FAskingUserSomething = false;
+    // The next stop of tracking follows the hand's stop short of the zenith.
+    bool FHandAfterZenithStop = false;
     std::uint32_t FTimerCpt = 0;
     // The window's copies of the command thread's snapshots, replaced every tick.
     TAxisInfosData AxisInfosData1, AxisInfosData2;
@@ -319,6 +323,9 @@ public:
     void WMAcceleroDisagree(std::uint32_t WholeRadians, std::int32_t HundredthsRadian);
     // After a stop on the elevation limit: offers a slew to the zenith.
     void AskSafePositionAfterLimit();
+    // After the hand was stopped short of the zenith: says so; the hand may
+    // take the tube down.
+    void TellStopBeforeZenith();
 
     // ---- Controls ----
     QWidget *Panel1, *Panel2, *Panel3, *Panel4, *Panel5;

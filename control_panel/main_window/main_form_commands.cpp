@@ -303,8 +303,30 @@ std::uint64_t TMainForm::ASCOM_PrfPark(double AHpark_hh, double DecPark_deg) {
         park = GeneralParameters.ParkInfos;
     }
     PublishRecords();
-    ShowParkFields(AHpark_hh, DecPark_deg);
+    // The fields show the frame their captions name: an alt-azimuth mount's
+    // show its azimuth and elevation, which this does not change.
+    if (GeneralCopy().MounType != Altaz_Mount) ShowParkFields(AHpark_hh, DecPark_deg);
     return AxisThreadRunner ? AxisThreadRunner->ParkTo(park.AHPark, park.DecPark) : 0;
+}
+
+std::uint64_t TMainForm::ASCOM_PrfParkAltAz(double AZpark_deg, double ELVpark_deg) {
+    ButtonPark->setEnabled(false);
+    if (!std::isfinite(AZpark_deg) || !(std::fabs(ELVpark_deg) <= 90.0)) {
+        AddLog("Position de parking invalide refusée", ErrorMessageLog, NoLevel);
+        return 0;
+    }
+    double az = std::fmod(AZpark_deg, 360.0);
+    if (az < 0.0) az += 360.0;
+    TParkInfos park;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.ParkInfos.AZPark = az * kDegToRad;
+        GeneralParameters.ParkInfos.ELVPark = ELVpark_deg * kDegToRad;
+        park = GeneralParameters.ParkInfos;
+    }
+    PublishRecords();
+    if (GeneralCopy().MounType == Altaz_Mount) ShowParkFields(az, ELVpark_deg);
+    return AxisThreadRunner ? AxisThreadRunner->ParkToAz(park.AZPark, park.ELVPark) : 0;
 }
 
 // ---------------------------------------------------------------------------

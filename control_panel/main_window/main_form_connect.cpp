@@ -122,8 +122,10 @@ std::optional<std::string> TMainForm::StartAxisThread(bool WaitInitComplete) {
             tr("Réglages des axes invalides : %1").arg(QString::fromStdString(invalid.Shown)).toStdString();
         return RefusedConnection(text, WaitInitComplete);
     }
-    GroupBoxAxe1->setTitle(QString::fromStdString(FConnectionSettings->HWParam_Axe1.Name));
-    GroupBoxAxe2->setTitle(QString::fromStdString(FConnectionSettings->HWParam_Axe2.Name));
+    // The axes' names in the interface's language (an alt-azimuth mount's
+    // first axis reads "Azimuth" in English).
+    GroupBoxAxe1->setTitle(tr(FConnectionSettings->HWParam_Axe1.Name.c_str()));
+    GroupBoxAxe2->setTitle(tr(FConnectionSettings->HWParam_Axe2.Name.c_str()));
 
     CreateAxisThread(general, pomEq, pomAltaz, WaitInitComplete);
     return AwaitFirstSignal(WaitInitComplete);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "control_panel/main_window/main_form.h"
 #include "foundations/logs/event_log.h"
@@ -87,6 +88,12 @@ bool TMainForm::ApplyEventControls(const char* Name) {
         ButtonStopSideral->setEnabled(true);
         SetFlipBlocked(true);
         AddLog("Mouvement sidéral stoppé", WarningMessageLog, NoLevel);
+        // Stopped short of the zenith by the hand: the hand takes the tube
+        // down from there, the mount at rest.
+        if (std::exchange(FHandAfterZenithStop, false))
+            for (QWidget* w : std::initializer_list<QWidget*>{SpeedButtonNord, SpeedButtonSud, SpeedButtonEst,
+                                                              SpeedButtonOuest, TrackBarSpeed})
+                w->setEnabled(true);
     } else if (is("OnStartSideralTrack")) {
         SetReadyControls();
         ButtonStopSideral->setText(tr("Stop sidéral"));

@@ -250,6 +250,12 @@ void TMainForm::AxisThreadRunnerOtherEvent(TAxisThreadRunner& Sender, const char
         // The question waits until the event has returned: the command thread
         // is not held while the operator decides.
         QMetaObject::invokeMethod(this, [this] { AskSafePositionAfterLimit(); }, Qt::QueuedConnection);
+    } else if (std::strcmp(Name, "OnStopAtZenith") == 0) {
+        // Stopped as at the low limit, but the hand keeps its buttons to
+        // take the tube down.
+        FHandAfterZenithStop = true;
+        Sender.StopSideralMvt();
+        QMetaObject::invokeMethod(this, [this] { TellStopBeforeZenith(); }, Qt::QueuedConnection);
     } else if (std::strcmp(Name, "ONPOMLoadError") == 0) {
         std::string file;
         {
@@ -288,6 +294,13 @@ void TMainForm::AskSafePositionAfterLimit() {
     // The runner may have ended while the question was open.
     if (!AxisThreadRunner) return;
     AxisThreadRunner->MoveTo(LocalSiderealTime(AxisNowUTC(), TWestLongitude{longitude}), latitude);
+}
+
+void TMainForm::TellStopBeforeZenith() {
+    platform::userPrompt().showNotice(
+        tr("Le télescope a été arrêté avant le zénith, que l'axe de hauteur ne peut passer : le suivi sidéral est "
+           "arrêté. La raquette peut le faire redescendre.")
+            .toStdString());
 }
 
 void TMainForm::WMAskFlip() {

@@ -957,6 +957,22 @@
         <translation>Telescope to the North</translation>
     </message>
     <message>
+        <source>Télescope en deçà en azimut</source>
+        <translation>Telescope short in azimuth</translation>
+    </message>
+    <message>
+        <source>Télescope au-delà en azimut</source>
+        <translation>Telescope beyond in azimuth</translation>
+    </message>
+    <message>
+        <source>Télescope trop bas</source>
+        <translation>Telescope too low</translation>
+    </message>
+    <message>
+        <source>Télescope trop haut</source>
+        <translation>Telescope too high</translation>
+    </message>
+    <message>
         <source>Modèle actif</source>
         <translation>Model active</translation>
     </message>
@@ -4641,6 +4657,10 @@ The mount will follow it up to there, then the pass will end.</translation>
     <message>
         <source>La hauteur du télescope est trop basse (%1.1f °), arrêt du mouvement sidéral ! Voulez vous deplacer le telescope sur une position sure ?</source>
         <translation>The telescope is too low (%1.1f °), sidereal tracking stopped! Do you want to move the telescope to a safe position?</translation>
+    </message>
+    <message>
+        <source>Le télescope a été arrêté avant le zénith, que l&apos;axe de hauteur ne peut passer : le suivi sidéral est arrêté. La raquette peut le faire redescendre.</source>
+        <translation>The telescope was stopped before the zenith, which the elevation axis cannot pass: sidereal tracking is stopped. The hand pad can move it back down.</translation>
     </message>
     <message>
         <source>Le télescope est arrivé en limite de retournement au méridien, effectuer le retournement maintenant ?</source>

@@ -110,6 +110,12 @@ struct TParkInfos {
     double AnglePhase1_deg = 0.0, AnglePhase2_deg = 0.0;
     std::int32_t EncoderValue1 = 0, EncoderValue2 = 0;
     TGermanSide GermanSidePark = EastSideOfPier;
+    // Where the axes came to rest, read from their counts at the end of the
+    // park: the park place turned by the sky during the park's slew. The
+    // unpark starts from it; a record written before it was kept has none.
+    bool RestKnown = false;
+    double AHRest = 0.0, DecRest = 0.0;
+    double AZRest = 0.0, ELVRest = 0.0;
 };
 
 struct TInitmarkSetup {

@@ -57,6 +57,11 @@ std::vector<SettingRow> ParkRows(TParkInfos& park, SettingUse rest) {
         R(kPark, "Encoder2", park.EncoderValue2, 0, rest),
         R::Enumeration(kPark, "GermanSide", park.GermanSidePark, UnknowSideOfPier, BothSideofPier,
                        EnumOutOfRange::Default, rest, EnumStorage::Integer),
+        R(kPark, "RestKnown", park.RestKnown, false, rest),
+        R(kPark, "AHrest", park.AHRest, 0.0, rest),
+        R(kPark, "DECrest", park.DecRest, 0.0, rest),
+        R(kPark, "AZrest", park.AZRest, 0.0, rest),
+        R(kPark, "ELVrest", park.ELVRest, 0.0, rest),
     };
 }
 

@@ -45,6 +45,7 @@ public:
     std::mutex lock;
     std::vector<std::string> calls;
     double parkAH = 0, parkDec = 0;
+    double parkAZ = 0, parkELV = 0;
     double enabledRA = 0, enabledDec = 0;
 
     bool m_Connected() override { return connected; }
@@ -75,6 +76,13 @@ public:
         std::lock_guard g(lock);
         parkAH = ah;
         parkDec = dec;
+        return 0;
+    }
+    std::uint64_t ASCOM_PrfParkAltAz(double az, double elv) override {
+        record("ASCOM_PrfParkAltAz");
+        std::lock_guard g(lock);
+        parkAZ = az;
+        parkELV = elv;
         return 0;
     }
     void EnableSpeeds(double ra, double dec) override {
@@ -253,7 +261,7 @@ public:
         r.OnEndSlew = r.OnEndPark = r.OnDisConnect = r.OnDisConnectError = ended;
         r.OnStartSlewError = [](TAxisThreadRunner& runner) { AscomSlewRefused(runner.NonFatalMessage()); };
         r.OnEndFindHome = [](TAxisThreadRunner&) { AscomHomingEnded(); };
-        r.OnUnPark = r.OnStartSideralTrack = r.OnStopSideralTrack = r.OnStopOnlimits = r.OnStartSlew =
+        r.OnUnPark = r.OnStartSideralTrack = r.OnStopSideralTrack = r.OnStopOnlimits = r.OnStopAtZenith = r.OnStartSlew =
             r.OnStartPark = r.OnStartFindHome = r.OnReadyToSlew = changed;
         r.PostToMainForm = [](std::uint32_t, std::uintptr_t, std::intptr_t) {};
         if (beforeStart) beforeStart(r);
@@ -288,6 +296,12 @@ public:
         // What happens while the window hands the park to the command thread.
         if (beforeParkOrder) beforeParkOrder();
         if (TAxisThreadRunner* r = runner) return r->ParkTo(HoursToRad(ah), DegToRad(dec));
+        return 0;
+    }
+    std::uint64_t ASCOM_PrfParkAltAz(double az, double elv) override {
+        FakeHost::ASCOM_PrfParkAltAz(az, elv);
+        if (beforeParkOrder) beforeParkOrder();
+        if (TAxisThreadRunner* r = runner) return r->ParkToAz(DegToRad(az), DegToRad(elv));
         return 0;
     }
     std::function<void()> beforeParkOrder;

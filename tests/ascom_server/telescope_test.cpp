@@ -827,6 +827,26 @@ TEST_F(TelescopeOnIdleCommandThread, ParkWaitsForTheSlewToEndThenOrdersThePark) 
     EXPECT_EQ(host.parkAH, 0.0);  // the general settings' park position
 }
 
+// An alt-azimuth mount parks on the ground: the park record's azimuth and
+// elevation, not an hour angle and a declination.
+TEST_F(TelescopeOnIdleCommandThread, AnAltazParkOrdersTheParkRecordsAzimuthAndElevation) {
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Altaz_Mount;
+        GeneralParameters.ParkInfos.AZPark = kPi;
+        GeneralParameters.ParkInfos.ELVPark = 0.2;
+        GeneralParameters.ParkInfos.AHPark = 1.0;
+        GeneralParameters.ParkInfos.DecPark = 0.5;
+        PublishRecords();
+    }
+    idle.GlobalStatus = Gstat_Tracking;
+    EXPECT_TRUE(Method(scope, "Park").ok);
+    EXPECT_EQ(host.count("ASCOM_PrfPark"), 0);
+    ASSERT_EQ(host.count("ASCOM_PrfParkAltAz"), 1);
+    EXPECT_DOUBLE_EQ(host.parkAZ, 180.0);
+    EXPECT_DOUBLE_EQ(host.parkELV, 0.2 * kRadToDeg);
+}
+
 TEST_F(TelescopeOnIdleCommandThread, RateOffsetsGoToTheCommandThreadAndThePanel) {
     idle.GlobalStatus = Gstat_Tracking;
     EXPECT_TRUE(Put(scope, "RightAscensionRate", Variant(2.0)).ok);

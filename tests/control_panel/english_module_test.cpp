@@ -76,6 +76,23 @@ TEST_F(EnglishModuleTest, ConnectedMainWindowShowsNoFrench) {
     ExpectNoFrench(&w);
 }
 
+// An alt-azimuth mount's axes are titled in English ("Azimut" was shown).
+TEST_F(EnglishModuleTest, AnAltazWindowTitlesItsAxesInEnglish) {
+    English english;
+    ASSERT_TRUE(english.loaded);
+    WriteRegisteryValue("\\General\\", "MountType", std::int32_t{Altaz_Mount});
+    TMainForm& w = makeWindow();
+    startDrives();
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Altaz_Mount;
+        PublishRecords();
+    }
+    connectReady(w);
+    EXPECT_EQ(w.GroupBoxAxe1->title().toStdString(), "Azimuth");
+    EXPECT_EQ(w.GroupBoxAxe2->title().toStdString(), "Elevation");
+}
+
 // A drive fault told in English: the restart question, the fatal end and the
 // forced start-up mode (the logs keep their French).
 TEST_F(EnglishModuleTest, DriveFaultMessagesAreEnglish) {

@@ -51,13 +51,14 @@ TEST(EnglishPassWaitDialog, CaptionsAndStatesAreEnglish) {
         EXPECT_EQ(d.Caption("CaptionAxe1_err")->text(), QStringLiteral(" AZ error"));
         EXPECT_EQ(d.LabelStatus()->text(), QStringLiteral("Tracking sequence of ISS (ZARYA) starts in"));
         EXPECT_EQ(d.ButtonCancel()->text(), QStringLiteral("CANCEL"));
-        runner.snapshot.Sat_RAErr_Pos = 1.0;
-        runner.snapshot.Sat_DECerr_Pos = -1.0;
+        // An alt-azimuth mount's errors are named by its own axes.
+        runner.snapshot.Sat_AZErr_Pos = 1.0;
+        runner.snapshot.Sat_ELVerr_Pos = -1.0;
         clock.Set(kStart);
         d.TimerTick();
         EXPECT_EQ(d.LabelStatus()->text(), QStringLiteral("Tracking satellite (ISS (ZARYA))..."));
-        EXPECT_EQ(d.LabelErrRA()->text(), QStringLiteral("Telescope to the West"));
-        EXPECT_EQ(d.LabelErrDEC()->text(), QStringLiteral("Telescope to the North"));
+        EXPECT_EQ(d.LabelErrRA()->text(), QStringLiteral("Telescope short in azimuth"));
+        EXPECT_EQ(d.LabelErrDEC()->text(), QStringLiteral("Telescope too high"));
         EXPECT_EQ(d.LabelPOMe()->text(), QStringLiteral("Model inactive"));
         d.reject();
     }

@@ -268,10 +268,17 @@ TEST_F(PassWaitDialog, AltAzMountRelabelsTheErrorsAndHidesThePierSide) {
     d.TimerTick();
     EXPECT_EQ(Text(d, "StaticTextAxe1_err"), "2.0 °");
     EXPECT_EQ(Text(d, "StaticTextAxe2_err"), "500 mas");
-    EXPECT_EQ(d.LabelErrRA()->text(), "Télescope à l'Est");
-    EXPECT_EQ(d.LabelErrDEC()->text(), "Télescope au Sud");
+    // The labels say which way the tube stands in its own axes, whatever
+    // the equatorial errors say.
+    EXPECT_EQ(d.LabelErrRA()->text(), "Télescope en deçà en azimut");
+    EXPECT_EQ(d.LabelErrDEC()->text(), "Télescope trop bas");
     EXPECT_EQ(d.LabelPOMe()->text(), "Modèle inactif");
     test::SaveReviewPicture(d, "pass_wait_altaz");
+    runner.snapshot.Sat_AZErr_Pos = -3 * kArcsec;
+    runner.snapshot.Sat_ELVerr_Pos = -0.5 * kArcsec;
+    d.TimerTick();
+    EXPECT_EQ(d.LabelErrRA()->text(), "Télescope au-delà en azimut");
+    EXPECT_EQ(d.LabelErrDEC()->text(), "Télescope trop haut");
 }
 
 TEST_F(PassWaitDialog, WithoutVideoTheWindowIsTheStatusAndTheBottomBar) {

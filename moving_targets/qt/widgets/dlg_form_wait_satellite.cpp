@@ -377,10 +377,18 @@ void TDLGFormWaitSatellite::Tick() {
     Value("StaticTextAxe2_err")
         ->setText(QString::fromStdString(FormatSmallAngle(altaz ? infos.Sat_ELVerr_Pos : infos.Sat_DECerr_Pos)));
     Value("StaticTextDist")->setText(QString::fromStdString(FormatSmallAngle(infos.Sat_err_Pos)));
-    labelErrRA_->setText(infos.Sat_RAErr_Pos > 0 ? tr("Télescope à l'Ouest")
-                                                 : tr("Télescope à l'Est"));
-    labelErrDEC_->setText(infos.Sat_DECerr_Pos > 0 ? tr("Télescope au Sud")
-                                                   : tr("Télescope au Nord"));
+    // An alt-azimuth mount's errors are its own axes': which way the tube
+    // stands from the satellite in azimuth and in elevation.
+    if (altaz) {
+        labelErrRA_->setText(infos.Sat_AZErr_Pos > 0 ? tr("Télescope en deçà en azimut")
+                                                     : tr("Télescope au-delà en azimut"));
+        labelErrDEC_->setText(infos.Sat_ELVerr_Pos > 0 ? tr("Télescope trop bas") : tr("Télescope trop haut"));
+    } else {
+        labelErrRA_->setText(infos.Sat_RAErr_Pos > 0 ? tr("Télescope à l'Ouest")
+                                                     : tr("Télescope à l'Est"));
+        labelErrDEC_->setText(infos.Sat_DECerr_Pos > 0 ? tr("Télescope au Sud")
+                                                       : tr("Télescope au Nord"));
+    }
     labelPOMe_->setText(infos.UsePOM ? tr("Modèle actif") : tr("Modèle inactif"));
 
     if (progress_->value() > 99 && end.Kind == TPassEnd::Unknown) {

@@ -21,7 +21,7 @@ TEST(RunnerEvents, EachEventHasOneNameAndTheTwoUnnamedOnesAreLeftOut) {
             EXPECT_NE(n.Field, other.Field) << n.Name << " and " << other.Name;
         }
     }
-    EXPECT_EQ(names.size(), 20u);
+    EXPECT_EQ(names.size(), 21u);
 }
 
 }  // namespace

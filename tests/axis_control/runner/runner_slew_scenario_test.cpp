@@ -336,17 +336,28 @@ TEST_F(SlewOnSimulatedDrives, ParkStoresItsRecordInOneGoAndTheUnparkStartsFromIt
         EXPECT_TRUE(GeneralParameters.ParkInfos.WasParked);
     }
 
-    // Unpark: the reference is the park position at the parked counts.
+    // Where the axes came to rest, beside it: the park place as the sky
+    // stood when the park was ordered, turned on over the slew.
+    bool restKnown = false;
+    double ahRest = -9, decRest = -9;
+    ReadRegistryBool("\\Park\\", "RestKnown", restKnown, false);
+    ReadRegistryFloat("\\Park\\", "AHrest", ahRest, -9);
+    ReadRegistryFloat("\\Park\\", "DECrest", decRest, -9);
+    EXPECT_TRUE(restKnown);
+    EXPECT_NEAR(ahRest, 0.0, 0.01);
+    EXPECT_NEAR(decRest, 1.2, ArcsecToRad(5.0));
+
+    // Unpark: the reference is the resting place at the parked counts.
     runner->DO_UnPark();
     ASSERT_TRUE(serveUntil([&] { return count("OnUnPark") == 1; }, std::chrono::seconds(20)));
     bool wasAfter = true;
     ReadRegistryBool("\\Park\\", "WasParked", wasAfter, true);
     EXPECT_FALSE(wasAfter);
     const TReferenceAstro_Pos ref = runner->GetReferenceCal();
-    EXPECT_EQ(ref.Delta_App, 1.2);
+    EXPECT_EQ(ref.Delta_App, decRest);
     EXPECT_EQ(ref.Axes2_Encoder, parked2);
     const double lst = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad});
-    EXPECT_NEAR(AngleDiffPi(ref.Alpha_App, lst), 0.0, 1e-3);
+    EXPECT_NEAR(AngleDiffPi(ref.Alpha_App, lst - ahRest), 0.0, 1e-4);
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
     EXPECT_EQ(count("OnDisConnectError"), 0u);
     runner->Disconnect();
@@ -373,10 +384,17 @@ TEST_F(SlewOnSimulatedDrives, AParkElsewhereThanTheSettingsRecordsThePlaceItReac
     EXPECT_EQ(CurrentSettings()->GenParam.ParkInfos.DecPark, dec);
     runner->DO_UnPark();
     ASSERT_TRUE(serveUntil([&] { return count("OnUnPark") == 1; }, std::chrono::seconds(30)));
+    // The unpark starts from where the axes came to rest: the place reached,
+    // less what the sky turned during the slew.
+    double ahRest = -9, decRest = -9;
+    ReadRegistryFloat("\\Park\\", "AHrest", ahRest, -9);
+    ReadRegistryFloat("\\Park\\", "DECrest", decRest, -9);
+    EXPECT_NEAR(ahRest, ah, 0.01);
+    EXPECT_NEAR(decRest, dec, ArcsecToRad(5.0));
     const TReferenceAstro_Pos ref = runner->GetReferenceCal();
-    EXPECT_EQ(ref.Delta_App, dec);
+    EXPECT_EQ(ref.Delta_App, decRest);
     const double lst = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad});
-    EXPECT_NEAR(AngleDiffPi(ref.Alpha_App, lst - ah), 0.0, 1e-3);
+    EXPECT_NEAR(AngleDiffPi(ref.Alpha_App, lst - ahRest), 0.0, 1e-4);
     runner->Disconnect();
 }
 

@@ -1167,8 +1167,12 @@ TEST_F(ParkAndReconnect, AParkedMountReconnectsUnparksAndTracks) {
     ASSERT_TRUE(connect());
     ASSERT_EQ(runner->ErrorMessage(), "");
     EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    // The unpark starts from where the axes came to rest: the park place,
+    // as near as the drives took the tube to it.
     const TReferenceAstro_Pos ref = runner->GetReferenceCal();
-    EXPECT_EQ(ref.Delta_App, 0.3);
+    ASSERT_TRUE(park.RestKnown);
+    EXPECT_EQ(ref.Delta_App, park.DecRest);
+    EXPECT_NEAR(ref.Delta_App, 0.3, ArcsecToRad(5.0));
     EXPECT_NEAR(ref.Axes1_Encoder, parked1, 2.0);
     EXPECT_EQ(ref.Axes2_Encoder, parked2);
     std::lock_guard g(ProcessRecordsLock());

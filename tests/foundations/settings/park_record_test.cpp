@@ -24,7 +24,22 @@ TParkInfos SamplePark() {
     p.EncoderValue1 = -42;
     p.EncoderValue2 = 1234567;
     p.GermanSidePark = WestSideOfPier;
+    p.RestKnown = true;
+    p.AHRest = -0.38;
+    p.DecRest = 0.5201;
+    p.AZRest = 2.51;
+    p.ELVRest = 0.69;
     return p;
+}
+
+// The place the axes rest at, kept beside the park place.
+void WriteRestPlace(const TParkInfos& park) {
+    const char* s = "\\Park\\";
+    WriteRegisteryValue(s, "RestKnown", park.RestKnown);
+    WriteRegisteryValue(s, "AHrest", park.AHRest);
+    WriteRegisteryValue(s, "DECrest", park.DecRest);
+    WriteRegisteryValue(s, "AZrest", park.AZRest);
+    WriteRegisteryValue(s, "ELVrest", park.ELVRest);
 }
 
 // The park as it was stored value by value, names written out.
@@ -47,16 +62,23 @@ TEST_F(ParkRecord, SavesTheNamesAndKindsAParkAlwaysStored) {
     const TParkInfos park = SamplePark();
     SaveParkRecord(park);
     const testing::StoreDump saved = testing::DumpStore(db_.file());
-    EXPECT_EQ(saved.size(), 11u);
-    // Writing the same park the old way over it changes nothing: no name,
-    // kind or byte differs.
+    EXPECT_EQ(saved.size(), 16u);
+    // Writing the same park the old way over it, and its resting place,
+    // changes nothing: no name, kind or byte differs.
     WriteAsStoredBefore(park);
+    WriteRestPlace(park);
     EXPECT_EQ(testing::DumpStore(db_.file()), saved);
+    const TParkInfos back = LoadParkRecord();
+    EXPECT_TRUE(back.RestKnown);
+    EXPECT_EQ(back.AHRest, park.AHRest);
+    EXPECT_EQ(back.DecRest, park.DecRest);
+    EXPECT_EQ(back.AZRest, park.AZRest);
+    EXPECT_EQ(back.ELVRest, park.ELVRest);
 
     SaveWasParked(false);
     WriteRegisteryValue("\\Park\\", "WasParked", false);
     const testing::StoreDump cleared = testing::DumpStore(db_.file());
-    EXPECT_EQ(cleared.size(), 11u);
+    EXPECT_EQ(cleared.size(), 16u);
     EXPECT_NE(cleared, saved);
     SaveWasParked(false);
     EXPECT_EQ(testing::DumpStore(db_.file()), cleared);
@@ -77,6 +99,8 @@ TEST_F(ParkRecord, LoadsAStoreWrittenBefore) {
     EXPECT_EQ(p.EncoderValue1, -42);
     EXPECT_EQ(p.EncoderValue2, 1234567);
     EXPECT_EQ(p.GermanSidePark, WestSideOfPier);
+    // Without its resting place the unpark starts from the park place.
+    EXPECT_FALSE(p.RestKnown);
     // The general load reads the same record.
     LoadGeneralParameters(-1, 800, 600);
     EXPECT_EQ(GeneralParameters.ParkInfos.EncoderValue2, 1234567);

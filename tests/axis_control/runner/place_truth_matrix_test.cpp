@@ -1,0 +1,310 @@
+// Every mount kind through the orders that end at a place or store one: the
+// place the command thread reads (what a client is given) agrees within 60"
+// with the place the drives' counts give through the reference the first
+// connection started from, and the records stored read back what the counts
+// gave. The drives run on the wall clock, so a park's slew lasts long enough
+// for the sky to turn well past that bound meanwhile.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "axis_control/runner/sky_geometry.h"
+#include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
+#include "foundations/settings/general_settings.h"
+#include "foundations/settings/stored_positions.h"
+#include "simulated_drives_fixture.h"
+
+namespace zarvik::test {
+namespace {
+
+constexpr double kBoundArcsec = 60.0;
+
+const char* MountName(TMountType Mount) {
+    return Mount == Equatorial_GermanMount ? "German" : Mount == Equatorial_ForkMount ? "fork" : "alt-azimuth";
+}
+
+// A place both ways, radians: the right ascension and declination, and the
+// azimuth and elevation, at one date.
+struct TPlace {
+    double RA = 0.0, Dec = 0.0, Az = 0.0, Elv = 0.0;
+};
+
+class PlaceTruthMatrix : public SimulatedDrivesHarness {
+protected:
+    // A mount of that kind resuming tracking at a place two hours west of the
+    // meridian (equatorial, tube east of a German pier) or at azimuth 150°,
+    // elevation 40°; slews at 2°/s.
+    void startMount(TMountType Mount) {
+        mount = Mount;
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MounType = Mount;
+            GeneralParameters.Enable_ElvChk = false;
+            GeneralParameters.GermanSetup.Degt_Est_Min = 0;
+            GeneralParameters.GermanSetup.Degt_West_Min = 0;
+            GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
+            GeneralParameters.GermanSetup.GermanSideDefineEncDir = EastSideOfPier;
+            GeneralParameters.ParkInfos.WasParked = false;
+            GeneralParameters.startupMount = Use_Unpark;
+            param.GenParam = GeneralParameters;
+            PublishRecords();
+        }
+        param.HWParam_Axe1.MaxSpeedDegSec = 2.0;
+        param.HWParam_Axe2.MaxSpeedDegSec = 2.0;
+        markPoweredAndPhased();
+        Tinfos_Astro_Positionner last;
+        last.DateUTC = NowUTC();
+        last.GermanSideCurrent = EastSideOfPier;
+        last.Alpha_AppNFlip = LocalSiderealTime(last.DateUTC, lon()) - HoursToRad(2.0);
+        NormalizeAngle2Pi(last.Alpha_AppNFlip);
+        last.Delta_AppNFlip = 0.4;
+        last.AzimuthAppBeforePOM = 150.0 * kDegToRad;
+        last.HauteurAppBeforePOM = 40.0 * kDegToRad;
+        SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
+        ASSERT_NO_FATAL_FAILURE(connectTracking());
+        first = runner->GetReferenceCal();
+    }
+    TWestLongitude lon() const { return TWestLongitude{param.GenParam.Longitude_Rad}; }
+    TLatitude lat() const { return TLatitude{param.GenParam.Latitude_Rad}; }
+
+    TMountGeometry geometry() const {
+        TMountGeometry g;
+        g.Mount = mount;
+        g.HemSud = param.GenParam.Latitude_Rad < 0.0;
+        g.SideDefineEncDir = param.GenParam.GermanSetup.GermanSideDefineEncDir;
+        g.Axis1 = {kTwoPi / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour, DirectionSign(param.HWParam_Axe1.DirPositif)};
+        g.Axis2 = {kTwoPi / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour, DirectionSign(param.HWParam_Axe2.DirPositif)};
+        return g;
+    }
+    // The place at those counts through the first connection's reference.
+    TPlace counted(std::int32_t C1, std::int32_t C2, TDateTime Date, TGermanSide Side) const {
+        TPlace p;
+        if (mount == Altaz_Mount) {
+            const TAltazReading r = AltazFromCounts(geometry(), first, C1, C2);
+            p.Az = r.Azimuth;
+            p.Elv = r.Elevation;
+            const TEquatorialPlace e = AzElvToRADec(p.Az, p.Elv, lat(), lon(), Date);
+            p.RA = e.RA;
+            p.Dec = e.Dec;
+        } else {
+            const TEquatorialReading r = EquatorialFromCounts(geometry(), first, Side, C1, C2, Date);
+            p.RA = r.Alpha;
+            p.Dec = r.Delta;
+            const THorizontalPlace h = RADecToAzElv(p.RA, p.Dec, lat(), lon(), Date);
+            p.Az = h.Azimuth;
+            p.Elv = h.Elevation;
+        }
+        return p;
+    }
+    // How far apart two places are on the sky, arcseconds.
+    static double apartArcsec(const TPlace& A, const TPlace& B) {
+        return RadToArcsec(AngularDistance(A.RA, A.Dec, B.RA, B.Dec));
+    }
+    // The place read and the counted one, from one status read.
+    void readAndCounted(TPlace& Read, TPlace& Counted, TDateTime& Date) {
+        for (;;) {
+            Tinfos_Astro_Positionner a, b;
+            TAxisInfosData i1, i2;
+            runner->RetrieveInfos_ASTRO(a);
+            runner->RetrieveInfosAXIS(i1, i2);
+            runner->RetrieveInfos_ASTRO(b);
+            if (a.DateUTC != b.DateUTC || !a.InfoValid) {
+                serveUntil([] { return false; }, std::chrono::milliseconds(20));
+                continue;
+            }
+            Read = {a.Alpha_Apparent, a.Delta_Apparent, a.AzimuthApp, a.HauteurApp};
+            Counted = counted(i1.CodeurCount, i2.CodeurCount, a.DateUTC, a.GermanSideCurrent);
+            Date = a.DateUTC;
+            return;
+        }
+    }
+    // What a client reads agrees with the counts.
+    void expectReadAsCounted(const std::string& When) {
+        SCOPED_TRACE(When);
+        TPlace read, truth;
+        TDateTime date = 0.0;
+        readAndCounted(read, truth, date);
+        EXPECT_LT(apartArcsec(read, truth), kBoundArcsec)
+            << "read RA " << read.RA * kRadToDeg / 15.0 << "h Dec " << read.Dec * kRadToDeg << "° (AZ "
+            << read.Az * kRadToDeg << "° ELV " << read.Elv * kRadToDeg << "°), counted RA "
+            << truth.RA * kRadToDeg / 15.0 << "h Dec " << truth.Dec * kRadToDeg << "° (AZ " << truth.Az * kRadToDeg
+            << "° ELV " << truth.Elv * kRadToDeg << "°)";
+    }
+    // The stored position, saved at each status read, holds the counted place.
+    void expectStoredPositionAsCounted(const std::string& When) {
+        SCOPED_TRACE(When);
+        // A fresh read, saved.
+        TAxisInfosData i1, i2;
+        runner->RetrieveInfosAXIS(i1, i2);
+        const double before = i1.DateUTC;
+        ASSERT_TRUE(serveUntil([&] {
+            runner->RetrieveInfosAXIS(i1, i2);
+            return i1.DateUTC > before + 0.5 / 86400.0;
+        }));
+        TReferenceAstro_Pos stored;
+        LoadLastKnownInfos(false, stored);
+        const TPlace truth = counted(stored.Axes1_Encoder, stored.Axes2_Encoder, stored.DateRef, stored.PierSideRef);
+        TPlace kept;
+        kept.RA = stored.Alpha_App;
+        kept.Dec = stored.Delta_App;
+        EXPECT_LT(apartArcsec(kept, truth), kBoundArcsec)
+            << "stored RA " << kept.RA * kRadToDeg / 15.0 << "h Dec " << kept.Dec * kRadToDeg << "°, counted RA "
+            << truth.RA * kRadToDeg / 15.0 << "h Dec " << truth.Dec * kRadToDeg << "°";
+        double dHA = stored.AHBeforePOM - HourAngle(stored.DateRef, lon(), truth.RA);
+        NormalizeAnglePi(dHA);
+        EXPECT_LT(std::fabs(RadToArcsec(dHA)) * std::cos(truth.Dec), kBoundArcsec) << "stored hour angle";
+        if (mount == Altaz_Mount) {
+            TPlace h;
+            const TEquatorialPlace e = AzElvToRADec(stored.AZ_App, stored.ELV_App, lat(), lon(), stored.DateRef);
+            h.RA = e.RA;
+            h.Dec = e.Dec;
+            EXPECT_LT(apartArcsec(h, truth), kBoundArcsec) << "stored azimuth and elevation";
+        }
+    }
+    bool has(const std::string& Event) {
+        const auto ev = eventList();
+        return std::find(ev.begin(), ev.end(), Event) != ev.end();
+    }
+    void reconnectWith(TstartupMountScheme Scheme) {
+        runner->Disconnect();
+        runner.reset();
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.startupMount = Scheme;
+            param.GenParam = GeneralParameters;
+            PublishRecords();
+        }
+        if (Scheme != Use_Unpark) markPoweredAndPhased();
+        prompt.scriptAnswers({true});
+        events.clear();
+        makeRunner();
+        runner->TimerPeriodOverrideMs = watchPeriodMs;
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            runner->SetParkInfos(GeneralParameters.ParkInfos);
+        }
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    }
+
+    TMountType mount = Equatorial_GermanMount;
+    TReferenceAstro_Pos first;
+};
+
+// Park and unpark on each mount kind: the park slew lasts seconds over which
+// the sky turns some 150"; the mount rests where the counts say, the park
+// record keeps that place, and the unpark starts from it.
+TEST_F(PlaceTruthMatrix, AParkRestsWhereTheCountsSayAndTheUnparkStartsFromThere) {
+    for (const TMountType m : {Equatorial_GermanMount, Equatorial_ForkMount, Altaz_Mount}) {
+        SCOPED_TRACE(MountName(m));
+        ASSERT_NO_FATAL_FAILURE(startMount(m));
+        expectReadAsCounted("after the start");
+        expectStoredPositionAsCounted("tracking");
+        if (m == Altaz_Mount)
+            runner->ParkToAz(170.0 * kDegToRad, 25.0 * kDegToRad);
+        else
+            runner->ParkTo(HoursToRad(1.0), 0.1);
+        ASSERT_TRUE(serveUntil([&] { return has("OnEndPark"); }, std::chrono::seconds(60)));
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Parked);
+        expectReadAsCounted("parked");
+        {
+            // The record: the park place as asked, and where the axes rest.
+            const TParkInfos park = LoadParkRecord();
+            TPlace read, truth;
+            TDateTime date = 0.0;
+            readAndCounted(read, truth, date);
+            EXPECT_TRUE(park.RestKnown);
+            TPlace rest;
+            if (m == Altaz_Mount) {
+                EXPECT_NEAR(park.AZPark, 170.0 * kDegToRad, 1e-9);
+                EXPECT_NEAR(park.ELVPark, 25.0 * kDegToRad, 1e-9);
+                const TEquatorialPlace e = AzElvToRADec(park.AZRest, park.ELVRest, lat(), lon(), date);
+                rest.RA = e.RA;
+                rest.Dec = e.Dec;
+            } else {
+                EXPECT_NEAR(park.AHPark, HoursToRad(1.0), 1e-9);
+                EXPECT_NEAR(park.DecPark, 0.1, 1e-9);
+                rest.RA = LocalSiderealTime(date, lon()) - park.AHRest;
+                rest.Dec = park.DecRest;
+            }
+            EXPECT_LT(apartArcsec(rest, truth), kBoundArcsec) << "the park record's resting place";
+        }
+        runner->DO_UnPark();
+        ASSERT_TRUE(serveUntil([&] { return has("OnUnPark"); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+        expectReadAsCounted("unparked");
+        expectStoredPositionAsCounted("tracking after the unpark");
+
+        // Parked again, the next connection unparks from the record.
+        if (m == Altaz_Mount)
+            runner->ParkToAz(160.0 * kDegToRad, 30.0 * kDegToRad);
+        else
+            runner->ParkTo(HoursToRad(1.5), 0.2);
+        ASSERT_TRUE(serveUntil([&] { return has("OnEndPark") && runner->GlobalStatus.load() == Gstat_Parked; },
+                               std::chrono::seconds(60)));
+        ASSERT_NO_FATAL_FAILURE(reconnectWith(Use_Unpark));
+        expectReadAsCounted("unparked by the next connection");
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
+// The starts from a stored place after the axes stood still: the last
+// error's (the recovery after a drive fault) and the stored position's. Both
+// take the axes to have stood still since the place was stored: an
+// equatorial mount's hour angle and declination, an alt-azimuth mount's
+// azimuth and elevation.
+TEST_F(PlaceTruthMatrix, TheStartsFromAStoredPlaceRebuildItForEveryMountKind) {
+    for (const TMountType m : {Equatorial_GermanMount, Equatorial_ForkMount, Altaz_Mount}) {
+        SCOPED_TRACE(MountName(m));
+        ASSERT_NO_FATAL_FAILURE(startMount(m));
+        // Somewhere else than the start, at rest.
+        runner->StopSideralMvt();
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped && bothAtRest(); }));
+        expectStoredPositionAsCounted("at rest");
+        ASSERT_NO_FATAL_FAILURE(reconnectWith(Use_recoveryError));
+        expectReadAsCounted("after the last error's start");
+        ASSERT_NO_FATAL_FAILURE(reconnectWith(Use_Unpark));
+        expectReadAsCounted("after the stored position's start");
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
+// A slew on each mount kind ends on its target, and what is read there is
+// where the counts put the tube; the stored position follows.
+TEST_F(PlaceTruthMatrix, ASlewEndsWhereTheCountsSayOnEveryMountKind) {
+    for (const TMountType m : {Equatorial_GermanMount, Equatorial_ForkMount, Altaz_Mount}) {
+        SCOPED_TRACE(MountName(m));
+        ASSERT_NO_FATAL_FAILURE(startMount(m));
+        TPlace target;
+        if (m == Altaz_Mount) {
+            const TEquatorialPlace e = AzElvToRADec(165.0 * kDegToRad, 30.0 * kDegToRad, lat(), lon(), NowUTC());
+            target.RA = e.RA;
+            target.Dec = e.Dec;
+        } else {
+            target.RA = LocalSiderealTime(NowUTC(), lon()) - HoursToRad(1.2);
+            NormalizeAngle2Pi(target.RA);
+            target.Dec = 0.25;
+        }
+        runner->MoveTo(target.RA, target.Dec);
+        ASSERT_TRUE(serveUntil([&] { return has("OnEndSlew") && runner->GlobalStatus.load() == Gstat_Tracking; },
+                               std::chrono::seconds(60)));
+        expectReadAsCounted("after the slew");
+        TPlace read, truth;
+        TDateTime date = 0.0;
+        readAndCounted(read, truth, date);
+        EXPECT_LT(apartArcsec(truth, target), kBoundArcsec) << "the slew's end from its target";
+        expectStoredPositionAsCounted("tracking after the slew");
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
+}  // namespace
+}  // namespace zarvik::test
