@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -987,11 +988,12 @@ TEST_F(TelescopeOverAlpaca, WhileADriveIsSilentMoveAxisAndAbortSlewAreAnsweredAt
         std::vector<TStep> steps;
         std::atomic<bool> braked{false};
         std::jthread brake;
-        int port = 0;
+        // Set once the server is up, read on the fault path's threads.
+        std::atomic<int> port{0};
         // A call from a client of its own, its answer and how long it took.
         const auto call = [&port](const std::string& method, const std::string& member, const std::string& form,
                                  double& ms) {
-            httplib::Client c("127.0.0.1", port);
+            httplib::Client c("127.0.0.1", port.load());
             c.set_read_timeout(30, 0);
             const auto t0 = std::chrono::steady_clock::now();
             json answer = method == "GET" ? testing::AlpacaGet(c, 5, member, form) : testing::AlpacaPut(c, 5, member, form);

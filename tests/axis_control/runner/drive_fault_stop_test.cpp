@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,16 @@ protected:
     void start() {
         resumeEastOfTheMeridian();
         connectTracking();
+    }
+    // The same, the test's hooks given the command thread before it starts.
+    void startWith(const std::function<void(TAxisThreadRunner&)>& Hooks) {
+        resumeEastOfTheMeridian();
+        events.clear();
+        makeRunner();
+        runner->TimerPeriodOverrideMs = watchPeriodMs;
+        Hooks(*runner);
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
     }
     sim::SimulatedDrive& drive(int n) { return n == 1 ? sim1 : sim2; }
     // A slew three hours east (a flip: both axes travel far), under way with
@@ -212,7 +223,6 @@ TEST_F(DriveFaultStop, APressAtEachStepOfTheFaultPathAndTheBrakeIsRefusedAtOnceN
     double slowestPress = 0.0, slowestRead = 0.0;
     for (const int silent : {1, 2}) {
         SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
-        ASSERT_NO_FATAL_FAILURE(start());
         const std::string name = silent == 1 ? param.HWParam_Axe1.Name : param.HWParam_Axe2.Name;
         struct TPress {
             std::string where;
@@ -240,14 +250,14 @@ TEST_F(DriveFaultStop, APressAtEachStepOfTheFaultPathAndTheBrakeIsRefusedAtOnceN
         };
         std::atomic<bool> braked{false};
         std::jthread brake, presser;
-        runner->OnDriveFault = [&](TAxisThreadRunner&) {
+        const char* const stepNames[] = {"fault found", "fault's stops made", "brake begun", "brake's state set"};
+        const auto onFault = [&](TAxisThreadRunner&) {
             brake = std::jthread([&] {
                 order(Stop::Brake);
                 braked = true;
             });
         };
-        const char* const stepNames[] = {"fault found", "fault's stops made", "brake begun", "brake's state set"};
-        runner->FaultStepHook = [&](TStep step) {
+        const auto atStep = [&](TStep step) {
             {
                 std::lock_guard g(seenLock);
                 steps.push_back(step);
@@ -274,6 +284,10 @@ TEST_F(DriveFaultStop, APressAtEachStepOfTheFaultPathAndTheBrakeIsRefusedAtOnceN
                     }
                 });
         };
+        ASSERT_NO_FATAL_FAILURE(startWith([&](TAxisThreadRunner& r) {
+            r.OnDriveFault = onFault;
+            r.FaultStepHook = atStep;
+        }));
         slewUnderWay();
         drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
         ASSERT_TRUE(serveUntil([&] { return braked.load(); }, 30s));
@@ -292,7 +306,6 @@ TEST_F(DriveFaultStop, APressAtEachStepOfTheFaultPathAndTheBrakeIsRefusedAtOnceN
         // Nothing the presses asked for moved the answering axis.
         EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Break_Emergency);
         EXPECT_TRUE(serveUntil([&] { return arcsecPerSec(3 - silent) <= 30.0; }, 10s)) << arcsecPerSec(3 - silent);
-        runner->FaultStepHook = nullptr;
         drive(silent).clearFaults();
         runner->Disconnect();
         runner.reset();
