@@ -1339,22 +1339,28 @@ void TTelescope::Park() {
         if (!joins) {
             clientParkOrdering = true;
             ++clientParkOrders;
-            clientParkAH = ah;
-            clientParkDec = dec;
+            clientParkAH = first;
+            clientParkDec = second;
         } else {
+            // An alt-azimuth park's place is an azimuth and an elevation in
+            // degrees, an equatorial one's an hour angle and a declination.
             joinedAH = clientParkAH;
             joinedDec = clientParkDec;
-            elsewhere = std::fabs(std::remainder(joinedAH - ah, 24.0)) * 15.0 * 3600.0 > 1.0 ||
-                        std::fabs(joinedDec - dec) * 3600.0 > 1.0;
+            const double turn = altaz ? 360.0 : 24.0, arcsecPerUnit = altaz ? 3600.0 : 15.0 * 3600.0;
+            elsewhere = std::fabs(std::remainder(joinedAH - first, turn)) * arcsecPerUnit > 1.0 ||
+                        std::fabs(joinedDec - second) * 3600.0 > 1.0;
         }
     }
     if (elsewhere) {
         // Joined, it would be answered for a place it did not ask.
         const std::string why =
-            Format("un parking vers une autre position (AH=%1.2f H DEC=%1.2f °) est en cours", joinedAH, joinedDec);
+            altaz ? Format("un parking vers une autre position (AZ=%1.2f ° ELV=%1.2f °) est en cours", joinedAH, joinedDec)
+                  : Format("un parking vers une autre position (AH=%1.2f H DEC=%1.2f °) est en cours", joinedAH, joinedDec);
         LogAscom("{Park} refusé : " + why);
         Refuse(AlpacaError::InvalidOperation,
-               Format("Le parking sur AH=%1.2f H DEC=%1.2f ° est refusé : ", ah, dec) + why);
+               (altaz ? Format("Le parking sur AZ=%1.2f ° ELV=%1.2f ° est refusé : ", first, second)
+                      : Format("Le parking sur AH=%1.2f H DEC=%1.2f ° est refusé : ", first, second)) +
+                   why);
     }
     std::uint64_t moveId = 0;
     TAxisThreadRunner* runner = host_.AxisThreadRunner();
