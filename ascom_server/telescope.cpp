@@ -1579,8 +1579,14 @@ void TTelescope::PulseGuide(std::int32_t Direction, std::int32_t Duration) {
     const int axis = Direction <= 1 ? 2 : 1;
     std::int32_t signedDuration = Direction % 2 == 0 ? Duration : -Duration;
     if (axis == 2 && runner.IsRevsMount() < 0.0) signedDuration = -signedDuration;
-    const bool accepted =
-        OpenWhile([&] { return axis == 2 ? runner.DO_PulseGuideAxe2(signedDuration) : runner.DO_PulseGuideAxe1(signedDuration); });
+    // An alt-azimuth mount moves the place on the sky in that coordinate,
+    // both axes together: its axes' frame turns under the sky's.
+    const bool onSky = runner.IsAltAzMount();
+    if (onSky) signedDuration = Direction % 2 == 0 ? Duration : -Duration;
+    const bool accepted = OpenWhile([&] {
+        if (onSky) return runner.DO_PulseGuideSky(axis == 2, signedDuration);
+        return axis == 2 ? runner.DO_PulseGuideAxe2(signedDuration) : runner.DO_PulseGuideAxe1(signedDuration);
+    });
     if (accepted) return;
     // The one reason that applied, as the axis weighs them: its state, the
     // rate it would run at, its pulses held.

@@ -377,6 +377,9 @@ public:
     // axis cannot follow).
     bool DO_PulseGuideAxe1(std::int32_t Msec) { return FPulseGuiding.Pulse(1, Msec); }
     bool DO_PulseGuideAxe2(std::int32_t Msec) { return FPulseGuiding.Pulse(2, Msec); }
+    // An alt-azimuth mount's guide pulse on the sky: in declination (North
+    // for a positive Msec) or right ascension (East), both axes together.
+    bool DO_PulseGuideSky(bool Declination, std::int32_t Msec) { return FPulseGuiding.PulseOnSky(Declination, Msec); }
     // Both axes exist and a pulse runs on either.
     bool IsPulseGuiding() const { return FPulseGuiding.Guiding(); }
     // Order of the automatic phasing's trials (the generator is seeded from the
@@ -559,6 +562,8 @@ private:
         if (PulseStartingHook) PulseStartingHook(AxisNumber);
     }
     void PulseSendFailed(int AxisNumber, const std::string& AxisName, const std::exception& E) override;
+    bool AltazAxisRatesOfSkyRates(double RARate, double DecRate, double& AzRate, double& ElvRate) const override;
+    bool GuideAltazTarget(double dRA, double dDec) override;
     bool SouthernHemisphere() const override { return FHemSud; }
     double ElevationAxisAngle(const Tinfos_Astro_Positionner& Astro) const override { return AxisElevation(Astro); }
     bool AxisSettledAtWord(TAxisSingle* Axis, double Word) const override { return AxisSettledAt(Axis, Word); }

@@ -16,6 +16,7 @@
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/timer/thread_priority.h"
+#include "foundations/astro/angle_units.h"
 
 namespace zarvik {
 
@@ -57,6 +58,49 @@ bool TPulseGuiding::Pulse(int AxisNumber, std::int32_t Msec) {
     if (!FRunner.IsAltAzMount())
         RunnerLog(RunnerFmt(AxisNumber == 1 ? "Requis Pulseguide EO (%d)" : "Requis Pulseguide NS (%d)", Msec));
     return accepted;
+}
+
+bool TPulseGuiding::PulseOnSky(bool Declination, std::int32_t Msec) {
+    TAxisSingle* a1 = FRunner.Axis(1);
+    TAxisSingle* a2 = FRunner.Axis(2);
+    if (!a1 || !a2) return false;
+    if (const TGlobalStatus s = FRunner.MountState(); !TrackingOrGuided(s)) {
+        RunnerLogWarning(RunnerFmt("PulseGuide refusé : la monture ne suit pas (état %d)", int(s)));
+        return false;
+    }
+    const double rate = (Msec < 0 ? -1.0 : 1.0) * GuideRate(Declination ? 2 : 1);
+    const double raRate = Declination ? 0.0 : rate, decRate = Declination ? rate : 0.0;
+    double az = 0.0, elv = 0.0;
+    if (!FRunner.AltazAxisRatesOfSkyRates(raRate, decRate, az, elv)) {
+        RunnerLogWarning("PulseGuide refusé : vitesses des axes non calculables");
+        return false;
+    }
+    const std::int32_t ms = Msec < 0 ? -Msec : Msec;
+    // Each axis applies its own direction to the share it is given; a pulse
+    // of a positive length adds its rate to the tracking velocity.
+    const double share1 = DirectionSign(a1->DirPositif()) * az, share2 = DirectionSign(a2->DirPositif()) * elv;
+    FPulsesInFlight.fetch_add(2);
+    const bool first = a1->PulseGuide(share1, ms, FRunner.TrackingUpdatesUnderWay());
+    if (!first) FPulsesInFlight.fetch_sub(1);
+    const bool second = first && a2->PulseGuide(share2, ms, FRunner.TrackingUpdatesUnderWay());
+    if (!second) FPulsesInFlight.fetch_sub(1);
+    if (!second) {
+        // Half a pulse moves the place off both coordinates: the one that
+        // went ends at once.
+        if (first) RunnerLogError("PulseGuide : impulsion de l'axe 2 refusée, celle de l'axe 1 part seule");
+        if (first) FRunner.ReleaseAltazTarget(0.5, AZRes_PulseGuide);
+        return false;
+    }
+    // The place moves by the pulse: the locked target with it (the
+    // correction holds the mount there after the pulse); without one, the
+    // target is taken again where the mount stands half a second after.
+    const double seconds = ms / 1000.0;
+    if (!FRunner.GuideAltazTarget(ArcsecToRad(raRate * seconds), ArcsecToRad(decRate * seconds)))
+        FRunner.ReleaseAltazTarget(0.5, AZRes_PulseGuide);
+    RunnerLog(RunnerFmt(Declination ? "Requis Pulseguide NS (%d) : AZ %1.3f\"/s ELV %1.3f\"/s"
+                                    : "Requis Pulseguide EO (%d) : AZ %1.3f\"/s ELV %1.3f\"/s",
+                        Msec, az, elv));
+    return true;
 }
 
 void TPulseGuiding::RunPulse(TPulseGuide P) {

@@ -2,7 +2,9 @@
 // TPulseGuiding: the guide pulses of the runner's mount. A guide pulse moves
 // one axis slightly faster or slower than its tracking velocity for a number
 // of milliseconds, on the axis's pulse thread (which waits for its pulses), so
-// the caller returns at once.
+// the caller returns at once. On an alt-azimuth mount a pulse moves the place
+// on the sky in right ascension or declination: both axes run their share of
+// it at once.
 //
 // Owns the guide rates of both axes, the count of pulses accepted whose thread
 // has not ended, and the wait for the tracking update's end (FTickIdleLock,
@@ -50,6 +52,15 @@ public:
     // that begin meanwhile leave their update out.
     virtual std::atomic<std::int32_t>& TrackingUpdatesHeld() = 0;
     virtual void ReleaseAltazTarget(double TimeSec, TResetTypeAZ Why) = 0;
+    // An alt-azimuth mount: the rates of both axes (arcseconds per second,
+    // azimuth and elevation axis angles) that move the place the mount
+    // points at by these rates in right ascension and declination
+    // (arcseconds per second); false when they cannot be computed.
+    virtual bool AltazAxisRatesOfSkyRates(double RARate, double DecRate, double& AzRate, double& ElvRate) const = 0;
+    // An alt-azimuth mount: the locked target moves by this much (radians)
+    // and its correction waits for the pulse's end; false when there is no
+    // target to move (the target is then taken again after the pulse).
+    virtual bool GuideAltazTarget(double dRA, double dDec) = 0;
     // Right before a pulse's start command goes out (the tests' hook).
     virtual void PulseStarting(int AxisNumber) = 0;
     // A send failed: logged and taken down the drive fault path.
@@ -75,6 +86,11 @@ public:
     // giving the direction; returns at once: false when the axis refused it
     // (no axis, not tracking, a guide rate the axis cannot follow).
     bool Pulse(int AxisNumber, std::int32_t Msec);
+    // An alt-azimuth mount's guide pulse of |Msec| ms on the sky, in
+    // declination (North for a positive Msec) or in right ascension (East)
+    // at that coordinate's guide rate: both axes run the rates that move the
+    // place so, for the same time. Returns at once, false when refused.
+    bool PulseOnSky(bool Declination, std::int32_t Msec);
     // Both axes exist and a pulse runs on either.
     bool Guiding() const;
     // The tracking update has ended: the pulses waiting for it start.

@@ -1,12 +1,14 @@
 // The alt-azimuth mount's locked target: locked by a sync or a slew, released
 // for a while after a hand-pad move or a guide pulse, moved at the tracked
 // object's rate (the PID that keeps the mount on it is TAltazCorrection).
+#include <algorithm>
 #include <cmath>
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
+#include "foundations/astro/astro_computations.h"
 #include "foundations/logs/event_log.h"
 
 namespace zarvik {
@@ -44,6 +46,45 @@ void TAxisThreadRunner::ReleaseAltazTarget(double TimeSec, TResetTypeAZ Why) {
     std::lock_guard g(CAxisInfosData);
     FInfosAstro.TargetCpt.ValueSec = -TimeSec;
     FInfosAstro.TargetCpt.TypeResetAZ = Why;
+}
+
+bool TAxisThreadRunner::GuideAltazTarget(double dRA, double dDec) {
+    std::lock_guard g(CAxisInfosData);
+    TResetPosAZ& T = FInfosAstro.TargetCpt;
+    // A target to be taken again after a hand-pad move is no place to move.
+    if (!T.ValidTarget || T.TypeResetAZ == AZRes_HandPaddle || !std::isfinite(dRA) || !std::isfinite(dDec))
+        return false;
+    T.TargetRA_app = std::fmod(T.TargetRA_app + dRA + kTwoPi, kTwoPi);
+    T.TargetDEC_app = std::clamp(T.TargetDEC_app + dDec, -kHalfPi, kHalfPi);
+    // The correction waits for the pulse's end (the count runs only while the
+    // mount tracks) and half a second more: the axes run the pulse's rates.
+    T.ValueSec = std::min(T.ValueSec, -0.5);
+    return true;
+}
+
+bool TAxisThreadRunner::AltazAxisRatesOfSkyRates(double RARate, double DecRate, double& AzRate,
+                                                 double& ElvRate) const {
+    Tinfos_Astro_Positionner astro;
+    RetrieveInfos_ASTRO(astro);
+    const TGeneral_Parameters& site = FSettings->GenParam;
+    const TLatitude lat{site.Latitude_Rad};
+    const TWestLongitude lon{site.Longitude_Rad};
+    const TDateTime now = NowUTC();
+    // The change of the horizontal place for a small step of each coordinate.
+    const double step = ArcsecToRad(10.0);
+    const double ra = astro.Alpha_Apparent, dec = std::clamp(astro.Delta_Apparent, -kHalfPi + step, kHalfPi - step);
+    const THorizontalPlace p = RADecToAzElv(ra, dec, lat, lon, now);
+    const THorizontalPlace east = RADecToAzElv(ra + step, dec, lat, lon, now);
+    const THorizontalPlace north = RADecToAzElv(ra, dec + step, lat, lon, now);
+    const double azPerRA = std::remainder(east.Azimuth - p.Azimuth, kTwoPi) / step;
+    const double azPerDec = std::remainder(north.Azimuth - p.Azimuth, kTwoPi) / step;
+    const double elvPerRA = (east.Elevation - p.Elevation) / step;
+    const double elvPerDec = (north.Elevation - p.Elevation) / step;
+    AzRate = azPerRA * RARate + azPerDec * DecRate;
+    ElvRate = elvPerRA * RARate + elvPerDec * DecRate;
+    // Past the zenith the elevation axis turns the other way.
+    if (astro.PastTheZenith) ElvRate = -ElvRate;
+    return std::isfinite(AzRate) && std::isfinite(ElvRate);
 }
 
 void TAxisThreadRunner::SetLockedRA_DEC2CurrentPos(double TimeSec) {

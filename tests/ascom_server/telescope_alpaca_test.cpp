@@ -2019,5 +2019,61 @@ TEST_F(TelescopeOverAlpaca, AParkToAnotherPlaceThanTheParkUnderWayIsRefusedAtOnc
     EXPECT_EQ(Get(11, "atpark")["Value"], true);
 }
 
+// On an alt-azimuth mount a guide pulse moves the place on the sky in its
+// coordinate, as on an equatorial mount: North raises the declination, East
+// the right ascension, by the guide rate for the pulse's length, and the
+// other coordinate stays (read from the drives' counts once settled).
+TEST_F(TelescopeOverAlpaca, OnAnAltazimuthMountAGuidePulseMovesThePlaceOnTheSkyInItsCoordinate) {
+    client.reset();
+    server.reset();
+    mainThread.run([&] { mount.reset(); });
+    testing::SimulatedMountSettings settings;
+    settings.MountType = Altaz_Mount;
+    mount = std::make_unique<SimulatedMount>(settings);
+    server = testing::StartTelescopeServer(*mount);
+    ASSERT_TRUE(server);
+    client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
+    client->set_read_timeout(60, 0);
+    ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }));
+    // An hour east of the meridian at 40°: some 60° high, the parallactic
+    // angle some 30°.
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    const json slew = Put(1, "slewtocoordinates",
+                          "RightAscension=" + std::to_string(std::fmod(lst + 1.0, 24.0)) + "&Declination=40");
+    ASSERT_EQ(slew["ErrorNumber"], 0) << slew.dump();
+    constexpr double kRate = 5.0;  // "/s
+    constexpr int kMs = 4000;
+    ASSERT_EQ(Put(1, "guideraterightascension", "GuideRateRightAscension=" + std::to_string(kRate / 3600.0))
+                  ["ErrorNumber"],
+              0);
+    ASSERT_EQ(Put(1, "guideratedeclination", "GuideRateDeclination=" + std::to_string(kRate / 3600.0))["ErrorNumber"],
+              0);
+    // The place read once the correction has settled: right ascension in
+    // arcseconds of its own, declination in arcseconds.
+    const auto settledPlace = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        return std::pair{Get(1, "rightascension")["Value"].get<double>() * 15.0 * 3600.0,
+                         Get(1, "declination")["Value"].get<double>() * 3600.0};
+    };
+    const double moved = kRate * kMs / 1000.0;
+    const struct {
+        const char* name;
+        int direction;
+        double ra, dec;
+    } cases[] = {{"North", 0, 0.0, moved}, {"South", 1, 0.0, -moved}, {"East", 2, moved, 0.0}, {"West", 3, -moved, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [ra0, dec0] = settledPlace();
+        const json pulse = Put(1, "pulseguide", "Direction=" + std::to_string(c.direction) + "&Duration=" +
+                                                    std::to_string(kMs));
+        ASSERT_EQ(pulse["ErrorNumber"], 0) << pulse.dump();
+        ASSERT_TRUE(WaitFor([&] { return Get(1, "ispulseguiding")["Value"] == false; }, std::chrono::seconds(15)));
+        const auto [ra1, dec1] = settledPlace();
+        EXPECT_NEAR(std::remainder(ra1 - ra0, 24.0 * 15.0 * 3600.0), c.ra, 1.5);
+        EXPECT_NEAR(dec1 - dec0, c.dec, 1.5);
+    }
+}
+
 }  // namespace
 }  // namespace zarvik::ascom
