@@ -1,6 +1,9 @@
 #include "motion_link/pmd_handle.h"
 
+#include "motion_link/link_turn.h"
 #include "motion_link/pmd_texts.h"
+
+#include <unordered_map>
 
 namespace zarvik {
 
@@ -41,6 +44,20 @@ void PMDFreeAxisInterface(PMDAxisHandle& handle) {
     handle.transport_data.reset();
 }
 
+platform::TRankedHandOverRecursiveMutex& PMDLinkTurn(const PMDTransportState& Link) {
+    // A plain mutex, never held while anything else is taken: not a lock of
+    // the ranked order. A state's turn is kept when the state goes (a few per
+    // connection of a night); the address of a new state takes the old turn,
+    // which nobody holds any more (a holder keeps its state alive).
+    static std::mutex lock;
+    static std::unordered_map<const PMDTransportState*, std::unique_ptr<platform::TRankedHandOverRecursiveMutex>>
+        turns;
+    std::lock_guard g(lock);
+    auto& turn = turns[&Link];
+    if (!turn) turn = std::make_unique<platform::TRankedHandOverRecursiveMutex>(platform::lock_rank::DriveTurn);
+    return *turn;
+}
+
 namespace {
 
 std::uint16_t send(const PMDAxisHandle& h, std::uint8_t xCt, const std::uint16_t* xDat,
@@ -51,6 +68,7 @@ std::uint16_t send(const PMDAxisHandle& h, std::uint8_t xCt, const std::uint16_t
         for (std::uint8_t i = 0; i < rCt; ++i) rDat[i] = 0;
         return PMD_ERR_InterfaceNotInitialized;
     }
+    std::lock_guard turn(PMDLinkTurn(*h.transport_data));
     return h.transport.SendCommand(h.transport_data.get(), xCt, xDat, rCt, rDat);
 }
 
@@ -163,6 +181,7 @@ std::uint16_t PMDProdigyPRPBurst(const PMDAxisHandle& h) {
         return PMD_ERR_InterfaceNotInitialized;
     }
     const bool second = h.axis == 1;
+    std::lock_guard turn(PMDLinkTurn(*h.transport_data));
     std::uint16_t first_failure = PMD_NOERROR;
     for (int m = 0; m < 4; ++m) {
         std::uint8_t reply[4] = {0, 0, 0, 0};
