@@ -16,7 +16,6 @@ met it. Arguments go to the CMake configure step.
   ZARVIK_BENCH_SECONDS=N    span of the timer row (default 10)
   ZARVIK_BENCH_BUSY=N       spinning threads per core beside the pass and
                             pulse rows (default 2; 0 for a quiet run)
-  ZARVIK_BENCH_FLOOR_WAKES=N  wakes of the timing rows' floor (default 400)
 Run as root, the timing threads have their real-time priority; as an
 ordinary user without it (e.g. sudo setpriv --reuid=nobody --regid=nogroup
 --clear-groups scripts/bench.sh, with a build folder that user can write).
