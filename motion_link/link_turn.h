@@ -8,8 +8,13 @@
 // it first in line (the highest priority first), and lifts an ordinary thread
 // holding it to the priority of a timed one waiting. Recursive: a series'
 // exchanges take it again.
+//
+// A thread that waited for the turn while an exchange of the link went
+// unanswered gives up at once (the transport asks UnansweredSinceAsked)
+// instead of waiting out its own time-out on a drive that just fell silent:
+// what counts is when the thread first asked, a series' start for its
+// commands.
 #include <memory>
-#include <mutex>
 
 #include "motion_link/pmd_handle.h"
 #include "platform/ranked_mutex.h"
@@ -20,22 +25,29 @@ extern const TLockRank DriveTurn;  // its row: platform/lock_ranks.cpp
 
 namespace zarvik {
 
-// The turn of the link a handle's state belongs to (shared by the copies of a
-// handle, both axes of a card): one per link state, for as long as the
-// process runs.
-platform::TRankedHandOverRecursiveMutex& PMDLinkTurn(const PMDTransportState& Link);
+struct TLinkTurnState;
 
-// Holds the turn of a handle's link (nothing when the handle has no link),
-// and the link's state with it.
+// Holds the turn of a link (nothing for a handle without one), and the link's
+// state with it.
 class TLinkTurn {
 public:
-    explicit TLinkTurn(const PMDAxisHandle& Handle) : link_(Handle.transport_data) {
-        if (link_) turn_ = std::unique_lock(PMDLinkTurn(*link_));
-    }
+    explicit TLinkTurn(const PMDAxisHandle& Handle);
+    explicit TLinkTurn(const PMDTransportState& Link);
+    ~TLinkTurn();
+    TLinkTurn(const TLinkTurn&) = delete;
+    TLinkTurn& operator=(const TLinkTurn&) = delete;
+
+    // An exchange of the link went unanswered since this thread first asked
+    // for the turn it holds.
+    bool UnansweredSinceAsked() const;
 
 private:
-    std::shared_ptr<PMDTransportState> link_;
-    std::unique_lock<platform::TRankedHandOverRecursiveMutex> turn_;
+    void take(const PMDTransportState& Link);
+    std::shared_ptr<PMDTransportState> keep_;
+    TLinkTurnState* turn_ = nullptr;
 };
+
+// The transport's count of an exchange that got no (whole) answer.
+void PMDLinkNoteUnanswered(const PMDTransportState& Link);
 
 }  // namespace zarvik
