@@ -16,7 +16,6 @@
 // commands.
 #include <memory>
 
-#include "motion_link/pmd_handle.h"
 #include "platform/ranked_mutex.h"
 
 namespace platform::lock_rank {
@@ -25,13 +24,14 @@ extern const TLockRank DriveTurn;  // its row: platform/lock_ranks.cpp
 
 namespace zarvik {
 
+struct PMDTransportState;  // motion_link/pmd_handle.h
 struct TLinkTurnState;
 
-// Holds the turn of a link (nothing for a handle without one), and the link's
-// state with it.
+// Holds the turn of a link (nothing for a handle without one: an empty
+// state), and the link's state with it.
 class TLinkTurn {
 public:
-    explicit TLinkTurn(const PMDAxisHandle& Handle);
+    explicit TLinkTurn(std::shared_ptr<PMDTransportState> Link);
     explicit TLinkTurn(const PMDTransportState& Link);
     ~TLinkTurn();
     TLinkTurn(const TLinkTurn&) = delete;

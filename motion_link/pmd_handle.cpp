@@ -3,10 +3,6 @@
 #include "motion_link/link_turn.h"
 #include "motion_link/pmd_texts.h"
 
-#include <atomic>
-#include <mutex>
-#include <stdexcept>
-#include <unordered_map>
 
 namespace zarvik {
 
@@ -47,84 +43,6 @@ void PMDFreeAxisInterface(PMDAxisHandle& handle) {
     handle.transport_data.reset();
 }
 
-// One link's turn and its count of unanswered exchanges. Kept for as long as
-// the process runs, one per link state (a few per connection of a night); the
-// address of a new state takes the old turn, which nobody holds any more (a
-// holder keeps its state alive).
-struct TLinkTurnState {
-    platform::TRankedHandOverRecursiveMutex Lock{platform::lock_rank::DriveTurn};
-    std::atomic<unsigned> Unanswered{0};
-};
-
-namespace {
-
-TLinkTurnState& turnOf(const PMDTransportState& Link) {
-    // A plain mutex, never held while anything else is taken: not a lock of
-    // the ranked order.
-    static std::mutex lock;
-    static std::unordered_map<const PMDTransportState*, std::unique_ptr<TLinkTurnState>> turns;
-    std::lock_guard g(lock);
-    auto& turn = turns[&Link];
-    if (!turn) turn = std::make_unique<TLinkTurnState>();
-    return *turn;
-}
-
-// The turns this thread holds, with the unanswered count of each when the
-// thread first asked for it (a series holds one link's, a read another's at
-// most).
-struct THeldTurn {
-    TLinkTurnState* Turn;
-    int Depth;
-    unsigned UnansweredAtAsk;
-};
-constexpr int kMaxHeldTurns = 4;
-thread_local THeldTurn heldTurns[kMaxHeldTurns];
-thread_local int heldTurnCount = 0;
-
-THeldTurn* heldEntry(const TLinkTurnState* Turn) {
-    for (int i = 0; i < heldTurnCount; ++i)
-        if (heldTurns[i].Turn == Turn) return &heldTurns[i];
-    return nullptr;
-}
-
-}  // namespace
-
-TLinkTurn::TLinkTurn(const PMDAxisHandle& Handle) : keep_(Handle.transport_data) {
-    if (keep_) take(*keep_);
-}
-
-TLinkTurn::TLinkTurn(const PMDTransportState& Link) { take(Link); }
-
-void TLinkTurn::take(const PMDTransportState& Link) {
-    TLinkTurnState& turn = turnOf(Link);
-    if (THeldTurn* held = heldEntry(&turn)) {
-        ++held->Depth;
-        turn_ = &turn;
-        return;
-    }
-    if (heldTurnCount == kMaxHeldTurns) throw std::logic_error("TLinkTurn: too many links held at once");
-    const unsigned asked = turn.Unanswered.load();
-    turn.Lock.lock();
-    heldTurns[heldTurnCount++] = THeldTurn{&turn, 1, asked};
-    turn_ = &turn;
-}
-
-TLinkTurn::~TLinkTurn() {
-    if (!turn_) return;
-    THeldTurn* held = heldEntry(turn_);
-    if (held && --held->Depth == 0) {
-        *held = heldTurns[--heldTurnCount];
-        turn_->Lock.unlock();
-    }
-}
-
-bool TLinkTurn::UnansweredSinceAsked() const {
-    if (!turn_) return false;
-    const THeldTurn* held = heldEntry(turn_);
-    return held && turn_->Unanswered.load() != held->UnansweredAtAsk;
-}
-
-void PMDLinkNoteUnanswered(const PMDTransportState& Link) { ++turnOf(Link).Unanswered; }
 
 namespace {
 
@@ -136,7 +54,7 @@ std::uint16_t send(const PMDAxisHandle& h, std::uint8_t xCt, const std::uint16_t
         for (std::uint8_t i = 0; i < rCt; ++i) rDat[i] = 0;
         return PMD_ERR_InterfaceNotInitialized;
     }
-    const TLinkTurn turn(h);
+    const TLinkTurn turn(h.transport_data);
     return h.transport.SendCommand(h.transport_data.get(), xCt, xDat, rCt, rDat);
 }
 
@@ -249,7 +167,7 @@ std::uint16_t PMDProdigyPRPBurst(const PMDAxisHandle& h) {
         return PMD_ERR_InterfaceNotInitialized;
     }
     const bool second = h.axis == 1;
-    const TLinkTurn turn(h);
+    const TLinkTurn turn(h.transport_data);
     std::uint16_t first_failure = PMD_NOERROR;
     for (int m = 0; m < 4; ++m) {
         std::uint8_t reply[4] = {0, 0, 0, 0};

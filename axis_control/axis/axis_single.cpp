@@ -421,7 +421,7 @@ void TAxisSingle::GetAxisInfos(TAxisInfosData& Infos) {
             // between the question's time and the question.
             std::optional<TLinkTurn> turn;
             if (auto* drive = dynamic_cast<TIONModuleDrive*>(IONModule.get()))
-                turn.emplace(*drive->Module().GetAxisHandle());
+                turn.emplace(drive->Module().GetAxisHandle()->transport_data);
             const TDateTime asked = AxisNowUTC();
             Infos.CodeurCount = IONModule->GetActualPositionEncoders();
             Infos.DateUTC = asked + (AxisNowUTC() - asked) / 2.0;
