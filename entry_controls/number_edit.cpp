@@ -35,12 +35,18 @@ bool TNumberEdit::ValidateEntry() {
         if (check.text != text().toStdString()) setText(QString::fromStdString(check.text));
         // A corrected entry is no longer marked.
         if (FMarked) Unmark();
+        reportedText_.reset();
         return true;
     }
-    // Reported once; the text stays as typed, marked, with the focus back in it.
-    checking_ = true;
-    platform::userPrompt().showMessage(check.message);
-    checking_ = false;
+    // Reported once; the text stays as typed, marked, with the focus back in
+    // it. Left again unchanged, it is not reported again: the box would take
+    // the keystrokes the user goes on typing into the field.
+    if (reportedText_ != text()) {
+        reportedText_ = text();
+        checking_ = true;
+        platform::userPrompt().showMessage(check.message);
+        checking_ = false;
+    }
     Mark();
     refocusing_ = true;
     QTimer::singleShot(0, this, [this] {

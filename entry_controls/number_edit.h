@@ -54,6 +54,8 @@ private:
     bool FMarked = false;
     bool checking_ = false;
     bool refocusing_ = false;
+    // The rejected entry last reported, until an entry is accepted.
+    std::optional<QString> reportedText_;
 };
 
 // The number a line edit holds as plain text ("." as separator, blanks around

@@ -4,6 +4,7 @@
 #include "foundations/helpers/shared_helpers.h"
 #include "motion_link/ion_format.h"
 #include "motion_link/ion_module.h"
+#include "motion_link/link_turn.h"
 #include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_texts.h"
 
@@ -43,6 +44,7 @@ double T_IONModule::ComputeSpeedION(double Cts_per_sec) const {
 
 void T_IONModule::SetVelocity(double Cts_per_sec, double& Cts_per_cyc_scaled) {
     std::lock_guard motion(FMotionLock);
+    const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
     Cts_per_cyc_scaled = ComputeSpeedION(Cts_per_sec);
     const double raw = NearestEven(Cts_per_cyc_scaled);
     // A speed that is not a number or beyond the drive's word never reaches it.
@@ -57,6 +59,7 @@ void T_IONModule::SetVelocity(double Cts_per_sec, double& Cts_per_cyc_scaled) {
 
 void T_IONModule::SetVelocityDirect(std::int32_t Cts_per_cyc_scaled) {
     std::lock_guard motion(FMotionLock);
+    const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
     const double v = Cts_per_cyc_scaled / cycleSeconds() / 65536.0;
     LogAxis(Format("SetDirectvelocity=%d pas/cyc*65536 [%f pas/sec]", Cts_per_cyc_scaled, v));
     SetLoopPTrajSpeed(PositionLoopPID, v);
@@ -112,6 +115,7 @@ void T_IONModule::GetDeceleration(double& Cts_per_secsquare) {
 
 void T_IONModule::Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_per_sec, double& Count_per_Cyc) {
     std::lock_guard motion(FMotionLock);
+    const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
     // The ramps change only to speed up, judged by the speed the profile has
     // now: an axis still slowing down from a faster move (its velocity word
     // already lower) keeps that move's deceleration.
@@ -129,6 +133,7 @@ void T_IONModule::Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_p
 void T_IONModule::Set_ModeCountouring_and_Velocity(double Cts_per_secsquare, double Cts_per_sec,
                                                    double& Count_per_Cyc) {
     std::lock_guard motion(FMotionLock);
+    const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
     if (!sameMode(GetActiveOperatingMode(), ClosedLoopMode())) {
         SetActiveOperatingMode(ClosedLoopMode());
         LogAxis("Boucle fermée à venir...");
@@ -139,6 +144,7 @@ void T_IONModule::Set_ModeCountouring_and_Velocity(double Cts_per_secsquare, dou
 
 void T_IONModule::GotoPosition(std::int32_t DestinationPosition, double Cts_per_sec, double Cts_per_secs2) {
     std::lock_guard motion(FMotionLock);
+    const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
     LogAxis(Format("GOTOpos=%s, vitesse (pas/s):%f, (pas/s²):%f", IntToStrGrouped(DestinationPosition).c_str(),
                    Cts_per_sec, Cts_per_secs2));
     ClearErrorPosition();

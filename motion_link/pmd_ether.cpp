@@ -15,6 +15,7 @@
 
 #include "foundations/helpers/printf_text.h"
 #include "motion_link/link_trace.h"
+#include "motion_link/link_turn.h"
 #include "motion_link/pmd_texts.h"
 #include "platform/tcp_connect.h"
 
@@ -275,10 +276,14 @@ std::uint16_t PMDEther_Send(PMDTransportState* InterfaceP, std::uint8_t xCt,
     const std::size_t length = PMDEther_BuildCommandFrame(xDat, xCt, buf);
     if (length == 0) return PMD_ERR_CommandError;
 
+    // The link's turn, taken already by the handle's send or a series of
+    // motion commands: an exchange unanswered since this thread first asked
+    // for it counts as one unanswered while it waited.
+    const TLinkTurn turn(*d);
     const unsigned unanswered = d->Unanswered.load();
     std::lock_guard g(d->CriticalSection);
     if (d->GetLastMessage) d->GetLastMessage->clear();
-    if (d->Unanswered.load() != unanswered) {
+    if (d->Unanswered.load() != unanswered || turn.UnansweredSinceAsked()) {
         const auto line = sendPrefix(*d, opcode) + "Commande précédente sans réponse : abandon";
         if (d->GetLastMessage) d->GetLastMessage->set(line);
         linkTrace(line);
@@ -305,6 +310,7 @@ std::uint16_t PMDEther_Send(PMDTransportState* InterfaceP, std::uint8_t xCt,
         d->Reconnect = true;
         ++d->Unanswered;
         ++d->UnansweredInARow;
+        PMDLinkNoteUnanswered(*d);
         const auto text = format("Octets manquants attendus -> %d recus -> %d",
                                  static_cast<int>(expected), static_cast<int>(got));
         const auto line = sendPrefix(*d, opcode) + text;
@@ -365,10 +371,14 @@ std::uint16_t PMDEther_Send_PRP(PMDTransportState* InterfaceP, std::uint8_t Acti
     // The acknowledgement echoes the message's header bytes.
     const std::uint8_t header[3] = {buf[0], buf[1], buf[2]};
 
+    // The link's turn, taken already by the handle's send or a series of
+    // motion commands: an exchange unanswered since this thread first asked
+    // for it counts as one unanswered while it waited.
+    const TLinkTurn turn(*d);
     const unsigned unanswered = d->Unanswered.load();
     std::lock_guard g(d->CriticalSection);
     if (d->GetLastMessage) d->GetLastMessage->clear();
-    if (d->Unanswered.load() != unanswered) {
+    if (d->Unanswered.load() != unanswered || turn.UnansweredSinceAsked()) {
         if (d->GetLastMessage) d->GetLastMessage->set(prefix + "Commande précédente sans réponse : abandon");
         linkTrace(prefix + "Commande précédente sans réponse : abandon");
         return PMD_ERR_CommPortRead;
@@ -390,6 +400,7 @@ std::uint16_t PMDEther_Send_PRP(PMDTransportState* InterfaceP, std::uint8_t Acti
             d->Reconnect = true;
             ++d->Unanswered;
             ++d->UnansweredInARow;
+            PMDLinkNoteUnanswered(*d);
             const auto text = format("Octets manquants attendus (Com PRP) -> %d recus -> %d",
                                      static_cast<int>(rCt), static_cast<int>(got));
             if (d->GetLastMessage) d->GetLastMessage->set(prefix + text);

@@ -1,6 +1,8 @@
 #include "motion_link/pmd_handle.h"
 
+#include "motion_link/link_turn.h"
 #include "motion_link/pmd_texts.h"
+
 
 namespace zarvik {
 
@@ -41,6 +43,7 @@ void PMDFreeAxisInterface(PMDAxisHandle& handle) {
     handle.transport_data.reset();
 }
 
+
 namespace {
 
 std::uint16_t send(const PMDAxisHandle& h, std::uint8_t xCt, const std::uint16_t* xDat,
@@ -51,6 +54,7 @@ std::uint16_t send(const PMDAxisHandle& h, std::uint8_t xCt, const std::uint16_t
         for (std::uint8_t i = 0; i < rCt; ++i) rDat[i] = 0;
         return PMD_ERR_InterfaceNotInitialized;
     }
+    const TLinkTurn turn(h.transport_data);
     return h.transport.SendCommand(h.transport_data.get(), xCt, xDat, rCt, rDat);
 }
 
@@ -163,6 +167,7 @@ std::uint16_t PMDProdigyPRPBurst(const PMDAxisHandle& h) {
         return PMD_ERR_InterfaceNotInitialized;
     }
     const bool second = h.axis == 1;
+    const TLinkTurn turn(h.transport_data);
     std::uint16_t first_failure = PMD_NOERROR;
     for (int m = 0; m < 4; ++m) {
         std::uint8_t reply[4] = {0, 0, 0, 0};

@@ -66,6 +66,10 @@ const TLockRank DriveMotion{600, "T_IONModule::FMotionLock"};
 // The process-wide records (mount_records.h, recursive): never held across a
 // drive operation; a publish takes the published settings' leaf under it.
 const TLockRank ProcessRecords{602, "ProcessRecordsLock()"};
+// A link's turn (recursive): one exchange, or a drive object's series of
+// motion commands under its FMotionLock. Named in motion_link/link_turn.h,
+// beside the turn, hence extern here.
+extern const TLockRank DriveTurn{603, "PMDLinkTurn (motion_link/link_turn.h)"};
 const TLockRank DriveEther{605, "TPMD_TCP_IOData::CriticalSection"};
 const TLockRank DriveSerial{610, "TPMDSerialIOData::CriticalSection"};
 const TLockRank DriveSerialPorts{620, "gLock (pmd_serial.cpp)"};

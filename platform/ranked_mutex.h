@@ -1,10 +1,10 @@
 #pragma once
-// A mutex with a rank (platform/lock_ranks.h): in a build with
-// ZARVIK_LOCK_RANKS (the test and sanitizer builds), a thread that takes one
-// while it holds a lock of the same or a higher rank stops the program at once,
-// naming both locks and where each was taken, so a lock order that could
-// deadlock fails the first test that runs it instead of the night it meets
-// the other order. A lock only tried (try_lock) may be taken out of order:
+// A mutex with a rank (platform/lock_ranks.h): in a build with ZARVIK_LOCK_RANKS
+// (all but Release), taking one while holding a lock of the same or a higher
+// rank is a fault named with both locks and where each was taken: the tests
+// stop at it, so an order that could deadlock fails the first test that runs
+// it; the program logs it once and goes on (platform/lock_order_faults.h).
+// A lock only tried (try_lock) may be taken out of order:
 // it cannot wait, so it cannot close a circle; re-entering a recursive one the
 // thread already holds is allowed. Without ZARVIK_LOCK_RANKS it is the mutex it
 // wraps and nothing more.
@@ -24,7 +24,7 @@ namespace platform {
 
 #if ZARVIK_LOCK_RANKS
 namespace lock_rank_check {
-// Before a blocking take: stops the program when the thread holds a lock whose
+// Before a blocking take: a fault (lock_order_faults.h) when it holds a lock whose
 // rank is not below Rank (Lock itself aside when Recursive). Where: the code
 // address the take was asked from.
 void BeforeTake(const TLockRank& Rank, const void* Lock, bool Recursive, const void* Where);

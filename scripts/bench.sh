@@ -16,7 +16,6 @@ met it. Arguments go to the CMake configure step.
   ZARVIK_BENCH_SECONDS=N    span of the timer row (default 10)
   ZARVIK_BENCH_BUSY=N       spinning threads per core beside the pass and
                             pulse rows (default 2; 0 for a quiet run)
-  ZARVIK_BENCH_FLOOR_WAKES=N  wakes of the timing rows' floor (default 400)
 Run as root, the timing threads have their real-time priority; as an
 ordinary user without it (e.g. sudo setpriv --reuid=nobody --regid=nogroup
 --clear-groups scripts/bench.sh, with a build folder that user can write).
@@ -79,7 +78,7 @@ def add(name, v, fname, f, unit, kind="", bound=None):
 add("status tick (2 drives)", us(get("BM_StatusTick")), "drive reads only", us(get("BM_DriveExchangesOnly")),
     "us", "ratio", 1.3)
 o = get("BM_OrderToFirstDriveCommand")
-add("order -> first command p50", o["order_p50_ms"], "woken thread + command p50", o["floor_p50_ms"], "ms")
+add("order -> first command p50", o["order_p50_ms"], "timer wake + command p50", o["floor_p50_ms"], "ms")
 t = get("BM_TimerLateness/period_ms:10/loaded:1")
 add("timer lateness 10 ms loaded p99", t["timer_p99_us"], "bare clock_nanosleep p99", t["bare_p99_us"], "us",
     "ratio", 2.0)
@@ -88,14 +87,14 @@ add("one drive exchange", us(get("BM_LinkExchange_GetCommandedPosition")), "sock
 # The pass and the pulses run with twice the cores busy beside them (their
 # rows load the machine themselves; ZARVIK_BENCH_BUSY=0 leaves that out); the
 # load average each row ended at is printed after the table. Their floor is a
-# few hundred wakes of a thread sending one drive command at the same
-# priority under the same load, taken at the percentile the figure stands
-# for: the median beside the median, the 99th percentile beside the latest
-# of the row's hundred-odd changes or edges.
+# thread at the same priority woken by its timer every 20 ms through the row
+# (the same minutes, the same load), sending one drive command, taken at the
+# percentile the figure stands for: the median beside the median, the 99th
+# percentile beside the latest of the row's hundred-odd changes or edges.
 s = get("BM_SatellitePassLateness")
-add("satellite speed change p50", s["late_p50_ms"], "woken thread + command p50", s["floor_p50_ms"], "ms")
-add("satellite speed change p95", s["late_p95_ms"], "woken thread + command p95", s["floor_p95_ms"], "ms")
-add("satellite speed change, latest", s["late_max_ms"], "woken thread + command p99", s["floor_p99_ms"],
+add("satellite speed change p50", s["late_p50_ms"], "timer wake + command p50", s["floor_p50_ms"], "ms")
+add("satellite speed change p95", s["late_p95_ms"], "timer wake + command p95", s["floor_p95_ms"], "ms")
+add("satellite speed change, latest", s["late_max_ms"], "timer wake + command p99", s["floor_p99_ms"],
     "ms", "value", 15.0)
 add("satellite speed changes over 15 ms", s["late_over_15ms"], "", None, "", "value", 0)
 add("one speed change, bare", ms(get("BM_SpeedChangeExchange")), "", None, "ms")
@@ -103,9 +102,9 @@ loads = [("satellite pass", s.get("load_1min"))]
 for length in (100, 500):
     p = get(f"BM_PulseEdges/{length}")
     add(f"guide pulse {length} ms, edge p50", max(p["start_ms_p50"], p["end_ms_p50"]),
-        "woken thread + command p50", p["floor_p50_ms"], "ms")
+        "timer wake + command p50", p["floor_p50_ms"], "ms")
     add(f"guide pulse {length} ms, latest edge", max(p["start_ms_max"], p["end_ms_max"]),
-        "woken thread + command p99", p["floor_p99_ms"], "ms", "value", 15.0)
+        "timer wake + command p99", p["floor_p99_ms"], "ms", "value", 15.0)
     add(f"guide pulse {length} ms, missed", p["missed"], "", None, "", "value", 0)
     # Signed: a pulse cut short shows as a negative error.
     add(f"guide pulse {length} ms, shortest (error)", p["length_err_ms_min"], "", None, "ms")
@@ -193,6 +192,14 @@ for name, kind in (("15/1", "retro q 0.99 e 0.01 i 179.9, +100 y"), ("15/-1", "r
 st, sync = get("StatusTimerSave"), get("DiskSyncFloor")
 add("last position save p99", st["p99_ms"], "one disk sync p99", sync["p99_ms"], "ms", "value", 25.0)
 
+# What the figures were measured on: the commit and the machine.
+commit = os.popen("git rev-parse --short HEAD 2>/dev/null").read().strip() or "unknown"
+if os.popen("git status --porcelain --untracked-files=no 2>/dev/null").read().strip():
+    commit += " (with uncommitted changes)"
+cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown")
+print(f"commit {commit}; machine {os.uname().nodename}, {os.cpu_count()} x {cpu}, {os.uname().release}; "
+      f"run as uid {os.getuid()}")
+print()
 print(f"{'figure':38} {'value':>10}   {'floor':28} {'value':>10}  unit  ratio  {'goal':14} met")
 for name, v, fname, f, unit, kind, bound in lines:
     goal, met = "", ""

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/axis/speed_variable.h"
@@ -15,6 +16,7 @@
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "motion_link/pmd_ether.h"
+#include "motion_link/link_turn.h"
 
 namespace zarvik {
 
@@ -414,9 +416,17 @@ void TAxisSingle::GetAxisInfos(TAxisInfosData& Infos) {
         // answer: the middle of the exchange dates it (the answer's own time
         // comes late by however long this thread waited to be woken by it,
         // and a fast axis would then read behind where it was).
-        const TDateTime asked = AxisNowUTC();
-        Infos.CodeurCount = IONModule->GetActualPositionEncoders();
-        Infos.DateUTC = asked + (AxisNowUTC() - asked) / 2.0;
+        {
+            // The link kept across the clock's reads and the exchange: a
+            // speed change of another thread goes before or after them, never
+            // between the question's time and the question.
+            std::optional<TLinkTurn> turn;
+            if (auto* drive = dynamic_cast<TIONModuleDrive*>(IONModule.get()))
+                turn.emplace(drive->Module().GetAxisHandle()->transport_data);
+            const TDateTime asked = AxisNowUTC();
+            Infos.CodeurCount = IONModule->GetActualPositionEncoders();
+            Infos.DateUTC = asked + (AxisNowUTC() - asked) / 2.0;
+        }
         Infos.ErrorTracking = IONModule->GetErrorPositionEncoders();
         Infos.CommandedPosition = IONModule->GetCommandedPositionEncoders();
         Infos.CommandedVelocity = IONModule->GetCommandedVelocity();

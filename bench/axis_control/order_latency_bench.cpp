@@ -4,10 +4,10 @@
 // the drive's receipt of the first velocity command at or after it (the drive
 // stamps every command on receipt with the caller's steady clock).
 //
-// The floor, in the same run: a thread waiting on an event is signalled and
-// sends one velocity command over its own link to a third simulated drive
-// (the wake-up and the exchange the order cannot do without), a few hundred
-// times (bench::FloorWakes).
+// The floor, in the same minutes (bench::ConcurrentFloor): beside the orders,
+// a thread at the command thread's priority wakes on a timer and sends one
+// velocity command over its own link to a third simulated drive (the wake-up
+// and the exchange the order cannot do without), every 20 ms.
 //
 // Counters: p50, p99 and max in milliseconds of both; p50_ratio = order p50 /
 // floor p50. ZARVIK_BENCH_ORDERS sets the orders per row (default 40).
@@ -47,9 +47,10 @@ double firstVelocityMs(bench::Rig& rig, double asked) {
 
 void BM_OrderToFirstDriveCommand(benchmark::State& state) {
     bench::Rig rig;
-    std::vector<double> order;
+    std::vector<double> order, floor;
     int missed = 0;
     for (auto _ : state) {
+        bench::ConcurrentFloor concurrentFloor;
         for (int n = 0; n < ordersPerRow(); ++n) {
             const bool stopping = n % 2 == 0;
             rig.sim1.clearHistory();
@@ -68,9 +69,10 @@ void BM_OrderToFirstDriveCommand(benchmark::State& state) {
             else
                 order.push_back(ms);
         }
+        floor = concurrentFloor.Stop();
     }
     const Stats o = summarise(order);
-    const Stats f = summarise(bench::FloorSamples());
+    const Stats f = summarise(floor);
     state.counters["order_p50_ms"] = o.p50;
     state.counters["order_p99_ms"] = o.p99;
     state.counters["order_max_ms"] = o.max;

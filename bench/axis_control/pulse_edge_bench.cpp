@@ -11,10 +11,11 @@
 // pulses of a row (of the length error also its minimum, the shortest), "missed" the pulses whose two edges the drive did not
 // both receive. Goal: every edge within 15 ms, with the computer busy: twice
 // as many spinning threads as it has cores run beside the row (bounded,
-// stopped at its end). Beside it, under the same load: the floor (a few
-// hundred wakes of a thread sending one drive command at the pulse's
-// priority: floor_p50_ms, floor_p99_ms, floor_max_ms) and the system's load
-// average at the row's end (load_1min).
+// stopped at its end). Beside it, in the same minutes and under the same
+// load: the floor (bench::ConcurrentFloor: a thread at the pulse's priority
+// woken by its timer every 20 ms sends one drive command, timed from its
+// deadline to the drive's receipt: floor_p50_ms, floor_p99_ms, floor_max_ms)
+// and the system's load average at the row's end (load_1min).
 //
 // ZARVIK_BENCH_PULSES sets the pulses per row (default 40).
 #include <benchmark/benchmark.h>
@@ -62,6 +63,7 @@ void BM_PulseEdges(benchmark::State& state) {
     for (auto _ : state) {
         const bench::BusyCores cores;
         busy = cores.Count();
+        bench::ConcurrentFloor concurrentFloor;
         for (int n = 0; n < pulsesPerRow(); ++n) {
             // Half the pulses up, half down.
             const int signedMs = n % 2 ? -lengthMs : lengthMs;
@@ -93,7 +95,7 @@ void BM_PulseEdges(benchmark::State& state) {
             // Tracking takes over between two pulses, as between an autoguider's frames.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        floorMs = bench::FloorSamples();
+        floorMs = concurrentFloor.Stop();
         if (::getloadavg(&load, 1) != 1) load = 0.0;
     }
     const auto put = [&](const char* name, const std::vector<double>& v) {

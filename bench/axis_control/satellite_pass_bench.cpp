@@ -4,10 +4,11 @@
 // trajectory sample. Beside it, in the same run: how late the loop took up
 // each sample (the "Delta (sec)" of its CSV log; it waits for a sample due
 // before its next 10 ms look), and the bare cost of one speed change on one
-// drive (the floor of the sending part), and, under the same load, a few
-// hundred wakes of a thread sending one drive command at the timers'
-// priority (the floor of the lateness: floor_p50_ms, floor_p95_ms,
-// floor_p99_ms, floor_max_ms).
+// drive (the floor of the sending part), and, through the pass's own minutes
+// and under the same load, a thread at the loop's priority woken by its timer
+// every 20 ms sending one drive command, timed from its deadline to the
+// drive's receipt (bench::ConcurrentFloor, the floor of the lateness:
+// floor_p50_ms, floor_p95_ms, floor_p99_ms, floor_max_ms).
 //
 // Rows: BM_SatellitePassLateness (counters late_mean_ms, late_p95_ms,
 // late_max_ms, late_over_15ms, detect_mean_ms, detect_max_ms, changes and
@@ -144,6 +145,7 @@ void BM_SatellitePassLateness(benchmark::State& state) {
     for (auto _ : state) {
         PassRig rig;
         const bench::BusyCores cores;
+        bench::ConcurrentFloor concurrentFloor;
         Tinfos_Astro_Positionner astro;
         rig.runner->RetrieveInfos_ASTRO(astro);
         testing::TSyntheticPass p;
@@ -163,7 +165,7 @@ void BM_SatellitePassLateness(benchmark::State& state) {
         double load = 0.0;
         if (::getloadavg(&load, 1) != 1) load = 0.0;
         state.counters["load_1min"] = load;
-        const bench::Percentiles floor = bench::Summarise(bench::FloorSamples());
+        const bench::Percentiles floor = bench::Summarise(concurrentFloor.Stop());
         state.counters["floor_p50_ms"] = floor.p50;
         state.counters["floor_p95_ms"] = floor.p95;
         state.counters["floor_p99_ms"] = floor.p99;

@@ -76,60 +76,67 @@ inline void StartPhasedDrives(sim::SimulatedDrive& sim1, sim::SimulatedDrive& si
     }
 }
 
-// The floor of a drive command: a thread waiting on an event is signalled
-// and sends one velocity command over its own link to a simulated drive of
-// its own; each sample is the time from the signal to the drive's receipt, ms.
-// The thread runs at the priority of the work it bounds (a pulse's thread and
-// the command thread ask for the timers' Highest): under load an ordinary
-// thread would be slower than what it bounds. A row compares its figures
-// with a percentile of these wakes: a few hundred of them (the rows' own
-// count of edges or changes is a few dozen to a few hundred), so that the
-// percentile is the machine's and not one wake's luck.
-// ZARVIK_BENCH_FLOOR_WAKES sets how many (default 400).
-inline int FloorWakes() {
-    const char* s = std::getenv("ZARVIK_BENCH_FLOOR_WAKES");
-    const int v = s ? std::atoi(s) : 400;
-    return v > 0 ? v : 400;
-}
-inline std::vector<double> FloorSamples(int count = FloorWakes()) {
-    sim::SimulatedDrive drive{HardwareDriveOptions()};
-    drive.start();
-    PMDAxisHandle h;
-    std::string message;
-    std::vector<double> out;
-    if (PMDSetupAxisInterface_Ether(h, 0, drive.endpoint(), message, "AXE") != 0) return out;
-    TManualEvent go, done;
-    std::atomic<bool> stop{false};
-    std::thread worker([&] {
-        SetCurrentThreadPriority(TThreadPriority::tpHighest);
-        for (;;) {
-            go.Wait();
-            go.ResetEvent();
-            if (stop) return;
-            PMDSetVelocity(h, 1000);
-            done.SetEvent();
-        }
-    });
-    for (int n = 0; n < count; ++n) {
-        drive.clearHistory();
-        done.ResetEvent();
-        const double asked = SteadyNowSec();
-        go.SetEvent();
-        done.WaitFor(std::chrono::seconds(5));
-        for (const auto& r : drive.history())
-            if (r.opcode == PMDOpcode::SetVelocity) {
-                out.push_back((r.time - asked) * 1000.0);
-                break;
+// The floor of a timed drive command, measured in the same minutes as the row
+// it stands beside: started before the row and stopped after it, a thread at
+// the row's priority sleeps to an absolute deadline on the steady clock (as a
+// pulse's end and a pass's sample wake on their timers) and sends one
+// velocity command over its own link to a simulated drive of its own; each
+// sample is the time from the deadline to the drive's receipt, ms. Its wakes
+// come every `Period` over the row's whole span (a few hundred to a few
+// thousand of them: the percentile is the machine's, not one wake's luck); a
+// wake takes a tenth of a millisecond, so it hardly loads the row.
+class ConcurrentFloor {
+public:
+    explicit ConcurrentFloor(TThreadPriority Priority = TThreadPriority::tpHighest,
+                             std::chrono::milliseconds Period = std::chrono::milliseconds(20))
+        : drive_(HardwareDriveOptions()) {
+        drive_.start();
+        std::string message;
+        if (PMDSetupAxisInterface_Ether(h_, 0, drive_.endpoint(), message, "AXE") != 0) return;
+        linked_ = true;
+        worker_ = std::thread([this, Priority, Period] {
+            SetCurrentThreadPriority(Priority);
+            auto deadline = std::chrono::steady_clock::now();
+            for (int k = 0; !stop_.load() && k < int(sim::SimDriveCore::HistoryLimit); ++k) {
+                deadline += Period;
+                std::this_thread::sleep_until(deadline);
+                if (stop_.load()) return;
+                deadlines_.push_back(std::chrono::duration<double>(deadline.time_since_epoch()).count());
+                PMDSetVelocity(h_, 1000 + k % 2);
             }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
     }
-    stop = true;
-    go.SetEvent();
-    worker.join();
-    PMDCloseAxisInterface_Ether(h);
-    drive.stop();
-    return out;
-}
+    ~ConcurrentFloor() { Stop(); }
+    ConcurrentFloor(const ConcurrentFloor&) = delete;
+    ConcurrentFloor& operator=(const ConcurrentFloor&) = delete;
+
+    // Ends the wakes; the samples, ms (the k-th command received answers the
+    // k-th deadline: one link, one command per wake).
+    std::vector<double> Stop() {
+        if (!stopped_) {
+            stopped_ = true;
+            stop_ = true;
+            if (worker_.joinable()) worker_.join();
+            std::size_t k = 0;
+            for (const auto& r : drive_.history())
+                if (r.opcode == PMDOpcode::SetVelocity && k < deadlines_.size())
+                    samples_.push_back((r.time - deadlines_[k++]) * 1000.0);
+            if (linked_) PMDCloseAxisInterface_Ether(h_);
+            drive_.stop();
+        }
+        return samples_;
+    }
+
+private:
+    sim::SimulatedDrive drive_;
+    PMDAxisHandle h_;
+    bool linked_ = false;
+    std::atomic<bool> stop_{false};
+    bool stopped_ = false;
+    std::vector<double> deadlines_;  // the worker's, read after its join
+    std::vector<double> samples_;
+    std::thread worker_;
+};
 
 struct Rig {
     // First in, last out: the command thread has ended before the output is back.

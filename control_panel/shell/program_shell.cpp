@@ -28,12 +28,20 @@
 #include "foundations/logs/log_folder.h"
 #include "foundations/settings/general_settings.h"
 #include "foundations/settings/hardware_settings.h"
+#include "platform/lock_order_faults.h"
 
 namespace zarvik {
 namespace {
 
 std::string versionText;
 std::string buildDateText;
+
+// A lock taken against the lock order, once per take: into the error log and
+// the event log, where a night's problems are looked for; the program goes on.
+void WriteLockOrderFault(const std::string& text) {
+    WriteErrorLog(text);
+    AddLogMode(text, ErrorMessageLog);
+}
 
 std::vector<TMonitorSize> QtMonitorSizes() {
     std::vector<TMonitorSize> sizes;
@@ -245,6 +253,7 @@ void TProgramShell::ShutDown() {
 }
 
 int RunControlProgram(int argc, char** argv, MainWindowFactory createMainWindow) {
+    platform::lock_rank_check::SetFaultReport(&WriteLockOrderFault);
     ZarvikApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Zarvik_ASTRO_ASCOM_control"));
     TProgramShell shell(std::move(createMainWindow));

@@ -11,6 +11,12 @@
 
 namespace zarvik {
 
+namespace {
+// The program's name, as its main window's caption begins: the title of the
+// boxes it shows (the file name would be its executable's).
+const QString kBoxTitle = QStringLiteral("Zarvik ASTRO");
+}  // namespace
+
 QtDispatcher::QtDispatcher() = default;
 
 bool QtDispatcher::onMainThread() const { return QThread::currentThread() == thread(); }
@@ -57,7 +63,7 @@ void QtUserPrompt::showMessage(const std::string& text, platform::MessageKind ki
     const QMessageBox::Icon icon = kind == platform::MessageKind::Information ? QMessageBox::Information
                                    : kind == platform::MessageKind::Warning   ? QMessageBox::Warning
                                                                               : QMessageBox::Critical;
-    QMessageBox box(icon, QCoreApplication::applicationName(), QString::fromStdString(text), QMessageBox::Ok,
+    QMessageBox box(icon, kBoxTitle, QString::fromStdString(text), QMessageBox::Ok,
                     PromptParent());
     box.exec();
 }
@@ -78,7 +84,7 @@ void QtUserPrompt::showNotice(const std::string& text) {
     }
     if (notice_) notice_->deleteLater();
     noticeCount_ = 1;
-    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
+    auto* box = new QMessageBox(QMessageBox::Warning, kBoxTitle,
                                 QString::fromStdString(text), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);

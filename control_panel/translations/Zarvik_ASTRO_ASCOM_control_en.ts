@@ -321,6 +321,14 @@
         <source>Erreur pendant le téléchargement : %1</source>
         <translation>Error while downloading: %1</translation>
     </message>
+    <message>
+        <source>Client HTTP indisponible (pas d&apos;application Qt)</source>
+        <translation>HTTP client unavailable (no Qt application)</translation>
+    </message>
+    <message>
+        <source>Adresse invalide : %1</source>
+        <translation>Invalid address: %1</translation>
+    </message>
 </context>
 <context>
     <name>zarvik::CompanionWindows</name>

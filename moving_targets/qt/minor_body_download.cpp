@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
 #include <stdexcept>
 
 namespace zarvik {
@@ -65,12 +66,17 @@ QString MinorBodyFileAddress(const QString& baseAddress, const std::string& remo
 void DownloadFileTo(const MinorBodyDownloadSettings& settings, const QString& address, const std::string& destination,
                     const std::function<void(int)>& percent, const std::atomic<bool>* cancel,
                     CatalogueContentCheck* check) {
-    if (QCoreApplication::instance() == nullptr) throw std::runtime_error("Client HTTP indisponible (pas d'application Qt)");
+    if (QCoreApplication::instance() == nullptr)
+        throw platform::ETold(DownloadText(
+            QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Client HTTP indisponible (pas d'application Qt)")));
     const QUrl url(address);
-    if (!IsServerAddress(url)) throw std::runtime_error("Adresse invalide : " + address.toStdString());
+    if (!IsServerAddress(url))
+        throw platform::ETold(platform::toldFormat(
+            kDownloadTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Adresse invalide : %1"),
+            {address.toStdString()}));
 
     TWholeFileWriter file(destination);
-    if (!file.Ok()) throw std::runtime_error(destination + " : " + file.Error());
+    if (!file.Ok()) throw platform::ETold(WriteFailure(destination + " : " + file.Error()));
 
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
@@ -90,8 +96,19 @@ void DownloadFileTo(const MinorBodyDownloadSettings& settings, const QString& ad
         if (failure.French.empty()) failure = why;
         reply->abort();
     };
+    // A status other than success: its body is the server's error page, never
+    // a catalogue to check or keep.
+    auto httpFailure = [&]() -> std::optional<platform::TToldText> {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 0 || (status >= 200 && status < 300)) return std::nullopt;
+        return platform::toldFormat(
+            kDownloadTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Erreur HTTP %1 %2"),
+            {std::to_string(status),
+             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString()});
+    };
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (const auto http = httpFailure()) return fail(*http);
         const QByteArray chunk = reply->readAll();
         if (!file.Write(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size()))))
             fail(WriteFailure(file.Error()));
@@ -122,14 +139,10 @@ void DownloadFileTo(const MinorBodyDownloadSettings& settings, const QString& ad
     deadline.stop();
     cancelPoll.stop();
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const std::string where = " (" + reply->url().toString().toStdString() + ")";
     if (failure.French.empty()) {
-        if (status != 0 && (status < 200 || status >= 300)) {
-            failure = platform::toldFormat(
-                kDownloadTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Erreur HTTP %1 %2"),
-                {std::to_string(status),
-                 reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString()});
+        if (const auto http = httpFailure()) {
+            failure = *http;
         } else if (reply->error() == QNetworkReply::OperationCanceledError) {
             failure = DownloadText(QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Délai de transfert dépassé"));
         } else if (reply->error() != QNetworkReply::NoError) {
@@ -151,7 +164,7 @@ void DownloadFileTo(const MinorBodyDownloadSettings& settings, const QString& ad
         file.Cancel();
         throw platform::ETold({failure.French + where, failure.Shown + where});
     }
-    if (!file.Commit()) throw std::runtime_error(destination + " : " + file.Error());
+    if (!file.Commit()) throw platform::ETold(WriteFailure(destination + " : " + file.Error()));
 }
 
 platform::TToldText DownloadFailure(const std::exception& e) {

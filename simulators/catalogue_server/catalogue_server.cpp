@@ -160,8 +160,12 @@ void CatalogueServer::install() {
         }
         changed_.notify_all();
         if (!found) {
+            // A page in lines, as a real server's: read as a catalogue, it
+            // would fail as a catalogue's first line.
             response.status = 404;
-            response.set_content("Not Found", "text/plain");
+            response.set_content("<html><head><title>404 Not Found</title></head>\n"
+                                 "<body><h1>Not Found</h1></body></html>\n",
+                                 "text/html");
             return;
         }
         response.status = entry.status;

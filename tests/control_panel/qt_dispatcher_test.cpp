@@ -93,6 +93,7 @@ TEST(QtUserPrompt, AWorkersErrorIsTheModalErrorBoxWithOneOk) {
     QtMainThreadServices services;
     QString text;
     bool critical = false, oneButton = false;
+    QString title;
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [&, poll] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -100,6 +101,7 @@ TEST(QtUserPrompt, AWorkersErrorIsTheModalErrorBoxWithOneOk) {
                 poll->stop();
                 poll->deleteLater();
                 text = box->text();
+                title = box->windowTitle();
                 critical = box->icon() == QMessageBox::Critical;
                 oneButton = box->buttons().size() == 1;
                 box->accept();
@@ -114,6 +116,7 @@ TEST(QtUserPrompt, AWorkersErrorIsTheModalErrorBoxWithOneOk) {
     EXPECT_TRUE(platform::dispatcher().serveUntil([&] { return shown.load(); }, std::chrono::seconds(10)));
     worker.join();
     EXPECT_EQ(text, "Erreur de communication axe 1");
+    EXPECT_EQ(title, QStringLiteral("Zarvik ASTRO"));  // the program's name, not its file's
     EXPECT_TRUE(critical);
     EXPECT_TRUE(oneButton);
 }
@@ -135,6 +138,7 @@ TEST(QtUserPrompt, ANoticeIsShownWithoutAnyoneWaitingAndStaysUntilClosed) {
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text(), QString("Monture parquée : seul le déparking est permis !"));
     EXPECT_EQ(notice->icon(), QMessageBox::Warning);
+    EXPECT_EQ(notice->windowTitle(), QStringLiteral("Zarvik ASTRO"));
     EXPECT_FALSE(notice->isModal());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     notice->close();

@@ -92,6 +92,33 @@ TEST_F(NumberEditTest, ACorrectedEntryLosesTheMark) {
     EXPECT_TRUE(other->hasFocus());
 }
 
+// A rejected entry left again unchanged is not reported again: the box
+// keeps its mark and takes the focus back, without another message box
+// (which would take the keystrokes meant for the box); a new rejected entry
+// is reported.
+TEST_F(NumberEditTest, ARejectedEntryIsReportedOnceHoweverOftenItIsLeft) {
+    box->setTypeValue(TTypeValue::Float);
+    box->setMinValue(-5);
+    box->setMaxValue(60);
+    TypeAndLeave("75");
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    for (int i = 0; i < 3; ++i) {
+        other->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(box->hasFocus()) << "the focus goes back into the box";
+        EXPECT_TRUE(box->Marked());
+    }
+    EXPECT_EQ(prompt.messages().size(), 1u);
+    TypeAndLeave("80");
+    ASSERT_EQ(prompt.messages().size(), 2u);
+    EXPECT_EQ(prompt.messages().back(), "Nombre trop grand par rapport à la valeur maximale autorisée : 60");
+    // Once accepted, the same rejected entry typed again is reported again.
+    TypeAndLeave("30");
+    EXPECT_TRUE(other->hasFocus());
+    TypeAndLeave("80");
+    EXPECT_EQ(prompt.messages().size(), 3u);
+}
+
 TEST_F(NumberEditTest, LosingTheFocusToAnotherWindowIsNotLeavingTheBox) {
     box->setTypeValue(TTypeValue::Int);
     box->setFocus(Qt::MouseFocusReason);

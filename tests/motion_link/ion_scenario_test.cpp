@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "foundations/helpers/command_line.h"
@@ -241,4 +243,84 @@ TEST_F(DriveScenario, ConcurrentSpeedChangesKeepGainAndVelocityTogether) {
         if (s.positionLoop[0] != (lastSlow ? 40 : 250) || s.pending.velocity != raw) ++mismatches;
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+namespace {
+
+// A drive object whose exchanges wait long enough for a reply held back on
+// purpose (the status read held inside its exchange).
+class DriveSeriesOnOneLink : public DriveObjectTest {
+protected:
+    void SetUp() override {
+        DriveObjectTest::SetUp();
+        PMDEther_SetDefaultTimings({500, 5000, 0});
+        drive = startDrive(SimDriveModel::ION500);
+        m = makeModule(nAxis1);
+        m->InitializeION(Interf_ETH_ION, drive->endpoint(), 0, "AXE_1", ForceReset, nullptr);
+        double scaled = 0;
+        m->Set_ModeCountouring_and_Velocity(100000.0, 2000.0, scaled);
+    }
+    void TearDown() override {
+        m->CloseAllComs();
+        DriveObjectTest::TearDown();
+    }
+    std::unique_ptr<sim::SimulatedDrive> drive;
+    std::unique_ptr<T_IONModule> m;
+};
+
+}  // namespace
+
+// A pass's speed change never waits behind a status read on its drive's
+// link: a read held inside its first exchange while the change asks for the
+// link lets the change's whole series through before its next exchange,
+// instead of taking the link back between two of the change's commands.
+TEST_F(DriveSeriesOnOneLink, ASpeedChangeGoesAheadOfAStatusReadUnderWay) {
+    drive->clearHistory();
+    // The read's first reply comes 1 s late: the change asks for the link
+    // meanwhile.
+    drive->injectFault(sim::SimFault::LateReply, 1, PMDOpcode::GetActualPosition, 1000);
+    std::thread status([&] {
+        (void)m->GetActualPositionEncoders();
+        (void)m->GetErrorPositionEncoders();
+        (void)m->GetCommandedPositionEncoders();
+        (void)m->GetActivityStatus();
+        (void)m->GetStatusEvent();
+    });
+    auto arrived = [&](std::uint8_t opcode) {
+        for (const auto& c : drive->history())
+            if (c.opcode == opcode) return true;
+        return false;
+    };
+    while (!arrived(PMDOpcode::GetActualPosition)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread change([&] {
+        double scaled = 0;
+        m->Set_Contouring_Velocity(100000.0, 3000.0, scaled);
+    });
+    change.join();
+    status.join();
+
+    const auto history = drive->history();
+    auto at = [&](std::uint8_t opcode) {
+        for (std::size_t i = 0; i < history.size(); ++i)
+            if (history[i].opcode == opcode) return static_cast<int>(i);
+        return -1;
+    };
+    std::string order;
+    for (const auto& c : history) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, " %02X", c.opcode);
+        order += hex;
+    }
+    const int heldRead = at(PMDOpcode::GetActualPosition);
+    const int changeStart = at(PMDOpcode::GetCommandedVelocity);
+    const int changeEnd = at(PMDOpcode::Update);
+    ASSERT_EQ(heldRead, 0) << order;
+    ASSERT_GT(changeStart, heldRead) << order;
+    ASSERT_GT(changeEnd, changeStart) << order;
+    EXPECT_EQ(at(PMDOpcode::SetVelocity) > changeStart && at(PMDOpcode::SetVelocity) < changeEnd, true) << order;
+    for (const std::uint8_t read : {PMDOpcode::GetPositionError, PMDOpcode::GetCommandedPosition,
+                                    PMDOpcode::GetActivityStatus, PMDOpcode::GetEventStatus}) {
+        SCOPED_TRACE(static_cast<int>(read));
+        EXPECT_GT(at(read), changeEnd) << order;
+    }
 }

@@ -328,6 +328,23 @@ TEST_F(EnglishDialogs, MinorBodyDownloadFailures) {
     EXPECT_EQ(frenchCancel.rfind("Téléchargement annulé (", 0), 0u) << frenchCancel;
     EXPECT_EQ(englishCancel.rfind("Download cancelled (", 0), 0u) << englishCancel;
 
+    // A wrong address, a destination that cannot be written: in English too.
+    const auto failureOf = [&](const std::string& address, const std::string& destination) {
+        try {
+            DownloadFileTo(settings, QString::fromStdString(address), destination, {}, nullptr, nullptr);
+        } catch (const std::exception& e) {
+            return std::pair{std::string(e.what()), platform::shownError(e)};
+        }
+        return std::pair{std::string("no failure"), std::string("no failure")};
+    };
+    const auto [frenchAddress, englishAddress] = failureOf("ftp://127.0.0.1/MPCORB.DAT", (folder / "a.tmp").string());
+    EXPECT_EQ(frenchAddress, "Adresse invalide : ftp://127.0.0.1/MPCORB.DAT");
+    EXPECT_EQ(englishAddress, "Invalid address: ftp://127.0.0.1/MPCORB.DAT");
+    const std::string nowhere = (folder / "no_such_folder" / "MPCORB.DAT").string();
+    const auto [frenchFile, englishFile] = failureOf(server.baseAddress() + "/MPCORB.DAT", nowhere);
+    EXPECT_EQ(frenchFile.rfind("Écriture impossible : " + nowhere + " : ", 0), 0u) << frenchFile;
+    EXPECT_EQ(englishFile.rfind("Cannot write: " + nowhere + " : ", 0), 0u) << englishFile;
+
     SetLogWindowExists(false);
     GeneralParameters = previous;
     PublishRecords();

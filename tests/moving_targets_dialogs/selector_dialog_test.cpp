@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QTranslator>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -519,6 +521,22 @@ TEST_F(SelectorDialog, APassBeyondTheAxesReachIsShownWhereAndWhy) {
         EXPECT_LE(at, down);
         if (std::string(c.name) == "1°/s axes") dialog_test::SavePicture(form_.get(), "satellite_selector_beyond_reach");
     }
+}
+
+// Red tells a pass beyond reach: the chosen pass is not highlighted in red,
+// even under the default skin, whose highlight is.
+TEST_F(SelectorDialog, TheChosenPassIsNotHighlightedInTheColourOfAPassBeyondReach) {
+    const QPalette before = QApplication::palette();
+    QPalette ruby = before;
+    ruby.setColor(QPalette::Highlight, QColor(170, 30, 45));
+    QApplication::setPalette(ruby);
+    ClickListLine(QStringLiteral("ISS"));
+    ClickPass(1);
+    const QColor highlight = form_->ListView->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor inactive = form_->ListView->palette().color(QPalette::Inactive, QPalette::Highlight);
+    QApplication::setPalette(before);
+    for (const QColor& c : {highlight, inactive})
+        EXPECT_FALSE(c.red() > 2 * std::max(c.green(), c.blue())) << c.name().toStdString();
 }
 
 TEST_F(SelectorDialog, EntryPointReturnsWhatTheMainWindowTakes) {

@@ -162,6 +162,8 @@ TEST_F(MinorBodyDownload, AFailedCometDownloadKeepsTheOldCometFileAndIndexesNoth
     const TMinorBodyUpdateResult r = UpdateMinorBodyCatalogues(Settings(server), catalogues_());
     EXPECT_FALSE(r.LoadWasOK);
     EXPECT_EQ(r.DownloadsStarted, 2);
+    // The server's answer, not its error page read as a catalogue.
+    EXPECT_EQ(r.ErrorMessage.rfind("Erreur pendant le téléchargement : Erreur HTTP 404", 0), 0u) << r.ErrorMessage;
     EXPECT_EQ(Bytes(folder_ / kAsteroidCatalogueFile), Catalogue(5));
     EXPECT_EQ(Bytes(folder_ / kCometCatalogueFile), oldComet_);
     EXPECT_EQ(catalogues_().nbAster(), 2u);  // counted again only after both

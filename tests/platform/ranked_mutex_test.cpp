@@ -1,12 +1,18 @@
 #include "platform/ranked_mutex.h"
 
+#include "platform/lock_order_faults.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
+#include <regex>
 #include <shared_mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,6 +80,88 @@ TEST_F(RankedMutexDeath, OnlyTheLocksThisThreadHoldsCount) {
             std::shared_lock s(shared);
         },
         "taking test outer lock .*while this thread holds test inner lock");
+}
+
+// The test programs stop at a fault; the program a user runs does not.
+TEST(RankedMutex, TheTestProgramsStopAtAFault) {
+    EXPECT_EQ(platform::lock_rank_check::FaultReaction(), platform::lock_rank_check::TFaultReaction::Stop);
+}
+
+// The reaction of the program a user runs, for one test.
+class RankedMutexInTheProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reports().clear();
+        platform::lock_rank_check::SetFaultReport(&Capture);
+        platform::lock_rank_check::SetFaultReaction(platform::lock_rank_check::TFaultReaction::ReportAndGoOn);
+    }
+    void TearDown() override {
+        platform::lock_rank_check::SetFaultReaction(platform::lock_rank_check::TFaultReaction::Stop);
+        platform::lock_rank_check::SetFaultReport(nullptr);
+    }
+    static std::vector<std::string>& Reports() {
+        static std::vector<std::string> reports;
+        return reports;
+    }
+    // As the program's log does, the report takes a lock of its own: one
+    // ranked below everything the faulty thread holds.
+    static void Capture(const std::string& Text) {
+        static platform::TRankedMutex logLock(kLowest);
+        std::lock_guard g(logLock);
+        Reports().push_back(Text);
+    }
+};
+
+// Where a place written as "object+offset" is, by addr2line (the report
+// itself starts no process: its thread may hold a drive's link).
+std::string SourceOf(const std::string& Object, const std::string& Offset) {
+    const std::string command = "addr2line -C -i -e '" + Object + "' " + Offset + " 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[1024];
+        while (std::fgets(line, sizeof line, p) != nullptr) out += line;
+        pclose(p);
+    }
+    return out;
+}
+
+// A take against the order is written once, naming both locks and where each
+// was taken, and the program goes on with the lock taken; the same take again
+// is not written again, another place is.
+TEST_F(RankedMutexInTheProgram, AnOutOfOrderTakeIsWrittenOnceAndTheProgramGoesOn) {
+    platform::TRankedMutex inner(kInner), outer(kOuter);
+    int taken = 0;
+    for (int i = 0; i < 3; ++i) {
+        std::lock_guard first(inner);
+        std::lock_guard second(outer);
+        ++taken;
+    }
+    EXPECT_EQ(taken, 3);
+    ASSERT_EQ(Reports().size(), 1u);
+    const std::string& text = Reports()[0];
+    EXPECT_NE(text.find("lock order fault: taking test outer lock (rank 10) while this thread holds test inner "
+                        "lock (rank 20)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("the program goes on"), std::string::npos) << text;
+    const std::regex placeOf("  test (outer lock asked for|inner lock taken) at (\\S+)\\+(0x[0-9a-f]+)");
+    int places = 0;
+    for (std::sregex_iterator m(text.begin(), text.end(), placeOf), end; m != end; ++m, ++places)
+        EXPECT_NE(SourceOf((*m)[2], (*m)[3]).find("ranked_mutex_test.cpp"), std::string::npos)
+            << (*m)[1] << " at " << (*m)[2] << "+" << (*m)[3];
+    EXPECT_EQ(places, 2) << text;
+
+    // The thread holds nothing from those takes: in order, nothing is written.
+    {
+        std::lock_guard first(outer);
+        std::lock_guard second(inner);
+    }
+    EXPECT_EQ(Reports().size(), 1u);
+    {
+        std::lock_guard first(inner);
+        std::lock_guard second(outer);
+    }
+    EXPECT_EQ(Reports().size(), 2u);
 }
 
 #endif

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPalette>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -245,6 +246,15 @@ void TFormSatelliteSelector::BuildControls() {
     ListView->header()->setStretchLastSection(false);
     for (int c = 0; c < 13; ++c) ListView->setColumnWidth(c, kPassColumnWidths[c]);
     ListView->setMinimumHeight(140);
+    // Red tells a pass beyond the axes' reach (ShowPassReach): the chosen row
+    // is highlighted in blue, whatever the skin's highlight (the default
+    // skin's is red).
+    QPalette passes = ListView->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        passes.setColor(group, QPalette::Highlight, QColor(0, 120, 215));
+        passes.setColor(group, QPalette::HighlightedText, QColor(255, 255, 255));
+    }
+    ListView->setPalette(passes);
     middle->addWidget(ListView, 1);
 
     StaticTextPass = new QLabel(this);

@@ -549,27 +549,30 @@ protected:
         runner->SetReferenceAstro_Infos(ref, false);
     }
 
+    // The axes slow down from the rates they track at, which on an
+    // alt-azimuth mount near the zenith are far above the sidereal rate: the
+    // fastest rate either axis runs or is sent to until the command thread
+    // takes a stop of tracking (a tracking step may raise it meanwhile, or an
+    // axis may still be reaching the rate of a place just reached), noted by
+    // every step that stops tracking, a limit's included.
+    double trackedRateNowAsec() {
+        double fastest = 0.0;
+        for (sim::SimulatedDrive* d : {&sim1, &sim2}) {
+            double cycle = 0.0;
+            d->withCore([&](sim::SimDriveCore& c) { cycle = c.cycleSeconds(); });
+            const sim::SimAxisState a = d->axisState(0);
+            fastest = std::max(fastest, AsecOf(a.velocity));
+            if (a.active.profileMode == 1)
+                fastest = std::max(fastest, std::fabs(a.active.velocity / 65536.0 / cycle * kAsecPerCount));
+        }
+        return std::min(std::max(trackingBoundAsec(1), trackingBoundAsec(2)), fastest);
+    }
+    void noteTrackedRateAtStop() { trackedAtStopAsec_ = std::max(trackedAtStopAsec_, trackedRateNowAsec()); }
+
     void stopTracking() {
         step("stop tracking");
         const bool tracking = runner->GlobalStatus.load() == Gstat_Tracking;
-        // The axes slow down from the rates they track at, which on an
-        // alt-azimuth mount near the zenith are far above the sidereal rate:
-        // the fastest rate either axis runs or is sent to until the command
-        // thread takes the stop (a tracking step may raise it meanwhile, or
-        // an axis may still be reaching the rate of a place just reached).
-        const auto trackedNow = [&] {
-            double fastest = 0.0;
-            for (sim::SimulatedDrive* d : {&sim1, &sim2}) {
-                double cycle = 0.0;
-                d->withCore([&](sim::SimDriveCore& c) { cycle = c.cycleSeconds(); });
-                const sim::SimAxisState a = d->axisState(0);
-                fastest = std::max(fastest, AsecOf(a.velocity));
-                if (a.active.profileMode == 1)
-                    fastest = std::max(fastest, std::fabs(a.active.velocity / 65536.0 / cycle * kAsecPerCount));
-            }
-            return std::min(std::max(trackingBoundAsec(1), trackingBoundAsec(2)), fastest);
-        };
-        if (tracking) trackedAtStopAsec_ = trackedNow();
+        if (tracking) noteTrackedRateAtStop();
         // The stop is an order: watched from the moment the command thread
         // has taken it and says so.
         stopAndWatch(
@@ -578,7 +581,7 @@ protected:
                 if (tracking && !serveUntil(
                                     [&] {
                                         if (runner->GlobalStatus.load() != Gstat_Tracking) return true;
-                                        trackedAtStopAsec_ = std::max(trackedAtStopAsec_, trackedNow());
+                                        noteTrackedRateAtStop();
                                         return false;
                                     },
                                     std::chrono::seconds(5)))
@@ -692,6 +695,7 @@ protected:
             runner->DO_PulseGuideAxe2(i % 2 ? ms : -ms);
         }
         pause(std::chrono::milliseconds(uniformInt(0, ms)));
+        if (guided) noteTrackedRateAtStop();
         if (byLimit) {
             Tinfos_Astro_Positionner astro;
             runner->RetrieveInfos_ASTRO(astro);
@@ -703,8 +707,13 @@ protected:
         } else {
             stopAndWatch([&] { runner->StopSideralMvt(); }, "stop of tracking during pulses");
         }
-        if (guided &&
-            !serveUntil([&] { return !TrackingOrGuided(runner->GlobalStatus.load()); }, std::chrono::seconds(5)))
+        if (guided && !serveUntil(
+                          [&] {
+                              if (!TrackingOrGuided(runner->GlobalStatus.load())) return true;
+                              noteTrackedRateAtStop();
+                              return false;
+                          },
+                          std::chrono::seconds(5)))
         {
             Tinfos_Astro_Positionner now;
             runner->RetrieveInfos_ASTRO(now);
@@ -1196,6 +1205,7 @@ protected:
         pause(std::chrono::milliseconds(ms));
         const TGlobalStatus at = runner->GlobalStatus.load();
         const bool onItsOwn = MountMovesOnItsOwn(at);
+        if (!abort && TrackingOrGuided(at)) noteTrackedRateAtStop();
         stopAndWatch([&] { abort ? runner->DoStopSlewing() : runner->StopSideralMvt(); }, what);
         waitMoveEnd(id);
         serveUntil([&] { return runner->PendingOrders().empty(); }, kMoveBound);
@@ -1446,6 +1456,7 @@ protected:
         const double speed = sign * magnitude;
         // The sky's turn (tracking at the drives' pace) would swamp a slow hand.
         if (runner->GlobalStatus.load() == Gstat_Tracking) {
+            noteTrackedRateAtStop();
             runner->StopSideralMvt();
             serveUntil([&] { return runner->GlobalStatus.load() != Gstat_Tracking; }, std::chrono::seconds(5));
         }
