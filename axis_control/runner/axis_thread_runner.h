@@ -194,6 +194,11 @@ public:
     // order); the window calls it before PrepareForSatelliteTrack.
     void SetTrackingSatelliteData(const std::string& SatelliteName, const TASatelliteTrackingStruc& Data,
                                   bool ForceSidePierDepart, TGermanSide SidePierStartForce);
+    // The axes' limits a pass handed over is weighed against, as the loop
+    // will follow it: the connection's top speeds (or those a fast slew
+    // forced) and the acceleration setting. The panel weighs a pass with them
+    // while connected, whatever the axis settings became meanwhile.
+    TSatelliteAxesReach SatellitePassLimits() const;
     // New gains of the satellite loop (the process-wide SatellitePID), taken
     // from its next sample.
     void UpdatePIDTrajSatellites(double P, double I, double D);

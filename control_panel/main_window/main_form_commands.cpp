@@ -461,6 +461,9 @@ void TMainForm::ButtonArt_Satellite_trackingClick() {
         request.Axes = {HardwareParametersAxis1.MaxSpeedDegSec * 3600.0, HardwareParametersAxis2.MaxSpeedDegSec * 3600.0,
                         GeneralParameters.MaxAcc_deg_sec2 * 3600.0};
     }
+    // Connected, the pass is weighed with the limits the loop will follow
+    // it with (the axis window's changes reach the mount at its next connection).
+    if (AxisThreadRunner) request.Axes = AxisThreadRunner->SatellitePassLimits();
     // The selector weighs a pass as the mount would follow it.
     if (request.MountType == Equatorial_GermanMount)
         request.AsFollowed = [germanSetup](TASatelliteTrackingStruc& Pass) {
