@@ -604,7 +604,9 @@ double TAxisThreadRunner::WatchLookAhead(double Period, double Lateness) const {
     double stop = 0.0;
     for (int n : {1, 2})
         if (TAxisSingle* a = Axis(n); a && FHandMotion.HandSpeed(n) != 0.0) stop += a->SpeedCommandSeconds();
-    return std::max(age, p.AgeSeen + reading) + tick + stop;
+    // The stop's own commands counted twice: on a busy computer they take
+    // longer than the latest ones did.
+    return std::max(age, p.AgeSeen + reading) + tick + 2.0 * stop;
 }
 
 // The axes the hand moves are stopped first, each by the command the hand
