@@ -197,6 +197,11 @@ public:
     // order); the window calls it before PrepareForSatelliteTrack.
     void SetTrackingSatelliteData(const std::string& SatelliteName, const TASatelliteTrackingStruc& Data,
                                   bool ForceSidePierDepart, TGermanSide SidePierStartForce);
+    // The axes' limits a pass handed over is weighed against, as the loop
+    // will follow it: the connection's top speeds (or those a fast slew
+    // forced) and the acceleration setting. The panel weighs a pass with them
+    // while connected, whatever the axis settings became meanwhile.
+    TSatelliteAxesReach SatellitePassLimits() const;
     // New gains of the satellite loop (the process-wide SatellitePID), taken
     // from its next sample.
     void UpdatePIDTrajSatellites(double P, double I, double D);
@@ -569,6 +574,7 @@ private:
     bool AxisSettledAtWord(TAxisSingle* Axis, double Word) const override { return AxisSettledAt(Axis, Word); }
     [[noreturn]] void RefuseHandMotion(const std::string& Refusal) const override;
     void RefuseMotionDuringDriveFault() const override;
+    double HandSpeedWithinLimits(int AxisNumber, double Direct) override;
     platform::TRankedHandOverRecursiveMutex& InfosLock() const override { return CAxisInfosData; }
     TMoveEnds& MoveEnds() override { return FMoveEnds; }
     // The rest in runner_satellite_orders.cpp.
@@ -741,6 +747,21 @@ private:
     // (its elevation axis's): until a stop it would order at its next look on
     // a newer reading has reached the drives.
     double WatchLookAhead(double Period, double Lateness) const;
+    // How far the axis goes at most, arcseconds of its turn, the way Toward
+    // (+1 or -1 on its speed as the hand's) from its reading Read until a
+    // stop that takes hold Seconds after it has brought it to rest
+    // (HandTravelToRest, at the speed read and the hand's, on the ramp the
+    // drive took for the faster).
+    double HandAxisTravel(int AxisNumber, const TAxisInfosData& Read, double Seconds, double Toward) const;
+    // An axis's speed on the sky as the hand gave it (0 for an axis it does
+    // not move) and as read, arcseconds per second, signed as the hand's.
+    double HandAxisSpeed(int AxisNumber) const;
+    double ReadAxisSpeed(int AxisNumber, const TAxisInfosData& Read) const;
+    // The rates at which the axes' speeds Speed1, Speed2 (as the hand's)
+    // move the place's elevation and hour angle, at the place Copy (signs
+    // exact, sizes only as the elevation's cosine scales them).
+    void PlaceRates(const Tinfos_Astro_Positionner& Copy, double Speed1, double Speed2, double& ElevationRate,
+                    double& HourAngleRate) const;
     // The axes the hand moves get rest, first, by the hand's own command.
     void StopHandAxes();
     // A limit's change of state (Change: true once it set it) and its stop
@@ -1146,9 +1167,7 @@ private:
     // The watch's own pace, measured on its tick thread (and only read there):
     // the latest intervals between its ticks and between the readings it
     // acts on (by their dates), the latest reading's date and its age when
-    // the watch first saw it; and, for the motion under way, which way the
-    // place went from the reading before to the one of that date (-1, 0, +1:
-    // the elevation, the hour angle).
+    // the watch first saw it.
     struct TWatchPace {
         static constexpr int kKept = 8;
         std::chrono::steady_clock::time_point LastTick{};
@@ -1156,12 +1175,12 @@ private:
         int NextTick = 0, NextReading = 0;
         TDateTime Reading = 0.0;
         double AgeSeen = 0.0;
-        std::uint64_t Motion = 0;
-        TDateTime WayReading = 0.0;
-        int ElevationWay = 0, HourAngleWay = 0;
     } FWatchPace;
-    bool ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, const TGeneral_Parameters& General, double Margin,
-                        double Ahead, TManualLimitsSeen& Seen);
+    // The same pace as the press reads it (any thread): the age a reading is
+    // first seen at plus the longest interval between readings, and the
+    // longest between ticks, seconds.
+    std::atomic<double> FPaceReadingSpan{0.0}, FPaceTickSpan{0.0};
+    bool ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, double Margin, double Travel, TManualLimitsSeen& Seen);
 };
 
 }  // namespace zarvik

@@ -2,6 +2,7 @@
 #include "axis_control/runner/hand_motion.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
@@ -113,6 +114,22 @@ void THandMotion::Move(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec) {
                                 0.0};
             FPressSeen.AxisElevationLow = FPressSeen.LastAxisElevation = FRunner.ElevationAxisAngle(astro);
             FHandSpeed[1 - i] = 0.0;
+            FAxisSpeed[1 - i] = 0.0;
+        }
+        // The speed the axis gets, looked at against the limits before the
+        // mount changes hands: a press that a stop at the watch's next look
+        // could not hold short of a limit goes slower, or not at all.
+        const double rate = trackingRate();
+        const double asked = FRunner.ClampToAxisSpeed(
+            AxisNumber, (!altaz && AxisNumber == 1 ? NegateIf(FRunner.SouthernHemisphere(), Speed_ArcSec) : Speed_ArcSec) +
+                            rate);
+        const double direct = FRunner.HandSpeedWithinLimits(AxisNumber, asked);
+        if (direct == 0.0 && asked != 0.0) FRunner.RefuseHandMotion(kHandAtLimitRefused);
+        if (direct != asked) {
+            Speed_ArcSec = direct - rate;
+            if (!altaz && AxisNumber == 1) Speed_ArcSec = NegateIf(FRunner.SouthernHemisphere(), Speed_ArcSec);
+            RunnerLog(RunnerFmt("Mouvement manuel ralenti avant la limite : %1.1f\"/sec au lieu de %1.1f\"/sec", direct,
+                                asked));
         }
         // From the state seen to manual motion in one step: a slew, a limit
         // or a brake that came meanwhile keeps the mount.
@@ -122,16 +139,11 @@ void THandMotion::Move(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec) {
             FRunner.RefuseHandMotion(refusal);
         }
         if (!FHeld[i]) FAxisStatusBefore[i] = a->AxisStatus();
-        const double rate = trackingRate();
-        double direct;
-        if (!altaz) {
-            direct = AxisNumber == 1 ? NegateIf(FRunner.SouthernHemisphere(), Speed_ArcSec) + rate : Speed_ArcSec;
-        } else {
+        if (altaz) {
             // Both axes of an alt-azimuth mount run at their tracking rate
             // plus the asked speed: the press moves the tube that much against
             // the sky, in the asked direction, whatever the rate (it reaches
             // hundreds of arcseconds a second by the zenith).
-            direct = rate + Speed_ArcSec;
             RunnerLog(RunnerFmt(AxisNumber == 1
                                     ? "MoveAxis Speed AZ (arcsec/sec): Curspeed=%1.1f OffsetSpeed=%1.1f DirectSpeed=%1.1f"
                                     : "MoveAxis Speed ELV (arcsec/sec): Curspeed=%1.1f OffsetSpeed=%1.1f DirectSpeed=%1.1f",
@@ -146,10 +158,10 @@ void THandMotion::Move(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec) {
         FHeld[i] = true;
         FMoved[i] = true;
         FHandSpeed[i] = Speed_ArcSec;
+        FAxisSpeed[i] = direct;
         // The speed goes out only while the axis is still the hand's: a limit
         // or a brake that stopped it first is never overtaken.
-        a->DoWhileStatus(Axis_Racketing,
-                         [&] { a->SetAxisSpeedFast(FRunner.ClampToAxisSpeed(AxisNumber, direct), countPerCyc); });
+        a->DoWhileStatus(Axis_Racketing, [&] { a->SetAxisSpeedFast(direct, countPerCyc); });
         return;
     }
 
@@ -180,6 +192,37 @@ void THandMotion::EndIfSlowed() {
         if (FMoved[n] && !FRunner.AxisSettledAtWord(axes[n], FReleaseWord[n])) return;
     // A brake, a fault, a limit or a move that took the mount meanwhile keeps it.
     FRunner.ChangeState(Gstat_PaddleActive, FStatusBefore);
+}
+
+double HandTravelToRest(double Read, double Hand, double Seconds, double SpeedUp, double SlowDown) {
+    const double u = Read, v = Hand, t = std::max(Seconds, 0.0);
+    double travel, top;
+    if (u >= v) {
+        // Slowing down to the hand's speed at the drive's ramp; one turning
+        // away goes no further than its slowing down to rest.
+        if (u <= 0.0) return 0.0;
+        if (!(SlowDown > 0.0)) return u * t;
+        if (v <= 0.0) return u * u / (2.0 * SlowDown);
+        const double ramp = (u - v) / SlowDown;
+        if (ramp >= t) {
+            top = u - SlowDown * t;
+            travel = (u + top) / 2.0 * t;
+        } else {
+            top = v;
+            travel = (u + v) / 2.0 * ramp + v * (t - ramp);
+        }
+    } else if (!(SpeedUp > 0.0)) {
+        top = v;
+        travel = v * t;
+    } else if (const double ramp = (v - u) / SpeedUp; ramp >= t) {
+        top = u + SpeedUp * t;
+        travel = (u + top) / 2.0 * t;
+    } else {
+        top = v;
+        travel = (u + v) / 2.0 * ramp + v * (t - ramp);
+    }
+    const double slowing = top > 0.0 && SlowDown > 0.0 ? top * top / (2.0 * SlowDown) : 0.0;
+    return std::max(travel + slowing, 0.0);
 }
 
 Tinfos_Astro_Positionner THandMotion::ReadWhereMountStands(int AxisNumber) {

@@ -49,6 +49,17 @@ struct THandLimitsSeen {
     double AxisElevationLow = 0.0, LastAxisElevation = 0.0;
 };
 
+// How far an axis goes at most towards a limit, arcseconds, from a reading
+// where it ran at Read (arcseconds per second, positive towards the limit)
+// under a hand that drives it at Hand (the same way), until a stop that takes
+// hold Seconds after the reading has brought it to rest: its speed changing
+// towards Hand at SpeedUp, running on at the faster of the two, then slowing
+// down at SlowDown (arcseconds per second squared; an axis with no ramp of
+// its own is taken as stopping at once). Counted from the speed the axis has,
+// not the hand's: a press seen while its axis speeds up, or turns round, goes
+// no further than the ramp takes it. 0 for an axis that goes away throughout.
+double HandTravelToRest(double Read, double Hand, double Seconds, double SpeedUp, double SlowDown);
+
 // What the hand needs of the runner, which implements it (the same names are
 // the runner's own functions).
 class THandMotionHost {
@@ -74,6 +85,11 @@ public:
     virtual double ElevationAxisAngle(const Tinfos_Astro_Positionner& Astro) const = 0;
     // Within a settled speed of rest or of the velocity word Word.
     virtual bool AxisSettledAtWord(TAxisSingle* Axis, double Word) const = 0;
+    // The speed (on the axis, signed, arcseconds per second) a press may give
+    // an axis: Direct, or slower where a stop ordered at the limits' watch's
+    // next look would not hold the mount short of a limit the press goes
+    // towards; 0 where even a crawl would not.
+    virtual double HandSpeedWithinLimits(int AxisNumber, double Direct) = 0;
     // Logs the refusal and raises it as the runner's refusals are raised.
     [[noreturn]] virtual void RefuseHandMotion(const std::string& Refusal) const = 0;
     // While a drive fault is handled (from the fault path's start until a
@@ -113,6 +129,9 @@ public:
         std::lock_guard manual(FLock);
         return FStatusBefore;
     }
+    // The speed the last press sent the axis (its rate included), arcseconds
+    // per second: the ramp the drive took for it.
+    double AxisSpeed(int AxisNumber) const { return FAxisSpeed[AxisNumber == 2 ? 1 : 0].load(); }
     // Where the mount stood at the press that began the motion; nullopt when
     // a press or a release holds the lock (the limits' watch looks next tick).
     std::optional<THandLimitsSeen> TryPressSeen() const;
@@ -136,6 +155,7 @@ private:
     double FReleaseWord[2] = {0.0, 0.0};
     std::atomic<std::uint64_t> FMotionsBegun{0};
     std::atomic<double> FHandSpeed[2] = {0.0, 0.0};
+    std::atomic<double> FAxisSpeed[2] = {0.0, 0.0};
     THandLimitsSeen FPressSeen;
 };
 

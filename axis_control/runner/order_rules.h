@@ -141,6 +141,9 @@ struct TOnlyInState {
     const char* Refusal;
 };
 
+// A press towards a limit the mount is at (or past), on an axis that could not
+// be stopped short of it.
+inline constexpr char kHandAtLimitRefused[] = QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Mouvement manuel refusé : la monture est à la limite dans ce sens !");
 inline constexpr char kManualMotionRefused[] = QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Mouvement manuel refusé : la monture n'est ni en suivi ni à l'arrêt !");
 
 inline constexpr TOnlyInState kOnlyInState[] = {

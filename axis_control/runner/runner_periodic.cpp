@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/order_rules.h"
@@ -566,14 +567,19 @@ void TAxisThreadRunner::NoteWatchTick() {
     p.LastTick = now;
     Tinfos_Astro_Positionner copy;
     RetrieveInfos_ASTRO(copy);
-    if (copy.DateUTC == p.Reading) return;
-    const double reading = (copy.DateUTC - p.Reading) * 86400.0;
-    if (p.Reading != 0.0 && reading > 0.0 && reading < kPauseSec) {
-        p.ReadingIntervals[p.NextReading] = reading;
-        p.NextReading = (p.NextReading + 1) % TWatchPace::kKept;
+    if (copy.DateUTC != p.Reading) {
+        const double reading = (copy.DateUTC - p.Reading) * 86400.0;
+        if (p.Reading != 0.0 && reading > 0.0 && reading < kPauseSec) {
+            p.ReadingIntervals[p.NextReading] = reading;
+            p.NextReading = (p.NextReading + 1) % TWatchPace::kKept;
+        }
+        p.Reading = copy.DateUTC;
+        p.AgeSeen = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, kPauseSec);
     }
-    p.Reading = copy.DateUTC;
-    p.AgeSeen = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, kPauseSec);
+    const int period = TimerPeriodic ? TimerPeriodic->Interval() : FTimerGetStatus_Interval;
+    FPaceReadingSpan = p.AgeSeen + std::max(*std::max_element(std::begin(p.ReadingIntervals), std::end(p.ReadingIntervals)),
+                                            FTimerGetStatus_Interval / 1000.0);
+    FPaceTickSpan = std::max(*std::max_element(std::begin(p.TickIntervals), std::end(p.TickIntervals)), period / 1000.0);
 }
 
 // A look acts on the latest reading: a stop it orders reaches the axes the
@@ -598,7 +604,9 @@ double TAxisThreadRunner::WatchLookAhead(double Period, double Lateness) const {
     double stop = 0.0;
     for (int n : {1, 2})
         if (TAxisSingle* a = Axis(n); a && FHandMotion.HandSpeed(n) != 0.0) stop += a->SpeedCommandSeconds();
-    return std::max(age, p.AgeSeen + reading) + tick + stop;
+    // The stop's own commands counted twice: on a busy computer they take
+    // longer than the latest ones did.
+    return std::max(age, p.AgeSeen + reading) + tick + 2.0 * stop;
 }
 
 // The axes the hand moves are stopped first, each by the command the hand
@@ -664,22 +672,32 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
     seen.Lateness = std::max(seen.Lateness, std::clamp(Lateness, 0.0, 1.0));
     const double ahead = WatchLookAhead(period / 1000.0, seen.Lateness);
     const double ahead1 = ahead + std::clamp((copy.DateUTC - read1.DateUTC) * 86400.0, 0.0, 5.0);
-    const double reach = ArcsecToRad((std::fabs(FHandMotion.HandSpeed(1)) + kSiderealRateArcsecPerSec) * ahead1 +
-                                     std::fabs(FHandMotion.HandSpeed(2)) * ahead);
-    // Only a motion seen going one way (beyond what a reading wanders by)
-    // between two readings is carried on; a reading looked at again keeps
-    // the way its first look found.
-    TWatchPace& pace = FWatchPace;
-    if (pace.WayReading != copy.DateUTC || pace.Motion != motion) {
-        pace.ElevationWay = elevation < seen.LastElevation - margin ? -1 : 0;
-        pace.HourAngleWay = ah > seen.LastHourAngle + margin ? 1 : ah < seen.LastHourAngle - margin ? -1 : 0;
-        pace.Motion = motion;
-        pace.WayReading = copy.DateUTC;
-        seen.LastElevation = elevation;
-        seen.LastHourAngle = ah;
+    // Each axis's way to rest from its reading towards each limit, its
+    // slowing down included (HandAxisTravel: on a slow link two readings
+    // come seconds apart, and a press that turned the motion round since
+    // shows only in the speeds): the hour angle follows the first axis's
+    // turn, the elevation moves no faster than the two turns together (an
+    // alt-azimuth mount's by its second axis alone), each counted the way it
+    // lowers the place, or both ways where the place stands at its highest
+    // along that turn.
+    double down = 0.0;
+    if (IsAltAzMount()) {
+        down = HandAxisTravel(2, read2, ahead, copy.PastTheZenith ? 1.0 : -1.0);
+    } else {
+        for (int n : {1, 2}) {
+            double e = 0.0, h = 0.0;
+            PlaceRates(copy, n == 1 ? 1.0 : 0.0, n == 2 ? 1.0 : 0.0, e, h);
+            const TAxisInfosData& read = n == 1 ? read1 : read2;
+            const double seconds = n == 1 ? ahead1 : ahead;
+            down += std::fabs(e) >= 0.1 ? HandAxisTravel(n, read, seconds, e < 0.0 ? 1.0 : -1.0)
+                                        : std::max(HandAxisTravel(n, read, seconds, 1.0),
+                                                   HandAxisTravel(n, read, seconds, -1.0));
+        }
     }
-    const double elevationAhead = pace.ElevationWay < 0 ? elevation - reach : elevation;
-    const double ahAhead = ah + pace.HourAngleWay * reach;
+    const double westward = NegateIf(FHemSud, 1.0);
+    const double elevationAhead = elevation - ArcsecToRad(down);
+    const double ahAheadWest = ah + ArcsecToRad(HandAxisTravel(1, read1, ahead1, westward));
+    const double ahAheadEast = ah - ArcsecToRad(HandAxisTravel(1, read1, ahead1, -westward));
     const TSettings live = CurrentSettings();
     const TGeneral_Parameters& general = live->GenParam;
     const bool low = general.Enable_ElvChk && elevationAhead < general.ELEV_Min_rad &&
@@ -705,7 +723,7 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
                            });
     };
     if (low && stopHand("[TP] Surveillance active : mouvement manuel stoppé, télescope trop bas", false)) return;
-    if (IsAltAzMount() && ZenithLimitHit(copy, general, margin, ahead, seen)) {
+    if (IsAltAzMount() && ZenithLimitHit(copy, margin, HandAxisTravel(2, read2, ahead, 1.0), seen)) {
         NoteStoppedMoveSlowing();
         if (stopHand("[TP] Surveillance active : mouvement manuel stoppé avant le zénith", true)) return;
     }
@@ -714,8 +732,8 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
     const double west = HoursToRad((G.Degt_West_Min + G.Min_AfterTubeWest) / 60.0);
     const double east = HoursToRad(G.Degt_Est_Min / 60.0);
     const bool hit =
-        (ahAhead > west && ahAhead > seen.HourAngleLow + margin && copy.GermanSideCurrent == WestSideOfPier) ||
-        (ahAhead < east && ahAhead < seen.HourAngleHigh - margin && copy.GermanSideCurrent == EastSideOfPier);
+        (ahAheadWest > west && ahAheadWest > seen.HourAngleLow + margin && copy.GermanSideCurrent == WestSideOfPier) ||
+        (ahAheadEast < east && ahAheadEast < seen.HourAngleHigh - margin && copy.GermanSideCurrent == EastSideOfPier);
     if (hit) NoteStoppedMoveSlowing();
     if (hit && StopAtLimit([&] { return ChangeState(Gstat_PaddleActive, Gstat_LimitReached); },
                            [&] {
@@ -729,24 +747,150 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
 // passes the zenith, whatever the elevation check: beyond it the azimuth read
 // turns half round and the elevation read falls back. As at the low limit, a
 // motion going further up than the lowest the axis stood since the press is
-// stopped once it would be past the limit, over the look-ahead's reach plus
-// what the axis takes to slow down from its speed, so the axis stops short of
-// 90°; one going back down goes on. Ahead is the look-ahead's time, seconds
-// (WatchLookAhead): only the elevation axis's own speed counts (an azimuth
-// press by the zenith goes on).
-bool TAxisThreadRunner::ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, const TGeneral_Parameters& General,
-                                       double Margin, double Ahead, TManualLimitsSeen& Seen) {
+// stopped once its way to rest from the reading (Travel, arcseconds: what it
+// runs until a later look's stop holds, and its slowing down) would take it
+// past the limit, so the axis stops short of 90°; one going back down goes
+// on. Only the elevation axis's own motion counts (an azimuth press by the
+// zenith goes on).
+bool TAxisThreadRunner::ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, double Margin, double Travel,
+                                       TManualLimitsSeen& Seen) {
     const double axis = AxisElevation(Copy);
     Seen.AxisElevationLow = std::min(Seen.AxisElevationLow, axis);
-    // The axis's speed up, the hand's on its tracking rate.
-    const double up = FHandMotion.HandSpeed(2) + std::fabs(Copy.ELVspeed_arcsec_sec);
     Seen.LastAxisElevation = axis;
-    if (!(up > 0.0)) return axis > kZenithLimit && axis > Seen.AxisElevationLow + Margin;
-    const double acceleration = std::max(General.MaxAcc_deg_sec2, 0.01) * 3600.0;
+    // The hand's way, on the tracking rate: one going down goes on (what the
+    // axis still runs up as it turns round is within the look-ahead that let
+    // it run up).
+    const double up = FHandMotion.HandSpeed(2) + std::fabs(Copy.ELVspeed_arcsec_sec);
+    if (!(up > 0.0 && Travel > 0.0)) return axis > kZenithLimit && axis > Seen.AxisElevationLow + Margin;
     // A band of its own below the line: a hand overrunning the zenith turns
     // the place over and the tube with it.
-    const double ahead = axis + ArcsecToRad(up * Ahead + up * up / (2.0 * acceleration) + kZenithBandArcsec);
+    const double ahead = axis + ArcsecToRad(Travel + kZenithBandArcsec);
     return ahead > kZenithLimit && ahead > Seen.AxisElevationLow + Margin;
+}
+
+double TAxisThreadRunner::HandAxisSpeed(int AxisNumber) const {
+    return FHandMotion.HandSpeed(AxisNumber) != 0.0 ? FHandMotion.AxisSpeed(AxisNumber) : 0.0;
+}
+
+double TAxisThreadRunner::ReadAxisSpeed(int AxisNumber, const TAxisInfosData& Read) const {
+    TAxisSingle* a = Axis(AxisNumber);
+    const double countsPerArcsec = a ? a->ArcsecToCounts(1.0) : 0.0;
+    if (!(countsPerArcsec > 0.0)) return 0.0;
+    return DirectionSign(a->DirPositif()) * Read.SpeedSec / countsPerArcsec;
+}
+
+// The hour angle follows the first axis (its sign by the hemisphere), the
+// declination the second (turned round on a German mount's other side, as
+// the tracking rates are); the elevation moves by both as the place's
+// partial derivatives say (over the cosine of the elevation, which only
+// scales it). An alt-azimuth mount's elevation follows its second axis, the
+// other way past the zenith.
+void TAxisThreadRunner::PlaceRates(const Tinfos_Astro_Positionner& Copy, double Speed1, double Speed2,
+                                   double& ElevationRate, double& HourAngleRate) const {
+    if (IsAltAzMount()) {
+        ElevationRate = Copy.PastTheZenith ? -Speed2 : Speed2;
+        HourAngleRate = 0.0;
+        return;
+    }
+    const double lat = CurrentSettings()->GenParam.Latitude_Rad, H = Copy.AngleHorBeforePOM, dec = Copy.DEC_BeforePOM;
+    HourAngleRate = NegateIf(FHemSud, Speed1);
+    const double decRate = Speed2 == 0.0 ? 0.0 : Speed2 * IsRevsMount();
+    ElevationRate = -std::cos(lat) * std::cos(dec) * std::sin(H) * HourAngleRate +
+                    (std::sin(lat) * std::cos(dec) - std::cos(lat) * std::sin(dec) * std::cos(H)) * decRate;
+}
+
+double TAxisThreadRunner::HandAxisTravel(int AxisNumber, const TAxisInfosData& Read, double Seconds,
+                                         double Toward) const {
+    TAxisSingle* a = Axis(AxisNumber);
+    if (!a) return 0.0;
+    // The hand's speed on the axis while it moves it; an axis it leaves runs
+    // at its rate, which the reading has.
+    const double read = Toward * ReadAxisSpeed(AxisNumber, Read), hand = Toward * HandAxisSpeed(AxisNumber);
+    double ramp = 0.0;
+    a->ComputeArcsecForAcceleration(std::max(std::fabs(read), std::fabs(hand)), ramp);
+    ramp = std::fabs(ramp);
+    return HandTravelToRest(read, hand, Seconds, ramp, ramp);
+}
+
+// A press is looked at against each limit it goes towards as the watch would
+// look at it, from the latest reading: the axis runs at the press's speed
+// until a stop ordered at the watch's next look on a newer reading holds it
+// (that look's time, the press's own command before it), then slows down on
+// the press's ramp. Where that way to rest is longer than the room left
+// (the axis's turn, which no limit's place outruns), the press goes as fast
+// as fits; a press towards a limit the mount is at or past goes not at all.
+// Which way the press takes the place is the geometry's at the reading: the
+// elevation's from the hour angle's and the declination's rates, the hour
+// angle's from the first axis's (its sign by the hemisphere).
+double TAxisThreadRunner::HandSpeedWithinLimits(int AxisNumber, double Direct) {
+    TAxisSingle* a = Axis(AxisNumber);
+    if (!a || Direct == 0.0) return Direct;
+    Tinfos_Astro_Positionner copy;
+    RetrieveInfos_ASTRO(copy);
+    if (!copy.InfoValid) return Direct;
+    TAxisInfosData read1, read2;
+    RetrieveInfosAXIS(read1, read2);
+    const TAxisInfosData& read = AxisNumber == 1 ? read1 : read2;
+    const TSettings live = CurrentSettings();
+    const TGeneral_Parameters& general = live->GenParam;
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    double room = kNone;
+    if (IsAltAzMount()) {
+        if (AxisNumber == 2) {
+            if (Direct > 0.0) room = RadToArcsec(kZenithLimit - AxisElevation(copy)) - kZenithBandArcsec;
+            // Up past the zenith the elevation falls.
+            if (general.Enable_ElvChk && (Direct < 0.0) != copy.PastTheZenith)
+                room = std::min(room, RadToArcsec(copy.HauteurApp - general.ELEV_Min_rad));
+        }
+    } else {
+        double elevationRate = 0.0, hourAngleRate = 0.0;
+        PlaceRates(copy, AxisNumber == 1 ? Direct : 0.0, AxisNumber == 2 ? Direct : 0.0, elevationRate, hourAngleRate);
+        if (general.Enable_ElvChk && elevationRate < 0.0)
+            room = std::min(room, RadToArcsec(copy.HauteurApp - general.ELEV_Min_rad));
+        const TGermanInfoSetup& G = general.GermanSetup;
+        if (AxisNumber == 1 && IsGermanMount() && G.Enable_Safety_TubeW && FSafetyFlipMountEnabled.load()) {
+            const double west = HoursToRad((G.Degt_West_Min + G.Min_AfterTubeWest) / 60.0);
+            const double east = HoursToRad(G.Degt_Est_Min / 60.0);
+            const double ah = copy.AngleHorBeforePOM;
+            if (hourAngleRate > 0.0 && copy.GermanSideCurrent == WestSideOfPier)
+                room = std::min(room, RadToArcsec(west - ah));
+            if (hourAngleRate < 0.0 && copy.GermanSideCurrent == EastSideOfPier)
+                room = std::min(room, RadToArcsec(ah - east));
+        }
+    }
+    if (room == kNone) return Direct;
+    if (!(room > 0.0)) return 0.0;
+    // The watch's look after the press: a reading begun once the press's
+    // command is out, seen at its next tick, and its stop out after the
+    // speed commands before it; one reading and one tick more, as a busy
+    // computer may make the first look miss it.
+    const double age = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, 5.0);
+    double stop = a->SpeedCommandSeconds();
+    for (int n : {1, 2})
+        if (TAxisSingle* other = Axis(n); other && n != AxisNumber && FHandMotion.HandSpeed(n) != 0.0)
+            stop += other->SpeedCommandSeconds();
+    const double reading = FPaceReadingSpan.load(), tick = FPaceTickSpan.load();
+    const double seconds = std::max(age, reading) + reading + 2.0 * tick + 2.0 * stop +
+                           std::clamp((copy.DateUTC - read.DateUTC) * 86400.0, 0.0, 5.0);
+    // The axis's speed read, counted towards the press's way.
+    const double now = std::copysign(1.0, Direct) * ReadAxisSpeed(AxisNumber, read);
+    const auto travel = [&](double Speed) {
+        double ramp = 0.0;
+        a->ComputeArcsecForAcceleration(std::max(std::fabs(now), Speed), ramp);
+        ramp = std::fabs(ramp);
+        return HandTravelToRest(now, Speed, seconds, ramp, ramp);
+    };
+    if (travel(std::fabs(Direct)) <= room) return Direct;
+    // The fastest speed whose way fits, found by halving (the way grows with
+    // the speed).
+    double lo = 0.0, hi = std::fabs(Direct);
+    for (int k = 0; k < 40; ++k) {
+        const double mid = (lo + hi) / 2.0;
+        (travel(mid) <= room ? lo : hi) = mid;
+    }
+    // A crawl is no press.
+    if (lo < std::min(std::fabs(Direct), 1.0)) return 0.0;
+    return std::copysign(lo, Direct);
 }
 
 void TAxisThreadRunner::RetrieveInfosAbsPos(TParamOutAcceleroAbsPos& OutAcceleroAbsPos) {

@@ -11,14 +11,15 @@
 
 namespace zarvik {
 
+TSatelliteAxesReach TAxisThreadRunner::SatellitePassLimits() const {
+    // What slews take: each axis's top speed and the acceleration setting.
+    return {SlewSpeedDegSec(1) * 3600.0, SlewSpeedDegSec(2) * 3600.0, CurrentMaxAcceleration() * 3600.0};
+}
+
 void TAxisThreadRunner::SetTrackingSatelliteData(const std::string& SatelliteName,
                                                  const TASatelliteTrackingStruc& Data, bool ForceSidePierDepart,
                                                  TGermanSide SidePierStartForce) {
-    // Weighed against what slews take: each axis's top speed and the
-    // acceleration setting.
-    const TSatelliteAxesReach limits{SlewSpeedDegSec(1) * 3600.0, SlewSpeedDegSec(2) * 3600.0,
-                                     CurrentMaxAcceleration() * 3600.0};
-    FSatellitePass.SetTrajectory(SatelliteName, Data, ForceSidePierDepart, SidePierStartForce, limits);
+    FSatellitePass.SetTrajectory(SatelliteName, Data, ForceSidePierDepart, SidePierStartForce, SatellitePassLimits());
 }
 
 void TAxisThreadRunner::UpdatePIDTrajSatellites(double P, double I, double D) {

@@ -41,6 +41,21 @@ TDialogMessageFront::TDialogMessageFront(QWidget* parent) : QDialog(parent) {
     }
 }
 
+void TDialogMessageFront::setMessage(const QString& Text) {
+    LabelMessage->setText(Text);
+    // A text longer than the label's few lines grows the dialog downwards,
+    // the buttons with it: a question is read whole before it is answered.
+    const int extra = LabelMessage->heightForWidth(LabelMessage->width()) - LabelMessage->height();
+    if (extra <= 0) return;
+    LabelMessage->resize(LabelMessage->width(), LabelMessage->height() + extra);
+    for (QPushButton* b : {ButtonYes, ButtonNO}) b->move(b->x(), b->y() + extra);
+    setFixedSize(width(), height() + extra);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
 void TDialogMessageFront::setAutoTimer(bool on) {
     if (!on) return;
     ButtonYes->setVisible(true);
@@ -117,7 +132,7 @@ int ShowFront(TDialogMessageFront& dialog) {
 
 bool AskYesNoFront(const std::string& text) {
     TDialogMessageFront dialog(PromptParent());
-    dialog.LabelMessage->setText(QString::fromStdString(text));
+    dialog.setMessage(QString::fromStdString(text));
     return ShowFront(dialog) == mrYes;
 }
 
@@ -125,7 +140,7 @@ void ShowMessageFront(const std::string& text) {
     TDialogMessageFront dialog(PromptParent());
     dialog.ButtonNO->hide();
     dialog.ButtonYes->move(222, dialog.ButtonYes->y());
-    dialog.LabelMessage->setText(QString::fromStdString(text));
+    dialog.setMessage(QString::fromStdString(text));
     dialog.ButtonYes->setText(TDialogMessageFront::tr("OK"));
     ShowFront(dialog);
 }

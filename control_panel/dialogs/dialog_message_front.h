@@ -21,6 +21,8 @@ class TDialogMessageFront : public QDialog {
 public:
     explicit TDialogMessageFront(QWidget* parent = nullptr);
 
+    // The text shown, the dialog grown to show it whole.
+    void setMessage(const QString& Text);
     // True: buttons "Ok" and "Annuler" and the ten-tick countdown; False changes nothing.
     void setAutoTimer(bool on);
     int SecondsLeft() const { return FDisplaySec; }

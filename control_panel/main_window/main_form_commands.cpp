@@ -483,6 +483,9 @@ void TMainForm::ButtonArt_Satellite_trackingClick() {
         request.Axes = {HardwareParametersAxis1.MaxSpeedDegSec * 3600.0, HardwareParametersAxis2.MaxSpeedDegSec * 3600.0,
                         GeneralParameters.MaxAcc_deg_sec2 * 3600.0};
     }
+    // Connected, the pass is weighed with the limits the loop will follow
+    // it with (the axis window's changes reach the mount at its next connection).
+    if (AxisThreadRunner) request.Axes = AxisThreadRunner->SatellitePassLimits();
     // The selector weighs a pass as the mount would follow it.
     if (request.MountType == Equatorial_GermanMount)
         request.AsFollowed = [germanSetup](TASatelliteTrackingStruc& Pass) {
@@ -514,46 +517,56 @@ void TMainForm::ButtonArt_Satellite_trackingClick() {
             trim = TrimGermanSatellitePass(SatelliteTrackingStrucData, germanSetup.Degt_Est_Min,
                                            germanSetup.Degt_West_Min);
         const TDateTime firstStart = choice.SatelliteStr.empty() ? 0.0 : choice.SatelliteStr.front().DateUTC;
-        const TSatellitePassCheck check = CheckSatellitePass(SatelliteTrackingStrucData, firstStart, NowUTC(),
-                                                             request.MountType == Altaz_Mount, request.Axes);
-        const std::string beyondReach = SatellitePassReachText(SatelliteTrackingStrucData, check.Reach).Shown;
-        switch (check.Refusal) {
-            case TSatellitePassRefusal::TooShort:
-                ErrorMessageBox(
-                    tr("La trajectoire du satellite est trop courte ou ne convient pas pour ce type de monture !")
-                        .toStdString());
-                break;
-            case TSatellitePassRefusal::TooSoon:
-                ErrorMessageBox(tr("Le debut de suivi du passage du satellite arrive dans moins de %1 secondes, cet "
-                                   "évènement ne pourra pas être suivi !")
-                                    .arg(kSatelliteStartMarginSec)
-                                    .toStdString());
-                break;
-            case TSatellitePassRefusal::BeyondReach:
-                ErrorMessageBox(tr("Le passage du satellite est %1 : il ne peut pas être suivi !")
-                                    .arg(QString::fromStdString(beyondReach))
-                                    .toStdString());
-                break;
-            case TSatellitePassRefusal::None:
-                // The mount follows it up to the part beyond reach, where the
-                // pass ends: the operator chooses.
-                if (!check.Reach.Within() &&
-                    !platform::askYesNoOnMainThread(
-                        tr("Le passage du satellite est %1.\nLa monture le suivra jusqu'au début de cette partie, "
-                           "où le passage prendra fin. Suivre ce passage ?")
-                            .arg(QString::fromStdString(beyondReach))
-                            .toStdString()))
+        const auto check = [&] {
+            return CheckSatellitePass(SatelliteTrackingStrucData, firstStart, NowUTC(), request.MountType == Altaz_Mount,
+                                      request.Axes);
+        };
+        // True when the pass is refused (the operator told why).
+        const auto refused = [&](const TSatellitePassCheck& Check) {
+            switch (Check.Refusal) {
+                case TSatellitePassRefusal::TooShort:
+                    ErrorMessageBox(
+                        tr("La trajectoire du satellite est trop courte ou ne convient pas pour ce type de monture !")
+                            .toStdString());
+                    return true;
+                case TSatellitePassRefusal::TooSoon:
+                    ErrorMessageBox(tr("Le debut de suivi du passage du satellite arrive dans moins de %1 secondes, "
+                                       "cet évènement ne pourra pas être suivi !")
+                                        .arg(kSatelliteStartMarginSec)
+                                        .toStdString());
+                    return true;
+                case TSatellitePassRefusal::BeyondReach:
+                    ErrorMessageBox(
+                        tr("Le passage du satellite est %1 : il ne peut pas être suivi !")
+                            .arg(QString::fromStdString(SatellitePassReachText(SatelliteTrackingStrucData, Check.Reach).Shown))
+                            .toStdString());
+                    return true;
+                case TSatellitePassRefusal::None:
                     break;
-                if (AxisThreadRunner) {
-                    AxisThreadRunner->SetTrackingSatelliteData(FNameSatellite2Track, SatelliteTrackingStrucData,
-                                                               trim.ForceSidePierDepart, trim.SidePierStartForce);
-                    AxisThreadRunner->PrepareForSatelliteTrack();
-                    // The pre-positioning is a slew: the stop stops it.
-                    BitBtnSTOP->setEnabled(true);
-                } else {
-                    ShowSatellitePassPreview();
-                }
-                break;
+            }
+            return false;
+        };
+        const TSatellitePassCheck first = check();
+        // The mount follows a pass going beyond reach up to that part, where
+        // the pass ends: the operator chooses, and the pass is weighed again
+        // as the answer comes (time has gone by meanwhile).
+        if (!refused(first) &&
+            (first.Reach.Within() ||
+             (platform::askYesNoOnMainThread(
+                  tr("Le passage du satellite est %1.\nLa monture le suivra jusqu'au début de cette partie, "
+                     "où le passage prendra fin. Suivre ce passage ?")
+                      .arg(QString::fromStdString(SatellitePassReachText(SatelliteTrackingStrucData, first.Reach).Shown))
+                      .toStdString()) &&
+              !refused(check())))) {
+            if (AxisThreadRunner) {
+                AxisThreadRunner->SetTrackingSatelliteData(FNameSatellite2Track, SatelliteTrackingStrucData,
+                                                           trim.ForceSidePierDepart, trim.SidePierStartForce);
+                AxisThreadRunner->PrepareForSatelliteTrack();
+                // The pre-positioning is a slew: the stop stops it.
+                BitBtnSTOP->setEnabled(true);
+            } else {
+                ShowSatellitePassPreview();
+            }
         }
     }
     std::lock_guard g(ProcessRecordsLock());

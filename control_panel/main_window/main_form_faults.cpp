@@ -49,7 +49,7 @@ std::string ShownRoleName(int Axis) {
 
 bool DefaultRestartQuestion(const std::string& Text, bool AutoAnswer) {
     TDialogMessageFront dlg;
-    dlg.LabelMessage->setText(QString::fromStdString(Text));
+    dlg.setMessage(QString::fromStdString(Text));
     dlg.setAutoTimer(AutoAnswer);
     return dlg.exec() != mrNo;
 }

@@ -674,6 +674,10 @@
         <translation>Manual motion refused: the mount is neither tracking nor stopped!</translation>
     </message>
     <message>
+        <source>Mouvement manuel refusé : la monture est à la limite dans ce sens !</source>
+        <translation>Manual motion refused: the mount is at the limit that way!</translation>
+    </message>
+    <message>
         <source>La monture n&apos;est pas parquée : déparking refusé !</source>
         <translation>The mount is not parked: unpark refused!</translation>
     </message>

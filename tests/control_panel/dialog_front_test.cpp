@@ -51,6 +51,37 @@ TEST(AskYesNoFront, TrueOnlyForOui) {
     EXPECT_FALSE(AskYesNoFront("Continuer ?"));
 }
 
+// A question longer than the label's few lines, as the question about a
+// satellite pass going beyond the axes' reach is in either language, is
+// shown whole: the dialog grows, its buttons below the text.
+TEST(AskYesNoFront, ALongQuestionIsShownWhole) {
+    const char* const questions[] = {
+        "Le passage du satellite est hors d'atteinte des axes de 21:14:05 à 21:15:32 TU (hauteur 62.3° à 81.9°) : "
+        "vitesse de l'axe 1 jusqu'à 28512\"/s au-delà de sa vitesse maximale de 18000\"/s.\nLa monture le suivra "
+        "jusqu'au début de cette partie, où le passage prendra fin. Suivre ce passage ?",
+        "The satellite pass is beyond the axes' reach from 21:14:05 to 21:15:32 UT (elevation 62.3° to 81.9°): axis 1 "
+        "speed up to 28512\"/s beyond its top speed of 18000\"/s.\nThe mount will follow it up to the start of that "
+        "part, where the pass will end. Follow this pass?",
+    };
+    for (const char* question : questions) {
+        SCOPED_TRACE(question);
+        int needed = 0, shown = 0, labelBottom = 0, buttonTop = 0, buttonBottom = 0, height = 0;
+        WhenDialogShows([&](TDialogMessageFront& d) {
+            needed = d.LabelMessage->heightForWidth(d.LabelMessage->width());
+            shown = d.LabelMessage->height();
+            labelBottom = d.LabelMessage->geometry().bottom();
+            buttonTop = d.ButtonYes->geometry().top();
+            buttonBottom = d.ButtonYes->geometry().bottom();
+            height = d.height();
+            QTest::mouseClick(d.ButtonYes, Qt::LeftButton);
+        });
+        EXPECT_TRUE(AskYesNoFront(question));
+        EXPECT_LE(needed, shown);
+        EXPECT_GT(buttonTop, labelBottom);
+        EXPECT_LT(buttonBottom, height);
+    }
+}
+
 TEST(AskYesNoFront, AQuestionComesToTheFrontAndRestoresAMinimisedMainWindow) {
     QMainWindow main;
     main.showMinimized();

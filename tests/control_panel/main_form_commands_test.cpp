@@ -874,6 +874,116 @@ TEST_F(MainFormCommandsTest, SatellitePassBeyondTheAxesReachIsAskedAboutOrRefuse
     EXPECT_EQ(followed.size(), 126u);
 }
 
+// The question about a pass going beyond reach is answered when the operator
+// likes: a Yes that comes once the pass starts within the start margin is
+// refused as a pass chosen that late is, and nothing is started.
+TEST_F(MainFormCommandsTest, ALateYesToTheReachQuestionIsWeighedAgain) {
+    TMainForm& w = makeWindow(true);
+    double maxSpeed1 = 0.0;
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        GeneralParameters.GermanSetup.Degt_Est_Min = -30;
+        GeneralParameters.GermanSetup.Degt_West_Min = 30;
+        HardwareParametersAxis1.MaxSpeedDegSec = 5.0;
+        maxSpeed1 = HardwareParametersAxis1.MaxSpeedDegSec * 3600.0;
+        PublishRecords();
+    }
+    // Beyond reach from its 25th second on; it starts a little more than the
+    // margin ahead, so that only an answer given after a while finds it too
+    // soon.
+    TASatelliteTrackingStruc pass;
+    const TDateTime start = NowUTC() + SecondsToDays(kSatelliteStartMarginSec + 1.0);
+    for (int i = 0; i < 200; ++i) {
+        TSatelliteTrackingStruc s;
+        s.AH = HoursToRad(2.0 - 0.02 * i);
+        s.DEC_App = 0.3;
+        s.Elevation = 0.5;
+        s.DateUTC = start + SecondsToDays(0.25 * i);
+        s.SpeedRA = i >= 100 ? -ArcsecToRad(2.0 * maxSpeed1) : 0.0;
+        s.Valid = true;
+        pass.push_back(s);
+    }
+    TSatellitePassChoice choice;
+    choice.Accepted = true;
+    choice.OutNameSat = "FAST";
+    choice.SatelliteStr = pass;
+    w.MovingTargetDialogs.SelectSatellitePass = [&](const TSatellitePassRequest&, QWidget*) { return choice; };
+    int previews = 0;
+    w.MovingTargetDialogs.PreviewSatellitePass = [&](const std::string&, const TASatelliteTrackingStruc&, QWidget*) {
+        ++previews;
+    };
+    // The operator reads the question a second and a half before saying Yes.
+    struct LateYes final : platform::UserPrompt {
+        platform::ScriptedPrompt& Recorder;
+        explicit LateYes(platform::ScriptedPrompt& R) : Recorder(R) {}
+        bool askYesNo(const std::string&) override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            return true;
+        }
+        void showMessage(const std::string& Text, platform::MessageKind Kind) override { Recorder.showMessage(Text, Kind); }
+    } late(prompt);
+    platform::setUserPrompt(&late);
+    const std::size_t messages = prompt.messages().size();
+    QTest::mouseClick(w.ButtonArt_Satellite_tracking, Qt::LeftButton);
+    platform::setUserPrompt(&prompt);
+    ASSERT_EQ(prompt.messages().size(), messages + 1);
+    EXPECT_NE(prompt.messages().back().find("ne pourra pas être suivi"), std::string::npos) << prompt.messages().back();
+    EXPECT_EQ(previews, 0);
+}
+
+// Connected, a pass is weighed with the axes' limits the pass loop will use:
+// a top speed raised in the axis settings meanwhile (which the mount takes at
+// its next connection) makes no pass look within reach that the loop would
+// end beyond it.
+TEST_F(MainFormCommandsTest, ConnectedAPassIsWeighedWithTheLimitsTheLoopUses) {
+    TMainForm& w = makeWindow(true);
+    startDrives();
+    ASSERT_NO_FATAL_FAILURE(connectReady(w));
+    double connected = 0.0;
+    {
+        std::lock_guard l(ProcessRecordsLock());
+        GeneralParameters.GermanSetup.Degt_Est_Min = -30;
+        GeneralParameters.GermanSetup.Degt_West_Min = 30;
+        connected = HardwareParametersAxis1.MaxSpeedDegSec * 3600.0;
+        HardwareParametersAxis1.MaxSpeedDegSec *= 4.0;
+        HardwareParametersAxis2.MaxSpeedDegSec *= 4.0;
+        PublishRecords();
+    }
+    ASSERT_GT(connected, 0.0);
+    // From its 15th second on, the hour angle's rate grows at half the
+    // acceleration setting up to twice the connection's top speed (half the
+    // one set since), passing that top speed at its 25th second.
+    TASatelliteTrackingStruc pass;
+    const TDateTime start = NowUTC() + SecondsToDays(60.0);
+    for (int i = 0; i < 200; ++i) {
+        TSatelliteTrackingStruc s;
+        s.AH = HoursToRad(2.0 - 0.02 * i);
+        s.DEC_App = 0.3;
+        s.Elevation = 0.5;
+        s.DateUTC = start + SecondsToDays(0.25 * i);
+        s.SpeedRA = -ArcsecToRad(std::min(2.0 * connected, connected / 10.0 * 0.25 * std::max(i - 60, 0)));
+        s.Valid = true;
+        pass.push_back(s);
+    }
+    TSatellitePassChoice choice;
+    choice.Accepted = true;
+    choice.OutNameSat = "FAST";
+    choice.SatelliteStr = pass;
+    TSatellitePassRequest seen;
+    w.MovingTargetDialogs.SelectSatellitePass = [&](const TSatellitePassRequest& r, QWidget*) {
+        seen = r;
+        return choice;
+    };
+    const std::size_t questions = prompt.questions().size();
+    prompt.scriptAnswers({false});
+    QTest::mouseClick(w.ButtonArt_Satellite_tracking, Qt::LeftButton);
+    EXPECT_EQ(seen.Axes.MaxSpeed1, connected);
+    EXPECT_EQ(seen.MountType, Equatorial_GermanMount);
+    ASSERT_EQ(prompt.questions().size(), questions + 1)
+        << "the pass was not asked about" << (prompt.messages().empty() ? "" : ": " + prompt.messages().back());
+    EXPECT_NE(prompt.questions().back().find("Suivre ce passage ?"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zarvik::testing
 

@@ -152,7 +152,8 @@ TEST_F(HandLimitsOnSimulatedDrives, ManualMotionAtAnySpeedStopsAtTheLimit) {
             release();
         }
         pause(300);
-        EXPECT_LT(measure() - stoppedAt, 0.05 * 3600.0) << "went on into the limit";
+        // A stop short of the limit leaves the press the room to it.
+        EXPECT_LT(measure() - std::max(stoppedAt, limit), 0.05 * 3600.0) << "went on into the limit";
         EXPECT_EQ(runner->GlobalStatus.load(), after);
         stopTracking();
 
@@ -213,19 +214,24 @@ TEST_F(HandLimitsOnSimulatedDrives, AFastHandIsStoppedBeforeTheLimitAtTheWatchsO
 // it): the watch's looks come no faster than the readings they act on, and
 // its stop reaches the drives only after the exchanges before it. A fast
 // hand towards each limit the watch guards (a fork mount's elevation, a
-// German mount's pier, an alt-azimuth mount's zenith) is still stopped so
-// that the axis, slowing down from 2°/s at 1°/s², ends no further past the
-// limit than that slowing takes (the zenith's, short of 90°), the
-// drives' own counts telling where it went.
+// German mount's pier, an alt-azimuth mount's zenith), on a prompt link and
+// on slow ones, is still stopped short of the limit, its slowing down from
+// 2°/s at 1°/s² included (the zenith's, short of 90°), the drives' own
+// counts telling where it went; and not further short than that slowing
+// plus what the axis runs between two readings.
 TEST_F(HandLimitsOnSimulatedDrives, AFastHandIsStoppedBeforeTheLimitWhenEveryDriveReplyComesLate) {
     const struct {
         const char* what;
         TMountType mount;
         int replyMs;  // each reply held back that long
     } cases[] = {
+        {"German mount west into the pier limit, prompt link", Equatorial_GermanMount, 0},
         {"fork mount down into the elevation limit, replies 30 ms late", Equatorial_ForkMount, 30},
         {"German mount west into the pier limit, replies 30 ms late", Equatorial_GermanMount, 30},
         {"alt-azimuth mount up towards the zenith, replies 30 ms late", Altaz_Mount, 30},
+        {"fork mount down into the elevation limit, replies 100 ms late", Equatorial_ForkMount, 100},
+        {"German mount west into the pier limit, replies 100 ms late", Equatorial_GermanMount, 100},
+        {"alt-azimuth mount up towards the zenith, replies 100 ms late", Altaz_Mount, 100},
     };
     const double speed = 7200.0;
     const double slowing = speed * speed / (2.0 * 3600.0);
@@ -277,8 +283,9 @@ TEST_F(HandLimitsOnSimulatedDrives, AFastHandIsStoppedBeforeTheLimitWhenEveryDri
         const double start = place0;
         sign = drive.axisState(0).position > count0 ? towards : -towards;
         // Every reply from now on comes late, on both drives.
-        for (sim::SimulatedDrive* d : {&sim1, &sim2})
-            d->injectFault(sim::SimFault::LateReply, 1'000'000, std::nullopt, c.replyMs);
+        if (c.replyMs > 0)
+            for (sim::SimulatedDrive* d : {&sim1, &sim2})
+                d->injectFault(sim::SimFault::LateReply, 1'000'000, std::nullopt, c.replyMs);
         press(towards * speed);
         pause(1500);
         // The limit ten degrees ahead of the axis as its counts stand now
@@ -305,19 +312,34 @@ TEST_F(HandLimitsOnSimulatedDrives, AFastHandIsStoppedBeforeTheLimitWhenEveryDri
         ASSERT_GT(limitTravel - travel(), 8.0 * 3600.0);
         const TGlobalStatus after = pier ? Gstat_Stopped : Gstat_LowElevationSidTrack;
         double furthest = travel();
+        // The longest interval between the program's readings from the
+        // limit's arming to the rest.
+        double longestReading = 0.0;
+        TDateTime lastReading = astro().DateUTC;
         EXPECT_TRUE(serveUntil(
             [&] {
                 furthest = std::max(furthest, travel());
+                const TDateTime reading = astro().DateUTC;
+                if (reading != lastReading) longestReading = std::max(longestReading, (reading - lastReading) * 86400.0);
+                lastReading = reading;
                 return runner->GlobalStatus.load() == after && bothAtRest();
             },
             std::chrono::seconds(120)))
             << "status " << static_cast<int>(runner->GlobalStatus.load());
         furthest = std::max(furthest, travel());
+        // The pace of the readings, at rest, if none came during the motion.
+        for (int n = 0; n < 2; ++n) {
+            const TDateTime from = astro().DateUTC;
+            serveUntil([&] { return astro().DateUTC != from; });
+            if (n > 0) longestReading = std::max(longestReading, (astro().DateUTC - from) * 86400.0);
+        }
         const double past = furthest - limitTravel;
         if (zenith)
             EXPECT_LT(past, 0.0) << past << "\" past the zenith";
         else
-            EXPECT_LT(past, slowing) << past << "\" past the limit";
+            EXPECT_LT(past, 3.0) << past << "\" past the limit";
+        EXPECT_GT(past, -(slowing + speed * longestReading))
+            << -past << "\" short of the limit, readings up to " << longestReading << " s apart";
         for (sim::SimulatedDrive* d : {&sim1, &sim2}) d->clearFaults();
         runner->MoveAxis1_Speed(false, 0.0);
         runner->MoveAxis2_Speed(false, 0.0);
@@ -338,9 +360,16 @@ TEST_F(HandLimitsOnSimulatedDrives, AnAltazHandTowardsTheZenithStopsBeforeTheAxi
         double fromDeg;
         double speed;       // arcseconds per second, up
         double notBelowDeg;  // the stop leaves the axis above this
+        int replyMs;         // each drive reply held back that long
     } cases[] = {
-        {"2°/s from 80°", 80.0, 7200.0, 85.0},
-        {"30\"/s from 89.95°", 89.95, 30.0, 89.97},
+        {"2°/s from 80°", 80.0, 7200.0, 85.0, 0},
+        {"30\"/s from 89.95°", 89.95, 30.0, 89.97, 0},
+        // On a slow link the press itself must fit the room left: the
+        // watch's first look comes after the axis has run up to a degree.
+        {"2°/s from 80°, replies 100 ms late", 80.0, 7200.0, 85.0, 100},
+        {"2°/s from 89.9°, replies 100 ms late", 89.9, 7200.0, 89.9, 100},
+        {"0.5°/s from 89.9°, replies 100 ms late", 89.9, 1800.0, 89.9, 100},
+        {"2°/s from 89.7°, replies 70 ms late", 89.7, 7200.0, 89.7, 70},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -348,6 +377,12 @@ TEST_F(HandLimitsOnSimulatedDrives, AnAltazHandTowardsTheZenithStopsBeforeTheAxi
         markPoweredAndPhased();
         storeLastPosition(kPi, c.fromDeg * kDegToRad);
         ASSERT_NO_FATAL_FAILURE(connectTracking());
+        if (c.replyMs > 0) {
+            for (sim::SimulatedDrive* d : {&sim1, &sim2})
+                d->injectFault(sim::SimFault::LateReply, 1'000'000, std::nullopt, c.replyMs);
+            // The watch measures the slow link's pace before the press.
+            pause(3000);
+        }
         // The axis's angle from its counts, unfolded: the elevation read at
         // the start, and which way the counts go up found by a press below.
         const double k = kTwoPi / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour;
@@ -361,7 +396,8 @@ TEST_F(HandLimitsOnSimulatedDrives, AnAltazHandTowardsTheZenithStopsBeforeTheAxi
             return e;
         };
         runner->MoveAxis2_Speed(true, c.speed);
-        const double gapSec = (kPi / 2.0 - e0) / ArcsecToRad(c.speed);
+        // A press slowed to fit a slow link's room creeps the last arcminutes.
+        const double gapSec = (kPi / 2.0 - e0) / ArcsecToRad(c.speed) + (c.replyMs > 0 ? 30.0 : 0.0);
         EXPECT_TRUE(serveUntil(
             [&] {
                 axisAngle();
@@ -396,10 +432,13 @@ TEST_F(HandLimitsOnSimulatedDrives, AnAltazHandTowardsTheZenithStopsBeforeTheAxi
             refused = true;
         }
         if (!refused) {
-            EXPECT_TRUE(serveUntil([&] {
-                axisAngle();
-                return runner->GlobalStatus.load() == Gstat_LowElevationSidTrack && bothAtRest();
-            }));
+            // Slowed to fit the room left, the press may creep.
+            EXPECT_TRUE(serveUntil(
+                [&] {
+                    axisAngle();
+                    return runner->GlobalStatus.load() == Gstat_LowElevationSidTrack && bothAtRest();
+                },
+                std::chrono::seconds(c.replyMs > 0 ? 60 : 10)));
             runner->MoveAxis2_Speed(false, 0.0);
             runner->StopSideralMvt();
             ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
@@ -415,6 +454,7 @@ TEST_F(HandLimitsOnSimulatedDrives, AnAltazHandTowardsTheZenithStopsBeforeTheAxi
         runner->MoveAxis2_Speed(false, 0.0);
         EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
         EXPECT_EQ(runner->ErrorMessage(), "");
+        for (sim::SimulatedDrive* d : {&sim1, &sim2}) d->clearFaults();
         runner->Disconnect();
         runner.reset();
     }
