@@ -49,7 +49,7 @@ if [[ "${ZARVIK_SKIP_TSAN:-0}" != 1 ]]; then
   ZARVIK_BUILD_DIR=$tsan_dir ZARVIK_TARGETS="tests_axis_control tests_ascom_server" \
     scripts/build.sh -DZARVIK_WERROR=ON -DZARVIK_TSAN=ON -DZARVIK_SANITIZE=OFF -DZARVIK_BENCH=OFF \
     -DZARVIK_LOCK_RANKS=ON
-  threaded='^(MountScenarios|OrderStorm|MoveHandover|StartsAndReplaced/(EveryHandover|HandoverToAnotherClient)|SlewOnSimulatedDrives|PulseGuiding|TrackingOnSimulatedDrives|SatellitePassOnSimulatedDrives|ParkAndReconnect|RunnerOnSimulatedDrives|MountStateOwner|HomingStateOwner|HandLimitsOnSimulatedDrives|DriveFaultStop|SettingsSnapshot|SettingsSnapshotOnSimulatedDrives)\.|^StartupSchemes\.Restart|^AlpacaTransport\.ConcurrentClients'
+  threaded='^(MountScenarios|OrderStorm|MoveHandover|StartsAndReplaced/(EveryHandover|HandoverToAnotherClient)|SlewOnSimulatedDrives|PulseGuiding|TrackingOnSimulatedDrives|SatellitePassOnSimulatedDrives|ParkAndReconnect|RunnerOnSimulatedDrives|MountStateOwner|HomingStateOwner|HandLimitsOnSimulatedDrives|DriveFaultStop|SettingsSnapshot|SettingsSnapshotOnSimulatedDrives)\.|^Cases/HandLimitsTowardsTheZenith\.|^StartupSchemes\.Restart|^AlpacaTransport\.ConcurrentClients'
   TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/scripts/tsan_suppressions.txt ${TSAN_OPTIONS:-}" \
     ctest --test-dir "$tsan_dir" --output-on-failure -j "$test_jobs" --timeout 600 -R "$threaded" || failed=1
 fi

@@ -354,24 +354,33 @@ TEST_F(HandLimitsOnSimulatedDrives, AFastHandIsStoppedBeforeTheLimitWhenEveryDri
 // elevation limit's own state before the axis passes 90°, its slowing down
 // included; a press further up is refused in that state or stopped again
 // below 90°, and the hand brings the tube back down.
-TEST_F(HandLimitsOnSimulatedDrives, AnAltazHandTowardsTheZenithStopsBeforeTheAxisPassesIt) {
-    const struct {
-        const char* what;
-        double fromDeg;
-        double speed;       // arcseconds per second, up
-        double notBelowDeg;  // the stop leaves the axis above this
-        int replyMs;         // each drive reply held back that long
-    } cases[] = {
-        {"2°/s from 80°", 80.0, 7200.0, 85.0, 0},
-        {"30\"/s from 89.95°", 89.95, 30.0, 89.97, 0},
-        // On a slow link the press itself must fit the room left: the
-        // watch's first look comes after the axis has run up to a degree.
-        {"2°/s from 80°, replies 100 ms late", 80.0, 7200.0, 85.0, 100},
-        {"2°/s from 89.9°, replies 100 ms late", 89.9, 7200.0, 89.9, 100},
-        {"0.5°/s from 89.9°, replies 100 ms late", 89.9, 1800.0, 89.9, 100},
-        {"2°/s from 89.7°, replies 70 ms late", 89.7, 7200.0, 89.7, 70},
-    };
-    for (const auto& c : cases) {
+struct ZenithHandCase {
+    const char* what;
+    double fromDeg;
+    double speed;        // arcseconds per second, up
+    double notBelowDeg;  // the stop leaves the axis above this
+    int replyMs;         // each drive reply held back that long
+};
+
+const ZenithHandCase kZenithHandCases[] = {
+    {"2°/s from 80°", 80.0, 7200.0, 85.0, 0},
+    {"30\"/s from 89.95°", 89.95, 30.0, 89.97, 0},
+    // On a slow link the press itself must fit the room left: the
+    // watch's first look comes after the axis has run up to a degree.
+    {"2°/s from 80°, replies 100 ms late", 80.0, 7200.0, 85.0, 100},
+    {"2°/s from 89.9°, replies 100 ms late", 89.9, 7200.0, 89.9, 100},
+    {"0.5°/s from 89.9°, replies 100 ms late", 89.9, 1800.0, 89.9, 100},
+    {"2°/s from 89.7°, replies 70 ms late", 89.7, 7200.0, 89.7, 70},
+};
+
+// Each case its own test: the slow links' cases creep the last arcminutes
+// and together would outlast one test's time.
+class HandLimitsTowardsTheZenith : public HandLimitsOnSimulatedDrives,
+                                   public ::testing::WithParamInterface<ZenithHandCase> {};
+
+TEST_P(HandLimitsTowardsTheZenith, AnAltazHandStopsBeforeTheAxisPassesIt) {
+    {
+        const ZenithHandCase& c = GetParam();
         SCOPED_TRACE(c.what);
         disarmedLimitsForHandMotion(Altaz_Mount);
         markPoweredAndPhased();
@@ -459,6 +468,8 @@ TEST_F(HandLimitsOnSimulatedDrives, AnAltazHandTowardsTheZenithStopsBeforeTheAxi
         runner.reset();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandLimitsTowardsTheZenith, ::testing::ValuesIn(kZenithHandCases));
 
 // A limit's stop is one step with its change of state: held between the two
 // (a busy computer), the operator's stop and a press back out of the limit
