@@ -119,8 +119,9 @@ void T_IONModule::check(std::uint16_t code, const std::string& bracket, const ch
 }
 
 void T_IONModule::initCheck(std::uint16_t code, const char* text) const {
-    if (code != PMD_NOERROR)
-        throw EIONError(axisText("[InitModule->", "] : ", text));
+    if (code == PMD_NOERROR) return;
+    const platform::TToldText told = axisText("[InitModule->", "] : ", text);
+    throw EIONError(told);
 }
 
 void T_IONModule::UpdateION() {
