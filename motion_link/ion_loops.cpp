@@ -171,7 +171,7 @@ void T_IONModule::SetLoopPTrajSpeed(const TPositionLoopPID& P, double SpeedToSet
     }
     if (!changed) return;
     if (PMDSetPositionLoop(hAxis, 0, FCurrent_P) != PMD_NOERROR) {
-        throw EIONError(DriveText("[SetLoopPIDTraj->" + AxisName + " ",
+        throw EIONError(axisText("[SetLoopPIDTraj->", " ",
                                   QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Slow/high speed change P error !")));
     }
     UpdateION();
@@ -226,26 +226,25 @@ void T_IONModule::SetLowPassFilter(TLowPassFilter LowPassFilter) {
 }
 
 void T_IONModule::InitCommutationModes() {
-    const std::string T = "[Initphase->" + AxisName + "], ";
     if (PMDSetCommutationMode(hAxis, 0) != PMD_NOERROR) {
-        throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le mode de commutation sinusoidal !")));
+        throw EIONError(axisText("[Initphase->", "], ", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le mode de commutation sinusoidal !")));
     }
     if (PMDSetPhaseCounts(hAxis, word(CommutParameters.Steps_PerPole)) != PMD_NOERROR) {
-        throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le nbre de pas par pôles !")));
+        throw EIONError(axisText("[Initphase->", "], ", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le nbre de pas par pôles !")));
     }
     LogAxis(Format("Pas par pôle : %d", CommutParameters.Steps_PerPole));
     if (ParamMiscION.TI4000 && !AbsoluteEncoders()) {
-        if (PMDSetPhasePrescale(hAxis, 4) != PMD_NOERROR) throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le prescale !")));
+        if (PMDSetPhasePrescale(hAxis, 4) != PMD_NOERROR) throw EIONError(axisText("[Initphase->", "], ", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le prescale !")));
         std::uint16_t prescale = 0;
-        if (PMDGetPhasePrescale(hAxis, prescale) != PMD_NOERROR) throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le prescale !")));
+        if (PMDGetPhasePrescale(hAxis, prescale) != PMD_NOERROR) throw EIONError(axisText("[Initphase->", "], ", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le prescale !")));
         if (prescale != 4)
             throw EIONError(
                 DriveText("", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "FATAL ERROR : NOT THE SAME PHASING PRESCALER !")));
     } else if (PMDSetPhasePrescale(hAxis, 3) != PMD_NOERROR) {
-        throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le prescale !")));
+        throw EIONError(axisText("[Initphase->", "], ", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le prescale !")));
     }
     if (PMDSetPhaseCorrectionMode(hAxis, 0) != PMD_NOERROR) {
-        throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut desactiver la correction de phase à l'aide de l'index de référence!")));
+        throw EIONError(axisText("[Initphase->", "], ", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut desactiver la correction de phase à l'aide de l'index de référence!")));
     }
 }
 
@@ -276,7 +275,7 @@ void T_IONModule::GetPID_Status(std::int32_t& Integrator_Sum, double& Integral_C
     const auto read = [&](std::uint16_t node) {
         std::int32_t raw = 0;
         if (PMDGetPositionLoopValue(hAxis, node, raw) != PMD_NOERROR) {
-            throw EIONError(DriveText("[PMDGetPositionLoopValuet->" + AxisName + " : ",
+            throw EIONError(axisText("[PMDGetPositionLoopValuet->", " : ",
                                       QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer la valeur PID de status !")));
         }
         return raw;
@@ -298,7 +297,7 @@ void T_IONModule::SetJerk(double Cts_per_secCube) {
 std::int32_t T_IONModule::GetPositionLoopKp() {
     std::int32_t kp = 0;
     if (PMDGetPositionLoop(hAxis, 0, kp) != PMD_NOERROR)
-        throw EIONError(DriveText("[GetPositionLoopKp->" + AxisName + "] : ",
+        throw EIONError(axisText("[GetPositionLoopKp->", "] : ",
                                   QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut lire le gain de la boucle de position !")));
     return kp;
 }

@@ -85,17 +85,33 @@ std::string T_IONModule::FormatInitError(const std::string& text) const {
     return "[InitModule->" + AxisName + "] : " + text;
 }
 
+// The axes' names the settings give each mount kind, marked so that a box
+// reads them in the interface's language; any other name is shown as it is.
+static constexpr const char* kAxisNames[] = {
+    QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Alpha"), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Delta"),
+    QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Azimut"), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Elevation")};
+
+std::string T_IONModule::shownAxisName() const {
+    for (const char* name : kAxisNames)
+        if (AxisName == name) return platform::uiText(kDriveTexts, name);
+    return AxisName;
+}
+
 platform::TToldText T_IONModule::InitError(const char* frenchTemplate, std::initializer_list<std::string> args) const {
     const platform::TToldText told = platform::toldFormat(kDriveTexts, frenchTemplate, args);
-    return {FormatInitError(told.French), FormatInitError(told.Shown)};
+    return {FormatInitError(told.French), "[InitModule->" + shownAxisName() + "] : " + told.Shown};
 }
 
 platform::TToldText DriveText(const std::string& lead, const char* text) {
     return {lead + text, lead + platform::uiText(kDriveTexts, text)};
 }
 
+platform::TToldText T_IONModule::axisText(const std::string& head, const std::string& tail, const char* text) const {
+    return {head + AxisName + tail + text, head + shownAxisName() + tail + platform::uiText(kDriveTexts, text)};
+}
+
 void T_IONModule::fail(const std::string& bracket, const char* text) const {
-    throw EIONError(DriveText("[" + bracket + "->" + AxisName + "] : ", text));
+    throw EIONError(axisText("[" + bracket + "->", "] : ", text));
 }
 
 void T_IONModule::check(std::uint16_t code, const std::string& bracket, const char* text) const {
@@ -103,7 +119,9 @@ void T_IONModule::check(std::uint16_t code, const std::string& bracket, const ch
 }
 
 void T_IONModule::initCheck(std::uint16_t code, const char* text) const {
-    if (code != PMD_NOERROR) throw EIONError(DriveText(FormatInitError(""), text));
+    if (code == PMD_NOERROR) return;
+    const platform::TToldText told = axisText("[InitModule->", "] : ", text);
+    throw EIONError(told);
 }
 
 void T_IONModule::UpdateION() {

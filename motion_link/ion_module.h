@@ -236,6 +236,10 @@ public:
 
 private:
     double cycleSeconds() const { return FreqCyc_us * 1e-6; }
+    // AxisName in the interface's language, for the text a person reads.
+    std::string shownAxisName() const;
+    // head + AxisName + tail + text, told both ways (text marked in kDriveTexts).
+    platform::TToldText axisText(const std::string& head, const std::string& tail, const char* text) const;
     // text: marked in kDriveTexts, it goes after "[bracket->AxisName] : ".
     [[noreturn]] void fail(const std::string& bracket, const char* text) const;
     void check(std::uint16_t code, const std::string& bracket, const char* text) const;

@@ -55,26 +55,25 @@ bool T_IONModule::GetPhasing_as_Established() {
 }
 
 void T_IONModule::DoPhaseAlgoRythmic(const TPhasingALGOParameters& P) {
-    const std::string T = "[Initphase->" + AxisName + "], ";
     if (P.ChangeKP) SetCurrentLoopPI_For_Phasing(static_cast<std::uint16_t>(P.KpCurrent & 0xFFFF));
     InitCommutationModes();
     if (PMDSetPhaseInitializeMode(hAxis, 0) != PMD_NOERROR) {
-        throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut activer le mode algorithmique de phasing !")));
+        throw EIONError(axisText("[Initphase->", "], ", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut activer le mode algorithmique de phasing !")));
     }
     const double cycles = std::min(NearestEven(P.PhaseInitSec / cycleSeconds()), 32767.0);
     if (PMDSetPhaseInitializeTime(hAxis, static_cast<std::uint16_t>(cycles > 0 ? cycles : 0)) != PMD_NOERROR) {
-        throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le nbre de cycle pour le phasing !")));
+        throw EIONError(axisText("[Initphase->", "], ", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir le nbre de cycle pour le phasing !")));
     }
     TOperatingMode m;
     m.AxisEnabled = m.MotorOutEnabled = true;
     SetActiveOperatingMode(m);
     if (PMDSetMotorCommand(hAxis, motorCommandWord(P.PuissancePhasingPrct)) != PMD_NOERROR) {
-        throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir la puissance moteur !")));
+        throw EIONError(axisText("[Initphase->", "], ", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir la puissance moteur !")));
     }
     SetBrakeStatus(Break_Disabled);
     pauseMs(GetPauses().brakeReleaseMs);
-    if (PMDUpdate(hAxis) != PMD_NOERROR) throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut mettre à jour l'axe !")));
-    if (PMDInitializePhase(hAxis) != PMD_NOERROR) throw EIONError(DriveText(T, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut démarrer le phasing !")));
+    if (PMDUpdate(hAxis) != PMD_NOERROR) throw EIONError(axisText("[Initphase->", "], ", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut mettre à jour l'axe !")));
+    if (PMDInitializePhase(hAxis) != PMD_NOERROR) throw EIONError(axisText("[Initphase->", "], ", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut démarrer le phasing !")));
     FdateDebutPhasing = GetUTCDateTime();
     FPhaseInitSec = P.PhaseInitSec;
     LogAxis("debut ordre de phasing");
@@ -262,7 +261,7 @@ std::int32_t T_IONModule::ComputeAbsPosition(std::uint32_t ResolMax, std::int32_
                                              std::int16_t Sector) const {
     if (Sector < 0 || static_cast<std::size_t>(Sector) >= FIndexesRef.size()) return 0;
     if (ResolMax == 0) {
-        throw EIONError(DriveText("[" + AxisName + "] : ",
+        throw EIONError(axisText("[", "] : ",
                                   QT_TRANSLATE_NOOP("zarvik::T_IONModule", "position absolue impossible, la résolution de l'axe est nulle !")));
     }
     const std::int64_t m = FInterpolatorType == REN_4000 ? 4000 : 2000;

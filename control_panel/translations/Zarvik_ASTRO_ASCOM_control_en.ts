@@ -6010,6 +6010,22 @@ The mount will follow it up to the start of that part, where the pass will end. 
 <context>
     <name>zarvik::T_IONModule</name>
     <message>
+        <source>Alpha</source>
+        <translation>Alpha</translation>
+    </message>
+    <message>
+        <source>Delta</source>
+        <translation>Delta</translation>
+    </message>
+    <message>
+        <source>Azimut</source>
+        <translation>Azimuth</translation>
+    </message>
+    <message>
+        <source>Elevation</source>
+        <translation>Elevation</translation>
+    </message>
+    <message>
         <source>pas de réponse du système sur le port COM %1 !</source>
         <translation>no answer from the system on COM port %1!</translation>
     </message>

@@ -6,6 +6,8 @@
 #include <iterator>
 
 #include "foundations/logs/log_folder.h"
+#include "foundations/settings/hardware_settings.h"
+#include "platform/ui_text.h"
 #include "ion_fake_fixture.h"
 #include "motion_link/pmd_texts.h"
 
@@ -419,4 +421,39 @@ TEST_F(DriveObjectOnFake, DetailLinesOnlyAtLevelFour) {
     std::lock_guard g(ProcessRecordsLock());
     GeneralParameters = saved;
     PublishRecords();
+}
+
+// The box a drive's failure opens names the axis in the interface's language,
+// as the settings name it for the mount kind; the log keeps the French.
+TEST_F(DriveObjectOnFake, FailureTextsNameTheAxisInTheInterfaceLanguage) {
+    platform::setUiTextLookup([](const char* context, const char* french) {
+        return std::string(context) == kDriveTexts ? std::string("<") + french + ">" : std::string(french);
+    });
+    struct Case {
+        TMountType Mount;
+        int Axis;
+        const char* Shown;
+    };
+    const Case cases[] = {{Altaz_Mount, 1, "[GetStatusEvent-><Azimut>] : <ne peut lire le \"Status Event\" !>"},
+                          {Altaz_Mount, 2, "[GetStatusEvent-><Elevation>] : <ne peut lire le \"Status Event\" !>"},
+                          {Equatorial_GermanMount, 1, "[GetStatusEvent-><Alpha>] : <ne peut lire le \"Status Event\" !>"},
+                          {Equatorial_ForkMount, 2, "[GetStatusEvent-><Delta>] : <ne peut lire le \"Status Event\" !>"}};
+    for (const Case& c : cases) {
+        TGeneral_Parameters general;
+        general.MounType = c.Mount;
+        THardware_Parameters hw;
+        hw.ParamsMiscION.NbStepsPerTour = 10000000;
+        hw.CommutParameters.NbPoles = 8;
+        PrepareAxisHardwareParameters(general, c.Axis, hw);
+        m.AxisName = hw.Name;
+        fake->codes = std::deque<std::uint16_t>(4, PMD_ERR_CommPortRead);
+        try {
+            m.GetStatusEvent();
+            ADD_FAILURE() << "no failure";
+        } catch (const EIONError& e) {
+            EXPECT_EQ(e.Shown(), c.Shown);
+            EXPECT_EQ(std::string(e.what()), "[GetStatusEvent->" + hw.Name + "] : ne peut lire le \"Status Event\" !");
+        }
+    }
+    platform::setUiTextLookup(nullptr);
 }

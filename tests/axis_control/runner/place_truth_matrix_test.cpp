@@ -306,5 +306,48 @@ TEST_F(PlaceTruthMatrix, ASlewEndsWhereTheCountsSayOnEveryMountKind) {
     }
 }
 
+
+// A client's sync, as the server sends it, on each mount kind: the place given
+// is tied to the counts at the sync's reading; from then on what a client
+// reads is the place those counts, moved since, give through that tie, and
+// the stored position keeps it.
+TEST_F(PlaceTruthMatrix, ASyncTiesThePlaceToTheCountsOnEveryMountKind) {
+    for (const TMountType m : {Equatorial_GermanMount, Equatorial_ForkMount, Altaz_Mount}) {
+        SCOPED_TRACE(MountName(m));
+        ASSERT_NO_FATAL_FAILURE(startMount(m));
+        Tinfos_Astro_Positionner astro;
+        runner->RetrieveInfos_ASTRO(astro);
+        TAxisInfosData a1, a2;
+        runner->RetrieveInfosAXIS(a1, a2);
+        // Half a degree north and two minutes of time east of where the mount
+        // believed it pointed.
+        TReferenceAstro_Pos ref;
+        ref.DateRef = a1.DateUTC;
+        ref.Alpha_App = astro.Alpha_Apparent + HoursToRad(2.0 / 60.0);
+        NormalizeAngle2Pi(ref.Alpha_App);
+        ref.Delta_App = astro.Delta_Apparent + 0.5 * kDegToRad;
+        ref.Axes1_Encoder = a1.CodeurCount;
+        ref.Axes2_Encoder = a2.CodeurCount;
+        runner->SetReferenceAstro_Infos(ref, false);
+
+        // The tie the counts are read through from now on.
+        TReferenceAstro_Pos tie = ref;
+        tie.PierSideRef = m == Equatorial_GermanMount ? astro.GermanSideCurrent : UnknowSideOfPier;
+        const THorizontalPlace h = RADecToAzElv(ref.Alpha_App, ref.Delta_App, lat(), lon(), ref.DateRef);
+        tie.AZ_App = h.Azimuth;
+        tie.ELV_App = h.Elevation;
+        first = tie;
+        const double before = a1.DateUTC;
+        ASSERT_TRUE(serveUntil([&] {
+            runner->RetrieveInfosAXIS(a1, a2);
+            return a1.DateUTC > before + 2.0 / 86400.0;
+        }));
+        expectReadAsCounted("after the sync");
+        expectStoredPositionAsCounted("tracking after the sync");
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
 }  // namespace
 }  // namespace zarvik::test
