@@ -315,5 +315,118 @@ TEST_F(DriveFaultStop, APressAtEachStepOfTheFaultPathAndTheBrakeIsRefusedAtOnceN
                 slowestPress, slowestRead);
 }
 
+// A drive falls silent while the hand is on it: the hand's exchanges are the
+// ones left unanswered, and the status tick's own exchange waits behind them
+// on the same link. The fault path starts within two exchange time-outs of
+// the silence plus the tick's period (the tick counted only its own
+// exchanges, and each one it made waited behind the hand's next time-out),
+// with every core of the computer busy twice over.
+TEST_F(DriveFaultStop, UnansweredExchangesOfAnotherThreadFindTheDriveLostWithinTwoTimeOuts) {
+    using TStep = TAxisThreadRunner::TFaultStep;
+    constexpr double kExchangeMs = 2000.0;  // the harness's exchange time-out
+    constexpr int kTickMs = 250;
+    double slowest = 0.0;
+    for (const int silent : {1, 2}) {
+        SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
+        std::atomic<std::int64_t> foundNs{0};
+        ASSERT_NO_FATAL_FAILURE(startWith([&](TAxisThreadRunner& r) {
+            // The status tick at an Ethernet link's own period.
+            r.TimerPeriodOverrideMs = kTickMs;
+            r.FaultStepHook = [&](TStep step) {
+                if (step == TStep::FaultFound && foundNs.load() == 0)
+                    foundNs = std::chrono::steady_clock::now().time_since_epoch().count();
+            };
+        }));
+        // The hand on the axis, pressed again and again (each press exchanges
+        // with its drive) until the fault is found.
+        std::atomic<bool> pressing{true};
+        std::jthread hand([&] {
+            for (bool on = true; pressing.load() && foundNs.load() == 0; on = !on) {
+                try {
+                    if (silent == 1)
+                        runner->MoveAxis1_Speed(on, 600.0);
+                    else
+                        runner->MoveAxis2_Speed(on, 600.0);
+                } catch (const std::exception&) {
+                    // Unanswered, or refused once the fault is found.
+                }
+            }
+        });
+        std::vector<std::jthread> busy;
+        for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+            busy.emplace_back([](std::stop_token st) {
+                volatile std::uint64_t x = 0;
+                while (!st.stop_requested()) x = x + 1;
+            });
+        serveUntil([] { return false; }, 300ms);
+        const auto silenced = std::chrono::steady_clock::now();
+        drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
+        const bool found = serveUntil([&] { return foundNs.load() != 0; }, 20s);
+        busy.clear();
+        pressing = false;
+        hand = {};
+        ASSERT_TRUE(found);
+        const double ms =
+            std::chrono::duration<double, std::milli>(
+                std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(foundNs.load())) - silenced)
+                .count();
+        slowest = std::max(slowest, ms);
+        EXPECT_LT(ms, 2 * kExchangeMs + kTickMs);
+        EXPECT_EQ(runner->DriveFaultAxis(), silent);
+        drive(silent).clearFaults();
+        runner->Disconnect();
+        runner.reset();
+    }
+    std::printf("[ figure ] fault path started %.0f ms after the silence at the slowest\n", slowest);
+}
+
+// A drive falls silent mid-slew and the brake follows the fault path as the
+// window runs it (on its own thread): the slew has ended and the state reads
+// braked within 4 s of the fault path's start, and the brake tries the
+// silent drive once: its commands are over within three exchange time-outs
+// of the fault path's start (the fault's stop, the brake's first step, the
+// in-flight exchange it found), not one time-out at each of its eight steps.
+TEST_F(DriveFaultStop, TheBrakeOnASilentDriveEndsWithinFourSecondsOfTheFaultPath) {
+    using TStep = TAxisThreadRunner::TFaultStep;
+    double slowest = 0.0;
+    for (const int silent : {1, 2}) {
+        SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
+        std::atomic<std::int64_t> foundNs{0}, stateNs{0}, brakedNs{0};
+        std::jthread brake;
+        ASSERT_NO_FATAL_FAILURE(startWith([&](TAxisThreadRunner& r) {
+            r.OnDriveFault = [&](TAxisThreadRunner&) {
+                brake = std::jthread([&] {
+                    order(Stop::Brake);
+                    brakedNs = std::chrono::steady_clock::now().time_since_epoch().count();
+                });
+            };
+            r.FaultStepHook = [&](TStep step) {
+                const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+                if (step == TStep::FaultFound && foundNs.load() == 0) foundNs = now;
+                if (step == TStep::Braked && stateNs.load() == 0) stateNs = now;
+            };
+        }));
+        const std::uint64_t slew = slewUnderWay();
+        drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
+        ASSERT_TRUE(serveUntil([&] { return brakedNs.load() != 0; }, 30s));
+        brake = {};
+        const auto since = [&](std::int64_t ns) {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::duration(ns - foundNs.load()))
+                .count();
+        };
+        EXPECT_LT(since(stateNs.load()), 4000.0);
+        const double ms = since(brakedNs.load());
+        slowest = std::max(slowest, ms);
+        EXPECT_LT(ms, 3 * 2000.0);
+        EXPECT_TRUE(runner->MoveEndOf(slew).Ended());
+        std::printf("state braked %.0f ms after the fault path's start\n", since(stateNs.load()));
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Break_Emergency);
+        drive(silent).clearFaults();
+        runner->Disconnect();
+        runner.reset();
+    }
+    std::printf("[ figure ] the brake's commands over %.0f ms after the fault path's start at the slowest\n", slowest);
+}
+
 }  // namespace
 }  // namespace zarvik::test
