@@ -61,6 +61,7 @@
 #include "axis_control/runner/move_end.h"
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/pulse_guiding.h"
+#include "axis_control/runner/tracking_bounds.h"
 #include "axis_control/runner/runner_orders.h"
 #include "axis_control/runner/satellite_pass_loop.h"
 #include "axis_control/runner/startup_choice.h"
@@ -337,21 +338,10 @@ public:
     void GetRADECAppFlip(double& RAFlipApp, double& DECFlipApp);
     // Seconds between two rate updates of an equatorial mount (tests shorten it).
     std::atomic<double> RateUpdatePeriodSec{3.0};
-    // A tracking rate of an equatorial mount (either axis, the sidereal base
-    // and every term together) beyond this bound is a failed rate
-    // computation: the last good rates stay. 600"/s is 40 times the sidereal
-    // rate (the Moon, the Sun and the minor bodies followed stay far within
-    // it) and 30 times below a slew speed of 5°/s.
-    static constexpr double kMaxTrackingRateArcsecPerSec = 600.0;
-    // A drive's speed read back at a tracking rate: within the bound, give or
-    // take the rounding of its velocity word (a rate held at the bound reads
-    // a thousandth of an arcsecond per second above it).
-    static bool AtTrackingSpeed(double ProfileArcsecPerSec) {
-        return ProfileArcsecPerSec <= kMaxTrackingRateArcsecPerSec + 0.5;
-    }
-    // Acceleration of the tracking updates, their own and not the last
-    // slew's: a change up to the bound above settles within two seconds.
-    static constexpr double kTrackingAccelArcsecPerSec2 = 300.0;
+    // The tracking bounds (tracking_bounds.h), under the runner's name.
+    static constexpr double kMaxTrackingRateArcsecPerSec = zarvik::kMaxTrackingRateArcsecPerSec;
+    static bool AtTrackingSpeed(double ProfileArcsecPerSec) { return zarvik::AtTrackingSpeed(ProfileArcsecPerSec); }
+    static constexpr double kTrackingAccelArcsecPerSec2 = zarvik::kTrackingAccelArcsecPerSec2;
     // Period of the status and tracking timers in ms; 0: by the link (tests shorten it).
     int TimerPeriodOverrideMs = 0;
     // Every move has a time bound: the time its longest axis needs at its

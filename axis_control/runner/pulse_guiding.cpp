@@ -12,9 +12,9 @@
 #include "axis_control/runner/pulse_guiding.h"
 
 #include "axis_control/axis/axis_single.h"
-#include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/tracking_bounds.h"
 #include "axis_control/timer/thread_priority.h"
 #include "foundations/astro/angle_units.h"
 
@@ -187,8 +187,8 @@ void TPulseGuiding::RunPulse(TPulseGuide P) {
         try {
             std::shared_lock links(FRunner.LinksLock());
             return axis->DoWhileStatus(Axis_PulseGuidePending, [&] {
-                if (TAxisThreadRunner::AtTrackingSpeed(axis->ProfileSpeedArcsec()))
-                    axis->SetProfileAccelerationArcsec(TAxisThreadRunner::kTrackingAccelArcsecPerSec2);
+                if (AtTrackingSpeed(axis->ProfileSpeedArcsec()))
+                    axis->SetProfileAccelerationArcsec(kTrackingAccelArcsecPerSec2);
             });
         } catch (const std::exception& e) {
             FRunner.PulseSendFailed(axisNumber, P.AxisName, e);

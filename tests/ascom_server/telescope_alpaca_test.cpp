@@ -1700,8 +1700,10 @@ TEST_F(TelescopeOverAlpaca, ASlewRefusedBelowTheLimitOrWithoutTrackingLeavesAnot
     const auto place = [&](double hourAngle, double dec) {
         return "RightAscension=" + rightAscension(hourAngle) + "&Declination=" + std::to_string(dec);
     };
+    // The mount stands below the elevation limit (hour angle 9 h, on the
+    // equator): client 21's hand moves it up, the way a hand may take there.
     // Six hours west at -60°: below the horizon.
-    ASSERT_EQ(Put(21, "moveaxis", "Axis=0&Rate=1")["ErrorNumber"], 0);
+    ASSERT_EQ(Put(21, "moveaxis", "Axis=0&Rate=-1")["ErrorNumber"], 0);
     const std::string low = "Le déplacement a été refusé : La coordonnée de pointage sollicité est en dessous de la "
                             "hauteur limite (";
     refusedAtOnce("slewtocoordinates", place(6.0, -60.0), 1, 0x4FF, low);
@@ -1718,7 +1720,7 @@ TEST_F(TelescopeOverAlpaca, ASlewRefusedBelowTheLimitOrWithoutTrackingLeavesAnot
     ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
     const std::string untracked = "Pointage refusé : le télescope n'est pas en mode de suivi sidéral";
     for (const int axis : {0, 1}) {
-        ASSERT_EQ(Put(21, "moveaxis", "Axis=" + std::to_string(axis) + "&Rate=1")["ErrorNumber"], 0);
+        ASSERT_EQ(Put(21, "moveaxis", "Axis=" + std::to_string(axis) + (axis == 0 ? "&Rate=-1" : "&Rate=1"))["ErrorNumber"], 0);
         refusedAtOnce("slewtocoordinatesasync", place(-1.0, 20.0), axis + 1, 0x40B, untracked);
         refusedAtOnce("slewtocoordinates", place(-1.0, 20.0), axis + 1, 0x40B, untracked);
         ASSERT_EQ(Put(21, "moveaxis", "Axis=" + std::to_string(axis) + "&Rate=0")["ErrorNumber"], 0);
