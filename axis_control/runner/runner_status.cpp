@@ -242,7 +242,12 @@ void TAxisThreadRunner::ComputeEquatorialSky(const TGermanInfoSetup& German) {
     A.Err_Delta_Apparent = RadToArcsec(AxisInfosData2.ErrorTracking * g.Axis2.RadPerCount);
 
     A.TSL = LocalSiderealTime(A.DateUTC, lon);
-    A.AngleHor = HourAngleNow(lon, A.Alpha_Apparent);
+    // The hour angle the first axis's counts give, at the date they were
+    // read at: taken at the clock's date instead, it ran on with the sky for
+    // as long as the reading was late (a read waiting on a silent drive),
+    // and the stored position the recovery starts from took the tube to
+    // have turned with the sky.
+    A.AngleHor = HourAngle(AxisInfosData1.DateUTC, lon, A.Alpha_Apparent);
     A.AngleHorBeforePOM = A.AngleHor;
     if (german) {
         const double ha = A.AngleHor;

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "axis_control/runner/sky_geometry.h"
@@ -38,7 +42,7 @@ protected:
     // A mount of that kind resuming tracking at a place two hours west of the
     // meridian (equatorial, tube east of a German pier) or at azimuth 150°,
     // elevation 40°; slews at 2°/s.
-    void startMount(TMountType Mount) {
+    void startMount(TMountType Mount, const std::function<void(TAxisThreadRunner&)>& Hooks = {}) {
         mount = Mount;
         {
             std::lock_guard g(ProcessRecordsLock());
@@ -65,8 +69,28 @@ protected:
         last.AzimuthAppBeforePOM = 150.0 * kDegToRad;
         last.HauteurAppBeforePOM = 40.0 * kDegToRad;
         SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
-        ASSERT_NO_FATAL_FAILURE(connectTracking());
+        events.clear();
+        makeRunner();
+        runner->TimerPeriodOverrideMs = watchPeriodMs;
+        if (Hooks) Hooks(*runner);
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->ErrorMessage(), "");
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
         first = runner->GetReferenceCal();
+        for (int n : {1, 2}) {
+            const sim::SimAxisState a = drive(n).axisState(0);
+            frame[n - 1] = a.position - a.turnedCounts;
+        }
+    }
+    sim::SimulatedDrive& drive(int n) { return n == 1 ? sim1 : sim2; }
+    // A start-up may write the counts it takes the axes to stand at into the
+    // drives: the counts a drive reads now, in the frame of the counts at the
+    // first connection (where the shaft has turned since, whatever was
+    // written).
+    std::int32_t firstFrame(int n, std::int32_t Count) {
+        const sim::SimAxisState a = drive(n).axisState(0);
+        const double shift = a.position - a.turnedCounts - frame[n - 1];
+        return static_cast<std::int32_t>(std::llround(Count - shift));
     }
     TWestLongitude lon() const { return TWestLongitude{param.GenParam.Longitude_Rad}; }
     TLatitude lat() const { return TLatitude{param.GenParam.Latitude_Rad}; }
@@ -117,7 +141,8 @@ protected:
                 continue;
             }
             Read = {a.Alpha_Apparent, a.Delta_Apparent, a.AzimuthApp, a.HauteurApp};
-            Counted = counted(i1.CodeurCount, i2.CodeurCount, a.DateUTC, a.GermanSideCurrent);
+            Counted = counted(firstFrame(1, i1.CodeurCount), firstFrame(2, i2.CodeurCount), a.DateUTC,
+                              a.GermanSideCurrent);
             Date = a.DateUTC;
             return;
         }
@@ -147,7 +172,8 @@ protected:
         }));
         TReferenceAstro_Pos stored;
         LoadLastKnownInfos(false, stored);
-        const TPlace truth = counted(stored.Axes1_Encoder, stored.Axes2_Encoder, stored.DateRef, stored.PierSideRef);
+        const TPlace truth = counted(firstFrame(1, stored.Axes1_Encoder), firstFrame(2, stored.Axes2_Encoder),
+                                     stored.DateRef, stored.PierSideRef);
         TPlace kept;
         kept.RA = stored.Alpha_App;
         kept.Dec = stored.Delta_App;
@@ -169,8 +195,10 @@ protected:
         const auto ev = eventList();
         return std::find(ev.begin(), ev.end(), Event) != ev.end();
     }
-    void reconnectWith(TstartupMountScheme Scheme) {
-        runner->Disconnect();
+    // KeptDrives: the drives kept their power and counts since the last
+    // connection (else they are set up afresh, their counts lost).
+    void reconnectWith(TstartupMountScheme Scheme, bool KeptDrives = false) {
+        if (runner) runner->Disconnect();
         runner.reset();
         {
             std::lock_guard g(ProcessRecordsLock());
@@ -178,7 +206,7 @@ protected:
             param.GenParam = GeneralParameters;
             PublishRecords();
         }
-        if (Scheme != Use_Unpark) markPoweredAndPhased();
+        if (Scheme != Use_Unpark && !KeptDrives) markPoweredAndPhased();
         prompt.scriptAnswers({true});
         events.clear();
         makeRunner();
@@ -194,6 +222,9 @@ protected:
 
     TMountType mount = Equatorial_GermanMount;
     TReferenceAstro_Pos first;
+    // Each drive's counts less the counts its shaft has turned, at the first
+    // connection.
+    double frame[2] = {0.0, 0.0};
 };
 
 // Park and unpark on each mount kind: the park slew lasts seconds over which
@@ -276,6 +307,86 @@ TEST_F(PlaceTruthMatrix, TheStartsFromAStoredPlaceRebuildItForEveryMountKind) {
     }
 }
 
+// The recovery after a drive really fell silent, on each mount kind: the
+// mount slewed and stopped, one drive stops answering, the fault path stops
+// what answers and the window's way follows (the brake on a thread of its
+// own, the connection ended, the next start forced to the recovery), the
+// drive answers again and the recovery's question is answered Yes. The
+// recovery takes the axes to have stood still since the last place stored
+// before the silence (the mount was stopped, the silent drive's axis at rest
+// and the other one stopped by the fault path), and writes the counts stored
+// with that place back into the drives; the place read afterwards is the one
+// the counts the drives kept through the silence give.
+TEST_F(PlaceTruthMatrix, TheRecoveryAfterADriveFellSilentStartsWhereTheDrivesKeptTheirCounts) {
+    struct Row {
+        TMountType mount;
+        int silent;
+    };
+    for (const Row row : {Row{Equatorial_GermanMount, 2}, Row{Equatorial_ForkMount, 1}, Row{Altaz_Mount, 1}}) {
+        SCOPED_TRACE(std::string(MountName(row.mount)) + ", drive " + std::to_string(row.silent) + " silent");
+        std::atomic<bool> faulted{false};
+        ASSERT_NO_FATAL_FAILURE(startMount(row.mount, [&](TAxisThreadRunner& r) {
+            r.OnDriveFault = [&](TAxisThreadRunner&) { faulted = true; };
+        }));
+        double ra = 0.0, dec = 0.0;
+        if (row.mount == Altaz_Mount) {
+            const TEquatorialPlace e = AzElvToRADec(210.0 * kDegToRad, 60.0 * kDegToRad, lat(), lon(), NowUTC());
+            ra = e.RA;
+            dec = e.Dec;
+        } else {
+            ra = LocalSiderealTime(NowUTC(), lon()) - HoursToRad(1.0);
+            NormalizeAngle2Pi(ra);
+            dec = 20.0 * kDegToRad;
+        }
+        runner->MoveTo(ra, dec);
+        ASSERT_TRUE(serveUntil([&] { return has("OnEndSlew") && runner->GlobalStatus.load() == Gstat_Tracking; },
+                               std::chrono::seconds(60)));
+        runner->StopSideralMvt();
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped && bothAtRest(); }));
+        expectStoredPositionAsCounted("stopped");
+        const std::int32_t kept[2] = {firstFrame(1, static_cast<std::int32_t>(sim1.axisState(0).position)),
+                                      firstFrame(2, static_cast<std::int32_t>(sim2.axisState(0).position))};
+
+        const auto silentFrom = std::chrono::steady_clock::now();
+        drive(row.silent).injectFault(sim::SimFault::Silent, 1'000'000);
+        ASSERT_TRUE(serveUntil([&] { return faulted.load(); }, std::chrono::seconds(30)));
+        auto brake = std::async(std::launch::async, [&] {
+            try {
+                runner->EmergencyErrorBreak();
+            } catch (const std::exception&) {
+                // The silent drive is not braked; the other one is.
+            }
+        });
+        ASSERT_TRUE(serveUntil([&] { return brake.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                               std::chrono::seconds(30)));
+        runner->Disconnect();
+        runner.reset();
+        // Some seconds of silence, over which the sky turns well past the bound.
+        serveUntil([] { return false; }, std::chrono::seconds(3));
+        drive(row.silent).clearFaults();
+        const double silentSec = std::chrono::duration<double>(std::chrono::steady_clock::now() - silentFrom).count();
+        // Neither axis moved.
+        EXPECT_EQ(firstFrame(1, static_cast<std::int32_t>(sim1.axisState(0).position)), kept[0]);
+        EXPECT_EQ(firstFrame(2, static_cast<std::int32_t>(sim2.axisState(0).position)), kept[1]);
+
+        const std::size_t asked = prompt.questions().size();
+        ASSERT_NO_FATAL_FAILURE(reconnectWith(Use_recoveryError, true));
+        ASSERT_EQ(prompt.questions().size(), asked + 1);
+        EXPECT_NE(prompt.questions().back().find("derniere erreur"), std::string::npos) << prompt.questions().back();
+        {
+            TPlace read, truth;
+            TDateTime date = 0.0;
+            readAndCounted(read, truth, date);
+            std::printf("[ figure ] %s: after %.1f s of silence, the recovery reads %.1f\" from the counted place\n",
+                        MountName(row.mount), silentSec, apartArcsec(read, truth));
+        }
+        expectReadAsCounted("after the recovery");
+        expectStoredPositionAsCounted("tracking after the recovery");
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
 // A slew on each mount kind ends on its target, and what is read there is
 // where the counts put the tube; the stored position follows.
 TEST_F(PlaceTruthMatrix, ASlewEndsWhereTheCountsSayOnEveryMountKind) {
@@ -348,6 +459,7 @@ TEST_F(PlaceTruthMatrix, ASyncTiesThePlaceToTheCountsOnEveryMountKind) {
         runner.reset();
     }
 }
+
 
 }  // namespace
 }  // namespace zarvik::test
