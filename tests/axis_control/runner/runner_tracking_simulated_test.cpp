@@ -213,6 +213,91 @@ TEST_F(TrackingOnSimulatedDrives, AltazTargetLostIsTold) {
     EXPECT_EQ(runner->ErrorMessage(), "");
 }
 
+// Tracking started again on an alt-azimuth mount that stood still follows
+// from where the tube stands: after a stop of tracking, and after the low
+// limit's stop, the hand took the tube a degree up meanwhile (from a mount at
+// rest the hand anchors no target), and after a reconnection. The target
+// locked before the stop is no object lost: no "Cible perdue" is logged and
+// the panel is not told of a lost target (the tracking's start kept the old
+// target, degrees off, and the first correction logged it lost).
+TEST_F(TrackingOnSimulatedDrives, AltazTrackingStartedAfterAStopLosesNoTarget) {
+    const TLogWindowForTest logs;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.MounType = Altaz_Mount;
+        GeneralParameters.Enable_ElvChk = false;
+        GeneralParameters.ELEV_Min_rad = 0.0;
+        param.GenParam = GeneralParameters;
+        PublishRecords();
+    }
+    markPoweredAndPhased();
+    storeLastPosition(2.5, 0.6);
+    ASSERT_NO_FATAL_FAILURE(connectTracking());
+    const auto correctionOn = [&] {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        return a.TargetCpt.ValidTarget && a.TargetCpt.ValueSec > 0.5;
+    };
+    ASSERT_TRUE(serveUntil(correctionOn));
+    const auto handUp = [&](TGlobalStatus AtRest) {
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == AtRest && bothAtRest(); }));
+        runner->MoveAxis2_Speed(true, 7200.0);
+        const double from = sim2.axisState(0).position;
+        const double degree = param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour / 360.0;
+        ASSERT_TRUE(serveUntil([&] { return std::fabs(sim2.axisState(0).position - from) > degree; }));
+        runner->MoveAxis2_Speed(false, 0.0);
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == AtRest && bothAtRest(); }));
+    };
+    // Tracking for the correction's wait and some updates more, nothing lost.
+    const auto tracksWithoutLoss = [&](const char* After) {
+        SCOPED_TRACE(After);
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+        ASSERT_TRUE(serveUntil(correctionOn));
+        serveUntil([] { return false; }, std::chrono::seconds(2));
+        TSpeedVariableInfos speeds;
+        runner->RetrieveVarSpeed(speeds);
+        EXPECT_NE(speeds.Note, TTrackingNote::TargetLost);
+        for (const TMesslog& m : TakeQueuedLogLines())
+            EXPECT_EQ(m.message.find("Cible perdue"), std::string::npos) << m.message;
+    };
+    TakeQueuedLogLines();
+
+    runner->StopSideralMvt();
+    ASSERT_NO_FATAL_FAILURE(handUp(Gstat_Stopped));
+    runner->ReturnSideralMvt();
+    ASSERT_NO_FATAL_FAILURE(tracksWithoutLoss("after a stop of tracking"));
+
+    // The low limit set just above the tube: the watch stops tracking there.
+    {
+        Tinfos_Astro_Positionner a;
+        runner->RetrieveInfos_ASTRO(a);
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = true;
+        GeneralParameters.ELEV_Min_rad = a.HauteurApp + 0.5 * kDegToRad;
+        PublishRecords();
+    }
+    ASSERT_TRUE(serveUntil([&] { return count("OnStopOnlimits") > 0; }));
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = false;
+        PublishRecords();
+    }
+    runner->StopSideralMvt();
+    ASSERT_NO_FATAL_FAILURE(handUp(Gstat_Stopped));
+    runner->ReturnSideralMvt();
+    ASSERT_NO_FATAL_FAILURE(tracksWithoutLoss("after the low limit's stop"));
+
+    // Stopped, disconnected, connected again: tracking resumes from the
+    // position stored.
+    runner->StopSideralMvt();
+    ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped && bothAtRest(); }));
+    runner->Disconnect();
+    runner.reset();
+    ASSERT_NO_FATAL_FAILURE(connectTracking());
+    ASSERT_NO_FATAL_FAILURE(tracksWithoutLoss("after a reconnection"));
+    runner->Disconnect();
+}
+
 // Rate updates that fail keep the last good rates, which the panel is told;
 // a slew ends them: after it the axes run at the plain sidereal rate (not
 // the rates of the place left) until an update succeeds, and nothing is
