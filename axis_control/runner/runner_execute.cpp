@@ -660,8 +660,10 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
                 FMoveEnds.End(EndedMoveId(o), TMoveEndReason::Stopped, "parking interrompu");
                 break;
             }
-            FMoveEnds.End(EndedMoveId(o), TMoveEndReason::Reached);
+            // Reached once its record is written: a client whose Park has
+            // returned reads the park's resting place, not the last park's.
             EndParkActions();
+            FMoveEnds.End(EndedMoveId(o), TMoveEndReason::Reached);
             if (FMoveEnds.TakeEndEvent(EndedMoveId(o))) Raise(OnEndPark);
             break;
         case Order_UnPark:
