@@ -362,6 +362,9 @@ struct ZenithHandCase {
     int replyMs;         // each drive reply held back that long
 };
 
+// Names the case in a failure's report instead of dumping its bytes.
+void PrintTo(const ZenithHandCase& c, std::ostream* os) { *os << c.what; }
+
 const ZenithHandCase kZenithHandCases[] = {
     {"2°/s from 80°", 80.0, 7200.0, 85.0, 0},
     {"30\"/s from 89.95°", 89.95, 30.0, 89.97, 0},
