@@ -50,7 +50,7 @@ run control_panel '^(BM_ViewGraph_16x1400_700x500|BM_PlainDrawLine_16x1400_700x5
 run moving_targets '^(PlainPassOverFrame|MeasureFrame|BM_PlainReadOfTheMappedFile|BM_SearchWithoutMatch|OneDayBareEvaluations|OneDayPassSearch|OneYearPassSearchResonantBesideNearEarth|BM_CometRate)'
 run moving_targets_widgets '^(BM_RenderFrame/(0|1)$|BM_QImageScaled)'
 run orbit_library '^(BM_TwoBodyPlace200Days|BM_IntegratedPlace200Days|BM_NinePlacesOfARate|BM_IntegrationOverTheSpan|BM_LongRetrogradeCentury)'
-run foundations '^(StatusTimerSave|DiskSyncFloor)'
+run foundations '^StatusTimerSave'
 
 python3 - "$out"/*.json <<'PY'
 import json, os, sys
@@ -189,8 +189,9 @@ for name, kind in (("15/1", "retro q 0.99 e 0.01 i 179.9, +100 y"), ("15/-1", "r
     add(f"integration over span, {kind}", ms(b), "one place 200 d from epoch",
         ms(get("BM_IntegratedPlace200Days")), "ms", "value", 40000.0)
     add("  its steps", b["steps"], None, None, "", "value", b["stated_steps"])
-st, sync = get("StatusTimerSave"), get("DiskSyncFloor")
-add("last position save p99", st["p99_ms"], "one disk sync p99", sync["p99_ms"], "ms", "value", 25.0)
+# Its floor: a page written and synced between two saves (the same minutes).
+st = get("StatusTimerSave")
+add("last position save p99", st["p99_ms"], "one disk sync p99", st["floor_p99_ms"], "ms", "value", 25.0)
 
 # What the figures were measured on: the commit and the machine.
 commit = os.popen("git rev-parse --short HEAD 2>/dev/null").read().strip() or "unknown"

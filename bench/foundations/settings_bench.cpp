@@ -1,7 +1,9 @@
 // Cost of the settings store on the paths that run often: the status timer's
 // save of the last known position and the reference (about 30 values, four
 // times a second) and a full load of the general settings. The tick is
-// 250 ms; the save must stay far below it (p99 at most a tenth of it).
+// 250 ms; the save must stay far below it (p99 at most a tenth of it). The
+// save is one transaction, so one sync of the settings file: its floor is a
+// page written and synced between two saves.
 #include "foundations/settings/general_settings.h"
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/stored_positions.h"
@@ -61,7 +63,14 @@ void StatusTimerSave(benchmark::State& state) {
     astro.AzimuthAppBeforePOM = 3.0;
     astro.HauteurAppBeforePOM = 0.7;
     ref.DateRef = 46000.2;
-    std::vector<double> ms;
+    // The floor in the same minutes: one write and sync of a page between
+    // two saves, on the same disk (a sync's time follows the other work on
+    // the disk from one minute to the next).
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("zarvik_save_floor_" + std::to_string(::getpid()) + ".bin");
+    FILE* f = std::fopen(file.c_str(), "wb");
+    std::vector<char> page(4096, 'x');
+    std::vector<double> ms, floor;
     for (auto _ : state) {
         axis1.CodeurCount += 1000;
         axis2.CodeurCount -= 1000;
@@ -72,8 +81,24 @@ void StatusTimerSave(benchmark::State& state) {
         SavePositionReference(ref, Altaz_Mount);
         tick.Commit();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        if (f == nullptr) continue;
+        state.PauseTiming();
+        const auto s0 = std::chrono::steady_clock::now();
+        std::fwrite(page.data(), 1, page.size(), f);
+        std::fflush(f);
+        fdatasync(fileno(f));
+        floor.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count());
+        state.ResumeTiming();
     }
+    if (f != nullptr) std::fclose(f);
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
     ReportPercentiles(state, ms);
+    if (!floor.empty()) {
+        std::sort(floor.begin(), floor.end());
+        state.counters["floor_median_ms"] = floor[floor.size() / 2];
+        state.counters["floor_p99_ms"] = floor[std::min(floor.size() - 1, floor.size() * 99 / 100)];
+    }
 }
 BENCHMARK(StatusTimerSave)->Unit(benchmark::kMicrosecond)->Iterations(400);
 

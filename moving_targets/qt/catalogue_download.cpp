@@ -55,9 +55,14 @@ QString CatalogueFileAddress(const QString& baseAddress, const std::string& remo
 }
 
 std::string FetchCatalogueFile(const CatalogueClientSettings& settings, const std::string& remoteFileName) {
-    if (QCoreApplication::instance() == nullptr) throw std::runtime_error("Client HTTP indisponible (pas d'application Qt)");
+    if (QCoreApplication::instance() == nullptr)
+        throw platform::ETold(DownloadText(
+            QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Client HTTP indisponible (pas d'application Qt)")));
     const QUrl url(CatalogueFileAddress(settings.baseAddress, remoteFileName));
-    if (!IsServerAddress(url)) throw std::runtime_error("Adresse invalide : " + url.toString().toStdString());
+    if (!IsServerAddress(url))
+        throw platform::ETold(platform::toldFormat(
+            kDownloadTexts, QT_TRANSLATE_NOOP("zarvik::CatalogueDownload", "Adresse invalide : %1"),
+            {url.toString().toStdString()}));
 
     QNetworkAccessManager manager;
     QNetworkRequest request(url);

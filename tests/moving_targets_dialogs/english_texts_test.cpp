@@ -202,6 +202,17 @@ TEST_F(EnglishDialogs, CatalogueDownloadFailures) {
     EXPECT_EQ(slow.rfind("Transfer too slow (less than 1000 bytes/s over 0.5 s) (", 0), 0u) << slow;
     server.releaseHeld();
 
+    // An address that is not a server's: French in the log, English shown.
+    try {
+        CatalogueClientSettings settings;
+        settings.baseAddress = "ftp://127.0.0.1";
+        FetchCatalogueFile(settings, "amateur.txt");
+        ADD_FAILURE() << "an ftp address was fetched";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Adresse invalide : ftp://127.0.0.1/NORAD/elements/amateur.txt");
+        EXPECT_EQ(platform::shownError(e), "Invalid address: ftp://127.0.0.1/NORAD/elements/amateur.txt");
+    }
+
     // The dialog's box: an empty catalogue, a failure with no text.
     const std::vector<std::pair<CatalogueFetcher, std::string>> cases = {
         {[](const std::string&) { return std::string(" \r\n"); },
