@@ -873,8 +873,14 @@ private:
     bool StartTrackingFrom(TGlobalStatus From);
     void StartSiderealTracking();
     void StopSiderealTracking();
-    void ResumeTrackingAxis1();
-    void ResumeTrackingAxis2();
+    void ResumeTrackingAxis1() override { ResumeTrackingAxis1At(false); }
+    void ResumeTrackingAxis2() override { ResumeTrackingAxis2At(false); }
+    // AtSlewTarget: the axis ended a slew on its target (an alt-azimuth
+    // axis then takes the target's rate, else that of the place read).
+    void ResumeTrackingAxis1At(bool AtSlewTarget);
+    void ResumeTrackingAxis2At(bool AtSlewTarget);
+    // The rate an alt-azimuth axis goes on at when it comes back to tracking.
+    double AltazResumeRate(int AxisNumber, bool AtSlewTarget) const;
     // What an axis sent back to its tracking rate (Raw, the drive's word)
     // leaves for the tracking update, the watcher and the pulses.
     void NoteTrackingResumed(int AxisNumber, double Raw);

@@ -124,10 +124,10 @@ void TAxisThreadRunner::EndOfSlewTick(TGlobalStatus s, TAxisSingle* const (&axes
         switch (s) {
             case Gstat_SlewingTo:
                 if (n == 0) {
-                    ResumeTrackingAxis1();
+                    ResumeTrackingAxis1At(true);
                     FtLog("Fast timer Ok, Axe 1 terminé, reprise de suivi.");
                 } else {
-                    ResumeTrackingAxis2();
+                    ResumeTrackingAxis2At(true);
                     FtLog("Fast timer Ok, Axe 2 terminé");
                 }
                 break;

@@ -87,12 +87,12 @@ void TAxisThreadRunner::StopSiderealTracking() {
 
 // Called with the links lock already held by a direct caller (it is not
 // re-entrant): these take no runner lock around their drive command.
-void TAxisThreadRunner::ResumeTrackingAxis1() {
+void TAxisThreadRunner::ResumeTrackingAxis1At(bool AtSlewTarget) {
     TAxisSingle* a1 = Faxis_1.load();
     if (!a1) return;
     double raw = 0.0;
     if (IsAltAzMount()) {
-        a1->SetAxisSpeed_and_Mode(0.0, raw);
+        a1->SetAxisSpeed_and_Mode(AltazResumeRate(1, AtSlewTarget), raw);
     } else {
         a1->SetAxisSpeed_and_Mode(NegateIf(FHemSud, kSiderealRateArcsecPerSec), raw);
         RunnerLog("Axe RA -> fin de pointage");
@@ -101,14 +101,33 @@ void TAxisThreadRunner::ResumeTrackingAxis1() {
     a1->SetAxisStatus(Axis_Tracking);
 }
 
-void TAxisThreadRunner::ResumeTrackingAxis2() {
+void TAxisThreadRunner::ResumeTrackingAxis2At(bool AtSlewTarget) {
     TAxisSingle* a2 = Faxis_2.load();
     if (!a2) return;
     double raw = 0.0;
-    a2->SetAxisSpeed_and_Mode(0.0, raw);
+    a2->SetAxisSpeed_and_Mode(IsAltAzMount() ? AltazResumeRate(2, AtSlewTarget) : 0.0, raw);
     if (!IsAltAzMount()) RunnerLog("Axe Dec -> fin de pointage");
     NoteTrackingResumed(2, raw);
     a2->SetAxisStatus(Axis_Tracking);
+}
+
+// An alt-azimuth axis back from a move goes on at the tracking rate of the
+// place it holds until the next tracking update (up to half a second later):
+// standing still, it fell behind the sky meanwhile, and a guide pulse taken
+// in that time ran on top of a mount at rest for its whole length (a pulse's
+// base is the axis's velocity when it is asked). A slew's end holds its
+// target; a stop, the place last read.
+double TAxisThreadRunner::AltazResumeRate(int AxisNumber, bool AtSlewTarget) const {
+    Tinfos_Astro_Positionner astro;
+    RetrieveInfos_ASTRO(astro);
+    const TResetPosAZ& T = astro.TargetCpt;
+    const bool target = AtSlewTarget && T.ValidTarget && T.TypeResetAZ == AZRes_SlewSync &&
+                        std::isfinite(T.TargetRA_app) && std::isfinite(T.TargetDEC_app);
+    double az = 0.0, elv = 0.0;
+    ComputeAltazTrackingSpeeds(target ? T.TargetRA_app : astro.Alpha_Apparent,
+                               target ? T.TargetDEC_app : astro.Delta_Apparent, az, elv, astro.PastTheZenith);
+    // Not a number (no place read yet) gives 0, as before.
+    return ClampToAxisSpeed(AxisNumber, AxisNumber == 1 ? az : elv);
 }
 
 void TAxisThreadRunner::NoteTrackingResumed(int AxisNumber, double Raw) {

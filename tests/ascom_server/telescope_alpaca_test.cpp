@@ -2077,5 +2077,64 @@ TEST_F(TelescopeOverAlpaca, OnAnAltazimuthMountAGuidePulseMovesThePlaceOnTheSkyI
     }
 }
 
+// A pulse sent as soon as a slew is answered, on an alt-azimuth mount: the
+// axes have just come back to tracking, and the pulse's rates go on top of
+// the tracking rates of the place reached, not of a mount standing still (it
+// would fall behind the sky by the sidereal rate for the whole pulse). The
+// place read at the pulse's start and once settled after it differs by the
+// pulse alone.
+TEST_F(TelescopeOverAlpaca, OnAnAltazimuthMountAPulseAtOnceAfterASlewMovesOnlyByThePulse) {
+    client.reset();
+    server.reset();
+    mainThread.run([&] { mount.reset(); });
+    testing::SimulatedMountSettings settings;
+    settings.MountType = Altaz_Mount;
+    mount = std::make_unique<SimulatedMount>(settings);
+    server = testing::StartTelescopeServer(*mount);
+    ASSERT_TRUE(server);
+    client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
+    client->set_read_timeout(60, 0);
+    ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }));
+    constexpr double kRate = 5.0;  // "/s
+    constexpr int kMs = 4000;
+    ASSERT_EQ(Put(1, "guideraterightascension", "GuideRateRightAscension=" + std::to_string(kRate / 3600.0))
+                  ["ErrorNumber"],
+              0);
+    ASSERT_EQ(Put(1, "guideratedeclination", "GuideRateDeclination=" + std::to_string(kRate / 3600.0))["ErrorNumber"],
+              0);
+    const double moved = kRate * kMs / 1000.0;
+    const struct {
+        const char* name;
+        int direction;
+        double ra, dec;
+    } cases[] = {{"North", 0, 0.0, moved}, {"East", 2, moved, 0.0}};
+    int side = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An hour east of the meridian, some 60° high; each slew a degree
+        // from the last.
+        side = -side;
+        const double lst = Get(1, "siderealtime")["Value"].get<double>();
+        const json slew =
+            Put(1, "slewtocoordinates",
+                "RightAscension=" + std::to_string(std::fmod(lst + 1.0 + side * 0.05, 24.0)) + "&Declination=40");
+        ASSERT_EQ(slew["ErrorNumber"], 0) << slew.dump();
+        const json pulse = Put(1, "pulseguide", "Direction=" + std::to_string(c.direction) + "&Duration=" +
+                                                    std::to_string(kMs));
+        ASSERT_EQ(pulse["ErrorNumber"], 0) << pulse.dump();
+        // Read at once: the pulse has moved the place by a few hundredths
+        // of an arcsecond.
+        const double ra0 = Get(1, "rightascension")["Value"].get<double>() * 15.0 * 3600.0;
+        const double dec0 = Get(1, "declination")["Value"].get<double>() * 3600.0;
+        ASSERT_TRUE(WaitFor([&] { return Get(1, "ispulseguiding")["Value"] == false; }, std::chrono::seconds(15)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        const double ra1 = Get(1, "rightascension")["Value"].get<double>() * 15.0 * 3600.0;
+        const double dec1 = Get(1, "declination")["Value"].get<double>() * 3600.0;
+        EXPECT_NEAR(std::remainder(ra1 - ra0, 24.0 * 15.0 * 3600.0), c.ra, 1.5);
+        EXPECT_NEAR(dec1 - dec0, c.dec, 1.5);
+    }
+}
+
 }  // namespace
 }  // namespace zarvik::ascom

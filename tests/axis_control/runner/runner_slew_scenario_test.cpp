@@ -580,9 +580,10 @@ TEST_F(SlewOnSimulatedDrives, AParkSettingOutAsTheWatcherEndsASlewsAxisStillArri
 }
 
 // An alt-azimuth slew whose short way would cross north goes the long way
-// round, and both axes come to rest at the end (the tracking update gives
-// them their rates).
-TEST_F(SlewOnSimulatedDrives, AltazSlewNeverCrossesNorthAndEndsAtRest) {
+// round, and at the end both axes go on at once at the tracking rates of the
+// place reached (a guide pulse asked right after the slew adds to them),
+// which the tracking updates then keep within a small change.
+TEST_F(SlewOnSimulatedDrives, AltazSlewNeverCrossesNorthAndTracksAtOnceAtItsEnd) {
     useMount(Altaz_Mount);
     connectResumed();
     // The sky position says azimuth 0, elevation 0: a target at azimuth 350°
@@ -596,8 +597,13 @@ TEST_F(SlewOnSimulatedDrives, AltazSlewNeverCrossesNorthAndEndsAtRest) {
     // through east, not 10° through north; within the lead.
     EXPECT_NEAR(sim1.axisState(0).position / perDegree, 350.0, 0.5);
     EXPECT_NEAR(sim2.axisState(0).position / perDegree, 30.0, 0.5);
-    EXPECT_EQ(sim1.axisState(0).velocity, 0.0);
-    EXPECT_EQ(sim2.axisState(0).velocity, 0.0);
+    const double atEnd1 = sim1.axisState(0).velocity, atEnd2 = sim2.axisState(0).velocity;
+    serveUntil([] { return false; }, std::chrono::milliseconds(1500));
+    const double tracked1 = sim1.axisState(0).velocity, tracked2 = sim2.axisState(0).velocity;
+    EXPECT_NE(tracked1, 0.0);
+    EXPECT_NE(tracked2, 0.0);
+    EXPECT_NEAR(atEnd1, tracked1, 0.05 * std::fabs(tracked1));
+    EXPECT_NEAR(atEnd2, tracked2, 0.05 * std::fabs(tracked2));
     runner->Disconnect();
 }
 
