@@ -571,6 +571,7 @@ private:
     void StartPassTick(bool Begins, const std::function<void()>& Await, const TPassSetOut& SetOut) override;
     void PassDriveFailed(int AxisNumber, const std::exception& E) override;
     std::string SatellitePassesFolder() const override;
+    void PassNotice(const platform::TToldText& Text) override;
     // The homings' alone.
     bool StartHoming(const char* EndedBefore, const std::function<bool()>& SetOut) override;
     void ClearMoveBound() override { FMoveDeadlineNs = 0; }

@@ -1277,6 +1277,66 @@ TEST_F(SatellitePassOnEveryMount, ForkGoesAcrossTwelveHoursTheShortWayWithinItsC
     EXPECT_EQ(runner->MoveEndOf(slew).Reason, TMoveEndReason::Reached);
 }
 
+// The program's clock steps during a pass (a time server's correction; the
+// drives keep their own clock): the satellite is then 144-180' from where the
+// mount follows it, beyond SeuilArcMax (120') and within the 240' end. The
+// step is logged and told, the error is corrected (and not left to the end
+// of the pass, which then read complete), and the mount follows the
+// satellite within 14" again for the last seconds of the pass.
+TEST_F(SatellitePassOnEveryMount, AStepOfTheProgramsClockIsToldAndCaughtUp) {
+    struct {
+        const char* name;
+        TPassMountCase mount;
+        double stepSec;
+    } cases[] = {
+        {"German +8 s", {"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false}, 8.0},
+        {"fork +10 s", {"fork", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false}, 10.0},
+        {"German -5 s", {"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false}, -5.0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const TPassMountCase& c = k.mount;
+        std::atomic<std::int64_t> offsetNs{0};
+        platform::ScopedUtcSource clock([&] {
+            return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
+                   std::chrono::nanoseconds(offsetNs.load());
+        });
+        connectAt(c, kPi, 50.0 * kDegToRad);
+        if (HasFatalFailure()) return;
+        const int n = 137;  // 34 s of pass at 0.3°/s
+        const TASatelliteTrackingStruc pass = meridianPass(c, kPi, kPassLeadSec, n, 0.4, 50.0 * kDegToRad,
+                                                           0.3 * kDegToRad);
+        runner->UpdatePIDTrajSatellites(0.3, 0.0, 0.0);
+        runner->SetTrackingSatelliteData("CLOCK SAT", pass, c.Mount == Equatorial_GermanMount, c.CurrentSide);
+        passId = runner->PrepareForSatelliteTrack();
+        ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }, std::chrono::seconds(20)));
+        // Four seconds into the pass, the step.
+        ASSERT_TRUE(serveUntil([&] { return runner->SatellitePassLog().size() >= 16; }, std::chrono::seconds(20)));
+        offsetNs = static_cast<std::int64_t>(k.stepSec * 1e9);
+        ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(40)));
+        const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+        EXPECT_EQ(end.Reason, TMoveEndReason::Reached) << end.Text;
+        const TALogTracSatellite log = runner->SatellitePassLog();
+        ASSERT_FALSE(log.empty());
+        const double lastSec = log.back().Seconds;
+        double worstEnd = 0.0;
+        for (const TLogTracSatellite& L : log)
+            if (L.Seconds >= lastSec - 4.0)
+                worstEnd = std::max({worstEnd, std::fabs(L.Axe1_Error_arcsec), std::fabs(L.Axe2_Error_arcsec)});
+        RecordProperty(std::string("worst_last_4s_arcsec_") + (k.stepSec > 0 ? "plus" : "minus") +
+                           std::to_string(int(std::fabs(k.stepSec))),
+                       std::to_string(worstEnd));
+        EXPECT_LT(worstEnd, 14.0);
+        bool told = false;
+        {
+            std::lock_guard g(lock);
+            for (const std::string& e : shownErrors) told = told || e.find("a sauté de") != std::string::npos;
+        }
+        EXPECT_TRUE(told) << "the step of the clock was not told";
+        endCase();
+    }
+}
+
 const TPassMountCase kPassMountCases[] = {
     {"GermanDefinedEastTubeEast", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
     {"GermanDefinedEastTubeWest", Equatorial_GermanMount, false, EastSideOfPier, WestSideOfPier, false},
