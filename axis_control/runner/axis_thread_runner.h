@@ -571,6 +571,7 @@ private:
     void StartPassTick(bool Begins, const std::function<void()>& Await, const TPassSetOut& SetOut) override;
     void PassDriveFailed(int AxisNumber, const std::exception& E) override;
     std::string SatellitePassesFolder() const override;
+    void PassNotice(const platform::TToldText& Text) override;
     // The homings' alone.
     bool StartHoming(const char* EndedBefore, const std::function<bool()>& SetOut) override;
     void ClearMoveBound() override { FMoveDeadlineNs = 0; }
@@ -911,6 +912,18 @@ private:
     // below the elevation limit, the check being on, is not made: the mount
     // stays stopped, its stop of tracking posted, and the refusal raised.
     void KeepLimitActionAboveElevationLimit(double HourAngle, double Dec, double dRA, double dDec);
+    // Where a fork's hour-angle axis stands at a count of axis 1, counted
+    // from the meridian above the pole without folding at ±12 h (the caller
+    // holds CAxisInfosData).
+    double ForkAxisHourAngle(std::int32_t Count1) const;
+    // Whole turns a fork's reference lies from the hour angle read at it: a
+    // sync keeps the axis's turns where the previous reference had them
+    // (under CAxisInfosData).
+    int FForkRefTurns = 0;
+    // How far the move after the arrival (a pass) takes a fork's hour angle
+    // below and above the arrival's: its planning keeps the whole within the
+    // cables (command thread; 0 and 0 outside a pre-positioning).
+    double FForkSpanAfterArrival[2] = {0.0, 0.0};
     // The move a limit's action posted (0: none), and the thread posting it
     // meanwhile: PostMove marks the move it posts on that thread.
     std::atomic<std::uint64_t> FLimitActionMove{0};

@@ -1,5 +1,6 @@
 // Parking (equatorial and alt-azimuth), the end of a park with its record in
 // the settings, the unpark, and the pre-positioning ahead of a satellite pass.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -256,8 +257,30 @@ bool TAxisThreadRunner::SlewToSatelliteStart() {
     RunnerLog(RunnerFmt("Préparation au pointage du satellite (ALPHA=%s,DELTA=%s) AZ=%1.3f° ELV=%1.3f°",
                         RadToHMSText(start.RA).c_str(), RadToDMSText(start.Dec).c_str(), az * kRadToDeg,
                         elv * kRadToDeg));
+    // A fork's pass goes on from where the pre-positioning leaves the hour
+    // angle: the pre-positioning takes the way round that keeps the pass
+    // within the cables too.
+    double span[2] = {0.0, 0.0};
+    if (FSettings->GenParam.MounType == Equatorial_ForkMount) {
+        const TASatelliteTrackingStruc samples = FSatellitePass.Trajectory();
+        double previous = std::numeric_limits<double>::quiet_NaN(), along = 0.0;
+        for (const TSatelliteTrackingStruc& s : samples) {
+            const double ha = HourAngle(s.DateUTC, lon, s.RA_App);
+            if (!std::isfinite(ha)) continue;
+            if (std::isfinite(previous)) along += AngleDiffPi(ha, previous);
+            previous = ha;
+            span[0] = std::min(span[0], along);
+            span[1] = std::max(span[1], along);
+        }
+    }
     const auto plan = [&] {
         TPlannedMove p{start.RA, start.Dec, 0, 0};
+        FForkSpanAfterArrival[0] = span[0];
+        FForkSpanAfterArrival[1] = span[1];
+        struct TSpanEnds {
+            double* Span;
+            ~TSpanEnds() { Span[0] = Span[1] = 0.0; }
+        } spanEnds{FForkSpanAfterArrival};
         MoveToAxes(false, false, start.RA, start.Dec, FSatellitePass.ForceStartSide(), FSatellitePass.StartSide(),
                    p.Destination1, p.Destination2);
         return p;

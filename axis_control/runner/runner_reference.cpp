@@ -1,11 +1,14 @@
 // Reading the drives into the snapshots, and setting the synchronisation
 // reference. The sky position derived from the counts is computed by the
 // status code (UpdateSkyPosition).
+#include <cmath>
 #include <chrono>
 #include <thread>
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/sky_geometry.h"
+#include "foundations/astro/astro_computations.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
@@ -126,6 +129,22 @@ void TAxisThreadRunner::SetReferenceAstro_Infos(const TReferenceAstro_Pos& Reque
     }
 
     std::lock_guard g(CAxisInfosData);
+    if (FSettings->GenParam.MounType == Equatorial_ForkMount) {
+        // The axis does not turn at a sync: a sync that corrects the place
+        // read by less than an hour keeps the axis's hour angle where the
+        // previous reference counted it, past ±12 h included. A larger one
+        // starts afresh from the place given, within ±12 h.
+        int turns = 0;
+        if (FInfosAstro.Calibrated) {
+            const double before = ForkAxisHourAngle(r.Axes1_Encoder);
+            const double at = HourAngle(r.DateRef, TWestLongitude{FSettings->GenParam.Longitude_Rad}, r.Alpha_App);
+            if (std::isfinite(before) && std::isfinite(at)) {
+                const int nearest = int(std::nearbyint((before - at) / kTwoPi));
+                if (std::fabs(at + kTwoPi * nearest - before) < HoursToRad(1.0)) turns = nearest;
+            }
+        }
+        FForkRefTurns = turns;
+    }
     FRef_Astro_Pos.DateRef = r.DateRef;
     FRef_Astro_Pos.Alpha_App = r.Alpha_App;
     FRef_Astro_Pos.Delta_App = r.Delta_App;
@@ -151,6 +170,18 @@ void TAxisThreadRunner::SetReferenceAstro_Infos(const TReferenceAstro_Pos& Reque
     FInfosAstro.Calibrated = true;
     ++FReferenceChanges;
     RunnerLogWarning("Calibration terminée");
+}
+
+double TAxisThreadRunner::ForkAxisHourAngle(std::int32_t Count1) const {
+    TAxisSingle* a1 = Faxis_1.load();
+    const double sign1 = DirectionSign(a1 ? a1->DirPositif() : FSettings->HWParam_Axe1.DirPositif);
+    const double rpc1 = kTwoPi / double(FSettings->HWParam_Axe1.ParamsMiscION.NbStepsPerTour);
+    // The right ascension read falls by the counts as the hour angle grows:
+    // the hour angle at the reference and the counts since give the axis.
+    const double atRef = HourAngle(FRef_Astro_Pos.DateRef, TWestLongitude{FSettings->GenParam.Longitude_Rad},
+                                   FRef_Astro_Pos.Alpha_App);
+    return atRef + kTwoPi * FForkRefTurns +
+           (FHemSud ? -sign1 : sign1) * double(CountsSince(Count1, FRef_Astro_Pos.Axes1_Encoder)) * rpc1;
 }
 
 }  // namespace zarvik

@@ -52,6 +52,8 @@ void TAxisThreadRunner::PassDriveFailed(int AxisNumber, const std::exception& E)
                                                  E));
 }
 
+void TAxisThreadRunner::PassNotice(const platform::TToldText& Text) { Global_ErrorDisp(Text.Shown); }
+
 std::string TAxisThreadRunner::SatellitePassesFolder() const {
     if (!SatellitePassesPath.empty()) return SatellitePassesPath;
     return GetMyDocumentsPath() + "/Zarvik_ASCOM/satellites_passes/";

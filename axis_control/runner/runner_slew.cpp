@@ -338,6 +338,7 @@ TGermanSide TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& T
     double curRA = 0.0, curDec = 0.0;
     std::int32_t c1 = 0, c2 = 0;
     TGermanSide read = Current;
+    double axisHA = std::numeric_limits<double>::quiet_NaN();
     {
         std::lock_guard g(CAxisInfosData);
         curRA = Target.UseModel ? FInfosAstro.RA_BeforePOM : FInfosAstro.Alpha_Apparent;
@@ -356,6 +357,7 @@ TGermanSide TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& T
         c1 = AxisInfosData1.CodeurCount;
         c2 = AxisInfosData2.CodeurCount;
         read = FInfosAstro.GermanSideCurrent;
+        if (FSettings->GenParam.MounType == Equatorial_ForkMount) axisHA = ForkAxisHourAngle(c1);
     }
     FMoveFrom[0] = c1;
     FMoveFrom[1] = c2;
@@ -374,7 +376,21 @@ TGermanSide TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& T
     in.CurrentDec = curDec;
     in.DestinationHourAngle = FDestination_AH;
     in.CurrentHourAngle = HourAngle(Now, lon, curRA);
+    if (std::isfinite(axisHA)) {
+        // The place read and the axis differ by whole turns (and by the
+        // moment of the reading): the axis's turns on the hour angle now.
+        in.AxisHourAngle = in.CurrentHourAngle + kTwoPi * std::nearbyint((axisHA - in.CurrentHourAngle) / kTwoPi);
+        in.HourAngleBeyond12h = HoursToRad(std::max(0, CurrentSettings()->GenParam.ForkAHBeyond12h_Min) / 60.0);
+        in.SpanAfterLow = FForkSpanAfterArrival[0];
+        in.SpanAfterHigh = FForkSpanAfterArrival[1];
+    }
     const TEquatorialTravel travel = EquatorialTravel(in);
+    if (std::isfinite(axisHA)) {
+        const double end = in.AxisHourAngle - travel.dRA;
+        RunnerLog(RunnerFmt("Monture à fourche : axe AH de %1.3fh à %1.3fh (au-delà de 12h permis : %d min)",
+                            in.AxisHourAngle * 12.0 / kPi, end * 12.0 / kPi,
+                            CurrentSettings()->GenParam.ForkAHBeyond12h_Min));
+    }
     if (const std::uint64_t limitMove = FLimitActionMove.load(); limitMove != 0 && limitMove == FCurrentMoveId.load())
         KeepLimitActionAboveElevationLimit(in.CurrentHourAngle, curDec, travel.dRA, travel.dDec);
 

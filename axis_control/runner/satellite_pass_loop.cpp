@@ -167,6 +167,17 @@ void TSatellitePassLoop::Tick(THiResTimer& Sender) {
 
 bool TSatellitePassLoop::TickLocked(THiResTimer& Sender, std::unique_lock<platform::TRankedMutex>& Starting) {
     const TDateTime now = NowUTC();
+    const auto steadyNow = std::chrono::steady_clock::now();
+    // The program's clock moved by more than the time elapsed since the
+    // last look (a second or more apart: a late look differs by nothing).
+    double clockStep = 0.0;
+    if (FLastLookSteady != std::chrono::steady_clock::time_point{})
+        clockStep = (now - FLastLookUtc) * kSecPerDay -
+                    std::chrono::duration<double>(steadyNow - FLastLookSteady).count();
+    FLastLookUtc = now;
+    FLastLookSteady = steadyNow;
+    constexpr double kClockStepSec = 1.0;
+    bool toldStep = false;
     int n = 0;
     bool started = false;
     bool leftThePass = false;
@@ -178,10 +189,19 @@ bool TSatellitePassLoop::TickLocked(THiResTimer& Sender, std::unique_lock<platfo
         // A stop is on its way to the command thread: nothing more is sent.
         if ((status == Gstat_TrackSatellite || status == Gstat_WaitForSatellite) && FSatPassHeld.load()) return false;
         if (status == Gstat_TrackSatellite) {
-            const int i = FindexSpeedTableSat.load();
-            // At most one sample per tick.
-            if (i >= 0 && i + 1 < n && !(now < samples[static_cast<std::size_t>(i) + 1].DateUTC))
-                FindexSpeedTableSat = i + 1;
+            if (std::fabs(clockStep) >= kClockStepSec) {
+                FClockStepped = true;
+                toldStep = true;
+            }
+            int i = FindexSpeedTableSat.load();
+            // At most one sample per tick; after a step of the clock forward,
+            // the latest sample due (the satellite is there now).
+            if (i >= 0 && i + 1 < n && !(now < samples[static_cast<std::size_t>(i) + 1].DateUTC)) {
+                ++i;
+                if (FClockStepped)
+                    while (i + 1 < n && !(now < samples[static_cast<std::size_t>(i) + 1].DateUTC)) ++i;
+                FindexSpeedTableSat = i;
+            }
         } else if (status == Gstat_WaitForSatellite && n > 0 && !(samples.front().DateUTC > now)) {
             // The start of the pass, one step with its first sample's speeds:
             // its move still wanted (a cancel, a brake or a fault may have
@@ -199,6 +219,15 @@ bool TSatellitePassLoop::TickLocked(THiResTimer& Sender, std::unique_lock<platfo
     if (leftThePass) {
         EndLeft(Sender);
         return false;
+    }
+    if (toldStep) {
+        const platform::TToldText text = platform::toldFormat(
+            kPassTexts,
+            QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                              "L'horloge du programme a sauté de %1 s pendant le passage du satellite"),
+            {RunnerFmt("%+1.1f", clockStep)});
+        AddLogMode("[Satellites timer] " + text.French, WarningMessageLog);
+        FRunner.PassNotice(text);
     }
     // The first sample's speeds go out before the start is logged.
     const auto logStart = [started] {
@@ -229,8 +258,25 @@ bool TSatellitePassLoop::TickLocked(THiResTimer& Sender, std::unique_lock<platfo
         return started;
     }
     logStart();
+    // A pass ends as complete only where it follows the satellite.
+    if (const platform::TToldText off = OffAtTheEnd(); !off.French.empty()) {
+        EndEarly(Sender, TMoveEndReason::Stopped, off);
+        return false;
+    }
     EndSequence(Sender);
     return false;
+}
+
+platform::TToldText TSatellitePassLoop::OffAtTheEnd() const {
+    Tinfos_Astro_Positionner copy;
+    FRunner.RetrieveInfos_ASTRO(copy);
+    const double bound = ArcsecToRad(CurrentSettings()->SatelliteCorrMaxArcmin * 60.0);
+    const double err = copy.Sat_err_Pos;
+    if (std::isfinite(err) && err <= bound) return {};
+    return platform::toldFormat(
+        kPassTexts,
+        QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "écart au satellite de %1' en fin de passage, au-delà de %2'"),
+        {RunnerFmt("%1.1f", RadToArcsec(err) / 60.0), RunnerFmt("%1.1f", RadToArcsec(bound) / 60.0)});
 }
 
 // Runs under CAxisInfosData (its log line is written by the caller, outside).
@@ -244,6 +290,8 @@ void TSatellitePassLoop::StartSequence() {
     FindexPidSat = -1;
     FDateFirstSpeed = NowUTC();
     FPreviousDate_UTC = FDateFirstSpeed;
+    FPreviousSampleSteady = std::chrono::steady_clock::now();
+    FClockStepped = false;
     FIntegralAxeSat_1 = FIntegralAxeSat_2 = 0.0;
     FDerivativeAxeSat_1 = FDerivativeAxeSat_2 = 0.0;
     FiDx1 = FiDx2 = 0;
@@ -308,7 +356,11 @@ platform::TToldText TSatellitePassLoop::ProcessSample(int Index, std::unique_loc
     FSatPrevBase[1] = in.Base2;
     in.E1 = altaz ? -copy.Sat_AZErr_Pos : copy.Sat_RAErr_Pos;
     in.E2 = altaz ? copy.Sat_ELVerr_Pos : copy.Sat_DECerr_Pos;
+    const auto steadyNow = std::chrono::steady_clock::now();
     in.Dt = (now - FPreviousDate_UTC) * kSecPerDay;
+    // Across a step of the program's clock, the time that really elapsed.
+    if (FClockStepped) in.Dt = std::chrono::duration<double>(steadyNow - FPreviousSampleSteady).count();
+    FClockStepped = false;
     in.FirstSample = Index == 0 || FindexPidSat == 0;
     in.ElevationRad = copy.HauteurApp;
     // The declination axis runs backwards on the side other than the one its
@@ -332,6 +384,7 @@ platform::TToldText TSatellitePassLoop::ProcessSample(int Index, std::unique_loc
     ConsoleTrace(RunnerFmt("Coefs P= %1.3f I= %1.3f D= %1.3f", gains.PID.P_val, gains.PID.I_val, gains.PID.D_val));
     WriteTimerLine(Index, now, sample, copy, in, out, L, altaz);
     FPreviousDate_UTC = now;
+    FPreviousSampleSteady = steadyNow;
     return {};
 }
 

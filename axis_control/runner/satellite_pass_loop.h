@@ -36,6 +36,7 @@
 // FEndLock only the runner's FErrorLock is taken (the drive fault's text);
 // nothing under FLogLock.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -90,6 +91,8 @@ public:
     virtual void PassDriveFailed(int AxisNumber, const std::exception& E) = 0;
     // Posts the order that hands the end of the pass to the command thread.
     virtual void CompletedSatelliteTrack() = 0;
+    // Tells the window something of the pass that goes on (in its language).
+    virtual void PassNotice(const platform::TToldText& Text) = 0;
     // The folder of the pass CSV logs.
     virtual std::string SatellitePassesFolder() const = 0;
 
@@ -188,6 +191,9 @@ private:
     platform::TToldText Breach(const Tinfos_Astro_Positionner& Copy, int Index, double CorrMaxArcmin);
     // The last sample reached, or an abort.
     void EndSequence(THiResTimer& Sender);
+    // Why a pass at its last sample is not complete (off the satellite by
+    // more than SeuilArcMax), or nothing.
+    platform::TToldText OffAtTheEnd() const;
     // Ends the pass before its last sample: both axes stopped at once, the
     // end handed over with its reason.
     void EndEarly(THiResTimer& Sender, TMoveEndReason Reason, const platform::TToldText& Text);
@@ -222,6 +228,13 @@ private:
     std::vector<double> FErr_Axe1_prevs, FErr_Axe2_prevs;
     std::int32_t FiDx1 = 0, FiDx2 = 0;
     double FSatStartError = 0.0;  // the error at the pass's first sample, radians
+    // The program's clock against the steady clock at the loop's last look
+    // and at its last sample: a step of the program's clock (a time
+    // server's correction) is told, the samples a step forward passed are
+    // passed at once, and the correction's time step is the time elapsed.
+    TDateTime FLastLookUtc = 0.0;
+    std::chrono::steady_clock::time_point FLastLookSteady{}, FPreviousSampleSteady{};
+    bool FClockStepped = false;  // since the last sample
     // Each axis takes a sample's speed some milliseconds after its date (the
     // commands' round trips, then the drive's ramp): the trajectory rates of
     // the previous sample and each axis's lag behind its sample's date.

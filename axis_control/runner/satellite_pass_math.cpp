@@ -27,9 +27,13 @@ double SafeSpeed(double Speed, double Fallback, double Max) {
     return std::clamp(Speed, -Max, Max);
 }
 
+// Errors of SeuilArcMax and more are corrected too: left alone (the
+// trajectory alone driving the axis), an error the loop did not make (a step
+// of the program's clock) stayed as it was to the end of the pass. Past
+// twice that bound the pass ends.
 bool Correctable(double ErrorArcsec, const TSatelliteLoopGains& G) {
     const double arcmin = std::fabs(ErrorArcsec) / 60.0;
-    return arcmin > G.CorrMinArcmin && arcmin < G.CorrMaxArcmin;
+    return arcmin > G.CorrMinArcmin;
 }
 
 }  // namespace

@@ -62,8 +62,15 @@ TEquatorialTravel EquatorialTravel(const TEquatorialTravelInput& In) {
     out.dRA = SortByMagnitude(c);
     const double h0 = In.CurrentHourAngle;
     if (In.Mount == Equatorial_ForkMount) {
-        const double h = h0 - out.dRA;
-        if (h < -kPi || h > kPi) out.dRA = c[1];
+        // The hour angle falls as the right ascension grows.
+        const double axis = std::isfinite(In.AxisHourAngle) ? In.AxisHourAngle : h0;
+        const double range = kPi + std::max(0.0, In.HourAngleBeyond12h);
+        const double low = std::min(0.0, In.SpanAfterLow), high = std::max(0.0, In.SpanAfterHigh);
+        const auto beyond = [&](double d) {
+            const double end = axis - d;
+            return std::max(0.0, -range - (end + low)) + std::max(0.0, end + high - range);
+        };
+        if (beyond(c[0]) > 0.0 && beyond(c[1]) < beyond(c[0])) out.dRA = c[1];
     }
     out.dDec = In.TargetDec - In.CurrentDec;
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -65,6 +66,14 @@ struct TEquatorialTravelInput {
     double CurrentRA = 0.0, CurrentDec = 0.0;  // where the mount points now
     double DestinationHourAngle = 0.0;         // of the working place, [−π, π]
     double CurrentHourAngle = 0.0;             // of the current place, [−π, π]
+    // A fork's hour-angle axis: where it stands, counted from the meridian
+    // above the pole without folding at ±12 h (not a number: the current
+    // hour angle), how far past ±12 h its cables let it turn, and how far
+    // the move that follows the arrival (a pass) takes it below and above
+    // the arrival's hour angle.
+    double AxisHourAngle = std::numeric_limits<double>::quiet_NaN();
+    double HourAngleBeyond12h = 0.0;
+    double SpanAfterLow = 0.0, SpanAfterHigh = 0.0;
 };
 
 struct TEquatorialTravel {
@@ -73,7 +82,10 @@ struct TEquatorialTravel {
 };
 
 // Travel of both axes of an equatorial mount: the short way, except that a
-// fork mount never carries its hour angle through ±12 h, a flip turns the
+// fork mount keeps its hour-angle axis within ±12 h and what its cables
+// allow beyond (the arrival and the move after it; the other way round when
+// the short way leaves that range, and the way that leaves it least when
+// neither keeps within it), a flip turns the
 // right ascension half a turn (and, with both places on one side of the
 // meridian, keeps the sense set by axis 2's direction), and the declination of
 // a flip passes over the pole.

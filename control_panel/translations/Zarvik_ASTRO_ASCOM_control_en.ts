@@ -694,6 +694,14 @@
         <translation>distance to the satellite of %1&apos; beyond the bound of %2&apos;</translation>
     </message>
     <message>
+        <source>écart au satellite de %1&apos; en fin de passage, au-delà de %2&apos;</source>
+        <translation>distance to the satellite of %1&apos; at the end of the pass, beyond %2&apos;</translation>
+    </message>
+    <message>
+        <source>L&apos;horloge du programme a sauté de %1 s pendant le passage du satellite</source>
+        <translation>The program&apos;s clock jumped by %1 s during the satellite pass</translation>
+    </message>
+    <message>
         <source>Destination codeur %1 non valide (%2) : pointage refusé !</source>
         <translation>Invalid %1 encoder destination (%2): slew refused!</translation>
     </message>

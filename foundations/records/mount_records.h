@@ -178,6 +178,9 @@ struct TGeneral_Parameters {
     std::int32_t Xpos = 0, Ypos = 0;
     double MaxAcc_deg_sec2 = 0.0;
     TGermanInfoSetup GermanSetup;
+    // How far a fork's hour-angle axis may turn past ±12 h (below the pole)
+    // before its cables stop it, minutes of hour angle; 0 keeps it within ±12 h.
+    std::int32_t ForkAHBeyond12h_Min = 0;
     TParkInfos ParkInfos;
     TInitmarkSetup InitmarkSetup;
     TstartupMountScheme startupMount = Unknow_startup;

@@ -121,6 +121,7 @@ std::vector<SettingRow> GeneralSettingsTable(GeneralSettingsCopy& c) {
         R(kGeneral, "EnablePassword", g.EnablePassWord, false),
         PasswordRow(g.Password),
         R(kGeneral, "NoUnparkOnConnect", g.NoUnParkOnConnect, false),
+        R(kGeneral, "ForkAHBeyond12h_min", g.ForkAHBeyond12h_Min, 0),
 
         GermanSideAtStartupRow(german.GermanSideDefineEncDir),
         R(kGerman, "East_dgt", german.Degt_Est_Min, 0),

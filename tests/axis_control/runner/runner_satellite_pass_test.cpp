@@ -1201,6 +1201,142 @@ TEST_F(SatellitePassOnEveryMount, PassAcrossTheWrapOfItsCoordinateRunsToItsEnd) 
     }
 }
 
+// A fork whose cables let its hour-angle axis turn an hour past ±12 h goes to
+// a pass starting just across 12 h below the pole the short way (9° of hour
+// angle), not round the long way (351°, over a minute at top speed, the pass
+// joined late), and the pass runs from there; the place read after the pass
+// is the satellite's, the axis standing past 12 h.
+TEST_F(SatellitePassOnEveryMount, ForkGoesAcrossTwelveHoursTheShortWayWithinItsCables) {
+    const TPassMountCase c{"fork", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false};
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.ForkAHBeyond12h_Min = 60;
+        PublishRecords();
+    }
+    const double hour = kPi / 12.0, dec = 70.0 * kDegToRad;
+    const TLatitude lat{0.8};
+    const TWestLongitude lon{param.GenParam.Longitude_Rad};
+    const auto placeAt = [&](double HourAngle, TDateTime When) {
+        double ra = LocalSiderealTime(When, lon) - HourAngle;
+        NormalizeAngle2Pi(ra);
+        return RADecToAzElv(ra, dec, lat, lon, When);
+    };
+    // At −11.7 h (25.8° high); the pass begins at +11.7 h, going on down
+    // its hour angle, away from 12 h.
+    const THorizontalPlace here = placeAt(-11.7 * hour, NowUTC());
+    connectAt(c, here.Azimuth, here.Elevation);
+    if (HasFatalFailure()) return;
+    const TDateTime start = NowUTC() + kPassLeadSec / 86400.0;
+    const THorizontalPlace there = placeAt(11.7 * hour, start);
+    zarvik::testing::TSyntheticPass p;
+    p.Azimuth0 = there.Azimuth;
+    p.Elevation0 = there.Elevation;
+    p.Heading = 0.4;
+    p.RateRadPerSec = 0.1 * kDegToRad;
+    p.Samples = 25;
+    p.Latitude = 0.8;
+    p.WestLongitude = lon.Rad;
+    p.Start = start;
+    const TASatelliteTrackingStruc pass = zarvik::testing::MakeSyntheticPass(p);
+    const double from = sim1.axisState(0).position;
+    runner->UpdatePIDTrajSatellites(0.3, 0.0, 0.0);
+    runner->SetTrackingSatelliteData("FORK 12H SAT", pass, false, UnknowSideOfPier);
+    passId = runner->PrepareForSatelliteTrack();
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }, std::chrono::seconds(20)))
+        << "the pre-positioning still runs, axis 1 turned "
+        << std::fabs(sim1.axisState(0).position - from) / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour * 360.0
+        << "°";
+    const double turned =
+        std::fabs(sim1.axisState(0).position - from) / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour * 360.0;
+    RecordProperty("hour_angle_axis_turned_deg", std::to_string(turned));
+    EXPECT_LT(turned, 12.0);
+    EXPECT_LT(NowUTC(), pass[0].DateUTC) << "the pass was joined late";
+    ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(40)));
+    const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+    EXPECT_EQ(end.Reason, TMoveEndReason::Reached) << end.Text;
+    double worst = 0.0;
+    for (const TLogTracSatellite& L : runner->SatellitePassLog())
+        if (L.Seconds >= 2.0) worst = std::max({worst, std::fabs(L.Axe1_Error_arcsec), std::fabs(L.Axe2_Error_arcsec)});
+    EXPECT_LT(worst, kPassErrorArcsec);
+
+    // A sync where the mount stands keeps the axis past 12 h: a slew to
+    // −10 h unwinds 2.3 h of hour angle (some 35°) rather than winding on
+    // 21.7 h past −12 h, which the place read at +11.7 h alone would ask.
+    Tinfos_Astro_Positionner astro;
+    runner->RetrieveInfos_ASTRO(astro);
+    syncAt(astro.Alpha_Apparent, astro.Delta_Apparent);
+    const double beforeSlew = sim1.axisState(0).position;
+    double ra = LocalSiderealTime(NowUTC(), lon) + 10.0 * hour;
+    NormalizeAngle2Pi(ra);
+    const std::uint64_t slew = runner->MoveTo(ra, dec);
+    ASSERT_TRUE(serveUntil([&] { return runner->MoveEndOf(slew).Ended(); }, std::chrono::seconds(90)));
+    const double unwound =
+        std::fabs(sim1.axisState(0).position - beforeSlew) / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour * 360.0;
+    RecordProperty("hour_angle_axis_unwound_deg", std::to_string(unwound));
+    EXPECT_LT(unwound, 40.0);
+    EXPECT_EQ(runner->MoveEndOf(slew).Reason, TMoveEndReason::Reached);
+}
+
+// The program's clock steps during a pass (a time server's correction; the
+// drives keep their own clock): the satellite is then 144-180' from where the
+// mount follows it, beyond SeuilArcMax (120') and within the 240' end. The
+// step is logged and told, the error is corrected (and not left to the end
+// of the pass, which then read complete), and the mount follows the
+// satellite within 14" again for the last seconds of the pass.
+TEST_F(SatellitePassOnEveryMount, AStepOfTheProgramsClockIsToldAndCaughtUp) {
+    struct {
+        const char* name;
+        TPassMountCase mount;
+        double stepSec;
+    } cases[] = {
+        {"German +8 s", {"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false}, 8.0},
+        {"fork +10 s", {"fork", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false}, 10.0},
+        {"German -5 s", {"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false}, -5.0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const TPassMountCase& c = k.mount;
+        std::atomic<std::int64_t> offsetNs{0};
+        platform::ScopedUtcSource clock([&] {
+            return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
+                   std::chrono::nanoseconds(offsetNs.load());
+        });
+        connectAt(c, kPi, 50.0 * kDegToRad);
+        if (HasFatalFailure()) return;
+        const int n = 137;  // 34 s of pass at 0.3°/s
+        const TASatelliteTrackingStruc pass = meridianPass(c, kPi, kPassLeadSec, n, 0.4, 50.0 * kDegToRad,
+                                                           0.3 * kDegToRad);
+        runner->UpdatePIDTrajSatellites(0.3, 0.0, 0.0);
+        runner->SetTrackingSatelliteData("CLOCK SAT", pass, c.Mount == Equatorial_GermanMount, c.CurrentSide);
+        passId = runner->PrepareForSatelliteTrack();
+        ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }, std::chrono::seconds(20)));
+        // Four seconds into the pass, the step.
+        ASSERT_TRUE(serveUntil([&] { return runner->SatellitePassLog().size() >= 16; }, std::chrono::seconds(20)));
+        offsetNs = static_cast<std::int64_t>(k.stepSec * 1e9);
+        ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(40)));
+        const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+        EXPECT_EQ(end.Reason, TMoveEndReason::Reached) << end.Text;
+        const TALogTracSatellite log = runner->SatellitePassLog();
+        ASSERT_FALSE(log.empty());
+        const double lastSec = log.back().Seconds;
+        double worstEnd = 0.0;
+        for (const TLogTracSatellite& L : log)
+            if (L.Seconds >= lastSec - 4.0)
+                worstEnd = std::max({worstEnd, std::fabs(L.Axe1_Error_arcsec), std::fabs(L.Axe2_Error_arcsec)});
+        RecordProperty(std::string("worst_last_4s_arcsec_") + (k.stepSec > 0 ? "plus" : "minus") +
+                           std::to_string(int(std::fabs(k.stepSec))),
+                       std::to_string(worstEnd));
+        EXPECT_LT(worstEnd, 14.0);
+        bool told = false;
+        {
+            std::lock_guard g(lock);
+            for (const std::string& e : shownErrors) told = told || e.find("a sauté de") != std::string::npos;
+        }
+        EXPECT_TRUE(told) << "the step of the clock was not told";
+        endCase();
+    }
+}
+
 const TPassMountCase kPassMountCases[] = {
     {"GermanDefinedEastTubeEast", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
     {"GermanDefinedEastTubeWest", Equatorial_GermanMount, false, EastSideOfPier, WestSideOfPier, false},

@@ -72,6 +72,7 @@ public:
     std::string DriveFaultShown() const override { return "drive silent"; }
     void PassDriveFailed(int, const std::exception&) override { ++FaultsTaken; }
     void CompletedSatelliteTrack() override { ++EndsPosted; }
+    void PassNotice(const platform::TToldText&) override {}
     std::string SatellitePassesFolder() const override { return Folder.string() + "/"; }
 };
 

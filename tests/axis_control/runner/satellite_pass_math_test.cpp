@@ -49,7 +49,8 @@ TEST(SatellitePassMath, ThresholdsAndSignRules) {
         {"0.1' (the minimum itself) is left alone", 0.1, 0.1, false, 100.0, -40.0},
         {"3': axis 1 minus, axis 2 plus", 3.0, 3.0, false, 100.0 - 72.0, -40.0 + 72.0},
         {"-3' on both axes", -3.0, -3.0, false, 100.0 + 72.0, -40.0 - 72.0},
-        {"120' (the maximum itself) is not trusted", 120.0, -120.0, false, 100.0, -40.0},
+        {"120' (SeuilArcMax itself) is corrected too", 120.0, -120.0, false, 100.0 - 2880.0, -40.0 - 2880.0},
+        {"200' (a step of the clock) is corrected", 200.0, 0.0, false, 100.0 - 4800.0, -40.0},
         {"119' is corrected", 119.0, 0.0, false, 100.0 - 0.1 * 119.0 * 60.0 / 0.25, -40.0},
         {"tube off its defining side: axis 2 negated after the correction", 3.0, 3.0, true, 100.0 - 72.0, -(-40.0 + 72.0)},
         {"tube east, no correction", 0.0, 0.0, true, 100.0, 40.0},
@@ -66,7 +67,7 @@ TEST(SatellitePassMath, ThresholdsAndSignRules) {
         // The log keeps a correction only where one was applied.
         EXPECT_NEAR(out.Log.Axe1_Error_arcsec, c.e1 * 60.0, 1e-9);
         EXPECT_NEAR(out.Log.Axe2_Error_arcsec, c.e2 * 60.0, 1e-9);
-        const bool corrected1 = std::fabs(c.e1) > 0.1 && std::fabs(c.e1) < 120.0;
+        const bool corrected1 = std::fabs(c.e1) > 0.1;
         if (!corrected1) EXPECT_EQ(out.Log.Correct_Axe1_Asec_Speed, 0.0);
         else EXPECT_NEAR(out.Log.Correct_Axe1_Asec_Speed, 0.1 * c.e1 * 60.0 / 0.25, 1e-6);
     }

@@ -137,6 +137,48 @@ TEST(SlewPlanning, WayRoundAndTravelOverThePole) {
     }
 }
 
+// A fork whose cables let its hour-angle axis turn past ±12 h takes the short
+// way across 12 h below the pole when its arrival, and the move after it,
+// stay within that range; never beyond it, counted from where the axis
+// stands (not from the hour angle read, folded into ±12 h).
+TEST(SlewPlanning, ForkAcrossTwelveHoursWithinItsCables) {
+    const double h = kPi / 12.0;  // one hour of hour angle
+    // Read at −11.7 h; the place 0.6 h (9°) away across 12 h below the pole
+    // (right ascension +0.6 h), or 0.6 h back towards the meridian (−0.6 h).
+    const double cur = 1.0, curHA = -11.7 * h;
+    const double nan = std::nan("");
+    struct {
+        const char* name;
+        double shortWay, axis, beyond, low, high, dRA;
+    } cases[] = {
+        {"no turn past 12 h: the long way", 0.6 * h, nan, 0.0, 0.0, 0.0, 0.6 * h - kTwoPi},
+        {"an hour past 12 h allowed: the short way", 0.6 * h, nan, 1.0 * h, 0.0, 0.0, 0.6 * h},
+        {"too little room past 12 h: the long way", 0.6 * h, nan, 0.2 * h, 0.0, 0.0, 0.6 * h - kTwoPi},
+        {"the pass after the arrival winds past the cables: the long way", 0.6 * h, nan, 1.0 * h, -0.8 * h, 0.0,
+         0.6 * h - kTwoPi},
+        {"the pass after the arrival unwinds: the short way", 0.6 * h, nan, 1.0 * h, 0.0, 3.0 * h, 0.6 * h},
+        {"the axis stands wound past 12 h, the short way winds it further: the long way", -0.6 * h, 12.3 * h,
+         0.5 * h, 0.0, 0.0, -0.6 * h + kTwoPi},
+        {"the axis stands wound past 12 h, the short way unwinds it", 0.6 * h, 12.3 * h, 0.5 * h, 0.0, 0.0, 0.6 * h},
+        {"the axis wound past its cables: the way that unwinds most", -0.6 * h, 12.5 * h, 0.2 * h, 0.0, 0.0,
+         -0.6 * h + kTwoPi},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double target = cur + c.shortWay;
+        NormalizeAngle2Pi(target);
+        TEquatorialTravelInput in =
+            Travel(Equatorial_ForkMount, NoFlip, false, true, target, 0.2, cur, 0.1, curHA - c.shortWay, curHA);
+        in.AxisHourAngle = c.axis;
+        in.HourAngleBeyond12h = c.beyond;
+        in.SpanAfterLow = c.low;
+        in.SpanAfterHigh = c.high;
+        const auto t = EquatorialTravel(in);
+        EXPECT_NEAR(t.dRA, c.dRA, 1e-9);
+        EXPECT_NEAR(t.dDec, 0.1, 1e-9);
+    }
+}
+
 TEST(SlewPlanning, AzimuthNeverCrossesNorth) {
     struct {
         double from, to, travel;
