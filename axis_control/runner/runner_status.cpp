@@ -67,6 +67,10 @@ void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
     // A fault under way waits for its restart: tracking on a lost reference
     // would run the mount away.
     if (FDriveFaultPending.load()) return;
+    if (StatusTickHook) {
+        StatusTickHook();
+        if (FDriveFaultPending.load()) return;
+    }
     try {
         // Every exchange counts, whichever thread made it: two in a row
         // without an answer (a hand's, a stop's, this tick's) find the drive

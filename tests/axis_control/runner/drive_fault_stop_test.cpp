@@ -316,66 +316,105 @@ TEST_F(DriveFaultStop, APressAtEachStepOfTheFaultPathAndTheBrakeIsRefusedAtOnceN
 }
 
 // A drive falls silent while the hand is on it: the hand's exchanges are the
-// ones left unanswered, and the status tick's own exchange waits behind them
-// on the same link. The fault path starts within two exchange time-outs of
-// the silence plus the tick's period (the tick counted only its own
-// exchanges, and each one it made waited behind the hand's next time-out),
-// with every core of the computer busy twice over.
+// ones left unanswered. The fault path starts within two exchange time-outs
+// of the silence plus the tick's period, whether the status tick waits behind
+// the hand's exchanges on the same link, every core of the computer busy
+// twice over, or is kept off the processor until the hand's second exchange
+// has gone unanswered (held at its start, as a loaded computer holds it): the
+// tick then finds the drive lost from those two alone, without waiting out
+// two time-outs of its own on the same silence.
 TEST_F(DriveFaultStop, UnansweredExchangesOfAnotherThreadFindTheDriveLostWithinTwoTimeOuts) {
     using TStep = TAxisThreadRunner::TFaultStep;
     constexpr double kExchangeMs = 2000.0;  // the harness's exchange time-out
     constexpr int kTickMs = 250;
+    enum class TTick { Busy, Held };
     double slowest = 0.0;
-    for (const int silent : {1, 2}) {
-        SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
-        std::atomic<std::int64_t> foundNs{0};
-        ASSERT_NO_FATAL_FAILURE(startWith([&](TAxisThreadRunner& r) {
-            // The status tick at an Ethernet link's own period.
-            r.TimerPeriodOverrideMs = kTickMs;
-            r.FaultStepHook = [&](TStep step) {
-                if (step == TStep::FaultFound && foundNs.load() == 0)
-                    foundNs = std::chrono::steady_clock::now().time_since_epoch().count();
-            };
-        }));
-        // The hand on the axis, pressed again and again (each press exchanges
-        // with its drive) until the fault is found.
-        std::atomic<bool> pressing{true};
-        std::jthread hand([&] {
-            for (bool on = true; pressing.load() && foundNs.load() == 0; on = !on) {
-                try {
-                    if (silent == 1)
-                        runner->MoveAxis1_Speed(on, 600.0);
-                    else
-                        runner->MoveAxis2_Speed(on, 600.0);
-                } catch (const std::exception&) {
-                    // Unanswered, or refused once the fault is found.
-                }
-            }
-        });
-        std::vector<std::jthread> busy;
-        for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
-            busy.emplace_back([](std::stop_token st) {
-                volatile std::uint64_t x = 0;
-                while (!st.stop_requested()) x = x + 1;
+    for (const TTick tick : {TTick::Busy, TTick::Held}) {
+        for (const int silent : {1, 2}) {
+            SCOPED_TRACE(std::string(tick == TTick::Busy ? "every core busy" : "the status tick held") + ", drive " +
+                         std::to_string(silent) + " silent");
+            std::atomic<std::int64_t> foundNs{0};
+            std::atomic<bool> holdTick{false}, tickHeld{false};
+            ASSERT_NO_FATAL_FAILURE(startWith([&](TAxisThreadRunner& r) {
+                // The status tick at an Ethernet link's own period.
+                r.TimerPeriodOverrideMs = kTickMs;
+                r.FaultStepHook = [&](TStep step) {
+                    if (step == TStep::FaultFound && foundNs.load() == 0)
+                        foundNs = std::chrono::steady_clock::now().time_since_epoch().count();
+                };
+                r.StatusTickHook = [&] {
+                    while (holdTick.load()) {
+                        tickHeld = true;
+                        std::this_thread::sleep_for(1ms);
+                    }
+                };
+            }));
+            // The hand on the axis, pressed again and again (each press
+            // exchanges with its drive) until the fault is found.
+            std::atomic<bool> pressing{true};
+            // Whatever fails below, the tick and the hand are let go before
+            // the runner ends.
+            const std::shared_ptr<void> letGo(nullptr, [&](void*) {
+                holdTick = false;
+                pressing = false;
             });
-        serveUntil([] { return false; }, 300ms);
-        const auto silenced = std::chrono::steady_clock::now();
-        drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
-        const bool found = serveUntil([&] { return foundNs.load() != 0; }, 20s);
-        busy.clear();
-        pressing = false;
-        hand = {};
-        ASSERT_TRUE(found);
-        const double ms =
-            std::chrono::duration<double, std::milli>(
-                std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(foundNs.load())) - silenced)
-                .count();
-        slowest = std::max(slowest, ms);
-        EXPECT_LT(ms, 2 * kExchangeMs + kTickMs);
-        EXPECT_EQ(runner->DriveFaultAxis(), silent);
-        drive(silent).clearFaults();
-        runner->Disconnect();
-        runner.reset();
+            std::jthread hand([&] {
+                for (bool on = true; pressing.load() && foundNs.load() == 0; on = !on) {
+                    try {
+                        if (silent == 1)
+                            runner->MoveAxis1_Speed(on, 600.0);
+                        else
+                            runner->MoveAxis2_Speed(on, 600.0);
+                    } catch (const std::exception&) {
+                        // Unanswered, or refused once the fault is found.
+                    }
+                }
+            });
+            std::vector<std::jthread> busy;
+            if (tick == TTick::Busy)
+                for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+                    busy.emplace_back([](std::stop_token st) {
+                        volatile std::uint64_t x = 0;
+                        while (!st.stop_requested()) x = x + 1;
+                    });
+            serveUntil([] { return false; }, 300ms);
+            if (tick == TTick::Held) {
+                holdTick = true;
+                ASSERT_TRUE(serveUntil([&] { return tickHeld.load(); }));
+            }
+            const auto silenced = std::chrono::steady_clock::now();
+            drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
+            std::optional<std::chrono::steady_clock::time_point> released;
+            if (tick == TTick::Held) {
+                auto* ion = dynamic_cast<TIONModuleDrive*>(&runner->Axis(silent)->DriveObject());
+                ASSERT_NE(ion, nullptr);
+                const PMDAxisHandle* handle = ion->Module().GetAxisHandle();
+                ASSERT_NE(handle, nullptr);
+                const bool twice = serveUntil(
+                    [&] { return foundNs.load() != 0 || PMDEther_LinkSilence(*handle).UnansweredInARow >= 2; }, 20s);
+                // (Another thread whose own exchange meets the silence may
+                // take the fault path itself, the tick still held.)
+                released = std::chrono::steady_clock::now();
+                holdTick = false;
+                ASSERT_TRUE(twice);
+            }
+            const bool found = serveUntil([&] { return foundNs.load() != 0; }, 20s);
+            busy.clear();
+            pressing = false;
+            hand = {};
+            ASSERT_TRUE(found);
+            const auto foundAt = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(foundNs.load()));
+            const double ms = std::chrono::duration<double, std::milli>(foundAt - silenced).count();
+            slowest = std::max(slowest, ms);
+            EXPECT_LT(ms, 2 * kExchangeMs + kTickMs);
+            if (released)
+                std::printf("tick held: fault path %.0f ms after the silence, %.0f ms after the tick was let go\n", ms,
+                            std::chrono::duration<double, std::milli>(foundAt - *released).count());
+            EXPECT_EQ(runner->DriveFaultAxis(), silent);
+            drive(silent).clearFaults();
+            runner->Disconnect();
+            runner.reset();
+        }
     }
     std::printf("[ figure ] fault path started %.0f ms after the silence at the slowest\n", slowest);
 }
