@@ -669,6 +669,12 @@ void TAxisSingle::EnableBrake() {
     IONModule->SetBrakeStatus(Break_enabled);
 }
 
+unsigned TAxisSingle::LinkUnansweredInARow() const {
+    auto* drive = dynamic_cast<TIONModuleDrive*>(IONModule.get());
+    const PMDAxisHandle* handle = drive ? drive->Module().GetAxisHandle() : nullptr;
+    return handle ? PMDEther_LinkSilence(*handle).UnansweredInARow : 0u;
+}
+
 void TAxisSingle::Stop_and_BreakEmergency() {
     if (!FConnected) return;
     Log(PrintfText("Entrée dans la procedure de freinage d'urgence (%s)", Name().c_str()));
@@ -684,9 +690,7 @@ void TAxisSingle::Stop_and_BreakEmergency() {
             action();
         } catch (...) {
             if (!firstError) firstError = std::current_exception();
-            auto* drive = dynamic_cast<TIONModuleDrive*>(IONModule.get());
-            const PMDAxisHandle* handle = drive ? drive->Module().GetAxisHandle() : nullptr;
-            unanswered = handle && PMDEther_LinkSilence(*handle).UnansweredInARow > 0;
+            unanswered = LinkUnansweredInARow() > 0;
         }
     };
     const TEventStatus ev = AxisInfosData().EventStatus;

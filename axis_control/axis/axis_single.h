@@ -78,6 +78,9 @@ public:
     // The latest status read ended without the drive's answer (logged, the
     // record kept from before).
     bool LastReadUnanswered() const { return FLastReadUnanswered.load(); }
+    // The exchanges in a row the drive's link has left unanswered, whichever
+    // thread made them (0 on a link that does not count them).
+    unsigned LinkUnansweredInARow() const;
     TAxisInfosData AxisInfosData() const;
     TAxisStatus AxisStatus() const { return FAxisStatus.load(); }
     // A status change waits for a velocity sent on behalf of the status it

@@ -354,6 +354,15 @@ int TAxisThreadRunner::StopReachableAxes() {
         // The status first: a tracking step or a pulse under way on this axis
         // goes out before the stop or not at all.
         a->SetAxisStatus(Axis_FixedPoint);
+        // A drive whose link's last exchange went unanswered (the one that
+        // found the fault, say) is not sent a stop that would wait out its
+        // time-out on the same silence: the fault's event, and the brake that
+        // tries that drive again, would follow seconds later.
+        if (a->LinkUnansweredInARow() > 0) {
+            silent[n - 1] = true;
+            RunnerLogError(RunnerFmt("Arrêt impossible de l'axe %s : le contrôleur ne répond pas", name.c_str()));
+            return;
+        }
         try {
             double countPerCyc = 0.0;
             a->SetAxisSpeed_and_Mode(0.0, countPerCyc);

@@ -420,11 +420,12 @@ TEST_F(DriveFaultStop, UnansweredExchangesOfAnotherThreadFindTheDriveLostWithinT
 }
 
 // A drive falls silent mid-slew and the brake follows the fault path as the
-// window runs it (on its own thread): the slew has ended and the state reads
-// braked within 4 s of the fault path's start, and the brake tries the
-// silent drive once: its commands are over within three exchange time-outs
-// of the fault path's start (the fault's stop, the brake's first step, the
-// in-flight exchange it found), not one time-out at each of its eight steps.
+// window runs it (on its own thread): the slew has ended, the state reads
+// braked and the brake's commands are over within 4 s of the fault path's
+// start. The fault path sends no stop to the drive whose silence found the
+// fault, and the brake tries that drive once, not one time-out at each of
+// its eight steps (the fault's stop and the brake's first step each waited
+// out a time-out on the silence: the commands were over at 4.03 s).
 TEST_F(DriveFaultStop, TheBrakeOnASilentDriveEndsWithinFourSecondsOfTheFaultPath) {
     using TStep = TAxisThreadRunner::TFaultStep;
     double slowest = 0.0;
@@ -456,7 +457,7 @@ TEST_F(DriveFaultStop, TheBrakeOnASilentDriveEndsWithinFourSecondsOfTheFaultPath
         EXPECT_LT(since(stateNs.load()), 4000.0);
         const double ms = since(brakedNs.load());
         slowest = std::max(slowest, ms);
-        EXPECT_LT(ms, 3 * 2000.0);
+        EXPECT_LT(ms, 4000.0);
         EXPECT_TRUE(runner->MoveEndOf(slew).Ended());
         std::printf("state braked %.0f ms after the fault path's start\n", since(stateNs.load()));
         EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Break_Emergency);
