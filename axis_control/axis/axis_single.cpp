@@ -273,6 +273,13 @@ void TAxisSingle::SetAxisStatus(TAxisStatus s) {
     FAxisStatus.store(s);
 }
 
+bool TAxisSingle::TrySetAxisStatus(TAxisStatus s) {
+    std::unique_lock g(FStatusLock, std::try_to_lock);
+    if (!g.owns_lock()) return false;
+    FAxisStatus.store(s);
+    return true;
+}
+
 bool TAxisSingle::ExchangeAxisStatus(TAxisStatus Expected, TAxisStatus New) {
     std::lock_guard g(FStatusLock);
     if (FAxisStatus.load() != Expected) return false;

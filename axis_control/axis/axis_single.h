@@ -86,6 +86,9 @@ public:
     // A status change waits for a velocity sent on behalf of the status it
     // replaces (DoWhileStatus) to be out.
     void SetAxisStatus(TAxisStatus s);
+    // The same, unless another thread holds the status for its commands (a
+    // drive's silence may hold them for a time-out): false then, nothing set.
+    bool TrySetAxisStatus(TAxisStatus s);
     // Expected becomes New, only if the axis is still in Expected (a stop or
     // a brake that took the axis meanwhile is kept).
     bool ExchangeAxisStatus(TAxisStatus Expected, TAxisStatus New);

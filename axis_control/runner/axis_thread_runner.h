@@ -996,6 +996,9 @@ private:
     void EndMoveTimedOut(TGlobalStatus Moving);
 
     std::string AxisRecordName(int AxisNumber) const;
+    // The failure of a command not sent to a drive whose link left its last
+    // exchange unanswered.
+    ExceptionASTRO SilentDriveRefusal(int AxisNumber) const;
 
     // ---- State ----
     const std::string FNameThread;

@@ -425,12 +425,18 @@ TEST_F(DriveFaultStop, UnansweredExchangesOfAnotherThreadFindTheDriveLostWithinT
 // start. The fault path sends no stop to the drive whose silence found the
 // fault, and the brake tries that drive once, not one time-out at each of
 // its eight steps (the fault's stop and the brake's first step each waited
-// out a time-out on the silence: the commands were over at 4.03 s).
+// out a time-out on the silence: the commands were over at 4.03 s). Also
+// with a client's stop made 0.3 s after the silence, whose commands to the
+// silent drive wait for its link (the state followed 6.05 s after the fault
+// path's start: the fault's stop waited for the axis's status the stop held,
+// the brake for the stop's move-start lock, each through a time-out).
 TEST_F(DriveFaultStop, TheBrakeOnASilentDriveEndsWithinFourSecondsOfTheFaultPath) {
     using TStep = TAxisThreadRunner::TFaultStep;
     double slowest = 0.0;
+    for (const bool abort : {false, true})
     for (const int silent : {1, 2}) {
-        SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
+        SCOPED_TRACE(std::string(abort ? "an abort 0.3 s after the silence, " : "") + "drive " +
+                     std::to_string(silent) + " silent");
         std::atomic<std::int64_t> foundNs{0}, stateNs{0}, brakedNs{0};
         std::jthread brake;
         ASSERT_NO_FATAL_FAILURE(startWith([&](TAxisThreadRunner& r) {
@@ -448,8 +454,17 @@ TEST_F(DriveFaultStop, TheBrakeOnASilentDriveEndsWithinFourSecondsOfTheFaultPath
         }));
         const std::uint64_t slew = slewUnderWay();
         drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
+        // A client's stop while the silence is not yet found: its first stop
+        // of the slewing axes waits for the silent drive's link behind the
+        // status tick's and the watcher's exchanges.
+        std::jthread stopper;
+        if (abort) {
+            serveUntil([] { return false; }, 300ms);
+            stopper = std::jthread([&] { order(Stop::Abort); });
+        }
         ASSERT_TRUE(serveUntil([&] { return brakedNs.load() != 0; }, 30s));
         brake = {};
+        stopper = {};
         const auto since = [&](std::int64_t ns) {
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::duration(ns - foundNs.load()))
                 .count();
