@@ -726,7 +726,20 @@ void TAxisThreadRunner::RefuseHandMotion(const std::string& Refusal) const {
 }
 
 void TAxisThreadRunner::RefuseMotionDuringDriveFault() const {
-    if (!FDriveFaultPending.load()) return;
+    if (!FDriveFaultPending.load()) {
+        // A drive not yet found lost whose link waits for an answer well past
+        // a drive's pace, or got none: the press would wait out the exchange
+        // time-out on the caller's thread (the window's, a server worker's).
+        const unsigned silent = DrivesSilentNow(std::chrono::milliseconds(300));
+        if (silent == 0) return;
+        const int axis = silent & 1u ? 1 : 2;
+        const platform::TToldText refusal = platform::toldFormat(
+            kRunnerTexts,
+            QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Mouvement refusé : le contrôleur de l'axe %1 ne répond pas !"),
+            {AxisRecordName(axis)});
+        RunnerLogError(refusal.French);
+        throw ExceptionASTRO(refusal);
+    }
     const int axis = FDriveFaultAxis.load();
     const platform::TToldText refusal =
         axis == 1 || axis == 2

@@ -319,10 +319,11 @@ TEST_F(DriveFaultStop, APressAtEachStepOfTheFaultPathAndTheBrakeIsRefusedAtOnceN
 // ones left unanswered. The fault path starts within two exchange time-outs
 // of the silence plus the tick's period, whether the status tick waits behind
 // the hand's exchanges on the same link, every core of the computer busy
-// twice over, or is kept off the processor until the hand's second exchange
-// has gone unanswered (held at its start, as a loaded computer holds it): the
-// tick then finds the drive lost from those two alone, without waiting out
-// two time-outs of its own on the same silence.
+// twice over, or is kept off the processor until the hand's exchange has
+// gone unanswered (held at its start, as a loaded computer holds it; the
+// presses after it are refused at once, the drive reading silent): the tick
+// then counts that exchange with its own, without waiting out two time-outs
+// of its own on the same silence.
 TEST_F(DriveFaultStop, UnansweredExchangesOfAnotherThreadFindTheDriveLostWithinTwoTimeOuts) {
     using TStep = TAxisThreadRunner::TFaultStep;
     constexpr double kExchangeMs = 2000.0;  // the harness's exchange time-out
@@ -390,13 +391,13 @@ TEST_F(DriveFaultStop, UnansweredExchangesOfAnotherThreadFindTheDriveLostWithinT
                 ASSERT_NE(ion, nullptr);
                 const PMDAxisHandle* handle = ion->Module().GetAxisHandle();
                 ASSERT_NE(handle, nullptr);
-                const bool twice = serveUntil(
-                    [&] { return foundNs.load() != 0 || PMDEther_LinkSilence(*handle).UnansweredInARow >= 2; }, 20s);
+                const bool unanswered = serveUntil(
+                    [&] { return foundNs.load() != 0 || PMDEther_LinkSilence(*handle).UnansweredInARow >= 1; }, 20s);
                 // (Another thread whose own exchange meets the silence may
                 // take the fault path itself, the tick still held.)
                 released = std::chrono::steady_clock::now();
                 holdTick = false;
-                ASSERT_TRUE(twice);
+                ASSERT_TRUE(unanswered);
             }
             const bool found = serveUntil([&] { return foundNs.load() != 0; }, 20s);
             busy.clear();
@@ -481,6 +482,42 @@ TEST_F(DriveFaultStop, TheBrakeOnASilentDriveEndsWithinFourSecondsOfTheFaultPath
         runner.reset();
     }
     std::printf("[ figure ] the brake's commands over %.0f ms after the fault path's start at the slowest\n", slowest);
+}
+
+
+// A press (the panel's, a MoveAxis) made while a drive has fallen silent but
+// before the fault is found, its link already waiting for an answer well
+// past a drive's pace: refused at once naming the axis, never sent to wait
+// out the exchange time-out on the caller's thread (the panel's press sat
+// 3.1 s in the window's thread, the fault's brake waiting for it).
+TEST_F(DriveFaultStop, APressWhileADriveIsSilentBeforeItsFaultIsFoundIsRefusedAtOnce) {
+    double slowest = 0.0;
+    for (const int silent : {1, 2}) {
+        SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
+        ASSERT_NO_FATAL_FAILURE(startWith([&](TAxisThreadRunner& r) { r.TimerPeriodOverrideMs = 250; }));
+        drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
+        serveUntil([] { return false; }, 1000ms);
+        ASSERT_FALSE(runner->DriveFaultPending()) << "found before the press: nothing left to show";
+        std::string refusal;
+        const auto pressed = std::chrono::steady_clock::now();
+        try {
+            if (silent == 1)
+                runner->MoveAxis1_Speed(true, 600.0);
+            else
+                runner->MoveAxis2_Speed(true, 600.0);
+        } catch (const std::exception& e) {
+            refusal = e.what();
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed).count();
+        slowest = std::max(slowest, ms);
+        EXPECT_LT(ms, 1000.0);
+        EXPECT_NE(refusal.find(silent == 1 ? param.HWParam_Axe1.Name : param.HWParam_Axe2.Name), std::string::npos)
+            << refusal;
+        drive(silent).clearFaults();
+        runner->Disconnect();
+        runner.reset();
+    }
+    std::printf("[ figure ] slowest press %.1f ms\n", slowest);
 }
 
 }  // namespace
