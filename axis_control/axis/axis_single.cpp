@@ -273,6 +273,13 @@ void TAxisSingle::SetAxisStatus(TAxisStatus s) {
     FAxisStatus.store(s);
 }
 
+bool TAxisSingle::TrySetAxisStatus(TAxisStatus s) {
+    std::unique_lock g(FStatusLock, std::try_to_lock);
+    if (!g.owns_lock()) return false;
+    FAxisStatus.store(s);
+    return true;
+}
+
 bool TAxisSingle::ExchangeAxisStatus(TAxisStatus Expected, TAxisStatus New) {
     std::lock_guard g(FStatusLock);
     if (FAxisStatus.load() != Expected) return false;
@@ -669,6 +676,12 @@ void TAxisSingle::EnableBrake() {
     IONModule->SetBrakeStatus(Break_enabled);
 }
 
+unsigned TAxisSingle::LinkUnansweredInARow() const {
+    auto* drive = dynamic_cast<TIONModuleDrive*>(IONModule.get());
+    const PMDAxisHandle* handle = drive ? drive->Module().GetAxisHandle() : nullptr;
+    return handle ? PMDEther_LinkSilence(*handle).UnansweredInARow : 0u;
+}
+
 void TAxisSingle::Stop_and_BreakEmergency() {
     if (!FConnected) return;
     Log(PrintfText("Entrée dans la procedure de freinage d'urgence (%s)", Name().c_str()));
@@ -684,9 +697,7 @@ void TAxisSingle::Stop_and_BreakEmergency() {
             action();
         } catch (...) {
             if (!firstError) firstError = std::current_exception();
-            auto* drive = dynamic_cast<TIONModuleDrive*>(IONModule.get());
-            const PMDAxisHandle* handle = drive ? drive->Module().GetAxisHandle() : nullptr;
-            unanswered = handle && PMDEther_LinkSilence(*handle).UnansweredInARow > 0;
+            unanswered = LinkUnansweredInARow() > 0;
         }
     };
     const TEventStatus ev = AxisInfosData().EventStatus;

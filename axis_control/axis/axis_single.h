@@ -78,11 +78,17 @@ public:
     // The latest status read ended without the drive's answer (logged, the
     // record kept from before).
     bool LastReadUnanswered() const { return FLastReadUnanswered.load(); }
+    // The exchanges in a row the drive's link has left unanswered, whichever
+    // thread made them (0 on a link that does not count them).
+    unsigned LinkUnansweredInARow() const;
     TAxisInfosData AxisInfosData() const;
     TAxisStatus AxisStatus() const { return FAxisStatus.load(); }
     // A status change waits for a velocity sent on behalf of the status it
     // replaces (DoWhileStatus) to be out.
     void SetAxisStatus(TAxisStatus s);
+    // The same, unless another thread holds the status for its commands (a
+    // drive's silence may hold them for a time-out): false then, nothing set.
+    bool TrySetAxisStatus(TAxisStatus s);
     // Expected becomes New, only if the axis is still in Expected (a stop or
     // a brake that took the axis meanwhile is kept).
     bool ExchangeAxisStatus(TAxisStatus Expected, TAxisStatus New);

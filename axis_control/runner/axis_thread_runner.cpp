@@ -326,6 +326,13 @@ std::uint64_t TAxisThreadRunner::ForceFlipOntheOtherSide() { return PostMove(Ord
 
 // ---------------------------------------------------------------- direct operations
 
+ExceptionASTRO TAxisThreadRunner::SilentDriveRefusal(int AxisNumber) const {
+    return ExceptionASTRO(platform::toldFormat(
+        kRunnerTexts,
+        QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Contrôleur (%1) : ne répond pas, commande non envoyée"),
+        {AxisRecordName(AxisNumber)}));
+}
+
 void TAxisThreadRunner::StopMovingAxesAtOnce() {
     // Before the brake's lock, which a thread in the middle of a silent
     // drive's exchange may hold until its time-out: each axis still under a
@@ -340,6 +347,10 @@ void TAxisThreadRunner::StopMovingAxesAtOnce() {
     const std::exception_ptr failure = OnBothAxesAtOnce([this](int n) {
         TAxisSingle* a = Axis(n);
         if (!a) return;
+        // A drive whose link left its last exchange unanswered is sent
+        // nothing here: its command would hold the axis's status (and with
+        // it the fault path's stop) while it waits out its time-out.
+        if (a->LinkUnansweredInARow() > 0) throw SilentDriveRefusal(n);
         double raw = 0.0;
         const double rate = n == 1 && !IsAltAzMount() ? NegateIf(FHemSud, kSiderealRateArcsecPerSec) : 0.0;
         if (a->DoWhileStatus(Axis_Slewing, [&] { a->SetAxisSpeed_and_Mode(rate, raw); }, Axis_Tracking)) {
@@ -382,6 +393,10 @@ void TAxisThreadRunner::DoStopSlewing() {
             // Both axes at once, whatever happens on the other one (a silent
             // drive): the first failure is told once both were tried.
             if (const std::exception_ptr first = OnBothAxesAtOnce([this](int n) {
+                    // Nothing waits under this lock on a drive known silent
+                    // (the brake waits for the lock).
+                    if (TAxisSingle* a = Axis(n); a && a->LinkUnansweredInARow() > 0)
+                        throw SilentDriveRefusal(n);
                     if (n == 1)
                         ResumeTrackingAxis1();
                     else
@@ -456,12 +471,25 @@ void TAxisThreadRunner::EmergencyErrorBreak() {
     // goes out before the brake or not at all. An axis that did not answer
     // is not tried again.
     bool answers[2] = {true, true};
-    const auto brakeAxes = [this, &answers] {
+    // A drive whose link left its last exchange unanswered is tried once,
+    // after the state (BeforeState: before it, it is left alone, its commands and
+    // its status would hold the state for a time-out), and not while another
+    // thread's command to it holds its status: that command meets the same
+    // silence, and the brake's would wait for it first.
+    const auto brakeAxes = [this, &answers](bool BeforeState) {
         std::shared_lock links(FLinksLock);
-        return OnBothAxesAtOnce([this, &answers](int n) {
+        return OnBothAxesAtOnce([this, &answers, BeforeState](int n) {
             TAxisSingle* a = Axis(n);
             if (!a || !answers[n - 1]) return;
-            a->SetAxisStatus(Axis_FixedPoint);
+            if (a->LinkUnansweredInARow() > 0) {
+                if (BeforeState) return;
+                if (!a->TrySetAxisStatus(Axis_FixedPoint)) {
+                    answers[n - 1] = false;
+                    throw SilentDriveRefusal(n);
+                }
+            } else {
+                a->SetAxisStatus(Axis_FixedPoint);
+            }
             try {
                 a->Stop_and_BreakEmergency();
             } catch (...) {
@@ -479,7 +507,7 @@ void TAxisThreadRunner::EmergencyErrorBreak() {
     std::unique_lock starting(FMoveStartLock, std::try_to_lock);
     std::exception_ptr first;
     if (!starting.owns_lock()) {
-        first = brakeAxes();
+        first = brakeAxes(true);
         starting.lock();
     }
     if (MountMovingState(GlobalStatus.load())) NoteStoppedMoveSlowing();
@@ -499,7 +527,7 @@ void TAxisThreadRunner::EmergencyErrorBreak() {
     // drive's time-outs.
     starting.unlock();
     if (FaultStepHook) FaultStepHook(TFaultStep::Braked);
-    const std::exception_ptr locked = brakeAxes();
+    const std::exception_ptr locked = brakeAxes(false);
     if (!first) first = locked;
     if (FAbsolutePosAccel) FAbsolutePosAccel->StopPooling();
     if (first) std::rethrow_exception(first);
@@ -698,7 +726,20 @@ void TAxisThreadRunner::RefuseHandMotion(const std::string& Refusal) const {
 }
 
 void TAxisThreadRunner::RefuseMotionDuringDriveFault() const {
-    if (!FDriveFaultPending.load()) return;
+    if (!FDriveFaultPending.load()) {
+        // A drive not yet found lost whose link waits for an answer well past
+        // a drive's pace, or got none: the press would wait out the exchange
+        // time-out on the caller's thread (the window's, a server worker's).
+        const unsigned silent = DrivesSilentNow(std::chrono::milliseconds(300));
+        if (silent == 0) return;
+        const int axis = silent & 1u ? 1 : 2;
+        const platform::TToldText refusal = platform::toldFormat(
+            kRunnerTexts,
+            QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Mouvement refusé : le contrôleur de l'axe %1 ne répond pas !"),
+            {AxisRecordName(axis)});
+        RunnerLogError(refusal.French);
+        throw ExceptionASTRO(refusal);
+    }
     const int axis = FDriveFaultAxis.load();
     const platform::TToldText refusal =
         axis == 1 || axis == 2

@@ -505,6 +505,11 @@ public:
     // steps, outside every lock (the tests hold the thread there while they
     // press, order, stop and read).
     std::function<void(TFaultStep Step)> FaultStepHook;
+    // Called on the status timer's thread as a tick begins (no fault
+    // pending), before it looks at the drives, outside every lock
+    // (diagnostics; the tests hold the tick there as a busy computer keeps
+    // it off the processor while other threads exchange with the drives).
+    std::function<void()> StatusTickHook;
     // Ticks of the end-of-move watcher so far.
     std::uint64_t EndOfMoveTicks() const { return FEndOfMoveTicks.load(); }
     // Pauses of the thread body (the loop check's 200 ms); tests shorten them.
@@ -1010,6 +1015,9 @@ private:
     void EndMoveTimedOut(TGlobalStatus Moving);
 
     std::string AxisRecordName(int AxisNumber) const;
+    // The failure of a command not sent to a drive whose link left its last
+    // exchange unanswered.
+    ExceptionASTRO SilentDriveRefusal(int AxisNumber) const;
 
     // ---- State ----
     const std::string FNameThread;

@@ -351,6 +351,18 @@ int TAxisThreadRunner::StopReachableAxes() {
             case Axis_MoveOpenLoop: return;
             default: break;
         }
+        // A drive whose link's last exchange went unanswered (the one that
+        // found the fault, say) is not sent a stop that would wait out its
+        // time-out on the same silence, nor is its status waited for while
+        // another thread's command to it holds it (that command meets the
+        // silence too): the fault's event, and the brake that tries that
+        // drive again, would follow seconds later.
+        if (a->LinkUnansweredInARow() > 0) {
+            a->TrySetAxisStatus(Axis_FixedPoint);
+            silent[n - 1] = true;
+            RunnerLogError(RunnerFmt("Arrêt impossible de l'axe %s : le contrôleur ne répond pas", name.c_str()));
+            return;
+        }
         // The status first: a tracking step or a pulse under way on this axis
         // goes out before the stop or not at all.
         a->SetAxisStatus(Axis_FixedPoint);

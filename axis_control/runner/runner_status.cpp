@@ -67,6 +67,10 @@ void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
     // A fault under way waits for its restart: tracking on a lost reference
     // would run the mount away.
     if (FDriveFaultPending.load()) return;
+    if (StatusTickHook) {
+        StatusTickHook();
+        if (FDriveFaultPending.load()) return;
+    }
     try {
         // Every exchange counts, whichever thread made it: two in a row
         // without an answer (a hand's, a stop's, this tick's) find the drive
@@ -115,6 +119,17 @@ void TAxisThreadRunner::CheckDrivesPower() {
         // the axis reads that follow in this tick would first wait out the
         // same silence, the other axis (under the hand, say) running on.
         for (bool answered = false; !answered;) {
+            // Found lost meanwhile (another thread's exchange took the fault
+            // path), or two exchanges in a row already went unanswered on
+            // the link, whichever thread made them: no exchange of this
+            // check waits out another time-out on the same silence.
+            if (FDriveFaultPending.load()) return;
+            if (const unsigned unanswered = a->LinkUnansweredInARow(); unanswered >= 2) {
+                const char* const text =
+                    QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Contrôleur (%1) : ne répond plus (%2 échanges sans réponse)");
+                throw EDrivePowerLost(n, platform::toldFormat(kRunnerTexts, text,
+                                                              {AxisRecordName(n), std::to_string(unanswered)}));
+            }
             try {
                 kp = a->DriveObject().GetPositionLoopKp();
                 marker = a->DriveObject().GetPhasing_as_Established();

@@ -306,8 +306,9 @@ public:
     void CheckAxisFaults(const TAxisInfosData& Data1, const TAxisInfosData& Data2);
     void EmergencyStopAndReport(std::uint8_t Axis);
     // While a fault is handled (FatalError_pending): the state's place says
-    // so, naming the axis, while the brake runs; the hand pad, STOP and the
-    // tracking button are not offered.
+    // so, naming the axis, while the brake runs; nothing that would move the
+    // mount is offered (the hand pad, STOP, tracking, slew, offset, park,
+    // flip), also after an event of the command thread.
     void ShowDriveFaultHandling();
     std::uint8_t FFaultAxis = 1;
     // A drive exchange failed on one of the command thread's threads: the

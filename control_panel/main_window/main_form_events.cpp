@@ -245,6 +245,9 @@ void TMainForm::AxisThreadRunnerOtherEvent(TAxisThreadRunner& Sender, const char
     CompanionWindowsEvent(Name);
     AddLogLevel(std::string("Evènement du thread d'axe : ") + Name, Level_3);
     UpdateGlobalStatusLabel();
+    // A move's end told while a fault is handled (the slew the fault
+    // stopped) gives back none of the controls the fault took.
+    if (FatalError_pending) ShowDriveFaultHandling();
     if (std::strcmp(Name, "OnStopOnlimits") == 0) {
         Sender.StopSideralMvt();
         // The question waits until the event has returned: the command thread

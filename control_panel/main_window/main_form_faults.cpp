@@ -119,9 +119,11 @@ void TMainForm::ShowDriveFaultHandling() {
     if (FFaultBrake.valid())
         LabelGlobalStatus->setText(
             tr("Défaut de contrôleur (%1) : freinage en cours...").arg(QString::fromStdString(ShownRoleName(FFaultAxis))));
-    DisableManualButtons();
+    // Nothing that would move the mount: a drive does not answer, and the
+    // command thread takes no move until the fault is dealt with.
+    SetMotionControls(false);
     BitBtnSTOP->setEnabled(false);
-    ButtonStopSideral->setEnabled(false);
+    SetFlipBlocked(true);
 }
 
 void TMainForm::WaitFaultBrake() {

@@ -658,6 +658,14 @@
         <translation>Drive (%1): no longer answers (%2 exchanges unanswered)</translation>
     </message>
     <message>
+        <source>Mouvement refusé : le contrôleur de l&apos;axe %1 ne répond pas !</source>
+        <translation>Motion refused: the %1 axis drive does not answer!</translation>
+    </message>
+    <message>
+        <source>Contrôleur (%1) : ne répond pas, commande non envoyée</source>
+        <translation>Drive (%1): does not answer, command not sent</translation>
+    </message>
+    <message>
         <source>Mouvement refusé : défaut de contrôleur en cours de traitement !</source>
         <translation>Motion refused: a drive fault is being handled!</translation>
     </message>

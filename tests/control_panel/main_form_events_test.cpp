@@ -283,10 +283,14 @@ TEST_F(MainFormTest, ADriveSilentUnderASlewIsBrakedWhileTheWindowServesOn) {
 // While the fault of a drive silent under a slew is handled, the panel goes
 // on: its sidereal clock moves through the brake and after it (the restart
 // declined), the state's place says the fault is being braked naming the
-// axis, the hand pad, STOP and the tracking button are not offered, and the
-// tracking button never reads "Stop sidéral" over a stopped or braked mount
-// (every read-out stood still from the fault on, STOP greyed but the hand
-// pad offered). A press made all the same is refused at once with the reason.
+// axis, nothing that would move the mount is offered from the fault's event
+// on (the hand pad, STOP, the tracking button, the slew, offset, park and
+// flip buttons; the end of the stopped slew, told during the brake, offered
+// the hand pad and the slew again, and the slew, park and flip stayed
+// offered throughout), and the tracking button never reads "Stop sidéral"
+// over a stopped or braked mount (every read-out stood still from the fault
+// on, STOP greyed but the hand pad offered). A press made all the same is
+// refused at once with the reason.
 TEST_F(MainFormTest, WhileADriveFaultIsHandledThePanelGoesOnAndOffersOnlyWhatCanBeDone) {
     TMainForm& w = makeWindow();
     startDrives();
@@ -314,12 +318,18 @@ TEST_F(MainFormTest, WhileADriveFaultIsHandledThePanelGoesOnAndOffersOnlyWhatCan
         while (!done.load()) {
             platform::dispatcher().post([&] {
                 if (done.load()) return;
+                // Every command that would move the mount, from the fault's
+                // event on (the end of the slew it stopped comes during the
+                // brake).
+                if (w.FatalError_pending)
+                    for (QWidget* b : std::initializer_list<QWidget*>{
+                             w.SpeedButtonNord, w.SpeedButtonSud, w.SpeedButtonEst, w.SpeedButtonOuest, w.BitBtnSTOP,
+                             w.ButtonStopSideral, w.ButtonSlewto, w.ButtonOffsetTo, w.ButtonPark, w.ButtonFlipImmediate})
+                        if (b->isEnabled() && enabledDuringBrake.find(b->objectName().toStdString()) == std::string::npos)
+                            enabledDuringBrake += b->objectName().toStdString() + " ";
                 const std::string status = w.LabelGlobalStatus->text().toStdString();
                 if (status.find("Défaut de contrôleur") == std::string::npos) return;
                 TLook l{status, w.StaticTextSidTime->text().toStdString()};
-                for (QWidget* b : std::initializer_list<QWidget*>{w.SpeedButtonNord, w.SpeedButtonSud, w.SpeedButtonEst,
-                                                                  w.SpeedButtonOuest, w.BitBtnSTOP, w.ButtonStopSideral})
-                    if (b->isEnabled()) enabledDuringBrake += b->objectName().toStdString() + " ";
                 duringBrake.push_back(l);
                 if (pressMs < 0) {
                     const auto pressed = std::chrono::steady_clock::now();
@@ -353,7 +363,8 @@ TEST_F(MainFormTest, WhileADriveFaultIsHandledThePanelGoesOnAndOffersOnlyWhatCan
     EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Break_Emergency);
     EXPECT_EQ(w.LabelGlobalStatus->text().toStdString(), "Freinage d'urgence");
     EXPECT_NE(w.ButtonStopSideral->text().toStdString(), "Stop sidéral");
-    for (QWidget* b : std::initializer_list<QWidget*>{w.SpeedButtonNord, w.BitBtnSTOP, w.ButtonStopSideral})
+    for (QWidget* b : std::initializer_list<QWidget*>{w.SpeedButtonNord, w.BitBtnSTOP, w.ButtonStopSideral,
+                                                      w.ButtonSlewto, w.ButtonPark, w.ButtonFlipImmediate})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     sim1->clearFaults();
 }

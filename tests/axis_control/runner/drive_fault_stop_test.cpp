@@ -316,81 +316,128 @@ TEST_F(DriveFaultStop, APressAtEachStepOfTheFaultPathAndTheBrakeIsRefusedAtOnceN
 }
 
 // A drive falls silent while the hand is on it: the hand's exchanges are the
-// ones left unanswered, and the status tick's own exchange waits behind them
-// on the same link. The fault path starts within two exchange time-outs of
-// the silence plus the tick's period (the tick counted only its own
-// exchanges, and each one it made waited behind the hand's next time-out),
-// with every core of the computer busy twice over.
+// ones left unanswered. The fault path starts within two exchange time-outs
+// of the silence plus the tick's period, whether the status tick waits behind
+// the hand's exchanges on the same link, every core of the computer busy
+// twice over, or is kept off the processor until the hand's exchange has
+// gone unanswered (held at its start, as a loaded computer holds it; the
+// presses after it are refused at once, the drive reading silent): the tick
+// then counts that exchange with its own, without waiting out two time-outs
+// of its own on the same silence.
 TEST_F(DriveFaultStop, UnansweredExchangesOfAnotherThreadFindTheDriveLostWithinTwoTimeOuts) {
     using TStep = TAxisThreadRunner::TFaultStep;
     constexpr double kExchangeMs = 2000.0;  // the harness's exchange time-out
     constexpr int kTickMs = 250;
+    enum class TTick { Busy, Held };
     double slowest = 0.0;
-    for (const int silent : {1, 2}) {
-        SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
-        std::atomic<std::int64_t> foundNs{0};
-        ASSERT_NO_FATAL_FAILURE(startWith([&](TAxisThreadRunner& r) {
-            // The status tick at an Ethernet link's own period.
-            r.TimerPeriodOverrideMs = kTickMs;
-            r.FaultStepHook = [&](TStep step) {
-                if (step == TStep::FaultFound && foundNs.load() == 0)
-                    foundNs = std::chrono::steady_clock::now().time_since_epoch().count();
-            };
-        }));
-        // The hand on the axis, pressed again and again (each press exchanges
-        // with its drive) until the fault is found.
-        std::atomic<bool> pressing{true};
-        std::jthread hand([&] {
-            for (bool on = true; pressing.load() && foundNs.load() == 0; on = !on) {
-                try {
-                    if (silent == 1)
-                        runner->MoveAxis1_Speed(on, 600.0);
-                    else
-                        runner->MoveAxis2_Speed(on, 600.0);
-                } catch (const std::exception&) {
-                    // Unanswered, or refused once the fault is found.
-                }
-            }
-        });
-        std::vector<std::jthread> busy;
-        for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
-            busy.emplace_back([](std::stop_token st) {
-                volatile std::uint64_t x = 0;
-                while (!st.stop_requested()) x = x + 1;
+    for (const TTick tick : {TTick::Busy, TTick::Held}) {
+        for (const int silent : {1, 2}) {
+            SCOPED_TRACE(std::string(tick == TTick::Busy ? "every core busy" : "the status tick held") + ", drive " +
+                         std::to_string(silent) + " silent");
+            std::atomic<std::int64_t> foundNs{0};
+            std::atomic<bool> holdTick{false}, tickHeld{false};
+            ASSERT_NO_FATAL_FAILURE(startWith([&](TAxisThreadRunner& r) {
+                // The status tick at an Ethernet link's own period.
+                r.TimerPeriodOverrideMs = kTickMs;
+                r.FaultStepHook = [&](TStep step) {
+                    if (step == TStep::FaultFound && foundNs.load() == 0)
+                        foundNs = std::chrono::steady_clock::now().time_since_epoch().count();
+                };
+                r.StatusTickHook = [&] {
+                    while (holdTick.load()) {
+                        tickHeld = true;
+                        std::this_thread::sleep_for(1ms);
+                    }
+                };
+            }));
+            // The hand on the axis, pressed again and again (each press
+            // exchanges with its drive) until the fault is found.
+            std::atomic<bool> pressing{true};
+            // Whatever fails below, the tick and the hand are let go before
+            // the runner ends.
+            const std::shared_ptr<void> letGo(nullptr, [&](void*) {
+                holdTick = false;
+                pressing = false;
             });
-        serveUntil([] { return false; }, 300ms);
-        const auto silenced = std::chrono::steady_clock::now();
-        drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
-        const bool found = serveUntil([&] { return foundNs.load() != 0; }, 20s);
-        busy.clear();
-        pressing = false;
-        hand = {};
-        ASSERT_TRUE(found);
-        const double ms =
-            std::chrono::duration<double, std::milli>(
-                std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(foundNs.load())) - silenced)
-                .count();
-        slowest = std::max(slowest, ms);
-        EXPECT_LT(ms, 2 * kExchangeMs + kTickMs);
-        EXPECT_EQ(runner->DriveFaultAxis(), silent);
-        drive(silent).clearFaults();
-        runner->Disconnect();
-        runner.reset();
+            std::jthread hand([&] {
+                for (bool on = true; pressing.load() && foundNs.load() == 0; on = !on) {
+                    try {
+                        if (silent == 1)
+                            runner->MoveAxis1_Speed(on, 600.0);
+                        else
+                            runner->MoveAxis2_Speed(on, 600.0);
+                    } catch (const std::exception&) {
+                        // Unanswered, or refused once the fault is found.
+                    }
+                }
+            });
+            std::vector<std::jthread> busy;
+            if (tick == TTick::Busy)
+                for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+                    busy.emplace_back([](std::stop_token st) {
+                        volatile std::uint64_t x = 0;
+                        while (!st.stop_requested()) x = x + 1;
+                    });
+            serveUntil([] { return false; }, 300ms);
+            if (tick == TTick::Held) {
+                holdTick = true;
+                ASSERT_TRUE(serveUntil([&] { return tickHeld.load(); }));
+            }
+            const auto silenced = std::chrono::steady_clock::now();
+            drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
+            std::optional<std::chrono::steady_clock::time_point> released;
+            if (tick == TTick::Held) {
+                auto* ion = dynamic_cast<TIONModuleDrive*>(&runner->Axis(silent)->DriveObject());
+                ASSERT_NE(ion, nullptr);
+                const PMDAxisHandle* handle = ion->Module().GetAxisHandle();
+                ASSERT_NE(handle, nullptr);
+                const bool unanswered = serveUntil(
+                    [&] { return foundNs.load() != 0 || PMDEther_LinkSilence(*handle).UnansweredInARow >= 1; }, 20s);
+                // (Another thread whose own exchange meets the silence may
+                // take the fault path itself, the tick still held.)
+                released = std::chrono::steady_clock::now();
+                holdTick = false;
+                ASSERT_TRUE(unanswered);
+            }
+            const bool found = serveUntil([&] { return foundNs.load() != 0; }, 20s);
+            busy.clear();
+            pressing = false;
+            hand = {};
+            ASSERT_TRUE(found);
+            const auto foundAt = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(foundNs.load()));
+            const double ms = std::chrono::duration<double, std::milli>(foundAt - silenced).count();
+            slowest = std::max(slowest, ms);
+            EXPECT_LT(ms, 2 * kExchangeMs + kTickMs);
+            if (released)
+                std::printf("tick held: fault path %.0f ms after the silence, %.0f ms after the tick was let go\n", ms,
+                            std::chrono::duration<double, std::milli>(foundAt - *released).count());
+            EXPECT_EQ(runner->DriveFaultAxis(), silent);
+            drive(silent).clearFaults();
+            runner->Disconnect();
+            runner.reset();
+        }
     }
     std::printf("[ figure ] fault path started %.0f ms after the silence at the slowest\n", slowest);
 }
 
 // A drive falls silent mid-slew and the brake follows the fault path as the
-// window runs it (on its own thread): the slew has ended and the state reads
-// braked within 4 s of the fault path's start, and the brake tries the
-// silent drive once: its commands are over within three exchange time-outs
-// of the fault path's start (the fault's stop, the brake's first step, the
-// in-flight exchange it found), not one time-out at each of its eight steps.
+// window runs it (on its own thread): the slew has ended, the state reads
+// braked and the brake's commands are over within 4 s of the fault path's
+// start. The fault path sends no stop to the drive whose silence found the
+// fault, and the brake tries that drive once, not one time-out at each of
+// its eight steps (the fault's stop and the brake's first step each waited
+// out a time-out on the silence: the commands were over at 4.03 s). Also
+// with a client's stop made 0.3 s after the silence, whose commands to the
+// silent drive wait for its link (the state followed 6.05 s after the fault
+// path's start: the fault's stop waited for the axis's status the stop held,
+// the brake for the stop's move-start lock, each through a time-out).
 TEST_F(DriveFaultStop, TheBrakeOnASilentDriveEndsWithinFourSecondsOfTheFaultPath) {
     using TStep = TAxisThreadRunner::TFaultStep;
     double slowest = 0.0;
+    for (const bool abort : {false, true})
     for (const int silent : {1, 2}) {
-        SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
+        SCOPED_TRACE(std::string(abort ? "an abort 0.3 s after the silence, " : "") + "drive " +
+                     std::to_string(silent) + " silent");
         std::atomic<std::int64_t> foundNs{0}, stateNs{0}, brakedNs{0};
         std::jthread brake;
         ASSERT_NO_FATAL_FAILURE(startWith([&](TAxisThreadRunner& r) {
@@ -408,8 +455,17 @@ TEST_F(DriveFaultStop, TheBrakeOnASilentDriveEndsWithinFourSecondsOfTheFaultPath
         }));
         const std::uint64_t slew = slewUnderWay();
         drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
+        // A client's stop while the silence is not yet found: its first stop
+        // of the slewing axes waits for the silent drive's link behind the
+        // status tick's and the watcher's exchanges.
+        std::jthread stopper;
+        if (abort) {
+            serveUntil([] { return false; }, 300ms);
+            stopper = std::jthread([&] { order(Stop::Abort); });
+        }
         ASSERT_TRUE(serveUntil([&] { return brakedNs.load() != 0; }, 30s));
         brake = {};
+        stopper = {};
         const auto since = [&](std::int64_t ns) {
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::duration(ns - foundNs.load()))
                 .count();
@@ -417,7 +473,7 @@ TEST_F(DriveFaultStop, TheBrakeOnASilentDriveEndsWithinFourSecondsOfTheFaultPath
         EXPECT_LT(since(stateNs.load()), 4000.0);
         const double ms = since(brakedNs.load());
         slowest = std::max(slowest, ms);
-        EXPECT_LT(ms, 3 * 2000.0);
+        EXPECT_LT(ms, 4000.0);
         EXPECT_TRUE(runner->MoveEndOf(slew).Ended());
         std::printf("state braked %.0f ms after the fault path's start\n", since(stateNs.load()));
         EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Break_Emergency);
@@ -426,6 +482,42 @@ TEST_F(DriveFaultStop, TheBrakeOnASilentDriveEndsWithinFourSecondsOfTheFaultPath
         runner.reset();
     }
     std::printf("[ figure ] the brake's commands over %.0f ms after the fault path's start at the slowest\n", slowest);
+}
+
+
+// A press (the panel's, a MoveAxis) made while a drive has fallen silent but
+// before the fault is found, its link already waiting for an answer well
+// past a drive's pace: refused at once naming the axis, never sent to wait
+// out the exchange time-out on the caller's thread (the panel's press sat
+// 3.1 s in the window's thread, the fault's brake waiting for it).
+TEST_F(DriveFaultStop, APressWhileADriveIsSilentBeforeItsFaultIsFoundIsRefusedAtOnce) {
+    double slowest = 0.0;
+    for (const int silent : {1, 2}) {
+        SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
+        ASSERT_NO_FATAL_FAILURE(startWith([&](TAxisThreadRunner& r) { r.TimerPeriodOverrideMs = 250; }));
+        drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
+        serveUntil([] { return false; }, 1000ms);
+        ASSERT_FALSE(runner->DriveFaultPending()) << "found before the press: nothing left to show";
+        std::string refusal;
+        const auto pressed = std::chrono::steady_clock::now();
+        try {
+            if (silent == 1)
+                runner->MoveAxis1_Speed(true, 600.0);
+            else
+                runner->MoveAxis2_Speed(true, 600.0);
+        } catch (const std::exception& e) {
+            refusal = e.what();
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed).count();
+        slowest = std::max(slowest, ms);
+        EXPECT_LT(ms, 1000.0);
+        EXPECT_NE(refusal.find(silent == 1 ? param.HWParam_Axe1.Name : param.HWParam_Axe2.Name), std::string::npos)
+            << refusal;
+        drive(silent).clearFaults();
+        runner->Disconnect();
+        runner.reset();
+    }
+    std::printf("[ figure ] slowest press %.1f ms\n", slowest);
 }
 
 }  // namespace
