@@ -527,21 +527,36 @@ void AlpacaServer::ReleaseIdleSessions() {
     }
 }
 
+namespace {
+
+// What every reply carries: the client's transaction id, and the server's
+// (the ClientID is checked too); BadRequest when one is not a number.
+void TransactionIds(const httplib::Request& req, bool exactCase, std::atomic<std::uint32_t>& serverTransaction,
+                    json& body) {
+    ParseId(req, "ClientID", exactCase);
+    body["ClientTransactionID"] = ParseId(req, "ClientTransactionID", exactCase);
+    body["ServerTransactionID"] = ++serverTransaction;
+}
+
+constexpr const char* kSetupPage =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Zarvik_ASTRO</title></head><body>"
+    "<h1>Zarvik_ASTRO</h1><p>Telescope 0 : Zarvik_ASCOM.Telescope</p>"
+    "<form method=\"post\" action=\"/setup/v1/telescope/0/setup\">"
+    "<button type=\"submit\">Configuration Monture</button></form></body></html>";
+
+// A device member: /api/v1/telescope/<device number>/<member name>.
+constexpr const char* kDeviceMember = R"(/api/v1/telescope/([^/]+)/([^/]+))";
+
+}  // namespace
+
 void AlpacaServer::InstallRoutes() {
-    httplib::Server& http = *http_;
-
-    auto common = [this](const httplib::Request& req, bool exactCase, json& body) {
-        ParseId(req, "ClientID", exactCase);
-        body["ClientTransactionID"] = ParseId(req, "ClientTransactionID", exactCase);
-        body["ServerTransactionID"] = ++serverTransaction_;
-    };
-
-    auto management = [this, common](json value) {
-        return [common, value](const httplib::Request& req, httplib::Response& res) {
+    // A management reply: its value and the transaction ids.
+    const auto management = [this](json value) {
+        return [this, value](const httplib::Request& req, httplib::Response& res) {
             json body;
             body["Value"] = value;
             try {
-                common(req, false, body);
+                TransactionIds(req, false, serverTransaction_, body);
             } catch (const BadRequest& bad) {
                 return ReplyBad(res, 400, bad.text);
             }
@@ -550,6 +565,13 @@ void AlpacaServer::InstallRoutes() {
             Reply(res, body);
         };
     };
+    const auto setupPage = [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(kSetupPage), "text/html; charset=utf-8");
+    };
+    const auto setupDialog = [this](const httplib::Request&, httplib::Response& res) { ServeSetupDialog(res); };
+    const auto device = [this](const httplib::Request& req, httplib::Response& res) { ServeDeviceMember(req, res); };
+
+    httplib::Server& http = *http_;
     http.Get("/management/apiversions", management(json::array({1})));
     http.Get("/management/v1/description",
              management({{"ServerName", "Zarvik_ASTRO"},
@@ -561,221 +583,213 @@ void AlpacaServer::InstallRoutes() {
                                       {"DeviceType", "Telescope"},
                                       {"DeviceNumber", 0},
                                       {"UniqueID", UniqueId()}}})));
+    http.Get("/setup", setupPage);
+    http.Get("/setup/v1/telescope/0/setup", setupPage);
+    http.Post("/setup/v1/telescope/0/setup", setupDialog);
+    http.Get(kDeviceMember, device);
+    // The form's fields by the transport, whatever the case of its media type
+    // and within the one body bound; refusals are the transport's too.
+    http.Put(kDeviceMember, TAlpacaTransport::WithFormBody(device));
+    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content("Internal error", "text/plain");
+    });
+}
 
-    const std::string setupPage =
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Zarvik_ASTRO</title></head><body>"
-        "<h1>Zarvik_ASTRO</h1><p>Telescope 0 : Zarvik_ASCOM.Telescope</p>"
-        "<form method=\"post\" action=\"/setup/v1/telescope/0/setup\">"
-        "<button type=\"submit\">Configuration Monture</button></form></body></html>";
-    http.Get("/setup", [setupPage](const httplib::Request&, httplib::Response& res) {
-        res.set_content(setupPage, "text/html; charset=utf-8");
-    });
-    http.Get("/setup/v1/telescope/0/setup", [setupPage](const httplib::Request&, httplib::Response& res) {
-        res.set_content(setupPage, "text/html; charset=utf-8");
-    });
-    http.Post("/setup/v1/telescope/0/setup", [this](const httplib::Request&, httplib::Response& res) {
-        std::string text = "Configuration terminée.";
-        try {
-            if (!gate_.Enter(settings_.GateTimeout)) throw ComError(E_Unexpected, "Le télescope est occupé");
+void AlpacaServer::ServeSetupDialog(httplib::Response& res) {
+    std::string text = "Configuration terminée.";
+    try {
+        if (!gate_.Enter(settings_.GateTimeout)) throw ComError(E_Unexpected, "Le télescope est occupé");
+        struct Leave {
+            DeviceGate& g;
+            ~Leave() { g.Leave(); }
+        } leave{gate_};
+        DeviceGate::Held held(gate_);
+        const std::shared_ptr<DispatchObject> object = SessionObject(0);
+        struct Done {
+            AlpacaServer& server;
+            const std::shared_ptr<DispatchObject>& object;
+            ~Done() { server.CallDone(0, object); }
+        } done{*this, object};
+        object->Invoke(*DispIdOfName(ITelescopeInfo, "SetupDialog"), InvokeKind::Method, {});
+    } catch (const std::exception& e) {
+        text = e.what();
+    }
+    res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p>" + HtmlEscape(text) +
+                        "</p><p><a href=\"/setup\">Retour</a></p></body></html>",
+                    "text/html; charset=utf-8");
+}
+
+void AlpacaServer::ServeDeviceMember(const httplib::Request& req, httplib::Response& res) {
+    const bool isPut = req.method == "PUT";
+    const std::string deviceNumber = req.matches[1];
+    const std::string memberName = req.matches[2];
+    if (deviceNumber != "0") return ReplyBad(res, 400, "No telescope number " + deviceNumber.substr(0, 16));
+    if (!IsLowerCaseName(memberName)) return ReplyBad(res, 400, "Member names are lower case");
+
+    json body;
+    std::uint32_t clientId = 0;
+    try {
+        clientId = ParseId(req, "ClientID", isPut);
+        TransactionIds(req, isPut, serverTransaction_, body);
+    } catch (const BadRequest& bad) {
+        return ReplyBad(res, 400, bad.text);
+    }
+
+    const MemberInfo* member = nullptr;
+    std::vector<Variant> args;
+    bool releaseAfter = false;
+    try {
+        if (isPut) {
+            member = FindMemberByName(ITelescopeInfo, memberName, InvokeKind::PropertyPut);
+            if (!member) {
+                member = FindMemberByName(ITelescopeInfo, memberName, InvokeKind::Method);
+                // Methods the protocol reads with GET.
+                if (member && !member->Parameters.empty() && member->Result != TypeCode::None) member = nullptr;
+            }
+        } else {
+            member = FindMemberByName(ITelescopeInfo, memberName, InvokeKind::PropertyGet);
+            if (!member) {
+                member = FindMemberByName(ITelescopeInfo, memberName, InvokeKind::Method);
+                if (member && (member->Parameters.empty() || member->Result == TypeCode::None)) member = nullptr;
+            }
+        }
+        if (!member) {
+            if (isPut && memberName == "action") {
+                body["ErrorNumber"] = AlpacaActionNotImplemented;
+                body["ErrorMessage"] = "Action n'est pas implémenté";
+                return Reply(res, body);
+            }
+            if (!isPut && (memberName == "connecting" || memberName == "devicestate")) {
+                body["ErrorNumber"] = AlpacaNotImplemented;
+                body["ErrorMessage"] = "Membre non implémenté";
+                return Reply(res, body);
+            }
+            return ReplyBad(res, 400, "Unknown member or wrong method: " + memberName.substr(0, 64));
+        }
+        for (const ParameterInfo& p : member->Parameters) {
+            const std::string name = AlpacaParameterName(*member, p);
+            const std::string* text = FindParam(req, name, isPut);
+            if (!text) throw BadRequest{"Missing parameter " + name};
+            args.push_back(ParseValue(name, *text, p.Type));
+        }
+        // The protocol's command members carry a command text the library's do not take.
+        if (isPut && memberName.starts_with("command") && !FindParam(req, "Command", true))
+            throw BadRequest{"Missing parameter Command"};
+        releaseAfter = isPut && member->Name == "Connected" && !args[0].ToBool();
+    } catch (const BadRequest& bad) {
+        return ReplyBad(res, 400, bad.text);
+    } catch (const InvalidParameter& invalid) {
+        body["ErrorNumber"] = AlpacaError::InvalidValue;
+        body["ErrorMessage"] = invalid.text;
+        return Reply(res, body);
+    }
+
+    // Programs without a ClientID share one session, told apart by their
+    // connection: a Connected=False leaves that session connected while
+    // another of them, on a connection still open, is connected on it,
+    // and one of a program that never connected releases nothing.
+    if (releaseAfter && clientId == 0) {
+        if (!SharedSessionConnected()) {
+            releaseAfter = false;
+        } else if (!SharedSessionLeaves()) {
+            LogAscom("Déconnexion d'un programme sans ClientID : d'autres programmes sans ClientID restent "
+                     "connectés, la session partagée reste connectée");
+            body["ErrorNumber"] = 0;
+            body["ErrorMessage"] = "";
+            return Reply(res, body);
+        }
+    }
+
+    // A client that disconnected itself: its object is gone, its state is kept here.
+    if (Released(clientId)) {
+        if (member->Name == "Connected") {
+            if (!isPut || !args[0].ToBool()) {
+                if (!isPut) body["Value"] = false;
+                body["ErrorNumber"] = 0;
+                body["ErrorMessage"] = "";
+                return Reply(res, body);
+            }
+            MarkReleased(clientId, false);
+        } else if (!MemberServedWhileDisconnected(member->Name)) {
+            body["ErrorNumber"] = AlpacaError::NotConnected;
+            body["ErrorMessage"] = "Le client n'est pas connecté (Connected a été mis à False)";
+            return Reply(res, body);
+        }
+    }
+
+    // Members that wait for the mount: one at a time per client, and never
+    // so many that the other clients' calls find no worker.
+    const bool waits = isPut && (member->Name == "SlewToCoordinates" || member->Name == "SlewToTarget" ||
+                                 member->Name == "Park" || member->Name == "Unpark" ||
+                                 member->Name == "FindHome" ||
+                                 (member->Name == "Connected" && args[0].ToBool()));
+    const bool connects = isPut && member->Name == "Connected" && args[0].ToBool();
+    // A Connected=True waits only while the mount is not connected: its
+    // place is taken once its object has said so.
+    if (waits && !connects) {
+        const std::string refusal = TakeWaitingPlace(clientId, false);
+        if (!refusal.empty()) {
+            body["ErrorNumber"] = AlpacaError::InvalidOperation;
+            body["ErrorMessage"] = refusal;
+            return Reply(res, body);
+        }
+    }
+    struct WaitingPlace {
+        AlpacaServer* server;
+        std::uint32_t id;
+        bool connects;
+        ~WaitingPlace() {
+            if (server) server->LeaveWaitingPlace(id, connects);
+        }
+    } place{waits && !connects ? this : nullptr, clientId, connects};
+
+    try {
+        if (!gate_.Enter(settings_.GateTimeout)) throw ComError(E_Unexpected, "Le télescope est occupé");
+        Variant value;
+        std::shared_ptr<DispatchObject> object;
+        {
             struct Leave {
                 DeviceGate& g;
                 ~Leave() { g.Leave(); }
             } leave{gate_};
             DeviceGate::Held held(gate_);
-            const std::shared_ptr<DispatchObject> object = SessionObject(0);
+            object = SessionObject(clientId, member->Name == "MoveAxis");
             struct Done {
                 AlpacaServer& server;
+                std::uint32_t id;
                 const std::shared_ptr<DispatchObject>& object;
-                ~Done() { server.CallDone(0, object); }
-            } done{*this, object};
-            object->Invoke(*DispIdOfName(ITelescopeInfo, "SetupDialog"), InvokeKind::Method, {});
-        } catch (const std::exception& e) {
-            text = e.what();
-        }
-        res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p>" + HtmlEscape(text) +
-                            "</p><p><a href=\"/setup\">Retour</a></p></body></html>",
-                        "text/html; charset=utf-8");
-    });
-
-    auto device = [this, common](const httplib::Request& req, httplib::Response& res) {
-        const bool isPut = req.method == "PUT";
-        const std::string deviceNumber = req.matches[1];
-        const std::string memberName = req.matches[2];
-        if (deviceNumber != "0") return ReplyBad(res, 400, "No telescope number " + deviceNumber.substr(0, 16));
-        if (!IsLowerCaseName(memberName)) return ReplyBad(res, 400, "Member names are lower case");
-
-        json body;
-        std::uint32_t clientId = 0;
-        try {
-            clientId = ParseId(req, "ClientID", isPut);
-            common(req, isPut, body);
-        } catch (const BadRequest& bad) {
-            return ReplyBad(res, 400, bad.text);
-        }
-
-        const MemberInfo* member = nullptr;
-        std::vector<Variant> args;
-        bool releaseAfter = false;
-        try {
-            if (isPut) {
-                member = FindMemberByName(ITelescopeInfo, memberName, InvokeKind::PropertyPut);
-                if (!member) {
-                    member = FindMemberByName(ITelescopeInfo, memberName, InvokeKind::Method);
-                    // Methods the protocol reads with GET.
-                    if (member && !member->Parameters.empty() && member->Result != TypeCode::None) member = nullptr;
+                ~Done() { server.CallDone(id, object); }
+            } done{*this, clientId, object};
+            if (connects && object->ConnectionWaits()) {
+                const std::string refusal = TakeWaitingPlace(clientId, true);
+                if (!refusal.empty()) {
+                    ComError refused(AscomRefusal, refusal);
+                    refused.SetAlpacaErrorNumber(AlpacaError::InvalidOperation);
+                    throw refused;
                 }
-            } else {
-                member = FindMemberByName(ITelescopeInfo, memberName, InvokeKind::PropertyGet);
-                if (!member) {
-                    member = FindMemberByName(ITelescopeInfo, memberName, InvokeKind::Method);
-                    if (member && (member->Parameters.empty() || member->Result == TypeCode::None)) member = nullptr;
-                }
+                place.server = this;
             }
-            if (!member) {
-                if (isPut && memberName == "action") {
-                    body["ErrorNumber"] = AlpacaActionNotImplemented;
-                    body["ErrorMessage"] = "Action n'est pas implémenté";
-                    return Reply(res, body);
-                }
-                if (!isPut && (memberName == "connecting" || memberName == "devicestate")) {
-                    body["ErrorNumber"] = AlpacaNotImplemented;
-                    body["ErrorMessage"] = "Membre non implémenté";
-                    return Reply(res, body);
-                }
-                return ReplyBad(res, 400, "Unknown member or wrong method: " + memberName.substr(0, 64));
-            }
-            for (const ParameterInfo& p : member->Parameters) {
-                const std::string name = AlpacaParameterName(*member, p);
-                const std::string* text = FindParam(req, name, isPut);
-                if (!text) throw BadRequest{"Missing parameter " + name};
-                args.push_back(ParseValue(name, *text, p.Type));
-            }
-            // The protocol's command members carry a command text the library's do not take.
-            if (isPut && memberName.starts_with("command") && !FindParam(req, "Command", true))
-                throw BadRequest{"Missing parameter Command"};
-            releaseAfter = isPut && member->Name == "Connected" && !args[0].ToBool();
-        } catch (const BadRequest& bad) {
-            return ReplyBad(res, 400, bad.text);
-        } catch (const InvalidParameter& invalid) {
-            body["ErrorNumber"] = AlpacaError::InvalidValue;
-            body["ErrorMessage"] = invalid.text;
-            return Reply(res, body);
+            value = object->Invoke(member->DispId, member->Kind, args);
+            if (member->Result != TypeCode::None) body["Value"] = ToJson(value);
         }
-
-        // Programs without a ClientID share one session, told apart by their
-        // connection: a Connected=False leaves that session connected while
-        // another of them, on a connection still open, is connected on it,
-        // and one of a program that never connected releases nothing.
-        if (releaseAfter && clientId == 0) {
-            if (!SharedSessionConnected()) {
-                releaseAfter = false;
-            } else if (!SharedSessionLeaves()) {
-                LogAscom("Déconnexion d'un programme sans ClientID : d'autres programmes sans ClientID restent "
-                         "connectés, la session partagée reste connectée");
-                body["ErrorNumber"] = 0;
-                body["ErrorMessage"] = "";
-                return Reply(res, body);
-            }
+        if (releaseAfter) {
+            DropSession(clientId, object);
+            MarkReleased(clientId, true);
         }
-
-        // A client that disconnected itself: its object is gone, its state is kept here.
-        if (Released(clientId)) {
-            if (member->Name == "Connected") {
-                if (!isPut || !args[0].ToBool()) {
-                    if (!isPut) body["Value"] = false;
-                    body["ErrorNumber"] = 0;
-                    body["ErrorMessage"] = "";
-                    return Reply(res, body);
-                }
-                MarkReleased(clientId, false);
-            } else if (!MemberServedWhileDisconnected(member->Name)) {
-                body["ErrorNumber"] = AlpacaError::NotConnected;
-                body["ErrorMessage"] = "Le client n'est pas connecté (Connected a été mis à False)";
-                return Reply(res, body);
-            }
-        }
-
-        // Members that wait for the mount: one at a time per client, and never
-        // so many that the other clients' calls find no worker.
-        const bool waits = isPut && (member->Name == "SlewToCoordinates" || member->Name == "SlewToTarget" ||
-                                     member->Name == "Park" || member->Name == "Unpark" ||
-                                     member->Name == "FindHome" ||
-                                     (member->Name == "Connected" && args[0].ToBool()));
-        const bool connects = isPut && member->Name == "Connected" && args[0].ToBool();
-        // A Connected=True waits only while the mount is not connected: its
-        // place is taken once its object has said so.
-        if (waits && !connects) {
-            const std::string refusal = TakeWaitingPlace(clientId, false);
-            if (!refusal.empty()) {
-                body["ErrorNumber"] = AlpacaError::InvalidOperation;
-                body["ErrorMessage"] = refusal;
-                return Reply(res, body);
-            }
-        }
-        struct WaitingPlace {
-            AlpacaServer* server;
-            std::uint32_t id;
-            bool connects;
-            ~WaitingPlace() {
-                if (server) server->LeaveWaitingPlace(id, connects);
-            }
-        } place{waits && !connects ? this : nullptr, clientId, connects};
-
-        try {
-            if (!gate_.Enter(settings_.GateTimeout)) throw ComError(E_Unexpected, "Le télescope est occupé");
-            Variant value;
-            std::shared_ptr<DispatchObject> object;
-            {
-                struct Leave {
-                    DeviceGate& g;
-                    ~Leave() { g.Leave(); }
-                } leave{gate_};
-                DeviceGate::Held held(gate_);
-                object = SessionObject(clientId, member->Name == "MoveAxis");
-                struct Done {
-                    AlpacaServer& server;
-                    std::uint32_t id;
-                    const std::shared_ptr<DispatchObject>& object;
-                    ~Done() { server.CallDone(id, object); }
-                } done{*this, clientId, object};
-                if (connects && object->ConnectionWaits()) {
-                    const std::string refusal = TakeWaitingPlace(clientId, true);
-                    if (!refusal.empty()) {
-                        ComError refused(AscomRefusal, refusal);
-                        refused.SetAlpacaErrorNumber(AlpacaError::InvalidOperation);
-                        throw refused;
-                    }
-                    place.server = this;
-                }
-                value = object->Invoke(member->DispId, member->Kind, args);
-                if (member->Result != TypeCode::None) body["Value"] = ToJson(value);
-            }
-            if (releaseAfter) {
-                DropSession(clientId, object);
-                MarkReleased(clientId, true);
-            }
-            if (connects && clientId == 0) NoteSharedConnection();
-            body["ErrorNumber"] = 0;
-            body["ErrorMessage"] = "";
-        } catch (const ComError& e) {
-            body.erase("Value");
-            body["ErrorNumber"] = e.AlpacaErrorNumber();
-            body["ErrorMessage"] = std::string(e.what());
-        } catch (const std::exception& e) {
-            body.erase("Value");
-            body["ErrorNumber"] = AlpacaUnspecifiedError;
-            body["ErrorMessage"] = std::string(e.what());
-        }
-        Reply(res, body);
-    };
-    http.Get(R"(/api/v1/telescope/([^/]+)/([^/]+))", device);
-    // The form's fields by the transport, whatever the case of its media type
-    // and within the one body bound; refusals are the transport's too.
-    http.Put(R"(/api/v1/telescope/([^/]+)/([^/]+))", TAlpacaTransport::WithFormBody(device));
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 500;
-        res.set_content("Internal error", "text/plain");
-    });
+        if (connects && clientId == 0) NoteSharedConnection();
+        body["ErrorNumber"] = 0;
+        body["ErrorMessage"] = "";
+    } catch (const ComError& e) {
+        body.erase("Value");
+        body["ErrorNumber"] = e.AlpacaErrorNumber();
+        body["ErrorMessage"] = std::string(e.what());
+    } catch (const std::exception& e) {
+        body.erase("Value");
+        body["ErrorNumber"] = AlpacaUnspecifiedError;
+        body["ErrorMessage"] = std::string(e.what());
+    }
+    Reply(res, body);
 }
 
 bool AlpacaServer::Start(std::string& error) {

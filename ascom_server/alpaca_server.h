@@ -33,6 +33,10 @@ class TAlpacaTransport;
 namespace platform {
 class SettingsStore;
 }
+namespace httplib {
+struct Request;
+struct Response;
+}
 
 namespace zarvik::ascom {
 
@@ -132,7 +136,12 @@ private:
     // The client's call counts as its word for the silence bound.
     void Heard(std::uint32_t clientId, Session& session, std::chrono::steady_clock::time_point now);
 
+    // The routes of the protocol, the management API and the setup page.
     void InstallRoutes();
+    // POST of the setup page: the mount's setup dialog, its outcome as a page.
+    void ServeSetupDialog(httplib::Response& res);
+    // GET or PUT of a device member: its call through the type library.
+    void ServeDeviceMember(const httplib::Request& req, httplib::Response& res);
     // The client's object, made on its first call, marked busy until CallDone;
     // `movesAxis` for a MoveAxis call.
     std::shared_ptr<DispatchObject> SessionObject(std::uint32_t clientId, bool movesAxis = false);

@@ -20,8 +20,8 @@ const TLockRank ServerActive{180, "activeServerLock (class_factories.cpp)"};
 // ---- The command thread (TAxisThreadRunner), outermost first --------------
 // The axes' FStatusLock ranks among these too (below).
 // The watcher, the pass loop and a limit found by the tracking update only
-// try FMoveStartLock.
-const TLockRank RunnerMoveStart{200, "TAxisThreadRunner::FMoveStartLock"};
+// try the move-start lock (TMoveStartGate, move_start_gate.h).
+const TLockRank RunnerMoveStart{200, "TMoveStartGate::FLock (move_start_gate.h)"};
 // SecPulsG of both axes, scoped together (declared in axis_single.h); a guide
 // pulse holds its axis's across its sends, each under FLinksLock held shared.
 const TLockRank AxisPulseGuide{205, "TAxisSingle::SecPulsG"};
@@ -44,7 +44,7 @@ const TLockRank RunnerSatLog{310, "TSatellitePassLoop::FLogLock (satellite_pass_
 const TLockRank RunnerStore{320, "TAxisThreadRunner::FStoreLock"};
 const TLockRank RunnerAccel{330, "TAxisThreadRunner::FAccelLock"};
 const TLockRank RunnerPhasingRandom{340, "THomingCalibration::FPhasingRandomLock (homing_calibration.h)"};
-// Taken under FMoveStartLock by the end-of-move watcher; nothing under it.
+// Taken under the move-start lock by the end-of-move watcher; nothing under it.
 const TLockRank RunnerHomingMarks{345, "THomingCalibration::FHomeLock (homing_calibration.h)"};
 const TLockRank RunnerSatCamera{350, "TTrackSatCamera::CriticalSec"};
 const TLockRank RunnerError{360, "TAxisThreadRunner::FErrorLock"};

@@ -229,28 +229,26 @@ void TAxisSingle::SetAxisSpeedFast(double ArcSec_PerSec, double& Count_per_cyc) 
 }
 
 void TAxisSingle::SetAxisSpeedAcc_and_Mode(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2) {
-    VCounts_perSec = VCounts_perSec2 = 0.0;
-    if (!FConnected) return;
-    const double v = SignedCountsPerSec(ArcSec_PerSec);
-    CheckSpeed("SetAxisSpeedAcc_and_Mode", v);
-    const double a = AccelerationForSpeed(v);
-    double countPerCyc = 0.0;
-    const auto called = std::chrono::steady_clock::now();
-    IONModule->Set_ModeCountouring_and_Velocity(a, v, countPerCyc);
-    NoteSpeedCommand(called);
-    VCounts_perSec = v;
-    VCounts_perSec2 = a;
+    SetAxisSpeedAcc("SetAxisSpeedAcc_and_Mode", true, ArcSec_PerSec, VCounts_perSec, VCounts_perSec2);
 }
 
 void TAxisSingle::SetAxisSpeedAccFast(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2) {
+    SetAxisSpeedAcc("SetAxisSpeedAccFast", false, ArcSec_PerSec, VCounts_perSec, VCounts_perSec2);
+}
+
+void TAxisSingle::SetAxisSpeedAcc(const char* Caller, bool SetMode, double ArcSec_PerSec, double& VCounts_perSec,
+                                  double& VCounts_perSec2) {
     VCounts_perSec = VCounts_perSec2 = 0.0;
     if (!FConnected) return;
     const double v = SignedCountsPerSec(ArcSec_PerSec);
-    CheckSpeed("SetAxisSpeedAccFast", v);
+    CheckSpeed(Caller, v);
     const double a = AccelerationForSpeed(v);
     double countPerCyc = 0.0;
     const auto called = std::chrono::steady_clock::now();
-    IONModule->Set_Contouring_Velocity(a, v, countPerCyc);
+    if (SetMode)
+        IONModule->Set_ModeCountouring_and_Velocity(a, v, countPerCyc);
+    else
+        IONModule->Set_Contouring_Velocity(a, v, countPerCyc);
     NoteSpeedCommand(called);
     VCounts_perSec = v;
     VCounts_perSec2 = a;

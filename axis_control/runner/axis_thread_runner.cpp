@@ -285,12 +285,14 @@ void TAxisThreadRunner::StopSideralMvt() {
     // Pulses under way end as the mount leaves tracking; so do what the
     // mount does on its own (a homing, a pass and its pre-positioning). A
     // pass holds from here: its loop no longer drives the axes.
-    std::lock_guard starting(FMoveStartLock);
-    const TGlobalStatus s = GlobalStatus.load();
-    if (!(TrackingOrGuided(s) || s == Gstat_LimitReached || s == Gstat_LowElevationSidTrack || MountMovesOnItsOwn(s)))
-        return;
-    if (SatellitePassState(s)) HoldSatellitePass(s, false);
-    PostOrder(Order_StopSideralStrack);
+    FMoveStart.Run([this] {
+        const TGlobalStatus s = GlobalStatus.load();
+        if (!(TrackingOrGuided(s) || s == Gstat_LimitReached || s == Gstat_LowElevationSidTrack ||
+              MountMovesOnItsOwn(s)))
+            return;
+        if (SatellitePassState(s)) HoldSatellitePass(s, false);
+        PostOrder(Order_StopSideralStrack);
+    });
 }
 
 void TAxisThreadRunner::ReturnSideralMvt() {
@@ -377,65 +379,66 @@ void TAxisThreadRunner::DoStopSlewing() {
     // The axes that answer stop now, whatever the other drive does.
     StopMovingAxesAtOnce();
     if (AbortFirstStopHook) AbortFirstStopHook();
-    std::lock_guard starting(FMoveStartLock);
-    ended += FMoveEnds.EndAllOf(stopped, TMoveEndReason::Stopped, "arrêt demandé");
-    if (ended > 0) RunnerLogWarning("Arrêt demandé : le mouvement en attente ou au départ est annulé");
-    const TGlobalStatus s = GlobalStatus.load();
-    // A start not yet set out leaves the mount in the state of the move it
-    // replaces (tracking, a slew, a homing, a pass...): the stop acts on that
-    // one, and the start finds its own move ended under the same lock.
-    switch (s) {
-        case Gstat_SlewingTo:
-        case Gstat_ParkingTo:
-        case Gstat_AboutSlewingTo: {
-            RunnerLogError("Stop requis des axes");
-            std::shared_lock links(FLinksLock);
-            // Both axes at once, whatever happens on the other one (a silent
-            // drive): the first failure is told once both were tried.
-            if (const std::exception_ptr first = OnBothAxesAtOnce([this](int n) {
-                    // Nothing waits under this lock on a drive known silent
-                    // (the brake waits for the lock).
-                    if (TAxisSingle* a = Axis(n); a && a->LinkUnansweredInARow() > 0)
-                        throw SilentDriveRefusal(n);
-                    if (n == 1)
-                        ResumeTrackingAxis1();
-                    else
-                        ResumeTrackingAxis2();
-                }))
-                std::rethrow_exception(first);
-            return;
+    FMoveStart.Run([&] {
+        ended += FMoveEnds.EndAllOf(stopped, TMoveEndReason::Stopped, "arrêt demandé");
+        if (ended > 0) RunnerLogWarning("Arrêt demandé : le mouvement en attente ou au départ est annulé");
+        const TGlobalStatus s = GlobalStatus.load();
+        // A start not yet set out leaves the mount in the state of the move it
+        // replaces (tracking, a slew, a homing, a pass...): the stop acts on that
+        // one, and the start finds its own move ended under the same lock.
+        switch (s) {
+            case Gstat_SlewingTo:
+            case Gstat_ParkingTo:
+            case Gstat_AboutSlewingTo: {
+                RunnerLogError("Stop requis des axes");
+                std::shared_lock links(FLinksLock);
+                // Both axes at once, whatever happens on the other one (a silent
+                // drive): the first failure is told once both were tried.
+                if (const std::exception_ptr first = OnBothAxesAtOnce([this](int n) {
+                        // Nothing waits under this lock on a drive known silent
+                        // (the brake waits for the lock).
+                        if (TAxisSingle* a = Axis(n); a && a->LinkUnansweredInARow() > 0)
+                            throw SilentDriveRefusal(n);
+                        if (n == 1)
+                            ResumeTrackingAxis1();
+                        else
+                            ResumeTrackingAxis2();
+                    }))
+                    std::rethrow_exception(first);
+                return;
+            }
+            case Gstat_AbsCalib:
+            case Gstat_FindHome:
+            case Gstat_Homing:
+            case Gstat_CalibrateHOME: {
+                // A homing has no place to go back to: both axes stop where they
+                // are (the clients read the mount moving until they have slowed
+                // down) and the homing ends, stopped, with its end event.
+                RunnerLogError("Stop requis des axes : recherche des marques arrêtée");
+                NoteStoppedMoveSlowing();
+                if (!ChangeState(s, Gstat_Stopped)) return;
+                FMoveDeadlineNs = 0;
+                // The homing, and a move taken to replace it that has not set out.
+                EndMoveAndTell(FCurrentMoveId.load(), TMoveEndReason::Stopped, "arrêt demandé");
+                EndMoveAndTell(FReplacedMoveId.load(), TMoveEndReason::Stopped, "arrêt demandé");
+                std::shared_lock links(FLinksLock);
+                StopSiderealTracking();
+                return;
+            }
+            case Gstat_SlewToSatellite:
+            case Gstat_WaitForSatellite:
+            case Gstat_TrackSatellite: {
+                // The pre-positioning or the pass is cancelled by the command
+                // thread, as by the window's cancel: the mount tracks again.
+                RunnerLogError("Stop requis des axes : suivi du satellite annulé");
+                HoldSatellitePass(s, true);
+                PostOrder(Order_AbortSatellitesWait);
+                return;
+            }
+            default:
+                return;
         }
-        case Gstat_AbsCalib:
-        case Gstat_FindHome:
-        case Gstat_Homing:
-        case Gstat_CalibrateHOME: {
-            // A homing has no place to go back to: both axes stop where they
-            // are (the clients read the mount moving until they have slowed
-            // down) and the homing ends, stopped, with its end event.
-            RunnerLogError("Stop requis des axes : recherche des marques arrêtée");
-            NoteStoppedMoveSlowing();
-            if (!ChangeState(s, Gstat_Stopped)) return;
-            FMoveDeadlineNs = 0;
-            // The homing, and a move taken to replace it that has not set out.
-            EndMoveAndTell(FCurrentMoveId.load(), TMoveEndReason::Stopped, "arrêt demandé");
-            EndMoveAndTell(FReplacedMoveId.load(), TMoveEndReason::Stopped, "arrêt demandé");
-            std::shared_lock links(FLinksLock);
-            StopSiderealTracking();
-            return;
-        }
-        case Gstat_SlewToSatellite:
-        case Gstat_WaitForSatellite:
-        case Gstat_TrackSatellite: {
-            // The pre-positioning or the pass is cancelled by the command
-            // thread, as by the window's cancel: the mount tracks again.
-            RunnerLogError("Stop requis des axes : suivi du satellite annulé");
-            HoldSatellitePass(s, true);
-            PostOrder(Order_AbortSatellitesWait);
-            return;
-        }
-        default:
-            return;
-    }
+    });
 }
 
 void TAxisThreadRunner::RunOnItsOwn(std::function<void()> Stop) {
@@ -504,28 +507,24 @@ void TAxisThreadRunner::EmergencyErrorBreak() {
     // meanwhile (a start sending its commands, the watcher in a silent
     // drive's exchange) does not hold the brake: the drives are braked at
     // once, then again under the lock, after whatever its holder sent.
-    std::unique_lock starting(FMoveStartLock, std::try_to_lock);
     std::exception_ptr first;
-    if (!starting.owns_lock()) {
-        first = brakeAxes(true);
-        starting.lock();
-    }
-    if (MountMovingState(GlobalStatus.load())) NoteStoppedMoveSlowing();
-    // The one change of state made whatever the state it replaces.
-    GlobalStatus.store(Gstat_Break_Emergency);
-    FBrakes.fetch_add(1);
-    // The move under way ends with its end event, raised by the command
-    // thread; so does a satellite pass, whose loop has nothing left to run.
-    EndMoveAndTell(FCurrentMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
-    // So does the one a move taken but not yet set out was to replace.
-    EndMoveAndTell(FReplacedMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
-    if (FSatellitePass.EndLive())
-        EndMoveAndTell(FSatellitePass.MoveId(), TMoveEndReason::Stopped, "freinage d'urgence");
+    FMoveStart.RunAfterMeanwhile([&] { first = brakeAxes(true); }, [&] {
+        if (MountMovingState(GlobalStatus.load())) NoteStoppedMoveSlowing();
+        // The one change of state made whatever the state it replaces.
+        GlobalStatus.store(Gstat_Break_Emergency);
+        FBrakes.fetch_add(1);
+        // The move under way ends with its end event, raised by the command
+        // thread; so does a satellite pass, whose loop has nothing left to run.
+        EndMoveAndTell(FCurrentMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
+        // So does the one a move taken but not yet set out was to replace.
+        EndMoveAndTell(FReplacedMoveId.load(), TMoveEndReason::Stopped, "freinage d'urgence");
+        if (FSatellitePass.EndLive())
+            EndMoveAndTell(FSatellitePass.MoveId(), TMoveEndReason::Stopped, "freinage d'urgence");
+    });
     // From here a start, a press or a stop that takes the lock finds the
     // brake and sends nothing: the drives are braked again without it, after
     // what its last holder sent, so that nobody waits for it behind a silent
     // drive's time-outs.
-    starting.unlock();
     if (FaultStepHook) FaultStepHook(TFaultStep::Braked);
     const std::exception_ptr locked = brakeAxes(false);
     if (!first) first = locked;

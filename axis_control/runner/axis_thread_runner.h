@@ -59,6 +59,7 @@
 #include "axis_control/runner/homing_calibration.h"
 #include "axis_control/runner/manual_event.h"
 #include "axis_control/runner/move_end.h"
+#include "axis_control/runner/move_start_gate.h"
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/pulse_guiding.h"
 #include "axis_control/runner/tracking_bounds.h"
@@ -555,7 +556,7 @@ private:
     // these, and the runner's own functions of the same names ----
     TGlobalStatus MountState() const override { return GlobalStatus.load(); }
     platform::TRankedSharedMutex& LinksLock() const override { return FLinksLock; }
-    platform::TRankedMutex& MoveStartLock() const override { return FMoveStartLock; }
+    TMoveStartGate& MoveStartGate() const override { return FMoveStart; }
     std::atomic<std::int32_t>& TrackingUpdatesUnderWay() override { return FSpinLockTimerPeriodic; }
     std::atomic<std::int32_t>& TrackingUpdatesHeld() override { return FTrackingUpdatesHeld; }
     void PulseStarting(int AxisNumber) override {
@@ -761,8 +762,9 @@ private:
     // The axes the hand moves get rest, first, by the hand's own command.
     void StopHandAxes();
     // A limit's change of state (Change: true once it set it) and its stop
-    // commands (Stop) as one step under the move-start lock, when it can be
-    // had at once; true if the state was set.
+    // commands (Stop) as one step through the move-start gate: the lock only
+    // tried (TMoveStartGate::RunTriedOrNot), the change and the stop made
+    // whether or not it was got; true if the state was set.
     bool StopAtLimit(const std::function<bool()>& Change, const std::function<void()>& Stop);
     // The pier limit met (the mount already in Gstat_LimitReached): stopped
     // (PierLimitStop, within StopAtLimit), then the configured action.
@@ -824,8 +826,8 @@ private:
     // The one start of every kind of move: a slew, a park, a pre-positioning,
     // a homing, a calibration, an unpark and a restart on the command thread,
     // a pass's start on its loop's thread. In this order: the step Planned;
-    // the kind's wait (Await); the step TickIdle; then one step under
-    // FMoveStartLock against a stop, the brake and the watcher: the move
+    // the kind's wait (Await); the step TickIdle; then one step through
+    // the move-start gate against a stop, the brake and the watcher: the move
     // still wanted (EndedBefore), then the kind's state and drive commands
     // (SetOut); the step SetOut once they have gone out; then the replaced
     // move's end (EndReplacedMove), raised once this one has set out. A move
@@ -840,9 +842,10 @@ private:
         // first (a tracking step it sends later finds the axes moving and
         // leaves them).
         std::function<void()> Await;
-        // Under FMoveStartLock (Starting, which it may release once its drive
-        // commands are out): the kind's checks, state and drive commands.
-        std::function<TSetOut(std::unique_lock<platform::TRankedMutex>& Starting)> SetOut;
+        // Through the move-start gate (Starting, which it may release once
+        // its drive commands are out): the kind's checks, state and drive
+        // commands.
+        std::function<TSetOut(TMoveStartGate::THeld& Starting)> SetOut;
         // The lock is only tried (the pass's loop: held by a stop or a
         // move's start, its tick is looked at again next time).
         bool TryLock = false;
@@ -1086,7 +1089,7 @@ private:
     // exclusively while the links close: no such operation runs on a link
     // being closed, and none reaches a closed one.
     mutable platform::TRankedSharedMutex FLinksLock{platform::lock_rank::RunnerLinks};
-    // The brake's lock: a move's start (the check that it is still wanted,
+    // The brake's lock (in FMoveStart's gate): a move's start (the check that it is still wanted,
     // its state and its drive commands, one step), a stop, the brake, a stop
     // of tracking, a press of the hand, a limit's change of
     // state and its stop (StopAtLimit), the end-of-move watcher's and the pass
@@ -1098,7 +1101,8 @@ private:
     // the records' and the server's (a lock is taken only while every lock
     // the thread holds ranks below it; a lock only tried may be tried out of
     // order), checked as each is taken in the test and sanitizer builds.
-    mutable platform::TRankedMutex FMoveStartLock{platform::lock_rank::RunnerMoveStart};
+    // The move-start lock (RunnerMoveStart), taken only through its gate.
+    mutable TMoveStartGate FMoveStart;
     // Changes of the mount's reference so far (a sync, a homing's end): a
     // move planned on an earlier one is planned again before it sets out.
     std::atomic<std::uint64_t> FReferenceChanges{0};

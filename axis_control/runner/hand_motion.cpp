@@ -30,40 +30,50 @@ void THandMotion::Move(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec) {
     // and the mount read moved by hand with its axis still. Where the mount
     // stands as a motion begins is read before (nothing under that lock
     // waits for a reading).
-    std::unique_lock starting(FRunner.MoveStartLock(), std::defer_lock);
     std::optional<Tinfos_Astro_Positionner> standing;
-    if (DoRotateAxis) {
-        // What the state allows is looked at first: a press over a move or a
-        // brake, or while a drive fault is handled, is refused at once, never
-        // after a read of the drives or a wait for the lock behind a silent
-        // drive's time-outs (the brake's, a start's).
-        FRunner.RefuseMotionDuringDriveFault();
-        if (const TGlobalStatus s = FRunner.MountState(); s != Gstat_PaddleActive)
-            if (const auto refusal = OrderRefusal(s, Order_Raquette)) FRunner.RefuseHandMotion(*refusal);
-        const auto begins = [&] {
-            const TGlobalStatus s = FRunner.MountState();
-            return s != Gstat_PaddleActive && !OrderRefusal(s, Order_Raquette);
-        };
-        // The lock only tried, the fault looked at between tries: a holder
-        // waiting on a silent drive holds the press only until the fault
-        // is found.
-        const auto takeStartLock = [&] {
-            while (!starting.try_lock()) {
-                FRunner.RefuseMotionDuringDriveFault();
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        };
-        if (begins()) standing = ReadWhereMountStands(AxisNumber);
-        takeStartLock();
-        if (!standing && begins()) {
-            // The motion under way ended meanwhile: this press begins one.
-            starting.unlock();
-            standing = ReadWhereMountStands(AxisNumber);
-            takeStartLock();
-        }
-        // A fault found meanwhile (the state it leaves allows a press).
-        FRunner.RefuseMotionDuringDriveFault();
+    if (!DoRotateAxis) {
+        MoveAxis(AxisNumber, DoRotateAxis, Speed_ArcSec, standing);
+        return;
     }
+    // What the state allows is looked at first: a press over a move or a
+    // brake, or while a drive fault is handled, is refused at once, never
+    // after a read of the drives or a wait for the lock behind a silent
+    // drive's time-outs (the brake's, a start's).
+    FRunner.RefuseMotionDuringDriveFault();
+    if (const TGlobalStatus s = FRunner.MountState(); s != Gstat_PaddleActive)
+        if (const auto refusal = OrderRefusal(s, Order_Raquette)) FRunner.RefuseHandMotion(*refusal);
+    const auto begins = [&] {
+        const TGlobalStatus s = FRunner.MountState();
+        return s != Gstat_PaddleActive && !OrderRefusal(s, Order_Raquette);
+    };
+    // The lock only tried, the fault looked at between tries: a holder
+    // waiting on a silent drive holds the press only until the fault
+    // is found.
+    const auto betweenTries = [&] {
+        FRunner.RefuseMotionDuringDriveFault();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    if (begins()) standing = ReadWhereMountStands(AxisNumber);
+    for (;;) {
+        bool readFirst = false;
+        FRunner.MoveStartGate().RunTryingUntilTaken(betweenTries, [&] {
+            // The motion under way ended meanwhile: this press begins one,
+            // from where the mount stands, read with the lock let go.
+            if (!standing && begins()) {
+                readFirst = true;
+                return;
+            }
+            // A fault found meanwhile (the state it leaves allows a press).
+            FRunner.RefuseMotionDuringDriveFault();
+            MoveAxis(AxisNumber, DoRotateAxis, Speed_ArcSec, standing);
+        });
+        if (!readFirst) return;
+        standing = ReadWhereMountStands(AxisNumber);
+    }
+}
+
+void THandMotion::MoveAxis(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec,
+                           const std::optional<Tinfos_Astro_Positionner>& standing) {
     std::shared_lock links(FRunner.LinksLock());
     TAxisSingle* a = FRunner.ConnectedAxisForDirectUse(AxisNumber, AxisNumber == 1 ? "MoveAxis1_Speed" : "MoveAxis2_Speed");
     if (!a) return;

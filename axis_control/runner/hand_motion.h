@@ -15,8 +15,9 @@
 // TryPressSeen.
 //
 // Locks, in rank order (platform/lock_ranks.cpp): a press first holds the
-// runner's FMoveStartLock (RunnerMoveStart), so that it comes before or after
-// a change of state and its drive commands, never between them; a press or a
+// runner's move-start lock (RunnerMoveStart, through its TMoveStartGate), so
+// that it comes before or after a change of state and its drive commands,
+// never between them; a press or a
 // release holds the runner's FLinksLock shared (RunnerLinks), then FLock; under it the axes'
 // status locks (AxisStatus), the runner's CAxisInfosData (RunnerAxisInfos) and
 // the drives' locks. The end-of-move watcher and the limits' watch only try
@@ -26,6 +27,7 @@
 #include <optional>
 #include <string>
 
+#include "axis_control/runner/move_start_gate.h"
 #include "foundations/records/mount_records.h"
 #include "platform/ranked_mutex.h"
 
@@ -69,9 +71,10 @@ public:
     // shared); null for an unknown number; raises when it is not connected.
     virtual TAxisSingle* ConnectedAxisForDirectUse(int AxisNumber, const char* Operation) const = 0;
     virtual platform::TRankedSharedMutex& LinksLock() const = 0;
-    // The lock a change of the mount's state holds until its drive commands
-    // have gone (a stop or a start of tracking, a move's start, the brake).
-    virtual platform::TRankedMutex& MoveStartLock() const = 0;
+    // The gate through which a change of the mount's state and its drive
+    // commands make one step (a stop or a start of tracking, a move's start,
+    // the brake, a press).
+    virtual TMoveStartGate& MoveStartGate() const = 0;
     virtual bool IsAltAzMount() const = 0;
     virtual bool SouthernHemisphere() const = 0;
     virtual TGlobalStatus MountState() const = 0;
@@ -140,6 +143,11 @@ private:
     // Nothing held and both axes back within a tracking rate: the mount goes
     // back to the state it had before the first press (FLock held).
     void EndIfSlowed();
+    // Move's press (under the move-start lock) or release (no lock):
+    // standing, where the mount stood as a press begins a motion (none: read
+    // here).
+    void MoveAxis(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec,
+                  const std::optional<Tinfos_Astro_Positionner>& standing);
     // Where the mount stands, from a read of both axes begun now (no lock held).
     Tinfos_Astro_Positionner ReadWhereMountStands(int AxisNumber);
 

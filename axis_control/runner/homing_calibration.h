@@ -22,7 +22,7 @@
 // stops of a homing (DoStopSlewing, the stop of tracking) are the runner's.
 //
 // Locks, in rank order (platform/lock_ranks.cpp): a homing's locked step runs
-// under the runner's FMoveStartLock (RunnerMoveStart), and so does the
+// through the runner's move-start gate (RunnerMoveStart), and so does the
 // end-of-move watcher's tick (the lock only tried); under it the axes' status
 // locks (AxisStatus), the runner's CAxisInfosData (RunnerAxisInfos), the
 // drives' locks, and FHomeLock alone for each copy in or out. Nothing is taken
@@ -110,7 +110,7 @@ public:
     bool StartFindHome() { return StartHomingMove(Gstat_FindHome, Axis_Homing); }
 
     // The end-of-move watcher's tick in Gstat_AbsCalib or Gstat_FindHome
-    // (under FMoveStartLock): the move past its bound, its marks not found,
+    // (under the move-start lock): the move past its bound, its marks not found,
     // or its marks found and its axes at rest. Tick: the watcher's count of
     // ticks of the move under way, this one included.
     void EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&axes)[2], std::uint32_t Tick);

@@ -63,18 +63,18 @@ void TAxisThreadRunner::EndOfMoveTick() {
     // the tick acts on the move it read, whole, or waits for the next tick
     // (never waited for here). Never on the axes of a move that replaced it
     // meanwhile, which would end one of them as the other's.
-    std::unique_lock starting(FMoveStartLock, std::try_to_lock);
-    if (!starting.owns_lock()) return;
-    const TGlobalStatus s = GlobalStatus.load();
-    switch (s) {
-        case Gstat_SlewingTo:
-        case Gstat_ParkingTo:
-        case Gstat_SlewToSatellite: EndOfSlewTick(s, axes); return;
-        case Gstat_PaddleActive: EndOfManualMotionTick(); return;
-        case Gstat_AbsCalib:
-        case Gstat_FindHome: FHomingCalibration.EndOfHomingTick(s, axes, ++FastTimerCount); return;
-        default: FastTimerCount = 0; return;
-    }
+    FMoveStart.TryRun([&] {
+        const TGlobalStatus s = GlobalStatus.load();
+        switch (s) {
+            case Gstat_SlewingTo:
+            case Gstat_ParkingTo:
+            case Gstat_SlewToSatellite: EndOfSlewTick(s, axes); return;
+            case Gstat_PaddleActive: EndOfManualMotionTick(); return;
+            case Gstat_AbsCalib:
+            case Gstat_FindHome: FHomingCalibration.EndOfHomingTick(s, axes, ++FastTimerCount); return;
+            default: FastTimerCount = 0; return;
+        }
+    });
 }
 
 void TAxisThreadRunner::ForgetSlowingOnceAnsweringAxesRest() {

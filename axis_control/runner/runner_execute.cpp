@@ -229,10 +229,11 @@ void TAxisThreadRunner::CompleteStartup(bool UnparkPerformed) {
     } else {
         {
             // A brake during the start-up stays: nothing tracks then.
-            std::lock_guard starting(FMoveStartLock);
-            if (ChangeState(Gstat_Connecting, Gstat_Tracking) && a1->AxisStatus() == Axis_Off &&
-                a2->AxisStatus() == Axis_Off)
-                StartSiderealTracking();
+            FMoveStart.Run([&] {
+                if (ChangeState(Gstat_Connecting, Gstat_Tracking) && a1->AxisStatus() == Axis_Off &&
+                    a2->AxisStatus() == Axis_Off)
+                    StartSiderealTracking();
+            });
         }
         if (EventAllStarted) EventAllStarted->SetEvent();
         Raise(OnReadyToSlew);
@@ -856,8 +857,9 @@ void TAxisThreadRunner::StopTrackingOrder() {
         // Guide pulses starting or ending meanwhile move the mount between
         // tracking and guided, the watcher a move to its end: whatever free
         // state the mount is in now is the one this order stops.
-        std::lock_guard starting(FMoveStartLock);
-        if (ChangeStateFromCurrent(Gstat_Stopped, state_changes_detail::kFree)) StopSiderealTracking();
+        FMoveStart.Run([this] {
+            if (ChangeStateFromCurrent(Gstat_Stopped, state_changes_detail::kFree)) StopSiderealTracking();
+        });
     }
     // The move it ended ends for the window and the clients first.
     if (const std::optional<TMoveEnd> m = FMoveEnds.Find(current); m && m->Ended())
@@ -870,10 +872,11 @@ bool TAxisThreadRunner::StartTrackingFrom(TGlobalStatus From) {
     // lies where the sky has turned away from, and is no object lost.
     // Tracking follows from where the tube stands.
     if (IsAltAzMount() && !TrackingOrGuided(From)) SetLockedRA_DEC2CurrentPos(2.0);
-    std::lock_guard starting(FMoveStartLock);
-    if (!ChangeState(From, Gstat_Tracking)) return false;
-    StartSiderealTracking();
-    return true;
+    return FMoveStart.Run([&] {
+        if (!ChangeState(From, Gstat_Tracking)) return false;
+        StartSiderealTracking();
+        return true;
+    });
 }
 
 void TAxisThreadRunner::AbortSatelliteWait() {
@@ -891,11 +894,12 @@ void TAxisThreadRunner::AbortSatelliteWait() {
     // have ended the pre-positioning meanwhile.
     bool tracks = false;
     {
-        std::lock_guard starting(FMoveStartLock);
-        if (ChangeStateFromCurrent(Gstat_Tracking, kSatellitePassStates)) {
-            StartSiderealTracking();
-            tracks = true;
-        }
+        FMoveStart.Run([&] {
+            if (ChangeStateFromCurrent(Gstat_Tracking, kSatellitePassStates)) {
+                StartSiderealTracking();
+                tracks = true;
+            }
+        });
     }
     if (tracks) {
         AnchorAltazTargetAfterPass();
@@ -940,14 +944,15 @@ void TAxisThreadRunner::CompleteSatellitePass() {
         // Ended early: the loop has stopped both axes; the mount stays
         // stopped where it is, and the window is told why.
         {
-            std::lock_guard starting(FMoveStartLock);
-            if (ChangeState(from, Gstat_Stopped)) {
-                try {
-                    StopSiderealTracking();
-                } catch (const std::exception& e) {
-                    RunnerLogError(std::string("Arrêt des axes en fin de passage : ") + e.what());
+            FMoveStart.Run([&] {
+                if (ChangeState(from, Gstat_Stopped)) {
+                    try {
+                        StopSiderealTracking();
+                    } catch (const std::exception& e) {
+                        RunnerLogError(std::string("Arrêt des axes en fin de passage : ") + e.what());
+                    }
                 }
-            }
+            });
         }
         FMoveEnds.End(pass, reason, why);
         Global_ErrorDisp(platform::uiFormat(
@@ -958,12 +963,13 @@ void TAxisThreadRunner::CompleteSatellitePass() {
     }
     bool tracks = false;
     {
-        std::lock_guard starting(FMoveStartLock);
-        if (ChangeState(from, Gstat_Tracking)) {
-            ResumeTrackingAxis2();
-            ResumeTrackingAxis1();
-            tracks = true;
-        }
+        FMoveStart.Run([&] {
+            if (ChangeState(from, Gstat_Tracking)) {
+                ResumeTrackingAxis2();
+                ResumeTrackingAxis1();
+                tracks = true;
+            }
+        });
     }
     if (tracks) AnchorAltazTargetAfterPass();
     FMoveEnds.End(pass, aborted ? TMoveEndReason::Stopped : TMoveEndReason::Reached,

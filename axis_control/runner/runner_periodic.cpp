@@ -496,11 +496,12 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
 // tick to end); held elsewhere, the limit stops the mount at once all the
 // same. Change sets the limit's state; Stop runs only if it did.
 bool TAxisThreadRunner::StopAtLimit(const std::function<bool()>& Change, const std::function<void()>& Stop) {
-    std::unique_lock starting(FMoveStartLock, std::try_to_lock);
-    if (!Change()) return false;
-    if (LimitStopHook) LimitStopHook();
-    Stop();
-    return true;
+    return FMoveStart.RunTriedOrNot([&] {
+        if (!Change()) return false;
+        if (LimitStopHook) LimitStopHook();
+        Stop();
+        return true;
+    });
 }
 
 // The pier limit's first step, whatever its action: the tube goes no further.

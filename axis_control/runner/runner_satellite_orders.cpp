@@ -40,7 +40,7 @@ void TAxisThreadRunner::StartPassTick(bool Begins, const std::function<void()>& 
     pass.Await = Await;
     pass.TryLock = true;
     pass.Replaces = false;
-    pass.SetOut = [&](std::unique_lock<platform::TRankedMutex>& starting) {
+    pass.SetOut = [&](TMoveStartGate::THeld& starting) {
         return SetOut(starting) ? TSetOut::Started : TSetOut::NotStarted;
     };
     StartOneMove(pass);

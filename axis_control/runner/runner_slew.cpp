@@ -545,16 +545,17 @@ TAxisThreadRunner::TSetOut TAxisThreadRunner::StartOneMove(const TMoveStart& Mov
         // wanted, then its state and its drive commands. A stop before it has
         // met the replaced move and put the axes where that stop puts them
         // (this start leaves them there); one after it meets this move under way.
-        std::unique_lock starting(FMoveStartLock, std::defer_lock);
+        const auto locked = [&](TMoveStartGate::THeld& starting) {
+            if (Move.EndedBefore && CurrentMoveEnded()) {
+                RunnerLogWarning(Move.EndedBefore);
+                return;
+            }
+            out = Move.SetOut(starting);
+        };
         if (!Move.TryLock)
-            starting.lock();
-        else if (!starting.try_lock())
+            FMoveStart.Run(locked);
+        else if (!FMoveStart.TryRun(locked))
             return TSetOut::NotStarted;
-        if (Move.EndedBefore && CurrentMoveEnded()) {
-            RunnerLogWarning(Move.EndedBefore);
-            return TSetOut::NotStarted;
-        }
-        out = Move.SetOut(starting);
     }
     if (out != TSetOut::Started) return out;
     step(TStartStep::SetOut);

@@ -162,10 +162,10 @@ void TSatellitePassLoop::Tick(THiResTimer& Sender) {
         [&] {
             if (next != 0.0) WaitForUtc(next, Sender.Interval());
         },
-        [&](std::unique_lock<platform::TRankedMutex>& starting) { return TickLocked(Sender, starting); });
+        [&](TMoveStartGate::THeld& starting) { return TickLocked(Sender, starting); });
 }
 
-bool TSatellitePassLoop::TickLocked(THiResTimer& Sender, std::unique_lock<platform::TRankedMutex>& Starting) {
+bool TSatellitePassLoop::TickLocked(THiResTimer& Sender, TMoveStartGate::THeld& Starting) {
     const TDateTime now = NowUTC();
     const auto steadyNow = std::chrono::steady_clock::now();
     // The program's clock moved by more than the time elapsed since the
@@ -254,7 +254,7 @@ bool TSatellitePassLoop::TickLocked(THiResTimer& Sender, std::unique_lock<platfo
             EndEarly(Sender, TMoveEndReason::Stopped, breach);
             return false;
         }
-        if (Starting.owns_lock()) Starting.unlock();
+        Starting.Release();
         return started;
     }
     logStart();
@@ -305,7 +305,7 @@ void TSatellitePassLoop::StartSequence() {
     FSatelliteTrackAborted = false;
 }
 
-platform::TToldText TSatellitePassLoop::ProcessSample(int Index, std::unique_lock<platform::TRankedMutex>& Starting) {
+platform::TToldText TSatellitePassLoop::ProcessSample(int Index, TMoveStartGate::THeld& Starting) {
     const TDateTime now = NowUTC();
     ++FindexPidSat;
     FindexSpeedTableSatPrev = Index;
@@ -376,7 +376,7 @@ platform::TToldText TSatellitePassLoop::ProcessSample(int Index, std::unique_loc
     ApplySpeeds(Index, axes, out, sample.DateUTC);
     // The speeds are out: the traces and the log line (a console may be
     // slow) hold neither them nor a stop.
-    Starting.unlock();
+    Starting.Release();
     ConsoleTrace(RunnerFmt("GetError -> Axe1 = %1.0f\" Axe2 = %1.0f\" Dist = %1.0f  Delta= %1.3f sec",
                            L.Axe1_Error_arcsec, L.Axe2_Error_arcsec, RadToArcsec(copy.Sat_err_Pos), in.Dt));
     ConsoleTrace(RunnerFmt("Axe 1 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP1, out.RawI1, out.RawD1));

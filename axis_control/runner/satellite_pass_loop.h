@@ -27,12 +27,12 @@
 // the lock only tried), all through TSatellitePassLoopHost.
 //
 // Locks, in rank order (platform/lock_ranks.cpp): a tick tries the runner's
-// FMoveStartLock (RunnerMoveStart); holding it, it takes CAxisInfosData
+// move-start lock (RunnerMoveStart, through its TMoveStartGate); holding it, it takes CAxisInfosData
 // (RunnerAxisInfos: the pass's start clears the pass log under it), then,
 // each alone, FEndLock (RunnerSatEnd), FLogLock (RunnerSatLog),
 // ProcessRecordsLock (the gains and the elevation limit, read at each sample)
 // and the drives' locks. The command thread and the window take
-// CAxisInfosData, FEndLock or FLogLock holding at most FMoveStartLock. Under
+// CAxisInfosData, FEndLock or FLogLock holding at most the move-start lock. Under
 // FEndLock only the runner's FErrorLock is taken (the drive fault's text);
 // nothing under FLogLock.
 #include <atomic>
@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "axis_control/runner/move_end.h"
+#include "axis_control/runner/move_start_gate.h"
 #include "foundations/logs/realtime_log.h"
 #include "foundations/records/mount_records.h"
 #include "foundations/records/satellite_pass_log.h"
@@ -77,11 +78,11 @@ public:
     virtual platform::TRankedHandOverRecursiveMutex& InfosLock() const = 0;
     virtual TMoveEnds& MoveEnds() = 0;
     // The runner's one start, for a tick of the loop: the steps Planned and
-    // TickIdle when Begins, Await, then SetOut under FMoveStartLock only
+    // TickIdle when Begins, Await, then SetOut under the move-start lock only
     // tried (held by a stop or a move's start, the tick is looked at again
     // next time), which it may release once its speeds are out; true from
     // SetOut: the pass has set out. No replaced move ends.
-    using TPassSetOut = std::function<bool(std::unique_lock<platform::TRankedMutex>& Starting)>;
+    using TPassSetOut = std::function<bool(TMoveStartGate::THeld& Starting)>;
     virtual void StartPassTick(bool Begins, const std::function<void()>& Await, const TPassSetOut& SetOut) = 0;
     virtual bool DriveFaultPending() const = 0;
     virtual std::string DriveFaultText() const = 0;
@@ -169,15 +170,15 @@ public:
 
 private:
     void Tick(THiResTimer& Sender);
-    // A tick's locked step, under FMoveStartLock (Starting, released once a
+    // A tick's locked step, under the move-start lock (Starting, released once a
     // sample's speeds are out): true when the pass has begun in it.
-    bool TickLocked(THiResTimer& Sender, std::unique_lock<platform::TRankedMutex>& Starting);
+    bool TickLocked(THiResTimer& Sender, TMoveStartGate::THeld& Starting);
     void StartSequence();
     void ResetIndexes();
     // Empty when the sample was applied; otherwise why the pass must end.
-    // Runs under FMoveStartLock (Starting), which it releases once the
+    // Runs under the move-start lock (Starting), which it releases once the
     // sample's speeds are out; a breach returns with it still held.
-    platform::TToldText ProcessSample(int Index, std::unique_lock<platform::TRankedMutex>& Starting);
+    platform::TToldText ProcessSample(int Index, TMoveStartGate::THeld& Starting);
     // The steps of ProcessSample.
     TLogTracSatellite RecordSample(const TSatelliteSampleInput& In, const TSatelliteSampleSpeeds& Out, TDateTime Now);
     void ApplySpeeds(int Index, TAxisSingle* const (&Axes)[2], const TSatelliteSampleSpeeds& Out,

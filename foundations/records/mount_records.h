@@ -385,11 +385,17 @@ struct TpointingModelSetupAltaz {
 };
 
 // ---- Process-wide records -------------------------------------------------
-// Written on the main thread (dialogs, main window) under ProcessRecordsLock(),
-// as the edit buffer of the settings: whoever rewrites a setting publishes the
-// records once done (PublishRecords), and a thread other than the main one
-// reads the settings from the published snapshot (CurrentSettings), never from
-// these. The records not in the snapshot (the hand pad's speeds, read on the
+// The edit buffer of the settings, written under ProcessRecordsLock() by:
+//   - the main thread: the dialogs and the main window, and the runner's
+//     setters they call (the drives' loop tunings, the alt-azimuth and the
+//     satellite pass gains);
+//   - the command thread, for the mount's own state only: ParkInfos (where
+//     and how the mount was parked, at a park's end; WasParked, cleared by an
+//     unpark and a start-up that unparks) and startupMount (at a park's end
+//     and at the start-up's end).
+// Whoever rewrites a setting publishes the records once done (PublishRecords),
+// and a thread other than the main one reads the settings from the published
+// snapshot (CurrentSettings), never from these. The records not in the snapshot (the hand pad's speeds, read on the
 // main thread only, and PendingErrorText) are still copied under
 // ProcessRecordsLock().
 platform::TRankedHandOverRecursiveMutex& ProcessRecordsLock();

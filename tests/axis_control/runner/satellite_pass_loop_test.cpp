@@ -39,7 +39,7 @@ public:
     int FaultsTaken = 0;
     int EndsPosted = 0;
     fs::path Folder;
-    platform::TRankedMutex StartLock{platform::lock_rank::RunnerMoveStart};
+    TMoveStartGate StartGate;
     mutable platform::TRankedHandOverRecursiveMutex Infos{platform::lock_rank::RunnerAxisInfos};
     TMoveEnds Ends;
 
@@ -64,8 +64,7 @@ public:
         if (Begins) ++StartsBegun;
         Await();
         if (StartLockBusy) return;
-        std::unique_lock starting(StartLock);
-        SetOut(starting);
+        StartGate.Run([&](TMoveStartGate::THeld& starting) { SetOut(starting); });
     }
     bool DriveFaultPending() const override { return FaultPending.load(); }
     std::string DriveFaultText() const override { return "contrôleur muet"; }
