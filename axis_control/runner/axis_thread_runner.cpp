@@ -290,7 +290,26 @@ void TAxisThreadRunner::StopSideralMvt() {
         if (!(TrackingOrGuided(s) || s == Gstat_LimitReached || s == Gstat_LowElevationSidTrack ||
               MountMovesOnItsOwn(s)))
             return;
-        if (SatellitePassState(s)) HoldSatellitePass(s, false);
+        if (SatellitePassState(s)) {
+            HoldSatellitePass(s, false);
+        } else if (MountMovesOnItsOwn(s)) {
+            // A homing's axes leave its speed at once, however busy the command
+            // thread (which stops them again as it takes the order): from this
+            // return on they only slow down.
+            NoteStoppedMoveSlowing();
+            try {
+                std::shared_lock links(FLinksLock);
+                StopSiderealTracking();
+            } catch (const std::exception& e) {
+                RunnerLogError(std::string("Arrêt des axes : ") + e.what());
+            }
+        }
+        // A homing taken but not set out finds its move ended under this lock
+        // and sends nothing: the order would only stop it once it had sped up.
+        // The one that has the axes (stopped above, or arrived and tracking)
+        // ends as the command thread takes its order.
+        FMoveEnds.EndAllOf({Order_FindHome, Order_CalibAbs}, TMoveEndReason::Stopped, "suivi arrêté",
+                           FAxesMoveId.load());
         PostOrder(Order_StopSideralStrack);
     });
 }

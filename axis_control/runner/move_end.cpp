@@ -49,12 +49,13 @@ void TMoveEnds::EndAll(TMoveEndReason Reason, const std::string& Text) {
 }
 
 std::size_t TMoveEnds::EndAllOf(std::initializer_list<TOrderExec> Orders, TMoveEndReason Reason,
-                                const std::string& Text) {
+                                const std::string& Text, std::uint64_t Except) {
     if (Reason == TMoveEndReason::None) return 0;
     std::lock_guard g(lock_);
     std::size_t n = 0;
     for (auto& m : moves_) {
-        if (m.Ended() || std::find(Orders.begin(), Orders.end(), m.Order) == Orders.end()) continue;
+        if (m.Ended() || m.MoveId == Except || std::find(Orders.begin(), Orders.end(), m.Order) == Orders.end())
+            continue;
         m.Reason = Reason;
         m.Text = Text;
         ++n;

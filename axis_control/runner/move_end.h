@@ -54,10 +54,10 @@ public:
     void End(std::uint64_t MoveId, TMoveEndReason Reason, const std::string& Text = {});
     // Ends every move still under way (a disconnection, the thread's end).
     void EndAll(TMoveEndReason Reason, const std::string& Text = {});
-    // Ends every move still under way of one of those orders (an abort);
-    // returns how many it ended.
+    // Ends every move still under way of one of those orders (an abort),
+    // but the move Except (0: none); returns how many it ended.
     std::size_t EndAllOf(std::initializer_list<TOrderExec> Orders, TMoveEndReason Reason,
-                         const std::string& Text = {});
+                         const std::string& Text = {}, std::uint64_t Except = 0);
     // That move has ended (false for an unknown or forgotten id).
     bool HasEnded(std::uint64_t MoveId) const;
     // Whoever raises a move's end event asks here first: true the first time

@@ -538,6 +538,80 @@ TEST_F(MoveHandover, AHomingStoppedBeforeItSetsOutNeverStarts) {
     }
 }
 
+// A stop of tracking as a homing replacing tracking is held at each step of
+// its start, the command thread then kept busy for a while once the homing
+// has set out (a loaded computer): from the stop's return on, neither drive
+// turns faster than it did at that instant, the homing ends stopped with its
+// one end event, and the mount rests stopped.
+TEST_F(MoveHandover, AStopOfTrackingDuringAHomingSlowsTheDrivesDownFromItsReturnOn) {
+    const double asecPerCount[2] = {1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour,
+                                    1296000.0 / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour};
+    const auto speeds = [&](double (&v)[2]) {
+        v[0] = std::fabs(sim1.axisState(0).velocity) * asecPerCount[0];
+        v[1] = std::fabs(sim2.axisState(0).velocity) * asecPerCount[1];
+    };
+    double worstGrowth = 0.0;
+    for (const TMountType mount : {Equatorial_GermanMount, Equatorial_ForkMount, Altaz_Mount}) {
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MounType = mount;
+            param.GenParam.MounType = mount;
+            PublishRecords();
+        }
+        // Well above the horizon and away from the zenith.
+        if (mount == Altaz_Mount) storeLastPosition(kPi, 0.7);
+        for (const Move homing : {Move::Calibration, Move::FindHome}) {
+            for (const TStep step : {TStep::Planned, TStep::TickIdle, TStep::SetOut}) {
+                SCOPED_TRACE(std::string(mount == Altaz_Mount            ? "alt-az"
+                                         : mount == Equatorial_ForkMount ? "fork"
+                                                                         : "German") +
+                             ", " + Name(homing) + " held at " + Name(step));
+                ASSERT_NO_FATAL_FAILURE(start());
+                std::atomic<bool> stopped{false};
+                double atStop[2] = {0.0, 0.0};
+                runner->StartStepHook = [&, step](TStep s) {
+                    if (s == step) {
+                        std::thread other([&] {
+                            runner->StopSideralMvt();
+                            speeds(atStop);
+                            stopped = true;
+                        });
+                        other.join();
+                    }
+                    if (s == TStep::SetOut && stopped.load()) watcherTicks(3);
+                };
+                const std::size_t before = ends();
+                const std::uint64_t id = order(homing);
+                double worst[2] = {0.0, 0.0};
+                const bool settled = serveUntil(
+                    [&] {
+                        if (!stopped.load()) return false;
+                        double v[2];
+                        speeds(v);
+                        for (int n = 0; n < 2; ++n) worst[n] = std::max(worst[n], v[n] - atStop[n]);
+                        return runner->MoveEndOf(id).Ended() && runner->GlobalStatus.load() == Gstat_Stopped &&
+                               bothAtRest() && runner->PendingOrders().empty();
+                    },
+                    20s);
+                EXPECT_TRUE(settled) << "status " << int(runner->GlobalStatus.load()) << ", drives at "
+                                     << sim1.axisState(0).velocity << " and " << sim2.axisState(0).velocity
+                                     << " counts/s";
+                // The drive's next cycle acts on the stop: a few arcseconds
+                // a second more at most, where the homing's speed is 1800.
+                for (int n = 0; n < 2; ++n)
+                    EXPECT_LT(worst[n], 20.0) << "axis " << n + 1 << " from " << atStop[n] << " arcsec/s at the stop";
+                worstGrowth = std::max({worstGrowth, worst[0], worst[1]});
+                EXPECT_EQ(runner->MoveEndOf(id).Reason, TMoveEndReason::Stopped) << runner->MoveEndOf(id).Text;
+                EXPECT_EQ(endsDelivered(before + 1), before + 1) << ::testing::PrintToString(eventList());
+                ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Stopped, 200ms));
+                runner->Disconnect();
+                runner->StartStepHook = nullptr;
+            }
+        }
+    }
+    std::printf("[ figure ] most a drive sped up after a stop of tracking returned: %.1f arcsec/s\n", worstGrowth);
+}
+
 // A slew planned while a find home runs, whose marks the watcher finds
 // before the slew sets out, or while a sync moves the reference: the slew
 // reaches the place asked in the reference in force when it arrives (it was

@@ -2100,11 +2100,14 @@ TEST_F(OrderStorm, GermanMount) {
     // user's rates never read as settled.
     // 315287339724526476: a fast hand going away from the pier limit, read
     // as past it when the hour angle wrapped at 12 h.
+    // 256710367065275732: a stop of tracking during a homing on a busy
+    // computer: the axes sped up to the homing speed until the command
+    // thread took the stop.
     playSeeds(Equatorial_GermanMount,
               FixedSeeds(1001, {1204996673402545711u, 5760761168624811597u, 8333153275075801982u,
                                 8333153275075802057u, 2209153847433955849u, 2209153847433955784u,
                                 13900508424504411108u, 8659603081726808886u, 7883183085150061285u,
-                                15277036409456209942u, 315287339724526476u}),
+                                15277036409456209942u, 315287339724526476u, 256710367065275732u}),
               kStepsPerSequence);
 }
 TEST_F(OrderStorm, ForkMount) {
