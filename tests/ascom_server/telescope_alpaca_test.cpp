@@ -1700,10 +1700,17 @@ TEST_F(TelescopeOverAlpaca, ASlewRefusedBelowTheLimitOrWithoutTrackingLeavesAnot
     const auto place = [&](double hourAngle, double dec) {
         return "RightAscension=" + rightAscension(hourAngle) + "&Declination=" + std::to_string(dec);
     };
-    // The mount stands below the elevation limit (hour angle 9 h, on the
-    // equator): client 21's hand moves it up, the way a hand may take there.
-    // Six hours west at -60°: below the horizon.
-    ASSERT_EQ(Put(21, "moveaxis", "Axis=0&Rate=-1")["ErrorNumber"], 0);
+    // The mount starts on the equator at a right ascension of 0, below the
+    // elevation limit whenever the test runs by day or by night at the
+    // observatory (its hour angle the sidereal time): client 21's hand moves
+    // it up, the way a hand may take there. Up is towards the meridian: the
+    // hour angle falls on the western side of the lower meridian (0-12 h) and
+    // rises on the eastern side. Six hours west at -60°: below the horizon.
+    const double hourAngle = std::fmod(Get(21, "siderealtime")["Value"].get<double>() -
+                                           Get(21, "rightascension")["Value"].get<double>() + 48.0,
+                                       24.0);
+    const std::string up = hourAngle < 12.0 ? "-1" : "1";
+    ASSERT_EQ(Put(21, "moveaxis", "Axis=0&Rate=" + up)["ErrorNumber"], 0) << "hour angle " << hourAngle << " h";
     const std::string low = "Le déplacement a été refusé : La coordonnée de pointage sollicité est en dessous de la "
                             "hauteur limite (";
     refusedAtOnce("slewtocoordinates", place(6.0, -60.0), 1, 0x4FF, low);
@@ -1720,7 +1727,7 @@ TEST_F(TelescopeOverAlpaca, ASlewRefusedBelowTheLimitOrWithoutTrackingLeavesAnot
     ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
     const std::string untracked = "Pointage refusé : le télescope n'est pas en mode de suivi sidéral";
     for (const int axis : {0, 1}) {
-        ASSERT_EQ(Put(21, "moveaxis", "Axis=" + std::to_string(axis) + (axis == 0 ? "&Rate=-1" : "&Rate=1"))["ErrorNumber"], 0);
+        ASSERT_EQ(Put(21, "moveaxis", "Axis=" + std::to_string(axis) + "&Rate=" + (axis == 0 ? up : "1"))["ErrorNumber"], 0);
         refusedAtOnce("slewtocoordinatesasync", place(-1.0, 20.0), axis + 1, 0x40B, untracked);
         refusedAtOnce("slewtocoordinates", place(-1.0, 20.0), axis + 1, 0x40B, untracked);
         ASSERT_EQ(Put(21, "moveaxis", "Axis=" + std::to_string(axis) + "&Rate=0")["ErrorNumber"], 0);
