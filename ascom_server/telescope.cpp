@@ -318,6 +318,14 @@ void TTelescope::CheckNotParked() {
     }
 }
 
+void TTelescope::CheckNotKeptStopped(const char* member) {
+    TAxisThreadRunner* runner = host_.AxisThreadRunner();
+    if (!runner || !runner->FaultKept()) return;
+    const std::string refusal = runner->FaultKeptRefusal().French;
+    LogAscom(std::string("{") + member + "} " + refusal);
+    Refuse(AlpacaError::InvalidOperation, refusal);
+}
+
 namespace {
 // What a client's park or slew replaces at once: a hand motion, a homing, a
 // pass and its pre-positioning.
@@ -970,6 +978,7 @@ std::uint64_t TTelescope::StartTargetSlew() {
             Refuse(AlpacaError::ValueNotSet, "La cible n'est pas définie");
         Runner("SlewToTargetAsync");
         CheckNotParked();
+        CheckNotKeptStopped("SlewToTargetAsync");
         CheckSlewTurn("SlewToTargetAsync");
         CheckSlewDestination("SlewToTargetAsync");
         // Every refusal is made: now the way is cleared (a hand motion ends,
@@ -1028,6 +1037,7 @@ void TTelescope::SlewToCoordinatesAsync(double RightAscension, double Declinatio
     LogAscom("{SlewToCoordinatesAsync}");
     Runner("SlewToCoordinatesAsync");
     CheckNotParked();
+    CheckNotKeptStopped("SlewToCoordinatesAsync");
     CheckSlewTurn("SlewToCoordinatesAsync");
     SetTargetCoordinates(RightAscension, Declination);
     AwaitSlewTaken("SlewToCoordinatesAsync", StartTargetSlew());
@@ -1037,6 +1047,7 @@ void TTelescope::SlewToCoordinates(double RightAscension, double Declination) {
     LogAscom("{SlewToCoordinates}");
     Runner("SlewToCoordinates");
     CheckNotParked();
+    CheckNotKeptStopped("SlewToCoordinates");
     CheckSlewTurn("SlewToCoordinates");
     LogAscom("Initie le déplacement (procedure synchrone)");
     SetTargetCoordinates(RightAscension, Declination);
@@ -1048,6 +1059,7 @@ void TTelescope::SlewToTarget() {
     LogAscom("{SlewToTarget} Synchrone");
     Runner("SlewToTarget");
     CheckNotParked();
+    CheckNotKeptStopped("SlewToTarget");
     CheckSlewTurn("SlewToTarget");
     WaitEndOfSlew("SlewToTarget", StartTargetSlew());
     CheckSlewArrived("SlewToTarget");
@@ -1196,6 +1208,14 @@ void TTelescope::AbortSlew() {
                              : silent[0]            ? AxisName(1)
                              : silent[1]            ? AxisName(2)
                                                     : std::string();
+    // Kept stopped on the fault (the restart declined): nothing has stopped
+    // or set up the fault's axis since, whether its drive answers again or not.
+    if (ours && runner->FaultKept()) {
+        const std::string kept = "Arrêt non confirmé de l'axe " + AxisName(runner->DriveFaultAxis() == 2 ? 2 : 1) +
+                                 " : défaut du contrôleur, la monture reste arrêtée jusqu'à une nouvelle connexion";
+        LogAscom("{AbortSlew} " + kept);
+        Refuse(AlpacaError::Unspecified, kept);
+    }
     const std::string what = (axes.empty()              ? std::string("Arrêt non confirmé")
                               : silent[0] != silent[1] ? "Arrêt impossible de l'axe " + axes
                                                        : "Arrêt impossible des axes " + axes) +
@@ -1310,6 +1330,7 @@ void TTelescope::Park() {
         LogAscom(Format("{Park} REQUIS, début sur AH=%1.2f H DEC=%1.2f °", fParkAH_hh, fParkDelta_deg));
     if (IsParkedState()) return;  // parked already: nothing to do
     CheckNotParked();
+    CheckNotKeptStopped("Park");
     // The client parks ordered before this call, less one still under way,
     // which this park joins as it would one ordered while it waits.
     std::uint64_t parksSeen = 0;
@@ -1486,6 +1507,7 @@ void TTelescope::FindHome() {
     LogAscom("{FindHome} APPEL");
     TAxisThreadRunner& runner = Runner("FindHome");
     CheckNotParked();
+    CheckNotKeptStopped("FindHome");
     try {
         const std::uint64_t ends = homingEnds.load();
         runner.SetRetSidSpeedHome(true);
@@ -1522,6 +1544,7 @@ void TTelescope::Set_Tracking(bool Value) {
     int number = AlpacaError::Unspecified;
     if (Value) {
         LogAscom("{Set_Tracking} : Track sidereal requis");
+        CheckNotKeptStopped("Set_Tracking");
         if (tracking) {
             LogAscom("{Get_Tracking} : suivi sidéral déjà en cours");
         } else if (stopped && OpenWhile([this] { return host_.DoTrackSideral(); })) {
@@ -1566,6 +1589,7 @@ void TTelescope::Set_Tracking(bool Value) {
 void TTelescope::PulseGuide(std::int32_t Direction, std::int32_t Duration) {
     TAxisThreadRunner& runner = Runner("PulseGuide");
     CheckNotParked();
+    CheckNotKeptStopped("PulseGuide");
     if (Duration < 0 || Duration > MaxPulseMs)
         Refuse(AlpacaError::InvalidValue, Format("La durée de l'impulsion (%d ms) n'est pas entre 0 et %d ms",
                                                  Duration, MaxPulseMs));
@@ -1624,6 +1648,7 @@ void TTelescope::MoveAxis(std::int32_t Axe, double Rate) {
     TAxisThreadRunner& runner = Runner("MoveAxis");
     CheckNotParked();
     const bool rotate = Rate != 0.0;
+    if (rotate) CheckNotKeptStopped("MoveAxis");
     // A motion the command thread refuses (a slew under way, a brake, a
     // limit stop) or a drive that fails is the client's error, never a success.
     std::string failure;

@@ -100,6 +100,9 @@ public:
     bool IsTrackingState();
     bool IsParkedState();
     void CheckNotParked();
+    // A mount kept stopped on a drive fault (the restart declined) refuses
+    // every move at once, naming the axis.
+    void CheckNotKeptStopped(const char* member);
 
     // Whether this object has set Connected to True and not yet to False,
     // within the mount's present connection.

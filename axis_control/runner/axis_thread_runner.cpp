@@ -743,7 +743,35 @@ void TAxisThreadRunner::RefuseHandMotion(const std::string& Refusal) const {
     throw ExceptionASTRO(Refusal);
 }
 
+void TAxisThreadRunner::KeepStoppedAfterFault(int AxisNumber) {
+    // The refusals first: an order the command thread weighs once the state
+    // below has changed finds them.
+    if (const int axis = FDriveFaultAxis.load(); axis != 1 && axis != 2) FDriveFaultAxis = AxisNumber;
+    FDriveFaultPending = true;
+    FFaultKept = true;
+    RunnerLogWarning("Redémarrage refusé : la monture reste arrêtée jusqu'à une nouvelle connexion");
+    // The operator's answer, not the mount's doing: like the brake it is made
+    // outside the table of changes (a brake never ends on its own). No lock:
+    // nothing starts from here, and a holder may still wait on the silent
+    // drive.
+    TGlobalStatus braked = Gstat_Break_Emergency;
+    GlobalStatus.compare_exchange_strong(braked, Gstat_Stopped);
+}
+
+platform::TToldText TAxisThreadRunner::FaultKeptRefusal() const {
+    return platform::toldFormat(kRunnerTexts,
+                                QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                                  "Mouvement refusé : défaut du contrôleur de l'axe %1, la monture "
+                                                  "reste arrêtée jusqu'à une nouvelle connexion !"),
+                                {AxisRecordName(FDriveFaultAxis.load() == 2 ? 2 : 1)});
+}
+
 void TAxisThreadRunner::RefuseMotionDuringDriveFault() const {
+    if (FFaultKept.load()) {
+        const platform::TToldText refusal = FaultKeptRefusal();
+        RunnerLogError(refusal.French);
+        throw ExceptionASTRO(refusal);
+    }
     if (!FDriveFaultPending.load()) {
         // A drive not yet found lost whose link waits for an answer well past
         // a drive's pace, or got none: the press would wait out the exchange

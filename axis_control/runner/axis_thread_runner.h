@@ -534,6 +534,14 @@ public:
     std::string DriveFaultShown() const;
     // A drive fault was reported and no restart has cleared it yet.
     bool DriveFaultPending() const { return FDriveFaultPending.load(); }
+    // The operator declined the restart after a drive fault (AxisNumber's):
+    // the braked mount stays stopped until the next connection, and every
+    // move asked of it meanwhile is refused at once naming the axis, also
+    // once the drive answers again (nothing has set its axis up since).
+    void KeepStoppedAfterFault(int AxisNumber);
+    bool FaultKept() const { return FFaultKept.load(); }
+    // Why a move is refused while the mount is so kept.
+    platform::TToldText FaultKeptRefusal() const;
     // Posted to the main thread once the body has returned (the thread's own
     // termination notice).
     TRunnerEvent OnTerminate;
@@ -796,6 +804,7 @@ private:
     platform::TRankedMutex FOwnRunsLock{platform::lock_rank::RunnerOwnRuns};
     std::vector<TOwnRun> FOwnRuns;
     std::atomic<bool> FDriveFaultPending{false};
+    std::atomic<bool> FFaultKept{false};
     std::atomic<int> FDriveFaultAxis{0};
     std::string FDriveFaultText;   // under FErrorLock
     std::string FDriveFaultShown;  // under FErrorLock

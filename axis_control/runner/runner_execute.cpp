@@ -751,6 +751,14 @@ bool TAxisThreadRunner::OrderSetAside(const TPostedOrder& o) {
     // fatal; one with nothing to do in this state is dropped silently.
     std::string refusal;
     const TGlobalStatus state = GlobalStatus.load();
+    // A mount kept stopped on a drive fault sets out on nothing (the restart
+    // the operator declined included).
+    if (FFaultKept.load() && (kRequestedMovingOrders & OrderBit(o.Order)) != 0) {
+        const platform::TToldText kept = FaultKeptRefusal();
+        RunnerLogWarning(RunnerFmt("Ordre %s refusé : %s", OrderName(o.Order).c_str(), kept.French.c_str()));
+        RefuseMove(o, ExceptionASTRO(kept));
+        return true;
+    }
     switch (OrderVerdict(state, o.Order, &refusal)) {
         case TOrderVerdict::Taken:
             break;

@@ -119,6 +119,9 @@ void TMainForm::ShowDriveFaultHandling() {
     if (FFaultBrake.valid())
         LabelGlobalStatus->setText(
             tr("Défaut de contrôleur (%1) : freinage en cours...").arg(QString::fromStdString(ShownRoleName(FFaultAxis))));
+    else if (AxisThreadRunner && AxisThreadRunner->FaultKept())
+        LabelGlobalStatus->setText(tr("Stoppé : défaut de contrôleur (%1), reconnecter la monture")
+                                       .arg(QString::fromStdString(ShownRoleName(FFaultAxis))));
     // Nothing that would move the mount: a drive does not answer, and the
     // command thread takes no move until the fault is dealt with.
     SetMotionControls(false);
@@ -153,8 +156,15 @@ void TMainForm::WMMotionError(std::uint8_t Axis) {
     const std::string shown = MotionErrorText(ShownRoleName(Axis), FatalError_shown, autoAnswer, &Shown);
     const bool yes = FHooks.RestartQuestion ? FHooks.RestartQuestion(shown, autoAnswer)
                                             : DefaultRestartQuestion(shown, autoAnswer);
-    if (!yes) return;
     if (!AxisThreadRunner) return;
+    if (!yes) {
+        // The mount stays stopped until the next connection: the state reads
+        // so, and every move is refused naming the axis.
+        AxisThreadRunner->KeepStoppedAfterFault(Axis);
+        ShowMountStateCaptions();
+        ShowDriveFaultHandling();
+        return;
+    }
     try {
         AxisThreadRunner->PerformAutoRestartMountAfterError();
     } catch (const std::exception& e) {

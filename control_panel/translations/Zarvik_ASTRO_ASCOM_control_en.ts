@@ -654,6 +654,10 @@
         <translation>Motion refused: the fault of the %1 axis drive is being handled!</translation>
     </message>
     <message>
+        <source>Mouvement refusé : défaut du contrôleur de l&apos;axe %1, la monture reste arrêtée jusqu&apos;à une nouvelle connexion !</source>
+        <translation>Motion refused: the %1 axis drive is at fault, the mount stays stopped until the next connection!</translation>
+    </message>
+    <message>
         <source>Contrôleur (%1) : ne répond plus (%2 échanges sans réponse)</source>
         <translation>Drive (%1): no longer answers (%2 exchanges unanswered)</translation>
     </message>
@@ -4809,6 +4813,10 @@ The mount will follow it up to there, then the pass will end.</translation>
     <message>
         <source>Défaut de contrôleur (%1) : freinage en cours...</source>
         <translation>Drive fault (%1): braking...</translation>
+    </message>
+    <message>
+        <source>Stoppé : défaut de contrôleur (%1), reconnecter la monture</source>
+        <translation>Stopped: drive fault (%1), reconnect the mount</translation>
     </message>
     <message>
         <source>Départ du pointage...</source>

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -367,6 +368,121 @@ TEST_F(MainFormTest, WhileADriveFaultIsHandledThePanelGoesOnAndOffersOnlyWhatCan
                                                       w.ButtonSlewto, w.ButtonPark, w.ButtonFlipImmediate})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     sim1->clearFaults();
+}
+
+// The restart declined after a drive fell silent under a slew: the mount
+// stays stopped until the next connection. The panel reads the stopped state
+// with the axis at fault, offers nothing that would move the mount (the
+// tracking button says what it would do), and a hand press made all the same
+// is refused at once naming the axis; a client's every moving order is
+// refused at once naming it too, its reads answer, and nothing sets out
+// meanwhile, also once the drive answers again. A new connection gives the
+// mount back.
+TEST_F(MainFormTest, AfterADeclinedRestartTheMountStaysStoppedAndEveryMoveIsRefusedNamingTheAxis) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    SetRestartSettings();
+    restartAnswer = false;
+    const std::unique_ptr<ascom::ITelescopeHost> host = MakeMainFormTelescopeHost(w);
+    ascom::TTelescope client(*host);
+    client.Set_Connected(true);
+    Tinfos_Astro_Positionner astro;
+    w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
+    w.AxisThreadRunner->MoveTo(astro.Alpha_Apparent + 1.0, 0.3);
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    sim1->injectFault(sim::SimFault::Silent, 1000000);
+    ASSERT_TRUE(serveUntil([&] { return restartQuestions.size() == 1u; }, std::chrono::seconds(60)));
+    ASSERT_NE(w.AxisThreadRunner, nullptr);
+    // A few refreshes of the panel after the answer.
+    serveUntil([] { return false; }, std::chrono::milliseconds(700));
+
+    EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Stopped);
+    const std::string status = w.LabelGlobalStatus->text().toStdString();
+    EXPECT_NE(status.find("Stoppé"), std::string::npos) << status;
+    EXPECT_NE(status.find("Alpha"), std::string::npos) << status;
+    EXPECT_EQ(w.ButtonStopSideral->text().toStdString(), "Suivi sidéral");
+    for (QWidget* b : std::initializer_list<QWidget*>{w.SpeedButtonNord, w.SpeedButtonEst, w.BitBtnSTOP,
+                                                      w.ButtonStopSideral, w.ButtonSlewto, w.ButtonOffsetTo,
+                                                      w.ButtonPark, w.ButtonFlipImmediate})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+
+    // A call made on a thread of its own while this (the window's) thread
+    // serves: how long it took and the error it gave ("" for none).
+    const auto timed = [&](const std::function<void()>& call) {
+        std::atomic<bool> done{false};
+        std::string error = "";
+        const auto start = std::chrono::steady_clock::now();
+        std::thread caller([&] {
+            try {
+                call();
+            } catch (const std::exception& e) {
+                error = e.what();
+                if (error.empty()) error = "?";
+            }
+            done = true;
+        });
+        serveUntil([&] { return done.load(); }, std::chrono::seconds(30));
+        caller.join();
+        return std::make_pair(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+            error);
+    };
+    const auto checkRefusals = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::size_t noticesBefore = prompt.messages().size();
+        const auto pressed = std::chrono::steady_clock::now();
+        w.ManualPress(w.SpeedButtonNord);
+        w.ManualRelease(w.SpeedButtonNord);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed)
+                      .count(),
+                  1000);
+        const std::vector<std::string> notices = prompt.messages();
+        ASSERT_GT(notices.size(), noticesBefore);
+        EXPECT_NE(notices.back().find("Alpha"), std::string::npos) << notices.back();
+
+        struct TOrder {
+            const char* Name;
+            std::function<void()> Call;
+        };
+        const double ra = std::fmod(astro.Alpha_Apparent * 12.0 / M_PI + 1.0, 24.0);
+        const TOrder orders[] = {
+            {"Tracking", [&] { client.Set_Tracking(true); }},
+            {"SlewToCoordinatesAsync", [&] { client.SlewToCoordinatesAsync(ra, 20.0); }},
+            {"Park", [&] { client.Park(); }},
+            {"PulseGuide", [&] { client.PulseGuide(0, 200); }},
+            {"MoveAxis", [&] { client.MoveAxis(0, 1.0); }},
+            {"AbortSlew", [&] { client.AbortSlew(); }},
+        };
+        for (const TOrder& o : orders) {
+            SCOPED_TRACE(o.Name);
+            const auto [ms, error] = timed(o.Call);
+            EXPECT_LT(ms, 1000);
+            EXPECT_NE(error.find("Alpha"), std::string::npos) << error;
+        }
+        const auto [readMs, readError] = timed([&] { client.Get_RightAscension(); });
+        EXPECT_LT(readMs, 200);
+        EXPECT_EQ(readError, "");
+        EXPECT_FALSE(client.Get_Slewing());
+        EXPECT_FALSE(client.Get_Tracking());
+        // Nothing set out meanwhile.
+        serveUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Stopped);
+    };
+    checkRefusals("the drive silent");
+    sim1->clearFaults();
+    checkRefusals("the drive answering again");
+
+    // A new connection: the mount tracks again and takes a client's slew.
+    w.DisconnectMount();
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner == nullptr && !w.m_Connected(); }));
+    connectReady(w);
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Tracking; }));
+    EXPECT_TRUE(w.ButtonStopSideral->isEnabled());
+    EXPECT_EQ(w.ButtonStopSideral->text().toStdString(), "Stop sidéral");
+    client.Set_Connected(true);
+    EXPECT_EQ(timed([&] { client.MoveAxis(0, 1.0); }).second, "");
+    EXPECT_EQ(timed([&] { client.MoveAxis(0, 0.0); }).second, "");
 }
 
 TEST(MainFormTexts, MountAndLatitudeInTheStatusBar) {
