@@ -120,7 +120,7 @@ void TMainForm::ShowDriveFaultHandling() {
         LabelGlobalStatus->setText(
             tr("Défaut de contrôleur (%1) : freinage en cours...").arg(QString::fromStdString(ShownRoleName(FFaultAxis))));
     else if (AxisThreadRunner && AxisThreadRunner->FaultKept())
-        LabelGlobalStatus->setText(tr("Stoppé : défaut de contrôleur (%1), reconnecter la monture")
+        LabelGlobalStatus->setText(tr("Stoppé : défaut de contrôleur (%1)")
                                        .arg(QString::fromStdString(ShownRoleName(FFaultAxis))));
     // Nothing that would move the mount: a drive does not answer, and the
     // command thread takes no move until the fault is dealt with.

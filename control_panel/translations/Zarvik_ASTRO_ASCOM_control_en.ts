@@ -4815,8 +4815,8 @@ The mount will follow it up to there, then the pass will end.</translation>
         <translation>Drive fault (%1): braking...</translation>
     </message>
     <message>
-        <source>Stoppé : défaut de contrôleur (%1), reconnecter la monture</source>
-        <translation>Stopped: drive fault (%1), reconnect the mount</translation>
+        <source>Stoppé : défaut de contrôleur (%1)</source>
+        <translation>Stopped: drive fault (%1)</translation>
     </message>
     <message>
         <source>Départ du pointage...</source>

@@ -276,7 +276,9 @@ TEST_F(MainFormTest, ADriveSilentUnderASlewIsBrakedWhileTheWindowServesOn) {
     prober.join();
     ASSERT_TRUE(asked);
     ASSERT_NE(w.AxisThreadRunner, nullptr);
-    EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Break_Emergency);
+    // The restart declined: the braked mount is kept stopped.
+    EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Stopped);
+    EXPECT_TRUE(w.AxisThreadRunner->FaultKept());
     EXPECT_LT(longestMs.load(), 1000);
     sim1->clearFaults();
 }
@@ -361,8 +363,8 @@ TEST_F(MainFormTest, WhileADriveFaultIsHandledThePanelGoesOnAndOffersOnlyWhatCan
     EXPECT_GE(pressMs, 0);
     EXPECT_LT(pressMs, 1000);
     EXPECT_NE(w.StaticTextSidTime->text(), clockAfter);
-    EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Break_Emergency);
-    EXPECT_EQ(w.LabelGlobalStatus->text().toStdString(), "Freinage d'urgence");
+    EXPECT_EQ(w.AxisThreadRunner->GlobalStatus.load(), Gstat_Stopped);
+    EXPECT_EQ(w.LabelGlobalStatus->text().toStdString(), "Stoppé : défaut de contrôleur (Axe Alpha)");
     EXPECT_NE(w.ButtonStopSideral->text().toStdString(), "Stop sidéral");
     for (QWidget* b : std::initializer_list<QWidget*>{w.SpeedButtonNord, w.BitBtnSTOP, w.ButtonStopSideral,
                                                       w.ButtonSlewto, w.ButtonPark, w.ButtonFlipImmediate})
