@@ -464,6 +464,8 @@ void TSatellitePassLoop::WriteTimerLine(int Index, TDateTime Now, const TSatelli
     line.Speed2 = Out.Speed2;
     line.Lead1 = SatelliteLeadApplied(In.Lead1);
     line.Lead2 = SatelliteLeadApplied(In.Lead2);
+    line.Clamp1 = Out.Clamp1;
+    line.Clamp2 = Out.Clamp2;
     line.Log = L;
     line.ErrAZ = Copy.Sat_AZErr_Pos;
     line.ErrELV = Copy.Sat_ELVerr_Pos;

@@ -286,22 +286,24 @@ TEST_F(SatellitePassOnSimulatedDrives, PassFollowedSampleBySampleWithTheOffsetCl
         "[0-9],InteErrorAxe_2 \\(\"/s\\)=," + num + "[0-9],DerivErrorAxe_1 \\(\"/s\\)=," + num +
         "[0-9],DerivErrorAxe_2 \\(\"/s\\)=," + num + "[0-9],Dist AZ \\('\\)," + num + "[0-9]{3},Dist ELV\\('\\)," +
         num + "[0-9]{3},Dist TOT\\('\\)," + num + "[0-9]{3},Dist AZCOR\\('\\)," + num + "[0-9]{3},,Lead_Axe1 \\(\"/s\\)," +
-        num + "[0-9]{2},Lead_Axe2 \\(\"/s\\)," + num + "[0-9]{2},$");
+        num + "[0-9]{2},Lead_Axe2 \\(\"/s\\)," + num + "[0-9]{2},Clamp_Axe1 \\(\"/s\\)," + num +
+        "[0-9]{2},Clamp_Axe2 \\(\"/s\\)," + num + "[0-9]{2},$");
     for (int k = 0; k < n - 1; ++k) {
         std::smatch m;
         const std::string& line = lines[static_cast<std::size_t>(k) + 2];
         ASSERT_TRUE(std::regex_match(line, m, timerLine)) << line;
         EXPECT_EQ(std::stoi(m[1]), k);
-        // The speeds sent are the rate, its lead and the correction, as
-        // the columns show them (an alt-azimuth mount: no axis negated).
+        // The speeds sent are the rate, its lead and the correction, and
+        // what the top speed took off, as the columns show them (an
+        // alt-azimuth mount: no axis negated).
         EXPECT_NEAR(ValueAfter(line, "Axe1_Speed (\"/s)="),
                     ValueAfter(line, "Raw_Axe1_Spd (\"/s)") + ValueAfter(line, "Lead_Axe1 (\"/s)") -
-                        ValueAfter(line, "SpeedCor_Axe1 (\"/s)"),
+                        ValueAfter(line, "SpeedCor_Axe1 (\"/s)") + ValueAfter(line, "Clamp_Axe1 (\"/s)"),
                     0.02)
             << line;
         EXPECT_NEAR(ValueAfter(line, "Axe2_Speed (\"/s)="),
                     ValueAfter(line, "Raw_Axe2_Spd (\"/s)") + ValueAfter(line, "Lead_Axe2 (\"/s)") +
-                        ValueAfter(line, "SpeedCor_Axe2 (\"/s)"),
+                        ValueAfter(line, "SpeedCor_Axe2 (\"/s)") + ValueAfter(line, "Clamp_Axe2 (\"/s)"),
                     0.02)
             << line;
     }
@@ -725,7 +727,8 @@ TEST_F(SatellitePassOnSimulatedDrives, EquatorialPassClosesADeclinationOffset) {
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(n - 1 + 2));
     const std::regex tail(",Dist RA \\('\\),-?[0-9]+\\.[0-9]{2},Dist DEC\\('\\),-?[0-9]+\\.[0-9]{2},Dist "
                           "TOT\\('\\),-?[0-9]+\\.[0-9]{2},Dist RACOR\\('\\),-?[0-9]+\\.[0-9]{2},Lead_Axe1 "
-                          "\\(\"/s\\),-?[0-9]+\\.[0-9]{2},Lead_Axe2 \\(\"/s\\),-?[0-9]+\\.[0-9]{2},$");
+                          "\\(\"/s\\),-?[0-9]+\\.[0-9]{2},Lead_Axe2 \\(\"/s\\),-?[0-9]+\\.[0-9]{2},Clamp_Axe1 "
+                          "\\(\"/s\\),-?[0-9]+\\.[0-9]{2},Clamp_Axe2 \\(\"/s\\),-?[0-9]+\\.[0-9]{2},$");
     for (int k = 0; k < n - 1; ++k) {
         const std::string& line = lines[static_cast<std::size_t>(k) + 2];
         EXPECT_TRUE(std::regex_search(line, tail)) << line;
