@@ -201,6 +201,19 @@ double TAxisSingle::ComputeArcsecForAcceleration(double ArcSec_PerSec, double& A
     return a * t * t / 2.0 * arcsecPerCount;
 }
 
+double TAxisSingle::AccelerationForChange(double FromCts, double ToCts) const {
+    const double own = AccelerationForSpeed(ToCts);
+    const double change = std::fabs(ToCts - FromCts);
+    if (!std::isfinite(change)) return own;
+    // The shortest band's ramp (0.1 s), as a speed from rest would take it.
+    return std::max(own, std::min(change / 0.1, MaxAccCountsPerSec2()));
+}
+
+double TAxisSingle::ArcsecAccelerationForChange(double FromArcSec_PerSec, double ToArcSec_PerSec) const {
+    return AccelerationForChange(ArcsecToCounts(FromArcSec_PerSec), ArcsecToCounts(ToArcSec_PerSec)) *
+           (kArcsecPerTurn / double(StepsPerTurn()));
+}
+
 // ---------------------------------------------------------------- moves
 
 double TAxisSingle::SignedCountsPerSec(double ArcSec_PerSec) const {
@@ -229,20 +242,27 @@ void TAxisSingle::SetAxisSpeedFast(double ArcSec_PerSec, double& Count_per_cyc) 
 }
 
 void TAxisSingle::SetAxisSpeedAcc_and_Mode(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2) {
-    SetAxisSpeedAcc("SetAxisSpeedAcc_and_Mode", true, ArcSec_PerSec, VCounts_perSec, VCounts_perSec2);
+    SetAxisSpeedAcc("SetAxisSpeedAcc_and_Mode", true, ArcSec_PerSec, nullptr, VCounts_perSec, VCounts_perSec2);
 }
 
 void TAxisSingle::SetAxisSpeedAccFast(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2) {
-    SetAxisSpeedAcc("SetAxisSpeedAccFast", false, ArcSec_PerSec, VCounts_perSec, VCounts_perSec2);
+    SetAxisSpeedAcc("SetAxisSpeedAccFast", false, ArcSec_PerSec, nullptr, VCounts_perSec, VCounts_perSec2);
 }
 
-void TAxisSingle::SetAxisSpeedAcc(const char* Caller, bool SetMode, double ArcSec_PerSec, double& VCounts_perSec,
-                                  double& VCounts_perSec2) {
+void TAxisSingle::SetAxisSpeedAccFast(double ArcSec_PerSec, double FromArcSec_PerSec, double& VCounts_perSec,
+                                      double& VCounts_perSec2) {
+    SetAxisSpeedAcc("SetAxisSpeedAccFast", false, ArcSec_PerSec, &FromArcSec_PerSec, VCounts_perSec,
+                    VCounts_perSec2);
+}
+
+void TAxisSingle::SetAxisSpeedAcc(const char* Caller, bool SetMode, double ArcSec_PerSec,
+                                  const double* FromArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2) {
     VCounts_perSec = VCounts_perSec2 = 0.0;
     if (!FConnected) return;
     const double v = SignedCountsPerSec(ArcSec_PerSec);
     CheckSpeed(Caller, v);
-    const double a = AccelerationForSpeed(v);
+    const double a = FromArcSec_PerSec ? AccelerationForChange(SignedCountsPerSec(*FromArcSec_PerSec), v)
+                                       : AccelerationForSpeed(v);
     double countPerCyc = 0.0;
     const auto called = std::chrono::steady_clock::now();
     if (SetMode)

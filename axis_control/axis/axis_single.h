@@ -112,12 +112,24 @@ public:
     // counts/s -> counts/s^2, from the speed band and capped by the maximum acceleration.
     double AccelerationForSpeed(double Cts_per_sec) const;
     double ComputeArcsecForAcceleration(double ArcSec_PerSec, double& Acceler_arcsec) const;
+    // counts/s^2 for a change of speed from FromCts to ToCts (counts/s): the
+    // new speed's own, or more where the change is the larger (a rate turning
+    // through zero, which the speed's band would ramp for longer than the
+    // change takes at the maximum acceleration): the change over the shortest
+    // ramp, capped by the maximum acceleration.
+    double AccelerationForChange(double FromCts, double ToCts) const;
+    // The same in arcseconds per second and per second squared.
+    double ArcsecAccelerationForChange(double FromArcSec_PerSec, double ToArcSec_PerSec) const;
 
     // ---- Moves ----
     void SetAxisSpeed_and_Mode(double ArcSec_PerSec, double& Count_per_cyc);
     void SetAxisSpeedFast(double ArcSec_PerSec, double& Count_per_cyc);
     void SetAxisSpeedAcc_and_Mode(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2);
     void SetAxisSpeedAccFast(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2);
+    // As above, with the acceleration of the change from the speed last given
+    // (AccelerationForChange): the satellite pass's samples.
+    void SetAxisSpeedAccFast(double ArcSec_PerSec, double FromArcSec_PerSec, double& VCounts_perSec,
+                             double& VCounts_perSec2);
     void SetAxisSpeedDirect(std::int32_t RawSpeed);
     // How long this axis's latest speed commands took, from the call to the
     // drive's answer to their last exchange (waits for the link included),
@@ -266,8 +278,8 @@ private:
     // SetAxisSpeedAcc_and_Mode (SetMode: the contouring mode set with the
     // speed) and SetAxisSpeedAccFast (the speed alone), named Caller in the
     // speed check's error.
-    void SetAxisSpeedAcc(const char* Caller, bool SetMode, double ArcSec_PerSec, double& VCounts_perSec,
-                         double& VCounts_perSec2);
+    void SetAxisSpeedAcc(const char* Caller, bool SetMode, double ArcSec_PerSec, const double* FromArcSec_PerSec,
+                         double& VCounts_perSec, double& VCounts_perSec2);
     std::atomic<double> FSpeedCommandSec[8] = {};
     std::atomic<std::uint32_t> FSpeedCommandNext{0};
 

@@ -298,6 +298,7 @@ void TSatellitePassLoop::StartSequence() {
     FErr_Axe1_prevs.clear();
     FErr_Axe2_prevs.clear();
     FSatPrevBase[0] = FSatPrevBase[1] = 0.0;
+    FSatPrevSpeed[0] = FSatPrevSpeed[1] = 0.0;
     FSatAxisLagSec[0] = FSatAxisLagSec[1] = 0.0;
     const std::string folder = PassesFolder();
     FLogsat_GetStatus = std::make_unique<TLogRealTime>("OnTimer_GetStatus_" + FSatelliteName, "", folder);
@@ -343,8 +344,8 @@ platform::TToldText TSatellitePassLoop::ProcessSample(int Index, TMoveStartGate:
     // half its ramp to the new rate): the rate leads by the trajectory's
     // change over that time, so the interval's travel is the trajectory's.
     const auto lead = [&](int k, double rate) {
-        double lag = FSatAxisLagSec[k], acc = 0.0;
-        if (axes[k]) axes[k]->ComputeArcsecForAcceleration(rate, acc);
+        double lag = FSatAxisLagSec[k];
+        const double acc = axes[k] ? axes[k]->ArcsecAccelerationForChange(FSatPrevBase[k], rate) : 0.0;
         if (acc != 0.0) lag += std::fabs(rate - FSatPrevBase[k]) / std::fabs(acc) / 2.0;
         return SatelliteRateLead(rate, FSatPrevBase[k], (sample.DateUTC - previousSampleDate) * kSecPerDay, lag);
     };
@@ -423,7 +424,8 @@ void TSatellitePassLoop::ApplySpeeds(int Index, TAxisSingle* const (&Axes)[2], c
             if (Index == 0)
                 a->SetAxisSpeedAcc_and_Mode(speed, v, acc);
             else
-                a->SetAxisSpeedAccFast(speed, v, acc);
+                a->SetAxisSpeedAccFast(speed, FSatPrevSpeed[k], v, acc);
+            FSatPrevSpeed[k] = speed;
         } catch (const std::exception& e) {
             // The other axis must not run on at its last pass speed while the
             // fault path waits for this one: it is stopped now.
@@ -462,6 +464,8 @@ void TSatellitePassLoop::WriteTimerLine(int Index, TDateTime Now, const TSatelli
     line.Speed2 = Out.Speed2;
     line.Lead1 = SatelliteLeadApplied(In.Lead1);
     line.Lead2 = SatelliteLeadApplied(In.Lead2);
+    line.Clamp1 = Out.Clamp1;
+    line.Clamp2 = Out.Clamp2;
     line.Log = L;
     line.ErrAZ = Copy.Sat_AZErr_Pos;
     line.ErrELV = Copy.Sat_ELVerr_Pos;

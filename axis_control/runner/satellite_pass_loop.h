@@ -241,6 +241,8 @@ private:
     // the previous sample and each axis's lag behind its sample's date.
     double FSatPrevBase[2] = {0.0, 0.0};
     double FSatAxisLagSec[2] = {0.0, 0.0};
+    // The speed each axis was last given: a sample's change starts from it.
+    double FSatPrevSpeed[2] = {0.0, 0.0};
 
     std::atomic<std::int32_t> FindexSpeedTableSat{0}, FindexSpeedTableSatPrev{0};
     std::atomic<bool> FSatelliteTrackAborted{false};

@@ -21,10 +21,12 @@ double MeanOfLatest(const std::vector<double>& Errors) {
 }
 
 // Within the axis's maximum, sign kept; not finite gives the fallback.
-double SafeSpeed(double Speed, double Fallback, double Max) {
+// Clamp receives what the maximum took off.
+double SafeSpeed(double Speed, double Fallback, double Max, double& Clamp) {
     if (!std::isfinite(Speed)) Speed = std::isfinite(Fallback) ? Fallback : 0.0;
-    if (!(std::isfinite(Max) && Max > 0.0)) return 0.0;
-    return std::clamp(Speed, -Max, Max);
+    const double safe = std::isfinite(Max) && Max > 0.0 ? std::clamp(Speed, -Max, Max) : 0.0;
+    Clamp = safe - Speed;
+    return safe;
 }
 
 // Errors of SeuilArcMax and more are corrected too: left alone (the
@@ -92,8 +94,8 @@ TSatelliteSampleSpeeds ComputeSatelliteSample(const TSatelliteSampleInput& In, c
         s1 = -s1;
         base1 = -base1;
     }
-    out.Speed1 = SafeSpeed(s1, base1, In.Max1);
-    out.Speed2 = SafeSpeed(s2, base2, In.Max2);
+    out.Speed1 = SafeSpeed(s1, base1, In.Max1, out.Clamp1);
+    out.Speed2 = SafeSpeed(s2, base2, In.Max2, out.Clamp2);
     return out;
 }
 
@@ -211,10 +213,12 @@ std::string SatelliteTimerCsvLine(const TSatelliteTimerLine& L) {
                           RadToArcmin(L.ErrDEC), "Dist TOT(')", RadToArcmin(L.ErrTot), "Dist RACOR(')",
                           RadToArcmin(L.ErrRACor));
     const TLogTracSatellite& g = L.Log;
-    // The two lead columns come after every column the log has always had,
-    // so a reader that takes the fields by position finds each where it was.
+    // The two lead columns, then the two clamp columns, come after every
+    // column the log has always had, so a reader that takes the fields by
+    // position finds each where it was.
     const std::string lead =
-        RunnerFmt("%s,%1.2f,%s,%1.2f,", "Lead_Axe1 (\"/s)", L.Lead1, "Lead_Axe2 (\"/s)", L.Lead2);
+        RunnerFmt("%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,", "Lead_Axe1 (\"/s)", L.Lead1, "Lead_Axe2 (\"/s)", L.Lead2,
+                  "Clamp_Axe1 (\"/s)", L.Clamp1, "Clamp_Axe2 (\"/s)", L.Clamp2);
     return RunnerFmt(
         "%s,%d,%s,%1.12f,%s,%1.12f,%s,%1.3f,%s,%1.3f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,"
         "%s,%1.2f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s,%1.1f,%s%s",

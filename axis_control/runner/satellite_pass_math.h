@@ -22,6 +22,8 @@ struct TSatelliteLoopGains {
 struct TSatelliteSampleSpeeds {
     TLogTracSatellite Log;  // errors, P, I, D terms and corrections (Seconds, DeltaTs left to the caller)
     double Speed1 = 0.0, Speed2 = 0.0;
+    // What the axis's top speed took off each speed (sent = computed + clamp), arcsec/s.
+    double Clamp1 = 0.0, Clamp2 = 0.0;
     // Terms before the gains, arcsec/s (0 when none is computed).
     double RawP1 = 0.0, RawI1 = 0.0, RawD1 = 0.0, RawP2 = 0.0, RawI2 = 0.0, RawD2 = 0.0;
 };
@@ -118,6 +120,8 @@ struct TSatelliteTimerLine {
     // The lead each rate took for its axis's lag: a speed sent is its rate,
     // plus its lead, with its correction (then its axis's sign).
     double Lead1 = 0.0, Lead2 = 0.0;
+    // What the axis's top speed took off each speed sent, after its sign.
+    double Clamp1 = 0.0, Clamp2 = 0.0;
     TLogTracSatellite Log;
     // The mount's errors to the trajectory, from the sky snapshot (radians).
     double ErrAZ = 0.0, ErrELV = 0.0, ErrAZCor = 0.0, ErrRA = 0.0, ErrDEC = 0.0, ErrRACor = 0.0, ErrTot = 0.0;

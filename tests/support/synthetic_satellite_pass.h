@@ -42,38 +42,47 @@ inline TSyntheticHorizon SyntheticPlaceAt(const TSyntheticPass& P, double Second
     return {az, std::asin(std::clamp(v[2], -1.0, 1.0))};
 }
 
-inline TASatelliteTrackingStruc MakeSyntheticPass(const TSyntheticPass& P) {
-    const TLatitude lat{P.Latitude};
-    const TWestLongitude lon{P.WestLongitude};
+// A pass along any path of the sky: Place gives the horizon place at each
+// second from Start (the rates as MakeSyntheticPass gives them).
+template <class TPlaceAt>
+TASatelliteTrackingStruc MakePassAlong(TPlaceAt Place, TDateTime Start, int Samples, double Latitude,
+                                       double WestLongitude, double SpeedTot) {
+    const TLatitude lat{Latitude};
+    const TWestLongitude lon{WestLongitude};
     auto equatorial = [&](double seconds) {
-        const TSyntheticHorizon h = SyntheticPlaceAt(P, seconds);
-        return AzElvToRADec(h.Az, h.Elv, lat, lon, P.Start + seconds / 86400.0);
+        const TSyntheticHorizon h = Place(seconds);
+        return AzElvToRADec(h.Az, h.Elv, lat, lon, Start + seconds / 86400.0);
     };
     constexpr double h = 0.25;
     TASatelliteTrackingStruc out;
-    for (int k = 0; k < P.Samples; ++k) {
+    for (int k = 0; k < Samples; ++k) {
         const double t = 0.25 * k;
         TSatelliteTrackingStruc s;
-        s.DateUTC = P.Start + t / 86400.0;
+        s.DateUTC = Start + t / 86400.0;
         s.DateJDD = s.DateUTC + 2415018.5;
         s.SecFrom0 = t;
-        const TSyntheticHorizon here = SyntheticPlaceAt(P, t);
+        const TSyntheticHorizon here = Place(t);
         s.Azimuth = here.Az;
         s.Elevation = here.Elv;
         const TEquatorialPlace eq = equatorial(t);
         s.RA_App = eq.RA;
         s.DEC_App = eq.Dec;
-        const TSyntheticHorizon b = SyntheticPlaceAt(P, t + h);
+        const TSyntheticHorizon b = Place(t + h);
         s.SpeedAZ = AngleDiffPi(b.Az, here.Az) / h;
         s.SpeedELV = (b.Elv - here.Elv) / h;
         const TEquatorialPlace eb = equatorial(t + h);
         s.SpeedRA = AngleDiffPi(eb.RA, eq.RA) / h;
         s.SpeedDEC = (eb.Dec - eq.Dec) / h;
-        s.SpeedTot = P.RateRadPerSec;
+        s.SpeedTot = SpeedTot;
         s.Valid = true;
         out.push_back(s);
     }
     return out;
+}
+
+inline TASatelliteTrackingStruc MakeSyntheticPass(const TSyntheticPass& P) {
+    return MakePassAlong([&P](double seconds) { return SyntheticPlaceAt(P, seconds); }, P.Start, P.Samples,
+                         P.Latitude, P.WestLongitude, P.RateRadPerSec);
 }
 
 // A pass of 41 samples starting SecondsAhead from now, AwayAz in azimuth

@@ -286,22 +286,24 @@ TEST_F(SatellitePassOnSimulatedDrives, PassFollowedSampleBySampleWithTheOffsetCl
         "[0-9],InteErrorAxe_2 \\(\"/s\\)=," + num + "[0-9],DerivErrorAxe_1 \\(\"/s\\)=," + num +
         "[0-9],DerivErrorAxe_2 \\(\"/s\\)=," + num + "[0-9],Dist AZ \\('\\)," + num + "[0-9]{3},Dist ELV\\('\\)," +
         num + "[0-9]{3},Dist TOT\\('\\)," + num + "[0-9]{3},Dist AZCOR\\('\\)," + num + "[0-9]{3},,Lead_Axe1 \\(\"/s\\)," +
-        num + "[0-9]{2},Lead_Axe2 \\(\"/s\\)," + num + "[0-9]{2},$");
+        num + "[0-9]{2},Lead_Axe2 \\(\"/s\\)," + num + "[0-9]{2},Clamp_Axe1 \\(\"/s\\)," + num +
+        "[0-9]{2},Clamp_Axe2 \\(\"/s\\)," + num + "[0-9]{2},$");
     for (int k = 0; k < n - 1; ++k) {
         std::smatch m;
         const std::string& line = lines[static_cast<std::size_t>(k) + 2];
         ASSERT_TRUE(std::regex_match(line, m, timerLine)) << line;
         EXPECT_EQ(std::stoi(m[1]), k);
-        // The speeds sent are the rate, its lead and the correction, as
-        // the columns show them (an alt-azimuth mount: no axis negated).
+        // The speeds sent are the rate, its lead and the correction, and
+        // what the top speed took off, as the columns show them (an
+        // alt-azimuth mount: no axis negated).
         EXPECT_NEAR(ValueAfter(line, "Axe1_Speed (\"/s)="),
                     ValueAfter(line, "Raw_Axe1_Spd (\"/s)") + ValueAfter(line, "Lead_Axe1 (\"/s)") -
-                        ValueAfter(line, "SpeedCor_Axe1 (\"/s)"),
+                        ValueAfter(line, "SpeedCor_Axe1 (\"/s)") + ValueAfter(line, "Clamp_Axe1 (\"/s)"),
                     0.02)
             << line;
         EXPECT_NEAR(ValueAfter(line, "Axe2_Speed (\"/s)="),
                     ValueAfter(line, "Raw_Axe2_Spd (\"/s)") + ValueAfter(line, "Lead_Axe2 (\"/s)") +
-                        ValueAfter(line, "SpeedCor_Axe2 (\"/s)"),
+                        ValueAfter(line, "SpeedCor_Axe2 (\"/s)") + ValueAfter(line, "Clamp_Axe2 (\"/s)"),
                     0.02)
             << line;
     }
@@ -725,7 +727,8 @@ TEST_F(SatellitePassOnSimulatedDrives, EquatorialPassClosesADeclinationOffset) {
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(n - 1 + 2));
     const std::regex tail(",Dist RA \\('\\),-?[0-9]+\\.[0-9]{2},Dist DEC\\('\\),-?[0-9]+\\.[0-9]{2},Dist "
                           "TOT\\('\\),-?[0-9]+\\.[0-9]{2},Dist RACOR\\('\\),-?[0-9]+\\.[0-9]{2},Lead_Axe1 "
-                          "\\(\"/s\\),-?[0-9]+\\.[0-9]{2},Lead_Axe2 \\(\"/s\\),-?[0-9]+\\.[0-9]{2},$");
+                          "\\(\"/s\\),-?[0-9]+\\.[0-9]{2},Lead_Axe2 \\(\"/s\\),-?[0-9]+\\.[0-9]{2},Clamp_Axe1 "
+                          "\\(\"/s\\),-?[0-9]+\\.[0-9]{2},Clamp_Axe2 \\(\"/s\\),-?[0-9]+\\.[0-9]{2},$");
     for (int k = 0; k < n - 1; ++k) {
         const std::string& line = lines[static_cast<std::size_t>(k) + 2];
         EXPECT_TRUE(std::regex_search(line, tail)) << line;
@@ -1455,6 +1458,100 @@ const TPassMountCase kFastPassCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Mounts, FastChangingPass, ::testing::ValuesIn(kFastPassCases),
                          [](const ::testing::TestParamInfo<TPassMountCase>& i) { return std::string(i.param.Name); });
+
+// Where an axis's rate turns through zero, the speed change that takes it
+// across is within reach when the change over the samples' interval is within
+// the axes' acceleration: the drive must then be given an acceleration that
+// makes the change within that interval. Here both axes swing to and fro
+// (each rate through zero some six times, at changing instants between
+// samples, by 210" and 220"/s a sample), every sample within reach; each speed
+// change a drive took during the pass is done, at the acceleration then in
+// force on that drive, within one interval.
+TEST_F(SatellitePassOnEveryMount, ARateTurningThroughZeroChangesWithinOneSample) {
+    const TPassMountCase c{"alt-az", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false};
+    const double az0 = kPi + 0.3, elv0 = 45.0 * kDegToRad;
+    connectAt(c, az0, elv0);
+    if (HasFatalFailure()) return;
+    // Swings of 300" in azimuth over 3.7 s and 400" in elevation over 4.3 s:
+    // their rates' zeros fall at instants unrelated to the samples' grid.
+    const auto place = [&](double t) {
+        zarvik::testing::TSyntheticHorizon h{};
+        h.Az = az0 + ArcsecToRad(300.0) * std::sin(kTwoPi * t / 3.7);
+        h.Elv = elv0 + ArcsecToRad(400.0) * std::sin(kTwoPi * t / 4.3 + 0.5);
+        return h;
+    };
+    const int n = 61;  // 15 s
+    const TASatelliteTrackingStruc pass =
+        zarvik::testing::MakePassAlong(place, NowUTC() + kPassLeadSec / 86400.0, n, param.GenParam.Latitude_Rad,
+                                       param.GenParam.Longitude_Rad, ArcsecToRad(600.0));
+    const double spacing = 0.25;
+    ASSERT_TRUE(SatellitePassReach(pass, true, runner->SatellitePassLimits()).Within());
+    runner->UpdatePIDTrajSatellites(0.1, 0.0, 0.0);
+    runner->SetTrackingSatelliteData("SWING SAT", pass, false, c.CurrentSide);
+    passId = runner->PrepareForSatelliteTrack();
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }, std::chrono::seconds(20)));
+    ASSERT_LT(NowUTC(), pass[0].DateUTC) << "the pre-positioning took too long for this test";
+    ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(40)));
+    const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+    EXPECT_EQ(end.Reason, TMoveEndReason::Reached) << end.Text;
+
+    struct TDrive {
+        const char* Name;
+        sim::SimulatedDrive& Sim;
+        const THardware_Parameters& Hw;
+    };
+    const TDrive drives[] = {{"azimuth", sim1, param.HWParam_Axe1}, {"elevation", sim2, param.HWParam_Axe2}};
+    // From the second sample on: the first comes from the pre-positioning's
+    // move to the start, a change of mode.
+    const Clock::time_point from = ToSystem(pass[1].DateUTC) - std::chrono::milliseconds(2);
+    const Clock::time_point to = ToSystem(pass.back().DateUTC);
+    constexpr double kCycleSec = 102.4e-6;
+    for (const TDrive& d : drives) {
+        SCOPED_TRACE(d.Name);
+        const double perArcsec = RawPerArcsecPerSec(d.Hw);
+        const auto word = [](const sim::SimCommandRecord& r) {
+            return (std::uint32_t(r.data[0]) << 16) | r.data[1];
+        };
+        double acceleration = 0.0, deceleration = 0.0;  // arcsec/s^2 in force
+        double applied = 0.0, pending = 0.0;             // arcsec/s
+        bool hasPending = false;
+        int changes = 0, throughZero = 0;
+        double slowest = 0.0;
+        for (const sim::SimCommandRecord& r : d.Sim.history()) {
+            if (r.data.size() < 2 && r.opcode != PMDOpcode::Update) continue;
+            if (r.opcode == PMDOpcode::SetAcceleration) acceleration = word(r) / (perArcsec * kCycleSec);
+            if (r.opcode == PMDOpcode::SetDeceleration) deceleration = word(r) / (perArcsec * kCycleSec);
+            if (r.opcode == PMDOpcode::SetVelocity) {
+                pending = static_cast<std::int32_t>(word(r)) / perArcsec;
+                hasPending = true;
+            }
+            if (r.opcode != PMDOpcode::Update || !hasPending) continue;
+            hasPending = false;
+            const double before = applied;
+            applied = pending;
+            if (r.received < from || r.received >= to) continue;
+            // Slowing down (to zero first across it) takes the deceleration,
+            // speeding up the acceleration.
+            double seconds = 0.0;
+            if (std::signbit(before) != std::signbit(applied)) {
+                ++throughZero;
+                seconds = std::fabs(before) / deceleration + std::fabs(applied) / acceleration;
+            } else if (std::fabs(applied) < std::fabs(before)) {
+                seconds = (std::fabs(before) - std::fabs(applied)) / deceleration;
+            } else {
+                seconds = (std::fabs(applied) - std::fabs(before)) / acceleration;
+            }
+            ++changes;
+            slowest = std::max(slowest, seconds);
+            EXPECT_LE(seconds, spacing) << "from " << before << " to " << applied << "\"/s at "
+                                        << acceleration << "\"/s² and " << deceleration << "\"/s²";
+        }
+        EXPECT_GE(changes, n - 3);
+        EXPECT_GE(throughZero, 6);
+        RecordProperty(std::string(d.Name) + "_slowest_change_sec", std::to_string(slowest));
+        RecordProperty(std::string(d.Name) + "_through_zero", std::to_string(throughZero));
+    }
+}
 
 // The hand-over keeps its own copy; the gains are the one process-wide copy.
 TEST_F(RunnerHarness, SatelliteHandOverCopiesTheTrajectoryAndGainsAreShared) {

@@ -35,6 +35,76 @@ TSatelliteSampleInput Sample(double e1Arcmin, double e2Arcmin, double dt = 0.25)
     return in;
 }
 
+// The value after a field's name in a CSV line (NaN when the name is not there).
+double FieldAfter(const std::string& Line, const std::string& Name) {
+    std::vector<std::string> fields;
+    std::stringstream in(Line);
+    for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+    for (std::size_t k = 0; k + 1 < fields.size(); ++k)
+        if (fields[k] == Name) return std::stod(fields[k + 1]);
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// A speed the axis's top speed clamps shows in the log what was taken off:
+// every line adds up, the speed sent being its rate, its lead and its
+// correction (with the axis's sign) plus the clamp.
+TEST(SatellitePassMath, TheLogLineOfAClampedSpeedAddsUp) {
+    struct Case {
+        const char* name;
+        double base1, base2, e1, e2;  // arcsec/s, arcminutes
+        bool negate1, negate2;
+        double clamp1, clamp2;        // expected, arcsec/s
+    };
+    // P = 0.1, dt = 0.25 s: a 3' error gives a 72"/s correction; top speed 18000"/s.
+    const Case cases[] = {
+        {"within the top speed", 17000.0, -40.0, 3.0, 3.0, false, false, 0.0, 0.0},
+        {"axis 1 above it", 18000.0, -40.0, -3.0, 0.0, false, false, -74.5, 0.0},
+        {"axis 2 below it", 100.0, -17970.0, 0.0, -3.0, false, false, 0.0, 43.5},
+        {"axis 2 negated on the tube's other side", 100.0, 17950.0, 0.0, 3.0, false, true, 0.0, 20.5},
+        {"axis 1 negated on a southern site", -17990.0, -40.0, 3.0, 0.0, true, false, -59.5, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSatelliteSampleInput in = Sample(c.e1, c.e2);
+        in.Base1 = c.base1;
+        in.Base2 = c.base2;
+        in.Lead1 = 2.5;
+        in.Lead2 = -1.5;
+        in.NegateAxis1 = c.negate1;
+        in.NegateAxis2 = c.negate2;
+        const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, {Arcmin(1.0)}, {Arcmin(1.0)}, DefaultGains());
+        TSatelliteTimerLine L;
+        L.AltAz = true;
+        L.Base1 = in.Base1;
+        L.Base2 = in.Base2;
+        L.Lead1 = in.Lead1;
+        L.Lead2 = in.Lead2;
+        L.Speed1 = out.Speed1;
+        L.Speed2 = out.Speed2;
+        L.Clamp1 = out.Clamp1;
+        L.Clamp2 = out.Clamp2;
+        L.Log = out.Log;
+        const std::string line = SatelliteTimerCsvLine(L);
+        EXPECT_LE(std::fabs(out.Speed1), 18000.0);
+        EXPECT_LE(std::fabs(out.Speed2), 18000.0);
+        EXPECT_NEAR(FieldAfter(line, "Clamp_Axe1 (\"/s)"), c.clamp1, 0.02) << line;
+        EXPECT_NEAR(FieldAfter(line, "Clamp_Axe2 (\"/s)"), c.clamp2, 0.02) << line;
+        const double sign1 = c.negate1 ? -1.0 : 1.0, sign2 = c.negate2 ? -1.0 : 1.0;
+        EXPECT_NEAR(FieldAfter(line, "Axe1_Speed (\"/s)="),
+                    sign1 * (FieldAfter(line, "Raw_Axe1_Spd (\"/s)") + FieldAfter(line, "Lead_Axe1 (\"/s)") -
+                             FieldAfter(line, "SpeedCor_Axe1 (\"/s)")) +
+                        FieldAfter(line, "Clamp_Axe1 (\"/s)"),
+                    0.03)
+            << line;
+        EXPECT_NEAR(FieldAfter(line, "Axe2_Speed (\"/s)="),
+                    sign2 * (FieldAfter(line, "Raw_Axe2_Spd (\"/s)") + FieldAfter(line, "Lead_Axe2 (\"/s)") +
+                             FieldAfter(line, "SpeedCor_Axe2 (\"/s)")) +
+                        FieldAfter(line, "Clamp_Axe2 (\"/s)"),
+                    0.03)
+            << line;
+    }
+}
+
 TEST(SatellitePassMath, ThresholdsAndSignRules) {
     struct Case {
         const char* name;
@@ -244,7 +314,9 @@ TEST(SatellitePassMath, TimerCsvLineExactText) {
         "Axe1_Speed (\"/s)=,95.75,Axe2_Speed (\"/s)=,-16.50,Axe1_Error PID (\")=,30.00,Axe2_Error PID (\")=,-40.00,"
         "PropErrorAxe_1 (\"/s)=,1.3,PropErrorAxe_2 (\"/s)=,2.6,InteErrorAxe_1 (\"/s)=,0.0,InteErrorAxe_2 (\"/s)=,0.5,"
         "DerivErrorAxe_1 (\"/s)=,-1.0,DerivErrorAxe_2 (\"/s)=,0.0,";
-    const std::string lead = "Lead_Axe1 (\"/s),0.25,Lead_Axe2 (\"/s),-0.75,";
+    L.Clamp1 = -47.8;
+    const std::string lead =
+        "Lead_Axe1 (\"/s),0.25,Lead_Axe2 (\"/s),-0.75,Clamp_Axe1 (\"/s),-47.80,Clamp_Axe2 (\"/s),0.00,";
     L.AltAz = true;
     EXPECT_EQ(SatelliteTimerCsvLine(L), main + "Dist AZ (')" + ",2.000,Dist ELV(')" + ",-1.500,Dist TOT(')" +
                                             ",2.500,Dist AZCOR(')" + ",1.000,," + lead);
@@ -262,8 +334,10 @@ TEST(SatellitePassMath, TimerCsvLineExactText) {
         EXPECT_EQ(fields[18], "Axe1_Speed (\"/s)=");
         EXPECT_EQ(fields[20], "Axe2_Speed (\"/s)=");
         EXPECT_EQ(fields[38], altAz ? "Dist AZ (')" : "Dist RA (')");
-        EXPECT_EQ(fields[fields.size() - 4], "Lead_Axe1 (\"/s)");
-        EXPECT_EQ(fields[fields.size() - 1], "-0.75");
+        EXPECT_EQ(fields[fields.size() - 8], "Lead_Axe1 (\"/s)");
+        EXPECT_EQ(fields[fields.size() - 5], "-0.75");
+        EXPECT_EQ(fields[fields.size() - 4], "Clamp_Axe1 (\"/s)");
+        EXPECT_EQ(fields[fields.size() - 1], "0.00");
     }
 }
 
