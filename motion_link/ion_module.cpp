@@ -136,6 +136,7 @@ bool T_IONModule::sharesCardLink() const {
 }
 
 void T_IONModule::closeLink() {
+    forgetProfile();
     if (FTypeInterface == Interf_Serie_ION) {
         PMDCloseAxisInterface_Serial(hAxis);
     } else if (sharesCardLink()) {
@@ -150,6 +151,7 @@ void T_IONModule::closeLink() {
 void T_IONModule::InitializeION(TInterface_COM_PMD TypeInterface, const std::string& IPStr,
                                 std::uint8_t NumComPort, const std::string& NameAxis,
                                 TResetType DOReset, const PMDAxisHandle* Data_1st_Axis) {
+    forgetProfile();
     FTypeInterface = TypeInterface;
     ResetAbsCaptureIndex();
     MaxIndexMark = 0;

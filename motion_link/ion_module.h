@@ -251,6 +251,21 @@ private:
     std::uint16_t motorCommandWord(double percent) const;
     bool sharesCardLink() const;
 
+    // What a velocity change knows of the profile's speed without asking the
+    // drive, from the changes before it: after a speed-up to the word w the
+    // profile runs at most |w|, after a slow-down to w (of the profile's
+    // sign) at least |w|; each of the drive's profiles moves only towards its
+    // word. Any other command that moves, stops or sets up the axis forgets
+    // it (FProfileEpoch moves on), and the drive is asked again.
+    struct TProfileBound {
+        std::uint64_t Epoch = 0;
+        bool Known = false;
+        bool SpeedingUp = false;
+        double Word = 0.0;  // counts per second, as the drive holds it
+    };
+    void forgetProfile() { FProfileEpoch.fetch_add(1); }
+    TProfileBound FProfileBound;  // under FMotionLock
+    std::atomic<std::uint64_t> FProfileEpoch{0};
     std::uint16_t FPhaseInitSec = 0;  // of the phasing under way
     std::atomic<bool> FAbsoluteEncoders{false};
     mutable platform::TRankedMutex FLogLevelLock{platform::lock_rank::DriveLogLevel};

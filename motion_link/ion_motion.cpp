@@ -59,6 +59,7 @@ void T_IONModule::SetVelocity(double Cts_per_sec, double& Cts_per_cyc_scaled) {
 
 void T_IONModule::SetVelocityDirect(std::int32_t Cts_per_cyc_scaled) {
     std::lock_guard motion(FMotionLock);
+    forgetProfile();
     const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
     const double v = Cts_per_cyc_scaled / cycleSeconds() / 65536.0;
     LogAxis(Format("SetDirectvelocity=%d pas/cyc*65536 [%f pas/sec]", Cts_per_cyc_scaled, v));
@@ -119,21 +120,51 @@ void T_IONModule::Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_p
     // The ramps change only to speed up, judged by the speed the profile has
     // now: an axis still slowing down from a faster move (its velocity word
     // already lower) keeps that move's deceleration.
-    const double current = GetCommandedVelocity() / cycleSeconds();
-    if (std::fabs(current) < std::fabs(Cts_per_sec)) {
+    // The profile's speed is read only when the changes before this one
+    // leave the answer open: a pass's run of speed-ups (or of slow-downs)
+    // goes without it.
+    const std::uint64_t epoch = FProfileEpoch.load();
+    const TProfileBound known = FProfileBound;
+    FProfileBound.Known = false;  // until this series has gone through whole
+    const double target = std::fabs(Cts_per_sec);
+    const bool sameSign = Cts_per_sec == 0.0 || known.Word == 0.0 || (Cts_per_sec > 0.0) == (known.Word > 0.0);
+    // One step of the drive's velocity word apart: the rounding of a word
+    // never turns the answer.
+    const double step = GetQuantumStepSec();
+    bool speedingUp = false;
+    bool profileSignKnown = false;
+    if (target == 0.0) {
+        speedingUp = false;  // a stop never speeds the axis up, wherever its profile is
+        profileSignKnown = true;
+    } else if (known.Known && known.Epoch == epoch && known.SpeedingUp && target >= std::fabs(known.Word) + step) {
+        speedingUp = true;
+    } else if (known.Known && known.Epoch == epoch && !known.SpeedingUp && sameSign &&
+               target <= std::fabs(known.Word) - step) {
+        speedingUp = false;
+        profileSignKnown = true;
+    } else {
+        const double current = GetCommandedVelocity() / cycleSeconds();
+        speedingUp = std::fabs(current) < target;
+        profileSignKnown = current == 0.0 || Cts_per_sec == 0.0 || (current > 0.0) == (Cts_per_sec > 0.0);
+    }
+    if (speedingUp) {
         SetAcceleration(std::fabs(Cts_per_secsquare));
         SetDeceleration(std::fabs(Cts_per_secsquare));
     }
     SetVelocity(Cts_per_sec, Count_per_Cyc);
     LogAxis(Format("accélération (pas/s²):%f, vitesse (pas/s):%f", Cts_per_secsquare, Cts_per_sec));
+    // Its update makes the velocity and the ramps take effect too.
     ClearErrorPosition();
-    UpdateION();
+    // A slow-down through zero leaves no bound on the way.
+    if (speedingUp || profileSignKnown)
+        FProfileBound = {epoch, true, speedingUp, NearestEven(Count_per_Cyc) / 65536.0 / cycleSeconds()};
 }
 
 void T_IONModule::Set_ModeCountouring_and_Velocity(double Cts_per_secsquare, double Cts_per_sec,
                                                    double& Count_per_Cyc) {
     std::lock_guard motion(FMotionLock);
     const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
+    forgetProfile();  // a change of mode or profile: the drive is asked
     if (!sameMode(GetActiveOperatingMode(), ClosedLoopMode())) {
         SetActiveOperatingMode(ClosedLoopMode());
         LogAxis("Boucle fermée à venir...");
@@ -144,6 +175,7 @@ void T_IONModule::Set_ModeCountouring_and_Velocity(double Cts_per_secsquare, dou
 
 void T_IONModule::GotoPosition(std::int32_t DestinationPosition, double Cts_per_sec, double Cts_per_secs2) {
     std::lock_guard motion(FMotionLock);
+    forgetProfile();
     const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
     LogAxis(Format("GOTOpos=%s, vitesse (pas/s):%f, (pas/s²):%f", IntToStrGrouped(DestinationPosition).c_str(),
                    Cts_per_sec, Cts_per_secs2));
@@ -185,6 +217,7 @@ TOperatingMode T_IONModule::ClosedLoopMode() const {
 }
 
 void T_IONModule::SetActiveOperatingMode(const TOperatingMode& OpMode) {
+    forgetProfile();
     LogAxis("mode d'opération établi");
     check(PMDSetOperatingMode(hAxis, encodeMode(OpMode)), "SetActiveOperatingMode",
           QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir l'état de commande contrôleur !"));
@@ -198,6 +231,7 @@ TOperatingMode T_IONModule::GetActiveOperatingMode() {
 }
 
 void T_IONModule::SetFreeAxis() {
+    forgetProfile();
     TOperatingMode m;
     m.AxisEnabled = true;
     check(PMDSetOperatingMode(hAxis, encodeMode(m)), "SetActiveOperatingMode",
@@ -206,6 +240,7 @@ void T_IONModule::SetFreeAxis() {
 }
 
 void T_IONModule::OpenLoopTraj() {
+    forgetProfile();
     LogAxis("Ouvre la boucle de contrôle de position des moteurs");
     TOperatingMode m;
     m.AxisEnabled = true;
@@ -214,6 +249,7 @@ void T_IONModule::OpenLoopTraj() {
 }
 
 void T_IONModule::SetMotorOutPut(bool Enable) {
+    forgetProfile();
     TOperatingMode m;
     m.AxisEnabled = true;
     m.MotorOutEnabled = Enable;

@@ -55,6 +55,7 @@ bool T_IONModule::GetPhasing_as_Established() {
 }
 
 void T_IONModule::DoPhaseAlgoRythmic(const TPhasingALGOParameters& P) {
+    forgetProfile();
     if (P.ChangeKP) SetCurrentLoopPI_For_Phasing(static_cast<std::uint16_t>(P.KpCurrent & 0xFFFF));
     InitCommutationModes();
     if (PMDSetPhaseInitializeMode(hAxis, 0) != PMD_NOERROR) {
@@ -83,6 +84,7 @@ void T_IONModule::DoPhaseAlgoRythmic(const TPhasingALGOParameters& P) {
 // sooner than 15 s after the start; a drive that never reports it is stopped
 // and the phasing reported as failed rather than taken as done.
 void T_IONModule::OnPhasing_End(TAxisStatus& AxisStatus) {
+    forgetProfile();
     const double elapsed = (GetUTCDateTime() - FdateDebutPhasing) * 86400.0;
     if (elapsed <= kPhasingMinSeconds) return;
     const bool phased = IsPhased();
@@ -107,6 +109,7 @@ void T_IONModule::OnPhasing_End(TAxisStatus& AxisStatus) {
 }
 
 void T_IONModule::InitPhaseFromValue(double Angle_deg, std::int32_t EncoderPos) {
+    forgetProfile();
     LogAxis(Format("SetPhasing : %1.1f°, position : %d", Angle_deg, EncoderPos));
     if (!AbsoluteEncoders()) SetEncodeurCounts(EncoderPos);
     SetPhaseAngle(Angle_deg);
@@ -115,6 +118,7 @@ void T_IONModule::InitPhaseFromValue(double Angle_deg, std::int32_t EncoderPos) 
 }
 
 void T_IONModule::ExcerciseMotorOpenLoop(std::uint16_t PowerPPcent) {
+    forgetProfile();
     TOperatingMode m;
     m.AxisEnabled = m.MotorOutEnabled = true;
     m.CurrentControlEnabled = CurrentLoopParam.TypeCurrentLoop != NoCurrent_Loop;

@@ -221,54 +221,49 @@ double TAxisSingle::SignedCountsPerSec(double ArcSec_PerSec) const {
 }
 
 void TAxisSingle::SetAxisSpeed_and_Mode(double ArcSec_PerSec, double& Count_per_cyc) {
-    Count_per_cyc = 0.0;
-    if (!FConnected) return;
-    const double v = SignedCountsPerSec(ArcSec_PerSec);
-    CheckSpeed("SetAxisSpeed_and_Mode", v);
-    const auto called = std::chrono::steady_clock::now();
-    IONModule->Set_ModeCountouring_and_Velocity(AccelerationForSpeed(v), v, Count_per_cyc);
-    NoteSpeedCommand(called);
+    double v = 0.0, a = 0.0;
+    SetAxisSpeedAcc("SetAxisSpeed_and_Mode", true, false, ArcSec_PerSec, nullptr, Count_per_cyc, v, a);
 }
 
 void TAxisSingle::SetAxisSpeedFast(double ArcSec_PerSec, double& Count_per_cyc) {
-    Count_per_cyc = 0.0;
-    if (!FConnected) return;
-    const double v = SignedCountsPerSec(ArcSec_PerSec);
-    CheckSpeed("SetAxisSpeedFast", v);
-    Log(PrintfText("SetAxisSpeedFast (%s) %1.2f\"/sec %1.1f cts/sec", Name().c_str(), ArcSec_PerSec, v));
-    const auto called = std::chrono::steady_clock::now();
-    IONModule->Set_Contouring_Velocity(AccelerationForSpeed(v), v, Count_per_cyc);
-    NoteSpeedCommand(called);
+    double v = 0.0, a = 0.0;
+    SetAxisSpeedAcc("SetAxisSpeedFast", false, true, ArcSec_PerSec, nullptr, Count_per_cyc, v, a);
 }
 
 void TAxisSingle::SetAxisSpeedAcc_and_Mode(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2) {
-    SetAxisSpeedAcc("SetAxisSpeedAcc_and_Mode", true, ArcSec_PerSec, nullptr, VCounts_perSec, VCounts_perSec2);
+    double countPerCyc = 0.0;
+    SetAxisSpeedAcc("SetAxisSpeedAcc_and_Mode", true, false, ArcSec_PerSec, nullptr, countPerCyc, VCounts_perSec,
+                    VCounts_perSec2);
 }
 
 void TAxisSingle::SetAxisSpeedAccFast(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2) {
-    SetAxisSpeedAcc("SetAxisSpeedAccFast", false, ArcSec_PerSec, nullptr, VCounts_perSec, VCounts_perSec2);
+    double countPerCyc = 0.0;
+    SetAxisSpeedAcc("SetAxisSpeedAccFast", false, false, ArcSec_PerSec, nullptr, countPerCyc, VCounts_perSec,
+                    VCounts_perSec2);
 }
 
 void TAxisSingle::SetAxisSpeedAccFast(double ArcSec_PerSec, double FromArcSec_PerSec, double& VCounts_perSec,
                                       double& VCounts_perSec2) {
-    SetAxisSpeedAcc("SetAxisSpeedAccFast", false, ArcSec_PerSec, &FromArcSec_PerSec, VCounts_perSec,
-                    VCounts_perSec2);
+    double countPerCyc = 0.0;
+    SetAxisSpeedAcc("SetAxisSpeedAccFast", false, false, ArcSec_PerSec, &FromArcSec_PerSec, countPerCyc,
+                    VCounts_perSec, VCounts_perSec2);
 }
 
-void TAxisSingle::SetAxisSpeedAcc(const char* Caller, bool SetMode, double ArcSec_PerSec,
-                                  const double* FromArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2) {
-    VCounts_perSec = VCounts_perSec2 = 0.0;
+void TAxisSingle::SetAxisSpeedAcc(const char* Caller, bool SetMode, bool LogSpeed, double ArcSec_PerSec,
+                                  const double* FromArcSec_PerSec, double& Count_per_cyc, double& VCounts_perSec,
+                                  double& VCounts_perSec2) {
+    Count_per_cyc = VCounts_perSec = VCounts_perSec2 = 0.0;
     if (!FConnected) return;
     const double v = SignedCountsPerSec(ArcSec_PerSec);
     CheckSpeed(Caller, v);
+    if (LogSpeed) Log(PrintfText("%s (%s) %1.2f\"/sec %1.1f cts/sec", Caller, Name().c_str(), ArcSec_PerSec, v));
     const double a = FromArcSec_PerSec ? AccelerationForChange(SignedCountsPerSec(*FromArcSec_PerSec), v)
                                        : AccelerationForSpeed(v);
-    double countPerCyc = 0.0;
     const auto called = std::chrono::steady_clock::now();
     if (SetMode)
-        IONModule->Set_ModeCountouring_and_Velocity(a, v, countPerCyc);
+        IONModule->Set_ModeCountouring_and_Velocity(a, v, Count_per_cyc);
     else
-        IONModule->Set_Contouring_Velocity(a, v, countPerCyc);
+        IONModule->Set_Contouring_Velocity(a, v, Count_per_cyc);
     NoteSpeedCommand(called);
     VCounts_perSec = v;
     VCounts_perSec2 = a;

@@ -275,11 +275,14 @@ private:
     std::atomic<bool> FDirPositif{false};
     // The latest speed commands' times (SpeedCommandSeconds), a ring.
     void NoteSpeedCommand(std::chrono::steady_clock::time_point Called);
-    // SetAxisSpeedAcc_and_Mode (SetMode: the contouring mode set with the
-    // speed) and SetAxisSpeedAccFast (the speed alone), named Caller in the
-    // speed check's error.
-    void SetAxisSpeedAcc(const char* Caller, bool SetMode, double ArcSec_PerSec, const double* FromArcSec_PerSec,
-                         double& VCounts_perSec, double& VCounts_perSec2);
+    // The speed commands (SetMode: the contouring mode set with the speed;
+    // otherwise the speed alone), named Caller in the speed check's error
+    // and, with LogSpeed, in the log's line of the speed asked. With
+    // FromArcSec_PerSec, the acceleration is the one the change from that
+    // speed needs (AccelerationForChange), else the speed's own.
+    void SetAxisSpeedAcc(const char* Caller, bool SetMode, bool LogSpeed, double ArcSec_PerSec,
+                         const double* FromArcSec_PerSec, double& Count_per_cyc, double& VCounts_perSec,
+                         double& VCounts_perSec2);
     std::atomic<double> FSpeedCommandSec[8] = {};
     std::atomic<std::uint32_t> FSpeedCommandNext{0};
 

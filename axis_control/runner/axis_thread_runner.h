@@ -1200,6 +1200,12 @@ private:
     // the watch first saw it.
     struct TWatchPace {
         static constexpr int kKept = 8;
+        // Readings further apart than this come after a pause of the reads
+        // (a reconnection), not at the watch's pace. On a slow link the
+        // reads of both drives take several seconds, and a reading that old
+        // is counted as old as it is: the watch's look-ahead and a press's
+        // reach grow with it.
+        static constexpr double kReadingGapSec = 30.0;
         std::chrono::steady_clock::time_point LastTick{};
         double TickIntervals[kKept] = {}, ReadingIntervals[kKept] = {};
         int NextTick = 0, NextReading = 0;

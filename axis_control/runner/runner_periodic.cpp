@@ -570,12 +570,12 @@ void TAxisThreadRunner::NoteWatchTick() {
     RetrieveInfos_ASTRO(copy);
     if (copy.DateUTC != p.Reading) {
         const double reading = (copy.DateUTC - p.Reading) * 86400.0;
-        if (p.Reading != 0.0 && reading > 0.0 && reading < kPauseSec) {
+        if (p.Reading != 0.0 && reading > 0.0 && reading < TWatchPace::kReadingGapSec) {
             p.ReadingIntervals[p.NextReading] = reading;
             p.NextReading = (p.NextReading + 1) % TWatchPace::kKept;
         }
         p.Reading = copy.DateUTC;
-        p.AgeSeen = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, kPauseSec);
+        p.AgeSeen = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, TWatchPace::kReadingGapSec);
     }
     const int period = TimerPeriodic ? TimerPeriodic->Interval() : FTimerGetStatus_Interval;
     FPaceReadingSpan = p.AgeSeen + std::max(*std::max_element(std::begin(p.ReadingIntervals), std::end(p.ReadingIntervals)),
@@ -601,7 +601,7 @@ double TAxisThreadRunner::WatchLookAhead(double Period, double Lateness) const {
     };
     const double tick = std::max(longest(p.TickIntervals), Period + Lateness);
     const double reading = std::max(longest(p.ReadingIntervals), FTimerGetStatus_Interval / 1000.0);
-    const double age = std::clamp((NowUTC() - p.Reading) * 86400.0, 0.0, 5.0);
+    const double age = std::clamp((NowUTC() - p.Reading) * 86400.0, 0.0, TWatchPace::kReadingGapSec);
     double stop = 0.0;
     for (int n : {1, 2})
         if (TAxisSingle* a = Axis(n); a && FHandMotion.HandSpeed(n) != 0.0) stop += a->SpeedCommandSeconds();
@@ -672,7 +672,7 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
     const int period = TimerPeriodic ? TimerPeriodic->Interval() : FTimerGetStatus_Interval;
     seen.Lateness = std::max(seen.Lateness, std::clamp(Lateness, 0.0, 1.0));
     const double ahead = WatchLookAhead(period / 1000.0, seen.Lateness);
-    const double ahead1 = ahead + std::clamp((copy.DateUTC - read1.DateUTC) * 86400.0, 0.0, 5.0);
+    const double ahead1 = ahead + std::clamp((copy.DateUTC - read1.DateUTC) * 86400.0, 0.0, TWatchPace::kReadingGapSec);
     // Each axis's way to rest from its reading towards each limit, its
     // slowing down included (HandAxisTravel: on a slow link two readings
     // come seconds apart, and a press that turned the motion round since
@@ -865,14 +865,14 @@ double TAxisThreadRunner::HandSpeedWithinLimits(int AxisNumber, double Direct) {
     // command is out, seen at its next tick, and its stop out after the
     // speed commands before it; one reading and one tick more, as a busy
     // computer may make the first look miss it.
-    const double age = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, 5.0);
+    const double age = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, TWatchPace::kReadingGapSec);
     double stop = a->SpeedCommandSeconds();
     for (int n : {1, 2})
         if (TAxisSingle* other = Axis(n); other && n != AxisNumber && FHandMotion.HandSpeed(n) != 0.0)
             stop += other->SpeedCommandSeconds();
     const double reading = FPaceReadingSpan.load(), tick = FPaceTickSpan.load();
     const double seconds = std::max(age, reading) + reading + 2.0 * tick + 2.0 * stop +
-                           std::clamp((copy.DateUTC - read.DateUTC) * 86400.0, 0.0, 5.0);
+                           std::clamp((copy.DateUTC - read.DateUTC) * 86400.0, 0.0, TWatchPace::kReadingGapSec);
     // The axis's speed read, counted towards the press's way.
     const double now = std::copysign(1.0, Direct) * ReadAxisSpeed(AxisNumber, read);
     const auto travel = [&](double Speed) {

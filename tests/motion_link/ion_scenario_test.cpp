@@ -57,6 +57,69 @@ TEST_F(DriveScenario, VelocityMoveThenStop) {
     EXPECT_TRUE(m->GetStatusEvent().Motion_Complete);
 }
 
+// A pass's run of speed changes: the profile's speed is read only when the
+// changes before leave open whether the axis speeds up, and the drive ends
+// each change with the ramps and velocity that reading it every time gives
+// (the drive's own profile, at the test's clock, is the reference). Each
+// change has one update.
+TEST_F(DriveScenario, SpeedChangesAskTheProfileOnlyWhenTheyMust) {
+    double scaled = 0;
+    m->Set_ModeCountouring_and_Velocity(100000.0, 2000.0, scaled);
+    struct Step {
+        double at;      // clock, s
+        double speed;   // counts/s
+        bool asks;      // reads the profile's speed
+        const char* why;
+    };
+    const Step steps[] = {
+        {0.0, 3000.0, false, "faster after a speed-up, the profile still at rest"},
+        {1.0, 2500.0, true, "slower after a speed-up"},
+        {1.0, 2400.0, false, "slower again, the profile still at 3000"},
+        {1.0, 2450.0, true, "faster than the word, slower than the profile"},
+        {2.0, 2450.0, true, "the same word again"},
+        {2.0, -100.0, true, "a change of sign"},
+        {3.0, -50.0, true, "after a change of sign"},
+        {3.0, -20.0, false, "slower again, same sign"},
+        {3.0, -20.0 - 2.0 * m->GetQuantumStepSec(), true, "a step faster than the word"},
+        {3.0, 0.0, false, "a stop, the profile wherever it is"},
+    };
+    int k = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.why);
+        clockSeconds = s.at;
+        const auto before = drive->axisState(0);
+        const bool speedsUp = std::fabs(before.velocity) < std::fabs(s.speed);
+        const double acceleration = 100000.0 * (1 + ++k);  // each its own word
+        drive->clearHistory();
+        m->Set_Contouring_Velocity(acceleration, s.speed, scaled);
+        int reads = 0, updates = 0, ramps = 0;
+        for (const auto& c : drive->history()) {
+            reads += c.opcode == PMDOpcode::GetCommandedVelocity;
+            updates += c.opcode == PMDOpcode::Update;
+            ramps += c.opcode == PMDOpcode::SetAcceleration || c.opcode == PMDOpcode::SetDeceleration;
+        }
+        EXPECT_EQ(reads, s.asks ? 1 : 0);
+        EXPECT_EQ(updates, 1);
+        EXPECT_EQ(ramps, speedsUp ? 2 : 0);
+        const auto after = drive->axisState(0);
+        EXPECT_EQ(after.active.velocity, static_cast<std::int32_t>(NearestEven(m->ComputeSpeedION(s.speed))));
+        if (speedsUp) {
+            EXPECT_NE(after.active.acceleration, before.active.acceleration);
+            EXPECT_EQ(after.active.deceleration, after.active.acceleration);
+        } else {
+            EXPECT_EQ(after.active.acceleration, before.active.acceleration);
+            EXPECT_EQ(after.active.deceleration, before.active.deceleration);
+        }
+    }
+    // A pulse's direct velocity: the next change asks again.
+    m->SetVelocityDirect(static_cast<std::int32_t>(NearestEven(m->ComputeSpeedION(-30.0))));
+    drive->clearHistory();
+    m->Set_Contouring_Velocity(100000.0, -10.0, scaled);
+    int reads = 0;
+    for (const auto& c : drive->history()) reads += c.opcode == PMDOpcode::GetCommandedVelocity;
+    EXPECT_EQ(reads, 1);
+}
+
 TEST_F(DriveScenario, TrapezoidalMoveToAPosition) {
     m->ResetEventStatus(0);
     m->GotoPosition(-250000, 50000.0, 200000.0);
@@ -312,7 +375,9 @@ TEST_F(DriveSeriesOnOneLink, ASpeedChangeGoesAheadOfAStatusReadUnderWay) {
         order += hex;
     }
     const int heldRead = at(PMDOpcode::GetActualPosition);
-    const int changeStart = at(PMDOpcode::GetCommandedVelocity);
+    // A speed-up after a speed-up: its ramps open the series, the profile's
+    // speed is not read.
+    const int changeStart = at(PMDOpcode::SetAcceleration);
     const int changeEnd = at(PMDOpcode::Update);
     ASSERT_EQ(heldRead, 0) << order;
     ASSERT_GT(changeStart, heldRead) << order;

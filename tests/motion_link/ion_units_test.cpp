@@ -181,22 +181,29 @@ TEST_F(DriveObjectOnFake, ErrorLimitAndReactionToMotionErrors) {
 }
 
 // Judged by the profile's speed now (0x1E), not by the velocity word, which
-// a stop has already lowered while the axis still slows down.
+// a stop has already lowered while the axis still slows down. The clear of
+// the position error's update makes the change take effect: no second one.
 TEST_F(DriveObjectOnFake, ContouringVelocityKeepsRampsWhenSlowingDown) {
     m.FreqCyc_us = 102.4;
     fake->replies = {{0x0037}, {0, 0}};  // loops closed already, standing still
     double scaled = 0;
     m.Set_ModeCountouring_and_Velocity(1e6, 1000.0, scaled);
     EXPECT_EQ(sent(), (Words{{0x57}, {0xA0, 1}, {0x1E}, {0x90, 0, 687}, {0x91, 0, 687}, {0x11, 0, 6711},
-                             {0x47}, {0x1A}, {0x1A}}));
+                             {0x47}, {0x1A}}));
     fake->calls.clear();
     fake->replies = {{0x0001}, {0, 6711}};  // loops open, moving at 1000 counts/s
     m.Set_ModeCountouring_and_Velocity(1e6, 500.0, scaled);
-    EXPECT_EQ(sent(), (Words{{0x57}, {0x65, 0x37}, {0xA0, 1}, {0x1E}, {0x11, 0, 3355}, {0x47}, {0x1A}, {0x1A}}));
+    EXPECT_EQ(sent(), (Words{{0x57}, {0x65, 0x37}, {0xA0, 1}, {0x1E}, {0x11, 0, 3355}, {0x47}, {0x1A}}));
     fake->calls.clear();
-    fake->replies = {{0, 6711}};  // still moving at 1000 counts/s after a stop
+    // Faster than the word, the profile may still run faster than that:
+    // the drive is asked, and it is still at 1000 counts/s.
+    fake->replies = {{0, 6711}};
+    m.Set_Contouring_Velocity(1e6, 700.0, scaled);
+    EXPECT_EQ(sent(), (Words{{0x1E}, {0x11, 0, 4698}, {0x47}, {0x1A}}));
+    fake->calls.clear();
+    // Slower again than a word it slows down to: no need to ask.
     m.Set_Contouring_Velocity(1e6, 10.0, scaled);
-    EXPECT_EQ(sent(), (Words{{0x1E}, {0x11, 0, 67}, {0x47}, {0x1A}, {0x1A}}));
+    EXPECT_EQ(sent(), (Words{{0x11, 0, 67}, {0x47}, {0x1A}}));
 }
 
 TEST_F(DriveObjectOnFake, TrapezoidalMoveSequence) {
