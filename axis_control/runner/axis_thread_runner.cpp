@@ -184,6 +184,15 @@ bool TAxisThreadRunner::PostOrder(TOrderExec Order, TOrderArgs Args, std::uint64
     return true;
 }
 
+void TAxisThreadRunner::PostOwnStopOfTracking() {
+    if (FFinished.load()) {
+        RunnerLogWarning("Ordre Order_StopSideralStrack ignoré : le processus de suivi est terminé");
+        return;
+    }
+    FOrders.PostOwn(Order_StopSideralStrack);
+    EventOrder.SetEvent();
+}
+
 std::uint64_t TAxisThreadRunner::PostMove(TOrderExec Order, TOrderArgs Args) {
     const std::uint64_t id = FMoveEnds.Begin(Order);
     if (FLimitActionPoster.load() == std::this_thread::get_id()) FLimitActionMove = id;

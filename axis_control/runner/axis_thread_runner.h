@@ -663,6 +663,10 @@ private:
     void DestroyTimers();
     void Check_Axis_are_OK();
     bool PostOrder(TOrderExec Order, TOrderArgs Args = {}, std::uint64_t MoveId = 0);
+    // The stop of tracking a move that ends on its own posts (past its time
+    // bound, a homing without its marks): taken before a user's order posted
+    // beside it, which stays to be taken after it.
+    void PostOwnStopOfTracking() override;
     // Posts a moving order under a new move id; an order that cannot be
     // posted ends at once as refused.
     std::uint64_t PostMove(TOrderExec Order, TOrderArgs Args = {});

@@ -119,7 +119,7 @@ void THomingCalibration::EndHomingWithoutMarks(TGlobalStatus Moving) {
         {}));
     // As a move past its bound: the window and the clients are told the
     // mount no longer tracks; the stop finds the axes at rest.
-    FRunner.PostOrder(Order_StopSideralStrack, {}, 0);
+    FRunner.PostOwnStopOfTracking();
 }
 
 bool THomingCalibration::CheckAbsPosBothAxes() {

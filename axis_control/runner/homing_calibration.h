@@ -86,6 +86,9 @@ public:
     virtual void ResumeTrackingAxis2() = 0;
     virtual void Global_ErrorDisp(const std::string& Text) = 0;
     virtual bool PostOrder(TOrderExec Order, TOrderArgs Args, std::uint64_t MoveId) = 0;
+    // The mount's own stop of tracking, ahead of a user's order not yet
+    // taken, which it leaves waiting.
+    virtual void PostOwnStopOfTracking() = 0;
     // The equatorial pointing model's correction of a place for a pier side;
     // false (outputs untouched) when the mount has no such model.
     virtual bool ModelCorrectionSide(TGermanSide Side, double RA, double Dec, double& RAOut, double& DecOut,

@@ -233,8 +233,9 @@ void TAxisThreadRunner::EndMoveTimedOut(TGlobalStatus Moving) {
         {RunnerFmt("%1.0f", FMoveBoundSec.load())}));
     // The order loop tells the window and the clients that the mount no
     // longer tracks (their controls leave the moving state); its stop finds
-    // the axes already at rest.
-    PostOrder(Order_StopSideralStrack);
+    // the axes already at rest. A client's or the operator's order posted
+    // meanwhile is taken after it, not dropped.
+    PostOwnStopOfTracking();
 }
 
 }  // namespace zarvik

@@ -76,16 +76,22 @@ bool OrderMovesMount(TOrderExec Order) {
 
 std::optional<TPostedOrder> TOrderSlot::Post(TOrderExec Order, TOrderArgs Args, std::uint64_t MoveId) {
     if (Order == Order_None) return std::nullopt;
-    std::lock_guard g(lock_);
     if (IsInternalOrder(Order)) {
-        const bool waiting =
-            std::any_of(internal_.begin(), internal_.end(), [&](const TPostedOrder& o) { return o.Order == Order; });
-        if (!waiting) internal_.push_back({Order, Args, MoveId});
+        PostOwn(Order, Args, MoveId);
         return std::nullopt;
     }
+    std::lock_guard g(lock_);
     std::optional<TPostedOrder> replaced = user_;
     user_ = TPostedOrder{Order, Args, MoveId};
     return replaced;
+}
+
+void TOrderSlot::PostOwn(TOrderExec Order, TOrderArgs Args, std::uint64_t MoveId) {
+    if (Order == Order_None) return;
+    std::lock_guard g(lock_);
+    const bool waiting =
+        std::any_of(internal_.begin(), internal_.end(), [&](const TPostedOrder& o) { return o.Order == Order; });
+    if (!waiting) internal_.push_back({Order, Args, MoveId});
 }
 
 TPostedOrder TOrderSlot::Take() {

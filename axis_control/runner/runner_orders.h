@@ -77,6 +77,11 @@ public:
     // Returns the user order that the new one replaced, if any (its move has
     // then ended without being taken).
     std::optional<TPostedOrder> Post(TOrderExec Order, TOrderArgs Args = {}, std::uint64_t MoveId = 0);
+    // An order of a user's kind that the system gives itself (its own stop of
+    // tracking as a move ends on its own): kept and taken as the system's
+    // orders are, so that it neither replaces a user order not yet taken nor
+    // is replaced by one.
+    void PostOwn(TOrderExec Order, TOrderArgs Args = {}, std::uint64_t MoveId = 0);
     // The oldest internal order, else the user order; Order_None when empty.
     TPostedOrder Take();
     bool Empty() const;

@@ -750,7 +750,8 @@ TEST_F(TelescopeOverAlpaca, ASlewAfterAMoveAxisWoundTheTubeOverThePoleArrivesOrI
             return a > kHalfPi ? kPi - a : a < -kHalfPi ? -kPi - a : a;
         };
         const double rate = sign * c.towards * 2.0;
-        ASSERT_EQ(Put(1, "moveaxis", "Axis=1&Rate=" + std::to_string(rate))["ErrorNumber"], 0);
+        const json pressed = Put(1, "moveaxis", "Axis=1&Rate=" + std::to_string(rate));
+        ASSERT_EQ(pressed["ErrorNumber"], 0) << pressed.dump();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_GT(c.towards * (axisAngle() - dec0), 0.0) << "the hand turns the axis the other way";
         // Most of the way at once (the hand would take two minutes).
@@ -762,6 +763,15 @@ TEST_F(TelescopeOverAlpaca, ASlewAfterAMoveAxisWoundTheTubeOverThePoleArrivesOrI
         ASSERT_EQ(Put(1, "moveaxis", "Axis=1&Rate=0")["ErrorNumber"], 0);
         ASSERT_TRUE(WaitFor([&] { return Get(1, "slewing")["Value"] == false; }));
         ASSERT_NEAR(pointedDec(), (c.towards > 0 ? -84.0 : 50.0) * kDegToRad, 2.0 * kDegToRad);
+        // The place a client reads is the status tick's latest reading, up to
+        // a status period old (more on a busy computer): one taken since the
+        // axes came to rest.
+        const double restedAt = NowUTC();
+        ASSERT_TRUE(WaitFor([&] {
+            Tinfos_Astro_Positionner astro;
+            mount->runner.load()->RetrieveInfos_ASTRO(astro);
+            return astro.DateUTC > restedAt;
+        }));
         EXPECT_NEAR(Get(1, "declination")["Value"].get<double>(), pointedDec() * kRadToDeg, 0.05);
 
         const auto [ra, answer] = slew(1.0, 30.0);

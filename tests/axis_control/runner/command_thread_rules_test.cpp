@@ -93,6 +93,76 @@ protected:
         return r;
     }
 
+    // A move the mount ends by itself with a stop of tracking (past its time
+    // bound, or a homing whose marks are not found), and a client's slew
+    // posted while the command thread is held as that move sets out: before
+    // the move's end posts its stop, or after, the stop not yet taken. Once
+    // let go, the command thread takes the stop first (the window and the
+    // clients learn that tracking has stopped), then the slew, which sets out:
+    // neither order is lost, and the slew's caller is not told it was
+    // replaced.
+    void aSystemStopBesideAPendingSlew(const std::function<std::uint64_t()>& Start, TMoveEndReason Ends) {
+        for (const bool slewFirst : {true, false}) {
+            SCOPED_TRACE(slewFirst ? "slew posted before the stop" : "slew posted after the stop");
+            start();
+            ASSERT_NO_FATAL_FAILURE(waitValidPlace());
+            std::atomic<bool> armed{true}, held{false}, release{false};
+            const struct Release {
+                std::atomic<bool>& r;
+                ~Release() { r = true; }
+            } letGo{release};
+            runner->StartStepHook = [&](TAxisThreadRunner::TStartStep step) {
+                if (step != TAxisThreadRunner::TStartStep::SetOut || !armed.exchange(false)) return;
+                held = true;
+                while (!release.load()) std::this_thread::sleep_for(1ms);
+            };
+            const std::uint64_t move = Start();
+            ASSERT_TRUE(serveUntil([&] { return held.load(); }));
+            double ra, dec;
+            eastTarget(ra, dec);
+            std::uint64_t slew = 0;
+            if (slewFirst) slew = runner->MoveTo(ra, dec);
+            const bool stopWaits = serveUntil(
+                [&] {
+                    const auto p = runner->PendingOrders();
+                    return std::find(p.begin(), p.end(), Order_StopSideralStrack) != p.end();
+                },
+                60s);
+            if (!slewFirst) slew = runner->MoveTo(ra, dec);
+            std::vector<std::string> pending;
+            for (const TOrderExec o : runner->PendingOrders()) pending.push_back(OrderName(o));
+            const TMoveEnd slewEnd = runner->MoveEndOf(slew);
+            // The slew, once let go, runs to its end unhurried.
+            runner->MoveEndMarginSec = 600.0;
+            const std::size_t from = eventList().size();
+            release = true;
+            EXPECT_TRUE(stopWaits) << "the move's end posted no stop of tracking";
+            EXPECT_EQ(runner->MoveEndOf(move).Reason, Ends) << runner->MoveEndOf(move).Text;
+            EXPECT_EQ(pending, (std::vector<std::string>{"Order_StopSideralStrack", "Order_Slew"}));
+            EXPECT_FALSE(slewEnd.Ended()) << slewEnd.Text;
+            EXPECT_TRUE(serveUntil([&] { return runner->AxesMoveId() == slew; }))
+                << "the slew did not set out: " << runner->MoveEndOf(slew).Text;
+            // Then, after the held move's own start and end: the stop, then
+            // the slew's start.
+            std::vector<std::string> after;
+            const auto slewStartAfterStop = [&] {
+                const auto stop = std::find(after.begin(), after.end(), "OnStopSideralTrack");
+                return stop != after.end() && std::find(stop, after.end(), "OnStartSlew") != after.end();
+            };
+            EXPECT_TRUE(serveUntil([&] {
+                const auto ev = eventList();
+                after.assign(ev.begin() + static_cast<std::ptrdiff_t>(from), ev.end());
+                return slewStartAfterStop();
+            })) << ::testing::PrintToString(after);
+            EXPECT_EQ(std::count(after.begin(), after.end(), "OnStopSideralTrack"), 1);
+            runner->Disconnect();
+            runner.reset();
+            std::lock_guard g(lock);
+            events.clear();
+            taken.clear();
+        }
+    }
+
     std::vector<int> faultAxes;
 };
 
@@ -322,6 +392,24 @@ TEST_F(CommandThreadRulesSlowDrives, AMovePastItsTimeBoundEndsTimedOutWithBothAx
     EXPECT_EQ(count("OnEndSlew"), 1u);
     const auto ev = eventList();
     EXPECT_LT(std::find(ev.begin(), ev.end(), "OnEndSlew"), std::find(ev.begin(), ev.end(), "OnStopSideralTrack"));
+}
+
+TEST_F(CommandThreadRulesSlowDrives, AStopOfAMovePastItsBoundLosesNoOrderPostedBesideIt) {
+    aSystemStopBesideAPendingSlew(
+        [&] {
+            runner->MoveEndMarginSec = 0.5;
+            Tinfos_Astro_Positionner astro;
+            runner->RetrieveInfos_ASTRO(astro);
+            double ra = astro.Alpha_Apparent + 2.0 * kDegToRad;
+            NormalizeAngle2Pi(ra);
+            return runner->MoveTo(ra, astro.Delta_Apparent + (astro.Delta_Apparent > 0.0 ? -2.0 : 2.0) * kDegToRad);
+        },
+        TMoveEndReason::TimedOut);
+}
+
+// No reference marks on the rings: the homing gives up.
+TEST_F(CommandThreadRules, AStopOfAHomingWithoutMarksLosesNoOrderPostedBesideIt) {
+    aSystemStopBesideAPendingSlew([&] { return runner->PerformFindHome(); }, TMoveEndReason::Stopped);
 }
 
 // A new slew takes the axes from the one under way, which ends as stopped; a

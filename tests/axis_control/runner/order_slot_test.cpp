@@ -41,6 +41,30 @@ TEST(OrderSlot, SystemOrdersAreKeptInOrderAndTakenBeforeTheUserOrder) {
     EXPECT_TRUE(slot.Empty());
 }
 
+// The system's own stop of tracking, of a kind users post too, is kept with
+// the system's orders: the user order posted before it or after it waits
+// behind it, and a second one while it waits is not queued.
+TEST(OrderSlot, TheSystemsOwnStopNeitherReplacesNorIsReplacedByAUserOrder) {
+    for (const bool userFirst : {true, false}) {
+        SCOPED_TRACE(userFirst ? "user order first" : "user order after");
+        TOrderSlot slot;
+        if (userFirst) {
+            EXPECT_FALSE(slot.Post(Order_Slew, {1.0, 2.0}, 7).has_value());
+        }
+        slot.PostOwn(Order_StopSideralStrack);
+        slot.PostOwn(Order_StopSideralStrack);
+        if (!userFirst) {
+            EXPECT_FALSE(slot.Post(Order_Slew, {1.0, 2.0}, 7).has_value());
+        }
+        EXPECT_EQ(slot.Pending(), (std::vector<TOrderExec>{Order_StopSideralStrack, Order_Slew}));
+        EXPECT_EQ(slot.Take().Order, Order_StopSideralStrack);
+        const TPostedOrder slew = slot.Take();
+        EXPECT_EQ(slew.Order, Order_Slew);
+        EXPECT_EQ(slew.MoveId, 7u);
+        EXPECT_TRUE(slot.Empty());
+    }
+}
+
 TEST(OrderSlot, KindsOfOrders) {
     for (TOrderExec o : {Order_EndSlew, Order_EndPark, Order_TerminateError, Order_StopLimits, Order_Break,
                          Order_EndHomed, Order_AutoRestartErr, Order_EndSlewSatellitesPrepare,

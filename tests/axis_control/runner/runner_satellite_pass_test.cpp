@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <string>
 #include <thread>
@@ -633,7 +634,9 @@ TEST_F(SatellitePassOnSimulatedDrives, StaleCameraOffsetsDoNotSteerThePass) {
 // lost and no later sample waits out the silent link. The link's time-out is
 // 2 s here: the other axis is at rest within that, its deceleration (below
 // 1 s) and a 2 s margin; a drive silent for one exchange only is stopped too
-// within the same bound.
+// within the same bound, by the brake the window orders on the fault (the
+// fault path leaves alone a drive whose last exchange went unanswered,
+// whichever thread's exchange met the silence).
 TEST_F(SatellitePassOnSimulatedDrives, ADriveFallingSilentMidPassEndsIt) {
     struct Case {
         const char* name;
@@ -642,6 +645,31 @@ TEST_F(SatellitePassOnSimulatedDrives, ADriveFallingSilentMidPassEndsIt) {
     for (const Case c : {Case{"drive silent for good", 1'000'000}, Case{"drive silent for one exchange", 1}}) {
         SCOPED_TRACE(c.name);
         connectAltaz();
+        // The window's part: the emergency brake beside the thread that
+        // serves it, which tries the silent drive once more.
+        std::future<void> brake;
+        const struct WaitBrake {
+            std::future<void>& f;
+            ~WaitBrake() {
+                if (f.valid()) f.wait();
+            }
+        } waitBrake{brake};
+        std::atomic<TGlobalStatus> stateAtFault{Gstat_OFFLINE};
+        runner->OnDriveFault = [this, &brake, &stateAtFault](TAxisThreadRunner& r) {
+            {
+                std::lock_guard g(lock);
+                events.push_back("OnDriveFault");
+                faultAxis = r.DriveFaultAxis();
+            }
+            stateAtFault = r.GlobalStatus.load();
+            brake = std::async(std::launch::async, [&r] {
+                try {
+                    r.EmergencyErrorBreak();
+                } catch (const std::exception&) {
+                    // The drive still silent: told to the window, which goes on.
+                }
+            });
+        };
         const TASatelliteTrackingStruc pass = passFromHere(3.0, 81);
         runner->SetTrackingSatelliteData("MUTE SAT", pass, false, UnknowSideOfPier);
         runner->PrepareForSatelliteTrack();
@@ -663,7 +691,7 @@ TEST_F(SatellitePassOnSimulatedDrives, ADriveFallingSilentMidPassEndsIt) {
         ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }));
         const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
         EXPECT_EQ(end.Reason, TMoveEndReason::MountLost) << end.Text;
-        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+        EXPECT_EQ(stateAtFault.load(), Gstat_Stopped);
         // No sample more, no second report.
         const std::size_t done = runner->SatellitePassLog().size();
         serveUntil([] { return false; }, std::chrono::milliseconds(600));
@@ -673,6 +701,8 @@ TEST_F(SatellitePassOnSimulatedDrives, ADriveFallingSilentMidPassEndsIt) {
         EXPECT_EQ(count("OnCompleteSatSlew"), 1u);
         EXPECT_FALSE(passLog("ONTIMER_SATELLITES_MUTE SAT").empty());
 
+        brake.wait();
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Break_Emergency);
         sim1.clearFaults();
         runner.reset();
         {
