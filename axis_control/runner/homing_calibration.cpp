@@ -8,6 +8,7 @@
 
 #include "axis_control/axis/axis_single.h"
 #include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/sky_geometry.h"
 #include "axis_control/runner/slew_planning.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
@@ -185,10 +186,16 @@ void THomingCalibration::EndFindHome() {
     FtLog(RunnerFmt("(FIND HOME) : axe1_ecart=%1.5f° | axe2_ecart=%1.5f°", dc1 * kRadToDeg, dc2 * kRadToDeg));
 
     const bool hemSud = FRunner.SouthernHemisphere();
-    const double ah = hemSud ? ref.AH + dc1 : ref.AH - dc1;
-    double ra = LocalSiderealTime(NowUTC(), TWestLongitude{FSettings->GenParam.Longitude_Rad}) - ah;
+    TMountGeometry geometry;
+    geometry.Mount = FSettings->GenParam.MounType;
+    geometry.HemSud = hemSud;
+    geometry.SideDefineEncDir = FSettings->GenParam.GermanSetup.GermanSideDefineEncDir;
+    geometry.Axis1.Sign = DirectionSign(FRunner.Axis(1)->DirPositif());
+    geometry.Axis2.Sign = DirectionSign(FRunner.Axis(2)->DirPositif());
+    const THomeFound found = FindHomeHourAngleAndDeclination(geometry, ref.AH, ref.Delta, ref.SideofPier, dc1, dc2);
+    double ra = LocalSiderealTime(NowUTC(), TWestLongitude{FSettings->GenParam.Longitude_Rad}) - found.HourAngle;
     NormalizeAngle2Pi(ra);
-    const double g = ref.Delta + dc2;
+    const double g = found.Declination;
     FtLog(RunnerFmt("(FIND HOME) reference -> AH_ref=%s  DEC_ref=%s", HourAngleHMSText(ref.AH).c_str(),
                     RadToDMSText(ref.Delta).c_str()));
     FtLog(RunnerFmt("(FIND HOME) Position retrouvée, valeurs brute, hemisphere sud (%s) -> %s , %s",

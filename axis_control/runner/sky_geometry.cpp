@@ -73,6 +73,21 @@ TEquatorialReading EquatorialFromCounts(const TMountGeometry& G, const TReferenc
     return r;
 }
 
+THomeFound FindHomeHourAngleAndDeclination(const TMountGeometry& G, double AHRef, double DecRef, TGermanSide SideRef,
+                                           double Dc1, double Dc2) {
+    // As the status read turns counts into the sky (EquatorialFromCounts),
+    // the calibration standing for the reference: the hour angle follows the
+    // hour axis's direction and the hemisphere, the declination the
+    // declination axis's direction and, on a German mount, whether the
+    // calibration's side is the one that defines that direction.
+    THomeFound f;
+    const double s1h = G.HemSud ? -G.Axis1.Sign : G.Axis1.Sign;
+    f.HourAngle = AHRef + s1h * Dc1;
+    const bool otherSide = G.Mount == Equatorial_GermanMount && SideRef != G.SideDefineEncDir;
+    f.Declination = DecRef + (otherSide ? -1.0 : 1.0) * G.Axis2.Sign * Dc2;
+    return f;
+}
+
 TAltazReading AltazFromCounts(const TMountGeometry& G, const TReferenceAstro_Pos& Ref, std::int32_t Count1,
                               std::int32_t Count2) {
     const double dC1 = CountsSince(Count1, Ref.Axes1_Encoder);

@@ -44,6 +44,16 @@ TEquatorialReading EquatorialFromCounts(const TMountGeometry& G, const TReferenc
                                         TGermanSide CurrentSide, std::int32_t Count1, std::int32_t Count2,
                                         TDateTime Date1);
 
+// The hour angle and the declination (unfolded: past ±π/2 beyond a pole) a
+// find home gives an equatorial mount: the calibration's, at the side SideRef,
+// moved by each axis's offset from the calibration's counts (Dc1, Dc2,
+// radians of the axis).
+struct THomeFound {
+    double HourAngle = 0.0, Declination = 0.0;
+};
+THomeFound FindHomeHourAngleAndDeclination(const TMountGeometry& G, double AHRef, double DecRef, TGermanSide SideRef,
+                                           double Dc1, double Dc2);
+
 struct TAltazReading {
     double Azimuth = 0.0;    // [0, 2π)
     double Elevation = 0.0;  // folded back below the zenith

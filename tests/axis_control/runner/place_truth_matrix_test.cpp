@@ -461,5 +461,62 @@ TEST_F(PlaceTruthMatrix, ASyncTiesThePlaceToTheCountsOnEveryMountKind) {
 }
 
 
+// The find home on each mount kind: a calibration records the place at the
+// counts of the rings' marks (each ring turns once a turn of its axis), the
+// mount slews away, and the find home goes back to the marks and takes its
+// place from the record: what is read there is where the counts put the tube,
+// the stored position with it. The find home is an equatorial order: an
+// alt-azimuth mount goes to its marks and keeps the place its counts give (its
+// calibration is recorded all the same).
+TEST_F(PlaceTruthMatrix, AFindHomeEndsWhereTheCountsSayOnEveryMountKind) {
+    for (const TMountType m : {Equatorial_GermanMount, Equatorial_ForkMount, Altaz_Mount}) {
+        SCOPED_TRACE(MountName(m));
+        ASSERT_NO_FATAL_FAILURE(marksOfTheAxesRings());
+        ASSERT_NO_FATAL_FAILURE(startMount(m));
+        runner->SetRetSidSpeedHome(true);
+        const std::uint64_t calibration = runner->PerformAbsoluteCalibration();
+        ASSERT_TRUE(serveUntil([&] { return runner->MoveEndOf(calibration).Ended(); }, std::chrono::seconds(60)));
+        ASSERT_EQ(runner->MoveEndOf(calibration).Reason, TMoveEndReason::Reached) << runner->MoveEndOf(calibration).Text;
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+        expectReadAsCounted("after the calibration");
+        {
+            // The record: the place at the marks, as the counts give it then.
+            TAbsRecordInfos home;
+            LoadHomePosition(home);
+            EXPECT_TRUE(home.CodeurCountABS_Axe1.Valid && home.CodeurCountABS_Axe2.Valid);
+            TPlace read, truth;
+            TDateTime date = 0.0;
+            readAndCounted(read, truth, date);
+            TPlace kept;
+            kept.RA = LocalSiderealTime(date, lon()) - home.AH;
+            kept.Dec = home.Delta;
+            EXPECT_LT(apartArcsec(kept, truth), kBoundArcsec) << "the calibration's record";
+        }
+        // Away from the marks.
+        TPlace away;
+        if (m == Altaz_Mount) {
+            const TEquatorialPlace e = AzElvToRADec(165.0 * kDegToRad, 30.0 * kDegToRad, lat(), lon(), NowUTC());
+            away.RA = e.RA;
+            away.Dec = e.Dec;
+        } else {
+            away.RA = LocalSiderealTime(NowUTC(), lon()) - HoursToRad(1.2);
+            NormalizeAngle2Pi(away.RA);
+            away.Dec = 0.25;
+        }
+        const std::uint64_t slew = runner->MoveTo(away.RA, away.Dec);
+        ASSERT_TRUE(serveUntil([&] { return runner->MoveEndOf(slew).Ended(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+        const std::uint64_t findHome = runner->PerformFindHome();
+        ASSERT_TRUE(serveUntil([&] { return runner->MoveEndOf(findHome).Ended(); }, std::chrono::seconds(60)));
+        ASSERT_EQ(runner->MoveEndOf(findHome).Reason, TMoveEndReason::Reached) << runner->MoveEndOf(findHome).Text;
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+        expectReadAsCounted("after the find home");
+        expectStoredPositionAsCounted("tracking after the find home");
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
+
 }  // namespace
 }  // namespace zarvik::test

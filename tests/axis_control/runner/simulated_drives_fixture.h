@@ -75,15 +75,17 @@ inline sim::SimulatedDrive::Options DriveAtPace(const std::shared_ptr<DrivePace>
 }
 
 // The reference marks of a distance-coded ring as the drive's encoder reads
-// them (150 ring, 2000 counts a mark unit): the distances of its sectors in
-// their order (501, 499, 502, 498, ... units), over and over, from `From`
-// counts to `To`. Any two marks in a row name a sector.
-inline std::vector<std::int32_t> RingReferenceMarks(std::int64_t From, std::int64_t To) {
+// them (150 ring, 2000 counts a mark unit, 4000 through the x2
+// interpolators): the distances of its sectors in their order (501, 499,
+// 502, 498, ... units, 24 000 units a turn of the ring), over and over, from
+// `From` counts to `To`. Any two marks in a row name a sector.
+inline std::vector<std::int32_t> RingReferenceMarks(std::int64_t From, std::int64_t To,
+                                                    std::int64_t CountsPerUnit = 2000) {
     std::vector<std::int32_t> marks;
     std::int64_t at = From;
     for (std::uint32_t k = 0; at <= To; k = (k + 1) % 48) {
         marks.push_back(static_cast<std::int32_t>(at));
-        at += 2000 * static_cast<std::int64_t>(k % 2 == 0 ? 501 + k / 2 : 499 - (k - 1) / 2);
+        at += CountsPerUnit * static_cast<std::int64_t>(k % 2 == 0 ? 501 + k / 2 : 499 - (k - 1) / 2);
     }
     return marks;
 }
@@ -213,10 +215,32 @@ protected:
         return text;
     }
     // Reference marks on both rings wherever the axes may go: a homing meets
-    // one within a few degrees.
+    // one within a few degrees. The ring turns twice a turn of the axis there
+    // (48 million counts against 96 million): the marks name a sector, not
+    // where the axis stands.
     void marksAllRound() {
         for (sim::SimulatedDrive* d : {&sim1, &sim2})
             d->withCore([](sim::SimDriveCore& c) { c.axis(0).referenceMarks = RingReferenceMarks(-480'000'000, 480'000'000); });
+    }
+    // The ring on the axis itself, read through the x2 interpolators as the
+    // axes' settings say: one turn of the ring is one turn of the axis, so
+    // the marks give the counts where the axis stands within its turn, as a
+    // find home needs to take its place from a calibration. Each ring turned
+    // to have a mark a little ahead of where its axis stands (a homing turns
+    // the counts up), so that the next homing does not first crawl up to 7.5°
+    // to its first mark. For the runner made next.
+    void marksOfTheAxesRings() {
+        constexpr std::int64_t kRingTurn = 24'000 * 4000;
+        for (THardware_Parameters* hw : {&param.HWParam_Axe1, &param.HWParam_Axe2}) {
+            ASSERT_EQ(hw->ParamsMiscION.NbStepsPerTour, std::uint32_t(kRingTurn)) << "a ring's turn is not the axis's";
+            hw->ParamsMiscION.TI4000 = true;
+        }
+        for (sim::SimulatedDrive* d : {&sim1, &sim2}) {
+            const std::int64_t ahead = std::llround(d->axisState(0).position) + kRingTurn / 1440;
+            d->withCore([ahead](sim::SimDriveCore& c) {
+                c.axis(0).referenceMarks = RingReferenceMarks(ahead - 4 * kRingTurn, ahead + 4 * kRingTurn, 4000);
+            });
+        }
     }
     bool bothAtRest() { return sim1.axisState(0).velocity == 0.0 && sim2.axisState(0).velocity == 0.0; }
     // From now until both drives are down to tracking rates, a client's

@@ -5,8 +5,10 @@
 #include <erfa.h>
 
 #include <cmath>
+#include <utility>
 
 #include "axis_control/runner/sky_geometry.h"
+#include "axis_control/runner/slew_planning.h"
 #include "foundations/astro/angle_units.h"
 
 namespace zarvik::test {
@@ -144,6 +146,57 @@ TEST(SkyGeometry, TheCountsGiveTheSideAfterAnyTravelOverThePoles) {
             EXPECT_EQ(r.PoleCrossed, expected != seen);
         }
     }
+}
+
+// A find home takes its place from the calibration's hour angle and
+// declination moved by each axis's offset since the calibration's counts: the
+// place the status read gives at those counts through a reference taken at
+// the calibration, whichever way the axes count, in either hemisphere, on
+// either side of a German pier, over a pole included.
+TEST(SkyGeometry, AFindHomeFindsThePlaceTheCountsGiveFromTheCalibration) {
+    const double lst = 2.0;  // the calibration and the find home at one date
+    const double date = 47000.0;
+    const std::int32_t calib1 = 4'066'088, calib2 = -2'500'000;
+    for (bool south : {false, true})
+        for (double s1 : {1.0, -1.0})
+            for (double s2 : {1.0, -1.0})
+                for (TMountType mount : {Equatorial_ForkMount, Equatorial_GermanMount})
+                    for (TGermanSide side : {EastSideOfPier, WestSideOfPier})
+                        for (const auto& [d1, d2] : {std::pair{-15.1, -15.0}, {40.0, 25.0}, {-170.0, 80.0}}) {
+                            if (mount == Equatorial_ForkMount && side == WestSideOfPier) continue;
+                            SCOPED_TRACE(testing::Message() << "south=" << south << " s1=" << s1 << " s2=" << s2
+                                                            << " mount=" << int(mount) << " side=" << int(side)
+                                                            << " offsets " << d1 << "° " << d2 << "°");
+                            TMountGeometry g = GermanOfAMillionCounts();
+                            g.Mount = mount;
+                            g.HemSud = south;
+                            g.Axis1.Sign = s1;
+                            g.Axis2.Sign = s2;
+                            const double ahCal = 0.7, decCal = south ? -0.55 : 0.55;
+                            TReferenceAstro_Pos calibration;
+                            calibration.DateRef = date;
+                            calibration.Alpha_App = lst - ahCal;
+                            calibration.Delta_App = decCal;
+                            calibration.Axes1_Encoder = calib1;
+                            calibration.Axes2_Encoder = calib2;
+                            calibration.PierSideRef = mount == Equatorial_GermanMount ? side : UnknowSideOfPier;
+                            const auto c1 = static_cast<std::int32_t>(std::lround(d1 * kDegToRad / g.Axis1.RadPerCount));
+                            const auto c2 = static_cast<std::int32_t>(std::lround(d2 * kDegToRad / g.Axis2.RadPerCount));
+                            const TEquatorialReading read = EquatorialFromCounts(
+                                g, calibration, calibration.PierSideRef, calib1 + c1, calib2 + c2, date);
+
+                            const THomeFound f = FindHomeHourAngleAndDeclination(
+                                g, ahCal, decCal, calibration.PierSideRef, c1 * g.Axis1.RadPerCount,
+                                c2 * g.Axis2.RadPerCount);
+                            const TFoldedHome home =
+                                FoldFindHomeDeclination(eraAnp(lst - f.HourAngle), f.Declination, calibration.PierSideRef);
+                            EXPECT_LT(eraSeps(home.RA, home.Dec, read.Alpha, read.Delta), 1e-9)
+                                << "found RA " << home.RA << " Dec " << home.Dec << ", counted RA " << read.Alpha
+                                << " Dec " << read.Delta;
+                            if (mount == Equatorial_GermanMount) {
+                                EXPECT_EQ(home.Side, read.Side);
+                            }
+                        }
 }
 
 TEST(SkyGeometry, CountDifferencesWrapLikeTheDriveRegister) {
