@@ -14,6 +14,9 @@ const TLockRank ServerAbortStopState{130, "TAbortStop::lock (telescope.cpp)"};
 const TLockRank ServerSessions{135, "AlpacaServer::sessionsLock_"};
 const TLockRank ServerClientCount{140, "clientCountLock (telescope.cpp)"};
 const TLockRank ServerClientSlew{150, "clientSlewLock (telescope.cpp)"};
+// A client's park: the park under way's end is read under it (the runner's
+// move ends). Named in telescope.cpp, beside the lock, hence extern here.
+extern const TLockRank ServerClientPark{155, "clientParkLock (telescope.cpp)"};
 const TLockRank ServerMaker{170, "makerLock (class_factories.cpp)"};
 const TLockRank ServerActive{180, "activeServerLock (class_factories.cpp)"};
 
@@ -78,11 +81,32 @@ const TLockRank DrivePauses{640, "gPausesLock (ion_module.cpp)"};
 const TLockRank DriveLogLevel{650, "T_IONModule::FLogLevelLock"};
 const TLockRank DriveMessage{660, "PMDMessageBuffer::lock_"};
 
+// ---- Settings and helpers, then the logs: taken under any lock but a leaf --
+// Each named beside its lock, in its own file, hence extern here.
+// One save of the general settings at a time: the records (ProcessRecords)
+// are copied under it; taken holding nothing of the drives.
+extern const TLockRank SettingsSave{595, "saving (general_settings.cpp)"};
+// The screens' source is called under it.
+extern const TLockRank SettingsMonitors{900000, "monitorSourceLock (general_settings.cpp)"};
+extern const TLockRank ProgramArguments{900010, "argsLock (command_line.cpp)"};
+// The server's connections; a closing connection is forgotten (the leaf
+// openConnectionsLock) under it.
+const TLockRank ServerTransport{980000, "TAlpacaTransport::lock_"};
+// A line of the event log is written, then queued for the log window, under
+// EventLogLock; the log folder's name is read under each trace's lock.
+extern const TLockRank LogEvents{990000, "EventLogState::EventLogLock (event_log.cpp)"};
+extern const TLockRank LogDriveTrace{990010, "DriveTraceState::PMDTraceLock (drive_trace.cpp)"};
+extern const TLockRank LogDriveSpecialTrace{990020, "DriveTraceState::PMDSpecialTraceLock (drive_trace.cpp)"};
+extern const TLockRank LogQueue{990030, "EventLogState::LogQueueLock (event_log.cpp)"};
+extern const TLockRank LogFolder{990040, "LogFolderState::lock (log_folder.cpp)"};
+
 // ---- Leaves: nothing is taken under them -------------------------------------
 const TLockRank AsterWorker{LeafLockRank, "BackgroundWorker::lock_ (aster_computer.cpp)"};
 const TLockRank ServerWake{LeafLockRank, "wakeLock (telescope.cpp)"};
-const TLockRank ServerTransport{LeafLockRank, "TAlpacaTransport::lock_"};
 const TLockRank ServerLastRelease{LeafLockRank, "handlerLock (variant.cpp)"};
+// Named in telescope.cpp and alpaca_transport.cpp, beside them, hence extern here.
+extern const TLockRank ServerConnect{LeafLockRank, "connectLock (telescope.cpp)"};
+extern const TLockRank ServerOpenConnections{LeafLockRank, "openConnectionsLock (alpaca_transport.cpp)"};
 // The pointer to the published settings (mount_records.cpp): taken from any
 // thread, under any other lock, for a pointer's copy.
 const TLockRank SettingsSnapshot{LeafLockRank, "TPublished::Lock (mount_records.cpp)"};
