@@ -63,6 +63,16 @@ const TLockRank AxisMarks{420, "TAxisSingle::FMarksLock"};
 const TLockRank AxisPulse{430, "TAxisSingle::FPulseLock"};
 const TLockRank AxisInfos{440, "TAxisSingle::FAxisInfosLock"};
 
+// ---- Beside the command thread: the accelerometers' box -------------------
+// Named beside their locks (tcp_talker_accelero.h), hence extern here.
+// One command to the box at a time; on the main thread its dispatcher is
+// served while the command waits.
+extern const TLockRank AcceleroCommand{500, "ThreadIOTCP::FLock (tcp_talker_accelero.h)"};
+// Under the runner's FAccelLock; the polling timer is switched under it.
+extern const TLockRank AcceleroTimer{510, "TTalkerTCPAccelero::timerLock_ (tcp_talker_accelero.h)"};
+// Under the runner's FAccelLock; the worker's error is read under it.
+extern const TLockRank AcceleroSnapshot{515, "TTalkerTCPAccelero::FDataProtec (tcp_talker_accelero.h)"};
+
 // ---- The drive links (motion_link), and the process-wide records ----------
 // A drive's whole exchange (recursive).
 const TLockRank DriveMotion{600, "T_IONModule::FMotionLock"};
@@ -110,5 +120,10 @@ extern const TLockRank ServerOpenConnections{LeafLockRank, "openConnectionsLock 
 // The pointer to the published settings (mount_records.cpp): taken from any
 // thread, under any other lock, for a pointer's copy.
 const TLockRank SettingsSnapshot{LeafLockRank, "TPublished::Lock (mount_records.cpp)"};
+// The accelerometers' box (tcp_talker_accelero.h), named there.
+extern const TLockRank AcceleroWorker{LeafLockRank, "TTalkerTCPAccelero::workerLock_ (tcp_talker_accelero.h)"};
+extern const TLockRank AcceleroState{LeafLockRank, "ThreadIOTCP::stateLock_ (tcp_talker_accelero.h)"};
+extern const TLockRank AcceleroData{LeafLockRank, "ThreadIOTCP::dataLock_ (tcp_talker_accelero.h)"};
+extern const TLockRank AcceleroError{LeafLockRank, "TAcceleroErrorText::lock_ (tcp_talker_accelero.h)"};
 
 }  // namespace platform::lock_rank
