@@ -73,6 +73,11 @@ extern const TLockRank AcceleroTimer{510, "TTalkerTCPAccelero::timerLock_ (tcp_t
 // Under the runner's FAccelLock; the worker's error is read under it.
 extern const TLockRank AcceleroSnapshot{515, "TTalkerTCPAccelero::FDataProtec (tcp_talker_accelero.h)"};
 
+// ---- The timers (hires_timer.h, named there, hence extern here) -----------
+// Held while a timer is closed and opened again, and while it waits for its
+// worker to end; its handler runs holding none of the timer's locks.
+extern const TLockRank TimerSwitch{580, "THiResTimer::TimerCriticalSection (hires_timer.h)"};
+
 // ---- The drive links (motion_link), and the process-wide records ----------
 // A drive's whole exchange (recursive).
 const TLockRank DriveMotion{600, "T_IONModule::FMotionLock"};
@@ -125,5 +130,9 @@ extern const TLockRank AcceleroWorker{LeafLockRank, "TTalkerTCPAccelero::workerL
 extern const TLockRank AcceleroState{LeafLockRank, "ThreadIOTCP::stateLock_ (tcp_talker_accelero.h)"};
 extern const TLockRank AcceleroData{LeafLockRank, "ThreadIOTCP::dataLock_ (tcp_talker_accelero.h)"};
 extern const TLockRank AcceleroError{LeafLockRank, "TAcceleroErrorText::lock_ (tcp_talker_accelero.h)"};
+// The timers (hires_timer.h, hires_timer.cpp), named there.
+extern const TLockRank TimerHandler{LeafLockRank, "THiResTimer::handlerLock_ (hires_timer.h)"};
+extern const TLockRank TimerGate{LeafLockRank, "THiResTimer::gateLock_ (hires_timer.h)"};
+extern const TLockRank TimerWorkerEnd{LeafLockRank, "THiResTimer::Worker::endLock (hires_timer.cpp)"};
 
 }  // namespace platform::lock_rank
