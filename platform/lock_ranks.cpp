@@ -104,6 +104,11 @@ extern const TLockRank SettingsSave{595, "saving (general_settings.cpp)"};
 // The screens' source is called under it.
 extern const TLockRank SettingsMonitors{900000, "monitorSourceLock (general_settings.cpp)"};
 extern const TLockRank ProgramArguments{900010, "argsLock (command_line.cpp)"};
+// The pointing models' terms (pointing_model.h, pointing_model_altaz.h): the
+// clock is read under them. A load of the alt-azimuth model logs its terms,
+// then stores them under the terms' lock.
+extern const TLockRank PointingModelLoad{900030, "TPointingModelRunner_ALTAZ::FLoadLock (pointing_model_altaz.h)"};
+extern const TLockRank PointingModel{900040, "FCriticalSection_POM (pointing_model.h, pointing_model_altaz.h)"};
 // The server's connections; a closing connection is forgotten (the leaf
 // openConnectionsLock) under it.
 const TLockRank ServerTransport{980000, "TAlpacaTransport::lock_"};
