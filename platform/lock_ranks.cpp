@@ -109,6 +109,9 @@ extern const TLockRank ProgramArguments{900010, "argsLock (command_line.cpp)"};
 // then stores them under the terms' lock.
 extern const TLockRank PointingModelLoad{900030, "TPointingModelRunner_ALTAZ::FLoadLock (pointing_model_altaz.h)"};
 extern const TLockRank PointingModel{900040, "FCriticalSection_POM (pointing_model.h, pointing_model_altaz.h)"};
+// The settings' database in use (settings_store.cpp): a new one is opened,
+// taking its own lock, under it.
+extern const TLockRank SettingsStoreChoice{970000, "settingsStore()'s mutex (settings_store.cpp)"};
 // The server's connections; a closing connection is forgotten (the leaf
 // openConnectionsLock) under it.
 const TLockRank ServerTransport{980000, "TAlpacaTransport::lock_"};
@@ -135,6 +138,15 @@ extern const TLockRank AcceleroWorker{LeafLockRank, "TTalkerTCPAccelero::workerL
 extern const TLockRank AcceleroState{LeafLockRank, "ThreadIOTCP::stateLock_ (tcp_talker_accelero.h)"};
 extern const TLockRank AcceleroData{LeafLockRank, "ThreadIOTCP::dataLock_ (tcp_talker_accelero.h)"};
 extern const TLockRank AcceleroError{LeafLockRank, "TAcceleroErrorText::lock_ (tcp_talker_accelero.h)"};
+// The platform's own (named beside them, in platform/): the main thread's
+// queue, taken from any thread to post, and a waiting invoke's completion;
+// the clock's source, copied out before it is called; the settings'
+// database's file; the scripted prompt's answers.
+extern const TLockRank DispatcherQueue{LeafLockRank, "QueueDispatcher::lock_ (dispatcher.h)"};
+extern const TLockRank DispatcherCompletion{LeafLockRank, "Completion::m (dispatcher.cpp)"};
+extern const TLockRank UtcSourceChoice{LeafLockRank, "sourceLock (clock.cpp)"};
+extern const TLockRank SettingsStoreFile{LeafLockRank, "SettingsStore::mutex_ (settings_store.h)"};
+extern const TLockRank ScriptedAnswers{LeafLockRank, "ScriptedPrompt::lock_ (user_prompt.h)"};
 // The timers (hires_timer.h, hires_timer.cpp), named there.
 extern const TLockRank TimerHandler{LeafLockRank, "THiResTimer::handlerLock_ (hires_timer.h)"};
 extern const TLockRank TimerGate{LeafLockRank, "THiResTimer::gateLock_ (hires_timer.h)"};
