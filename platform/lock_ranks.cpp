@@ -147,6 +147,14 @@ extern const TLockRank DispatcherCompletion{LeafLockRank, "Completion::m (dispat
 extern const TLockRank UtcSourceChoice{LeafLockRank, "sourceLock (clock.cpp)"};
 extern const TLockRank SettingsStoreFile{LeafLockRank, "SettingsStore::mutex_ (settings_store.h)"};
 extern const TLockRank ScriptedAnswers{LeafLockRank, "ScriptedPrompt::lock_ (user_prompt.h)"};
+// The control panel's (named beside them, in control_panel/): a client's
+// connection waiting for the panel's answer, the exception traces' symbol
+// tables, the copy's activity (written to the instance file under it), the
+// random pointings' worker.
+extern const TLockRank PanelConnectOutcome{LeafLockRank, "Outcome::lock (main_ascom_host.cpp)"};
+extern const TLockRank ExceptionTraceModules{LeafLockRank, "modulesLock (exception_trace.cpp)"};
+extern const TLockRank PanelCopyActivity{LeafLockRank, "activityLock (single_copy.cpp)"};
+extern const TLockRank RandomPointingWorker{LeafLockRank, "TThreadRunnerTest::FLock (random_pointing_worker.h)"};
 // The timers (hires_timer.h, hires_timer.cpp), named there.
 extern const TLockRank TimerHandler{LeafLockRank, "THiResTimer::handlerLock_ (hires_timer.h)"};
 extern const TLockRank TimerGate{LeafLockRank, "THiResTimer::gateLock_ (hires_timer.h)"};
