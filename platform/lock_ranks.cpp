@@ -49,6 +49,9 @@ const TLockRank RunnerAccel{330, "TAxisThreadRunner::FAccelLock"};
 const TLockRank RunnerPhasingRandom{340, "THomingCalibration::FPhasingRandomLock (homing_calibration.h)"};
 // Taken under the move-start lock by the end-of-move watcher; nothing under it.
 const TLockRank RunnerHomingMarks{345, "THomingCalibration::FHomeLock (homing_calibration.h)"};
+// A camera's measurement (video_stream.h, named there): a measured offset is
+// handed to the satellite's camera tracking under it.
+extern const TLockRank CameraReduction{347, "TCameraState::FRedCriticalSection (video_stream.h)"};
 const TLockRank RunnerSatCamera{350, "TTrackSatCamera::CriticalSec"};
 const TLockRank RunnerError{360, "TAxisThreadRunner::FErrorLock"};
 // The star's place computed in the background (aster_computer.cpp).
@@ -109,6 +112,12 @@ extern const TLockRank ProgramArguments{900010, "argsLock (command_line.cpp)"};
 // then stores them under the terms' lock.
 extern const TLockRank PointingModelLoad{900030, "TPointingModelRunner_ALTAZ::FLoadLock (pointing_model_altaz.h)"};
 extern const TLockRank PointingModel{900040, "FCriticalSection_POM (pointing_model.h, pointing_model_altaz.h)"};
+// The one lock over the orbit library's calls (object_precision_orbit.h,
+// recursive): a star's place computed in the background is asked under it.
+extern const TLockRank OrbitLibrary{900050, "OrbitLibraryLock() (object_precision_orbit.h)"};
+// One index or search of the minor bodies' catalogues (minor_body_catalogues.h):
+// the search's progress is shown from under it.
+extern const TLockRank MinorBodyCatalogues{900060, "MinorBodyCatalogues::lock_ (minor_body_catalogues.h)"};
 // The settings' database in use (settings_store.cpp): a new one is opened,
 // taking its own lock, under it.
 extern const TLockRank SettingsStoreChoice{970000, "settingsStore()'s mutex (settings_store.cpp)"};
@@ -155,6 +164,17 @@ extern const TLockRank PanelConnectOutcome{LeafLockRank, "Outcome::lock (main_as
 extern const TLockRank ExceptionTraceModules{LeafLockRank, "modulesLock (exception_trace.cpp)"};
 extern const TLockRank PanelCopyActivity{LeafLockRank, "activityLock (single_copy.cpp)"};
 extern const TLockRank RandomPointingWorker{LeafLockRank, "TThreadRunnerTest::FLock (random_pointing_worker.h)"};
+// The moving targets' (named beside them, in moving_targets/): an orbit's
+// last failure, the camera guiding's setup, a camera's frame shown and its
+// stream's pause, the progress dialog's text, the satellites' catalogue
+// download and their folders.
+extern const TLockRank OrbitFailure{LeafLockRank, "TOrbitAsterComputer::FailureLock (orbit_aster_computer.h)"};
+extern const TLockRank CameraGuidingSetup{LeafLockRank, "TCameraGuiding::setupLock_ (camera_guiding.h)"};
+extern const TLockRank CameraFrame{LeafLockRank, "TCameraState::FDataCriticalSection (video_stream.h)"};
+extern const TLockRank CameraPause{LeafLockRank, "TThreadVideoStream::pauseLock_ (video_stream.h)"};
+extern const TLockRank ProgressInfos{LeafLockRank, "TFormProgressCompute::infosLock_ (progress_compute.h)"};
+extern const TLockRank TlePicker{LeafLockRank, "TLEPicker::lock_ (tle_picker.h)"};
+extern const TLockRank SatelliteFolders{LeafLockRank, "SatelliteFolderState::lock (satellite_folders.cpp)"};
 // The timers (hires_timer.h, hires_timer.cpp), named there.
 extern const TLockRank TimerHandler{LeafLockRank, "THiResTimer::handlerLock_ (hires_timer.h)"};
 extern const TLockRank TimerGate{LeafLockRank, "THiResTimer::gateLock_ (hires_timer.h)"};
