@@ -147,6 +147,9 @@ extern const TLockRank AcceleroWorker{LeafLockRank, "TTalkerTCPAccelero::workerL
 extern const TLockRank AcceleroState{LeafLockRank, "ThreadIOTCP::stateLock_ (tcp_talker_accelero.h)"};
 extern const TLockRank AcceleroData{LeafLockRank, "ThreadIOTCP::dataLock_ (tcp_talker_accelero.h)"};
 extern const TLockRank AcceleroError{LeafLockRank, "TAcceleroErrorText::lock_ (tcp_talker_accelero.h)"};
+// The table of the links' turns (link_turn.cpp; named in link_turn.h): a
+// link's turn is looked up under it, under any lock of the drives.
+extern const TLockRank DriveTurnTable{LeafLockRank, "turnOf's lock (link_turn.cpp)"};
 // The platform's own (named beside them, in platform/): the main thread's
 // queue, taken from any thread to post, and a waiting invoke's completion;
 // the clock's source, copied out before it is called; the settings'
