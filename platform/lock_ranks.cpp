@@ -76,11 +76,6 @@ extern const TLockRank AcceleroTimer{510, "TTalkerTCPAccelero::timerLock_ (tcp_t
 // Under the runner's FAccelLock; the worker's error is read under it.
 extern const TLockRank AcceleroSnapshot{515, "TTalkerTCPAccelero::FDataProtec (tcp_talker_accelero.h)"};
 
-// ---- The timers (hires_timer.h, named there, hence extern here) -----------
-// Held while a timer is closed and opened again, and while it waits for its
-// worker to end; its handler runs holding none of the timer's locks.
-extern const TLockRank TimerSwitch{580, "THiResTimer::TimerCriticalSection (hires_timer.h)"};
-
 // ---- The drive links (motion_link), and the process-wide records ----------
 // A drive's whole exchange (recursive).
 const TLockRank DriveMotion{600, "T_IONModule::FMotionLock"};
@@ -107,6 +102,11 @@ extern const TLockRank SettingsSave{595, "saving (general_settings.cpp)"};
 // The screens' source is called under it.
 extern const TLockRank SettingsMonitors{900000, "monitorSourceLock (general_settings.cpp)"};
 extern const TLockRank ProgramArguments{900010, "argsLock (command_line.cpp)"};
+// A timer's close and reopening (hires_timer.h, named there), and its wait
+// for its worker to end: timers are switched under the command thread's
+// locks, the accelerometers' and the process-wide records; the handler runs
+// holding none of the timer's locks.
+extern const TLockRank TimerSwitch{900020, "THiResTimer::TimerCriticalSection (hires_timer.h)"};
 // The pointing models' terms (pointing_model.h, pointing_model_altaz.h): the
 // clock is read under them. A load of the alt-azimuth model logs its terms,
 // then stores them under the terms' lock.
