@@ -18,6 +18,10 @@
 #include <set>
 #include <string_view>
 
+namespace platform::lock_rank {
+extern const TLockRank ServerOpenConnections;  // its row: platform/lock_ranks.cpp
+}  // namespace platform::lock_rank
+
 namespace zarvik::ascom {
 namespace {
 
@@ -114,7 +118,7 @@ thread_local std::uint64_t tConnectionNumber = 0;
 thread_local const std::string* tConnectionAddress = nullptr;
 std::atomic<std::uint64_t> connectionsAccepted{0};
 // The numbers of the connections open, and of those held open.
-std::mutex openConnectionsLock;
+platform::TRankedMutex openConnectionsLock{platform::lock_rank::ServerOpenConnections};
 std::set<std::uint64_t> openConnections;
 std::set<std::uint64_t> heldConnections;
 

@@ -20,6 +20,11 @@
 #include "platform/dispatcher.h"
 #include "platform/ranked_mutex.h"
 
+namespace platform::lock_rank {
+extern const TLockRank ServerConnect;  // its row: platform/lock_ranks.cpp
+extern const TLockRank ServerClientPark;  // its row: platform/lock_ranks.cpp
+}  // namespace platform::lock_rank
+
 namespace zarvik::ascom {
 
 std::atomic<bool> AscomSlewing{false};
@@ -42,7 +47,7 @@ struct TConnectUnderWay {
     std::atomic<bool> done{false};
     std::string error;  // written before done
 };
-std::mutex connectLock;
+platform::TRankedMutex connectLock{platform::lock_rank::ServerConnect};
 std::shared_ptr<TConnectUnderWay> connectUnderWay;
 // The axes some client has set turning by MoveAxis.
 std::atomic<bool> clientsMovingAxis[2] = {false, false};
@@ -55,7 +60,7 @@ std::uint64_t clientSlewMoveId = 0;
 // The park a client ordered last: the runner that took it and its move id,
 // and the parks ordered so far. A client's park that waited meanwhile, or
 // comes while it is under way, joins it rather than ordering its own.
-std::mutex clientParkLock;
+platform::TRankedMutex clientParkLock{platform::lock_rank::ServerClientPark};
 bool clientParkOrdering = false;  // an order on its way through the window
 TAxisThreadRunner* clientParkRunner = nullptr;
 std::uint64_t clientParkMoveId = 0;

@@ -20,9 +20,8 @@ struct TLinkTurnState {
 namespace {
 
 TLinkTurnState& turnOf(const PMDTransportState& Link) {
-    // A plain mutex, never held while anything else is taken: not a lock of
-    // the ranked order.
-    static std::mutex lock;
+    // Never held while anything else is taken.
+    static platform::TRankedMutex lock{platform::lock_rank::DriveTurnTable};
     static std::unordered_map<const PMDTransportState*, std::unique_ptr<TLinkTurnState>> turns;
     std::lock_guard g(lock);
     auto& turn = turns[&Link];

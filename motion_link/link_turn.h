@@ -20,6 +20,7 @@
 
 namespace platform::lock_rank {
 extern const TLockRank DriveTurn;  // its row: platform/lock_ranks.cpp
+extern const TLockRank DriveTurnTable;  // its row: platform/lock_ranks.cpp
 }  // namespace platform::lock_rank
 
 namespace zarvik {

@@ -3,9 +3,16 @@
 #include <mutex>
 #include <time.h>
 
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank UtcSourceChoice;
+}  // namespace platform::lock_rank
+
 namespace platform {
 namespace {
-std::mutex sourceLock;
+TRankedMutex sourceLock{lock_rank::UtcSourceChoice};
 UtcSource installedSource;
 
 UtcSource currentSource() {

@@ -34,8 +34,8 @@ void QueueDispatcher::invoke(const std::function<void()>& call) {
     // exception travels back in one hand-over, and only this thread ever
     // releases it, so nothing of it is freed under a caller still reading it.
     struct Completion {
-        std::mutex m;
-        std::condition_variable cv;
+        TRankedMutex m{lock_rank::DispatcherCompletion};
+        TRankedCondition cv;
         bool done = false;
         std::exception_ptr error;
     } completion;

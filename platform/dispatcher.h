@@ -15,6 +15,14 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank DispatcherQueue;
+extern const TLockRank DispatcherCompletion;
+}  // namespace platform::lock_rank
+
 namespace platform {
 
 class MainThreadDispatcher {
@@ -53,8 +61,8 @@ public:
 
 private:
     std::thread::id mainThread_;
-    mutable std::mutex lock_;
-    std::condition_variable queued_;
+    mutable TRankedMutex lock_{lock_rank::DispatcherQueue};
+    TRankedCondition queued_;
     std::deque<std::function<void()>> queue_;
 };
 

@@ -10,6 +10,11 @@
 #include <system_error>
 #include <unistd.h>
 
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank SettingsStoreChoice;
+}  // namespace platform::lock_rank
+
 namespace platform {
 namespace {
 
@@ -377,7 +382,7 @@ RegistryWriteResult SettingsStore::deleteKeyTree(std::string_view keyPath) {
 }
 
 std::shared_ptr<SettingsStore> settingsStore() {
-    static std::mutex mutex;
+    static TRankedMutex mutex{lock_rank::SettingsStoreChoice};
     static std::shared_ptr<SettingsStore> current;
     const std::filesystem::path path = settingsDatabasePath();
     std::lock_guard lock(mutex);

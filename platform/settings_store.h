@@ -18,6 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank SettingsStoreFile;
+}  // namespace platform::lock_rank
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -103,7 +110,7 @@ private:
     void closeLocked();
 
     std::filesystem::path file_;
-    mutable std::mutex mutex_;
+    mutable TRankedMutex mutex_{lock_rank::SettingsStoreFile};
     sqlite3* db_ = nullptr;
     sqlite3_stmt* selectValue_ = nullptr;
     sqlite3_stmt* selectKey_ = nullptr;

@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank ScriptedAnswers;
+}  // namespace platform::lock_rank
+
 namespace platform {
 
 // Each kind of message has its own box: an error is not a success report.
@@ -40,7 +47,7 @@ public:
     std::vector<MessageKind> messageKinds() const;
 
 private:
-    mutable std::mutex lock_;
+    mutable TRankedMutex lock_{lock_rank::ScriptedAnswers};
     std::deque<bool> answers_;
     std::vector<std::string> questions_;
     std::vector<std::string> messages_;

@@ -114,7 +114,7 @@ TCommandOutcome ThreadIOTCP::SetCommand(TCommandSet command) {
     } else {
         FLock.lock();
     }
-    std::lock_guard<std::mutex> entered(FLock, std::adopt_lock);
+    std::lock_guard<platform::TRankedMutex> entered(FLock, std::adopt_lock);
 
     std::uint64_t mySeq = 0;
     {

@@ -20,6 +20,18 @@
 #include "axis_control/accelerometer/accelero_box_protocol.h"
 #include "axis_control/timer/hires_timer.h"
 #include "foundations/astro/weather_ranges.h"
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank AcceleroCommand;
+extern const TLockRank AcceleroTimer;
+extern const TLockRank AcceleroSnapshot;
+extern const TLockRank AcceleroWorker;
+extern const TLockRank AcceleroState;
+extern const TLockRank AcceleroData;
+extern const TLockRank AcceleroError;
+}  // namespace platform::lock_rank
 
 namespace zarvik {
 
@@ -64,7 +76,7 @@ public:
     }
 
 private:
-    mutable std::mutex lock_;
+    mutable platform::TRankedMutex lock_{platform::lock_rank::AcceleroError};
     std::string text_;
 };
 
@@ -105,10 +117,10 @@ private:
     TAcceleroErrorText& FMessageError;
 
     // Callers inside SetCommand.
-    std::mutex FLock;
+    platform::TRankedMutex FLock{platform::lock_rank::AcceleroCommand};
 
-    mutable std::mutex stateLock_;
-    std::condition_variable stateChanged_;
+    mutable platform::TRankedMutex stateLock_{platform::lock_rank::AcceleroState};
+    platform::TRankedCondition stateChanged_;
     TCommandSet Fcommand = TCommandSet::Com_NoCommand;
     std::uint64_t postedSeq_ = 0;
     std::uint64_t completedSeq_ = 0;
@@ -118,7 +130,7 @@ private:
     bool ended_ = false;
     int goodConnections_ = 0;
 
-    mutable std::mutex dataLock_;
+    mutable platform::TRankedMutex dataLock_{platform::lock_rank::AcceleroData};
     TAcceleroDatas DAcceleroDatas_;
     double DTemperature_ = 0.0;
     TBME280Data DBME280Data_;
@@ -174,13 +186,13 @@ private:
     const TAcceleroLinkSettings settings_;
     TAcceleroErrorText MessageError_;
 
-    std::mutex workerLock_;
+    platform::TRankedMutex workerLock_{platform::lock_rank::AcceleroWorker};
     std::unique_ptr<ThreadIOTCP> Thread;
 
-    mutable std::mutex timerLock_;
+    mutable platform::TRankedMutex timerLock_{platform::lock_rank::AcceleroTimer};
     std::unique_ptr<THiResTimer> FTimerPool;
 
-    mutable std::mutex FDataProtec;
+    mutable platform::TRankedMutex FDataProtec{platform::lock_rank::AcceleroSnapshot};
     TDataSetPeriodicAbsPos FDataSetPeriodicAcc;
     // The box's last weather within physical ranges, and whether a refused
     // reading has been logged since (one line per fault, not one per poll).

@@ -34,7 +34,7 @@ void TPointingModelRunner::ModelLog(const std::string& Text) {
 }
 
 TpointParams TPointingModelRunner::PointParams() const {
-    std::lock_guard<std::mutex> lock(FCriticalSection_POM);
+    std::lock_guard lock(FCriticalSection_POM);
     return FpointParams;
 }
 
@@ -55,7 +55,7 @@ void TPointingModelRunner::LoadCorrectionList(const std::string& FileName) {
     }
     file.Coefs.Latitude = FpointingModelSetup.Latitude;
     file.Coefs.Longitude = FpointingModelSetup.Longitude;
-    std::lock_guard<std::mutex> lock(FCriticalSection_POM);
+    std::lock_guard lock(FCriticalSection_POM);
     FpointParams.Type_Model = file.Type_Model;
     FpointParams.Params = std::move(file.Coefs);
 }
@@ -69,7 +69,7 @@ bool TPointingModelRunner::ForwardAt(const TParamBasePOM_EQ& p, TDateTime DateUT
 void TPointingModelRunner::PointingModel_Correction_byDate(TDateTime DateUTC, TGermanSide SideOfPier,
                                                            double Alpha_App, double Delta_App, double& Alpha_result,
                                                            double& Delta_result) {
-    std::lock_guard<std::mutex> lock(FCriticalSection_POM);
+    std::lock_guard lock(FCriticalSection_POM);
     if (!ForwardAt(FpointParams.Params, DateUTC, SideOfPier, Alpha_App, Delta_App, Alpha_result, Delta_result)) {
         Alpha_result = Alpha_App;
         Delta_result = Delta_App;
@@ -83,7 +83,7 @@ void TPointingModelRunner::PointingModel_Correction(TGermanSide SideOfPier, doub
     double a1 = 0.0, d1 = 0.0, a2 = 0.0, d2 = 0.0;
     bool ok = false;
     {
-        std::lock_guard<std::mutex> lock(FCriticalSection_POM);
+        std::lock_guard lock(FCriticalSection_POM);
         const TDateTime t = NowUTC();
         ok = ForwardAt(FpointParams.Params, t, SideOfPier, RaIn, DecIn, a1, d1) &&
              ForwardAt(FpointParams.Params, t + kRateSpan_s / 86400.0, SideOfPier, RaIn, DecIn, a2, d2);
@@ -121,7 +121,7 @@ void TPointingModelRunner::PointingModel_CorrectionSide(TGermanSide AtEndSlew, d
     double a = 0.0, d = 0.0;
     bool ok = false;
     {
-        std::lock_guard<std::mutex> lock(FCriticalSection_POM);
+        std::lock_guard lock(FCriticalSection_POM);
         ok = ForwardAt(FpointParams.Params, NowUTC(), AtEndSlew, RaIn, DecIn, a, d);
     }
     if (!ok) {
@@ -137,7 +137,7 @@ void TPointingModelRunner::PointingModel_CorrectionSide(TGermanSide AtEndSlew, d
 TPointingModelRunner::TInverseOutcome TPointingModelRunner::InverseAt(TDateTime DateUTC, TGermanSide Side,
                                                                       double Alpha, double Delta) const {
     TInverseOutcome out;
-    std::lock_guard<std::mutex> lock(FCriticalSection_POM);
+    std::lock_guard lock(FCriticalSection_POM);
     const double lst = LocalSiderealTime(DateUTC, TWestLongitude{FpointParams.Params.Longitude});
     out.Ok = CorrectInverseAtLst(FpointParams.Params, FlipsThroughPole(Side), lst, Alpha, Delta, out.Alpha,
                                  out.Delta, out.Iterations);
@@ -212,7 +212,7 @@ void TPointingModelRunner::FindMinMaxSphere(TGermanSide SideOfPier, TStatsPOM& S
     std::uniform_int_distribution<int> draw(0, 99999);
     double lat = 0.0, lon = 0.0;
     {
-        std::lock_guard<std::mutex> lock(FCriticalSection_POM);
+        std::lock_guard lock(FCriticalSection_POM);
         lat = FpointParams.Params.Latitude;
         lon = FpointParams.Params.Longitude;
     }

@@ -10,6 +10,12 @@
 
 #include "axis_control/pointing_model/pointing_terms_eq.h"
 #include "foundations/records/mount_records.h"
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank PointingModel;
+}  // namespace platform::lock_rank
 
 namespace zarvik {
 
@@ -103,7 +109,7 @@ private:
     TpointingModelSetup FpointingModelSetup;
     TpointParams FpointParams;
     bool FIsGermanMount = false;
-    mutable std::mutex FCriticalSection_POM;
+    mutable platform::TRankedMutex FCriticalSection_POM{platform::lock_rank::PointingModel};
     std::atomic<bool> FEnableLog{true};
 };
 

@@ -14,17 +14,17 @@ TPointingModelRunner_ALTAZ::TPointingModelRunner_ALTAZ(const TpointingModelSetup
     : FpointParams(BuildAltazTermTable()), FpointingModelSetup(PointingModelSetup) {}
 
 bool TPointingModelRunner_ALTAZ::Loaded() const {
-    std::lock_guard<std::mutex> lock(FCriticalSection_POM);
+    std::lock_guard lock(FCriticalSection_POM);
     return Floaded;
 }
 
 TAparam_Altaz TPointingModelRunner_ALTAZ::Terms() const {
-    std::lock_guard<std::mutex> lock(FCriticalSection_POM);
+    std::lock_guard lock(FCriticalSection_POM);
     return FpointParams;
 }
 
 void TPointingModelRunner_ALTAZ::LoadPointingModelParam() {
-    std::lock_guard<std::mutex> loadLock(FLoadLock);
+    std::lock_guard loadLock(FLoadLock);
     if (Loaded()) {
         return;
     }
@@ -45,7 +45,7 @@ void TPointingModelRunner_ALTAZ::LoadPointingModelParam() {
     }
     AddLogMsg(rule);
 
-    std::lock_guard<std::mutex> lock(FCriticalSection_POM);
+    std::lock_guard lock(FCriticalSection_POM);
     FpointParams = std::move(table);
     Floaded = true;
 }
@@ -56,7 +56,7 @@ void TPointingModelRunner_ALTAZ::PointingModel_Correction_Altaz(double AZ_in, do
     double dAz = 0.0, dElv = 0.0;
     bool applied = false;
     {
-        std::lock_guard<std::mutex> lock(FCriticalSection_POM);
+        std::lock_guard lock(FCriticalSection_POM);
         if (Floaded) {
             dAz = SumAltazTermsAZ(FpointParams, AZ_in, ELV_in);
             dElv = SumAltazTermsELV(FpointParams, AZ_in, ELV_in);
@@ -96,7 +96,7 @@ void TPointingModelRunner_ALTAZ::SpeedModel_Correction_Altaz(double, double, dou
 
 void TPointingModelRunner_ALTAZ::PointingModel_Correction_AltazInverse(double AZ_in, double ELV_in, double& AZ_out,
                                                                        double& ELV_out) {
-    std::lock_guard<std::mutex> lock(FCriticalSection_POM);
+    std::lock_guard lock(FCriticalSection_POM);
     if (!Floaded) {
         AZ_out = AZ_in;
         ELV_out = ELV_in;

@@ -9,6 +9,13 @@
 
 #include "axis_control/pointing_model/pointing_terms_altaz.h"
 #include "foundations/records/mount_records.h"
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank PointingModel;
+extern const TLockRank PointingModelLoad;
+}  // namespace platform::lock_rank
 
 namespace zarvik {
 
@@ -52,8 +59,8 @@ private:
     TAparam_Altaz FpointParams;
     bool Floaded = false;
     TpointingModelSetupAltaz FpointingModelSetup;
-    mutable std::mutex FCriticalSection_POM;
-    std::mutex FLoadLock;  // one load at a time; not held by the corrections
+    mutable platform::TRankedMutex FCriticalSection_POM{platform::lock_rank::PointingModel};
+    platform::TRankedMutex FLoadLock{platform::lock_rank::PointingModelLoad};  // one load at a time; not held by the corrections
 };
 
 }  // namespace zarvik

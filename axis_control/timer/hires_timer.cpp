@@ -51,8 +51,8 @@ struct THiResTimer::Worker {
     std::int64_t periodNs = 0;
     TThreadPriority priority = TThreadPriority::tpHighest;
 
-    std::mutex endLock;
-    std::condition_variable endCv;
+    platform::TRankedMutex endLock{platform::lock_rank::TimerWorkerEnd};
+    platform::TRankedCondition endCv;
     bool ended = false;
 
     bool hasEnded() {

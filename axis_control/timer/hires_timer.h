@@ -33,6 +33,15 @@
 #include <vector>
 
 #include "axis_control/timer/thread_priority.h"
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank TimerSwitch;
+extern const TLockRank TimerHandler;
+extern const TLockRank TimerGate;
+extern const TLockRank TimerWorkerEnd;
+}  // namespace platform::lock_rank
 
 namespace zarvik {
 
@@ -99,11 +108,11 @@ private:
     std::atomic<bool> FEnabled{false};
 
     // Shared so that a tick takes the handler without copying it.
-    mutable std::mutex handlerLock_;
+    mutable platform::TRankedMutex handlerLock_{platform::lock_rank::TimerHandler};
     std::shared_ptr<const TNotifyEvent> FOnTimer;
 
     // Serialises close-and-reopen; held while waiting for a worker to end.
-    std::mutex TimerCriticalSection;
+    platform::TRankedMutex TimerCriticalSection{platform::lock_rank::TimerSwitch};
     std::unique_ptr<Worker> current_;
     // Workers closed from inside their own handler, still to be joined.
     std::vector<std::unique_ptr<Worker>> retired_;
@@ -111,8 +120,8 @@ private:
 
     // Keeps a new worker from calling the handler while a closed one (closed from
     // inside its own handler) is still in it.
-    std::mutex gateLock_;
-    std::condition_variable gateCv_;
+    platform::TRankedMutex gateLock_{platform::lock_rank::TimerGate};
+    platform::TRankedCondition gateCv_;
     bool handlerBusy_ = false;
 
     std::atomic<std::int64_t> scheduledNs_{0};

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "moving_targets/camera/camera_guiding.h"
+#include "moving_targets/camera/video_stream.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void MeasureFrame(benchmark::State& state) {
     TCameraGuiding guiding(&track);
     guiding.SetSensorHeight(0, frame.Height);
     guiding.SetSetup({968.0, 608.0, 500.0, 1.2});
-    std::mutex lock;
+    platform::TRankedMutex lock{platform::lock_rank::CameraReduction};
     TReduc reduc;
     for (auto _ : state) {
         reduc.PrevPosX = reduc.PrevPosY = -1.0;

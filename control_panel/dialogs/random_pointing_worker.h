@@ -18,6 +18,12 @@
 #include <QtGlobal>
 
 #include "foundations/records/mount_records.h"
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank RandomPointingWorker;
+}  // namespace platform::lock_rank
 
 namespace zarvik {
 
@@ -113,8 +119,8 @@ private:
     TThreadRunnerTestHooks FHooks;
     std::atomic<bool> FTerminated{false}, FAbandoned{false};
     std::atomic<int> FPointings{0};
-    mutable std::mutex FLock;
-    std::condition_variable FWake;
+    mutable platform::TRankedMutex FLock{platform::lock_rank::RandomPointingWorker};
+    platform::TRankedCondition FWake;
     std::string FErrorMessage;
     std::thread FThread;
 };

@@ -11,6 +11,12 @@
 #include "ascom_server/telescope.h"
 #include "control_panel/main_window/main_form.h"
 #include "platform/dispatcher.h"
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank PanelConnectOutcome;
+}  // namespace platform::lock_rank
 
 namespace zarvik {
 
@@ -42,8 +48,8 @@ public:
         // The connection runs on the main thread; the client waits for it
         // here, within its bound, whatever the panel is waiting on.
         struct Outcome {
-            std::mutex lock;
-            std::condition_variable done;
+            platform::TRankedMutex lock{platform::lock_rank::PanelConnectOutcome};
+            platform::TRankedCondition done;
             bool finished = false;
             std::string text;
         };

@@ -17,6 +17,13 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank ExceptionTraceModules;
+}  // namespace platform::lock_rank
+
 namespace zarvik {
 namespace {
 
@@ -103,7 +110,7 @@ ModuleSymbols LoadModuleSymbols(const char* file) {
     return module;
 }
 
-std::mutex modulesLock;
+platform::TRankedMutex modulesLock{platform::lock_rank::ExceptionTraceModules};
 std::map<std::string, ModuleSymbols> modules;
 
 // The function holding a return address of a module, or "" when unknown.

@@ -18,10 +18,17 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank PanelCopyActivity;
+}  // namespace platform::lock_rank
+
 namespace zarvik {
 namespace {
 
-std::mutex activityLock;
+platform::TRankedMutex activityLock{platform::lock_rank::PanelCopyActivity};
 TCopyActivity currentActivity;
 TSingleCopy* registeredCopy = nullptr;
 

@@ -2,9 +2,15 @@
 
 #include <mutex>
 
+#include "platform/ranked_mutex.h"
+
+namespace platform::lock_rank {
+extern const TLockRank ProgramArguments;  // its row: platform/lock_ranks.cpp
+}  // namespace platform::lock_rank
+
 namespace zarvik {
 namespace {
-std::mutex argsLock;
+platform::TRankedMutex argsLock{platform::lock_rank::ProgramArguments};
 std::vector<std::string> programArgs;
 }  // namespace
 

@@ -4,8 +4,14 @@
 #include "foundations/logs/log_file_io.h"
 #include "foundations/logs/log_folder.h"
 #include "foundations/logs/log_texts.h"
+#include "platform/ranked_mutex.h"
 
 #include <mutex>
+
+namespace platform::lock_rank {
+extern const TLockRank LogDriveTrace;  // its row: platform/lock_ranks.cpp
+extern const TLockRank LogDriveSpecialTrace;  // its row: platform/lock_ranks.cpp
+}  // namespace platform::lock_rank
 
 namespace zarvik {
 
@@ -26,12 +32,12 @@ struct DriveTraceState {
     std::string traceFileName;
     std::string specialTraceFileName;
 
-    std::mutex PMDTraceLock;
+    platform::TRankedMutex PMDTraceLock{platform::lock_rank::LogDriveTrace};
     PreviousLine previous;
     std::int64_t previousThread = 0;
     std::vector<std::string> PMDTraceBuffer;
 
-    std::mutex PMDSpecialTraceLock;
+    platform::TRankedMutex PMDSpecialTraceLock{platform::lock_rank::LogDriveSpecialTrace};
     PreviousLine previousSpecial;
 };
 

@@ -3,17 +3,23 @@
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/log_file_io.h"
 #include "foundations/logs/log_folder.h"
+#include "platform/ranked_mutex.h"
 
 #include <atomic>
 #include <mutex>
 #include <unistd.h>
 
+namespace platform::lock_rank {
+extern const TLockRank LogEvents;  // its row: platform/lock_ranks.cpp
+extern const TLockRank LogQueue;  // its row: platform/lock_ranks.cpp
+}  // namespace platform::lock_rank
+
 namespace zarvik {
 namespace {
 
 struct EventLogState {
-    std::mutex EventLogLock;
-    std::mutex LogQueueLock;
+    platform::TRankedMutex EventLogLock{platform::lock_rank::LogEvents};
+    platform::TRankedMutex LogQueueLock{platform::lock_rank::LogQueue};
     std::int64_t previousCounter = PerformanceCounter();
     std::atomic<bool> windowExists{false};
     std::vector<TMesslog> LogQueue;

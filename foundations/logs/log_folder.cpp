@@ -2,17 +2,22 @@
 
 #include "foundations/logs/log_texts.h"
 #include "platform/paths.h"
+#include "platform/ranked_mutex.h"
 
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+
+namespace platform::lock_rank {
+extern const TLockRank LogFolder;  // its row: platform/lock_ranks.cpp
+}  // namespace platform::lock_rank
 
 namespace zarvik {
 namespace {
 
 struct LogFolderState {
     std::once_flag started;
-    std::mutex lock;
+    platform::TRankedMutex lock{platform::lock_rank::LogFolder};
     bool initialised = false;
     std::string directory;
     std::string eventLogFileName;

@@ -7,10 +7,16 @@
 #include "foundations/settings/settings_registry.h"
 #include "foundations/settings/settings_report.h"
 #include "foundations/settings/settings_table.h"
+#include "platform/ranked_mutex.h"
 
 #include <cstdio>
 #include <mutex>
 #include <string>
+
+namespace platform::lock_rank {
+extern const TLockRank SettingsMonitors;  // its row: platform/lock_ranks.cpp
+extern const TLockRank SettingsSave;  // its row: platform/lock_ranks.cpp
+}  // namespace platform::lock_rank
 
 namespace zarvik {
 namespace {
@@ -28,7 +34,7 @@ constexpr const char* kSatellites = kSatelliteTrackSection;
 constexpr char kAbsRing[] = "\\AbsoluteRing";
 constexpr char kAltaz[] = "\\Altaz_conf";
 
-std::mutex monitorSourceLock;
+platform::TRankedMutex monitorSourceLock{platform::lock_rank::SettingsMonitors};
 std::function<std::vector<TMonitorSize>()> monitorSource;
 
 SettingRow WasParkedRow(bool& field, SettingUse use) { return SettingRow(kPark, "WasParked", field, false, use); }
@@ -263,7 +269,7 @@ void SaveGeneralParameters() {
     // The window and the command thread both save: each save writes the copy it
     // took, so copy and write go together, or an older copy written last would
     // put back values the user had just changed.
-    static std::mutex saving;
+    static platform::TRankedMutex saving{platform::lock_rank::SettingsSave};
     std::lock_guard one(saving);
     GeneralSettingsCopy c;
     {

@@ -97,7 +97,7 @@ TFramesLost TCameraGuiding::LostCallback() {
 }
 
 TComputeOnImageOnFly TCameraGuiding::Callback() {
-    return [this](int cameraIndex, const TimageVideo& frame, std::mutex& resultLock, TReduc& reduc) {
+    return [this](int cameraIndex, const TimageVideo& frame, platform::TRankedMutex& resultLock, TReduc& reduc) {
         ComputeOnFly_RMS_Mean(cameraIndex, frame, resultLock, reduc);
     };
 }
@@ -108,7 +108,7 @@ void TCameraGuiding::Withdraw() {
     track_->Valid = false;
 }
 
-void TCameraGuiding::ComputeOnFly_RMS_Mean(int cameraIndex, const TimageVideo& frame, std::mutex& resultLock,
+void TCameraGuiding::ComputeOnFly_RMS_Mean(int cameraIndex, const TimageVideo& frame, platform::TRankedMutex& resultLock,
                                            TReduc& reduc) {
     // Offsets measured on an earlier frame must not steer the mount.
     if (frame.ImgType != asi::ASI_IMG_RAW8) {

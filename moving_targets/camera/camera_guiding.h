@@ -11,6 +11,12 @@
 
 #include "foundations/records/mount_records.h"
 #include "moving_targets/camera/camera_records.h"
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank CameraGuidingSetup;
+}  // namespace platform::lock_rank
 
 namespace zarvik {
 
@@ -56,7 +62,7 @@ public:
     // Measures a frame into reduc (written under resultLock) and hands the
     // offsets to the command thread. Only 8-bit raw frames are measured; any
     // other frame, and an error while measuring, withdraw the offsets.
-    void ComputeOnFly_RMS_Mean(int cameraIndex, const TimageVideo& frame, std::mutex& resultLock, TReduc& reduc);
+    void ComputeOnFly_RMS_Mean(int cameraIndex, const TimageVideo& frame, platform::TRankedMutex& resultLock, TReduc& reduc);
 
     // The measurement as a capture thread's per-frame callback.
     TComputeOnImageOnFly Callback();
@@ -68,7 +74,7 @@ public:
 private:
 
     TTrackSatCamera* track_;
-    mutable std::mutex setupLock_;
+    mutable platform::TRankedMutex setupLock_{platform::lock_rank::CameraGuidingSetup};
     TCameraGuidingSetup setup_;
     std::array<int, MaxCameras> sensorHeights_{};
 };

@@ -10,6 +10,7 @@
 
 #include "foundations/records/drive_records.h"
 #include "moving_targets/camera/asi_sdk.h"
+#include "platform/ranked_mutex.h"
 
 namespace zarvik {
 
@@ -96,7 +97,7 @@ struct TControlCamObj {
 
 // The per-frame measurement run on a capture thread: camera index, the frame
 // just received, the camera's result lock and its result record.
-using TComputeOnImageOnFly = std::function<void(int cameraIndex, const TimageVideo& frame, std::mutex& resultLock,
+using TComputeOnImageOnFly = std::function<void(int cameraIndex, const TimageVideo& frame, platform::TRankedMutex& resultLock,
                                                 TReduc& reduc)>;
 
 // Called on a capture thread, or on the thread stopping the video, whenever the

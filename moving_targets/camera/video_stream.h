@@ -12,6 +12,14 @@
 
 #include "moving_targets/camera/camera_records.h"
 #include "moving_targets/camera/sdk_library.h"
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank CameraReduction;
+extern const TLockRank CameraFrame;
+extern const TLockRank CameraPause;
+}  // namespace platform::lock_rank
 
 namespace zarvik {
 
@@ -34,8 +42,8 @@ struct TCameraState {
     TimageVideo FimageVideoDisplay;
     std::atomic<std::int32_t> FCount{0};
     std::atomic<std::int32_t> FDropped{0};
-    std::mutex FDataCriticalSection;
-    std::mutex FRedCriticalSection;
+    platform::TRankedMutex FDataCriticalSection{platform::lock_rank::CameraFrame};
+    platform::TRankedMutex FRedCriticalSection{platform::lock_rank::CameraReduction};
     TReduc FReduc;
     // Raised by the display while it draws this camera's frame.
     std::atomic<std::int32_t> SemaphoreDisplay{0};
@@ -96,8 +104,8 @@ private:
     TFramesLost framesLost_;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> ended_{false};
-    std::mutex pauseLock_;
-    std::condition_variable pauseWake_;
+    platform::TRankedMutex pauseLock_{platform::lock_rank::CameraPause};
+    platform::TRankedCondition pauseWake_;
     std::thread thread_;
 };
 

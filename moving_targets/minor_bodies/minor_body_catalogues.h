@@ -15,6 +15,12 @@
 #include <string>
 
 #include "foundations/records/minor_body_records.h"
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank MinorBodyCatalogues;
+}  // namespace platform::lock_rank
 
 namespace zarvik {
 
@@ -87,7 +93,7 @@ private:
 
     std::string folder_;
     std::function<bool()> libraryPresent_;
-    std::mutex lock_;  // one index or search at a time
+    platform::TRankedMutex lock_{platform::lock_rank::MinorBodyCatalogues};  // one index or search at a time
     std::unique_ptr<MappedFile> aster_, comet_;
     std::int64_t ofsAster_ = -1;  // first asteroid record, −1 when none
     // Read by the dialog while a worker may be indexing.

@@ -214,8 +214,8 @@ bool Bind(void* handle, Fn& fn, const char* name) {
 
 }  // namespace
 
-std::recursive_mutex& OrbitLibraryLock() {
-    static std::recursive_mutex lock;
+platform::TRankedRecursiveMutex& OrbitLibraryLock() {
+    static platform::TRankedRecursiveMutex lock{platform::lock_rank::OrbitLibrary};
     return lock;
 }
 

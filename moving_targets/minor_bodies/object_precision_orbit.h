@@ -18,14 +18,20 @@
 #include "foundations/records/drive_records.h"
 #include "foundations/records/minor_body_records.h"
 #include "orbit_library/pendrax.h"
+#include "platform/ranked_mutex.h"
 #include "platform/ui_text.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank OrbitLibrary;
+}  // namespace platform::lock_rank
 
 namespace zarvik {
 
 enum TsysCoord { Topocentric_sys, Geocentric_sys };
 
 // The one lock over every sequence of calls into the orbit library.
-std::recursive_mutex& OrbitLibraryLock();
+platform::TRankedRecursiveMutex& OrbitLibraryLock();
 
 // True when the library file can be loaded (it is freed again at once).
 bool IsOrbitLibraryPresent(const std::string& libraryFile = pendrax::kLibraryFileName);

@@ -16,6 +16,12 @@
 #include "foundations/records/drive_records.h"
 #include "foundations/records/minor_body_records.h"
 #include "moving_targets/minor_bodies/object_precision_orbit.h"
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank OrbitFailure;
+}  // namespace platform::lock_rank
 
 namespace zarvik {
 
@@ -52,7 +58,7 @@ private:
     std::string LibraryFile;
     TObjectSysSolar FObjectSysSolar;
     std::unique_ptr<TObjectPrecisionOrbit> ObjectPrecisionOrbit;
-    std::mutex FailureLock;
+    platform::TRankedMutex FailureLock{platform::lock_rank::OrbitFailure};
     std::string FLastFailure;  // the last failure logged, until a success
 };
 

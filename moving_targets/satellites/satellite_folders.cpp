@@ -1,6 +1,12 @@
 #include "moving_targets/satellites/satellite_folders.h"
 
 #include "foundations/logs/log_folder.h"
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank SatelliteFolders;
+}  // namespace platform::lock_rank
 
 #include <filesystem>
 #include <mutex>
@@ -10,7 +16,7 @@ namespace zarvik {
 namespace {
 
 struct SatelliteFolderState {
-    std::mutex lock;
+    platform::TRankedMutex lock{platform::lock_rank::SatelliteFolders};
     bool initialised = false;
     std::string satellites;
     std::string passes;

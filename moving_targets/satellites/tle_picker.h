@@ -11,6 +11,12 @@
 #include <thread>
 
 #include "moving_targets/satellites/tle_catalogue.h"
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank TlePicker;
+}  // namespace platform::lock_rank
 
 namespace zarvik {
 
@@ -79,8 +85,8 @@ private:
     FinishedCallback finished_;
     std::atomic<bool> terminated_{false};
     std::atomic<int> current_{0};
-    mutable std::mutex lock_;
-    mutable std::condition_variable completedChanged_;
+    mutable platform::TRankedMutex lock_{platform::lock_rank::TlePicker};
+    mutable platform::TRankedCondition completedChanged_;
     bool completed_ = false;
     std::string errorMessage_;
     std::string shownErrorMessage_;

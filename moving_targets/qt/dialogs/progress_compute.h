@@ -4,6 +4,13 @@
 // stay painted and the operator may cancel.
 #include <QDialog>
 
+#include "platform/ranked_mutex.h"
+
+// Their rows: platform/lock_ranks.cpp.
+namespace platform::lock_rank {
+extern const TLockRank ProgressInfos;
+}  // namespace platform::lock_rank
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -59,7 +66,7 @@ private:
     bool running_ = false;
     std::atomic<double> postedPercent_{0.0};
     std::atomic<bool> progressQueued_{false};
-    std::mutex infosLock_;
+    platform::TRankedMutex infosLock_{platform::lock_rank::ProgressInfos};
     QString postedInfos_;
     bool infosQueued_ = false;
 };

@@ -70,7 +70,8 @@ protected:
 
     TTrackSatCamera track;
     TCameraGuiding guiding;
-    std::mutex lock;
+    // The camera's measurement lock, as the video stream hands it.
+    platform::TRankedMutex lock{platform::lock_rank::CameraReduction};
     TReduc reduc;
 };
 
