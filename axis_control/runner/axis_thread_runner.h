@@ -578,14 +578,14 @@ private:
     void PassDriveFailed(int AxisNumber, const std::exception& E) override;
     std::string SatellitePassesFolder() const override;
     void PassNotice(const platform::TToldText& Text) override;
-    // The homings' alone.
+    // The homings' alone (runner_slew.cpp, runner_end_of_move.cpp).
+    void ReadMountFromNow(TAxisInfosData& Infos1, TAxisInfosData& Infos2, Tinfos_Astro_Positionner& Astro) override;
     bool StartHoming(const char* EndedBefore, const std::function<bool()>& SetOut) override;
-    void ClearMoveBound() override { FMoveDeadlineNs = 0; }
-    void TakeAxesForCurrentMove() override { FAxesMoveId = FCurrentMoveId.load(); }
-    std::uint64_t CurrentMoveId() const override { return FCurrentMoveId.load(); }
-    void EndOfMoveAxisRead(int AxisNumber, bool Done) override {
-        if (EndOfMoveAxisReadHook) EndOfMoveAxisReadHook(AxisNumber, Done);
-    }
+    void TakeAxesForCurrentMove(double Seconds) override;
+    bool MoveEndsAtRest(TAxisSingle* const (&Axes)[2], std::uint64_t MoveId) override;
+    void EndMoveReached(TGlobalStatus Moving, TGlobalStatus Ended, TOrderExec EndOrder, std::uint64_t MoveId) override;
+    void EndMoveStoppedOnTheWay(TGlobalStatus Moving, TMoveEndReason Reason, const std::string& French,
+                                const std::string& Shown) override;
     bool ModelCorrectionSide(TGermanSide Side, double RA, double Dec, double& RAOut, double& DecOut, double& dRA,
                              double& dDec) override;
 
@@ -882,8 +882,8 @@ private:
     bool StartTrackingFrom(TGlobalStatus From);
     void StartSiderealTracking();
     void StopSiderealTracking();
-    void ResumeTrackingAxis1() override { ResumeTrackingAxis1At(false); }
-    void ResumeTrackingAxis2() override { ResumeTrackingAxis2At(false); }
+    void ResumeTrackingAxis1() { ResumeTrackingAxis1At(false); }
+    void ResumeTrackingAxis2() { ResumeTrackingAxis2At(false); }
     // AtSlewTarget: the axis ended a slew on its target (an alt-azimuth
     // axis then takes the target's rate, else that of the place read).
     void ResumeTrackingAxis1At(bool AtSlewTarget);
@@ -952,7 +952,7 @@ private:
     // before the state changes: no client reads the mount at rest between.
     std::atomic<std::uint64_t> FStoppedMoveSlowing{0};
     std::atomic<std::uint64_t> FStoppedMoves{0};
-    void NoteStoppedMoveSlowing() override { FStoppedMoveSlowing = FStoppedMoves.fetch_add(1) + 1; }
+    void NoteStoppedMoveSlowing() { FStoppedMoveSlowing = FStoppedMoves.fetch_add(1) + 1; }
     // Brakes whose drive commands are not all out yet: the state reads
     // braked from the brake's first step, the drives only once each has
     // taken its commands (on a loaded computer tens of milliseconds later),
@@ -984,6 +984,9 @@ private:
     // A slew's, a park's or a pre-positioning's axes arrived; a stopped one
     // slowed down to tracking.
     void EndOfSlewTick(TGlobalStatus s, TAxisSingle* const (&axes)[2]);
+    // A homing's or a calibration's move past its bound, else its own tick
+    // (THomingCalibration::EndOfHomingTick).
+    void EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&axes)[2]);
     // A released hand motion slowed down.
     void EndOfManualMotionTick();
     bool MovePastItsBound() const;
