@@ -556,7 +556,6 @@ private:
     // these, and the runner's own functions of the same names ----
     TGlobalStatus MountState() const override { return GlobalStatus.load(); }
     platform::TRankedSharedMutex& LinksLock() const override { return FLinksLock; }
-    TMoveStartGate& MoveStartGate() const override { return FMoveStart; }
     std::atomic<std::int32_t>& TrackingUpdatesUnderWay() override { return FSpinLockTimerPeriodic; }
     std::atomic<std::int32_t>& TrackingUpdatesHeld() override { return FTrackingUpdatesHeld; }
     void PulseStarting(int AxisNumber) override {
@@ -566,11 +565,14 @@ private:
     bool AltazAxisRatesOfSkyRates(double RARate, double DecRate, double& AzRate, double& ElvRate) const override;
     bool GuideAltazTarget(double dRA, double dDec) override;
     bool SouthernHemisphere() const override { return FHemSud; }
-    double ElevationAxisAngle(const Tinfos_Astro_Positionner& Astro) const override { return AxisElevation(Astro); }
-    bool AxisSettledAtWord(TAxisSingle* Axis, double Word) const override { return AxisSettledAt(Axis, Word); }
     [[noreturn]] void RefuseHandMotion(const std::string& Refusal) const override;
     void RefuseMotionDuringDriveFault() const override;
     double HandSpeedWithinLimits(int AxisNumber, double Direct) override;
+    void WithConnectedAxis(int AxisNumber, const char* Operation,
+                           const std::function<void(TAxisSingle* Axis)>& Use) override;
+    void RunPress(const std::function<void()>& Between, const std::function<void()>& Press) override {
+        FMoveStart.RunTryingUntilTaken(Between, Press);
+    }
     platform::TRankedHandOverRecursiveMutex& InfosLock() const override { return CAxisInfosData; }
     TMoveEnds& MoveEnds() override { return FMoveEnds; }
     // The rest in runner_satellite_orders.cpp.
@@ -995,9 +997,6 @@ private:
     // a released hand motion and a homing end there, not before.
     bool AxesAtTrackingSpeeds(TAxisSingle* const (&Axes)[2]);
     bool AxisSettled(int AxisNumber, TAxisSingle* Axis);
-    // Within kSettledArcsecPerSec of rest or of the velocity word Word.
-    static bool AxisSettledAt(TAxisSingle* Axis, double Word);
-    static constexpr double kSettledArcsecPerSec = 15.0;
     // How much deeper past a limit than the shallowest place since the press
     // a hand motion may read before it is stopped, arc seconds.
     static constexpr double kHandLimitMarginArcsec = 3.0;
@@ -1009,11 +1008,6 @@ private:
     static constexpr double kZenithBandArcsec = 15.0;
     // The limit's stop order's first argument when the limit is the zenith's.
     static constexpr double kStopAtZenith = 1.0;
-    // The elevation axis's angle of an alt-azimuth mount (past π/2 beyond
-    // the zenith).
-    static double AxisElevation(const Tinfos_Astro_Positionner& Astro) {
-        return Astro.PastTheZenith ? kPi - Astro.HauteurAppBeforePOM : Astro.HauteurAppBeforePOM;
-    }
     // Sets the time bound of the move starting now, from its longest duration.
     void SetMoveBound(double Seconds);
     // The move under way has passed its bound: ended as timed out, both axes
@@ -1183,7 +1177,7 @@ private:
     // Slew speeds set by ForceSpeedTo (0: the axis settings').
     std::atomic<double> FForcedSpeedDegSec1{0.0}, FForcedSpeedDegSec2{0.0};
     // The mount moved by hand.
-    THandMotion FHandMotion{*this};
+    THandMotion FHandMotion{*this, IsAltAzMount(), FHemSud};
     // What the limits' watch has seen of the hand motion under way (the
     // tracking update's thread).
     using TManualLimitsSeen = THandLimitsSeen;

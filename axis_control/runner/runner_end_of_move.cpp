@@ -236,12 +236,6 @@ bool TAxisThreadRunner::AxisSettled(int AxisNumber, TAxisSingle* Axis) {
     return AxisSettledAt(Axis, base) || (Axis->AxisStatus() == Axis_Tracking && AxisSettledAt(Axis, step));
 }
 
-bool TAxisThreadRunner::AxisSettledAt(TAxisSingle* Axis, double Word) {
-    const double now = Axis->ProfileVelocityWord();
-    return Axis->VelocityWordToArcsec(now) <= kSettledArcsecPerSec ||
-           Axis->VelocityWordToArcsec(now - Word) <= kSettledArcsecPerSec;
-}
-
 void TAxisThreadRunner::EndMoveTimedOut(TGlobalStatus Moving) {
     // Whatever turn over the pier the move was to make has not been made.
     FDoFlipMount = NoFlip;
