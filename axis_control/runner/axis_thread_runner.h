@@ -555,13 +555,14 @@ private:
     // TSatellitePassLoopHost, THomingCalibrationHost):
     // these, and the runner's own functions of the same names ----
     TGlobalStatus MountState() const override { return GlobalStatus.load(); }
-    platform::TRankedSharedMutex& LinksLock() const override { return FLinksLock; }
     std::atomic<std::int32_t>& TrackingUpdatesUnderWay() override { return FSpinLockTimerPeriodic; }
     std::atomic<std::int32_t>& TrackingUpdatesHeld() override { return FTrackingUpdatesHeld; }
     void PulseStarting(int AxisNumber) override {
         if (PulseStartingHook) PulseStartingHook(AxisNumber);
     }
-    void PulseSendFailed(int AxisNumber, const std::string& AxisName, const std::exception& E) override;
+    bool SendForPulse(int AxisNumber, const std::string& AxisName, const std::function<bool()>& Send) override;
+    // A pulse's send failed: logged and taken down the drive fault path.
+    void PulseSendFailed(int AxisNumber, const std::string& AxisName, const std::exception& E);
     bool AltazAxisRatesOfSkyRates(double RARate, double DecRate, double& AzRate, double& ElvRate) const override;
     bool GuideAltazTarget(double dRA, double dDec) override;
     bool SouthernHemisphere() const override { return FHemSud; }
@@ -1079,7 +1080,7 @@ private:
     std::atomic<std::int32_t> FTrackingUpdatesHeld{0};
     // The guide pulses: their rates, and their wait for the end of a
     // tracking update (before the axes, whose pulse threads run its pulses).
-    TPulseGuiding FPulseGuiding{*this, FSettings->HWParam_Axe2.Name};
+    TPulseGuiding FPulseGuiding{*this, FSettings->HWParam_Axe2.Name, IsAltAzMount()};
 
     std::unique_ptr<TAxisSingle> FAxis1Owner, FAxis2Owner;
     // Held shared by operations that reach a drive from another thread, and
