@@ -741,6 +741,16 @@ platform::TToldText TAxisThreadRunner::ToldWithError(const char* FrenchTemplate,
             platform::uiFormat(kRunnerTexts, FrenchTemplate, {Where, ShownError(E)})};
 }
 
+bool TAxisThreadRunner::SendForPulse(int AxisNumber, const std::string& AxisName, const std::function<bool()>& Send) {
+    try {
+        std::shared_lock links(FLinksLock);
+        return Send();
+    } catch (const std::exception& e) {
+        PulseSendFailed(AxisNumber, AxisName, e);
+        return false;
+    }
+}
+
 void TAxisThreadRunner::PulseSendFailed(int AxisNumber, const std::string& AxisName, const std::exception& E) {
     const platform::TToldText text = ToldWithError("PulseGuide (%1) : %2", AxisName, E);
     RunnerLogError(text.French);

@@ -563,22 +563,25 @@ private:
     // TSatellitePassLoopHost, THomingCalibrationHost):
     // these, and the runner's own functions of the same names ----
     TGlobalStatus MountState() const override { return GlobalStatus.load(); }
-    platform::TRankedSharedMutex& LinksLock() const override { return FLinksLock; }
-    TMoveStartGate& MoveStartGate() const override { return FMoveStart; }
     std::atomic<std::int32_t>& TrackingUpdatesUnderWay() override { return FSpinLockTimerPeriodic; }
     std::atomic<std::int32_t>& TrackingUpdatesHeld() override { return FTrackingUpdatesHeld; }
     void PulseStarting(int AxisNumber) override {
         if (PulseStartingHook) PulseStartingHook(AxisNumber);
     }
-    void PulseSendFailed(int AxisNumber, const std::string& AxisName, const std::exception& E) override;
+    bool SendForPulse(int AxisNumber, const std::string& AxisName, const std::function<bool()>& Send) override;
+    // A pulse's send failed: logged and taken down the drive fault path.
+    void PulseSendFailed(int AxisNumber, const std::string& AxisName, const std::exception& E);
     bool AltazAxisRatesOfSkyRates(double RARate, double DecRate, double& AzRate, double& ElvRate) const override;
     bool GuideAltazTarget(double dRA, double dDec) override;
     bool SouthernHemisphere() const override { return FHemSud; }
-    double ElevationAxisAngle(const Tinfos_Astro_Positionner& Astro) const override { return AxisElevation(Astro); }
-    bool AxisSettledAtWord(TAxisSingle* Axis, double Word) const override { return AxisSettledAt(Axis, Word); }
     [[noreturn]] void RefuseHandMotion(const std::string& Refusal) const override;
     void RefuseMotionDuringDriveFault() const override;
     double HandSpeedWithinLimits(int AxisNumber, double Direct) override;
+    void WithConnectedAxis(int AxisNumber, const char* Operation,
+                           const std::function<void(TAxisSingle* Axis)>& Use) override;
+    void RunPress(const std::function<void()>& Between, const std::function<void()>& Press) override {
+        FMoveStart.RunTryingUntilTaken(Between, Press);
+    }
     platform::TRankedHandOverRecursiveMutex& InfosLock() const override { return CAxisInfosData; }
     TMoveEnds& MoveEnds() override { return FMoveEnds; }
     // The rest in runner_satellite_orders.cpp.
@@ -586,14 +589,14 @@ private:
     void PassDriveFailed(int AxisNumber, const std::exception& E) override;
     std::string SatellitePassesFolder() const override;
     void PassNotice(const platform::TToldText& Text) override;
-    // The homings' alone.
+    // The homings' alone (runner_slew.cpp, runner_end_of_move.cpp).
+    void ReadMountFromNow(TAxisInfosData& Infos1, TAxisInfosData& Infos2, Tinfos_Astro_Positionner& Astro) override;
     bool StartHoming(const char* EndedBefore, const std::function<bool()>& SetOut) override;
-    void ClearMoveBound() override { FMoveDeadlineNs = 0; }
-    void TakeAxesForCurrentMove() override { FAxesMoveId = FCurrentMoveId.load(); }
-    std::uint64_t CurrentMoveId() const override { return FCurrentMoveId.load(); }
-    void EndOfMoveAxisRead(int AxisNumber, bool Done) override {
-        if (EndOfMoveAxisReadHook) EndOfMoveAxisReadHook(AxisNumber, Done);
-    }
+    void TakeAxesForCurrentMove(double Seconds) override;
+    bool MoveEndsAtRest(TAxisSingle* const (&Axes)[2], std::uint64_t MoveId) override;
+    void EndMoveReached(TGlobalStatus Moving, TGlobalStatus Ended, TOrderExec EndOrder, std::uint64_t MoveId) override;
+    void EndMoveStoppedOnTheWay(TGlobalStatus Moving, TMoveEndReason Reason, const std::string& French,
+                                const std::string& Shown) override;
     bool ModelCorrectionSide(TGermanSide Side, double RA, double Dec, double& RAOut, double& DecOut, double& dRA,
                              double& dDec) override;
 
@@ -666,7 +669,7 @@ private:
     // The stop of tracking a move that ends on its own posts (past its time
     // bound, a homing without its marks): taken before a user's order posted
     // beside it, which stays to be taken after it.
-    void PostOwnStopOfTracking() override;
+    void PostOwnStopOfTracking();
     // Posts a moving order under a new move id; an order that cannot be
     // posted ends at once as refused.
     std::uint64_t PostMove(TOrderExec Order, TOrderArgs Args = {});
@@ -895,8 +898,8 @@ private:
     bool StartTrackingFrom(TGlobalStatus From);
     void StartSiderealTracking();
     void StopSiderealTracking();
-    void ResumeTrackingAxis1() override { ResumeTrackingAxis1At(false); }
-    void ResumeTrackingAxis2() override { ResumeTrackingAxis2At(false); }
+    void ResumeTrackingAxis1() { ResumeTrackingAxis1At(false); }
+    void ResumeTrackingAxis2() { ResumeTrackingAxis2At(false); }
     // AtSlewTarget: the axis ended a slew on its target (an alt-azimuth
     // axis then takes the target's rate, else that of the place read).
     void ResumeTrackingAxis1At(bool AtSlewTarget);
@@ -965,7 +968,7 @@ private:
     // before the state changes: no client reads the mount at rest between.
     std::atomic<std::uint64_t> FStoppedMoveSlowing{0};
     std::atomic<std::uint64_t> FStoppedMoves{0};
-    void NoteStoppedMoveSlowing() override { FStoppedMoveSlowing = FStoppedMoves.fetch_add(1) + 1; }
+    void NoteStoppedMoveSlowing() { FStoppedMoveSlowing = FStoppedMoves.fetch_add(1) + 1; }
     // Brakes whose drive commands are not all out yet: the state reads
     // braked from the brake's first step, the drives only once each has
     // taken its commands (on a loaded computer tens of milliseconds later),
@@ -997,6 +1000,9 @@ private:
     // A slew's, a park's or a pre-positioning's axes arrived; a stopped one
     // slowed down to tracking.
     void EndOfSlewTick(TGlobalStatus s, TAxisSingle* const (&axes)[2]);
+    // A homing's or a calibration's move past its bound, else its own tick
+    // (THomingCalibration::EndOfHomingTick).
+    void EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&axes)[2]);
     // A released hand motion slowed down.
     void EndOfManualMotionTick();
     bool MovePastItsBound() const;
@@ -1005,9 +1011,6 @@ private:
     // a released hand motion and a homing end there, not before.
     bool AxesAtTrackingSpeeds(TAxisSingle* const (&Axes)[2]);
     bool AxisSettled(int AxisNumber, TAxisSingle* Axis);
-    // Within kSettledArcsecPerSec of rest or of the velocity word Word.
-    static bool AxisSettledAt(TAxisSingle* Axis, double Word);
-    static constexpr double kSettledArcsecPerSec = 15.0;
     // How much deeper past a limit than the shallowest place since the press
     // a hand motion may read before it is stopped, arc seconds.
     static constexpr double kHandLimitMarginArcsec = 3.0;
@@ -1019,11 +1022,6 @@ private:
     static constexpr double kZenithBandArcsec = 15.0;
     // The limit's stop order's first argument when the limit is the zenith's.
     static constexpr double kStopAtZenith = 1.0;
-    // The elevation axis's angle of an alt-azimuth mount (past π/2 beyond
-    // the zenith).
-    static double AxisElevation(const Tinfos_Astro_Positionner& Astro) {
-        return Astro.PastTheZenith ? kPi - Astro.HauteurAppBeforePOM : Astro.HauteurAppBeforePOM;
-    }
     // Sets the time bound of the move starting now, from its longest duration.
     void SetMoveBound(double Seconds);
     // The move under way has passed its bound: ended as timed out, both axes
@@ -1095,7 +1093,7 @@ private:
     std::atomic<std::int32_t> FTrackingUpdatesHeld{0};
     // The guide pulses: their rates, and their wait for the end of a
     // tracking update (before the axes, whose pulse threads run its pulses).
-    TPulseGuiding FPulseGuiding{*this, FSettings->HWParam_Axe2.Name};
+    TPulseGuiding FPulseGuiding{*this, FSettings->HWParam_Axe2.Name, IsAltAzMount()};
 
     std::unique_ptr<TAxisSingle> FAxis1Owner, FAxis2Owner;
     // Held shared by operations that reach a drive from another thread, and
@@ -1193,7 +1191,7 @@ private:
     // Slew speeds set by ForceSpeedTo (0: the axis settings').
     std::atomic<double> FForcedSpeedDegSec1{0.0}, FForcedSpeedDegSec2{0.0};
     // The mount moved by hand.
-    THandMotion FHandMotion{*this};
+    THandMotion FHandMotion{*this, IsAltAzMount(), FHemSud};
     // What the limits' watch has seen of the hand motion under way (the
     // tracking update's thread).
     using TManualLimitsSeen = THandLimitsSeen;

@@ -56,7 +56,7 @@ void THandMotion::Move(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec) {
     if (begins()) standing = ReadWhereMountStands(AxisNumber);
     for (;;) {
         bool readFirst = false;
-        FRunner.MoveStartGate().RunTryingUntilTaken(betweenTries, [&] {
+        FRunner.RunPress(betweenTries, [&] {
             // The motion under way ended meanwhile: this press begins one,
             // from where the mount stands, read with the lock let go.
             if (!standing && begins()) {
@@ -74,11 +74,16 @@ void THandMotion::Move(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec) {
 
 void THandMotion::MoveAxis(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec,
                            const std::optional<Tinfos_Astro_Positionner>& standing) {
-    std::shared_lock links(FRunner.LinksLock());
-    TAxisSingle* a = FRunner.ConnectedAxisForDirectUse(AxisNumber, AxisNumber == 1 ? "MoveAxis1_Speed" : "MoveAxis2_Speed");
-    if (!a) return;
+    FRunner.WithConnectedAxis(AxisNumber, AxisNumber == 1 ? "MoveAxis1_Speed" : "MoveAxis2_Speed",
+                              [&](TAxisSingle* a) {
+                                  if (a) MoveConnectedAxis(a, AxisNumber, DoRotateAxis, Speed_ArcSec, standing);
+                              });
+}
+
+void THandMotion::MoveConnectedAxis(TAxisSingle* a, int AxisNumber, bool DoRotateAxis, double Speed_ArcSec,
+                                    const std::optional<Tinfos_Astro_Positionner>& standing) {
     const int i = AxisNumber - 1;
-    const bool altaz = FRunner.IsAltAzMount();
+    const bool altaz = FAltAz;
     std::lock_guard manual(FLock);
 
     auto trackingRate = [&]() {
@@ -88,7 +93,7 @@ void THandMotion::MoveAxis(int AxisNumber, bool DoRotateAxis, double Speed_ArcSe
             FRunner.RetrieveInfos_ASTRO(astro);
             return AxisNumber == 1 ? astro.AZspeed_arcsec_sec : astro.ELVspeed_arcsec_sec;
         }
-        return AxisNumber == 1 ? NegateIf(FRunner.SouthernHemisphere(), kSiderealRateArcsecPerSec) : 0.0;
+        return AxisNumber == 1 ? NegateIf(FSouthern, kSiderealRateArcsecPerSec) : 0.0;
     };
 
     double countPerCyc = 0.0;
@@ -122,7 +127,7 @@ void THandMotion::MoveAxis(int AxisNumber, bool DoRotateAxis, double Speed_ArcSe
                                 astro.HauteurApp,
                                 astro.AngleHorBeforePOM,
                                 0.0};
-            FPressSeen.AxisElevationLow = FPressSeen.LastAxisElevation = FRunner.ElevationAxisAngle(astro);
+            FPressSeen.AxisElevationLow = FPressSeen.LastAxisElevation = AxisElevation(astro);
             FHandSpeed[1 - i] = 0.0;
             FAxisSpeed[1 - i] = 0.0;
         }
@@ -131,13 +136,13 @@ void THandMotion::MoveAxis(int AxisNumber, bool DoRotateAxis, double Speed_ArcSe
         // could not hold short of a limit goes slower, or not at all.
         const double rate = trackingRate();
         const double asked = FRunner.ClampToAxisSpeed(
-            AxisNumber, (!altaz && AxisNumber == 1 ? NegateIf(FRunner.SouthernHemisphere(), Speed_ArcSec) : Speed_ArcSec) +
+            AxisNumber, (!altaz && AxisNumber == 1 ? NegateIf(FSouthern, Speed_ArcSec) : Speed_ArcSec) +
                             rate);
         const double direct = FRunner.HandSpeedWithinLimits(AxisNumber, asked);
         if (direct == 0.0 && asked != 0.0) FRunner.RefuseHandMotion(kHandAtLimitRefused);
         if (direct != asked) {
             Speed_ArcSec = direct - rate;
-            if (!altaz && AxisNumber == 1) Speed_ArcSec = NegateIf(FRunner.SouthernHemisphere(), Speed_ArcSec);
+            if (!altaz && AxisNumber == 1) Speed_ArcSec = NegateIf(FSouthern, Speed_ArcSec);
             RunnerLog(RunnerFmt("Mouvement manuel ralenti avant la limite : %1.1f\"/sec au lieu de %1.1f\"/sec", direct,
                                 asked));
         }
@@ -199,7 +204,7 @@ void THandMotion::EndIfSlowed() {
     TAxisSingle* const axes[2] = {FRunner.Axis(1), FRunner.Axis(2)};
     if (!axes[0] || !axes[1]) return;
     for (int n = 0; n < 2; ++n)
-        if (FMoved[n] && !FRunner.AxisSettledAtWord(axes[n], FReleaseWord[n])) return;
+        if (FMoved[n] && !AxisSettledAt(axes[n], FReleaseWord[n])) return;
     // A brake, a fault, a limit or a move that took the mount meanwhile keeps it.
     FRunner.ChangeState(Gstat_PaddleActive, FStatusBefore);
 }
@@ -235,10 +240,17 @@ double HandTravelToRest(double Read, double Hand, double Seconds, double SpeedUp
     return std::max(travel + slowing, 0.0);
 }
 
+bool AxisSettledAt(TAxisSingle* Axis, double Word) {
+    const double now = Axis->ProfileVelocityWord();
+    return Axis->VelocityWordToArcsec(now) <= kSettledArcsecPerSec ||
+           Axis->VelocityWordToArcsec(now - Word) <= kSettledArcsecPerSec;
+}
+
 Tinfos_Astro_Positionner THandMotion::ReadWhereMountStands(int AxisNumber) {
-    std::shared_lock links(FRunner.LinksLock());
-    if (FRunner.ConnectedAxisForDirectUse(AxisNumber, AxisNumber == 1 ? "MoveAxis1_Speed" : "MoveAxis2_Speed"))
-        FRunner.GetinfosAxesFromNow(false);
+    FRunner.WithConnectedAxis(AxisNumber, AxisNumber == 1 ? "MoveAxis1_Speed" : "MoveAxis2_Speed",
+                              [&](TAxisSingle* a) {
+                                  if (a) FRunner.GetinfosAxesFromNow(false);
+                              });
     Tinfos_Astro_Positionner astro;
     FRunner.RetrieveInfos_ASTRO(astro);
     return astro;

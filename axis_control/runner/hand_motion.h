@@ -24,10 +24,12 @@
 // FLock.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
-#include "axis_control/runner/move_start_gate.h"
+#include "axis_control/runner/tracking_bounds.h"
+#include "foundations/astro/angle_units.h"
 #include "foundations/records/mount_records.h"
 #include "platform/ranked_mutex.h"
 
@@ -62,21 +64,31 @@ struct THandLimitsSeen {
 // no further than the ramp takes it. 0 for an axis that goes away throughout.
 double HandTravelToRest(double Read, double Hand, double Seconds, double SpeedUp, double SlowDown);
 
+// The elevation axis's angle of an alt-azimuth mount at the place Astro
+// (past π/2 beyond the zenith).
+inline double AxisElevation(const Tinfos_Astro_Positionner& Astro) {
+    return Astro.PastTheZenith ? kPi - Astro.HauteurAppBeforePOM : Astro.HauteurAppBeforePOM;
+}
+
+// The axis's profile runs within kSettledArcsecPerSec of rest or of the
+// velocity word Word (read from its drive).
+bool AxisSettledAt(TAxisSingle* Axis, double Word);
+
 // What the hand needs of the runner, which implements it (the same names are
 // the runner's own functions).
 class THandMotionHost {
 public:
     virtual TAxisSingle* Axis(int AxisNumber) const = 0;
-    // The axis, connected, for a direct drive operation (under LinksLock held
-    // shared); null for an unknown number; raises when it is not connected.
-    virtual TAxisSingle* ConnectedAxisForDirectUse(int AxisNumber, const char* Operation) const = 0;
-    virtual platform::TRankedSharedMutex& LinksLock() const = 0;
-    // The gate through which a change of the mount's state and its drive
-    // commands make one step (a stop or a start of tracking, a move's start,
-    // the brake, a press).
-    virtual TMoveStartGate& MoveStartGate() const = 0;
-    virtual bool IsAltAzMount() const = 0;
-    virtual bool SouthernHemisphere() const = 0;
+    // Runs Use with the axis, connected, for a direct drive operation, under
+    // the drive links' lock held shared (null for an unknown number); raises
+    // when it is not connected.
+    virtual void WithConnectedAxis(int AxisNumber, const char* Operation,
+                                   const std::function<void(TAxisSingle* Axis)>& Use) = 0;
+    // Runs Press through the gate in which a change of the mount's state and
+    // its drive commands make one step (a stop or a start of tracking, a
+    // move's start, the brake, a press): the lock tried until got, Between
+    // running between tries (it may throw to give up: Press does not run).
+    virtual void RunPress(const std::function<void()>& Between, const std::function<void()>& Press) = 0;
     virtual TGlobalStatus MountState() const = 0;
     virtual bool ChangeState(TGlobalStatus From, TGlobalStatus To) = 0;
     virtual void RetrieveInfos_ASTRO(Tinfos_Astro_Positionner& Infos) const = 0;
@@ -84,10 +96,6 @@ public:
     virtual void GetinfosAxesFromNow(bool Save) = 0;
     virtual double ClampToAxisSpeed(int AxisNumber, double ArcsecPerSec) const = 0;
     virtual void SetLockedRA_DEC2CurrentPos(double TimeSec) = 0;
-    // The elevation axis's angle (past π/2 beyond the zenith).
-    virtual double ElevationAxisAngle(const Tinfos_Astro_Positionner& Astro) const = 0;
-    // Within a settled speed of rest or of the velocity word Word.
-    virtual bool AxisSettledAtWord(TAxisSingle* Axis, double Word) const = 0;
     // The speed (on the axis, signed, arcseconds per second) a press may give
     // an axis: Direct, or slower where a stop ordered at the limits' watch's
     // next look would not hold the mount short of a limit the press goes
@@ -106,7 +114,10 @@ protected:
 
 class THandMotion {
 public:
-    explicit THandMotion(THandMotionHost& Runner) : FRunner(Runner) {}
+    // AltAz: the mount is an alt-azimuth one; Southern: its site is south of
+    // the equator.
+    THandMotion(THandMotionHost& Runner, bool AltAz, bool Southern)
+        : FRunner(Runner), FAltAz(AltAz), FSouthern(Southern) {}
 
     // A press (DoRotateAxis) or a release of one axis (1 or 2; any other does
     // nothing), on the caller's thread. Raises ExceptionASTRO (nothing sent)
@@ -148,10 +159,14 @@ private:
     // here).
     void MoveAxis(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec,
                   const std::optional<Tinfos_Astro_Positionner>& standing);
+    // The same on the axis a, connected (the links' lock held shared).
+    void MoveConnectedAxis(TAxisSingle* a, int AxisNumber, bool DoRotateAxis, double Speed_ArcSec,
+                           const std::optional<Tinfos_Astro_Positionner>& standing);
     // Where the mount stands, from a read of both axes begun now (no lock held).
     Tinfos_Astro_Positionner ReadWhereMountStands(int AxisNumber);
 
     THandMotionHost& FRunner;
+    const bool FAltAz, FSouthern;
     mutable platform::TRankedMutex FLock{platform::lock_rank::RunnerManual};
     TGlobalStatus FStatusBefore = Gstat_Tracking;
     TAxisStatus FAxisStatusBefore[2] = {Axis_Tracking, Axis_Tracking};

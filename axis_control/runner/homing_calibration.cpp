@@ -38,17 +38,10 @@ bool THomingCalibration::StartHomingMove(TGlobalStatus Runs, TAxisStatus AxisRun
     // sent: it has met the move replaced) or after the drive commands (which
     // it stops).
     return FRunner.StartHoming("Recherche des marques arrêtée avant son départ", [&] {
-        FRunner.RefuseOnParkedMount();
-        const TGlobalStatus from = FRunner.MountState();
-        if (!FRunner.ChangeState(from, Gstat_Homing)) {
-            FRunner.RefuseOnParkedMount();
-            return false;
-        }
         TAxisSingle* axes[2] = {FRunner.Axis(1), FRunner.Axis(2)};
         for (TAxisSingle* a : axes) a->SetAxisStatus(AxisRuns);
         // The marks are met within one turn.
-        FRunner.SetMoveBound(360.0 * 3600.0 / kHomingSpeedArcsecPerSec);
-        FRunner.TakeAxesForCurrentMove();
+        FRunner.TakeAxesForCurrentMove(360.0 * 3600.0 / kHomingSpeedArcsecPerSec);
         for (TAxisSingle* a : axes) {
             double countPerCyc = 0.0;
             a->ResetCalibAbs();
@@ -63,13 +56,9 @@ bool THomingCalibration::StartHomingMove(TGlobalStatus Runs, TAxisStatus AxisRun
 
 // ---------------------------------------------------------------- the end
 
-void THomingCalibration::EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&axes)[2], std::uint32_t Tick) {
-    if (FRunner.MovePastItsBound()) {
-        FRunner.EndMoveTimedOut(s);
-        return;
-    }
+void THomingCalibration::EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&axes)[2], std::uint32_t Tick,
+                                         std::uint64_t MoveId) {
     if (Tick % 5 != 0) return;
-    const std::uint64_t moveId = FRunner.AxesMoveId();
     if (!CheckAbsPosBothAxes()) {
         // An axis that found no sector within three marks' distance has
         // stopped: the homing cannot end on the marks, and ends now
@@ -79,14 +68,11 @@ void THomingCalibration::EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&a
     }
     // Each axis stops by itself on its marks; the move ends once both
     // have slowed down, so that nobody reads an end while they still turn
-    // at the homing speed.
-    if (!FRunner.AxesAtTrackingSpeeds(axes)) return;
-    FRunner.EndOfMoveAxisRead(1, true);
-    FRunner.EndOfMoveAxisRead(2, true);
-    // Its results and its reference only while the homing is still the
-    // mount's move: a move taken meanwhile (planned on the reference in
-    // force) takes the axes from it, and the homing ends replaced.
-    if (FRunner.CurrentMoveId() != moveId) return;
+    // at the homing speed. Its results and its reference only while the
+    // homing is still the mount's move: a move taken meanwhile (planned on
+    // the reference in force) takes the axes from it, and the homing ends
+    // replaced.
+    if (!FRunner.MoveEndsAtRest(axes, MoveId)) return;
     if (s == Gstat_FindHome) {
         EndFindHome();
         FtLogMode("Find home terminé (2 axes)", WarningMessageLog);
@@ -94,33 +80,21 @@ void THomingCalibration::EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&a
         EndAbsCalibration();
         FtLog("Calibration absolue terminé (2 axes)");
     }
-    FRunner.ClearMoveBound();
-    if (FRetSidSpeedHome.load()) {
-        if (FRunner.ChangeState(s, Gstat_Tracking)) {
-            FRunner.ResumeTrackingAxis2();
-            FRunner.ResumeTrackingAxis1();
-            FRunner.PostOrder(Order_EndSlew, {}, moveId);
-        }
-    } else {
-        if (FRunner.ChangeState(s, Gstat_Homed)) FRunner.PostOrder(Order_EndHomed, {}, moveId);
-    }
+    if (FRetSidSpeedHome.load())
+        FRunner.EndMoveReached(s, Gstat_Tracking, Order_EndSlew, MoveId);
+    else
+        FRunner.EndMoveReached(s, Gstat_Homed, Order_EndHomed, MoveId);
 }
 
 void THomingCalibration::EndHomingWithoutMarks(TGlobalStatus Moving) {
-    FRunner.ClearMoveBound();
-    const std::string text = "Marques de référence non trouvées : les deux axes sont arrêtés !";
-    FtLogMode(text, ErrorMessageLog);
-    FRunner.EndCurrentMove(TMoveEndReason::Stopped, text);
-    FRunner.NoteStoppedMoveSlowing();
-    FRunner.StopSiderealTracking();
-    if (!FRunner.ChangeState(Moving, Gstat_Stopped)) return;
-    FRunner.Global_ErrorDisp(platform::uiFormat(
-        kRunnerTexts,
-        QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Marques de référence non trouvées : les deux axes sont arrêtés !"),
-        {}));
     // As a move past its bound: the window and the clients are told the
     // mount no longer tracks; the stop finds the axes at rest.
-    FRunner.PostOwnStopOfTracking();
+    FRunner.EndMoveStoppedOnTheWay(
+        Moving, TMoveEndReason::Stopped, "Marques de référence non trouvées : les deux axes sont arrêtés !",
+        platform::uiFormat(kRunnerTexts,
+                           QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                             "Marques de référence non trouvées : les deux axes sont arrêtés !"),
+                           {}));
 }
 
 bool THomingCalibration::CheckAbsPosBothAxes() {
@@ -141,11 +115,9 @@ void THomingCalibration::GetFindHomeInfos(TAbsMark_FindHome& AxeAbsInfos) const 
 
 // The homing results need the counts read after the marks were found.
 void THomingCalibration::EndAbsCalibration() {
-    FRunner.GetinfosAxesFromNow(false);
     TAxisInfosData i1, i2;
-    FRunner.RetrieveInfosAXIS(i1, i2);
     Tinfos_Astro_Positionner astro;
-    FRunner.RetrieveInfos_ASTRO(astro);
+    FRunner.ReadMountFromNow(i1, i2, astro);
     SaveHomePosition(i1, i2, astro, astro.GermanSideCurrent);
     {
         std::lock_guard g(FHomeLock);
@@ -165,12 +137,10 @@ void THomingCalibration::EndAbsCalibration() {
 }
 
 void THomingCalibration::EndFindHome() {
-    if (FRunner.IsAltAzMount()) return;
-    FRunner.GetinfosAxesFromNow(false);
+    if (FAltAz) return;
     TAxisInfosData i1, i2;
-    FRunner.RetrieveInfosAXIS(i1, i2);
     Tinfos_Astro_Positionner astro;
-    FRunner.RetrieveInfos_ASTRO(astro);
+    FRunner.ReadMountFromNow(i1, i2, astro);
     TAbsRecordInfos ref;
     {
         std::lock_guard g(FHomeLock);
@@ -185,7 +155,7 @@ void THomingCalibration::EndFindHome() {
                                           FSettings->HWParam_Axe2.ParamsMiscION.NbStepsPerTour);
     FtLog(RunnerFmt("(FIND HOME) : axe1_ecart=%1.5f° | axe2_ecart=%1.5f°", dc1 * kRadToDeg, dc2 * kRadToDeg));
 
-    const bool hemSud = FRunner.SouthernHemisphere();
+    const bool hemSud = FSouthern;
     TMountGeometry geometry;
     geometry.Mount = FSettings->GenParam.MounType;
     geometry.HemSud = hemSud;

@@ -44,51 +44,41 @@ namespace zarvik {
 
 class TAxisSingle;
 
-// What a homing needs of the runner, which implements it (the same names are
-// the runner's own functions).
+// What a homing needs of the runner, which implements it: the axes, the
+// mount's state, its readings and reference, its pointing model, and the
+// runner's one start and move ends (the move's bound, its ids, its end order).
 class THomingCalibrationHost {
 public:
     virtual TAxisSingle* Axis(int AxisNumber) const = 0;
-    virtual bool IsAltAzMount() const = 0;
-    virtual bool SouthernHemisphere() const = 0;
-    virtual TGlobalStatus MountState() const = 0;
     virtual bool ChangeState(TGlobalStatus From, TGlobalStatus To) = 0;
-    virtual void RetrieveInfosAXIS(TAxisInfosData& Infos1, TAxisInfosData& Infos2) const = 0;
-    virtual void RetrieveInfos_ASTRO(Tinfos_Astro_Positionner& Infos) const = 0;
-    // A read of both axes begun after this call began.
-    virtual void GetinfosAxesFromNow(bool Save) = 0;
+    // Both axes and the place, from a read of both axes begun after this
+    // call began.
+    virtual void ReadMountFromNow(TAxisInfosData& Infos1, TAxisInfosData& Infos2, Tinfos_Astro_Positionner& Astro) = 0;
     virtual void SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier) = 0;
-    // The start of the command thread's move through the runner's one start,
-    // SetOut being its locked step (true: set out); true when it set out.
+    // The start of the command thread's move through the runner's one start.
+    // In its locked step the mount goes from the state it is in to
+    // Gstat_Homing (the parked mount's refusal raised when a park has
+    // reached its place since the order was taken), then SetOut runs (true:
+    // set out); true when it set out.
     virtual bool StartHoming(const char* EndedBefore, const std::function<bool()>& SetOut) = 0;
-    // Raises the parked mount's refusal when a park has reached its place
-    // since the order was taken.
-    virtual void RefuseOnParkedMount() const = 0;
-    // The time bound of the move under way: set from its longest duration,
-    // cleared, passed; the move ended as timed out.
-    virtual void SetMoveBound(double Seconds) = 0;
-    virtual void ClearMoveBound() = 0;
-    virtual bool MovePastItsBound() const = 0;
-    virtual void EndMoveTimedOut(TGlobalStatus Moving) = 0;
-    // The axes' drive commands are the command thread's move's (set with them).
-    virtual void TakeAxesForCurrentMove() = 0;
-    virtual std::uint64_t AxesMoveId() const = 0;
-    virtual std::uint64_t CurrentMoveId() const = 0;
-    virtual bool AxesAtTrackingSpeeds(TAxisSingle* const (&Axes)[2]) = 0;
-    // The watcher has read whether an axis has finished (the tests' hook).
-    virtual void EndOfMoveAxisRead(int AxisNumber, bool Done) = 0;
-    virtual void EndCurrentMove(TMoveEndReason Reason, const std::string& Text) = 0;
-    virtual void StopSiderealTracking() = 0;
-    // A move stopped on the way: the clients read the mount moving until
-    // its axes have slowed down.
-    virtual void NoteStoppedMoveSlowing() = 0;
-    virtual void ResumeTrackingAxis1() = 0;
-    virtual void ResumeTrackingAxis2() = 0;
-    virtual void Global_ErrorDisp(const std::string& Text) = 0;
-    virtual bool PostOrder(TOrderExec Order, TOrderArgs Args, std::uint64_t MoveId) = 0;
-    // The mount's own stop of tracking, ahead of a user's order not yet
-    // taken, which it leaves waiting.
-    virtual void PostOwnStopOfTracking() = 0;
+    // The axes' drive commands are the command thread's move's (set with
+    // them), the move bounded in time from its longest duration, Seconds.
+    virtual void TakeAxesForCurrentMove(double Seconds) = 0;
+    // Both axes run within a tracking rate, the watcher has read them
+    // finished, and MoveId (the move whose drive commands are out) is still
+    // the command thread's move: this tick ends it.
+    virtual bool MoveEndsAtRest(TAxisSingle* const (&Axes)[2], std::uint64_t MoveId) = 0;
+    // The move's bound cleared, the mount from Moving to Ended (Gstat_Tracking:
+    // both axes back on tracking) and the end order posted for MoveId;
+    // nothing changed or posted when another writer changed the state.
+    virtual void EndMoveReached(TGlobalStatus Moving, TGlobalStatus Ended, TOrderExec EndOrder,
+                                std::uint64_t MoveId) = 0;
+    // The move ended for Reason (French: the logs' and the clients' text,
+    // Shown: the operator's), its bound cleared, tracking stopped, the mount
+    // from Moving to Gstat_Stopped and the user told; the clients read it
+    // moving until its axes have slowed down.
+    virtual void EndMoveStoppedOnTheWay(TGlobalStatus Moving, TMoveEndReason Reason, const std::string& French,
+                                        const std::string& Shown) = 0;
     // The equatorial pointing model's correction of a place for a pier side;
     // false (outputs untouched) when the mount has no such model.
     virtual bool ModelCorrectionSide(TGermanSide Side, double RA, double Dec, double& RAOut, double& DecOut,
@@ -103,7 +93,10 @@ public:
     // Settings: the connection's (the axes' counts per turn, the site, the
     // side that defines the encoders' direction).
     THomingCalibration(THomingCalibrationHost& Runner, TSettings Settings)
-        : FRunner(Runner), FSettings(std::move(Settings)) {}
+        : FRunner(Runner),
+          FSettings(std::move(Settings)),
+          FAltAz(FSettings->GenParam.MounType == Altaz_Mount),
+          FSouthern(FSettings->GenParam.Latitude_Rad < 0.0) {}
 
     // ---- The homing's start (command thread) ----
     // False (nothing sent) when the mount left the state the order was taken
@@ -113,10 +106,11 @@ public:
     bool StartFindHome() { return StartHomingMove(Gstat_FindHome, Axis_Homing); }
 
     // The end-of-move watcher's tick in Gstat_AbsCalib or Gstat_FindHome
-    // (under the move-start lock): the move past its bound, its marks not found,
-    // or its marks found and its axes at rest. Tick: the watcher's count of
-    // ticks of the move under way, this one included.
-    void EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&axes)[2], std::uint32_t Tick);
+    // (under the move-start lock, the move within its bound): its marks not
+    // found, or its marks found and its axes at rest. Tick: the watcher's
+    // count of ticks of the move under way, this one included; MoveId: the
+    // move whose drive commands are out.
+    void EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&axes)[2], std::uint32_t Tick, std::uint64_t MoveId);
 
     // ---- The calibration's record (any thread) ----
     // Loads the home position from the settings store and logs it.
@@ -149,6 +143,7 @@ private:
 
     THomingCalibrationHost& FRunner;
     const TSettings FSettings;
+    const bool FAltAz, FSouthern;
     mutable platform::TRankedMutex FHomeLock{platform::lock_rank::RunnerHomingMarks};
     TAbsMark_FindHome FAbsMark;
     TAbsRecordInfos FAbsRecordInfos;

@@ -49,13 +49,13 @@ bool TPulseGuiding::Pulse(int AxisNumber, std::int32_t Msec) {
     }
     // The status read takes the alt-azimuth target again from the place
     // reached half a second later.
-    if (FRunner.IsAltAzMount()) FRunner.ReleaseAltazTarget(0.5, AZRes_PulseGuide);
+    if (FAltAz) FRunner.ReleaseAltazTarget(0.5, AZRes_PulseGuide);
     FPulsesInFlight.fetch_add(1);
     const bool accepted = a->PulseGuide(GuideRate(AxisNumber), Msec, FRunner.TrackingUpdatesUnderWay());
     if (!accepted) FPulsesInFlight.fetch_sub(1);
     // Said once the pulse thread has the pulse (the caller's thread runs at
     // the client's priority: a log line's write would hold the start).
-    if (!FRunner.IsAltAzMount())
+    if (!FAltAz)
         RunnerLog(RunnerFmt(AxisNumber == 1 ? "Requis Pulseguide EO (%d)" : "Requis Pulseguide NS (%d)", Msec));
     return accepted;
 }
@@ -166,13 +166,7 @@ void TPulseGuiding::RunPulse(TPulseGuide P) {
     // brake that took the axis over first is never overtaken by the pulse.
     const int axisNumber = P.AxisName == FAxis2Name ? 2 : 1;
     const auto send = [&](std::int32_t raw) {
-        try {
-            std::shared_lock links(FRunner.LinksLock());
-            return P.ProcDo(raw);
-        } catch (const std::exception& e) {
-            FRunner.PulseSendFailed(axisNumber, P.AxisName, e);
-            return false;
-        }
+        return FRunner.SendForPulse(axisNumber, P.AxisName, [&] { return P.ProcDo(raw); });
     };
     const std::int32_t applied = P.TimeMs > 0 ? P.SpeedNormCyc + P.diff_SpeedCyc : P.SpeedNormCyc - P.diff_SpeedCyc;
     // The drive reaches the pulse's velocity at the acceleration its profile
@@ -184,16 +178,12 @@ void TPulseGuiding::RunPulse(TPulseGuide P) {
     const auto setAcceleration = [&] {
         TAxisSingle* axis = FRunner.Axis(axisNumber);
         if (!axis) return false;
-        try {
-            std::shared_lock links(FRunner.LinksLock());
+        return FRunner.SendForPulse(axisNumber, P.AxisName, [&] {
             return axis->DoWhileStatus(Axis_PulseGuidePending, [&] {
                 if (AtTrackingSpeed(axis->ProfileSpeedArcsec()))
                     axis->SetProfileAccelerationArcsec(kTrackingAccelArcsecPerSec2);
             });
-        } catch (const std::exception& e) {
-            FRunner.PulseSendFailed(axisNumber, P.AxisName, e);
-            return false;
-        }
+        });
     };
     // The pulse's time runs from the moment its velocity has gone out: a
     // slow drive link or a busy computer makes a pulse late, never short

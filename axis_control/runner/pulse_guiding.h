@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -38,14 +39,11 @@ class TAxisSingle;
 class TPulseGuidingHost {
 public:
     virtual TAxisSingle* Axis(int AxisNumber) const = 0;
-    virtual bool IsAltAzMount() const = 0;
     virtual TGlobalStatus MountState() const = 0;
     virtual bool ChangeStateFromCurrent(TGlobalStatus To, std::uint32_t Within) = 0;
     // The command thread is told to end, or has ended.
     virtual bool Terminated() const = 0;
     virtual bool Finished() const = 0;
-    // Held shared around each send (not re-entrant).
-    virtual platform::TRankedSharedMutex& LinksLock() const = 0;
     // The tracking updates under way (a pulse's velocity waits for none).
     virtual std::atomic<std::int32_t>& TrackingUpdatesUnderWay() = 0;
     // Raised while something waits for the updates to be idle: the ticks
@@ -63,8 +61,10 @@ public:
     virtual bool GuideAltazTarget(double dRA, double dDec) = 0;
     // Right before a pulse's start command goes out (the tests' hook).
     virtual void PulseStarting(int AxisNumber) = 0;
-    // A send failed: logged and taken down the drive fault path.
-    virtual void PulseSendFailed(int AxisNumber, const std::string& AxisName, const std::exception& E) = 0;
+    // Runs Send under the drive links' lock held shared (not re-entrant);
+    // a send that fails is logged and taken down the drive fault path, and
+    // the answer is false.
+    virtual bool SendForPulse(int AxisNumber, const std::string& AxisName, const std::function<bool()>& Send) = 0;
 
 protected:
     ~TPulseGuidingHost() = default;
@@ -72,9 +72,10 @@ protected:
 
 class TPulseGuiding {
 public:
-    // Axis2Name: the name of axis 2 (the pulse records name their axis).
-    TPulseGuiding(TPulseGuidingHost& Runner, std::string Axis2Name)
-        : FRunner(Runner), FAxis2Name(std::move(Axis2Name)) {}
+    // Axis2Name: the name of axis 2 (the pulse records name their axis);
+    // AltAz: the mount is an alt-azimuth one.
+    TPulseGuiding(TPulseGuidingHost& Runner, std::string Axis2Name, bool AltAz)
+        : FRunner(Runner), FAxis2Name(std::move(Axis2Name)), FAltAz(AltAz) {}
 
     // Guide rate of an axis (1 or 2), arcseconds per second (any thread).
     double GuideRate(int AxisNumber) const { return FGuideRate[AxisNumber == 2 ? 1 : 0].load(); }
@@ -101,6 +102,7 @@ private:
 
     TPulseGuidingHost& FRunner;
     const std::string FAxis2Name;
+    const bool FAltAz;
     std::atomic<double> FGuideRate[2] = {0.0, 0.0};
     // Guide pulses asked for and accepted whose thread has not ended yet.
     std::atomic<std::int32_t> FPulsesInFlight{0};

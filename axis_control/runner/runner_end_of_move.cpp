@@ -71,7 +71,7 @@ void TAxisThreadRunner::EndOfMoveTick() {
             case Gstat_SlewToSatellite: EndOfSlewTick(s, axes); return;
             case Gstat_PaddleActive: EndOfManualMotionTick(); return;
             case Gstat_AbsCalib:
-            case Gstat_FindHome: FHomingCalibration.EndOfHomingTick(s, axes, ++FastTimerCount); return;
+            case Gstat_FindHome: EndOfHomingTick(s, axes); return;
             default: FastTimerCount = 0; return;
         }
     });
@@ -182,6 +182,34 @@ void TAxisThreadRunner::EndOfSlewTick(TGlobalStatus s, TAxisSingle* const (&axes
     }
 }
 
+void TAxisThreadRunner::EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&axes)[2]) {
+    const std::uint32_t tick = ++FastTimerCount;
+    if (MovePastItsBound()) {
+        EndMoveTimedOut(s);
+        return;
+    }
+    // The move whose axes are out (set under the move-start lock, held here).
+    FHomingCalibration.EndOfHomingTick(s, axes, tick, FAxesMoveId.load());
+}
+
+bool TAxisThreadRunner::MoveEndsAtRest(TAxisSingle* const (&Axes)[2], std::uint64_t MoveId) {
+    if (!AxesAtTrackingSpeeds(Axes)) return false;
+    for (int n : {1, 2})
+        if (EndOfMoveAxisReadHook) EndOfMoveAxisReadHook(n, true);
+    return FCurrentMoveId.load() == MoveId;
+}
+
+void TAxisThreadRunner::EndMoveReached(TGlobalStatus Moving, TGlobalStatus Ended, TOrderExec EndOrder,
+                                       std::uint64_t MoveId) {
+    FMoveDeadlineNs = 0;
+    if (!ChangeState(Moving, Ended)) return;
+    if (Ended == Gstat_Tracking) {
+        ResumeTrackingAxis2();
+        ResumeTrackingAxis1();
+    }
+    PostOrder(EndOrder, {}, MoveId);
+}
+
 void TAxisThreadRunner::EndOfManualMotionTick() {
     FastTimerCount = 0;
     FHandMotion.EndIfSlowedUnlessBusy();
@@ -208,29 +236,31 @@ bool TAxisThreadRunner::AxisSettled(int AxisNumber, TAxisSingle* Axis) {
     return AxisSettledAt(Axis, base) || (Axis->AxisStatus() == Axis_Tracking && AxisSettledAt(Axis, step));
 }
 
-bool TAxisThreadRunner::AxisSettledAt(TAxisSingle* Axis, double Word) {
-    const double now = Axis->ProfileVelocityWord();
-    return Axis->VelocityWordToArcsec(now) <= kSettledArcsecPerSec ||
-           Axis->VelocityWordToArcsec(now - Word) <= kSettledArcsecPerSec;
+void TAxisThreadRunner::EndMoveTimedOut(TGlobalStatus Moving) {
+    // Whatever turn over the pier the move was to make has not been made.
+    FDoFlipMount = NoFlip;
+    const double bound = FMoveBoundSec.load();
+    EndMoveStoppedOnTheWay(
+        Moving, TMoveEndReason::TimedOut,
+        RunnerFmt("Mouvement non terminé dans le temps prévu (%1.0f s) : les deux axes sont arrêtés !", bound),
+        platform::uiFormat(
+            kRunnerTexts,
+            QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                              "Mouvement non terminé dans le temps prévu (%1 s) : les deux axes sont arrêtés !"),
+            {RunnerFmt("%1.0f", bound)}));
 }
 
-void TAxisThreadRunner::EndMoveTimedOut(TGlobalStatus Moving) {
+void TAxisThreadRunner::EndMoveStoppedOnTheWay(TGlobalStatus Moving, TMoveEndReason Reason, const std::string& French,
+                                               const std::string& Shown) {
     FMoveDeadlineNs = 0;
-    const std::string text = RunnerFmt(
-        "Mouvement non terminé dans le temps prévu (%1.0f s) : les deux axes sont arrêtés !", FMoveBoundSec.load());
-    FtLogMode(text, ErrorMessageLog);
-    EndCurrentMove(TMoveEndReason::TimedOut, text);
-    FDoFlipMount = NoFlip;
+    FtLogMode(French, ErrorMessageLog);
+    EndCurrentMove(Reason, French);
     // The axes slow down from the move's speeds after this: the clients
     // read the mount moving until they rest.
     NoteStoppedMoveSlowing();
     StopSiderealTracking();
     if (!ChangeState(Moving, Gstat_Stopped)) return;
-    Global_ErrorDisp(platform::uiFormat(
-        kRunnerTexts,
-        QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
-                          "Mouvement non terminé dans le temps prévu (%1 s) : les deux axes sont arrêtés !"),
-        {RunnerFmt("%1.0f", FMoveBoundSec.load())}));
+    Global_ErrorDisp(Shown);
     // The order loop tells the window and the clients that the mount no
     // longer tracks (their controls leave the moving state); its stop finds
     // the axes already at rest. A client's or the operator's order posted

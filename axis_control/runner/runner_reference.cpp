@@ -77,6 +77,13 @@ void TAxisThreadRunner::GetinfosAxesFromNow(bool Save) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+void TAxisThreadRunner::ReadMountFromNow(TAxisInfosData& Infos1, TAxisInfosData& Infos2,
+                                         Tinfos_Astro_Positionner& Astro) {
+    GetinfosAxesFromNow(false);
+    RetrieveInfosAXIS(Infos1, Infos2);
+    RetrieveInfos_ASTRO(Astro);
+}
+
 void TAxisThreadRunner::SetReferenceAstro_Infos(const TReferenceAstro_Pos& Requested, bool ForceUpdatePier) {
     TReferenceAstro_Pos r = Requested;
     Tinfos_Astro_Positionner astro;

@@ -568,8 +568,20 @@ TAxisThreadRunner::TSetOut TAxisThreadRunner::StartOneMove(const TMoveStart& Mov
 bool TAxisThreadRunner::StartHoming(const char* EndedBefore, const std::function<bool()>& SetOut) {
     TMoveStart homing;
     homing.EndedBefore = EndedBefore;
-    homing.SetOut = [&](auto&) { return SetOut() ? TSetOut::Started : TSetOut::NotStarted; };
+    homing.SetOut = [&](auto&) {
+        RefuseOnParkedMount();
+        if (!ChangeState(GlobalStatus.load(), Gstat_Homing)) {
+            RefuseOnParkedMount();
+            return TSetOut::NotStarted;
+        }
+        return SetOut() ? TSetOut::Started : TSetOut::NotStarted;
+    };
     return StartOneMove(homing) == TSetOut::Started;
+}
+
+void TAxisThreadRunner::TakeAxesForCurrentMove(double Seconds) {
+    SetMoveBound(Seconds);
+    FAxesMoveId = FCurrentMoveId.load();
 }
 
 bool TAxisThreadRunner::StartMove(TGlobalStatus Moving, const std::function<TPlannedMove()>& Plan) {

@@ -108,6 +108,12 @@ TAxisSingle* TAxisThreadRunner::ConnectedAxisForDirectUse(int AxisNumber, const 
     return a;
 }
 
+void TAxisThreadRunner::WithConnectedAxis(int AxisNumber, const char* Operation,
+                                          const std::function<void(TAxisSingle* Axis)>& Use) {
+    std::shared_lock links(FLinksLock);
+    Use(ConnectedAxisForDirectUse(AxisNumber, Operation));
+}
+
 // ---------------------------------------------------------------- rates
 
 void TAxisThreadRunner::SetSpeedType(const TObjectSysSolar* ObjectSysSolar, TSpeedvariable TypeSpeed,

@@ -18,6 +18,11 @@ inline bool AtTrackingSpeed(double ProfileArcsecPerSec) {
     return ProfileArcsecPerSec <= kMaxTrackingRateArcsecPerSec + 0.5;
 }
 
+// An axis whose profile runs within this of rest or of a tracking rate
+// has settled there: a stopped move, a released hand motion and a homing
+// end there, not before.
+inline constexpr double kSettledArcsecPerSec = 15.0;
+
 // Acceleration of the tracking updates, their own and not the last
 // slew's: a change up to the bound above settles within two seconds.
 inline constexpr double kTrackingAccelArcsecPerSec2 = 300.0;
