@@ -630,6 +630,19 @@ std::optional<TSatelliteTrackingStruc> TSatellitePassLoop::FirstSample() const {
 }
 
 // Under CAxisInfosData (the status read).
+std::optional<TSatelliteTarget> TSatellitePassLoop::Target(TDateTime Date1, TDateTime Date2, bool AltAz) const {
+    const auto& samples = FSatelliteTrackingData;
+    const int n = static_cast<int>(samples.size());
+    int i1 = FindexSpeedTableSat.load(), i2 = i1;
+    if (AltAz) {
+        i1 = SatelliteBracketIndex(samples, Date1);
+        i2 = SatelliteBracketIndex(samples, Date2);
+    }
+    if (i1 < 0 || i1 >= n - 1 || i2 < 0 || i2 >= n - 1) return std::nullopt;
+    return SatelliteTargetAt(samples, i1, Date1, i2, Date2, AltAz);
+}
+
+// Under CAxisInfosData (the status read).
 void TSatellitePassLoop::AppendStatusLine(const std::string& Line) {
     if (FLogsat_GetStatus) FLogsat_GetStatus->AddLogStr(Line);
 }

@@ -48,6 +48,7 @@
 
 #include "axis_control/runner/move_end.h"
 #include "axis_control/runner/move_start_gate.h"
+#include "axis_control/runner/satellite_pass_math.h"
 #include "foundations/logs/realtime_log.h"
 #include "foundations/records/mount_records.h"
 #include "foundations/records/satellite_pass_log.h"
@@ -58,9 +59,6 @@ namespace zarvik {
 
 class TAxisSingle;
 class THiResTimer;
-struct TSatelliteAxesReach;
-struct TSatelliteSampleInput;
-struct TSatelliteSampleSpeeds;
 
 // What the pass loop needs of the runner, which implements it (the same names
 // are the runner's own functions).
@@ -128,8 +126,12 @@ public:
     TGermanSide StartSide() const { return FSidePierStartForce; }
 
     // ---- The status read's view, under InfosLock ----
-    const TASatelliteTrackingStruc& Samples() const { return FSatelliteTrackingData; }
-    int SampleIndex() const { return FindexSpeedTableSat.load(); }
+    // Where the trajectory puts the satellite at the dates the axes were read
+    // at (Date1, Date2): on an equatorial mount between the sample the loop
+    // is at and the next, on an alt-azimuth mount between the samples that
+    // bracket each axis's date. None: no such samples (before the loop's
+    // first sample, past the last one).
+    std::optional<TSatelliteTarget> Target(TDateTime Date1, TDateTime Date2, bool AltAz) const;
     TDateTime FirstSpeedDate() const { return FDateFirstSpeed; }
     bool StatusLogOpen() const { return FLogsat_GetStatus != nullptr; }
     void AppendStatusLine(const std::string& Line);
