@@ -35,6 +35,10 @@ const TLockRank RunnerManual{220, "THandMotion::FLock (hand_motion.h)"};
 const TLockRank RunnerOwnRuns{225, "TAxisThreadRunner::FOwnRunsLock"};
 const TLockRank RunnerTickIdle{235, "TPulseGuiding::FTickIdleLock (pulse_guiding.h)"};
 const TLockRank RunnerAxisInfos{240, "TAxisThreadRunner::CAxisInfosData"};
+// The pass's samples and logs: taken by the status read under CAxisInfosData,
+// by the loop within its step of the move-start gate, never across a drive's
+// exchange.
+const TLockRank RunnerSatPass{245, "TSatellitePassLoop::FLock (satellite_pass_loop.h)"};
 const TLockRank RunnerSpeed{250, "TAxisThreadRunner::SpeedTSec"};
 const TLockRank RunnerPidAltaz{254, "TAltazCorrection::FGainsLock (altaz_correction.h)"};
 const TLockRank RunnerSatEnd{260, "TSatellitePassLoop::FEndLock (satellite_pass_loop.h)"};

@@ -42,6 +42,7 @@ extern const TLockRank RunnerOwnRuns;
 extern const TLockRank AxisPulseGuide;
 extern const TLockRank RunnerTickIdle;
 extern const TLockRank RunnerAxisInfos;
+extern const TLockRank RunnerSatPass;
 extern const TLockRank RunnerSpeed;
 extern const TLockRank RunnerPidAltaz;
 extern const TLockRank RunnerSatEnd;

@@ -582,10 +582,9 @@ private:
     void RunPress(const std::function<void()>& Between, const std::function<void()>& Press) override {
         FMoveStart.RunTryingUntilTaken(Between, Press);
     }
-    platform::TRankedHandOverRecursiveMutex& InfosLock() const override { return CAxisInfosData; }
     TMoveEnds& MoveEnds() override { return FMoveEnds; }
     // The rest in runner_satellite_orders.cpp.
-    void StartPassTick(bool Begins, const std::function<void()>& Await, const TPassSetOut& SetOut) override;
+    void StartPass(const std::function<void()>& Await, const std::function<bool()>& SetOut) override;
     void PassDriveFailed(int AxisNumber, const std::exception& E) override;
     std::string SatellitePassesFolder() const override;
     void PassNotice(const platform::TToldText& Text) override;
@@ -865,9 +864,6 @@ private:
         // The lock is only tried (the pass's loop: held by a stop or a
         // move's start, its tick is looked at again next time).
         bool TryLock = false;
-        // The steps Planned and TickIdle are taken (not in a pass loop's tick
-        // whose first sample is not due).
-        bool Begins = true;
         // The move under way ends once this one has set out (not after an
         // unpark or a restart, which replace no move, nor at a pass's start,
         // whose pre-positioning took the axes).
@@ -1046,7 +1042,7 @@ private:
     TAltazCorrection FAltazCorrection{FSettings->GenParam.Latitude_Rad, FSettings->GenParam.Longitude_Rad};
     // The satellite pass loop: the pass's trajectory, logs, loop memory and
     // end (after FSettings: it takes the encoder's side from it).
-    TSatellitePassLoop FSatellitePass{*this, FSettings->GenParam.GermanSetup.GermanSideDefineEncDir};
+    TSatellitePassLoop FSatellitePass{*this, FMoveStart, FSettings->GenParam.GermanSetup.GermanSideDefineEncDir};
     // The homings on the rings' marks, the calibration's record and the
     // phasing's random order (after FSettings: it keeps them).
     THomingCalibration FHomingCalibration{*this, FSettings};

@@ -34,15 +34,12 @@ void TAxisThreadRunner::UpdatePIDTrajSatellites(double P, double I, double D) {
     PublishRecords();
 }
 
-void TAxisThreadRunner::StartPassTick(bool Begins, const std::function<void()>& Await, const TPassSetOut& SetOut) {
+void TAxisThreadRunner::StartPass(const std::function<void()>& Await, const std::function<bool()>& SetOut) {
     TMoveStart pass;
-    pass.Begins = Begins;
     pass.Await = Await;
     pass.TryLock = true;
     pass.Replaces = false;
-    pass.SetOut = [&](TMoveStartGate::THeld& starting) {
-        return SetOut(starting) ? TSetOut::Started : TSetOut::NotStarted;
-    };
+    pass.SetOut = [&](auto&) { return SetOut() ? TSetOut::Started : TSetOut::NotStarted; };
     StartOneMove(pass);
 }
 

@@ -533,12 +533,12 @@ TAxisThreadRunner::TSetOut TAxisThreadRunner::StartOneMove(const TMoveStart& Mov
     const auto step = [this](TStartStep Step) {
         if (StartStepHook) StartStepHook(Step);
     };
-    if (Move.Begins) step(TStartStep::Planned);
+    step(TStartStep::Planned);
     if (Move.Await)
         Move.Await();
     else
         WaitPeriodicTimerIdle();
-    if (Move.Begins) step(TStartStep::TickIdle);
+    step(TStartStep::TickIdle);
     TSetOut out = TSetOut::NotStarted;
     {
         // One step against a stop, the brake and the watcher: the move still

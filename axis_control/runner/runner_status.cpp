@@ -4,6 +4,7 @@
 // gains, its phasing and its counts).
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <shared_mutex>
 
 #include "axis_control/axis/ion_module_drive.h"
@@ -369,42 +370,38 @@ void TAxisThreadRunner::ComputeAltazSky(double Dt1Sec) {
 void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
     Tinfos_Astro_Positionner& A = FInfosAstro;
     const bool passRuns = GlobalStatus.load() == Gstat_TrackSatellite;
+    const bool altaz = IsAltAzMount();
     // Under CAxisInfosData: the pass loop's trajectory and status log.
     const TSatellitePassLoop& pass = FSatellitePass;
-    const auto& samples = pass.Samples();
     const TDateTime firstSpeed = pass.FirstSpeedDate();
-    const int n = static_cast<int>(samples.size());
     const double date1 = AxisInfosData1.DateUTC, date2 = AxisInfosData2.DateUTC;
-    if (!IsAltAzMount()) {
+    std::optional<TSatelliteTarget> target;
+    if (passRuns) target = pass.Target(date1, date2, altaz);
+    if (!altaz) {
         A.Sat_RAErr_Pos = A.Sat_DECerr_Pos = A.Sat_err_Pos = 0.0;
         A.UsePOM = false;
         if (!passRuns) return;
-        const int i = pass.SampleIndex();
-        if (i < 0 || i >= n - 1) {
+        if (!target) {
             A.Sat_RAErr_Pos = A.Sat_DECerr_Pos = A.Sat_RAErrCor_Pos = 0.0;
             return;
         }
-        const auto& s0 = samples[static_cast<std::size_t>(i)];
-        const auto& s1 = samples[static_cast<std::size_t>(i) + 1];
-        const double span = s1.DateUTC - s0.DateUTC;
-        if (!(span != 0.0)) return;
-        // The short way round: a pass going through 0 h goes from 359.9° to 0.1°.
-        double ra = s0.RA_App + AngleDiffPi(s1.RA_App, s0.RA_App) * (date1 - s0.DateUTC) / span;
-        NormalizeAngle2Pi(ra);
-        const double dec = s0.DEC_App + (s1.DEC_App - s0.DEC_App) * (date2 - s0.DateUTC) / span;
-        A.UsePOM = s1.POMEnable;
+        const TSatelliteTarget& t = *target;
+        if (!(t.Span1 != 0.0)) return;
+        const double ra = t.Axis1, dec = t.Axis2;
+        A.UsePOM = t.POMEnable;
         A.Sat_RAErr_Pos = AngleDiffPi(ra, A.Alpha_Apparent);
         A.Sat_DECerr_Pos = dec - A.Delta_Apparent;
         A.Sat_RAErrCor_Pos = std::cos(A.Delta_Apparent) * A.Sat_RAErr_Pos;
         A.Sat_err_Pos = AngularDistance(ra, dec, A.Alpha_Apparent, A.Delta_Apparent);
         if (pass.StatusLogOpen()) {
+            const auto& s0 = t.From1;
             std::string line = RunnerFmt(
                 "%s,%d,%s,%d,%s,%1.10f,%s,%1.6f,%s,%1.6f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,"
                 "%1.3f,%s,%1.3f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%1.1f",
-                "id1=", i, "id2=", i, "time=", date1, "RA(°)=", A.Alpha_Apparent * kRadToDeg, "DEC(°)=",
-                A.Delta_Apparent * kRadToDeg, "st(sec)=", span * 86400.0, "bg1(sec)=",
+                "id1=", t.Index1, "id2=", t.Index2, "time=", date1, "RA(°)=", A.Alpha_Apparent * kRadToDeg, "DEC(°)=",
+                A.Delta_Apparent * kRadToDeg, "st(sec)=", t.Span1 * 86400.0, "bg1(sec)=",
                 (date1 - firstSpeed) * 86400.0, "bg2(sec)=", (date2 - firstSpeed) * 86400.0, "Dt1(sec)=",
-                (date1 - s0.DateUTC) * 86400.0, "Dt2(sec)=", (date2 - s0.DateUTC) * 86400.0,
+                (date1 - s0.DateUTC) * 86400.0, "Dt2(sec)=", (date2 - t.From2Date) * 86400.0,
                 "Speed_RA(Arcmin/s)=", RadToArcmin(s0.SpeedRA), "Speed_DEC(Arcmin/s)=", RadToArcmin(s0.SpeedDEC),
                 "Speed_TOT(Arcmin/s)=", RadToArcmin(s0.SpeedTot), "RA_err (arcmin)=", RadToArcmin(A.Sat_RAErr_Pos),
                 "RA_err (cor)=", RadToArcmin(A.Sat_RAErrCor_Pos), "DEC_err(arcmin)=", RadToArcmin(A.Sat_DECerr_Pos),
@@ -415,30 +412,15 @@ void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
         return;
     }
 
-    if (!passRuns || n < 2) {
-        A.Sat_AZErr_Pos = A.Sat_ELVerr_Pos = A.Sat_err_Pos = A.Sat_AZErrCor_Pos = 0.0;
-        return;
-    }
     // Each axis's target lies between the two samples that bracket that
     // axis's date; past the last sample there is no target and no error.
-    const int i1 = SatelliteBracketIndex(samples, date1), i2 = SatelliteBracketIndex(samples, date2);
-    if (i1 < 0 || i2 < 0) {
+    if (!target || !(target->Span1 > 0.0) || !(target->Span2 > 0.0)) {
         A.Sat_AZErr_Pos = A.Sat_ELVerr_Pos = A.Sat_err_Pos = A.Sat_AZErrCor_Pos = 0.0;
         return;
     }
-    const auto& a0 = samples[static_cast<std::size_t>(i1)];
-    const auto& a1 = samples[static_cast<std::size_t>(i1) + 1];
-    const auto& b0 = samples[static_cast<std::size_t>(i2)];
-    const auto& b1 = samples[static_cast<std::size_t>(i2) + 1];
-    const double span = a1.DateUTC - a0.DateUTC, span2 = b1.DateUTC - b0.DateUTC;
-    if (!(span > 0.0) || !(span2 > 0.0)) {
-        A.Sat_AZErr_Pos = A.Sat_ELVerr_Pos = A.Sat_err_Pos = A.Sat_AZErrCor_Pos = 0.0;
-        return;
-    }
-    double az = a0.Azimuth + AngleDiffPi(a1.Azimuth, a0.Azimuth) * (date1 - a0.DateUTC) / span;
-    NormalizeAngle2Pi(az);
-    const double elv = b0.Elevation + (b1.Elevation - b0.Elevation) * (date2 - b0.DateUTC) / span2;
-    A.UsePOM = a1.POMEnable;
+    const TSatelliteTarget& t = *target;
+    const double az = t.Axis1, elv = t.Axis2;
+    A.UsePOM = t.POMEnable;
     A.Sat_AZErr_Pos = AngleDiffPi(az, A.AzimuthApp);
     A.Sat_ELVerr_Pos = elv - A.HauteurApp;
     A.Sat_err_Pos = AngularDistance(az, elv, A.AzimuthApp, A.HauteurApp);
@@ -476,11 +458,11 @@ void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
         std::string line = RunnerFmt(
             "%s,%d,%s,%d,%s,%1.10f,%s,%1.6f,%s,%1.6f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,%s,%1.3f,"
             "%s,%1.3f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%s,%1.2f,%1.1f%s",
-            "id1=", i1, "id2=", i2, "time=", date1, "AZ(°)=", A.AzimuthApp * kRadToDeg, "ELV(°)=",
-            A.HauteurApp * kRadToDeg, "st(sec)=", span * 86400.0, "bg1(sec)=", (date1 - firstSpeed) * 86400.0,
-            "bg2(sec)=", (date2 - firstSpeed) * 86400.0, "Dt1(sec)=", (date1 - a0.DateUTC) * 86400.0,
-            "Dt2(sec)=", (date2 - b0.DateUTC) * 86400.0, "Speed_AZ(Arcmin/s)=", RadToArcmin(a0.SpeedAZ),
-            "Speed_ELV(Arcmin/s)=", RadToArcmin(a0.SpeedELV), "Speed_TOT(Arcmin/s)=", RadToArcmin(a0.SpeedTot),
+            "id1=", t.Index1, "id2=", t.Index2, "time=", date1, "AZ(°)=", A.AzimuthApp * kRadToDeg, "ELV(°)=",
+            A.HauteurApp * kRadToDeg, "st(sec)=", t.Span1 * 86400.0, "bg1(sec)=", (date1 - firstSpeed) * 86400.0,
+            "bg2(sec)=", (date2 - firstSpeed) * 86400.0, "Dt1(sec)=", (date1 - t.From1.DateUTC) * 86400.0,
+            "Dt2(sec)=", (date2 - t.From2Date) * 86400.0, "Speed_AZ(Arcmin/s)=", RadToArcmin(t.From1.SpeedAZ),
+            "Speed_ELV(Arcmin/s)=", RadToArcmin(t.From1.SpeedELV), "Speed_TOT(Arcmin/s)=", RadToArcmin(t.From1.SpeedTot),
             "AZ_err (arcmin)=", RadToArcmin(A.Sat_AZErr_Pos), "AZ_err (cor)=",
             RadToArcmin(A.Sat_AZErr_Pos) * std::cos(A.HauteurApp), "ELV_err(arcmin)=", RadToArcmin(A.Sat_ELVerr_Pos),
             "TOT_err(arcmin/arcsec)=", RadToArcmin(A.Sat_err_Pos), RadToArcsec(A.Sat_err_Pos), cameraText.c_str());

@@ -6,10 +6,10 @@
 // and at the last sample (or on an abort) hands the mount back to the command
 // thread.
 //
-// The pass's two CSV logs are created, taken over and freed under the
-// runner's CAxisInfosData, which the status read holds while it appends to
-// its log: the status read never appends to a log already closed. They are
-// written to disk outside every lock.
+// The pass's two CSV logs are created, taken over and freed under the loop's
+// FLock, under which the status read appends to its log: the status read
+// never appends to a log already closed. They are written to disk outside
+// every lock.
 #include "axis_control/runner/satellite_pass_loop.h"
 
 #include <algorithm>
@@ -137,7 +137,7 @@ void TSatellitePassLoop::Tick(THiResTimer& Sender) {
     TDateTime next = 0.0;
     bool waiting = false;
     {
-        std::lock_guard g(FRunner.InfosLock());
+        std::lock_guard g(FLock);
         const auto& samples = FSatelliteTrackingData;
         const int count = static_cast<int>(samples.size());
         const TGlobalStatus status = FRunner.MountState();
@@ -153,19 +153,31 @@ void TSatellitePassLoop::Tick(THiResTimer& Sender) {
     // the next look: its start's steps are the decision (nothing sent yet)
     // and the end of the wait for that sample's date.
     const bool begins = waiting && (next - NowUTC()) * kSecPerDay * 1000.0 <= Sender.Interval();
-    // The pass's state and the speeds of its samples go out under the
-    // brake's lock (never waited for here: a move starting or a brake
-    // holding it has this tick looked at again next time); its start has
-    // set out once its first sample's speeds have gone out.
-    FRunner.StartPassTick(
-        begins,
-        [&] {
-            if (next != 0.0) WaitForUtc(next, Sender.Interval());
-        },
-        [&](TMoveStartGate::THeld& starting) { return TickLocked(Sender, starting); });
+    const auto await = [&] {
+        if (next != 0.0) WaitForUtc(next, Sender.Interval());
+    };
+    // The pass's state and the speeds of its samples go out in a step of the
+    // move-start gate, never waited for here (a move starting or a brake
+    // holding it has this tick looked at again next time): the pass's start
+    // through the runner's one start, which has set out once the first
+    // sample's speeds have gone out. A sample's traces and log line follow
+    // the step: a console may be slow, and they hold neither a stop nor the
+    // next sample.
+    std::optional<TSampleSent> sent;
+    bool logStart = false;
+    const auto step = [&] { return Step(Sender, sent, logStart); };
+    if (begins) {
+        FRunner.StartPass(await, step);
+    } else {
+        await();
+        FMoveStart.TryRun(step);
+    }
+    if (sent) LogSample(*sent);
+    // The first sample's speeds go out before the start is logged.
+    if (logStart) AddLogMode("[Satellites timer] Démarrage séquence", WarningMessageLog);
 }
 
-bool TSatellitePassLoop::TickLocked(THiResTimer& Sender, TMoveStartGate::THeld& Starting) {
+bool TSatellitePassLoop::Step(THiResTimer& Sender, std::optional<TSampleSent>& Sent, bool& LogStart) {
     const TDateTime now = NowUTC();
     const auto steadyNow = std::chrono::steady_clock::now();
     // The program's clock moved by more than the time elapsed since the
@@ -182,7 +194,7 @@ bool TSatellitePassLoop::TickLocked(THiResTimer& Sender, TMoveStartGate::THeld& 
     bool started = false;
     bool leftThePass = false;
     {
-        std::lock_guard g(FRunner.InfosLock());
+        std::lock_guard g(FLock);
         const auto& samples = FSatelliteTrackingData;
         n = static_cast<int>(samples.size());
         const TGlobalStatus status = FRunner.MountState();
@@ -244,17 +256,17 @@ bool TSatellitePassLoop::TickLocked(THiResTimer& Sender, TMoveStartGate::THeld& 
     if (i >= 0 && i < n - 1) {
         platform::TToldText breach;
         try {
-            breach = ProcessSample(i, Starting);
+            breach = ProcessSample(i, Sent);
         } catch (...) {
             logStart();
             throw;
         }
-        logStart();
         if (!breach.French.empty()) {
+            logStart();
             EndEarly(Sender, TMoveEndReason::Stopped, breach);
             return false;
         }
-        Starting.Release();
+        LogStart = started;
         return started;
     }
     logStart();
@@ -279,7 +291,7 @@ platform::TToldText TSatellitePassLoop::OffAtTheEnd() const {
         {RunnerFmt("%1.1f", RadToArcsec(err) / 60.0), RunnerFmt("%1.1f", RadToArcsec(bound) / 60.0)});
 }
 
-// Runs under CAxisInfosData (its log line is written by the caller, outside).
+// Runs under FLock (its log line is written by the caller, outside).
 void TSatellitePassLoop::StartSequence() {
     FindexSpeedTableSatPrev = -1;
     FindexSpeedTableSat = 0;
@@ -306,7 +318,7 @@ void TSatellitePassLoop::StartSequence() {
     FSatelliteTrackAborted = false;
 }
 
-platform::TToldText TSatellitePassLoop::ProcessSample(int Index, TMoveStartGate::THeld& Starting) {
+platform::TToldText TSatellitePassLoop::ProcessSample(int Index, std::optional<TSampleSent>& Sent) {
     const TDateTime now = NowUTC();
     ++FindexPidSat;
     FindexSpeedTableSatPrev = Index;
@@ -314,7 +326,7 @@ platform::TToldText TSatellitePassLoop::ProcessSample(int Index, TMoveStartGate:
     TSatelliteTrackingStruc sample;
     TDateTime previousSampleDate = 0.0;
     {
-        std::lock_guard g(FRunner.InfosLock());
+        std::lock_guard g(FLock);
         if (Index >= static_cast<int>(FSatelliteTrackingData.size())) return {};
         sample = FSatelliteTrackingData[static_cast<std::size_t>(Index)];
         if (Index > 0) previousSampleDate = FSatelliteTrackingData[static_cast<std::size_t>(Index) - 1].DateUTC;
@@ -375,18 +387,22 @@ platform::TToldText TSatellitePassLoop::ProcessSample(int Index, TMoveStartGate:
 
     const TLogTracSatellite L = RecordSample(in, out, now);
     ApplySpeeds(Index, axes, out, sample.DateUTC);
-    // The speeds are out: the traces and the log line (a console may be
-    // slow) hold neither them nor a stop.
-    Starting.Release();
-    ConsoleTrace(RunnerFmt("GetError -> Axe1 = %1.0f\" Axe2 = %1.0f\" Dist = %1.0f  Delta= %1.3f sec",
-                           L.Axe1_Error_arcsec, L.Axe2_Error_arcsec, RadToArcsec(copy.Sat_err_Pos), in.Dt));
-    ConsoleTrace(RunnerFmt("Axe 1 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP1, out.RawI1, out.RawD1));
-    ConsoleTrace(RunnerFmt("Axe 2 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", out.RawP2, out.RawI2, out.RawD2));
-    ConsoleTrace(RunnerFmt("Coefs P= %1.3f I= %1.3f D= %1.3f", gains.PID.P_val, gains.PID.I_val, gains.PID.D_val));
-    WriteTimerLine(Index, now, sample, copy, in, out, L, altaz);
-    FPreviousDate_UTC = now;
-    FPreviousSampleSteady = steadyNow;
+    Sent = TSampleSent{Index, now, steadyNow, sample, copy, in, out, L, gains.PID, altaz};
     return {};
+}
+
+void TSatellitePassLoop::LogSample(const TSampleSent& S) {
+    const TLogTracSatellite& L = S.Log;
+    ConsoleTrace(RunnerFmt("GetError -> Axe1 = %1.0f\" Axe2 = %1.0f\" Dist = %1.0f  Delta= %1.3f sec",
+                           L.Axe1_Error_arcsec, L.Axe2_Error_arcsec, RadToArcsec(S.Copy.Sat_err_Pos), S.In.Dt));
+    ConsoleTrace(
+        RunnerFmt("Axe 1 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", S.Out.RawP1, S.Out.RawI1, S.Out.RawD1));
+    ConsoleTrace(
+        RunnerFmt("Axe 2 contrib \"/sec -> P= %1.2f I= %1.2f D= %1.2f", S.Out.RawP2, S.Out.RawI2, S.Out.RawD2));
+    ConsoleTrace(RunnerFmt("Coefs P= %1.3f I= %1.3f D= %1.3f", S.PID.P_val, S.PID.I_val, S.PID.D_val));
+    WriteTimerLine(S.Index, S.Now, S.Sample, S.Copy, S.In, S.Out, L, S.AltAz);
+    FPreviousDate_UTC = S.Now;
+    FPreviousSampleSteady = S.Steady;
 }
 
 // The sample's pass-log entry and the loop's memory of it (integral and
@@ -474,7 +490,7 @@ void TSatellitePassLoop::WriteTimerLine(int Index, TDateTime Now, const TSatelli
     line.ErrDEC = Copy.Sat_DECerr_Pos;
     line.ErrRACor = Copy.Sat_RAErrCor_Pos;
     line.ErrTot = Copy.Sat_err_Pos;
-    std::lock_guard g(FRunner.InfosLock());
+    std::lock_guard g(FLock);
     if (Index < static_cast<int>(FSatelliteTrackingData.size())) {
         TSatelliteTrackingStruc& s = FSatelliteTrackingData[static_cast<std::size_t>(Index)];
         if (FindexPidSat == 0) {
@@ -496,7 +512,7 @@ platform::TToldText TSatellitePassLoop::Breach(const Tinfos_Astro_Positionner& C
     // The axes would fall behind from this sample on: the pass ends while
     // they still follow it, not once they have lost it.
     {
-        std::lock_guard g(FRunner.InfosLock());
+        std::lock_guard g(FLock);
         if (FSatReachFirst >= 0 && Index >= FSatReachFirst) return FSatReachText;
     }
     const TSettings live = CurrentSettings();
@@ -510,7 +526,7 @@ platform::TToldText TSatellitePassLoop::Breach(const Tinfos_Astro_Positionner& C
     constexpr int kLookAhead = 4;
     double ahead = Copy.HauteurApp;
     {
-        std::lock_guard g(FRunner.InfosLock());
+        std::lock_guard g(FLock);
         const auto& samples = FSatelliteTrackingData;
         const int last = static_cast<int>(samples.size()) - 1;
         for (int k = Index + 1; k <= std::min(last, Index + kLookAhead); ++k)
@@ -591,7 +607,7 @@ void TSatellitePassLoop::EndSequence(THiResTimer& Sender) {
 void TSatellitePassLoop::WriteLogs() {
     std::unique_ptr<TLogRealTime> status, timer;
     {
-        std::lock_guard g(FRunner.InfosLock());
+        std::lock_guard g(FLock);
         status = std::move(FLogsat_GetStatus);
         timer = std::move(FLogsat_TimerExec);
     }
@@ -612,8 +628,8 @@ void TSatellitePassLoop::SetTrajectory(const std::string& SatelliteName, const T
     const TSatellitePassReach reach = SatellitePassReach(copy, FRunner.IsAltAzMount(), Limits);
     platform::TToldText reachText = SatellitePassReachText(copy, reach);
     if (!reach.Within()) RunnerLogWarning("[Satellites] Passage " + SatelliteName + " " + reachText.French);
-    // The status read interpolates the trajectory under the snapshot lock.
-    std::lock_guard g(FRunner.InfosLock());
+    // The status read interpolates the trajectory under the loop's lock.
+    std::lock_guard g(FLock);
     FSatelliteName = SatelliteName;
     FSatelliteTrackingData = std::move(copy);
     FForceSidePierDepart = ForceSidePierDepart;
@@ -623,18 +639,41 @@ void TSatellitePassLoop::SetTrajectory(const std::string& SatelliteName, const T
 }
 
 TASatelliteTrackingStruc TSatellitePassLoop::Trajectory() const {
-    std::lock_guard g(FRunner.InfosLock());
+    std::lock_guard g(FLock);
     return FSatelliteTrackingData;
 }
 
 std::optional<TSatelliteTrackingStruc> TSatellitePassLoop::FirstSample() const {
-    std::lock_guard g(FRunner.InfosLock());
+    std::lock_guard g(FLock);
     if (FSatelliteTrackingData.empty()) return std::nullopt;
     return FSatelliteTrackingData.front();
 }
 
-// Under CAxisInfosData (the status read).
+std::optional<TSatelliteTarget> TSatellitePassLoop::Target(TDateTime Date1, TDateTime Date2, bool AltAz) const {
+    std::lock_guard g(FLock);
+    const auto& samples = FSatelliteTrackingData;
+    const int n = static_cast<int>(samples.size());
+    int i1 = FindexSpeedTableSat.load(), i2 = i1;
+    if (AltAz) {
+        i1 = SatelliteBracketIndex(samples, Date1);
+        i2 = SatelliteBracketIndex(samples, Date2);
+    }
+    if (i1 < 0 || i1 >= n - 1 || i2 < 0 || i2 >= n - 1) return std::nullopt;
+    return SatelliteTargetAt(samples, i1, Date1, i2, Date2, AltAz);
+}
+
+TDateTime TSatellitePassLoop::FirstSpeedDate() const {
+    std::lock_guard g(FLock);
+    return FDateFirstSpeed;
+}
+
+bool TSatellitePassLoop::StatusLogOpen() const {
+    std::lock_guard g(FLock);
+    return FLogsat_GetStatus != nullptr;
+}
+
 void TSatellitePassLoop::AppendStatusLine(const std::string& Line) {
+    std::lock_guard g(FLock);
     if (FLogsat_GetStatus) FLogsat_GetStatus->AddLogStr(Line);
 }
 

@@ -8,11 +8,11 @@
 // abort, an early end, a fault) hands the mount back to the command thread.
 //
 // Owns:
-//   - under the runner's CAxisInfosData (RunnerAxisInfos, reached through
-//     InfosLock): the trajectory handed over, its name, start-side options and
-//     reach, the dates of its first applied sample, and both pass CSV logs
-//     (the status read appends to its log under that lock, and reads the
-//     trajectory there; the logs are written to disk outside every lock);
+//   - under its own FLock (rank RunnerSatPass): the trajectory handed over,
+//     its name, start-side options and reach, the dates of its first applied
+//     sample, and both pass CSV logs (the status read interpolates the
+//     trajectory and appends to its log under it; the logs are written to
+//     disk outside every lock);
 //   - the loop's own memory (PID terms, error histories, each axis's lead
 //     and lag, the start error, the timer's re-entries): the loop's thread
 //     only (the re-entries are counted again from each pre-positioning, the
@@ -23,18 +23,24 @@
 //     the pass is live, held by a stop, or aborted.
 // The mount's state stays the runner's: the loop changes it only through the
 // runner's ChangeState (waiting to tracking the satellite, at the pass's
-// start), and the pass starts through the runner's one start (StartPassTick,
+// start), and the pass starts through the runner's one start (StartPass, once,
 // the lock only tried), all through TSatellitePassLoopHost.
 //
-// Locks, in rank order (platform/lock_ranks.cpp): a tick tries the runner's
-// move-start lock (RunnerMoveStart, through its TMoveStartGate); holding it, it takes CAxisInfosData
-// (RunnerAxisInfos: the pass's start clears the pass log under it), then,
-// each alone, FEndLock (RunnerSatEnd), FLogLock (RunnerSatLog),
-// ProcessRecordsLock (the gains and the elevation limit, read at each sample)
-// and the drives' locks. The command thread and the window take
-// CAxisInfosData, FEndLock or FLogLock holding at most the move-start lock. Under
-// FEndLock only the runner's FErrorLock is taken (the drive fault's text);
-// nothing under FLogLock.
+// Locks, in rank order (platform/lock_ranks.cpp): a tick's look at the
+// mount's state and what it sends (the pass's start, a sample's speeds, the
+// axes' stop of an early end) make one step of the runner's move-start gate
+// (RunnerMoveStart), only tried, so that no sample goes out between a stop's
+// or a move's change of state and its drive commands. Within that step the
+// loop takes its own FLock (RunnerSatPass) for as long as it reads or moves
+// its samples, never across a drive's exchange (the status read takes it
+// holding CAxisInfosData, RunnerAxisInfos); under FLock only the move ends'
+// lock and FLogLock (the pass's start clears the pass log). Then, each
+// alone, CAxisInfosData (the runner's sky snapshot), FEndLock (RunnerSatEnd),
+// FLogLock (RunnerSatLog), ProcessRecordsLock (the gains and the elevation
+// limit, read at each sample) and the drives' locks. The command thread and
+// the window take FLock, FEndLock or FLogLock holding at most the move-start
+// lock or CAxisInfosData. Under FEndLock only the runner's FErrorLock is
+// taken (the drive fault's text); nothing under FLogLock.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -48,6 +54,7 @@
 
 #include "axis_control/runner/move_end.h"
 #include "axis_control/runner/move_start_gate.h"
+#include "axis_control/runner/satellite_pass_math.h"
 #include "foundations/logs/realtime_log.h"
 #include "foundations/records/mount_records.h"
 #include "foundations/records/satellite_pass_log.h"
@@ -58,9 +65,6 @@ namespace zarvik {
 
 class TAxisSingle;
 class THiResTimer;
-struct TSatelliteAxesReach;
-struct TSatelliteSampleInput;
-struct TSatelliteSampleSpeeds;
 
 // What the pass loop needs of the runner, which implements it (the same names
 // are the runner's own functions).
@@ -73,17 +77,13 @@ public:
     virtual TGlobalStatus MountState() const = 0;
     virtual bool ChangeState(TGlobalStatus From, TGlobalStatus To) = 0;
     virtual void RetrieveInfos_ASTRO(Tinfos_Astro_Positionner& Infos) const = 0;
-    // The lock of the runner's snapshots (CAxisInfosData), under which the
-    // status read reads the trajectory and appends to the pass's status log.
-    virtual platform::TRankedHandOverRecursiveMutex& InfosLock() const = 0;
     virtual TMoveEnds& MoveEnds() = 0;
-    // The runner's one start, for a tick of the loop: the steps Planned and
-    // TickIdle when Begins, Await, then SetOut under the move-start lock only
-    // tried (held by a stop or a move's start, the tick is looked at again
-    // next time), which it may release once its speeds are out; true from
-    // SetOut: the pass has set out. No replaced move ends.
-    using TPassSetOut = std::function<bool(TMoveStartGate::THeld& Starting)>;
-    virtual void StartPassTick(bool Begins, const std::function<void()>& Await, const TPassSetOut& SetOut) = 0;
+    // The runner's one start, for the tick in which the pass begins: the
+    // steps Planned, Await, TickIdle, then SetOut in a step of the move-start
+    // gate only tried (held by a stop or a move's start, SetOut does not run
+    // and the tick is looked at again next time); true from SetOut: the pass
+    // has set out. No replaced move ends.
+    virtual void StartPass(const std::function<void()>& Await, const std::function<bool()>& SetOut) = 0;
     virtual bool DriveFaultPending() const = 0;
     virtual std::string DriveFaultText() const = 0;
     virtual std::string DriveFaultShown() const = 0;
@@ -111,10 +111,11 @@ struct TSatellitePassEnd {
 
 class TSatellitePassLoop {
 public:
-    // EncoderSideDefined: the pier side the declination encoder's direction
-    // was defined on (the connection's settings).
-    TSatellitePassLoop(TSatellitePassLoopHost& Runner, TGermanSide EncoderSideDefined)
-        : FRunner(Runner), FEncoderSideDefined(EncoderSideDefined) {}
+    // MoveStart: the runner's move-start gate, in which each tick's step
+    // runs. EncoderSideDefined: the pier side the declination encoder's
+    // direction was defined on (the connection's settings).
+    TSatellitePassLoop(TSatellitePassLoopHost& Runner, TMoveStartGate& MoveStart, TGermanSide EncoderSideDefined)
+        : FRunner(Runner), FMoveStart(MoveStart), FEncoderSideDefined(EncoderSideDefined) {}
 
     // ---- The trajectory (the window, before the pre-positioning) ----
     // Keeps a copy of the pass trajectory and its start-side options, and
@@ -127,11 +128,15 @@ public:
     bool ForceStartSide() const { return FForceSidePierDepart; }
     TGermanSide StartSide() const { return FSidePierStartForce; }
 
-    // ---- The status read's view, under InfosLock ----
-    const TASatelliteTrackingStruc& Samples() const { return FSatelliteTrackingData; }
-    int SampleIndex() const { return FindexSpeedTableSat.load(); }
-    TDateTime FirstSpeedDate() const { return FDateFirstSpeed; }
-    bool StatusLogOpen() const { return FLogsat_GetStatus != nullptr; }
+    // ---- The status read's view (each under the loop's lock) ----
+    // Where the trajectory puts the satellite at the dates the axes were read
+    // at (Date1, Date2): on an equatorial mount between the sample the loop
+    // is at and the next, on an alt-azimuth mount between the samples that
+    // bracket each axis's date. None: no such samples (before the loop's
+    // first sample, past the last one).
+    std::optional<TSatelliteTarget> Target(TDateTime Date1, TDateTime Date2, bool AltAz) const;
+    TDateTime FirstSpeedDate() const;
+    bool StatusLogOpen() const;
     void AppendStatusLine(const std::string& Line);
 
     // ---- The satellite timer's tick (the loop's thread) ----
@@ -169,16 +174,34 @@ public:
     TALogTracSatellite Log() const;
 
 private:
+    // A sample whose speeds went out, for its traces and its log line, which
+    // follow the gate's step.
+    struct TSampleSent {
+        int Index = 0;
+        TDateTime Now = 0.0;
+        std::chrono::steady_clock::time_point Steady{};
+        TSatelliteTrackingStruc Sample;
+        Tinfos_Astro_Positionner Copy;
+        TSatelliteSampleInput In;
+        TSatelliteSampleSpeeds Out;
+        TLogTracSatellite Log;
+        TPIDStd PID;
+        bool AltAz = false;
+    };
     void Tick(THiResTimer& Sender);
-    // A tick's locked step, under the move-start lock (Starting, released once a
-    // sample's speeds are out): true when the pass has begun in it.
-    bool TickLocked(THiResTimer& Sender, TMoveStartGate::THeld& Starting);
+    // A tick's step in the move-start gate: the mount's state looked at, the
+    // pass begun, a sample's speeds sent (Sent), or the pass ended; true when
+    // the pass has begun in it. LogStart: the start is logged after Sent's
+    // log line.
+    bool Step(THiResTimer& Sender, std::optional<TSampleSent>& Sent, bool& LogStart);
     void StartSequence();
     void ResetIndexes();
-    // Empty when the sample was applied; otherwise why the pass must end.
-    // Runs under the move-start lock (Starting), which it releases once the
-    // sample's speeds are out; a breach returns with it still held.
-    platform::TToldText ProcessSample(int Index, TMoveStartGate::THeld& Starting);
+    // Empty when the sample was applied (Sent, when its speeds went out);
+    // otherwise why the pass must end.
+    platform::TToldText ProcessSample(int Index, std::optional<TSampleSent>& Sent);
+    // What follows a sample's speeds, out of the gate's step: its traces, its
+    // CSV log line, the loop's memory of its date.
+    void LogSample(const TSampleSent& S);
     // The steps of ProcessSample.
     TLogTracSatellite RecordSample(const TSatelliteSampleInput& In, const TSatelliteSampleSpeeds& Out, TDateTime Now);
     void ApplySpeeds(int Index, TAxisSingle* const (&Axes)[2], const TSatelliteSampleSpeeds& Out,
@@ -206,9 +229,11 @@ private:
     std::string PassesFolder() const { return FRunner.SatellitePassesFolder(); }
 
     TSatellitePassLoopHost& FRunner;
+    TMoveStartGate& FMoveStart;
     const TGermanSide FEncoderSideDefined;
 
-    // Under the runner's CAxisInfosData.
+    // Guards what follows, to the CSV logs.
+    mutable platform::TRankedMutex FLock{platform::lock_rank::RunnerSatPass};
     TASatelliteTrackingStruc FSatelliteTrackingData;
     std::string FSatelliteName;
     bool FForceSidePierDepart = false;

@@ -119,6 +119,28 @@ int SatelliteBracketIndex(const TASatelliteTrackingStruc& Samples, double Date) 
     return std::clamp(i, 0, n - 2);
 }
 
+TSatelliteTarget SatelliteTargetAt(const TASatelliteTrackingStruc& Samples, int Index1, double Date1, int Index2,
+                                   double Date2, bool AltAz) {
+    const auto& a0 = Samples[static_cast<std::size_t>(Index1)];
+    const auto& a1 = Samples[static_cast<std::size_t>(Index1) + 1];
+    const auto& b0 = Samples[static_cast<std::size_t>(Index2)];
+    const auto& b1 = Samples[static_cast<std::size_t>(Index2) + 1];
+    TSatelliteTarget t;
+    t.Index1 = Index1;
+    t.Index2 = Index2;
+    t.From1 = a0;
+    t.From2Date = b0.DateUTC;
+    t.Span1 = a1.DateUTC - a0.DateUTC;
+    t.Span2 = b1.DateUTC - b0.DateUTC;
+    const double from1 = AltAz ? a0.Azimuth : a0.RA_App, to1 = AltAz ? a1.Azimuth : a1.RA_App;
+    const double from2 = AltAz ? b0.Elevation : b0.DEC_App, to2 = AltAz ? b1.Elevation : b1.DEC_App;
+    t.Axis1 = from1 + AngleDiffPi(to1, from1) * (Date1 - a0.DateUTC) / t.Span1;
+    NormalizeAngle2Pi(t.Axis1);
+    t.Axis2 = from2 + (to2 - from2) * (Date2 - b0.DateUTC) / t.Span2;
+    t.POMEnable = a1.POMEnable;
+    return t;
+}
+
 TSatelliteAxisRates SatelliteAxisRates(const TSatelliteTrackingStruc& Sample, bool AltAz) {
     if (AltAz) return {RadToArcsec(Sample.SpeedAZ), RadToArcsec(Sample.SpeedELV)};
     return {kSiderealRateArcsecPerSec - RadToArcsec(Sample.SpeedRA), RadToArcsec(Sample.SpeedDEC)};

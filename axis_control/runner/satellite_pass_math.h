@@ -111,6 +111,25 @@ double SatelliteLeadApplied(double Lead);
 // sample, or with fewer than two samples.
 int SatelliteBracketIndex(const TASatelliteTrackingStruc& Samples, double Date);
 
+// Where the trajectory puts the satellite at the dates its two axes were read
+// at: axis 1 between samples Index1 and Index1 + 1 at Date1, axis 2 between
+// samples Index2 and Index2 + 1 at Date2, each along a straight line over its
+// own pair's span. The coordinates are the mount's: right ascension and
+// declination on an equatorial mount, azimuth and elevation on an
+// alt-azimuth one; axis 1 goes the short way round (a pass through 0 h goes
+// from 359.9° to 0.1°) and is reduced to [0, 2π). Both indexes must have a
+// next sample; a span of 0 gives a place that is not a number.
+struct TSatelliteTarget {
+    int Index1 = -1, Index2 = -1;
+    TSatelliteTrackingStruc From1;  // sample Index1
+    double From2Date = 0.0;         // the date of sample Index2
+    double Span1 = 0.0, Span2 = 0.0;  // days between each pair's samples
+    double Axis1 = 0.0, Axis2 = 0.0;  // radians
+    bool POMEnable = false;           // of sample Index1 + 1
+};
+TSatelliteTarget SatelliteTargetAt(const TASatelliteTrackingStruc& Samples, int Index1, double Date1, int Index2,
+                                   double Date2, bool AltAz);
+
 // What one line of the loop's CSV log shows.
 struct TSatelliteTimerLine {
     bool AltAz = false;

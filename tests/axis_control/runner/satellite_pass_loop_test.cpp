@@ -40,7 +40,6 @@ public:
     int EndsPosted = 0;
     fs::path Folder;
     TMoveStartGate StartGate;
-    mutable platform::TRankedHandOverRecursiveMutex Infos{platform::lock_rank::RunnerAxisInfos};
     TMoveEnds Ends;
 
     TAxisSingle* Axis(int) const override { return nullptr; }
@@ -58,13 +57,12 @@ public:
         Infos = {};
         Infos.HauteurApp = 0.8;
     }
-    platform::TRankedHandOverRecursiveMutex& InfosLock() const override { return Infos; }
     TMoveEnds& MoveEnds() override { return Ends; }
-    void StartPassTick(bool Begins, const std::function<void()>& Await, const TPassSetOut& SetOut) override {
-        if (Begins) ++StartsBegun;
+    void StartPass(const std::function<void()>& Await, const std::function<bool()>& SetOut) override {
+        ++StartsBegun;
         Await();
         if (StartLockBusy) return;
-        StartGate.Run([&](TMoveStartGate::THeld& starting) { SetOut(starting); });
+        StartGate.Run(SetOut);
     }
     bool DriveFaultPending() const override { return FaultPending.load(); }
     std::string DriveFaultText() const override { return "contrôleur muet"; }
@@ -122,7 +120,7 @@ protected:
     }
 
     TFakePassHost host;
-    TSatellitePassLoop loop{host, UnknowSideOfPier};
+    TSatellitePassLoop loop{host, host.StartGate, UnknowSideOfPier};
     THiResTimer timer{"pass loop test"};
     bool savedCheck = false;
     double savedLimit = 0.0, savedMax = 0.0;

@@ -244,6 +244,58 @@ TEST(SatellitePassMath, BracketIndex) {
     EXPECT_EQ(SatelliteBracketIndex({}, 0.0), -1);
 }
 
+// The satellite's place between two samples, for both mount kinds: each axis
+// along its own pair of samples, axis 1 the short way round through 0.
+TEST(SatellitePassMath, TargetBetweenSamples) {
+    constexpr double kDeg = kPi / 180.0;
+    TASatelliteTrackingStruc s(4);
+    for (int k = 0; k < 4; ++k) {
+        TSatelliteTrackingStruc& x = s[static_cast<std::size_t>(k)];
+        x.DateUTC = 100.0 + k;
+        x.POMEnable = k == 2;
+    }
+    // Azimuth and right ascension cross 0 between samples 1 and 2.
+    const double first[4] = {350.0, 359.0, 1.0, 5.0}, second[4] = {10.0, 20.0, 40.0, 44.0};
+    for (int k = 0; k < 4; ++k) {
+        TSatelliteTrackingStruc& x = s[static_cast<std::size_t>(k)];
+        x.Azimuth = x.RA_App = first[k] * kDeg;
+        x.Elevation = x.DEC_App = second[k] * kDeg;
+        x.DEC_App = -x.DEC_App;  // the kinds read different fields
+    }
+    struct Case {
+        const char* name;
+        bool altaz;
+        int i1;
+        double date1;
+        int i2;
+        double date2;
+        double axis1Deg, axis2Deg;
+        bool pom;
+    };
+    const Case cases[] = {
+        {"alt-az, both at their first sample", true, 0, 100.0, 0, 100.0, 350.0, 10.0, false},
+        {"alt-az, across 0", true, 1, 101.75, 1, 101.25, 0.5, 25.0, true},
+        {"alt-az, each axis its own pair", true, 0, 100.5, 2, 102.5, 354.5, 42.0, false},
+        {"equatorial, across 0", false, 1, 101.25, 1, 101.5, 359.5, -30.0, true},
+        {"equatorial, last pair", false, 2, 102.5, 2, 103.0, 3.0, -44.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSatelliteTarget t = SatelliteTargetAt(s, c.i1, c.date1, c.i2, c.date2, c.altaz);
+        EXPECT_NEAR(t.Axis1 / kDeg, c.axis1Deg, 1e-9);
+        EXPECT_NEAR(t.Axis2 / kDeg, c.axis2Deg, 1e-9);
+        EXPECT_GE(t.Axis1, 0.0);
+        EXPECT_LT(t.Axis1, 2.0 * kPi);
+        EXPECT_EQ(t.POMEnable, c.pom);
+        EXPECT_EQ(t.Index1, c.i1);
+        EXPECT_EQ(t.Index2, c.i2);
+        EXPECT_EQ(t.From1.DateUTC, 100.0 + c.i1);
+        EXPECT_EQ(t.From2Date, 100.0 + c.i2);
+        EXPECT_EQ(t.Span1, 1.0);
+        EXPECT_EQ(t.Span2, 1.0);
+    }
+}
+
 // An axis that takes each interval's rate 8 ms late, on a trajectory whose
 // rate grows by 300"/s each second: held at the plain rates it falls behind
 // by the growth times the lag every second; held at the led rates it covers
