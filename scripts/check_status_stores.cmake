@@ -4,8 +4,9 @@
 # The mount's state has one owner: every change goes from the state its writer
 # saw to the next one through TAxisThreadRunner::ChangeState (or
 # ChangeStateFromCurrent), which look the change up in the table of changes;
-# the emergency brake is the one store made whatever the state it replaces.
-# Those three functions, in axis_control/runner/axis_thread_runner.cpp, are
+# the emergency brake is the one store made whatever the state it replaces,
+# and the operator's refusal of the restart after it the one way out of the
+# brake but the restart (KeepStoppedAfterFault). Those four functions, in axis_control/runner/axis_thread_runner.cpp, are
 # the only places a store may stand. Anything else that assigns the state
 # (a parenthesised name included), calls store/exchange/compare_exchange on it
 # (as a member or through the free atomic functions), takes its address, or
@@ -25,7 +26,7 @@ endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
 set(owner_file "axis_control/runner/axis_thread_runner.cpp")
-set(owner_functions ChangeState ChangeStateFromCurrent EmergencyErrorBreak)
+set(owner_functions ChangeState ChangeStateFromCurrent EmergencyErrorBreak KeepStoppedAfterFault)
 
 file(GLOB_RECURSE sources LIST_DIRECTORIES FALSE RELATIVE "${ROOT}"
   "${ROOT}/*.cpp" "${ROOT}/*.h" "${ROOT}/*.hpp" "${ROOT}/*.cc")
