@@ -91,11 +91,13 @@ static constexpr const char* kAxisNames[] = {
     QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Alpha"), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Delta"),
     QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Azimut"), QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Elevation")};
 
-std::string T_IONModule::shownAxisName() const {
+std::string ShownAxisName(const std::string& SettingsName) {
     for (const char* name : kAxisNames)
-        if (AxisName == name) return platform::uiText(kDriveTexts, name);
-    return AxisName;
+        if (SettingsName == name) return platform::uiText(kDriveTexts, name);
+    return SettingsName;
 }
+
+std::string T_IONModule::shownAxisName() const { return ShownAxisName(AxisName); }
 
 platform::TToldText T_IONModule::InitError(const char* frenchTemplate, std::initializer_list<std::string> args) const {
     const platform::TToldText told = platform::toldFormat(kDriveTexts, frenchTemplate, args);

@@ -49,6 +49,11 @@ platform::TToldText DriveText(const std::string& lead, const char* text);
 // nearest(x): to the nearest integer, ties to the even one.
 double NearestEven(double x);
 
+// An axis's name as the settings give it, in the interface's language for the
+// text a person reads (the names the settings give each mount kind's axes;
+// any other name as it is).
+std::string ShownAxisName(const std::string& SettingsName);
+
 // Sets (b true) or clears bit n - 1 of word (n counts from 1).
 void SetBit16(std::uint16_t& word, int n, bool b);
 

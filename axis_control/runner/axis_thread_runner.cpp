@@ -357,10 +357,9 @@ std::uint64_t TAxisThreadRunner::ForceFlipOntheOtherSide() { return PostMove(Ord
 // ---------------------------------------------------------------- direct operations
 
 ExceptionASTRO TAxisThreadRunner::SilentDriveRefusal(int AxisNumber) const {
-    return ExceptionASTRO(platform::toldFormat(
-        kRunnerTexts,
+    return ExceptionASTRO(ToldNamingAxis(
         QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Contrôleur (%1) : ne répond pas, commande non envoyée"),
-        {AxisRecordName(AxisNumber)}));
+        AxisNumber));
 }
 
 void TAxisThreadRunner::StopMovingAxesAtOnce() {
@@ -798,21 +797,19 @@ void TAxisThreadRunner::RefuseMotionDuringDriveFault() const {
         const unsigned silent = DrivesSilentNow(std::chrono::milliseconds(300));
         if (silent == 0) return;
         const int axis = silent & 1u ? 1 : 2;
-        const platform::TToldText refusal = platform::toldFormat(
-            kRunnerTexts,
+        const platform::TToldText refusal = ToldNamingAxis(
             QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Mouvement refusé : le contrôleur de l'axe %1 ne répond pas !"),
-            {AxisRecordName(axis)});
+            axis);
         RunnerLogError(refusal.French);
         throw ExceptionASTRO(refusal);
     }
     const int axis = FDriveFaultAxis.load();
     const platform::TToldText refusal =
         axis == 1 || axis == 2
-            ? platform::toldFormat(kRunnerTexts,
-                                   QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
-                                                     "Mouvement refusé : défaut du contrôleur de l'axe %1 en cours "
-                                                     "de traitement !"),
-                                   {AxisRecordName(axis)})
+            ? ToldNamingAxis(QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
+                                               "Mouvement refusé : défaut du contrôleur de l'axe %1 en cours "
+                                               "de traitement !"),
+                             axis)
             : platform::toldText(kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
                                                                  "Mouvement refusé : défaut de contrôleur en cours de "
                                                                  "traitement !"));
@@ -838,6 +835,19 @@ std::string TAxisThreadRunner::ShownText(const std::string& French) {
 std::string TAxisThreadRunner::AxisRecordName(int AxisNumber) const {
     // The name the connection was prepared with: it does not change before the next one.
     return AxisNumber == 1 ? FSettings->HWParam_Axe1.Name : FSettings->HWParam_Axe2.Name;
+}
+
+std::string TAxisThreadRunner::AxisShownName(int AxisNumber) const { return ShownAxisName(AxisRecordName(AxisNumber)); }
+
+platform::TToldText TAxisThreadRunner::ToldNamingAxis(const char* FrenchTemplate, int AxisNumber) const {
+    return {platform::frenchFormat(FrenchTemplate, {AxisRecordName(AxisNumber)}),
+            platform::uiFormat(kRunnerTexts, FrenchTemplate, {AxisShownName(AxisNumber)})};
+}
+
+platform::TToldText TAxisThreadRunner::ToldNamingAxis(const char* FrenchTemplate, int AxisNumber,
+                                                      const std::string& Second) const {
+    return {platform::frenchFormat(FrenchTemplate, {AxisRecordName(AxisNumber), Second}),
+            platform::uiFormat(kRunnerTexts, FrenchTemplate, {AxisShownName(AxisNumber), Second})};
 }
 
 }  // namespace zarvik

@@ -1025,6 +1025,12 @@ private:
     void EndMoveTimedOut(TGlobalStatus Moving);
 
     std::string AxisRecordName(int AxisNumber) const;
+    // The same in the interface's language, for the texts a person reads.
+    std::string AxisShownName(int AxisNumber) const;
+    // A text whose first argument is the axis's name: the French one for the
+    // log, the shown one for the person (Second, when given, as it is).
+    platform::TToldText ToldNamingAxis(const char* FrenchTemplate, int AxisNumber) const;
+    platform::TToldText ToldNamingAxis(const char* FrenchTemplate, int AxisNumber, const std::string& Second) const;
     // The failure of a command not sent to a drive whose link left its last
     // exchange unanswered.
     ExceptionASTRO SilentDriveRefusal(int AxisNumber) const;

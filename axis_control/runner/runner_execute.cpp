@@ -260,12 +260,11 @@ void TAxisThreadRunner::Check_Axis_are_OK() {
             const TAxisInfosData& infos = axis == 1 ? i1 : i2;
             if (!infos.EventStatus.MotionError) continue;
             EmergencyErrorBreak();
-            throw platform::ETold(platform::toldFormat(
-                kRunnerTexts,
+            throw platform::ETold(ToldNamingAxis(
                 QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner",
                                   "!! ERREUR !! Contrôleur (%1) : problème de dépassement de l'erreur de trajectoire "
                                   "admissible (choc ou butée ?) !"),
-                {AxisRecordName(axis)}));
+                axis));
         }
     }
     RunnerLog("Boucle d'asservissement validée");

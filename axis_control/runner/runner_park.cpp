@@ -106,7 +106,11 @@ void TAxisThreadRunner::EndParkActions() {
     PublishRecords();
     std::string sideText;
     GermanSideText(park.GermanSidePark, sideText);
-    RunnerLog(RunnerFmt("Park :  AHpark=%fh DecPark=%f°", park.AHPark, park.DecPark));
+    // What the axes went to, in the frame the mount parks in.
+    if (IsAltAzMount())
+        RunnerLog(RunnerFmt("Park :  AZpark=%f° ELVpark=%f°", park.AZPark * kRadToDeg, park.ELVPark * kRadToDeg));
+    else
+        RunnerLog(RunnerFmt("Park :  AHpark=%fh DecPark=%f°", park.AHPark, park.DecPark));
     RunnerLog(RunnerFmt("Park Angle -> Axe1:%f° | Axe2:%f°", park.AnglePhase1_deg, park.AnglePhase2_deg));
     RunnerLog(RunnerFmt("Park Enc.  -> Axe1:%d | Axe2:%d", park.EncoderValue1, park.EncoderValue2));
     RunnerLog("Park -> " + sideText);

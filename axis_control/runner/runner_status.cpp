@@ -86,8 +86,7 @@ void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
             if (const unsigned unanswered = PMDEther_LinkSilence(*handle).UnansweredInARow; unanswered >= 2) {
                 const char* const text =
                     QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Contrôleur (%1) : ne répond plus (%2 échanges sans réponse)");
-                throw EDrivePowerLost(n, platform::toldFormat(kRunnerTexts, text,
-                                                              {AxisRecordName(n), std::to_string(unanswered)}));
+                throw EDrivePowerLost(n, ToldNamingAxis(text, n, std::to_string(unanswered)));
             }
         }
         CheckDrivesPower();
@@ -128,8 +127,7 @@ void TAxisThreadRunner::CheckDrivesPower() {
             if (const unsigned unanswered = a->LinkUnansweredInARow(); unanswered >= 2) {
                 const char* const text =
                     QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Contrôleur (%1) : ne répond plus (%2 échanges sans réponse)");
-                throw EDrivePowerLost(n, platform::toldFormat(kRunnerTexts, text,
-                                                              {AxisRecordName(n), std::to_string(unanswered)}));
+                throw EDrivePowerLost(n, ToldNamingAxis(text, n, std::to_string(unanswered)));
             }
             try {
                 kp = a->DriveObject().GetPositionLoopKp();
@@ -138,11 +136,12 @@ void TAxisThreadRunner::CheckDrivesPower() {
             } catch (const std::exception& e) {
                 AddLogLevel(RunnerFmt("Contrôle d'alimentation (%s) : %s", AxisRecordName(n).c_str(), e.what()),
                             Level_4);
-                if (++FMarkerMissing[n - 1] >= 2)
+                if (++FMarkerMissing[n - 1] >= 2) {
+                    const char* const text =
+                        QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Contrôleur (%1) : ne répond plus (%2)");
                     throw EDrivePowerLost(
-                        n, ToldWithError(
-                               QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Contrôleur (%1) : ne répond plus (%2)"),
-                               AxisRecordName(n), e));
+                        n, {ToldNamingAxis(text, n, e.what()).French, ToldNamingAxis(text, n, ShownError(e)).Shown});
+                }
             }
         }
         int& missing = FMarkerMissing[n - 1];
@@ -159,7 +158,7 @@ void TAxisThreadRunner::CheckDrivesPower() {
                 "Contrôleur (%1) : perte d'alimentation détectée (%2), la position de la monture est perdue !");
             throw EDrivePowerLost(n, {platform::frenchFormat(text, {AxisRecordName(n), lost}),
                                       platform::uiFormat(kRunnerTexts, text,
-                                                         {AxisRecordName(n), platform::uiText(kRunnerTexts, lost)})});
+                                                         {AxisShownName(n), platform::uiText(kRunnerTexts, lost)})});
         }
     }
 }

@@ -101,10 +101,12 @@ void TAxisThreadRunner::OnOffAxisLoop(int AxisNumber, bool /*Unused*/) {
 TAxisSingle* TAxisThreadRunner::ConnectedAxisForDirectUse(int AxisNumber, const char* Operation) const {
     if (AxisNumber != 1 && AxisNumber != 2) return nullptr;
     TAxisSingle* a = Axis(AxisNumber);
-    if (!a || !a->Connected())
-        throw platform::ETold(platform::toldFormat(
-            kRunnerTexts, QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "[%1->%2] : axe non connecté !"),
-            {Operation, AxisRecordName(AxisNumber)}));
+    if (!a || !a->Connected()) {
+        const char* const text = QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "[%1->%2] : axe non connecté !");
+        throw platform::ETold(platform::TToldText{
+            platform::frenchFormat(text, {Operation, AxisRecordName(AxisNumber)}),
+            platform::uiFormat(kRunnerTexts, text, {Operation, AxisShownName(AxisNumber)})});
+    }
     return a;
 }
 

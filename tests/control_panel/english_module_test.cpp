@@ -371,11 +371,20 @@ TEST_F(EnglishModuleTest, ADriveThatDoesNotAnswerIsToldInEnglish) {
 // the log keeps it in French.
 class DriveFaultInEnglish : public testing::MainFormTest {
 protected:
-    void expectFatalBoxInEnglish(const std::function<void()>& fault) {
+    // Shown names the box must carry (the axis named in English for the
+    // mount kind) and the French names it must not.
+    void expectFatalBoxInEnglish(const std::function<void()>& fault, TMountType Mount = Equatorial_GermanMount,
+                                 const std::string& AxisShown = "", const std::string& AxisFrench = "") {
         English english;
         ASSERT_TRUE(english.loaded);
+        if (Mount != Equatorial_GermanMount) WriteRegisteryValue("\\General\\", "MountType", std::int32_t{Mount});
         TMainForm& w = makeWindow();
         startDrives();
+        if (Mount != Equatorial_GermanMount) {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.MounType = Mount;
+            PublishRecords();
+        }
         connectReady(w);
         {
             std::lock_guard g(ProcessRecordsLock());
@@ -392,6 +401,13 @@ protected:
             "(é|è|ê|à|â|ç|ù|û|ô|î)|\\b(axe|erreur|fatale|peut|lire|vitesse|contrôleur|alimentation|perdus?|détectée)\\b",
             std::regex::icase);
         EXPECT_FALSE(std::regex_search(box, french)) << box;
+        if (!AxisShown.empty()) {
+            // Named by whichever exchange met the silence first: "Controller
+            // (X)", "[Operation->X]" or "(X axis)".
+            EXPECT_TRUE(std::regex_search(box, std::regex("\\b" + AxisShown + "\\b"))) << box;
+            EXPECT_FALSE(std::regex_search(box, std::regex("\\b" + AxisFrench + "\\b"))) << box;
+            EXPECT_NE(w.FatalError_message.find(AxisFrench), std::string::npos) << w.FatalError_message;
+        }
         EXPECT_NE(w.FatalError_message.find("Erreur fatale"), std::string::npos) << w.FatalError_message;
     }
 };
@@ -403,6 +419,14 @@ TEST_F(DriveFaultInEnglish, ADriveFallenSilent) {
 
 TEST_F(DriveFaultInEnglish, ADriveThatLostItsPower) {
     expectFatalBoxInEnglish([&] { sim2->powerCycle(); });
+}
+
+// On an alt-azimuth mount the drive's axis is the azimuth or the elevation,
+// named in English all through the box ("Controller (Azimut)" was shown).
+TEST_F(DriveFaultInEnglish, AnAltazDriveFallenSilentIsNamedInEnglish) {
+    expectFatalBoxInEnglish([&] { sim1->injectFault(sim::SimFault::Silent, 1000000); }, Altaz_Mount, "Azimuth",
+                            "Azimut");
+    sim1->clearFaults();
 }
 
 // The panel's own boxes built from a literal and an error: the random

@@ -231,11 +231,13 @@ protected:
 // the sky turns some 150"; the mount rests where the counts say, the park
 // record keeps that place, and the unpark starts from it.
 TEST_F(PlaceTruthMatrix, AParkRestsWhereTheCountsSayAndTheUnparkStartsFromThere) {
+    const TLogWindowForTest logs;
     for (const TMountType m : {Equatorial_GermanMount, Equatorial_ForkMount, Altaz_Mount}) {
         SCOPED_TRACE(MountName(m));
         ASSERT_NO_FATAL_FAILURE(startMount(m));
         expectReadAsCounted("after the start");
         expectStoredPositionAsCounted("tracking");
+        TakeQueuedLogLines();
         if (m == Altaz_Mount)
             runner->ParkToAz(170.0 * kDegToRad, 25.0 * kDegToRad);
         else
@@ -243,6 +245,18 @@ TEST_F(PlaceTruthMatrix, AParkRestsWhereTheCountsSayAndTheUnparkStartsFromThere)
         ASSERT_TRUE(serveUntil([&] { return has("OnEndPark"); }, std::chrono::seconds(60)));
         ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Parked);
         expectReadAsCounted("parked");
+        {
+            // The end of the park logs the place it parked at, in its frame.
+            std::string parkLine;
+            for (const TMesslog& l : TakeQueuedLogLines())
+                if (l.message.find("Park :  ") != std::string::npos) parkLine = l.message;
+            if (m == Altaz_Mount) {
+                EXPECT_NE(parkLine.find("AZpark=170.000000° ELVpark=25.000000°"), std::string::npos) << parkLine;
+                EXPECT_EQ(parkLine.find("AHpark"), std::string::npos) << parkLine;
+            } else {
+                EXPECT_NE(parkLine.find("AHpark="), std::string::npos) << parkLine;
+            }
+        }
         {
             // The record: the park place as asked, and where the axes rest.
             const TParkInfos park = LoadParkRecord();
