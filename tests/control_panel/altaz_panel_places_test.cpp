@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -182,10 +183,26 @@ TEST_F(AltazPanelPlaces, AClientsParkGoesToTheParkRecordsAzimuthAndElevationAndT
 TEST_F(AltazPanelPlaces, TheHandStoppedShortOfTheZenithIsToldSoAndMayTakeTheTubeDown) {
     TMainForm& w = connectedAltaz(180.0, 85.0, 180.0, 10.0);
     const std::size_t messages = prompt.messages().size();
-    w.AxisThreadRunner->MoveAxis2_Speed(true, 7200.0);
+    // The longest interval between the command thread's readings and the
+    // oldest a reading was seen: the watch stops the press that much
+    // earlier, however loaded the machine.
+    double longestReading = 0.0, oldestSeen = 0.0;
+    TDateTime lastReading = 0.0;
+    const auto noteReading = [&] {
+        Tinfos_Astro_Positionner a;
+        w.AxisThreadRunner->RetrieveInfos_ASTRO(a);
+        if (lastReading != 0.0 && a.DateUTC != lastReading)
+            longestReading = std::max(longestReading, (a.DateUTC - lastReading) * 86400.0);
+        lastReading = a.DateUTC;
+        oldestSeen = std::max(oldestSeen, (NowUTC() - a.DateUTC) * 86400.0);
+    };
+    noteReading();
+    constexpr double kSpeed = 7200.0;  // arcsec/s
+    w.AxisThreadRunner->MoveAxis2_Speed(true, kSpeed);
     bool slewed = false;
     ASSERT_TRUE(serveUntil(
         [&] {
+            noteReading();
             const TGlobalStatus s = w.CurrentGlobalStatus();
             slewed = slewed || s == Gstat_SlewingTo || s == Gstat_AboutSlewingTo;
             return prompt.messages().size() > messages || !prompt.questions().empty();
@@ -197,10 +214,21 @@ TEST_F(AltazPanelPlaces, TheHandStoppedShortOfTheZenithIsToldSoAndMayTakeTheTube
     ASSERT_EQ(prompt.messages().size(), messages + 1);
     EXPECT_NE(prompt.messages().back().find("avant le zénith"), std::string::npos) << prompt.messages().back();
     EXPECT_FALSE(slewed);
-    ASSERT_TRUE(serveUntil([&] { return w.CurrentGlobalStatus() == Gstat_Stopped; }));
+    ASSERT_TRUE(serveUntil([&] {
+        noteReading();
+        return w.CurrentGlobalStatus() == Gstat_Stopped;
+    }));
     const TTwoPlaces top = places(w);
     EXPECT_LT(top.CountsElv, kPi / 2.0);
-    EXPECT_GT(top.CountsElv * kRadToDeg, 88.0);
+    // Short of the zenith by no more than the slowing down (2°/s at 10°/s²)
+    // and the press over the time the watch looks ahead: the oldest a
+    // reading was seen and the longest interval between readings, and a
+    // quarter of a second more (the watch's own period).
+    const double slowing = kSpeed * kSpeed / (2.0 * 10.0 * 3600.0);
+    const double shortBy = (kPi / 2.0 - top.CountsElv) * kRadToDeg * 3600.0;
+    EXPECT_LT(shortBy, slowing + kSpeed * (oldestSeen + longestReading + 0.25))
+        << "stopped at " << top.CountsElv * kRadToDeg << "°, readings up to " << longestReading
+        << " s apart and seen up to " << oldestSeen << " s old";
     expectReadAsCounted(w, "stopped before the zenith");
 
     // The hand's buttons take the tube down.
