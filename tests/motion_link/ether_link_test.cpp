@@ -252,6 +252,12 @@ TEST_F(EtherLink, ResetDeviceAndNewAddress) {
 }
 
 TEST_F(EtherLink, ResetAndCheckAgainstTheDrive) {
+    // No fault is played here: the exchanges get the time a busy machine
+    // may take to answer, not the short one the fault cases wait out.
+    PMDCloseAxisInterface_Ether(h);
+    PMDEther_SetDefaultTimings({2000, 2000, 20});
+    std::string message;
+    ASSERT_EQ(PMDSetupAxisInterface_Ether(h, 0, drive->endpoint(), message, "AXE_1"), 0) << message;
     PMDSetResetCheckPauseMs(0);
     EXPECT_EQ(PMDResetAndCheck(h), 0);
     drive->withCore([](sim::SimDriveCore& core) { core.instructionErrorAfterReset = 3; });
