@@ -1040,7 +1040,8 @@ TEST_F(SatellitePassOnEveryMount, WrongTrajectoryEndsAtTheErrorBound) {
                   2)
             << end.Text;
         EXPECT_GE(bound, 10.0) << end.Text;
-        EXPECT_GT(error, bound) << end.Text;
+        // Both are told to a tenth: an error just beyond reads as the bound.
+        EXPECT_GE(error, bound) << end.Text;
         ASSERT_TRUE(serveUntil([&] { return !shownErrorList().empty(); }));
         EXPECT_NE(shownErrorList().back().find("Suivi du satellite interrompu : écart au satellite"),
                   std::string::npos)
