@@ -72,6 +72,8 @@ void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
         StatusTickHook();
         if (FDriveFaultPending.load()) return;
     }
+    FSatellitePass.StepAsideForSample();
+    if (FDriveFaultPending.load()) return;
     try {
         // Every exchange counts, whichever thread made it: two in a row
         // without an answer (a hand's, a stop's, this tick's) find the drive

@@ -279,6 +279,31 @@ bool TSatellitePassLoop::Step(THiResTimer& Sender, std::optional<TSampleSent>& S
     return false;
 }
 
+void TSatellitePassLoop::StepAsideForSample() const {
+    using namespace std::chrono;
+    const auto start = steady_clock::now();
+    while (FSatPassLive.load() && !FSatPassHeld.load() && !FSatelliteTrackAborted.load()) {
+        TDateTime due = 0.0, spacing = 0.0;
+        {
+            std::lock_guard g(FLock);
+            if (!SatellitePassState(FRunner.MountState())) break;
+            const auto& samples = FSatelliteTrackingData;
+            // The last sample sends nothing: the pass ends there.
+            const std::size_t next = static_cast<std::size_t>(FSampleSent.load() + 1);
+            if (samples.size() < 2 || next + 1 >= samples.size()) break;
+            due = samples[next].DateUTC;
+            spacing = next > 0 ? due - samples[next - 1].DateUTC : samples[1].DateUTC - due;
+        }
+        const double half = std::fabs(spacing) * kSecPerDay / 2.0;
+        const double ahead = (due - NowUTC()) * kSecPerDay;
+        // Far enough ahead for a whole read, or so late that the loop is not
+        // sending it: a stalled loop (or a clock that does not move) never
+        // holds the reads for more than a sample's time.
+        if (ahead > half || ahead < -half || steady_clock::now() - start > duration<double>(2.0 * half)) break;
+        std::this_thread::sleep_for(ahead > 0.001 ? duration<double>(ahead) : duration<double>(0.001));
+    }
+}
+
 platform::TToldText TSatellitePassLoop::OffAtTheEnd() const {
     Tinfos_Astro_Positionner copy;
     FRunner.RetrieveInfos_ASTRO(copy);
@@ -387,6 +412,7 @@ platform::TToldText TSatellitePassLoop::ProcessSample(int Index, std::optional<T
 
     const TLogTracSatellite L = RecordSample(in, out, now);
     ApplySpeeds(Index, axes, out, sample.DateUTC);
+    FSampleSent = Index;
     Sent = TSampleSent{Index, now, steadyNow, sample, copy, in, out, L, gains.PID, altaz};
     return {};
 }
@@ -698,6 +724,7 @@ void TSatellitePassLoop::Prepare() {
 }
 
 void TSatellitePassLoop::Begin(std::uint64_t Pass) {
+    FSampleSent = -1;
     FSatelliteMoveId = Pass;
     FSatPassLive = true;
     FSatelliteTrackAborted = false;

@@ -33,7 +33,8 @@
 // or a move's change of state and its drive commands. Within that step the
 // loop takes its own FLock (RunnerSatPass) for as long as it reads or moves
 // its samples, never across a drive's exchange (the status read takes it
-// holding CAxisInfosData, RunnerAxisInfos); under FLock only the move ends'
+// holding CAxisInfosData, RunnerAxisInfos, and alone before its read, to see
+// whether a sample is due); under FLock only the move ends'
 // lock and FLogLock (the pass's start clears the pass log). Then, each
 // alone, CAxisInfosData (the runner's sky snapshot), FEndLock (RunnerSatEnd),
 // FLogLock (RunnerSatLog), ProcessRecordsLock (the gains and the elevation
@@ -138,6 +139,15 @@ public:
     TDateTime FirstSpeedDate() const;
     bool StatusLogOpen() const;
     void AppendStatusLine(const std::string& Line);
+    // Called before a status read's first exchange, holding no lock: while
+    // the next sample's speeds are due within half the time between samples
+    // (or due already and not yet out), waits until they have gone out, the
+    // pass has ended or been stopped, or half that time has passed beyond
+    // the sample's date. The read's exchanges (some fifty on the two links)
+    // then never stand between a sample and its drives: a change waits for
+    // the exchange under way on each link, and on a busy computer one of
+    // them may take as long as the whole change should.
+    void StepAsideForSample() const;
 
     // ---- The satellite timer's tick (the loop's thread) ----
     void OnTimer(THiResTimer& Sender);
@@ -270,6 +280,9 @@ private:
     double FSatPrevSpeed[2] = {0.0, 0.0};
 
     std::atomic<std::int32_t> FindexSpeedTableSat{0}, FindexSpeedTableSatPrev{0};
+    // The latest sample whose speeds have gone out to both drives (-1: none
+    // yet of this pass).
+    std::atomic<std::int32_t> FSampleSent{-1};
     std::atomic<bool> FSatelliteTrackAborted{false};
     // The pass's move.
     std::atomic<std::uint64_t> FSatelliteMoveId{0};

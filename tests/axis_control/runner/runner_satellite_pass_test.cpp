@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -102,8 +104,11 @@ protected:
         fs::remove_all(passes, ec);
     }
 
-    void connectAltaz() { connectMount(Altaz_Mount); }
-    void connectMount(TMountType type) {
+    // Before: what a test sets on the runner before it connects (its hooks).
+    void connectAltaz(const std::function<void(TAxisThreadRunner&)>& Before = {}) {
+        connectMount(Altaz_Mount, Before);
+    }
+    void connectMount(TMountType type, const std::function<void(TAxisThreadRunner&)>& Before = {}) {
         {
             std::lock_guard g(ProcessRecordsLock());
             GeneralParameters.MounType = type;
@@ -135,6 +140,7 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(stopsTakenLateMs.load()));
             recordOrder(o);
         };
+        if (Before) Before(*runner);
         ASSERT_TRUE(connect());
         ASSERT_EQ(runner->ErrorMessage(), "");
         ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
@@ -361,6 +367,62 @@ TEST_F(SatellitePassOnSimulatedDrives, PassFollowedSampleBySampleWithTheOffsetCl
 
 // The azimuth and elevation speeds an alt-azimuth mount reads have the sign
 // of its place's motion, whichever way each axis's counts run.
+// A status read falling due just before a sample steps aside until the
+// sample's speeds have gone out: the change reaches the drive ahead of the
+// read, though the read's first reply on that drive is held back far longer
+// than a change may take (on a busy computer, any exchange may be slow).
+TEST_F(SatellitePassOnSimulatedDrives, AStatusReadDueJustBeforeASampleLetsItsSpeedChangeGoFirst) {
+    using namespace std::chrono_literals;
+    // One status tick of the pass is held until 20 ms before the sample's
+    // date; its read's first exchange with drive 1 then gets its reply
+    // 300 ms late.
+    // Kept by the hook itself: the status ticks outlive this body when an
+    // assertion ends it early.
+    struct THold {
+        std::atomic<Clock::time_point> DueAt{Clock::time_point{}};
+        std::atomic<bool> Held{false};
+        std::atomic<Clock::time_point> Released{Clock::time_point{}};
+    };
+    const auto hold = std::make_shared<THold>();
+    ASSERT_NO_FATAL_FAILURE(connectAltaz([this, hold](TAxisThreadRunner& r) {
+        r.StatusTickHook = [this, hold, &r] {
+            const Clock::time_point due = hold->DueAt.load();
+            if (hold->Held.load() || due == Clock::time_point{} || r.GlobalStatus.load() != Gstat_TrackSatellite)
+                return;
+            if (Clock::now() > due - 40ms) return;
+            hold->Held = true;
+            std::this_thread::sleep_until(due - 20ms);
+            hold->Released = Clock::now();
+            sim1.injectFault(sim::SimFault::LateReply, 1, PMDOpcode::GetPositionLoop, 300);
+        };
+    }));
+    const int n = 9;
+    const std::size_t k = 4;  // the sample the read falls due before
+    const TASatelliteTrackingStruc pass = passFromHere(4.0, n);
+    const Clock::time_point due = ToSystem(pass[k].DateUTC);
+    hold->DueAt = due;
+    runner->SetTrackingSatelliteData("TEST SAT", pass, false, UnknowSideOfPier);
+    runner->PrepareForSatelliteTrack();
+    ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(hold->Held.load()) << "no status tick fell before the sample";
+
+    const Clock::time_point from = hold->Released.load();
+    Clock::time_point readAt{}, changeAt{};
+    for (const auto& r : sim1.history()) {
+        if (r.opcode == PMDOpcode::GetPositionLoop && r.received >= from && readAt == Clock::time_point{})
+            readAt = r.received;
+        if (r.opcode == PMDOpcode::SetVelocity && r.received >= due - 2ms && changeAt == Clock::time_point{})
+            changeAt = r.received;
+    }
+    ASSERT_NE(readAt, Clock::time_point{}) << "the held read never reached the drive";
+    ASSERT_NE(changeAt, Clock::time_point{}) << "no speed change of the sample";
+    const auto ms = [&](Clock::time_point t) { return std::chrono::duration<double, std::milli>(t - due).count(); };
+    EXPECT_TRUE(changeAt < readAt) << "change " << ms(changeAt) << " ms, read " << ms(readAt) << " ms from the date";
+    // Not behind the held reply (a loaded computer's change takes tens of
+    // milliseconds at worst).
+    EXPECT_LT(ms(changeAt), 200.0);
+}
+
 TEST_F(SatellitePassOnSimulatedDrives, AltazSpeedsHaveTheSignOfThePlacesMotion) {
     for (const bool positive : {true, false}) {
         SCOPED_TRACE(positive ? "counts run with the place" : "counts run against it");
