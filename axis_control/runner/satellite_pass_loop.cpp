@@ -126,7 +126,6 @@ void TSatellitePassLoop::EndOnFault(THiResTimer& Sender) {
     }
     FRunner.MoveEnds().End(FSatelliteMoveId.load(), TMoveEndReason::MountLost, FRunner.DriveFaultText());
     AddLogMode("[Satellites timer] Passage interrompu : défaut de contrôleur", ErrorMessageLog);
-    ResetIndexes();
     FRunner.CompletedSatelliteTrack();
     WriteLogs();
 }
@@ -245,7 +244,7 @@ bool TSatellitePassLoop::Step(THiResTimer& Sender, std::optional<TSampleSent>& S
     const auto logStart = [started] {
         if (started) AddLogMode("[Satellites timer] Démarrage séquence", WarningMessageLog);
     };
-    // An abort (which also rewinds the indexes) ends the pass at the next tick.
+    // An abort ends the pass at the next tick.
     if (FSatelliteTrackAborted.load()) {
         logStart();
         EndSequence(Sender);
@@ -599,7 +598,6 @@ void TSatellitePassLoop::EndEarly(THiResTimer& Sender, TMoveEndReason Reason, co
         FSatEndShown = Text.Shown;
     }
     AddLogMode("[Satellites timer] Passage interrompu : " + Text.French, ErrorMessageLog);
-    ResetIndexes();
     FRunner.CompletedSatelliteTrack();
     WriteLogs();
 }
@@ -624,7 +622,6 @@ void TSatellitePassLoop::EndSequence(THiResTimer& Sender) {
     // From inside its own handler: the timer does not wait for itself.
     Sender.SetEnabled(false);
     FSatPassLive = false;
-    ResetIndexes();
     FRunner.CompletedSatelliteTrack();
     AddLogMsg(RunnerFmt("Satellite sequence completed, with %u timer rentry", FCollideTimerSatos));
     WriteLogs();
@@ -679,12 +676,18 @@ std::optional<TSatelliteTarget> TSatellitePassLoop::Target(TDateTime Date1, TDat
     std::lock_guard g(FLock);
     const auto& samples = FSatelliteTrackingData;
     const int n = static_cast<int>(samples.size());
-    int i1 = FindexSpeedTableSat.load(), i2 = i1;
+    if (n < 2) return std::nullopt;
+    // From the last sample on (the loop at it, or a date past it) the mount
+    // is measured against the trajectory's end, the satellite going on at
+    // its last rates: the pass's last figure, until the mount leaves the
+    // pass.
+    const auto past = [&](TDateTime Date) { return std::isfinite(Date) && !(Date < samples.back().DateUTC); };
+    int i1 = std::min(FindexSpeedTableSat.load(), n - 2), i2 = i1;
     if (AltAz) {
-        i1 = SatelliteBracketIndex(samples, Date1);
-        i2 = SatelliteBracketIndex(samples, Date2);
+        i1 = past(Date1) ? n - 2 : SatelliteBracketIndex(samples, Date1);
+        i2 = past(Date2) ? n - 2 : SatelliteBracketIndex(samples, Date2);
     }
-    if (i1 < 0 || i1 >= n - 1 || i2 < 0 || i2 >= n - 1) return std::nullopt;
+    if (i1 < 0 || i2 < 0) return std::nullopt;
     return SatelliteTargetAt(samples, i1, Date1, i2, Date2, AltAz);
 }
 
@@ -721,6 +724,7 @@ void TSatellitePassLoop::Prepare() {
     }
     // The timer is off until the pass's wait begins.
     FCollideTimerSatos = 0;
+    ResetIndexes();
 }
 
 void TSatellitePassLoop::Begin(std::uint64_t Pass) {
@@ -735,10 +739,7 @@ void TSatellitePassLoop::Left() {
     WriteLogs();
 }
 
-void TSatellitePassLoop::Abort() {
-    FSatelliteTrackAborted = true;
-    ResetIndexes();
-}
+void TSatellitePassLoop::Abort() { FSatelliteTrackAborted = true; }
 
 TSatellitePassEnd TSatellitePassLoop::TakeEnd() {
     TSatellitePassEnd end;
@@ -749,7 +750,6 @@ TSatellitePassEnd TSatellitePassLoop::TakeEnd() {
         end.Shown = FSatEndShown;
     }
     end.Aborted = FSatelliteTrackAborted.load();
-    ResetIndexes();
     FSatelliteTrackAborted = false;
     return end;
 }

@@ -133,8 +133,11 @@ public:
     // Where the trajectory puts the satellite at the dates the axes were read
     // at (Date1, Date2): on an equatorial mount between the sample the loop
     // is at and the next, on an alt-azimuth mount between the samples that
-    // bracket each axis's date. None: no such samples (before the loop's
-    // first sample, past the last one).
+    // bracket each axis's date; from the last sample on (the loop at it, a
+    // date past it), on the trajectory's last interval carried on. The
+    // loop's sample stays where the pass ended until the next
+    // pre-positioning: what is read until the mount leaves the pass is
+    // measured against the pass's end. None: fewer than two samples.
     std::optional<TSatelliteTarget> Target(TDateTime Date1, TDateTime Date2, bool AltAz) const;
     TDateTime FirstSpeedDate() const;
     bool StatusLogOpen() const;
@@ -153,7 +156,8 @@ public:
     void OnTimer(THiResTimer& Sender);
 
     // ---- The command thread's orders ----
-    // A pre-positioning begins: no pass move, no hold, no early end yet.
+    // A pre-positioning begins: no pass move, no hold, no early end yet, the
+    // loop back at the first sample.
     void Prepare();
     // The wait and the pass begin as the move Pass.
     void Begin(std::uint64_t Pass);
@@ -163,7 +167,7 @@ public:
     // The pass is aborted: it ends at the loop's next tick.
     void Abort();
     // Why the pass ended (the loop's early end, an abort); the abort is
-    // forgotten and the indexes rewound.
+    // forgotten.
     TSatellitePassEnd TakeEnd();
     // Takes both pass CSV logs over (none is appended to afterwards) and
     // writes them; nothing when no pass has its logs open.

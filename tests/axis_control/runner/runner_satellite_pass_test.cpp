@@ -138,6 +138,7 @@ protected:
             // A busy command thread: the stops are taken late.
             if ((o.Order == Order_AbortSatellitesWait || o.Order == Order_StopSideralStrack) && stopsTakenLateMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(stopsTakenLateMs.load()));
+            if (o.Order == Order_CompleteSatellitesTrack && passEndTakenHook) passEndTakenHook();
             recordOrder(o);
         };
         if (Before) Before(*runner);
@@ -231,6 +232,9 @@ protected:
     fs::path passes = fs::temp_directory_path() / ("zarvik_passes_" + std::to_string(::getpid()));
     std::atomic<Clock::time_point> completeTakenAt{Clock::time_point{}};
     std::atomic<int> stopsTakenLateMs{0};
+    // Called on the command thread as it takes the pass's end, before
+    // handling it (set before the connection).
+    std::function<void()> passEndTakenHook;
     int faultAxis = 0;  // under lock
     TPIDStd savedPID;
     double savedMin = 0.0, savedMax = 0.0;
@@ -1056,6 +1060,116 @@ TEST_P(SatellitePassOnEveryMount, ErrorStaysSmall) {
     const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
     EXPECT_NE(end.MoveId, passId);
     EXPECT_EQ(end.Reason, TMoveEndReason::Reached) << end.Text;
+}
+
+// Between the loop's end of a pass and the command thread's taking of it the
+// mount still reads as following the satellite, and the pass dialog shows
+// the error of the status reads made then as the pass's last figure: on every
+// mount kind it is the mount's error against the end of the trajectory (the
+// last sample, the satellite going on at its last rates), as small as the
+// errors the pass logged over its last second, not an error against the
+// pass's first samples, nor none at all.
+TEST_F(SatellitePassOnEveryMount, TheFigureReadAsAPassEndsIsMeasuredAgainstItsLastSample) {
+    const TPassMountCase cases[] = {
+        {"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
+        {"fork", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false},
+        {"alt-az", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false},
+    };
+    for (const TPassMountCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The command thread held as it takes the end, until two status
+        // reads have been made meanwhile (the second begun after the hold).
+        std::atomic<bool> read{false};
+        std::atomic<TGlobalStatus> stateRead{Gstat_Unknown};
+        std::atomic<double> figure{-1.0};
+        passEndTakenHook = [&] {
+            if (read.exchange(true)) return;
+            Tinfos_Astro_Positionner a;
+            runner->RetrieveInfos_ASTRO(a);
+            TDateTime seen = a.DateUTC;
+            int reads = 0;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (reads < 2 && std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                runner->RetrieveInfos_ASTRO(a);
+                if (a.DateUTC != seen) {
+                    seen = a.DateUTC;
+                    ++reads;
+                }
+            }
+            stateRead = runner->GlobalStatus.load();
+            figure = RadToArcsec(a.Sat_err_Pos);
+        };
+        // A pass whose rates change (the fast passes below): the trajectory's
+        // end is far from where its first samples lead.
+        const bool altaz = c.Mount == Altaz_Mount;
+        const double az = altaz ? kTwoPi - 6.0 * kDegToRad : 0.0;
+        const double elevation = altaz ? 20.0 * kDegToRad : 0.8 + 20.0 * kDegToRad;
+        const double heading = altaz ? 1.0 : -kHalfPi + 37.5 * kDegToRad;
+        connectAt(c, az, elevation);
+        if (HasFatalFailure()) return;
+        const int n = 25;
+        const TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, heading, elevation, 0.6 * kDegToRad);
+        runPass(c, pass, "END SAT");
+        if (HasFatalFailure()) return;
+        const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+        EXPECT_EQ(end.Reason, TMoveEndReason::Reached) << end.Text;
+        ASSERT_TRUE(read.load());
+        EXPECT_EQ(stateRead.load(), Gstat_TrackSatellite) << "the status reads were not made during the pass";
+        const TALogTracSatellite log = runner->SatellitePassLog();
+        ASSERT_FALSE(log.empty());
+        double lastSecond = 0.0;
+        for (const TLogTracSatellite& L : log)
+            if (L.Seconds >= log.back().Seconds - 1.0)
+                lastSecond = std::max(lastSecond, std::hypot(L.Axe1_Error_arcsec, L.Axe2_Error_arcsec));
+        RecordProperty(std::string("end_figure_arcsec_") + c.Name, std::to_string(figure.load()));
+        EXPECT_GT(figure.load(), 0.0) << "no error measured";
+        EXPECT_LT(figure.load(), lastSecond + 30.0) << "errors logged over the last second up to " << lastSecond;
+        passEndTakenHook = nullptr;
+        endCase();
+    }
+}
+
+// A pass put off the satellite in its last second (the drive's count moved
+// by 15', the loop not correcting) ends off by more than SeuilArcMax (10'
+// here, within twice that bound until the end): on every mount kind it is
+// ended as stopped, told why, never as completed.
+TEST_F(SatellitePassOnEveryMount, APassOffAtItsEndIsNotCompleteOnAnyMount) {
+    const TPassMountCase cases[] = {
+        {"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
+        {"fork", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false},
+        {"alt-az", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false},
+    };
+    for (const TPassMountCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            std::lock_guard g(ProcessRecordsLock());
+            SatelliteCorrMaxArcmin = 10.0;
+            PublishRecords();
+        }
+        const double az = kPi + (c.Mount == Altaz_Mount ? 0.3 : 0.0);
+        connectAt(c, az, 50.0 * kDegToRad);
+        if (HasFatalFailure()) return;
+        const int n = 25;
+        const TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, 0.4);
+        runner->SetTrackingSatelliteData("OFF SAT", pass, c.Mount == Equatorial_GermanMount, c.CurrentSide);
+        passId = runner->PrepareForSatelliteTrack();
+        ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }, std::chrono::seconds(20)));
+        ASSERT_LT(NowUTC(), pass[0].DateUTC) << "the pre-positioning took too long for this test";
+        // No correction: what the axes are put off by stays.
+        ASSERT_TRUE(serveUntil([&] { return runner->SatellitePassLog().size() >= 2; }, std::chrono::seconds(20)));
+        runner->UpdatePIDTrajSatellites(0.0, 0.0, 0.0);
+        ASSERT_TRUE(serveUntil([&] { return runner->SatellitePassLog().size() >= static_cast<std::size_t>(n - 5); },
+                               std::chrono::seconds(20)));
+        const double counts = 900.0 * param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour / 1296000.0;
+        sim2.withCore([&](sim::SimDriveCore& d) { d.axis(0).position += counts; });
+        ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(20)));
+        const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+        EXPECT_EQ(end.Reason, TMoveEndReason::Stopped) << end.Text;
+        EXPECT_NE(end.Text.find("en fin de passage"), std::string::npos) << end.Text;
+        EXPECT_EQ(runner->SatellitePassLog().size(), static_cast<std::size_t>(n - 1)) << "not ended at its end";
+        endCase();
+    }
 }
 
 // A trajectory whose second-axis rates have the wrong sign drives the mount
