@@ -909,6 +909,10 @@ private:
     bool SlewToSatelliteStart();
     void WaitPeriodicTimerIdle();
     void OnTimerGetStatus(THiResTimer& Sender);
+    // The status read while a drive fault is handled: the axis that answers
+    // (the other one than the fault's) is read into its snapshot and speed,
+    // so that it is seen slowing under the brake and at rest after it.
+    void ReadAnsweringAxisDuringFault();
     void OnTimerPeriodic(THiResTimer& Sender);
     void OnTimerSlewStatus(THiResTimer& Sender);
     void OnTimerSatellites(THiResTimer& Sender) { FSatellitePass.OnTimer(Sender); }

@@ -66,8 +66,12 @@ unsigned TAxisThreadRunner::DrivesSilentNow(std::chrono::milliseconds Waited) co
 
 void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
     // A fault under way waits for its restart: tracking on a lost reference
-    // would run the mount away.
-    if (FDriveFaultPending.load()) return;
+    // would run the mount away. The axis that answers is still read, on its
+    // own.
+    if (FDriveFaultPending.load()) {
+        ReadAnsweringAxisDuringFault();
+        return;
+    }
     if (StatusTickHook) {
         StatusTickHook();
         if (FDriveFaultPending.load()) return;
@@ -107,6 +111,47 @@ void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
     } catch (const std::exception& e) {
         TakeDriveFaultPath(0, ToldWithError(kFatalOnStatus, e));
     }
+}
+
+void TAxisThreadRunner::ReadAnsweringAxisDuringFault() {
+    // Only once the fault names its axis: until then either might be the
+    // silent one, whose exchanges would wait out time-outs behind the brake's.
+    const int silent = FDriveFaultAxis.load();
+    if (silent != 1 && silent != 2) return;
+    const int n = 3 - silent;
+    TAxisSingle* a = Axis(n);
+    if (!a || !a->Connected() || a->LinkUnansweredInARow() > 0) return;
+    // Not beside a read of both axes (a restart's): one reader of the drives
+    // at a time.
+    if (FSpinlockGetAxis.fetch_add(1) > 0) {
+        FSpinlockGetAxis.fetch_sub(1);
+        return;
+    }
+    struct TRelease {
+        std::atomic<std::int32_t>& c;
+        ~TRelease() { c.fetch_sub(1); }
+    } release{FSpinlockGetAxis};
+    a->RetrieveInfoAxis();
+    if (a->LastReadUnanswered()) return;
+    const TAxisInfosData infos = a->AxisInfosData();
+    // The axis's snapshot and speed only: the sky position and the stored
+    // position need both axes, and wait for the restart.
+    std::lock_guard g(CAxisInfosData);
+    (n == 1 ? AxisInfosData1 : AxisInfosData2) = infos;
+    TAxisInfosPrvData& prv = n == 1 ? AxisPrvData1 : AxisPrvData2;
+    const double dt = (infos.DateUTC - prv.Date_prv) * 24.0 * 3600.0;
+    if (dt <= 0.0) return;
+    const THardware_Parameters& hw = n == 1 ? FSettings->HWParam_Axe1 : FSettings->HWParam_Axe2;
+    const double v =
+        CountsSince(infos.CodeurCount, prv.CodeurCount_prv) / dt * kTwoPi / double(hw.ParamsMiscION.NbStepsPerTour);
+    if (IsAltAzMount())
+        (n == 1 ? FInfosAstro.VitesseApp_AZ_app : FInfosAstro.VitesseApp_ELV_app) = DirectionSign(a->DirPositif()) * v;
+    else
+        (n == 1 ? FInfosAstro.VitesseApp_RA_app : FInfosAstro.VitesseApp_DEC_app) = v;
+    prv = {infos.DateUTC, infos.CodeurCount};
+    // A read of both axes that met the silence marked the speeds unknown;
+    // this axis's is known again (the fault's own is not shown meanwhile).
+    FInfosAstro.SpeedValid = true;
 }
 
 void TAxisThreadRunner::CheckDrivesPower() {

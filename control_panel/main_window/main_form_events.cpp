@@ -404,6 +404,7 @@ void TMainForm::TimerMainThreadTimer() {
         in.Equinox2000 = CheckBox2000->isChecked();
         in.FlipBusy = ButtonFlipImmediate->property("tag").toInt() == 1;
         in.PulseGuiding = AxisThreadRunner->IsPulseGuiding();
+        if (handlingFault && AxisThreadRunner->DriveFaultPending()) in.FaultAxis = AxisThreadRunner->DriveFaultAxis();
         if (handlingFault) {
             // The status read waits for the restart: the clock is the panel's own.
             double longitude = 0.0;

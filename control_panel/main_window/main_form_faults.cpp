@@ -91,7 +91,9 @@ void TMainForm::EmergencyStopAndReport(std::uint8_t Axis) {
                 return e.what();
             }
         });
-        ShowDriveFaultHandling();
+        // The panel at once: the state's place and the fault's axis box say
+        // what is being done, not the last reading before the fault.
+        TimerMainThreadTimer();
         platform::dispatcher().serveUntil(
             [this] { return FFaultBrake.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
             std::chrono::hours(24));

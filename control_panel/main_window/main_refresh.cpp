@@ -96,6 +96,13 @@ TRefreshView ComputeRefresh(const TRefreshInputs& In) {
 
     v.Axis1State = AxisStatusToStr(In.Axis1.AxisStatus);
     v.Axis2State = AxisStatusToStr(In.Axis2.AxisStatus);
+    if (In.FaultAxis == 1 || In.FaultAxis == 2) {
+        const bool first = In.FaultAxis == 1;
+        (first ? v.Axis1Speed : v.Axis2Speed) = kUnknown;
+        (first ? v.Watt1 : v.Watt2) = kUnknown;
+        (first ? v.Watt1Bold : v.Watt2Bold) = false;
+        (first ? v.Axis1State : v.Axis2State) = QT_TRANSLATE_NOOP("zarvik::TMainForm", "Défaut contrôleur");
+    }
 
     v.GermanPosVisible = german;
     if (german) {

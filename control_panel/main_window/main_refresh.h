@@ -27,6 +27,9 @@ struct TRefreshInputs {
     bool Equinox2000 = false;  // "Equinoxe 2000" ticked
     bool FlipBusy = false;     // the flip button's tag is 1
     bool PulseGuiding = false;
+    // The axis whose drive fault is being handled (0: none): nothing read
+    // from it before the fault stands for what it does now.
+    int FaultAxis = 0;
 };
 
 struct TObjectReadouts {

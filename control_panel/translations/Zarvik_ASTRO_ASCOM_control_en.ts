@@ -4879,6 +4879,10 @@ The mount will follow it up to there, then the pass will end.</translation>
         <translation>Axis &quot;locked&quot; mode</translation>
     </message>
     <message>
+        <source>Défaut contrôleur</source>
+        <translation>Drive fault</translation>
+    </message>
+    <message>
         <source>Axes en &quot;homing&quot;</source>
         <translation>Axes &quot;homing&quot;</translation>
     </message>

@@ -372,6 +372,79 @@ TEST_F(MainFormTest, WhileADriveFaultIsHandledThePanelGoesOnAndOffersOnlyWhatCan
     sim1->clearFaults();
 }
 
+// While the fault of a drive silent under a slew is handled, and after the
+// restart is declined, the axis boxes say what the axes do: the silent axis
+// shows its fault and no speed or power from the fault's report on, never
+// the last ones read before the silence; the answering axis is read on its
+// own and shows its rest and the brake's mode (not the slew it had).
+TEST_F(MainFormTest, WhileADriveFaultIsHandledTheAxisBoxesShowTheAnsweringAxisAndNoStaleValuesOfTheSilentOne) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    SetRestartSettings();
+    restartAnswer = false;
+    Tinfos_Astro_Positionner astro;
+    w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
+    w.AxisThreadRunner->MoveTo(astro.Alpha_Apparent + 1.0, astro.Delta_Apparent > 0.3 ? -0.3 : 0.8);
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    // Both axes under way before the silence.
+    ASSERT_TRUE(serveUntil([&] {
+        return std::fabs(sim1->axisState(0).velocity) > 1000.0 && std::fabs(sim2->axisState(0).velocity) > 1000.0;
+    }));
+    sim2->injectFault(sim::SimFault::Silent, 1000000);
+
+    // The boxes as shown from the fault's report on, every 100 ms.
+    struct TLook {
+        std::string speed2, state2, watt2;
+    };
+    std::vector<TLook> looks;
+    std::atomic<bool> done{false};
+    std::thread prober([&] {
+        while (!done.load()) {
+            platform::dispatcher().post([&] {
+                if (done.load()) return;
+                if (w.LabelGlobalStatus->text().toStdString().find("Défaut de contrôleur") == std::string::npos)
+                    return;
+                looks.push_back({w.StaticTextAxe2Speed->text().toStdString(), w.LabelAxis2State->text().toStdString(),
+                                 w.StaticTextWatt2->text().toStdString()});
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const bool asked = serveUntil([&] { return restartQuestions.size() == 1u; }, std::chrono::seconds(60));
+    done = true;
+    prober.join();
+    serveUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(asked);
+    ASSERT_NE(w.AxisThreadRunner, nullptr);
+    ASSERT_EQ(w.AxisThreadRunner->DriveFaultAxis(), 2);
+    ASSERT_FALSE(looks.empty()) << "the panel never said a drive fault was being handled";
+
+    // Through the brake the silent axis never showed a speed, a power or a
+    // mode read before its silence.
+    for (const TLook& l : looks) {
+        EXPECT_EQ(l.speed2, "??");
+        EXPECT_EQ(l.watt2, "??");
+        EXPECT_EQ(l.state2, "Défaut contrôleur");
+    }
+
+    // The restart declined, the answering axis at rest: its box reads the
+    // rest and the mode the brake left it in, once the status read is out of
+    // its last exchange with the silent drive (one time-out, 2 s here).
+    ASSERT_TRUE(serveUntil([&] { return sim1->axisState(0).velocity == 0.0; }, std::chrono::seconds(10)));
+    const auto rests = [&] {
+        const std::string speed1 = w.StaticTextAxe1Speed->text().toStdString();
+        return (speed1 == "0.0'' /sec" || speed1 == "-0.0'' /sec") &&
+               w.LabelAxis1State->text().toStdString() == "Axe mode \"bloqué\"";
+    };
+    EXPECT_TRUE(serveUntil(rests, std::chrono::seconds(3)))
+        << w.StaticTextAxe1Speed->text().toStdString() << " " << w.LabelAxis1State->text().toStdString();
+    EXPECT_EQ(w.StaticTextAxe2Speed->text().toStdString(), "??");
+    EXPECT_EQ(w.LabelAxis2State->text().toStdString(), "Défaut contrôleur");
+    EXPECT_EQ(w.StaticTextWatt2->text().toStdString(), "??");
+    sim2->clearFaults();
+}
+
 // The restart declined after a drive fell silent under a slew: the mount
 // stays stopped until the next connection. The panel reads the stopped state
 // with the axis at fault, offers nothing that would move the mount (the
