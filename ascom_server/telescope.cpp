@@ -677,12 +677,10 @@ void TTelescope::Set_SiteElevation(double Value) {
 }
 
 double TTelescope::Get_SiderealTime() {
-    double tsl = 0;
-    if (host_.m_Connected() && host_.AxisThreadRunner()) {
-        tsl = FreshAstro("Get_SiderealTime", "Pas de connexion active !").TSL;
-    } else {
-        tsl = LocalSiderealTime(NowUTC(), TWestLongitude{General(&TGeneral_Parameters::Longitude_Rad)});
-    }
+    // The clock's, connected or not: the mount's last reading stands still
+    // while the status read waits on a silent drive, and is refused once
+    // too old for a position, where a client still needs the time.
+    double tsl = LocalSiderealTime(NowUTC(), TWestLongitude{General(&TGeneral_Parameters::Longitude_Rad)});
     NormalizeAngle2Pi(tsl);
     const double hours = RadToHours(tsl);
     LogAscom(Format("{Get_SiderealTime} %1.6f h", hours));

@@ -130,6 +130,42 @@ protected:
     std::unique_ptr<httplib::Client> client;
 };
 
+// The sidereal time a client reads is the clock's, whatever the mount's
+// readings do: with the status read held (as while it waits out a silent
+// drive) it still runs with the clock.
+TEST_F(TelescopeOverAlpaca, TheSiderealTimeRunsWithTheClockWhileTheReadingsAreHeld) {
+    std::atomic<bool> hold{false};
+    std::atomic<int> held{0};
+    TearDown();
+    ASSERT_NO_FATAL_FAILURE(SetUpWith([&](TAxisThreadRunner& r) {
+        r.StatusTickHook = [&] {
+            if (!hold.load()) return;
+            held.fetch_add(1);
+            while (hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+    }));
+    const double longitude = [] {
+        std::lock_guard g(ProcessRecordsLock());
+        return GeneralParameters.Longitude_Rad;
+    }();
+    const auto clockHours = [&] {
+        double tsl = LocalSiderealTime(NowUTC(), TWestLongitude{longitude});
+        NormalizeAngle2Pi(tsl);
+        return RadToHours(tsl);
+    };
+    hold = true;
+    ASSERT_TRUE(WaitFor([&] { return held.load() > 0; }));
+    const auto sidereal = [&] { return Get(1, "siderealtime"); };
+    const double before = sidereal()["Value"].get<double>();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const json after = sidereal();
+    ASSERT_EQ(after["ErrorNumber"], 0) << after.dump();
+    const double ran = std::remainder(after["Value"].get<double>() - before, 24.0) * 3600.0;
+    EXPECT_GT(ran, 1.3) << "the sidereal time stood still while the readings were held";
+    EXPECT_NEAR(std::remainder(after["Value"].get<double>() - clockHours(), 24.0) * 3600.0, 0.0, 0.2);
+    hold = false;
+}
+
 TEST_F(TelescopeOverAlpaca, RatesTheAxesCannotFollowAndBadDirectionsAreInvalidValues) {
     const struct {
         const char* member;
