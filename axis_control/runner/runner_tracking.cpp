@@ -85,6 +85,15 @@ void TAxisThreadRunner::StopSiderealTracking() {
     } catch (...) {
         if (!first) first = std::current_exception();
     }
+    // Again once sent: a rate update that sent its rate just before the
+    // status changed writes it as the base after it.
+    {
+        std::lock_guard g(SpeedTSec);
+        if (FSpeed_Variable) {
+            FSpeed_Variable->BaseSpeedAxe1_raw = raw1;
+            FSpeed_Variable->BaseSpeedAxe2_raw = raw2;
+        }
+    }
     if (first) std::rethrow_exception(first);
 }
 
