@@ -12,6 +12,7 @@
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/runner/satellite_pass_math.h"
 #include "axis_control/runner/sky_geometry.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "motion_link/pmd_ether.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
@@ -68,8 +69,8 @@ void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
     // A fault under way waits for its restart: tracking on a lost reference
     // would run the mount away.
     if (FDriveFaultPending.load()) return;
-    if (StatusTickHook) {
-        StatusTickHook();
+    if (FTestHooks->StatusTickHook) {
+        FTestHooks->StatusTickHook();
         if (FDriveFaultPending.load()) return;
     }
     try {

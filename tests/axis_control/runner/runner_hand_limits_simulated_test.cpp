@@ -13,6 +13,7 @@
 
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/slew_planning.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "simulated_drives_fixture.h"
@@ -510,7 +511,7 @@ TEST_F(HandLimitsOnSimulatedDrives, APressAfterALimitsStopIsNotUndoneByThatStop)
         // Held once, until the press back has gone out or for a second.
         std::atomic<bool> armed{true}, pressed{false}, handedOver{false};
         std::thread operatorThread;
-        runner->LimitStopHook = [&] {
+        TestHooks(*runner).LimitStopHook = [&] {
             if (!armed.exchange(false)) return;
             operatorThread = std::thread([&] {
                 try {
@@ -583,7 +584,7 @@ TEST_F(HandLimitsOnSimulatedDrives, TheBrakeOrASilentDriveDuringALimitsStopLeave
         runner->OnDriveFault = [&faults](TAxisThreadRunner&) { ++faults; };
         std::atomic<bool> armed{true}, acted{false};
         std::thread other;
-        runner->LimitStopHook = [&] {
+        TestHooks(*runner).LimitStopHook = [&] {
             if (!armed.exchange(false)) return;
             other = std::thread([&] {
                 if (brake) {

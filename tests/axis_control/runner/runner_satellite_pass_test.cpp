@@ -19,6 +19,7 @@
 
 #include "foundations/astro/angle_units.h"
 #include "axis_control/runner/satellite_pass_math.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "foundations/astro/astro_computations.h"
 #include "platform/clock.h"
 #include "simulated_drives_fixture.h"
@@ -126,8 +127,8 @@ protected:
             events.push_back("OnDriveFault");
             faultAxis = r.DriveFaultAxis();
         };
-        auto recordOrder = runner->OrderTakenHook;
-        runner->OrderTakenHook = [this, recordOrder](const TPostedOrder& o) {
+        auto recordOrder = TestHooks(*runner).OrderTakenHook;
+        TestHooks(*runner).OrderTakenHook = [this, recordOrder](const TPostedOrder& o) {
             if (o.Order == Order_CompleteSatellitesTrack && completeTakenAt.load() == Clock::time_point{})
                 completeTakenAt = Clock::now();
             // A busy command thread: the stops are taken late.
