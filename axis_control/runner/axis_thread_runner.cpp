@@ -77,7 +77,7 @@ TAxisThreadRunner::~TAxisThreadRunner() {
         Terminate();
         WaitFor();
     }
-    StopPositionWriter();
+    FPositionStore.Stop();
     {
         std::vector<TOwnRun> runs;
         {

@@ -62,8 +62,10 @@
 #include "axis_control/runner/move_start_gate.h"
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/pulse_guiding.h"
+#include "axis_control/runner/runner_event_members.h"
 #include "axis_control/runner/tracking_bounds.h"
 #include "axis_control/runner/runner_orders.h"
+#include "axis_control/runner/runner_position_store.h"
 #include "axis_control/runner/satellite_pass_loop.h"
 #include "axis_control/runner/startup_choice.h"
 #include "axis_control/runner/tracked_object_rate.h"
@@ -78,11 +80,8 @@
 
 namespace zarvik {
 
-class TAxisThreadRunner;
 struct TRunnerTestHooks;  // runner_test_hooks.h
 
-// Sender is the runner.
-using TRunnerEvent = std::function<void(TAxisThreadRunner& Sender)>;
 // Makes the drive object of axis 1 or 2 (the program's drive object, a fake or
 // a simulated drive's client in tests).
 using TDriveFactory = std::function<std::unique_ptr<TAxisDrive>(int AxisNumber)>;
@@ -114,7 +113,8 @@ public:
 void PushPendingErrorText(const std::string& Text);
 std::optional<std::string> TakePendingErrorText();
 
-class TAxisThreadRunner final : private TPulseGuidingHost,
+class TAxisThreadRunner final : public TRunnerEvents,
+                                private TPulseGuidingHost,
                                 private THandMotionHost,
                                 private TSatellitePassLoopHost,
                                 private THomingCalibrationHost {
@@ -452,17 +452,7 @@ public:
     // Pauses of the thread body (the loop check's 200 ms); tests shorten them.
     std::function<void(int Ms)> Sleep;
 
-    // Events (assigned before Start, never changed while the thread runs).
-    TRunnerEvent OnConnect_Axis1, OnConnect_Axis2, OnConnect_Error, OnReadyToSlew, OnDisConnect, OnStartSlew,
-        OnEndSlew, OnStartPark, OnEndPark, OnStopSideralTrack, OnStartSideralTrack, OnStopOnlimits,
-        OnStartSlewError, OnDisConnectError, OnUnPark, OnEndFindHome, OnStartFindHome, OnEndSlewSatPrepare,
-        OnCompleteSatSlew, ONPOMLoadError, OnAbortSatSlew, OnStopAtZenith;
-    // A drive exchange failed on one of the runner's threads: the axes still
-    // reachable are stopped already; DriveFaultAxis names the axis and
-    // DriveFaultText says what failed. Posted to the main thread (the thread
-    // that met the fault is never held by it); the handler brings the fault to
-    // the restart budget. Without a handler the connection ends on the error.
-    TRunnerEvent OnDriveFault;
+    // The events are TRunnerEvents' (runner_event_members.h).
     // The axis (1 or 2) and the text of the last drive fault: French for the
     // logs and the clients, shown in the interface language.
     int DriveFaultAxis() const { return FDriveFaultAxis.load(); }
@@ -478,9 +468,6 @@ public:
     bool FaultKept() const { return FFaultKept.load(); }
     // Why a move is refused while the mount is so kept.
     platform::TToldText FaultKeptRefusal() const;
-    // Posted to the main thread once the body has returned (the thread's own
-    // termination notice).
-    TRunnerEvent OnTerminate;
 
     // The axes while connected (null before; kept after the end of the body).
     TAxisSingle* Axis(int AxisNumber) const;
@@ -722,23 +709,6 @@ private:
     void PierLimitStop(const Tinfos_Astro_Positionner& Copy, double West, double East);
     void PierLimitAction(const TGeneral_Parameters& General, const Tinfos_Astro_Positionner& Copy);
     void SendTrackingStep(int AxisNumber);
-    // The last known position goes to the settings store on a writer thread of
-    // its own: a status tick only hands over its copy (the newest replaces one
-    // not yet written). Stopping writes what waits; afterwards a store is written
-    // at once on the caller's thread.
-    struct TStoredPosition {
-        TAxisInfosData Axis1, Axis2;
-        Tinfos_Astro_Positionner Astro;
-        TReferenceAstro_Pos Ref;
-    };
-    void StorePosition(const TStoredPosition& Position);
-    void WriteStoredPosition(const TStoredPosition& Position);
-    void StopPositionWriter();
-    platform::TRankedMutex FStoreLock{platform::lock_rank::RunnerStore};
-    platform::TRankedCondition FStoreWake;
-    std::optional<TStoredPosition> FStorePending;
-    bool FStoreStopped = false;
-    std::thread FStoreThread;
     // The threads RunOnItsOwn started, joined by the destructor.
     struct TOwnRun {
         std::thread Thread;
@@ -989,6 +959,8 @@ private:
     // The homings on the rings' marks, the calibration's record and the
     // phasing's random order (after FSettings: it keeps them).
     THomingCalibration FHomingCalibration{*this, FSettings};
+    // The last known position's writer (after FSettings: it keeps the mount's kind).
+    TPositionStore FPositionStore{FSettings->GenParam.MounType};
 
     std::thread FThread;
     // Tells a termination notice still queued for the main thread that the runner is gone.

@@ -313,7 +313,7 @@ void TAxisThreadRunner::DestroyTimers() {
 void TAxisThreadRunner::CloseDown(bool StopAxes) {
     // Timers first: no tick may run while the links close.
     DestroyTimers();
-    StopPositionWriter();
+    FPositionStore.Stop();
     RunnerLog("Timers détruits.");
     if (StopAxes) StopReachableAxes();
     std::exception_ptr failure;
