@@ -14,6 +14,7 @@
 #include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "axis_control/timer/thread_priority.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
@@ -47,6 +48,7 @@ TAxisThreadRunner::TAxisThreadRunner(const TParamInitRunner& ParamInit, std::str
 
 TAxisThreadRunner::TAxisThreadRunner(TSettings Settings, std::string NameThread, TDriveFactory DriveFactory)
     : Sleep([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
+      FTestHooks(std::make_unique<TRunnerTestHooks>()),
       FNameThread(std::move(NameThread)),
       FSettings(std::move(Settings)),
       FDriveFactory(DriveFactory ? std::move(DriveFactory)
@@ -64,12 +66,18 @@ TAxisThreadRunner::TAxisThreadRunner(TSettings Settings, std::string NameThread,
     OrderCompleted.ResetEvent();
 }
 
+TRunnerTestHooks& TestHooks(TAxisThreadRunner& Runner) { return *Runner.FTestHooks; }
+
+void TAxisThreadRunner::PulseStarting(int AxisNumber) {
+    if (FTestHooks->PulseStartingHook) FTestHooks->PulseStartingHook(AxisNumber);
+}
+
 TAxisThreadRunner::~TAxisThreadRunner() {
     if (FStarted.load() && FThread.joinable()) {
         Terminate();
         WaitFor();
     }
-    StopPositionWriter();
+    FPositionStore.Stop();
     {
         std::vector<TOwnRun> runs;
         {
@@ -405,7 +413,7 @@ void TAxisThreadRunner::DoStopSlewing() {
     std::size_t ended = FMoveEnds.EndAllOf(stopped, TMoveEndReason::Stopped, "arrêt demandé");
     // The axes that answer stop now, whatever the other drive does.
     StopMovingAxesAtOnce();
-    if (AbortFirstStopHook) AbortFirstStopHook();
+    if (FTestHooks->AbortFirstStopHook) FTestHooks->AbortFirstStopHook();
     FMoveStart.Run([&] {
         ended += FMoveEnds.EndAllOf(stopped, TMoveEndReason::Stopped, "arrêt demandé");
         if (ended > 0) RunnerLogWarning("Arrêt demandé : le mouvement en attente ou au départ est annulé");
@@ -485,7 +493,7 @@ void TAxisThreadRunner::RunOnItsOwn(std::function<void()> Stop) {
 }
 
 void TAxisThreadRunner::EmergencyErrorBreak() {
-    if (FaultStepHook) FaultStepHook(TFaultStep::BrakeBegun);
+    if (FTestHooks->FaultStepHook) FTestHooks->FaultStepHook(TRunnerTestHooks::TFaultStep::BrakeBegun);
     RunnerLogError("Freinage d'urgence des deux axes suite à une erreur du contrôleur");
     // Clients read the mount moving until both drives have taken the brake
     // (a start that went out just before has its axes under way until then),
@@ -552,7 +560,7 @@ void TAxisThreadRunner::EmergencyErrorBreak() {
     // brake and sends nothing: the drives are braked again without it, after
     // what its last holder sent, so that nobody waits for it behind a silent
     // drive's time-outs.
-    if (FaultStepHook) FaultStepHook(TFaultStep::Braked);
+    if (FTestHooks->FaultStepHook) FTestHooks->FaultStepHook(TRunnerTestHooks::TFaultStep::Braked);
     const std::exception_ptr locked = brakeAxes(false);
     if (!first) first = locked;
     if (FAbsolutePosAccel) FAbsolutePosAccel->StopPooling();

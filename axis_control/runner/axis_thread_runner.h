@@ -62,8 +62,10 @@
 #include "axis_control/runner/move_start_gate.h"
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/pulse_guiding.h"
+#include "axis_control/runner/runner_event_members.h"
 #include "axis_control/runner/tracking_bounds.h"
 #include "axis_control/runner/runner_orders.h"
+#include "axis_control/runner/runner_position_store.h"
 #include "axis_control/runner/satellite_pass_loop.h"
 #include "axis_control/runner/startup_choice.h"
 #include "axis_control/runner/tracked_object_rate.h"
@@ -78,10 +80,8 @@
 
 namespace zarvik {
 
-class TAxisThreadRunner;
+struct TRunnerTestHooks;  // runner_test_hooks.h
 
-// Sender is the runner.
-using TRunnerEvent = std::function<void(TAxisThreadRunner& Sender)>;
 // Makes the drive object of axis 1 or 2 (the program's drive object, a fake or
 // a simulated drive's client in tests).
 using TDriveFactory = std::function<std::unique_ptr<TAxisDrive>(int AxisNumber)>;
@@ -113,7 +113,8 @@ public:
 void PushPendingErrorText(const std::string& Text);
 std::optional<std::string> TakePendingErrorText();
 
-class TAxisThreadRunner final : private TPulseGuidingHost,
+class TAxisThreadRunner final : public TRunnerEvents,
+                                private TPulseGuidingHost,
                                 private THandMotionHost,
                                 private TSatellitePassLoopHost,
                                 private THomingCalibrationHost {
@@ -446,87 +447,12 @@ public:
     TMainFormPost PostToMainForm;
     // Makes the minor-body computer; without one no minor body can be followed.
     TAsterComputerFactory AsterComputerFactory;
-    // Called on the command thread with each order it takes from the slot,
-    // before handling it (diagnostics; the tests watch the loop through it).
-    std::function<void(const TPostedOrder& Order)> OrderTakenHook;
-    // Called on the command thread as a slew or park sets out, once the mount
-    // shows its moving state and before the drive commands go (diagnostics;
-    // the tests run the end-of-move watcher's tick there).
-    std::function<void()> MoveSettingOutHook;
-    // Called on the command thread once an equatorial slew's or park's side
-    // of the pier is decided, before its travel is read from the axes
-    // (diagnostics; the tests let a move under way turn over the pier there).
-    std::function<void()> PierSideDecidedHook;
-    // Called on the end-of-move watcher's thread once it has read whether an
-    // axis of a slew or park has finished, before acting on it (diagnostics;
-    // the tests start another move there).
-    std::function<void(int Axis, bool Done)> EndOfMoveAxisReadHook;
-    // Called on a pulse's thread once the pulse has its axis, right before
-    // its start command goes out (diagnostics; the tests hold the start there
-    // as a slow link or a busy computer would).
-    std::function<void(int AxisNumber)> PulseStartingHook;
-    // Called on the tracking update's thread once a limit it found (the
-    // elevation limit while tracking, or a limit or the zenith met by the
-    // hand) has set the mount's state, before the limit's stop commands go
-    // (diagnostics; the tests hold the thread there while they stop the
-    // mount and press).
-    std::function<void()> LimitStopHook;
-    // Called on the stopping thread once an abort has sent its first stop
-    // to the axes that answer, before it takes the move-start lock to make
-    // the stop whole (diagnostics; the tests hold the abort there while the
-    // end-of-move watcher looks at the axes).
-    std::function<void()> AbortFirstStopHook;
-    // The steps of a move's start (slew, park, pre-positioning, homing,
-    // calibration, unpark, restart, and a pass's start on its loop's thread)
-    // between which another thread may act:
-    // Planned: the destinations computed (a homing, an unpark, a restart: the
-    // order taken and its drives ready; a pass: its first sample found due
-    // within the loop's next look), nothing sent, the move it replaces still
-    // going;
-    // TickIdle: the tracking update idle (a pass: its first sample's date
-    // come), just before the locked step that checks the move is still
-    // wanted and sends its drive commands;
-    // SetOut: the drive commands sent (an unpark, a restart: tracking), before
-    // the replaced move's end event.
-    enum class TStartStep : std::uint8_t { Planned, TickIdle, SetOut };
-    // Called on the starting thread at each of those steps, outside every
-    // lock (the tests hold the thread there while they stop, brake or order).
-    std::function<void(TStartStep Step)> StartStepHook;
-    // The steps of the fault path and of the brake between which another
-    // thread may act:
-    // FaultFound: the fault path taken (the fault pending, its axis named
-    // when the failure says which), before the stops of the axes that answer;
-    // FaultStopped: those stops made and the mount stopped, before the
-    // fault's event;
-    // BrakeBegun: the brake called, nothing done yet;
-    // Braked: the brake's state set and the moves it ends told, before its
-    // drive commands made after whatever a start held meanwhile has sent.
-    enum class TFaultStep : std::uint8_t { FaultFound, FaultStopped, BrakeBegun, Braked };
-    // Called on the fault path's or the brake's thread at each of those
-    // steps, outside every lock (the tests hold the thread there while they
-    // press, order, stop and read).
-    std::function<void(TFaultStep Step)> FaultStepHook;
-    // Called on the status timer's thread as a tick begins (no fault
-    // pending), before it looks at the drives, outside every lock
-    // (diagnostics; the tests hold the tick there as a busy computer keeps
-    // it off the processor while other threads exchange with the drives).
-    std::function<void()> StatusTickHook;
     // Ticks of the end-of-move watcher so far.
     std::uint64_t EndOfMoveTicks() const { return FEndOfMoveTicks.load(); }
     // Pauses of the thread body (the loop check's 200 ms); tests shorten them.
     std::function<void(int Ms)> Sleep;
 
-    // Events (assigned before Start, never changed while the thread runs).
-    TRunnerEvent OnConnect_Axis1, OnConnect_Axis2, OnConnect_Error, OnReadyToSlew, OnDisConnect, OnStartSlew,
-        OnEndSlew, OnStartPark, OnEndPark, OnStopSideralTrack, OnStartSideralTrack, OnStopOnlimits,
-        OnStartSlewError, OnDisConnectError, OnUnPark, OnEndFindHome, OnStartFindHome, OnEndSlewSatPrepare,
-        OnCompleteSatSlew, ONPOMLoadError, OnAbortSatSlew, OnStopAtZenith;
-    // A drive exchange failed on one of the runner's threads: the axes still
-    // reachable are stopped already; DriveFaultAxis names the axis and
-    // DriveFaultText says what failed. Posted to the main thread (the thread
-    // that met the fault is never held by it); the handler brings the fault to
-    // the restart budget. Without a handler the connection ends on the error.
-    TRunnerEvent OnDriveFault;
+    // The events are TRunnerEvents' (runner_event_members.h).
     // The axis (1 or 2) and the text of the last drive fault: French for the
     // logs and the clients, shown in the interface language.
     int DriveFaultAxis() const { return FDriveFaultAxis.load(); }
@@ -542,9 +468,6 @@ public:
     bool FaultKept() const { return FFaultKept.load(); }
     // Why a move is refused while the mount is so kept.
     platform::TToldText FaultKeptRefusal() const;
-    // Posted to the main thread once the body has returned (the thread's own
-    // termination notice).
-    TRunnerEvent OnTerminate;
 
     // The axes while connected (null before; kept after the end of the body).
     TAxisSingle* Axis(int AxisNumber) const;
@@ -557,6 +480,9 @@ public:
 private:
     // Reaches one status computation directly (the status tick's benchmark).
     friend struct TRunnerBenchAccess;
+    // The places where the tests watch or hold its threads (runner_test_hooks.h).
+    friend TRunnerTestHooks& TestHooks(TAxisThreadRunner& Runner);
+    const std::unique_ptr<TRunnerTestHooks> FTestHooks;
 
     // ---- What the guide pulses, the hand, the pass loop and the homings
     // reach of the runner (TPulseGuidingHost, THandMotionHost,
@@ -565,9 +491,7 @@ private:
     TGlobalStatus MountState() const override { return GlobalStatus.load(); }
     std::atomic<std::int32_t>& TrackingUpdatesUnderWay() override { return FSpinLockTimerPeriodic; }
     std::atomic<std::int32_t>& TrackingUpdatesHeld() override { return FTrackingUpdatesHeld; }
-    void PulseStarting(int AxisNumber) override {
-        if (PulseStartingHook) PulseStartingHook(AxisNumber);
-    }
+    void PulseStarting(int AxisNumber) override;
     bool SendForPulse(int AxisNumber, const std::string& AxisName, const std::function<bool()>& Send) override;
     // A pulse's send failed: logged and taken down the drive fault path.
     void PulseSendFailed(int AxisNumber, const std::string& AxisName, const std::exception& E);
@@ -785,23 +709,6 @@ private:
     void PierLimitStop(const Tinfos_Astro_Positionner& Copy, double West, double East);
     void PierLimitAction(const TGeneral_Parameters& General, const Tinfos_Astro_Positionner& Copy);
     void SendTrackingStep(int AxisNumber);
-    // The last known position goes to the settings store on a writer thread of
-    // its own: a status tick only hands over its copy (the newest replaces one
-    // not yet written). Stopping writes what waits; afterwards a store is written
-    // at once on the caller's thread.
-    struct TStoredPosition {
-        TAxisInfosData Axis1, Axis2;
-        Tinfos_Astro_Positionner Astro;
-        TReferenceAstro_Pos Ref;
-    };
-    void StorePosition(const TStoredPosition& Position);
-    void WriteStoredPosition(const TStoredPosition& Position);
-    void StopPositionWriter();
-    platform::TRankedMutex FStoreLock{platform::lock_rank::RunnerStore};
-    platform::TRankedCondition FStoreWake;
-    std::optional<TStoredPosition> FStorePending;
-    bool FStoreStopped = false;
-    std::thread FStoreThread;
     // The threads RunOnItsOwn started, joined by the destructor.
     struct TOwnRun {
         std::thread Thread;
@@ -1059,6 +966,8 @@ private:
     // The homings on the rings' marks, the calibration's record and the
     // phasing's random order (after FSettings: it keeps them).
     THomingCalibration FHomingCalibration{*this, FSettings};
+    // The last known position's writer (after FSettings: it keeps the mount's kind).
+    TPositionStore FPositionStore{FSettings->GenParam.MounType};
 
     std::thread FThread;
     // Tells a termination notice still queued for the main thread that the runner is gone.

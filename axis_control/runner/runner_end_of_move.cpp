@@ -9,6 +9,7 @@
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "platform/ui_text.h"
@@ -113,7 +114,7 @@ void TAxisThreadRunner::EndOfSlewTick(TGlobalStatus s, TAxisSingle* const (&axes
     for (int n = 0; n < 2; ++n) {
         TAxisSingle* a = axes[n];
         const bool done = a->MotionStatus().Motion_Complete || FNothingToTravel[n].load();
-        if (EndOfMoveAxisReadHook) EndOfMoveAxisReadHook(n + 1, done);
+        if (FTestHooks->EndOfMoveAxisReadHook) FTestHooks->EndOfMoveAxisReadHook(n + 1, done);
         if (FastTimerCount < 20 || FastTimerCount % 20 == 0)
             AddLogLevel(RunnerFmt("[FT] Axe%d mvt terminé : %s (%u)", n + 1, done ? "OUI" : "NON", FastTimerCount),
                         Level_4);
@@ -195,7 +196,7 @@ void TAxisThreadRunner::EndOfHomingTick(TGlobalStatus s, TAxisSingle* const (&ax
 bool TAxisThreadRunner::MoveEndsAtRest(TAxisSingle* const (&Axes)[2], std::uint64_t MoveId) {
     if (!AxesAtTrackingSpeeds(Axes)) return false;
     for (int n : {1, 2})
-        if (EndOfMoveAxisReadHook) EndOfMoveAxisReadHook(n, true);
+        if (FTestHooks->EndOfMoveAxisReadHook) FTestHooks->EndOfMoveAxisReadHook(n, true);
     return FCurrentMoveId.load() == MoveId;
 }
 

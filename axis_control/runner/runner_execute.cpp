@@ -8,6 +8,7 @@
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "foundations/settings/general_settings.h"
 #include "motion_link/ion_module.h"
 #include "platform/dispatcher.h"
@@ -312,7 +313,7 @@ void TAxisThreadRunner::DestroyTimers() {
 void TAxisThreadRunner::CloseDown(bool StopAxes) {
     // Timers first: no tick may run while the links close.
     DestroyTimers();
-    StopPositionWriter();
+    FPositionStore.Stop();
     RunnerLog("Timers détruits.");
     if (StopAxes) StopReachableAxes();
     std::exception_ptr failure;
@@ -415,7 +416,7 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const platform::TTold
     FDriveFaultAxis = axis;
     try {
         RunnerLogError("Défaut de contrôleur : " + Text);
-        if (FaultStepHook) FaultStepHook(TFaultStep::FaultFound);
+        if (FTestHooks->FaultStepHook) FTestHooks->FaultStepHook(TRunnerTestHooks::TFaultStep::FaultFound);
         // Clients read the mount moving while the axes a move or the hand
         // left turning slow down, the silent one until the moves have ended
         // (the watcher, which stops here, then looks at the answering ones
@@ -439,7 +440,7 @@ void TAxisThreadRunner::TakeDriveFaultPath(int AxisNumber, const platform::TTold
         EndMoveAndTell(FCurrentMoveId.load(), TMoveEndReason::MountLost, Text);
         EndMoveAndTell(FReplacedMoveId.load(), TMoveEndReason::MountLost, Text);
         if (FSatellitePass.Live()) EndMoveAndTell(FSatellitePass.MoveId(), TMoveEndReason::MountLost, Text);
-        if (FaultStepHook) FaultStepHook(TFaultStep::FaultStopped);
+        if (FTestHooks->FaultStepHook) FTestHooks->FaultStepHook(TRunnerTestHooks::TFaultStep::FaultStopped);
         if (OnDriveFault) {
             TRunnerEvent handler = OnDriveFault;
             platform::dispatcher().post([this, handler, alive = FAlive] {
@@ -560,7 +561,7 @@ void TAxisThreadRunner::OrderLoop() {
             if (replaced == order.MoveId) replaced = 0;
         }
         try {
-            if (OrderTakenHook) OrderTakenHook(order);
+            if (FTestHooks->OrderTakenHook) FTestHooks->OrderTakenHook(order);
             if (endedWaiting) {
                 RunnerLogWarning(RunnerFmt("Ordre %s ignoré : %s", OrderName(order.Order).c_str(),
                                            FMoveEnds.Find(order.MoveId).value_or(TMoveEnd{}).Text.c_str()));

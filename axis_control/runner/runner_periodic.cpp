@@ -22,6 +22,7 @@
 #include "axis_control/runner/sky_geometry.h"
 #include "axis_control/runner/slew_planning.h"
 #include "axis_control/runner/tracked_object_rate.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
@@ -498,7 +499,7 @@ void TAxisThreadRunner::SafetyChecks(const Tinfos_Astro_Positionner& Copy) {
 bool TAxisThreadRunner::StopAtLimit(const std::function<bool()>& Change, const std::function<void()>& Stop) {
     return FMoveStart.RunTriedOrNot([&] {
         if (!Change()) return false;
-        if (LimitStopHook) LimitStopHook();
+        if (FTestHooks->LimitStopHook) FTestHooks->LimitStopHook();
         Stop();
         return true;
     });

@@ -1,7 +1,10 @@
 // The last known position and the reference, stored in the settings store in
-// one transaction, off the status tick: a store rewrites the settings file,
-// which costs far more than reading both drives.
-#include "axis_control/runner/axis_thread_runner.h"
+// one transaction, off the status tick (runner_position_store.h).
+#include "axis_control/runner/runner_position_store.h"
+
+#include <mutex>
+#include <string>
+
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/timer/thread_priority.h"
 #include "foundations/settings/settings_registry.h"
@@ -9,58 +12,58 @@
 
 namespace zarvik {
 
-void TAxisThreadRunner::WriteStoredPosition(const TStoredPosition& P) {
+void TPositionStore::Write(const TStoredPosition& P) {
     try {
         SettingsTransaction t;
         SaveLastKnownInfos(P.Axis1, P.Axis2, P.Astro);
-        SavePositionReference(P.Ref, FSettings->GenParam.MounType);
+        SavePositionReference(P.Ref, FMountType);
         t.Commit();
     } catch (const std::exception& e) {
         RunnerLogError(std::string("Enregistrement de la dernière position impossible : ") + e.what());
     }
 }
 
-void TAxisThreadRunner::StorePosition(const TStoredPosition& P) {
+void TPositionStore::Store(const TStoredPosition& P) {
     {
-        std::unique_lock g(FStoreLock);
-        if (!FStoreStopped) {
-            FStorePending = P;
-            if (!FStoreThread.joinable()) {
-                FStoreThread = std::thread([this] {
+        std::unique_lock g(FLock);
+        if (!FStopped) {
+            FPending = P;
+            if (!FThread.joinable()) {
+                FThread = std::thread([this] {
                     SetCurrentThreadName("Zarvik_PosStore");
                     // Started from the status timer, the thread would keep its
                     // real-time class: the settings file's writes and syncs
                     // wait behind the timing work, never the other way round.
                     SetCurrentThreadPriority(TThreadPriority::tpNormal);
-                    std::unique_lock l(FStoreLock);
+                    std::unique_lock l(FLock);
                     for (;;) {
-                        FStoreWake.wait(l, [this] { return FStorePending.has_value() || FStoreStopped; });
-                        if (FStorePending) {
-                            const TStoredPosition job = *FStorePending;
-                            FStorePending.reset();
+                        FWake.wait(l, [this] { return FPending.has_value() || FStopped; });
+                        if (FPending) {
+                            const TStoredPosition job = *FPending;
+                            FPending.reset();
                             l.unlock();
-                            WriteStoredPosition(job);
+                            Write(job);
                             l.lock();
                             continue;
                         }
-                        if (FStoreStopped) return;
+                        if (FStopped) return;
                     }
                 });
             }
-            FStoreWake.notify_one();
+            FWake.notify_one();
             return;
         }
     }
-    WriteStoredPosition(P);
+    Write(P);
 }
 
-void TAxisThreadRunner::StopPositionWriter() {
+void TPositionStore::Stop() {
     {
-        std::lock_guard g(FStoreLock);
-        FStoreStopped = true;
+        std::lock_guard g(FLock);
+        FStopped = true;
     }
-    FStoreWake.notify_one();
-    if (FStoreThread.joinable() && FStoreThread.get_id() != std::this_thread::get_id()) FStoreThread.join();
+    FWake.notify_one();
+    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
 }
 
 }  // namespace zarvik

@@ -61,7 +61,7 @@ bool TAxisThreadRunner::GetinfosAxes(bool Save) {
         }
         // Written after the lock is released, and only from a position actually
         // computed: a stored last position is what the next start resumes on.
-        if (Save && astro.InfoValid) StorePosition({i1, i2, astro, ref});
+        if (Save && astro.InfoValid) FPositionStore.Store({i1, i2, astro, ref});
     } catch (const std::exception& e) {
         AddLogMsg(RunnerFmt("TAxisThreadRunner.GetinfosAxes erreur : %s", e.what()));
     }

@@ -12,6 +12,7 @@
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/runner/sky_geometry.h"
 #include "axis_control/runner/slew_planning.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
@@ -142,7 +143,7 @@ void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA
     for (int planning = 1;; ++planning) {
         const TEquatorialSlewTarget target =
             EquatorialSlewTarget(RA, Dec, now, modelEnabled && !SkipModel, current, ImposeSide, Side, FlipOtherSide);
-        if (PierSideDecidedHook) PierSideDecidedHook();
+        if (FTestHooks->PierSideDecidedHook) FTestHooks->PierSideDecidedHook();
         const TGermanSide read = PlanEquatorialSlew(target, now, current, Destination1, Destination2);
         if (!IsGermanMount() || read == current || planning == kPlannings) return;
         RunnerLogWarning("Côté du pied changé pendant la préparation du mouvement : nouveau calcul");
@@ -472,7 +473,7 @@ bool TAxisThreadRunner::StartBothAxesTo(TGlobalStatus Moving, std::int32_t Desti
         if (!FNothingToTravel[n].load() && axes[n]->RestsAt(destinations[n])) FNothingToTravel[n] = true;
     // A brake or a fault that landed since the move was taken stands.
     if (!ChangeState(Gstat_AboutSlewingTo, Moving)) return false;
-    if (MoveSettingOutHook) MoveSettingOutHook();
+    if (FTestHooks->MoveSettingOutHook) FTestHooks->MoveSettingOutHook();
     a1->GoToPosition(Destination1, SlewSpeedDegSec(1));
     a2->GoToPosition(Destination2, SlewSpeedDegSec(2));
     // The drives took the speeds and acceleration in force as each command
@@ -530,15 +531,15 @@ std::uint64_t TAxisThreadRunner::EndedMoveId(const TPostedOrder& End) const {
 }
 
 TAxisThreadRunner::TSetOut TAxisThreadRunner::StartOneMove(const TMoveStart& Move) {
-    const auto step = [this](TStartStep Step) {
-        if (StartStepHook) StartStepHook(Step);
+    const auto step = [this](TRunnerTestHooks::TStartStep Step) {
+        if (FTestHooks->StartStepHook) FTestHooks->StartStepHook(Step);
     };
-    step(TStartStep::Planned);
+    step(TRunnerTestHooks::TStartStep::Planned);
     if (Move.Await)
         Move.Await();
     else
         WaitPeriodicTimerIdle();
-    step(TStartStep::TickIdle);
+    step(TRunnerTestHooks::TStartStep::TickIdle);
     TSetOut out = TSetOut::NotStarted;
     {
         // One step against a stop, the brake and the watcher: the move still
@@ -558,7 +559,7 @@ TAxisThreadRunner::TSetOut TAxisThreadRunner::StartOneMove(const TMoveStart& Mov
             return TSetOut::NotStarted;
     }
     if (out != TSetOut::Started) return out;
-    step(TStartStep::SetOut);
+    step(TRunnerTestHooks::TStartStep::SetOut);
     // The move under way ends once this one has set out (its end event
     // first, then this one's start).
     if (Move.Replaces) EndReplacedMove();

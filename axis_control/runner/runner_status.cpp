@@ -12,6 +12,7 @@
 #include "axis_control/runner/runner_log.h"
 #include "axis_control/runner/satellite_pass_math.h"
 #include "axis_control/runner/sky_geometry.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "motion_link/pmd_ether.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
@@ -72,8 +73,8 @@ void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
         ReadAnsweringAxisDuringFault();
         return;
     }
-    if (StatusTickHook) {
-        StatusTickHook();
+    if (FTestHooks->StatusTickHook) {
+        FTestHooks->StatusTickHook();
         if (FDriveFaultPending.load()) return;
     }
     FSatellitePass.StepAsideForSample();

@@ -35,6 +35,7 @@
 #include "bench/axis_control/simulated_mount_rig.h"
 #include "axis_control/axis/ion_module_drive.h"
 #include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/records/mount_records.h"
@@ -100,7 +101,7 @@ struct PassRig {
         runner->Sleep = [](int) {};
         runner->SatellitePassesPath = passes.string() + "/";
         runner->OnCompleteSatSlew = [this](TAxisThreadRunner&) { completed = true; };
-        runner->OrderTakenHook = [this](const TPostedOrder& o) {
+        TestHooks(*runner).OrderTakenHook = [this](const TPostedOrder& o) {
             if (o.Order == Order_CompleteSatellitesTrack && completeTakenAt.load() == Clock::time_point{})
                 completeTakenAt = Clock::now();
         };

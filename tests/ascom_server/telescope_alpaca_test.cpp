@@ -30,6 +30,7 @@
 #include "tests/ascom_server/telescope_hosts.h"
 #include "tests/support/loopback.h"
 #include "tests/support/synthetic_satellite_pass.h"
+#include "axis_control/runner/runner_test_hooks.h"
 
 namespace zarvik::ascom {
 namespace {
@@ -138,7 +139,7 @@ TEST_F(TelescopeOverAlpaca, TheSiderealTimeRunsWithTheClockWhileTheReadingsAreHe
     std::atomic<int> held{0};
     TearDown();
     ASSERT_NO_FATAL_FAILURE(SetUpWith([&](TAxisThreadRunner& r) {
-        r.StatusTickHook = [&] {
+        TestHooks(r).StatusTickHook = [&] {
             if (!hold.load()) return;
             held.fetch_add(1);
             while (hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -601,7 +602,7 @@ TEST_F(TelescopeOverAlpaca, ASynchronousSlewThatEndsOffItsTargetIsAnError) {
     const auto stopShort = std::make_shared<std::atomic<bool>>(false);
     SimulatedMount* const m = mount.get();
     mount->beforeStart = [stopShort, m](TAxisThreadRunner& r) {
-        r.EndOfMoveAxisReadHook = [stopShort, m](int axis, bool done) {
+        TestHooks(r).EndOfMoveAxisReadHook = [stopShort, m](int axis, bool done) {
             if (axis != 2 || !done || !stopShort->load()) return;
             m->Drive(2).withCore([&](sim::SimDriveCore& c) {
                 if (c.axis(0).inMotion) return;
@@ -1025,7 +1026,7 @@ TEST_F(TelescopeOverAlpaca, AnAbortSlewStopsTheOtherAxisWhenOneDriveIsSilent) {
 // each name it too (once the fault held the mount they were answered
 // success, the stop having nothing left to stop).
 TEST_F(TelescopeOverAlpaca, WhileADriveIsSilentMoveAxisAndAbortSlewAreAnsweredAtOnceNamingItsAxis) {
-    using TStep = TAxisThreadRunner::TFaultStep;
+    using TStep = TRunnerTestHooks::TFaultStep;
     for (const int silent : {1, 2}) {
         SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
         const std::string name = silent == 1 ? "Alpha" : "Delta";
@@ -1082,7 +1083,7 @@ TEST_F(TelescopeOverAlpaca, WhileADriveIsSilentMoveAxisAndAbortSlewAreAnsweredAt
                     braked = true;
                 });
             };
-            r.FaultStepHook = [&](TStep step) {
+            TestHooks(r).FaultStepHook = [&](TStep step) {
                 {
                     std::lock_guard g(seenLock);
                     steps.push_back(step);

@@ -14,6 +14,7 @@
 
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/sky_geometry.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/settings/stored_positions.h"
@@ -111,8 +112,8 @@ protected:
                 std::atomic<bool>& r;
                 ~Release() { r = true; }
             } letGo{release};
-            runner->StartStepHook = [&](TAxisThreadRunner::TStartStep step) {
-                if (step != TAxisThreadRunner::TStartStep::SetOut || !armed.exchange(false)) return;
+            TestHooks(*runner).StartStepHook = [&](TRunnerTestHooks::TStartStep step) {
+                if (step != TRunnerTestHooks::TStartStep::SetOut || !armed.exchange(false)) return;
                 held = true;
                 while (!release.load()) std::this_thread::sleep_for(1ms);
             };
@@ -494,7 +495,7 @@ TEST_F(CommandThreadRules, AParkReplacedByASlewStoppedAsItSetsOutRaisesOneEndEac
     makeRunner();
     runner->TimerPeriodOverrideMs = 50;
     runner->RateUpdatePeriodSec = 0.1;
-    runner->OrderTakenHook = [this, &phase](const TPostedOrder& o) {
+    TestHooks(*runner).OrderTakenHook = [this, &phase](const TPostedOrder& o) {
         {
             std::lock_guard g(lock);
             taken.push_back(o);
@@ -504,9 +505,9 @@ TEST_F(CommandThreadRules, AParkReplacedByASlewStoppedAsItSetsOutRaisesOneEndEac
     };
     // The slew is held once planned and the tracking update idle, just
     // before it takes the axes from the park: the abort lands there.
-    runner->StartStepHook = [this, &phase](TAxisThreadRunner::TStartStep step) {
+    TestHooks(*runner).StartStepHook = [this, &phase](TRunnerTestHooks::TStartStep step) {
         int armed = 2;
-        if (step != TAxisThreadRunner::TStartStep::TickIdle || !phase.compare_exchange_strong(armed, 3)) return;
+        if (step != TRunnerTestHooks::TStartStep::TickIdle || !phase.compare_exchange_strong(armed, 3)) return;
         std::thread abort([this] { runner->DoStopSlewing(); });
         abort.join();
     };
@@ -618,7 +619,7 @@ TEST_F(CommandThreadRules, AnEmergencyBrakeIsNeverOverwrittenByALateEndOrStop) {
         braked = false;
         makeRunner();
         runner->TimerPeriodOverrideMs = 50;
-        runner->OrderTakenHook = [this, &braked, late](const TPostedOrder& o) {
+        TestHooks(*runner).OrderTakenHook = [this, &braked, late](const TPostedOrder& o) {
             {
                 std::lock_guard g(lock);
                 taken.push_back(o);

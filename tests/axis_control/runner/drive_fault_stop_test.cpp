@@ -22,6 +22,7 @@
 #include "foundations/astro/astro_computations.h"
 #include "motion_link/pmd_commands.h"
 #include "simulated_drives_fixture.h"
+#include "axis_control/runner/runner_test_hooks.h"
 
 namespace zarvik::test {
 namespace {
@@ -219,7 +220,7 @@ TEST_F(DriveFaultStop, AfterAFaultClientsReadSlewingWhileTheAnsweringAxisSlowsDo
 // waited up to a time-out for the lock the brake held while the silent
 // drive timed out).
 TEST_F(DriveFaultStop, APressAtEachStepOfTheFaultPathAndTheBrakeIsRefusedAtOnceNamingTheSilentAxis) {
-    using TStep = TAxisThreadRunner::TFaultStep;
+    using TStep = TRunnerTestHooks::TFaultStep;
     double slowestPress = 0.0, slowestRead = 0.0;
     for (const int silent : {1, 2}) {
         SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
@@ -286,7 +287,7 @@ TEST_F(DriveFaultStop, APressAtEachStepOfTheFaultPathAndTheBrakeIsRefusedAtOnceN
         };
         ASSERT_NO_FATAL_FAILURE(startWith([&](TAxisThreadRunner& r) {
             r.OnDriveFault = onFault;
-            r.FaultStepHook = atStep;
+            TestHooks(r).FaultStepHook = atStep;
         }));
         slewUnderWay();
         drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
@@ -325,7 +326,7 @@ TEST_F(DriveFaultStop, APressAtEachStepOfTheFaultPathAndTheBrakeIsRefusedAtOnceN
 // then counts that exchange with its own, without waiting out two time-outs
 // of its own on the same silence.
 TEST_F(DriveFaultStop, UnansweredExchangesOfAnotherThreadFindTheDriveLostWithinTwoTimeOuts) {
-    using TStep = TAxisThreadRunner::TFaultStep;
+    using TStep = TRunnerTestHooks::TFaultStep;
     constexpr double kExchangeMs = 2000.0;  // the harness's exchange time-out
     constexpr int kTickMs = 250;
     enum class TTick { Busy, Held };
@@ -339,11 +340,11 @@ TEST_F(DriveFaultStop, UnansweredExchangesOfAnotherThreadFindTheDriveLostWithinT
             ASSERT_NO_FATAL_FAILURE(startWith([&](TAxisThreadRunner& r) {
                 // The status tick at an Ethernet link's own period.
                 r.TimerPeriodOverrideMs = kTickMs;
-                r.FaultStepHook = [&](TStep step) {
+                TestHooks(r).FaultStepHook = [&](TStep step) {
                     if (step == TStep::FaultFound && foundNs.load() == 0)
                         foundNs = std::chrono::steady_clock::now().time_since_epoch().count();
                 };
-                r.StatusTickHook = [&] {
+                TestHooks(r).StatusTickHook = [&] {
                     while (holdTick.load()) {
                         tickHeld = true;
                         std::this_thread::sleep_for(1ms);
@@ -432,7 +433,7 @@ TEST_F(DriveFaultStop, UnansweredExchangesOfAnotherThreadFindTheDriveLostWithinT
 // path's start: the fault's stop waited for the axis's status the stop held,
 // the brake for the stop's move-start lock, each through a time-out).
 TEST_F(DriveFaultStop, TheBrakeOnASilentDriveEndsWithinFourSecondsOfTheFaultPath) {
-    using TStep = TAxisThreadRunner::TFaultStep;
+    using TStep = TRunnerTestHooks::TFaultStep;
     double slowest = 0.0;
     for (const bool abort : {false, true})
     for (const int silent : {1, 2}) {
@@ -447,7 +448,7 @@ TEST_F(DriveFaultStop, TheBrakeOnASilentDriveEndsWithinFourSecondsOfTheFaultPath
                     brakedNs = std::chrono::steady_clock::now().time_since_epoch().count();
                 });
             };
-            r.FaultStepHook = [&](TStep step) {
+            TestHooks(r).FaultStepHook = [&](TStep step) {
                 const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
                 if (step == TStep::FaultFound && foundNs.load() == 0) foundNs = now;
                 if (step == TStep::Braked && stateNs.load() == 0) stateNs = now;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "axis_control/runner/order_rules.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "motion_link/pmd_commands.h"
@@ -237,7 +238,7 @@ TEST_F(HomingStateOwner, ASlewReplacingAFindHomeAsTheWatcherEndsItArrives) {
     const double dec = astro.Delta_Apparent + 0.2;
     std::atomic<bool> armed{true};
     std::atomic<std::uint64_t> slew{0};
-    runner->EndOfMoveAxisReadHook = [&](int axis, bool done) {
+    TestHooks(*runner).EndOfMoveAxisReadHook = [&](int axis, bool done) {
         if (axis != 1 || !done || runner->GlobalStatus.load() != Gstat_FindHome || !armed.exchange(false)) return;
         slew = runner->MoveTo(ra, dec);
         // Every chance for the slew to set out before the watcher goes on.
@@ -248,7 +249,7 @@ TEST_F(HomingStateOwner, ASlewReplacingAFindHomeAsTheWatcherEndsItArrives) {
     const std::uint64_t findHome = runner->PerformFindHome();
     ASSERT_TRUE(serveUntil([&] { return slew.load() != 0; }, 60s));
     EXPECT_EQ(waitEnd(slew.load(), 60s), TMoveEndReason::Reached);
-    runner->EndOfMoveAxisReadHook = nullptr;
+    TestHooks(*runner).EndOfMoveAxisReadHook = nullptr;
     EXPECT_TRUE(runner->MoveEndOf(findHome).Ended());
     ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
     // Where the slew was asked to go, not where the homing's end left it.

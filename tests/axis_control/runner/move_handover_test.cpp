@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "axis_control/runner/order_rules.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/logs/event_log.h"
@@ -32,7 +33,7 @@ namespace zarvik::test {
 namespace {
 
 using namespace std::chrono_literals;
-using TStep = TAxisThreadRunner::TStartStep;
+using TStep = TRunnerTestHooks::TStartStep;
 
 // What replaces or is replaced.
 // Wait: the mount waits for a pass that begins while the start is held.
@@ -123,13 +124,13 @@ protected:
         makeRunner();
         runner->TimerPeriodOverrideMs = 50;
         runner->RateUpdatePeriodSec = 0.1;
-        const auto record = runner->OrderTakenHook;
-        runner->OrderTakenHook = [this, record](const TPostedOrder& o) {
+        const auto record = TestHooks(*runner).OrderTakenHook;
+        TestHooks(*runner).OrderTakenHook = [this, record](const TPostedOrder& o) {
             record(o);
             int waiting = 1;
             if (o.Order == armedOrder.load()) armed.compare_exchange_strong(waiting, 2);
         };
-        runner->StartStepHook = [this](TStep step) {
+        TestHooks(*runner).StartStepHook = [this](TStep step) {
             // Counted before the look at the teardown: the teardown either
             // sees this hook under way (and waits for it) or this hook sees
             // the teardown (and holds nothing).
@@ -569,7 +570,7 @@ TEST_F(MoveHandover, AStopOfTrackingDuringAHomingSlowsTheDrivesDownFromItsReturn
                 ASSERT_NO_FATAL_FAILURE(start());
                 std::atomic<bool> stopped{false};
                 double atStop[2] = {0.0, 0.0};
-                runner->StartStepHook = [&, step](TStep s) {
+                TestHooks(*runner).StartStepHook = [&, step](TStep s) {
                     if (s == step) {
                         std::thread other([&] {
                             runner->StopSideralMvt();
@@ -605,7 +606,7 @@ TEST_F(MoveHandover, AStopOfTrackingDuringAHomingSlowsTheDrivesDownFromItsReturn
                 EXPECT_EQ(endsDelivered(before + 1), before + 1) << ::testing::PrintToString(eventList());
                 ASSERT_NO_FATAL_FAILURE(settlesAsTold(Gstat_Stopped, 200ms));
                 runner->Disconnect();
-                runner->StartStepHook = nullptr;
+                TestHooks(*runner).StartStepHook = nullptr;
             }
         }
     }
@@ -623,7 +624,7 @@ TEST_F(MoveHandover, ASlewPlannedOnAReferenceThatChangedReachesItsPlace) {
         ASSERT_EQ(waitEnd(runner->PerformAbsoluteCalibration(), 30s), TMoveEndReason::Reached);
         runner->SetRetSidSpeedHome(true);
         std::atomic<bool> marksFound{false};
-        runner->EndOfMoveAxisReadHook = [&](int axis, bool done) {
+        TestHooks(*runner).EndOfMoveAxisReadHook = [&](int axis, bool done) {
             if (axis == 1 && done && runner->GlobalStatus.load() == Gstat_FindHome) marksFound = true;
         };
         const std::uint64_t homing = begin(Move::FindHome);
@@ -646,7 +647,7 @@ TEST_F(MoveHandover, ASlewPlannedOnAReferenceThatChangedReachesItsPlace) {
         });
         ASSERT_NO_FATAL_FAILURE(expectHeldSlewReached(runner->MoveTo(ra, dec), homing, ra, dec, 60s));
         runner->Disconnect();
-        runner->EndOfMoveAxisReadHook = nullptr;
+        TestHooks(*runner).EndOfMoveAxisReadHook = nullptr;
     }
 }
 
@@ -815,7 +816,7 @@ TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopLeavesAParkStoppedAndTheMountTr
     const std::uint64_t park = parkWithTheHourAngleAxisArrived();
     ASSERT_FALSE(HasFailure());
     std::atomic<bool> heldAbort{false};
-    runner->AbortFirstStopHook = [&] {
+    TestHooks(*runner).AbortFirstStopHook = [&] {
         heldAbort = true;
         // The declination drive comes to rest, and the watcher looks at it.
         const auto until = std::chrono::steady_clock::now() + 5s;
@@ -827,7 +828,7 @@ TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopLeavesAParkStoppedAndTheMountTr
     std::thread abort([&] { runner->DoStopSlewing(); });
     const bool ended = serveUntil([&] { return runner->MoveEndOf(park).Ended(); }, 10s);
     abort.join();
-    runner->AbortFirstStopHook = nullptr;
+    TestHooks(*runner).AbortFirstStopHook = nullptr;
     ASSERT_TRUE(ended);
     EXPECT_TRUE(heldAbort.load());
     EXPECT_EQ(runner->MoveEndOf(park).Reason, TMoveEndReason::Stopped) << runner->MoveEndOf(park).Text;
@@ -868,7 +869,7 @@ TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopMeetsTheBrakeAStopAnotherSlewOr
         fault.silent = 2;
         std::thread braker;
         std::atomic<bool> heldAbort{false};
-        runner->AbortFirstStopHook = [&] {
+        TestHooks(*runner).AbortFirstStopHook = [&] {
             heldAbort = true;
             switch (other) {
                 case Other::Brake: {
@@ -894,7 +895,7 @@ TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopMeetsTheBrakeAStopAnotherSlewOr
         const bool ended = serveUntil([&] { return runner->MoveEndOf(park).Ended(); }, 20s);
         abort.join();
         if (braker.joinable()) braker.join();
-        runner->AbortFirstStopHook = nullptr;
+        TestHooks(*runner).AbortFirstStopHook = nullptr;
         ASSERT_TRUE(ended);
         EXPECT_TRUE(heldAbort.load());
         const TMoveEndReason reason = runner->MoveEndOf(park).Reason;

@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "axis_control/runner/order_rules.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "foundations/logs/event_log.h"
@@ -270,8 +271,8 @@ protected:
         {
             // The state each order is taken in (what the table is looked up with).
             TAxisThreadRunner* r = runner.get();
-            auto recorded = r->OrderTakenHook;
-            r->OrderTakenHook = [this, r, recorded](const TPostedOrder& o) {
+            auto recorded = TestHooks(*r).OrderTakenHook;
+            TestHooks(*r).OrderTakenHook = [this, r, recorded](const TPostedOrder& o) {
                 if (recorded) recorded(o);
                 std::lock_guard g(lock);
                 if (o.MoveId != 0) statusAtTake_[o.MoveId] = r->GlobalStatus.load();
@@ -281,7 +282,7 @@ protected:
             // A slew ordered as the watcher ends a homing, when a step arms it
             // (installed before the connection: the watcher reads it as is).
             TAxisThreadRunner* r = runner.get();
-            r->EndOfMoveAxisReadHook = [this, r](int axis, bool done) {
+            TestHooks(*r).EndOfMoveAxisReadHook = [this, r](int axis, bool done) {
                 const TGlobalStatus st = r->GlobalStatus.load();
                 if (axis != 1 || !done || (st != Gstat_FindHome && st != Gstat_AbsCalib) || !hookArmed_.exchange(false))
                     return;

@@ -14,6 +14,7 @@
 
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_events.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "platform/dispatcher.h"
 #include "platform/user_prompt.h"
 #include "tests/support/test_axis_settings.h"
@@ -85,7 +86,7 @@ protected:
         runner->EventAllStarted = &allStarted;
         runner->EventDie = &die;
         runner->Sleep = zarvik::test::SpedUpSleep;
-        runner->OrderTakenHook = [this](const TPostedOrder& o) {
+        TestHooks(*runner).OrderTakenHook = [this](const TPostedOrder& o) {
             std::lock_guard g(lock);
             taken.push_back(o);
         };

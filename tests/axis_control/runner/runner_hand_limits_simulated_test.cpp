@@ -13,6 +13,7 @@
 
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/slew_planning.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
 #include "simulated_drives_fixture.h"
@@ -510,7 +511,7 @@ TEST_F(HandLimitsOnSimulatedDrives, APressAfterALimitsStopIsNotUndoneByThatStop)
         // Held once, until the press back has gone out or for a second.
         std::atomic<bool> armed{true}, pressed{false}, handedOver{false};
         std::thread operatorThread;
-        runner->LimitStopHook = [&] {
+        TestHooks(*runner).LimitStopHook = [&] {
             if (!armed.exchange(false)) return;
             operatorThread = std::thread([&] {
                 try {
@@ -567,7 +568,7 @@ TEST_F(HandLimitsOnSimulatedDrives, AnAltazHandStoppedAtTheZenithReadsMovingUnti
     const double asecPerCount1 = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
     std::atomic<bool> armed{true}, held{false}, forgotten{false};
     std::atomic<double> azimuthAtStop{0.0};
-    runner->LimitStopHook = [&] {
+    TestHooks(*runner).LimitStopHook = [&] {
         if (!armed.exchange(false)) return;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (runner->MountMovingForClients() && std::chrono::steady_clock::now() < until)
@@ -638,7 +639,7 @@ TEST_F(HandLimitsOnSimulatedDrives, TheBrakeOrASilentDriveDuringALimitsStopLeave
         runner->OnDriveFault = [&faults](TAxisThreadRunner&) { ++faults; };
         std::atomic<bool> armed{true}, acted{false};
         std::thread other;
-        runner->LimitStopHook = [&] {
+        TestHooks(*runner).LimitStopHook = [&] {
             if (!armed.exchange(false)) return;
             other = std::thread([&] {
                 if (brake) {

@@ -15,6 +15,7 @@
 #include "foundations/settings/stored_positions.h"
 #include "motion_link/pmd_commands.h"
 #include "simulated_drives_fixture.h"
+#include "axis_control/runner/runner_test_hooks.h"
 
 namespace zarvik::test {
 namespace {
@@ -161,7 +162,7 @@ TEST_F(PulseGuiding, APulseChangesTheVelocityForItsDurationEitherWay) {
         int heldMs;  // the start command held back before it goes out
     } cases[] = {{1, 300, 0}, {2, -500, 0}, {1, 200, 150}, {2, -300, 150}};
     int held = 0;
-    runner->PulseStartingHook = [&held](int) { std::this_thread::sleep_for(std::chrono::milliseconds(held)); };
+    TestHooks(*runner).PulseStartingHook = [&held](int) { std::this_thread::sleep_for(std::chrono::milliseconds(held)); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ms);
         SCOPED_TRACE(c.heldMs);

@@ -21,6 +21,7 @@
 
 #include "foundations/astro/angle_units.h"
 #include "axis_control/runner/satellite_pass_math.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "foundations/astro/astro_computations.h"
 #include "platform/clock.h"
 #include "simulated_drives_fixture.h"
@@ -131,8 +132,8 @@ protected:
             events.push_back("OnDriveFault");
             faultAxis = r.DriveFaultAxis();
         };
-        auto recordOrder = runner->OrderTakenHook;
-        runner->OrderTakenHook = [this, recordOrder](const TPostedOrder& o) {
+        auto recordOrder = TestHooks(*runner).OrderTakenHook;
+        TestHooks(*runner).OrderTakenHook = [this, recordOrder](const TPostedOrder& o) {
             if (o.Order == Order_CompleteSatellitesTrack && completeTakenAt.load() == Clock::time_point{})
                 completeTakenAt = Clock::now();
             // A busy command thread: the stops are taken late.
@@ -389,7 +390,7 @@ TEST_F(SatellitePassOnSimulatedDrives, AStatusReadDueJustBeforeASampleLetsItsSpe
     };
     const auto hold = std::make_shared<THold>();
     ASSERT_NO_FATAL_FAILURE(connectAltaz([this, hold](TAxisThreadRunner& r) {
-        r.StatusTickHook = [this, hold, &r] {
+        TestHooks(r).StatusTickHook = [this, hold, &r] {
             const Clock::time_point due = hold->DueAt.load();
             if (hold->Held.load() || due == Clock::time_point{} || r.GlobalStatus.load() != Gstat_TrackSatellite)
                 return;

@@ -18,6 +18,7 @@
 #include "foundations/astro/astro_computations.h"
 #include "foundations/settings/settings_registry.h"
 #include "axis_control/runner/slew_planning.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "foundations/settings/stored_positions.h"
 #include "motion_link/pmd_commands.h"
 #include "motion_link/pmd_ether.h"
@@ -426,7 +427,7 @@ TEST_F(SlewOnSimulatedDrives, AParkOrderedAsASlewTurnsOverThePierEndsOnItsPlace)
     // cross the pole (or to end).
     std::atomic<bool> armed{false};
     std::atomic<std::uint64_t> over{0};
-    runner->PierSideDecidedHook = [&] {
+    TestHooks(*runner).PierSideDecidedHook = [&] {
         if (!armed.exchange(false)) return;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         Tinfos_Astro_Positionner a;
@@ -450,7 +451,7 @@ TEST_F(SlewOnSimulatedDrives, AParkOrderedAsASlewTurnsOverThePierEndsOnItsPlace)
     const Tinfos_Astro_Positionner unparked = place();
     EXPECT_NEAR(unparked.Delta_Apparent, parked.Delta_Apparent, 0.01);
     EXPECT_EQ(unparked.GermanSideCurrent, parked.GermanSideCurrent);
-    runner->PierSideDecidedHook = nullptr;
+    TestHooks(*runner).PierSideDecidedHook = nullptr;
     runner->Disconnect();
 }
 
@@ -500,7 +501,7 @@ TEST_F(SlewOnSimulatedDrives, AbortedParkEndsTracking) {
 // place, a park is reached only parked.
 TEST_F(SlewOnSimulatedDrives, TheWatcherTickingAsAMoveSetsOutLeavesItToItsRealEnd) {
     makeRunner();
-    runner->MoveSettingOutHook = [this] {
+    TestHooks(*runner).MoveSettingOutHook = [this] {
         const std::uint64_t from = runner->EndOfMoveTicks();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (runner->EndOfMoveTicks() < from + 3 && std::chrono::steady_clock::now() < until)
@@ -546,7 +547,7 @@ TEST_F(SlewOnSimulatedDrives, TheWatcherTickingAsAMoveSetsOutLeavesItToItsRealEn
 TEST_F(SlewOnSimulatedDrives, AParkSettingOutAsTheWatcherEndsASlewsAxisStillArrives) {
     connectResumed();
     std::atomic<bool> armed{true}, caught{false};
-    runner->EndOfMoveAxisReadHook = [&](int axis, bool done) {
+    TestHooks(*runner).EndOfMoveAxisReadHook = [&](int axis, bool done) {
         if (axis != 2 || !done || runner->GlobalStatus.load() != Gstat_SlewingTo || !armed.exchange(false)) return;
         caught = true;
         // The park is ordered now: give it every chance to set out before
@@ -575,7 +576,7 @@ TEST_F(SlewOnSimulatedDrives, AParkSettingOutAsTheWatcherEndsASlewsAxisStillArri
     EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Parked);
     EXPECT_TRUE(runner->MoveEndOf(slew).Ended());
     ASSERT_TRUE(serveUntil([&] { return count("OnEndPark") == 1 && count("OnEndSlew") == 1; }, std::chrono::seconds(10)));
-    runner->EndOfMoveAxisReadHook = nullptr;
+    TestHooks(*runner).EndOfMoveAxisReadHook = nullptr;
     runner->Disconnect();
 }
 
@@ -671,7 +672,7 @@ TEST_F(SlewOnSimulatedDrives, AnAltazGuidePulseWaitsForOneTrackingUpdateAtMostWh
     runner->TimerPeriodOverrideMs = 20;
     std::atomic<int> started{0};
     std::atomic<std::int64_t> startedAt{0};
-    runner->PulseStartingHook = [&](int) {
+    TestHooks(*runner).PulseStartingHook = [&](int) {
         startedAt = std::chrono::steady_clock::now().time_since_epoch().count();
         ++started;
     };
@@ -731,7 +732,7 @@ TEST_F(SlewAtDrivePace, ASlewWhoseAccelerationChangesAsItSetsOutIsBoundByTheProf
     useMount(Equatorial_ForkMount);
     connectResumed();
     runner->MoveEndMarginSec = 1.0;
-    runner->MoveSettingOutHook = [&] { acceleration(0.5); };
+    TestHooks(*runner).MoveSettingOutHook = [&] { acceleration(0.5); };
     // Ten degrees in declination from where the mount points: about 2.8 s
     // at 5°/s², 9 s at 0.5°/s².
     Tinfos_Astro_Positionner astro;
@@ -743,7 +744,7 @@ TEST_F(SlewAtDrivePace, ASlewWhoseAccelerationChangesAsItSetsOutIsBoundByTheProf
     const std::uint64_t slew = runner->MoveTo(astro.Alpha_Apparent, dec);
     ASSERT_TRUE(serveUntil([&] { return runner->MoveEndOf(slew).Ended(); }, std::chrono::seconds(30)));
     EXPECT_EQ(runner->MoveEndOf(slew).Reason, TMoveEndReason::Reached) << runner->MoveEndOf(slew).Text;
-    runner->MoveSettingOutHook = nullptr;
+    TestHooks(*runner).MoveSettingOutHook = nullptr;
     runner->Disconnect();
     acceleration(1.0);
 }

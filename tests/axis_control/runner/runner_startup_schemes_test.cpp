@@ -24,6 +24,7 @@
 #include "motion_link/pmd_commands.h"
 #include "simulated_drives_fixture.h"
 #include "simulators/accelerometer_box/accelerometer_box.h"
+#include "axis_control/runner/runner_test_hooks.h"
 
 namespace zarvik::test {
 namespace {
@@ -877,7 +878,7 @@ TEST_F(StartupSchemes, RestartInterruptedByABrakeLeavesTheMountBraked) {
 // parked, the homing homed), once; the brake leaves the mount braked (the
 // restart fails only when it comes before tracking).
 TEST_F(StartupSchemes, RestartHeldAtEachStepLeavesTheAxesAsTheStateSays) {
-    using TStep = TAxisThreadRunner::TStartStep;
+    using TStep = TRunnerTestHooks::TStartStep;
     enum class Stop { Abort, Brake, StopTracking, Slew, Park, FindHome };
     marksAllRound();
     general([](TGeneral_Parameters& g) {
@@ -892,7 +893,7 @@ TEST_F(StartupSchemes, RestartHeldAtEachStepLeavesTheAxesAsTheStateSays) {
             makeRunnerWithBox();
             std::atomic<bool> armed{false};
             std::atomic<std::uint64_t> order{0};
-            runner->StartStepHook = [&, step, stop](TStep at) {
+            TestHooks(*runner).StartStepHook = [&, step, stop](TStep at) {
                 if (at != step || !armed.exchange(false)) return;
                 std::thread([&, stop] {
                     switch (stop) {
@@ -951,7 +952,7 @@ TEST_F(StartupSchemes, RestartHeldAtEachStepLeavesTheAxesAsTheStateSays) {
 // comes to rest within the silent drive's time-outs and nothing sets it out
 // after its stop.
 TEST_F(StartupSchemes, RestartWithADriveFallingSilentAtEachStepLeavesTheAnsweringAxisAtRest) {
-    using TStep = TAxisThreadRunner::TStartStep;
+    using TStep = TRunnerTestHooks::TStartStep;
     general([](TGeneral_Parameters& g) {
         g.startupMount = Use_Acceleros;
         g.AbsAccelePosParams.Enabled = true;
@@ -975,7 +976,7 @@ TEST_F(StartupSchemes, RestartWithADriveFallingSilentAtEachStepLeavesTheAnswerin
         // On the steady clock, as the drives' records: a step of the system
         // clock is no delay.
         std::atomic<std::chrono::steady_clock::rep> silentSince{0};
-        runner->StartStepHook = [&, step](TStep at) {
+        TestHooks(*runner).StartStepHook = [&, step](TStep at) {
             if (at != step || !armed.exchange(false)) return;
             silentSince = std::chrono::steady_clock::now().time_since_epoch().count();
             quiet.injectFault(sim::SimFault::Silent, 1'000'000);
