@@ -573,7 +573,6 @@ private:
     void PulseSendFailed(int AxisNumber, const std::string& AxisName, const std::exception& E);
     bool AltazAxisRatesOfSkyRates(double RARate, double DecRate, double& AzRate, double& ElvRate) const override;
     bool GuideAltazTarget(double dRA, double dDec) override;
-    bool SouthernHemisphere() const override { return FHemSud; }
     [[noreturn]] void RefuseHandMotion(const std::string& Refusal) const override;
     void RefuseMotionDuringDriveFault() const override;
     double HandSpeedWithinLimits(int AxisNumber, double Direct) override;
@@ -582,12 +581,12 @@ private:
     void RunPress(const std::function<void()>& Between, const std::function<void()>& Press) override {
         FMoveStart.RunTryingUntilTaken(Between, Press);
     }
-    TMoveEnds& MoveEnds() override { return FMoveEnds; }
     // The rest in runner_satellite_orders.cpp.
     void StartPass(const std::function<void()>& Await, const std::function<bool()>& SetOut) override;
     void PassDriveFailed(int AxisNumber, const std::exception& E) override;
     std::string SatellitePassesFolder() const override;
     void PassNotice(const platform::TToldText& Text) override;
+    platform::TToldText DriveFaultTold() const override;
     // The homings' alone (runner_slew.cpp, runner_end_of_move.cpp).
     void ReadMountFromNow(TAxisInfosData& Infos1, TAxisInfosData& Infos2, Tinfos_Astro_Positionner& Astro) override;
     bool StartHoming(const char* EndedBefore, const std::function<bool()>& SetOut) override;
@@ -1047,8 +1046,11 @@ private:
     // (after FSettings: it takes the site from it).
     TAltazCorrection FAltazCorrection{FSettings->GenParam.Latitude_Rad, FSettings->GenParam.Longitude_Rad};
     // The satellite pass loop: the pass's trajectory, logs, loop memory and
-    // end (after FSettings: it takes the encoder's side from it).
-    TSatellitePassLoop FSatellitePass{*this, FMoveStart, FSettings->GenParam.GermanSetup.GermanSideDefineEncDir};
+    // end (after FSettings: it takes the mount's kind and the encoder's side
+    // from it).
+    TSatellitePassLoop FSatellitePass{*this, FMoveStart, FMoveEnds,
+                                      {IsAltAzMount(), IsGermanMount(), FHemSud,
+                                       FSettings->GenParam.GermanSetup.GermanSideDefineEncDir}};
     // The homings on the rings' marks, the calibration's record and the
     // phasing's random order (after FSettings: it keeps them).
     THomingCalibration FHomingCalibration{*this, FSettings};
