@@ -893,6 +893,9 @@ private:
     bool StartTrackingFrom(TGlobalStatus From);
     void StartSiderealTracking();
     void StopSiderealTracking();
+    // StopSiderealTracking's first step, before any drive command: the axes
+    // leave tracking and rest is the rate they settle at.
+    void TakeAxesOffTracking();
     void ResumeTrackingAxis1() { ResumeTrackingAxis1At(false); }
     void ResumeTrackingAxis2() { ResumeTrackingAxis2At(false); }
     // AtSlewTarget: the axis ended a slew on its target (an alt-azimuth

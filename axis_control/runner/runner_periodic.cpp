@@ -705,18 +705,21 @@ void TAxisThreadRunner::ManualMotionLimits(double Lateness) {
                      elevationAhead < seen.Elevation - margin;
     // The hand's axes slow down from its speed after the limit's stop: noted
     // before the limit's state (clients read the mount as moving throughout),
-    // and again once the stop has made rest the rate the axes settle at (the
-    // end-of-move watcher may have found them at the rates they ran at
-    // before, an alt-azimuth mount's by the zenith among them, and forgotten
-    // the first note).
+    // and again once rest is the rate the axes settle at, before the stop's
+    // first command (the end-of-move watcher may have found them at the
+    // rates they ran at before, an alt-azimuth azimuth's thousands of
+    // arcseconds a second by the zenith among them, and forgotten the first
+    // note: noted only after the commands, the azimuth slowed down meanwhile
+    // with Slewing False).
     if (low) NoteStoppedMoveSlowing();
     const auto stopHand = [&](const char* Why, bool AtZenith) {
         return StopAtLimit([&] { return ChangeState(Gstat_PaddleActive, Gstat_LowElevationSidTrack); },
                            [&] {
                                RunnerLogError(Why);
+                               TakeAxesOffTracking();
+                               NoteStoppedMoveSlowing();
                                StopHandAxes();
                                StopSiderealTracking();
-                               NoteStoppedMoveSlowing();
                                if (AtZenith)
                                    StopMountAtZenith();
                                else

@@ -57,14 +57,24 @@ void TAxisThreadRunner::StartSiderealTracking() {
     FSpeedVariableInfos.Note = TTrackingNote::None;
 }
 
+// No tracking step sets the axes out again (they look at the status), and
+// from here the end-of-move watcher takes only rest for where they settle,
+// never the rates they are about to leave: a slowing down noted after this
+// is not forgotten before the stop's commands have gone out.
+void TAxisThreadRunner::TakeAxesOffTracking() {
+    Faxis_1.load()->SetAxisStatus(Axis_FixedPoint);
+    Faxis_2.load()->SetAxisStatus(Axis_FixedPoint);
+    std::lock_guard g(SpeedTSec);
+    if (FSpeed_Variable) FSpeed_Variable->BaseSpeedAxe1_raw = FSpeed_Variable->BaseSpeedAxe2_raw = 0.0;
+}
+
 void TAxisThreadRunner::StopSiderealTracking() {
     TAxisSingle* a1 = Faxis_1.load();
     TAxisSingle* a2 = Faxis_2.load();
     double raw1 = 0.0, raw2 = 0.0;
     // Both axes are stopped whatever happens on the first one.
     std::exception_ptr first;
-    a1->SetAxisStatus(Axis_FixedPoint);
-    a2->SetAxisStatus(Axis_FixedPoint);
+    TakeAxesOffTracking();
     try {
         a1->SetAxisSpeed_and_Mode(0.0, raw1);
     } catch (...) {
@@ -74,13 +84,6 @@ void TAxisThreadRunner::StopSiderealTracking() {
         a2->SetAxisSpeed_and_Mode(0.0, raw2);
     } catch (...) {
         if (!first) first = std::current_exception();
-    }
-    {
-        std::lock_guard g(SpeedTSec);
-        if (FSpeed_Variable) {
-            FSpeed_Variable->BaseSpeedAxe1_raw = raw1;
-            FSpeed_Variable->BaseSpeedAxe2_raw = raw2;
-        }
     }
     if (first) std::rethrow_exception(first);
 }

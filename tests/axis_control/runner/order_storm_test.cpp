@@ -2146,11 +2146,16 @@ TEST_F(OrderStorm, AltAzMount) {
     // azimuth go back to its tracking rate: the watcher found the axes at
     // their rates before the limit's stop went out and forgot that they slow
     // down from them, and Slewing read False.
+    // 10637739187064866799: the same limit as the hand let the elevation go
+    // back to its rate: the watcher forgot the slowing just before the stop,
+    // which noted it again only once its commands had gone out, and Slewing
+    // read False while the azimuth slowed down from its rate by the zenith.
     playSeeds(Altaz_Mount,
               FixedSeeds(3003, {8376562332105224961u, 5760761168624811607u, 8333153275075802004u,
                                 2209153847433955847u, 10394364113667240346u, 7883183085150061339u,
                                 7258944255590254927u, 17207359994563772142u, 17086162766610728207u,
-                                11723895318620803004u, 13032644893993316133u}),
+                                11723895318620803004u, 13032644893993316133u,
+                                10637739187064866799u}),
               kStepsPerSequence);
 }
 

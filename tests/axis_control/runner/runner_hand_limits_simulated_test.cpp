@@ -552,6 +552,61 @@ TEST_F(HandLimitsOnSimulatedDrives, APressAfterALimitsStopIsNotUndoneByThatStop)
     }
 }
 
+// The hand stopped before the zenith on a tracking alt-azimuth mount: the
+// azimuth slows down from its tracking rate there (hundreds of arcseconds a
+// second), and clients read the mount moving until it has. Held between the
+// limit's change of state and its stop (a busy computer), the end-of-move
+// watcher finds both axes at their rates and forgets the slowing noted as
+// the limit was seen; the elevation drive answers its rest late (a slow
+// link), so the azimuth slows down while the limit's step is still under way.
+TEST_F(HandLimitsOnSimulatedDrives, AnAltazHandStoppedAtTheZenithReadsMovingUntilTheAzimuthHasSlowedDown) {
+    disarmedLimitsForHandMotion(Altaz_Mount);
+    markPoweredAndPhased();
+    storeLastPosition(kPi, 89.97 * kDegToRad);
+    ASSERT_NO_FATAL_FAILURE(connectTracking());
+    const double asecPerCount1 = 1296000.0 / param.HWParam_Axe1.ParamsMiscION.NbStepsPerTour;
+    std::atomic<bool> armed{true}, held{false}, forgotten{false};
+    std::atomic<double> azimuthAtStop{0.0};
+    runner->LimitStopHook = [&] {
+        if (!armed.exchange(false)) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (runner->MountMovingForClients() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        forgotten = !runner->MountMovingForClients();
+        azimuthAtStop = std::fabs(sim1.axisState(0).velocity) * asecPerCount1;
+        // The elevation's rest is the stop's only change of profile mode on
+        // that drive (the hand's own stop keeps the mode).
+        sim2.injectFault(sim::SimFault::LateReply, 1, PMDOpcode::SetProfileMode, 1500);
+        held = true;
+    };
+    // Slowly up, within the rates the watcher takes for settled.
+    runner->MoveAxis2_Speed(true, 10.0);
+    std::string breach;
+    const bool rested = serveUntil(
+        [&] {
+            if (!held.load()) return false;
+            // The azimuth's rest gone out first, then the clients' look, then
+            // its speed (which only falls from there).
+            if (sim1.axisState(0).active.velocity != 0) return false;
+            const bool moving = runner->MountMovingForClients();
+            const double v = std::fabs(sim1.axisState(0).velocity) * asecPerCount1;
+            if (!moving && v > 15.5 && breach.empty())
+                breach = "read at rest with the azimuth at " + std::to_string(v) + " arcsec/s, status " +
+                         std::to_string(int(runner->GlobalStatus.load()));
+            return !moving && bothAtRest();
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(held.load()) << "no limit met";
+    EXPECT_TRUE(forgotten.load()) << "the watcher kept the slowing noted before the limit";
+    EXPECT_GT(azimuthAtStop.load(), 100.0) << "the azimuth's tracking rate as the limit stopped the mount";
+    EXPECT_TRUE(rested) << "the azimuth never came to rest";
+    EXPECT_EQ(breach, "");
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_LowElevationSidTrack);
+    runner->MoveAxis2_Speed(false, 0.0);
+    runner->Disconnect();
+    runner.reset();
+}
+
 // The brake, or a drive falling silent, while a limit's stop is held
 // between its change of state and its stop commands (a busy computer): an
 // alt-azimuth mount tracking under the elevation limit. The brake holds
