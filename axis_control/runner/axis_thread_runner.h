@@ -55,6 +55,7 @@
 #include "axis_control/pointing_model/pointing_model_altaz.h"
 #include "axis_control/runner/altaz_correction.h"
 #include "axis_control/runner/aster_computer.h"
+#include "axis_control/runner/hand_limit_watch.h"
 #include "axis_control/runner/hand_motion.h"
 #include "axis_control/runner/homing_calibration.h"
 #include "axis_control/runner/manual_event.h"
@@ -117,7 +118,8 @@ class TAxisThreadRunner final : public TRunnerEvents,
                                 private TPulseGuidingHost,
                                 private THandMotionHost,
                                 private TSatellitePassLoopHost,
-                                private THomingCalibrationHost {
+                                private THomingCalibrationHost,
+                                private THandLimitWatchHost {
 public:
     // Keeps ParamInit's settings as its connection's snapshot; nothing runs
     // until Start. Without a factory each axis gets the program's drive object.
@@ -484,9 +486,10 @@ private:
     friend TRunnerTestHooks& TestHooks(TAxisThreadRunner& Runner);
     const std::unique_ptr<TRunnerTestHooks> FTestHooks;
 
-    // ---- What the guide pulses, the hand, the pass loop and the homings
-    // reach of the runner (TPulseGuidingHost, THandMotionHost,
-    // TSatellitePassLoopHost, THomingCalibrationHost):
+    // ---- What the guide pulses, the hand, the pass loop, the homings and the
+    // hand's limit watch reach of the runner (TPulseGuidingHost,
+    // THandMotionHost, TSatellitePassLoopHost, THomingCalibrationHost,
+    // THandLimitWatchHost):
     // these, and the runner's own functions of the same names ----
     TGlobalStatus MountState() const override { return GlobalStatus.load(); }
     std::atomic<std::int32_t>& TrackingUpdatesUnderWay() override { return FSpinLockTimerPeriodic; }
@@ -497,21 +500,23 @@ private:
     void PulseSendFailed(int AxisNumber, const std::string& AxisName, const std::exception& E);
     bool AltazAxisRatesOfSkyRates(double RARate, double DecRate, double& AzRate, double& ElvRate) const override;
     bool GuideAltazTarget(double dRA, double dDec) override;
-    bool SouthernHemisphere() const override { return FHemSud; }
     [[noreturn]] void RefuseHandMotion(const std::string& Refusal) const override;
     void RefuseMotionDuringDriveFault() const override;
-    double HandSpeedWithinLimits(int AxisNumber, double Direct) override;
+    double HandSpeedWithinLimits(int AxisNumber, double Direct) override {
+        return FHandLimits.SpeedWithinLimits(AxisNumber, Direct);
+    }
+    bool SafetyFlipMountEnabled() const override { return FSafetyFlipMountEnabled.load(); }
     void WithConnectedAxis(int AxisNumber, const char* Operation,
                            const std::function<void(TAxisSingle* Axis)>& Use) override;
     void RunPress(const std::function<void()>& Between, const std::function<void()>& Press) override {
         FMoveStart.RunTryingUntilTaken(Between, Press);
     }
-    TMoveEnds& MoveEnds() override { return FMoveEnds; }
     // The rest in runner_satellite_orders.cpp.
     void StartPass(const std::function<void()>& Await, const std::function<bool()>& SetOut) override;
     void PassDriveFailed(int AxisNumber, const std::exception& E) override;
     std::string SatellitePassesFolder() const override;
     void PassNotice(const platform::TToldText& Text) override;
+    platform::TToldText DriveFaultTold() const override;
     // The homings' alone (runner_slew.cpp, runner_end_of_move.cpp).
     void ReadMountFromNow(TAxisInfosData& Infos1, TAxisInfosData& Infos2, Tinfos_Astro_Positionner& Astro) override;
     bool StartHoming(const char* EndedBefore, const std::function<bool()>& SetOut) override;
@@ -673,37 +678,13 @@ private:
     static void StoreObjectRate(TSpeed_Variable& V, TSpeedvariable Kind, const TTrackedObjectRate& Rate);
     void PublishSpeedVariable(TDateTime When);
     void SafetyChecks(const Tinfos_Astro_Positionner& Copy);
-    // The elevation and pier limits while the mount is moved by hand.
-    // Lateness: how late the watch's tick came, seconds.
-    void ManualMotionLimits(double Lateness);
-    // Each tick of the watch, whatever the mount does: its pace measured.
-    void NoteWatchTick();
-    // How far ahead, seconds, the watch looks from the latest reading's date
-    // (its elevation axis's): until a stop it would order at its next look on
-    // a newer reading has reached the drives.
-    double WatchLookAhead(double Period, double Lateness) const;
-    // How far the axis goes at most, arcseconds of its turn, the way Toward
-    // (+1 or -1 on its speed as the hand's) from its reading Read until a
-    // stop that takes hold Seconds after it has brought it to rest
-    // (HandTravelToRest, at the speed read and the hand's, on the ramp the
-    // drive took for the faster).
-    double HandAxisTravel(int AxisNumber, const TAxisInfosData& Read, double Seconds, double Toward) const;
-    // An axis's speed on the sky as the hand gave it (0 for an axis it does
-    // not move) and as read, arcseconds per second, signed as the hand's.
-    double HandAxisSpeed(int AxisNumber) const;
-    double ReadAxisSpeed(int AxisNumber, const TAxisInfosData& Read) const;
-    // The rates at which the axes' speeds Speed1, Speed2 (as the hand's)
-    // move the place's elevation and hour angle, at the place Copy (signs
-    // exact, sizes only as the elevation's cosine scales them).
-    void PlaceRates(const Tinfos_Astro_Positionner& Copy, double Speed1, double Speed2, double& ElevationRate,
-                    double& HourAngleRate) const;
-    // The axes the hand moves get rest, first, by the hand's own command.
-    void StopHandAxes();
     // A limit's change of state (Change: true once it set it) and its stop
     // commands (Stop) as one step through the move-start gate: the lock only
     // tried (TMoveStartGate::RunTriedOrNot), the change and the stop made
     // whether or not it was got; true if the state was set.
     bool StopAtLimit(const std::function<bool()>& Change, const std::function<void()>& Stop);
+    // The hand's limit watch's: StopAtLimit from Gstat_PaddleActive to To.
+    bool StopHandAtLimit(TGlobalStatus To, const std::function<void()>& Stop) override;
     // The pier limit met (the mount already in Gstat_LimitReached): stopped
     // (PierLimitStop, within StopAtLimit), then the configured action.
     void PierLimitStop(const Tinfos_Astro_Positionner& Copy, double West, double East);
@@ -921,15 +902,6 @@ private:
     // a released hand motion and a homing end there, not before.
     bool AxesAtTrackingSpeeds(TAxisSingle* const (&Axes)[2]);
     bool AxisSettled(int AxisNumber, TAxisSingle* Axis);
-    // How much deeper past a limit than the shallowest place since the press
-    // a hand motion may read before it is stopped, arc seconds.
-    static constexpr double kHandLimitMarginArcsec = 3.0;
-    // The elevation axis of an alt-azimuth mount is stopped by hand that much
-    // short of the zenith.
-    static constexpr double kZenithLimit = kPi / 2.0 - kHandLimitMarginArcsec * kPi / 648000.0;
-    // How far below the zenith line a hand moving up is stopped, beyond its
-    // look-ahead and its slowing down.
-    static constexpr double kZenithBandArcsec = 15.0;
     // The limit's stop order's first argument when the limit is the zenith's.
     static constexpr double kStopAtZenith = 1.0;
     // Sets the time bound of the move starting now, from its longest duration.
@@ -961,8 +933,11 @@ private:
     // (after FSettings: it takes the site from it).
     TAltazCorrection FAltazCorrection{FSettings->GenParam.Latitude_Rad, FSettings->GenParam.Longitude_Rad};
     // The satellite pass loop: the pass's trajectory, logs, loop memory and
-    // end (after FSettings: it takes the encoder's side from it).
-    TSatellitePassLoop FSatellitePass{*this, FMoveStart, FSettings->GenParam.GermanSetup.GermanSideDefineEncDir};
+    // end (after FSettings: it takes the mount's kind and the encoder's side
+    // from it).
+    TSatellitePassLoop FSatellitePass{*this, FMoveStart, FMoveEnds,
+                                      {IsAltAzMount(), IsGermanMount(), FHemSud,
+                                       FSettings->GenParam.GermanSetup.GermanSideDefineEncDir}};
     // The homings on the rings' marks, the calibration's record and the
     // phasing's random order (after FSettings: it keeps them).
     THomingCalibration FHomingCalibration{*this, FSettings};
@@ -1110,33 +1085,8 @@ private:
     std::atomic<double> FForcedSpeedDegSec1{0.0}, FForcedSpeedDegSec2{0.0};
     // The mount moved by hand.
     THandMotion FHandMotion{*this, IsAltAzMount(), FHemSud};
-    // What the limits' watch has seen of the hand motion under way (the
-    // tracking update's thread).
-    using TManualLimitsSeen = THandLimitsSeen;
-    TManualLimitsSeen FManualLimitsSeen;
-    // The watch's own pace, measured on its tick thread (and only read there):
-    // the latest intervals between its ticks and between the readings it
-    // acts on (by their dates), the latest reading's date and its age when
-    // the watch first saw it.
-    struct TWatchPace {
-        static constexpr int kKept = 8;
-        // Readings further apart than this come after a pause of the reads
-        // (a reconnection), not at the watch's pace. On a slow link the
-        // reads of both drives take several seconds, and a reading that old
-        // is counted as old as it is: the watch's look-ahead and a press's
-        // reach grow with it.
-        static constexpr double kReadingGapSec = 30.0;
-        std::chrono::steady_clock::time_point LastTick{};
-        double TickIntervals[kKept] = {}, ReadingIntervals[kKept] = {};
-        int NextTick = 0, NextReading = 0;
-        TDateTime Reading = 0.0;
-        double AgeSeen = 0.0;
-    } FWatchPace;
-    // The same pace as the press reads it (any thread): the age a reading is
-    // first seen at plus the longest interval between readings, and the
-    // longest between ticks, seconds.
-    std::atomic<double> FPaceReadingSpan{0.0}, FPaceTickSpan{0.0};
-    bool ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, double Margin, double Travel, TManualLimitsSeen& Seen);
+    // The elevation, zenith and pier limits while the hand moves the mount.
+    THandLimitWatch FHandLimits{*this, FHandMotion, IsAltAzMount(), IsGermanMount(), FHemSud};
 };
 
 }  // namespace zarvik

@@ -49,6 +49,11 @@ void TAxisThreadRunner::PassDriveFailed(int AxisNumber, const std::exception& E)
                                                  E));
 }
 
+platform::TToldText TAxisThreadRunner::DriveFaultTold() const {
+    std::lock_guard g(FErrorLock);
+    return {FDriveFaultText, FDriveFaultShown};
+}
+
 void TAxisThreadRunner::PassNotice(const platform::TToldText& Text) { Global_ErrorDisp(Text.Shown); }
 
 std::string TAxisThreadRunner::SatellitePassesFolder() const {

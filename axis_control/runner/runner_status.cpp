@@ -34,6 +34,14 @@ public:
 const char* const kFatalOnStatus =
     QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "OnTimerFastStatus-> Erreur fatale : %1");
 
+// The link a connected axis's drive talks over; none without an axis, while
+// it is not connected, or for a drive on no link of ours.
+const PMDAxisHandle* LinkOfConnectedDrive(TAxisSingle* Axis) {
+    if (!Axis || !Axis->Connected()) return nullptr;
+    auto* drive = dynamic_cast<TIONModuleDrive*>(&Axis->DriveObject());
+    return drive ? drive->Module().GetAxisHandle() : nullptr;
+}
+
 // The oldest camera frame whose offsets may still steer a pass, seconds: the
 // longest exposure the pass dialog offers (1 s) and a late frame.
 constexpr double kCameraOffsetMaxAgeSec = 2.0;
@@ -50,10 +58,7 @@ unsigned TAxisThreadRunner::DrivesSilentNow(std::chrono::milliseconds Waited) co
             .count();
     unsigned silent = 0;
     for (int n : {1, 2}) {
-        TAxisSingle* a = Axis(n);
-        if (!a || !a->Connected()) continue;
-        auto* drive = dynamic_cast<TIONModuleDrive*>(&a->DriveObject());
-        const PMDAxisHandle* handle = drive ? drive->Module().GetAxisHandle() : nullptr;
+        const PMDAxisHandle* handle = LinkOfConnectedDrive(Axis(n));
         if (!handle) continue;
         const PMDLinkSilence link = PMDEther_LinkSilence(*handle);
         if (link.UnansweredInARow > 0 ||
@@ -85,10 +90,7 @@ void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
         // lost now, not after this tick's own exchanges have waited out the
         // same silence again.
         for (int n : {1, 2}) {
-            TAxisSingle* a = Axis(n);
-            if (!a || !a->Connected()) continue;
-            auto* drive = dynamic_cast<TIONModuleDrive*>(&a->DriveObject());
-            const PMDAxisHandle* handle = drive ? drive->Module().GetAxisHandle() : nullptr;
+            const PMDAxisHandle* handle = LinkOfConnectedDrive(Axis(n));
             if (!handle) continue;
             if (const unsigned unanswered = PMDEther_LinkSilence(*handle).UnansweredInARow; unanswered >= 2) {
                 const char* const text =

@@ -246,8 +246,8 @@ double TAxisThreadRunner::IsRevsMount() const {
     if (!IsGermanMount()) return 1.0;
     Tinfos_Astro_Positionner astro;
     RetrieveInfos_ASTRO(astro);
-    const TGermanSide definer = CurrentSettings()->GenParam.GermanSetup.GermanSideDefineEncDir;
-    return astro.GermanSideCurrent != definer ? -1.0 : 1.0;
+    return DeclinationAxisSense(true, astro.GermanSideCurrent,
+                                CurrentSettings()->GenParam.GermanSetup.GermanSideDefineEncDir);
 }
 
 void TAxisThreadRunner::GetRADECAppFlip(double& RAFlipApp, double& DECFlipApp) {

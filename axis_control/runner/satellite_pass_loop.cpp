@@ -121,10 +121,11 @@ void TSatellitePassLoop::EndOnFault(THiResTimer& Sender) {
     {
         std::lock_guard g(FEndLock);
         FSatEndReason = TMoveEndReason::MountLost;
-        FSatEndText = FRunner.DriveFaultText();
-        FSatEndShown = FRunner.DriveFaultShown();
+        const platform::TToldText fault = FRunner.DriveFaultTold();
+        FSatEndText = fault.French;
+        FSatEndShown = fault.Shown;
     }
-    FRunner.MoveEnds().End(FSatelliteMoveId.load(), TMoveEndReason::MountLost, FRunner.DriveFaultText());
+    FEnds.End(FSatelliteMoveId.load(), TMoveEndReason::MountLost, FRunner.DriveFaultTold().French);
     AddLogMode("[Satellites timer] Passage interrompu : défaut de contrôleur", ErrorMessageLog);
     FRunner.CompletedSatelliteTrack();
     WriteLogs();
@@ -217,7 +218,7 @@ bool TSatellitePassLoop::Step(THiResTimer& Sender, std::optional<TSampleSent>& S
             // The start of the pass, one step with its first sample's speeds:
             // its move still wanted (a cancel, a brake or a fault may have
             // ended it while the mount still reads waiting), then its state.
-            if (!FSatPassLive.load() || FRunner.MoveEnds().HasEnded(FSatelliteMoveId.load())) return false;
+            if (!FSatPassLive.load() || FEnds.HasEnded(FSatelliteMoveId.load())) return false;
             if (!FRunner.ChangeState(Gstat_WaitForSatellite, Gstat_TrackSatellite)) return false;
             StartSequence();
             started = true;
@@ -355,7 +356,7 @@ platform::TToldText TSatellitePassLoop::ProcessSample(int Index, std::optional<T
         sample = FSatelliteTrackingData[static_cast<std::size_t>(Index)];
         if (Index > 0) previousSampleDate = FSatelliteTrackingData[static_cast<std::size_t>(Index) - 1].DateUTC;
     }
-    const bool altaz = FRunner.IsAltAzMount();
+    const bool altaz = FMount.AltAz;
     Tinfos_Astro_Positionner copy;
     FRunner.RetrieveInfos_ASTRO(copy);
 
@@ -403,8 +404,8 @@ platform::TToldText TSatellitePassLoop::ProcessSample(int Index, std::optional<T
     // The declination axis runs backwards on the side other than the one its
     // encoder direction was defined on, as for tracking, slews and the status
     // read (the side itself, east or west, says nothing).
-    in.NegateAxis2 = FRunner.IsGermanMount() && copy.GermanSideCurrent != FEncoderSideDefined;
-    in.NegateAxis1 = !altaz && FRunner.SouthernHemisphere();
+    in.NegateAxis2 = FMount.German && copy.GermanSideCurrent != FMount.EncoderSideDefined;
+    in.NegateAxis1 = !altaz && FMount.Southern;
     in.Max1 = axes[0] ? axes[0]->MaxSpeedArcsecPerSec() : 0.0;
     in.Max2 = axes[1] ? axes[1]->MaxSpeedArcsecPerSec() : 0.0;
     const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, FErr_Axe1_prevs, FErr_Axe2_prevs, gains);
@@ -608,7 +609,7 @@ void TSatellitePassLoop::EndEarly(THiResTimer& Sender, TMoveEndReason Reason, co
 void TSatellitePassLoop::EndLeft(THiResTimer& Sender) {
     Sender.SetEnabled(false);
     if (!FSatPassLive.exchange(false)) return;
-    FRunner.MoveEnds().End(FSatelliteMoveId.load(), TMoveEndReason::Stopped, "passage abandonné");
+    FEnds.End(FSatelliteMoveId.load(), TMoveEndReason::Stopped, "passage abandonné");
     AddLogMode("[Satellites timer] Passage abandonné : la monture a quitté le suivi du satellite", WarningMessageLog);
     WriteLogs();
 }
@@ -648,7 +649,7 @@ void TSatellitePassLoop::SetTrajectory(const std::string& SatelliteName, const T
                                        const TSatelliteAxesReach& Limits) {
     // A copy of every sample: the caller's array may change or go afterwards.
     TASatelliteTrackingStruc copy(Data.begin(), Data.end());
-    const TSatellitePassReach reach = SatellitePassReach(copy, FRunner.IsAltAzMount(), Limits);
+    const TSatellitePassReach reach = SatellitePassReach(copy, FMount.AltAz, Limits);
     platform::TToldText reachText = SatellitePassReachText(copy, reach);
     if (!reach.Within()) RunnerLogWarning("[Satellites] Passage " + SatelliteName + " " + reachText.French);
     // The status read interpolates the trajectory under the loop's lock.

@@ -68,17 +68,15 @@ class TAxisSingle;
 class THiResTimer;
 
 // What the pass loop needs of the runner, which implements it (the same names
-// are the runner's own functions).
+// are the runner's own functions): what it cannot own, the axes (made at the
+// connection), the mount's state and place, the one start, the drive fault
+// path and the command thread's orders.
 class TSatellitePassLoopHost {
 public:
     virtual TAxisSingle* Axis(int AxisNumber) const = 0;
-    virtual bool IsAltAzMount() const = 0;
-    virtual bool IsGermanMount() const = 0;
-    virtual bool SouthernHemisphere() const = 0;
     virtual TGlobalStatus MountState() const = 0;
     virtual bool ChangeState(TGlobalStatus From, TGlobalStatus To) = 0;
     virtual void RetrieveInfos_ASTRO(Tinfos_Astro_Positionner& Infos) const = 0;
-    virtual TMoveEnds& MoveEnds() = 0;
     // The runner's one start, for the tick in which the pass begins: the
     // steps Planned, Await, TickIdle, then SetOut in a step of the move-start
     // gate only tried (held by a stop or a move's start, SetOut does not run
@@ -86,8 +84,9 @@ public:
     // has set out. No replaced move ends.
     virtual void StartPass(const std::function<void()>& Await, const std::function<bool()>& SetOut) = 0;
     virtual bool DriveFaultPending() const = 0;
-    virtual std::string DriveFaultText() const = 0;
-    virtual std::string DriveFaultShown() const = 0;
+    // What the drive fault says, in French and in the interface language,
+    // read together.
+    virtual platform::TToldText DriveFaultTold() const = 0;
     // A drive exchange of the loop failed (AxisNumber 0: not known): the
     // runner's drive fault path, with the loop's fatal text.
     virtual void PassDriveFailed(int AxisNumber, const std::exception& E) = 0;
@@ -102,6 +101,16 @@ protected:
     ~TSatellitePassLoopHost() = default;
 };
 
+// The mount the loop drives, as the connection's settings make it.
+struct TSatellitePassMount {
+    bool AltAz = false;
+    bool German = false;
+    // The site is south of the equator.
+    bool Southern = false;
+    // The pier side the declination encoder's direction was defined on.
+    TGermanSide EncoderSideDefined = UnknowSideOfPier;
+};
+
 // Why the loop ended the pass early (Reason None: it did not), and whether
 // the pass was aborted, as the command thread takes the pass's end.
 struct TSatellitePassEnd {
@@ -113,10 +122,11 @@ struct TSatellitePassEnd {
 class TSatellitePassLoop {
 public:
     // MoveStart: the runner's move-start gate, in which each tick's step
-    // runs. EncoderSideDefined: the pier side the declination encoder's
-    // direction was defined on (the connection's settings).
-    TSatellitePassLoop(TSatellitePassLoopHost& Runner, TMoveStartGate& MoveStart, TGermanSide EncoderSideDefined)
-        : FRunner(Runner), FMoveStart(MoveStart), FEncoderSideDefined(EncoderSideDefined) {}
+    // runs; Ends: the runner's record of move ends, in which the pass's move
+    // ends.
+    TSatellitePassLoop(TSatellitePassLoopHost& Runner, TMoveStartGate& MoveStart, TMoveEnds& Ends,
+                       const TSatellitePassMount& Mount)
+        : FRunner(Runner), FMoveStart(MoveStart), FEnds(Ends), FMount(Mount) {}
 
     // ---- The trajectory (the window, before the pre-positioning) ----
     // Keeps a copy of the pass trajectory and its start-side options, and
@@ -244,7 +254,8 @@ private:
 
     TSatellitePassLoopHost& FRunner;
     TMoveStartGate& FMoveStart;
-    const TGermanSide FEncoderSideDefined;
+    TMoveEnds& FEnds;
+    const TSatellitePassMount FMount;
 
     // Guards what follows, to the CSV logs.
     mutable platform::TRankedMutex FLock{platform::lock_rank::RunnerSatPass};

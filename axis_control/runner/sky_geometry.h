@@ -24,6 +24,14 @@ struct TMountGeometry {
     TAxisGeometry Axis1, Axis2;
 };
 
+// +1, or -1 where the declination axis runs the other way: a German mount on
+// the pier side Current other than the side Definer its encoder's direction
+// was defined on.
+inline double DeclinationAxisSense(bool German, TGermanSide Current, TGermanSide Definer) {
+    if (!German) return 1.0;
+    return Current != Definer ? -1.0 : 1.0;
+}
+
 // Counts moved since the reference, as a 32-bit signed difference (wraps as
 // the drive's position register does).
 std::int32_t CountsSince(std::int32_t Count, std::int32_t RefCount);

@@ -43,9 +43,6 @@ public:
     TMoveEnds Ends;
 
     TAxisSingle* Axis(int) const override { return nullptr; }
-    bool IsAltAzMount() const override { return true; }
-    bool IsGermanMount() const override { return false; }
-    bool SouthernHemisphere() const override { return false; }
     TGlobalStatus MountState() const override { return State.load(); }
     bool ChangeState(TGlobalStatus From, TGlobalStatus To) override {
         TGlobalStatus expected = From;
@@ -57,7 +54,6 @@ public:
         Infos = {};
         Infos.HauteurApp = 0.8;
     }
-    TMoveEnds& MoveEnds() override { return Ends; }
     void StartPass(const std::function<void()>& Await, const std::function<bool()>& SetOut) override {
         ++StartsBegun;
         Await();
@@ -65,8 +61,7 @@ public:
         StartGate.Run(SetOut);
     }
     bool DriveFaultPending() const override { return FaultPending.load(); }
-    std::string DriveFaultText() const override { return "contrôleur muet"; }
-    std::string DriveFaultShown() const override { return "drive silent"; }
+    platform::TToldText DriveFaultTold() const override { return {"contrôleur muet", "drive silent"}; }
     void PassDriveFailed(int, const std::exception&) override { ++FaultsTaken; }
     void CompletedSatelliteTrack() override { ++EndsPosted; }
     void PassNotice(const platform::TToldText&) override {}
@@ -120,7 +115,8 @@ protected:
     }
 
     TFakePassHost host;
-    TSatellitePassLoop loop{host, host.StartGate, UnknowSideOfPier};
+    // An alt-azimuth mount north of the equator.
+    TSatellitePassLoop loop{host, host.StartGate, host.Ends, {true, false, false, UnknowSideOfPier}};
     THiResTimer timer{"pass loop test"};
     bool savedCheck = false;
     double savedLimit = 0.0, savedMax = 0.0;
