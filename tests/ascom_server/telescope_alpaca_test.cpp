@@ -128,7 +128,7 @@ protected:
     // The times the hour-angle axis lagged the sky in its last move, on its
     // drive's records (seconds).
     struct TLagSeen {
-        double readToGoTo = 0.0;  // the last position read before the go-to, to the go-to
+        double readToGoTo = 0.0;  // the last position read before the go-to, to the go-to's update
         double standing = 0.0;    // landed, to its next velocity
     };
     static TLagSeen LagOfTheHourAngleAxis(sim::SimulatedDrive& drive) {
@@ -136,10 +136,15 @@ protected:
         std::optional<std::chrono::steady_clock::time_point> read;
         const double landed = drive.axisState(0).arrivedAt;
         bool resumed = landed < 0.0;
+        bool goTo = false;
         for (const sim::SimCommandRecord& r : drive.history()) {
-            if (r.opcode == PMDOpcode::GetActualPosition) read = r.receivedSteady;
-            if (r.opcode == PMDOpcode::SetPosition && read)
-                lag.readToGoTo = std::chrono::duration<double>(r.receivedSteady - *read).count();
+            if (r.opcode == PMDOpcode::GetActualPosition && !goTo) read = r.receivedSteady;
+            if (r.opcode == PMDOpcode::SetPosition) goTo = true;
+            if (r.opcode == PMDOpcode::Update && goTo) {
+                // The go-to's registers are taken at its update.
+                if (read) lag.readToGoTo = std::chrono::duration<double>(r.receivedSteady - *read).count();
+                goTo = false;
+            }
             if (!resumed && r.time >= landed && r.opcode == PMDOpcode::SetVelocity) {
                 lag.standing = r.time - landed;
                 resumed = true;
