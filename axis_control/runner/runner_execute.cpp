@@ -617,11 +617,14 @@ void TAxisThreadRunner::HandleOrder(const TPostedOrder& o) {
             StartSlewOrder(o);
             break;
         case Order_EndSlew:
+            // The mount tracks before the end is recorded: a client that
+            // reads it (a synchronous slew's answer) or the window in the end
+            // event may press or order at once, and finds a tracking mount.
+            ChangeState(Gstat_SlewCompleted, Gstat_Tracking);
             EndCurrentMove(TMoveEndReason::Reached);
             // A move stopped before it set out, or replaced, has had its end
             // raised by the path that ended it.
             if (FMoveEnds.TakeEndEvent(EndedMoveId(o))) DoOnEndSlew();
-            ChangeState(Gstat_SlewCompleted, Gstat_Tracking);
             break;
         case Order_SideralStrack: {
             if (!StartTrackingFrom(GlobalStatus.load())) break;

@@ -145,6 +145,7 @@ void SimDriveCore::advanceTo(double now) {
             const double s = left < h ? left : h;
             step(a, s);
             left -= s;
+            if (!a.inMotion && a.active.profileMode == 0 && a.position == a.active.position) a.arrivedAt = now - left;
         }
     }
 }

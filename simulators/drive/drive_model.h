@@ -87,6 +87,10 @@ struct SimAxisState {
     double velocity = 0.0;  // counts per second
     double acceleration = 0.0;
     bool inMotion = false;
+    // When the last move to a destination landed on it (drive clock
+    // seconds, negative before any): how long an axis stood at its target
+    // before the host gave it its next velocity is read against it.
+    double arrivedAt = -1.0;
 
     std::array<std::int32_t, 22> positionLoop{};
     std::uint16_t operatingMode = 0x0001;

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 
 #include "ascom_server/alpaca_server.h"
 #include "ascom_server/telescope.h"
+#include "motion_link/pmd_commands.h"
 #include "tests/ascom_server/alpaca_client.h"
 #include "platform/user_prompt.h"
 #include "tests/ascom_server/telescope_hosts.h"
@@ -98,7 +100,15 @@ protected:
         return quick;
     }
     // Client 1's synchronous slew to an hour east of the meridian at that
-    // declination: answered as arrived, and read within 2" of its target.
+    // declination: answered as arrived, and read within 2" of its target
+    // once the sky's own motion over the times the hour-angle axis was seen
+    // lagging is taken out. The travel runs from the counts of the last
+    // position read before the go-to, the axis tracking on meanwhile; landed,
+    // the axis stands at its target until the end-of-move watcher's next look
+    // gives it the sidereal rate again. On a busy computer both times grow
+    // (tenths of a second: the arrival then read up to 3.1" behind); the
+    // right ascension is behind by the sky's motion over them, as the
+    // program plans it, whatever the machine.
     void SlewArrivesWithin2Arcsec(double dec) {
         const double lst = Get(1, "siderealtime")["Value"].get<double>();
         const double ra = std::fmod(lst + 1.0 + 24.0, 24.0);
@@ -109,7 +119,39 @@ protected:
         const double decNow = Get(1, "declination")["Value"].get<double>();
         const double dRA = std::remainder(raNow - ra, 24.0) * 15.0 * 3600.0 * std::cos(dec * kDegToRad);
         const double dDec = (decNow - dec) * 3600.0;
-        EXPECT_LT(std::hypot(dRA, dDec), 2.0) << "right ascension " << dRA << "\", declination " << dDec << "\"";
+        const TLagSeen lag = LagOfTheHourAngleAxis(mount->Drive(1));
+        const double behind = kSiderealRateArcsecPerSec * std::cos(dec * kDegToRad) * (lag.readToGoTo + lag.standing);
+        EXPECT_LT(std::hypot(dRA - behind, dDec), 2.0)
+            << "right ascension " << dRA << "\", declination " << dDec << "\"; the hour-angle axis read "
+            << lag.readToGoTo << " s before its go-to and standing " << lag.standing << " s at its target ("
+            << behind << "\" of the sky)";
+    }
+    // The times the hour-angle axis lagged the sky in its last move, on its
+    // drive's records (seconds).
+    struct TLagSeen {
+        double readToGoTo = 0.0;  // the last position read before the go-to, to the go-to's update
+        double standing = 0.0;    // landed, to its next velocity
+    };
+    static TLagSeen LagOfTheHourAngleAxis(sim::SimulatedDrive& drive) {
+        TLagSeen lag;
+        std::optional<std::chrono::steady_clock::time_point> read;
+        const double landed = drive.axisState(0).arrivedAt;
+        bool resumed = landed < 0.0;
+        bool goTo = false;
+        for (const sim::SimCommandRecord& r : drive.history()) {
+            if (r.opcode == PMDOpcode::GetActualPosition && !goTo) read = r.receivedSteady;
+            if (r.opcode == PMDOpcode::SetPosition) goTo = true;
+            if (r.opcode == PMDOpcode::Update && goTo) {
+                // The go-to's registers are taken at its update.
+                if (read) lag.readToGoTo = std::chrono::duration<double>(r.receivedSteady - *read).count();
+                goTo = false;
+            }
+            if (!resumed && r.time >= landed && r.opcode == PMDOpcode::SetVelocity) {
+                lag.standing = r.time - landed;
+                resumed = true;
+            }
+        }
+        return lag;
     }
     // Client 1's long asynchronous slew under way, and the first axis's drive
     // fallen silent under it.

@@ -413,6 +413,42 @@ TEST_F(CommandThreadRules, AStopOfAHomingWithoutMarksLosesNoOrderPostedBesideIt)
     aSystemStopBesideAPendingSlew([&] { return runner->PerformFindHome(); }, TMoveEndReason::Stopped);
 }
 
+// A slew told arrived has left the mount tracking: the hand pad (or a
+// client's MoveAxis) pressed as its end is told is taken, not refused as
+// over a move under way.
+TEST_F(CommandThreadRules, ASlewToldArrivedLeavesTheMountTrackingForThePress) {
+    std::atomic<std::uint64_t> slew{0};
+    TGlobalStatus stateAtEnd = Gstat_OFFLINE;
+    std::string refusal = "no end told";
+    makeRunner();
+    runner->TimerPeriodOverrideMs = 50;
+    runner->RateUpdatePeriodSec = 0.1;
+    const TRunnerEvent record = runner->OnEndSlew;
+    runner->OnEndSlew = [&, record](TAxisThreadRunner& r) {
+        record(r);
+        if (!r.MoveEndOf(slew.load()).Ended()) return;
+        stateAtEnd = r.GlobalStatus.load();
+        refusal.clear();
+        try {
+            r.MoveAxis2_Speed(true, 600.0);
+            r.MoveAxis2_Speed(false, 0.0);
+        } catch (const ExceptionASTRO& e) {
+            refusal = e.what();
+        }
+    };
+    ASSERT_TRUE(connect());
+    ASSERT_NO_FATAL_FAILURE(waitValidPlace());
+    double ra, dec;
+    eastTarget(ra, dec, -0.5);
+    slew = runner->MoveTo(ra, dec);
+    EXPECT_EQ(waitEnd(slew.load()), TMoveEndReason::Reached) << runner->MoveEndOf(slew.load()).Text;
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlew") == 1; }));
+    EXPECT_EQ(int(stateAtEnd), int(Gstat_Tracking));
+    EXPECT_EQ(refusal, "");
+    EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    runner->Disconnect();
+}
+
 // A new slew takes the axes from the one under way, which ends as stopped; a
 // new slew refused leaves it going, and it ends as reached.
 TEST_F(CommandThreadRules, AReplacedMoveEndsStoppedAndOneLeftGoingEndsReached) {
