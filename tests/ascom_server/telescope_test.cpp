@@ -717,12 +717,22 @@ protected:
 };
 
 TEST_F(TelescopeOnIdleCommandThread, PositionsWithoutAReadingAreRefusedNeverZero) {
-    for (const char* member : {"RightAscension", "Declination", "Azimuth", "Altitude", "SideOfPier", "SiderealTime"}) {
+    for (const char* member : {"RightAscension", "Declination", "Azimuth", "Altitude", "SideOfPier"}) {
         const Outcome o = Get(scope, member);
         EXPECT_FALSE(o.ok) << member;
         EXPECT_EQ(o.alpaca, 0x4FF) << member << " " << o.text;
     }
     EXPECT_EQ(Method(scope, "SetPark").alpaca, 0x4FF);
+    // The sidereal time needs no reading: the clock's, never zero.
+    const Outcome sidereal = Get(scope, "SiderealTime");
+    ASSERT_TRUE(sidereal.ok) << sidereal.text;
+    const double longitude = [] {
+        std::lock_guard g(ProcessRecordsLock());
+        return GeneralParameters.Longitude_Rad;
+    }();
+    double lst = LocalSiderealTime(NowUTC(), TWestLongitude{longitude});
+    NormalizeAngle2Pi(lst);
+    EXPECT_NEAR(std::remainder(sidereal.value.ToDouble() - RadToHours(lst), 24.0) * 3600.0, 0.0, 0.5);
 }
 
 TEST_F(TelescopeOnIdleCommandThread, ParkedRefusalsAndSlewingByMountState) {
