@@ -124,12 +124,33 @@ void TAxisThreadRunner::EndOfSlewTick(TGlobalStatus s, TAxisSingle* const (&axes
         FtLog(n == 0 ? "Mvt Axe1 terminé ++++" : "Mvt Axe2 terminé  ++++");
         switch (s) {
             case Gstat_SlewingTo:
+                // An alt-azimuth slew's lead puts both axes where the place
+                // will be when the later one lands: the first to land waits
+                // there at rest for the place to come (tracking from its
+                // landing, it ran ahead of the place by its rate for the
+                // whole wait). Both go on at the tracking rates as the last
+                // lands.
+                if (IsAltAzMount() && axes[1 - n]->AxisStatus() == Axis_Slewing) {
+                    double raw = 0.0;
+                    a->SetAxisSpeed_and_Mode(0.0, raw);
+                    NoteTrackingResumed(n + 1, raw);
+                    a->SetAxisStatus(Axis_Tracking);
+                    FtLog(n == 0 ? "Fast timer Ok, Axe 1 terminé, attend l'arrivée de l'axe 2"
+                                 : "Fast timer Ok, Axe 2 terminé, attend l'arrivée de l'axe 1");
+                    break;
+                }
                 if (n == 0) {
                     ResumeTrackingAxis1At(true);
                     FtLog("Fast timer Ok, Axe 1 terminé, reprise de suivi.");
                 } else {
                     ResumeTrackingAxis2At(true);
                     FtLog("Fast timer Ok, Axe 2 terminé");
+                }
+                if (IsAltAzMount()) {
+                    if (n == 0)
+                        ResumeTrackingAxis2At(true);
+                    else
+                        ResumeTrackingAxis1At(true);
                 }
                 break;
             case Gstat_ParkingTo:

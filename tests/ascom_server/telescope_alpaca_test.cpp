@@ -2117,6 +2117,40 @@ TEST_F(TelescopeOverAlpaca, AParkToAnotherPlaceThanTheParkUnderWayIsRefusedAtOnc
     EXPECT_EQ(Get(11, "atpark")["Value"], true);
 }
 
+// An alt-azimuth slew's lead puts both axes where the place will be when the
+// later one lands. Here the azimuth travels far and the elevation little: the
+// elevation lands seconds before the azimuth and must wait there for the
+// place, not track from its landing (it ran ahead of the place by its rate
+// for the whole wait: 81" on the long way round from the north horizon). A
+// client told the slew arrived reads the target.
+TEST_F(TelescopeOverAlpaca, OnAnAltazimuthMountASlewWhoseAxesLandApartEndsOnItsTarget) {
+    client.reset();
+    server.reset();
+    mainThread.run([&] { mount.reset(); });
+    testing::SimulatedMountSettings settings;
+    settings.MountType = Altaz_Mount;
+    mount = std::make_unique<SimulatedMount>(settings);
+    server = testing::StartTelescopeServer(*mount);
+    ASSERT_TRUE(server);
+    client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
+    client->set_read_timeout(60, 0);
+    ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
+    ASSERT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }));
+    // Axes at 10°/s: the azimuth's travel takes some eight seconds, the
+    // elevation's under one.
+    mount->runner.load()->ForceSpeedTo(10.0);
+    // Six hours east at 10°: low in the east, rising.
+    const double lst = Get(1, "siderealtime")["Value"].get<double>();
+    const double ra = std::fmod(lst + 6.0, 24.0), dec = 10.0;
+    const json slew =
+        Put(1, "slewtocoordinates", "RightAscension=" + std::to_string(ra) + "&Declination=" + std::to_string(dec));
+    ASSERT_EQ(slew["ErrorNumber"], 0) << slew.dump();
+    const double readRa = Get(1, "rightascension")["Value"].get<double>();
+    const double readDec = Get(1, "declination")["Value"].get<double>();
+    const double off = RadToArcsec(AngularDistance(HoursToRad(ra), DegToRad(dec), HoursToRad(readRa), DegToRad(readDec)));
+    EXPECT_LT(off, 5.0) << "read " << off << "\" from the target as the slew was answered";
+}
+
 // On an alt-azimuth mount a guide pulse moves the place on the sky in its
 // coordinate, as on an equatorial mount: North raises the declination, East
 // the right ascension, by the guide rate for the pulse's length, and the
