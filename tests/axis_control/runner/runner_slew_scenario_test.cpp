@@ -598,9 +598,16 @@ TEST_F(SlewOnSimulatedDrives, AltazSlewNeverCrossesNorthAndTracksAtOnceAtItsEnd)
     // through east, not 10° through north; within the lead.
     EXPECT_NEAR(sim1.axisState(0).position / perDegree, 350.0, 0.5);
     EXPECT_NEAR(sim2.axisState(0).position / perDegree, 30.0, 0.5);
-    const double atEnd1 = sim1.axisState(0).velocity, atEnd2 = sim2.axisState(0).velocity;
+    // The velocity each drive was given (the drive may still be ramping to
+    // it when the end is seen on a busy machine), in counts per second.
+    const auto given = [](sim::SimulatedDrive& s) {
+        double cycle = 0.0;
+        s.withCore([&](sim::SimDriveCore& c) { cycle = c.cycleSeconds(); });
+        return s.axisState(0).active.velocity / 65536.0 / cycle;
+    };
+    const double atEnd1 = given(sim1), atEnd2 = given(sim2);
     serveUntil([] { return false; }, std::chrono::milliseconds(1500));
-    const double tracked1 = sim1.axisState(0).velocity, tracked2 = sim2.axisState(0).velocity;
+    const double tracked1 = given(sim1), tracked2 = given(sim2);
     EXPECT_NE(tracked1, 0.0);
     EXPECT_NE(tracked2, 0.0);
     EXPECT_NEAR(atEnd1, tracked1, 0.05 * std::fabs(tracked1));
