@@ -445,7 +445,9 @@ void TAxisSingle::GetAxisInfos(TAxisInfosData& Infos) {
                 turn.emplace(drive->Module().GetAxisHandle()->transport_data);
             const TDateTime asked = AxisNowUTC();
             Infos.CodeurCount = IONModule->GetActualPositionEncoders();
-            Infos.DateUTC = asked + (AxisNowUTC() - asked) / 2.0;
+            const TDateTime answered = AxisNowUTC();
+            Infos.DateUTC = asked + (answered - asked) / 2.0;
+            Infos.DateSpreadSec = (answered - asked) / 2.0 * 86400.0;
         }
         Infos.ErrorTracking = IONModule->GetErrorPositionEncoders();
         Infos.CommandedPosition = IONModule->GetCommandedPositionEncoders();

@@ -424,6 +424,8 @@ void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
     const TSatellitePassLoop& pass = FSatellitePass;
     const TDateTime firstSpeed = pass.FirstSpeedDate();
     const double date1 = AxisInfosData1.DateUTC, date2 = AxisInfosData2.DateUTC;
+    A.Sat_DateSpread1_Sec = AxisInfosData1.DateSpreadSec;
+    A.Sat_DateSpread2_Sec = AxisInfosData2.DateSpreadSec;
     std::optional<TSatelliteTarget> target;
     if (passRuns) target = pass.Target(date1, date2, altaz);
     if (!altaz) {

@@ -394,6 +394,10 @@ platform::TToldText TSatellitePassLoop::ProcessSample(int Index, std::optional<T
     FSatPrevBase[1] = in.Base2;
     in.E1 = altaz ? -copy.Sat_AZErr_Pos : copy.Sat_RAErr_Pos;
     in.E2 = altaz ? copy.Sat_ELVerr_Pos : copy.Sat_DECerr_Pos;
+    // A reading dated up to its spread off the instant the drive took it
+    // reads the axis off by as much as its rate covers meanwhile.
+    in.Doubt1 = ArcsecToRad(std::fabs(in.Base1) * copy.Sat_DateSpread1_Sec);
+    in.Doubt2 = ArcsecToRad(std::fabs(in.Base2) * copy.Sat_DateSpread2_Sec);
     const auto steadyNow = std::chrono::steady_clock::now();
     in.Dt = (now - FPreviousDate_UTC) * kSecPerDay;
     // Across a step of the program's clock, the time that really elapsed.
@@ -447,9 +451,9 @@ TLogTracSatellite TSatellitePassLoop::RecordSample(const TSatelliteSampleInput& 
         FLogTracSatellite.resize(static_cast<std::size_t>(FindexPidSat) + 1);
         FLogTracSatellite[static_cast<std::size_t>(FindexPidSat)] = L;
     }
-    FErr_Axe1_prevs.push_back(In.E1);
+    FErr_Axe1_prevs.push_back(Out.Believed1);
     ++FiDx1;
-    FErr_Axe2_prevs.push_back(In.E2);
+    FErr_Axe2_prevs.push_back(Out.Believed2);
     ++FiDx2;
     return L;
 }

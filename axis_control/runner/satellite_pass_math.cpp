@@ -38,16 +38,26 @@ bool Correctable(double ErrorArcsec, const TSatelliteLoopGains& G) {
     return arcmin > G.CorrMinArcmin;
 }
 
+// What an error proves once its doubt is taken off, towards zero.
+double Believed(double Error, double Doubt) {
+    if (!std::isfinite(Doubt) || !(Doubt > 0.0)) return Error;
+    const double certain = std::max(std::fabs(Error) - Doubt, 0.0);
+    return std::copysign(certain, Error);
+}
+
 }  // namespace
 
 TSatelliteSampleSpeeds ComputeSatelliteSample(const TSatelliteSampleInput& In, const std::vector<double>& Prev1,
                                               const std::vector<double>& Prev2, const TSatelliteLoopGains& Gains) {
     TSatelliteSampleSpeeds out;
     TLogTracSatellite& L = out.Log;
-    const double e1 = RadToArcsec(In.E1), e2 = RadToArcsec(In.E2);
-    L.Axe1_Error_arcsec = e1;
-    L.Axe2_Error_arcsec = e2;
-    L.Axe1_ErrorCor_arcsec = std::cos(In.ElevationRad) * e1;
+    // The log keeps the errors read; the terms use what they prove.
+    L.Axe1_Error_arcsec = RadToArcsec(In.E1);
+    L.Axe2_Error_arcsec = RadToArcsec(In.E2);
+    L.Axe1_ErrorCor_arcsec = std::cos(In.ElevationRad) * L.Axe1_Error_arcsec;
+    out.Believed1 = Believed(In.E1, In.Doubt1);
+    out.Believed2 = Believed(In.E2, In.Doubt2);
+    const double e1 = RadToArcsec(out.Believed1), e2 = RadToArcsec(out.Believed2);
 
     // A first sample's dt is the few microseconds since the sequence began:
     // dividing by it would ask for any speed at all.

@@ -26,12 +26,18 @@ struct TSatelliteSampleSpeeds {
     double Clamp1 = 0.0, Clamp2 = 0.0;
     // Terms before the gains, arcsec/s (0 when none is computed).
     double RawP1 = 0.0, RawI1 = 0.0, RawD1 = 0.0, RawP2 = 0.0, RawI2 = 0.0, RawD2 = 0.0;
+    // The errors the terms were computed from, radians: each error less
+    // its doubt (none where the doubt covers it all).
+    double Believed1 = 0.0, Believed2 = 0.0;
 };
 
 struct TSatelliteSampleInput {
     double Base1 = 0.0, Base2 = 0.0;  // trajectory rates of the axes, arcsec/s
     double Lead1 = 0.0, Lead2 = 0.0;  // added to them for the axes' lag (SatelliteRateLead), arcsec/s
     double E1 = 0.0, E2 = 0.0;        // errors of the axes, radians
+    // How far each error may be off, radians: the axis's rate times how far
+    // its reading's date may lie from the instant the drive took it.
+    double Doubt1 = 0.0, Doubt2 = 0.0;
     double Dt = 0.0;                  // seconds since the previous processed sample
     bool FirstSample = false;
     double ElevationRad = 0.0;        // elevation of the mount (for the corrected axis-1 error)
@@ -40,8 +46,11 @@ struct TSatelliteSampleInput {
     double Max1 = 0.0, Max2 = 0.0;    // largest speed each axis takes, arcsec/s
 };
 
-// The PID correction of one sample. Prev1 and Prev2 are the errors (radians)
-// of the samples processed before, oldest first. The integral is the mean of
+// The PID correction of one sample. Its terms are computed from each error
+// less its doubt: a reading whose date may be off (an exchange answered
+// late) shows an error the axis may never have had, and the loop takes no
+// more of it than the date leaves certain. Prev1 and Prev2 are the errors
+// believed (radians) of the samples processed before, oldest first. The integral is the mean of
 // the latest eleven errors, the derivative the change since the latest one,
 // both per second of Dt. At the first sample, or when Dt is not a positive
 // number of seconds, no term is computed and the trajectory alone drives the

@@ -135,6 +135,9 @@ struct TIntBool {
 struct TAxisInfosData {
     TAxisStatus AxisStatus = Axis_initializing;
     TDateTime DateUTC = 0.0;
+    // Half the exchange the position was read in, seconds: how far the
+    // instant the drive took CodeurCount may lie from DateUTC.
+    double DateSpreadSec = 0.0;
     std::int32_t CodeurCount = 0;
     std::int32_t ErrorTracking = 0;
     std::int32_t CommandedPosition = 0;

@@ -282,6 +282,9 @@ struct Tinfos_Astro_Positionner {
     bool SpeedValid = false, InfoValid = false, Calibrated = false;
     double Sat_RAErr_Pos = 0.0, Sat_DECerr_Pos = 0.0, Sat_RAErrCor_Pos = 0.0, Sat_AZErr_Pos = 0.0,
            Sat_ELVerr_Pos = 0.0, Sat_AZErrCor_Pos = 0.0, Sat_err_Pos = 0.0;
+    // How far the dates of the axes' readings the errors were measured at
+    // may be off, seconds (half their exchanges with the drives).
+    double Sat_DateSpread1_Sec = 0.0, Sat_DateSpread2_Sec = 0.0;
     bool UsePOM = false;
     double AZspeed_arcsec_sec = 0.0, ELVspeed_arcsec_sec = 0.0;
     double ErrAZarcsec = 0.0, ErrELVarcsec = 0.0;

@@ -1548,6 +1548,62 @@ TEST_F(SatellitePassOnEveryMount, AStepOfTheProgramsClockIsToldAndCaughtUp) {
     }
 }
 
+// A position read whose answer comes late (its drive, or this computer, slow
+// to hand it over) is dated by the middle of its exchange, up to half the
+// exchange off the instant the drive took it: on an axis at 2 900"/s a
+// reading answered 400 ms late reads some 580" off. The loop takes from such
+// a reading no more error than its date leaves certain: the axis is not put
+// off by what it never was, and the pass stays within 14" of the satellite
+// in the two seconds after it (each sample judged by the median of its error
+// and its two neighbours', as the fast passes: a reading dated a little off
+// on a busy computer shows in one sample alone).
+TEST_F(SatellitePassOnEveryMount, AReadingAnsweredLateDoesNotPutTheAxisOff) {
+    const TPassMountCase c{"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false};
+    connectAt(c, kPi, 50.0 * kDegToRad);
+    if (HasFatalFailure()) return;
+    const int n = 81;  // 20 s, east-west at 0.8°/s
+    const TASatelliteTrackingStruc pass =
+        meridianPass(c, kPi, kPassLeadSec, n, 0.0, 50.0 * kDegToRad, 0.8 * kDegToRad);
+    const double rate = std::fabs(SatelliteAxisRates(pass[n / 2], false).Axis1);
+    runner->UpdatePIDTrajSatellites(0.1, 0.0, 0.0);
+    runner->SetTrackingSatelliteData("LATE READ SAT", pass, true, c.CurrentSide);
+    passId = runner->PrepareForSatelliteTrack();
+    ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }, std::chrono::seconds(20)));
+    ASSERT_LT(NowUTC(), pass[0].DateUTC) << "the pre-positioning took too long for this test";
+    // Ten seconds into the pass (the mount caught up), the next position
+    // read of the hour-angle drive is answered 400 ms late; again if no
+    // sample read it (a newer read came before the loop looked).
+    const auto readLate = [&](std::size_t From) {
+        const TALogTracSatellite log = runner->SatellitePassLog();
+        for (std::size_t k = From; k < log.size(); ++k)
+            if (std::fabs(log[k].Axe1_Error_arcsec) > 0.5 * rate * 0.2) return k;
+        return std::size_t{0};
+    };
+    std::size_t first = 0;
+    for (int attempt = 0; attempt < 4 && first == 0; ++attempt) {
+        const std::size_t from = 40 + 8 * static_cast<std::size_t>(attempt);
+        ASSERT_TRUE(serveUntil([&] { return runner->SatellitePassLog().size() >= from; }, std::chrono::seconds(20)));
+        sim1.injectFault(sim::SimFault::LateReply, 1, PMDOpcode::GetActualPosition, 400);
+        serveUntil([&] { return runner->SatellitePassLog().size() >= from + 8; }, std::chrono::seconds(5));
+        first = readLate(from);
+    }
+    ASSERT_GT(first, 0u) << "no sample read a late reading";
+    ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(40)));
+    const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
+    EXPECT_EQ(end.Reason, TMoveEndReason::Reached) << end.Text;
+    const TALogTracSatellite log = runner->SatellitePassLog();
+    ASSERT_EQ(log.size(), static_cast<std::size_t>(n - 1));
+    ASSERT_LT(first + 10, log.size());
+    const auto median3 = [](double a, double b, double c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); };
+    double after = 0.0;
+    for (std::size_t k = first + 2; k <= first + 9; ++k)
+        after = std::max(after, std::fabs(median3(log[k - 1].Axe1_Error_arcsec, log[k].Axe1_Error_arcsec,
+                                                  log[k + 1].Axe1_Error_arcsec)));
+    RecordProperty("late_reading_arcsec", std::to_string(log[first].Axe1_Error_arcsec));
+    RecordProperty("worst_after_arcsec", std::to_string(after));
+    EXPECT_LT(after, 14.0) << "put off by a reading " << log[first].Axe1_Error_arcsec << "\" off";
+}
+
 const TPassMountCase kPassMountCases[] = {
     {"GermanDefinedEastTubeEast", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
     {"GermanDefinedEastTubeWest", Equatorial_GermanMount, false, EastSideOfPier, WestSideOfPier, false},

@@ -143,6 +143,41 @@ TEST(SatellitePassMath, ThresholdsAndSignRules) {
     }
 }
 
+// An error read at a date that may be off by its doubt proves only what lies
+// beyond the doubt: the terms are computed from that (nothing where the
+// doubt covers it all), the log keeps the error read, and the history the
+// next sample's integral and derivative use holds what was believed.
+TEST(SatellitePassMath, AnErrorIsTakenLessItsDoubt) {
+    struct Case {
+        const char* name;
+        double e1, doubt1;  // arcminutes
+        double believed1;   // arcminutes
+        bool corrected1;    // beyond the dead band (0.1')
+    };
+    const Case cases[] = {
+        {"no doubt", 3.0, 0.0, 3.0, true},
+        {"part of it doubted", 10.0, 7.0, 3.0, true},
+        {"negative, part doubted", -10.0, 7.0, -3.0, true},
+        {"all of it doubted", -9.7, 9.8, 0.0, false},
+        {"what remains within the dead band", 0.15, 0.1, 0.05, false},
+        {"doubt not a number", 3.0, std::numeric_limits<double>::quiet_NaN(), 3.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSatelliteSampleInput in = Sample(c.e1, 3.0);
+        in.Doubt1 = Arcmin(c.doubt1);
+        const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, {Arcmin(1.0)}, {Arcmin(1.0)}, DefaultGains());
+        EXPECT_NEAR(out.Log.Axe1_Error_arcsec, c.e1 * 60.0, 1e-9);
+        EXPECT_NEAR(RadToArcsec(out.Believed1), c.believed1 * 60.0, 1e-6);
+        const double corrected = c.corrected1 ? 0.1 * c.believed1 * 60.0 / 0.25 : 0.0;
+        EXPECT_NEAR(out.Log.Correct_Axe1_Asec_Speed, corrected, 1e-6);
+        EXPECT_NEAR(out.Speed1, 100.0 - corrected, 1e-6);
+        // The other axis, without doubt, as ever.
+        EXPECT_NEAR(out.Log.Correct_Axe2_Asec_Speed, 0.1 * 180.0 / 0.25, 1e-6);
+        EXPECT_EQ(out.Believed2, in.E2);
+    }
+}
+
 TEST(SatellitePassMath, IntegralAndDerivativeUseTheLatestErrors) {
     TSatelliteLoopGains g;
     g.PID = {0.0, 1.0, 1.0};
