@@ -132,6 +132,7 @@ void TSatellitePassLoop::EndOnFault(THiResTimer& Sender) {
 }
 
 void TSatellitePassLoop::Tick(THiResTimer& Sender) {
+    FLoopPriority = Sender.TimerTHPriority.load();
     // A sample falling due before the next look is waited for in this one:
     // its speeds then leave at its date instead of up to a period late.
     TDateTime next = 0.0;
@@ -458,37 +459,64 @@ TLogTracSatellite TSatellitePassLoop::RecordSample(const TSatelliteSampleInput& 
     return L;
 }
 
-// Both axes, the first sample switching them to velocity contouring.
+// Both axes, the first sample switching them to velocity contouring. Each
+// axis's change goes out on its own drive's link, the second's from the side
+// sender while this thread sends the first's: neither waits behind the
+// other's exchanges.
 void TSatellitePassLoop::ApplySpeeds(int Index, TAxisSingle* const (&Axes)[2], const TSatelliteSampleSpeeds& Out,
                                      TDateTime SampleDate) {
-    double v = 0.0, acc = 0.0;
-    for (int k = 0; k < 2; ++k) {
+    const double speeds[2] = {Out.Speed1, Out.Speed2};
+    std::exception_ptr failed[2];
+    TDateTime doneAt[2] = {0.0, 0.0};
+    const auto change = [&](int k) {
         TAxisSingle* a = Axes[k];
-        if (!a) continue;
-        const double speed = k == 0 ? Out.Speed1 : Out.Speed2;
+        if (!a) return;
+        double v = 0.0, acc = 0.0;
         try {
             if (Index == 0)
-                a->SetAxisSpeedAcc_and_Mode(speed, v, acc);
+                a->SetAxisSpeedAcc_and_Mode(speeds[k], v, acc);
             else
-                a->SetAxisSpeedAccFast(speed, FSatPrevSpeed[k], v, acc);
-            FSatPrevSpeed[k] = speed;
+                a->SetAxisSpeedAccFast(speeds[k], FSatPrevSpeed[k], v, acc);
+            doneAt[k] = NowUTC();
+        } catch (...) {
+            failed[k] = std::current_exception();
+        }
+    };
+    if (Axes[0] && Axes[1]) {
+        FSideSender.Start([&] { change(1); }, FLoopPriority);
+        change(0);
+        FSideSender.Wait();
+    } else {
+        change(0);
+        change(1);
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (!failed[k]) continue;
+        try {
+            std::rethrow_exception(failed[k]);
         } catch (const std::exception& e) {
             // The other axis must not run on at its last pass speed while the
             // fault path waits for this one: it is stopped now.
             if (TAxisSingle* other = Axes[1 - k]) {
                 other->SetAxisStatus(Axis_FixedPoint);
                 try {
+                    double v = 0.0, acc = 0.0;
                     other->SetAxisSpeedAcc_and_Mode(0.0, v, acc);
                 } catch (const std::exception& e2) {
                     AddLogMsg(std::string("Arrêt d'un axe en fin de passage impossible -> ") + e2.what());
                 }
             }
-            throw ESatelliteAxisSilent(k + 1, e, std::current_exception());
+            throw ESatelliteAxisSilent(k + 1, e, failed[k]);
         }
+    }
+    for (int k = 0; k < 2; ++k) {
+        TAxisSingle* a = Axes[k];
+        if (!a) continue;
+        FSatPrevSpeed[k] = speeds[k];
         a->SetAxisStatus(Axis_TrackingSat);
         // How late this axis took its rate, smoothed over the samples (one
         // slow answer is not the lag of the next).
-        const double late = (NowUTC() - SampleDate) * kSecPerDay;
+        const double late = (doneAt[k] - SampleDate) * kSecPerDay;
         if (std::isfinite(late)) FSatAxisLagSec[k] = Index == 0 ? late : (FSatAxisLagSec[k] + late) / 2.0;
     }
 }

@@ -17,6 +17,9 @@
 //     and lag, the start error, the timer's re-entries): the loop's thread
 //     only (the re-entries are counted again from each pre-positioning, the
 //     timer off);
+//   - the side sender's thread, which sends the second axis's change of each
+//     sample while the loop's thread sends the first's (the loop waits for
+//     it within the same step);
 //   - FLogLock (rank RunnerSatLog): the pass log, against the window's copy;
 //   - FEndLock (rank RunnerSatEnd): why the loop ended the pass early;
 //   - as atomics (any thread): the sample indexes, the pass's move id, whether
@@ -38,7 +41,9 @@
 // lock and FLogLock (the pass's start clears the pass log). Then, each
 // alone, CAxisInfosData (the runner's sky snapshot), FEndLock (RunnerSatEnd),
 // FLogLock (RunnerSatLog), ProcessRecordsLock (the gains and the elevation
-// limit, read at each sample) and the drives' locks. The command thread and
+// limit, read at each sample) and the drives' locks (the second axis's by the
+// side sender's thread, which holds nothing else, while the loop's waits for
+// it). The command thread and
 // the window take FLock, FEndLock or FLogLock holding at most the move-start
 // lock or CAxisInfosData. Under FEndLock only the runner's FErrorLock is
 // taken (the drive fault's text); nothing under FLogLock.
@@ -56,6 +61,8 @@
 #include "axis_control/runner/move_end.h"
 #include "axis_control/runner/move_start_gate.h"
 #include "axis_control/runner/satellite_pass_math.h"
+#include "axis_control/runner/side_sender.h"
+#include "axis_control/timer/thread_priority.h"
 #include "foundations/logs/realtime_log.h"
 #include "foundations/records/mount_records.h"
 #include "foundations/records/satellite_pass_log.h"
@@ -293,6 +300,8 @@ private:
     double FSatAxisLagSec[2] = {0.0, 0.0};
     // The speed each axis was last given: a sample's change starts from it.
     double FSatPrevSpeed[2] = {0.0, 0.0};
+    // The satellite timer's priority, the side sender's.
+    TThreadPriority FLoopPriority = TThreadPriority::tpHighest;
 
     std::atomic<std::int32_t> FindexSpeedTableSat{0}, FindexSpeedTableSatPrev{0};
     // The latest sample whose speeds have gone out to both drives (-1: none
@@ -317,6 +326,10 @@ private:
     // Guards the pass log against the window's copy.
     mutable platform::TRankedMutex FLogLock{platform::lock_rank::RunnerSatLog};
     TALogTracSatellite FLogTracSatellite;
+
+    // Sends the second axis's change of each sample beside the first's (the
+    // loop's thread only); last, so that its thread ends first.
+    TSideSender FSideSender;
 };
 
 }  // namespace zarvik

@@ -428,6 +428,44 @@ TEST_F(SatellitePassOnSimulatedDrives, AStatusReadDueJustBeforeASampleLetsItsSpe
     EXPECT_LT(ms(changeAt), 200.0);
 }
 
+TEST_F(SatellitePassOnSimulatedDrives, EachAxisSpeedChangeGoesOutOnItsOwnLinkBesideTheOther) {
+    using namespace std::chrono_literals;
+    // Drive 1 answers one speed command of the pass 300 ms late: the same
+    // sample's change of the other axis, on its own link, does not wait for it.
+    ASSERT_NO_FATAL_FAILURE(connectAltaz());
+    const int n = 9;
+    const TASatelliteTrackingStruc pass = passFromHere(4.0, n);
+    const Clock::time_point first = ToSystem(pass[0].DateUTC) - 2ms;
+    runner->SetTrackingSatelliteData("TEST SAT", pass, false, UnknowSideOfPier);
+    runner->PrepareForSatelliteTrack();
+    // Once drive 1 has taken the third sample's speed, its next one (the
+    // fourth sample's, some 250 ms on) is answered late.
+    Clock::time_point injectedAt{};
+    ASSERT_TRUE(serveUntil(
+        [&] {
+            if (velocities(sim1, first, Clock::time_point::max()).size() < 3) return false;
+            sim1.injectFault(sim::SimFault::LateReply, 1, PMDOpcode::SetVelocity, 300);
+            injectedAt = Clock::now();
+            return true;
+        },
+        std::chrono::seconds(20)));
+    ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(20)));
+
+    const auto held = velocities(sim1, injectedAt, Clock::time_point::max());
+    ASSERT_FALSE(held.empty()) << "no speed change on drive 1 after the late reply was set";
+    // The sample whose change met the late reply: the last dated before it.
+    std::size_t k = 0;
+    while (k + 1 < pass.size() && ToSystem(pass[k + 1].DateUTC) <= held.front().received + 1ms) ++k;
+    const Clock::time_point due = ToSystem(pass[k].DateUTC);
+    const auto other = velocities(sim2, due - 2ms, Clock::time_point::max());
+    ASSERT_FALSE(other.empty()) << "no speed change of sample " << k << " on drive 2";
+    const double late = std::chrono::duration<double, std::milli>(other.front().received - due).count();
+    // Far from the held reply (a loaded computer's change takes tens of
+    // milliseconds at worst).
+    EXPECT_LT(late, 150.0) << "drive 2 took sample " << k << "'s speed " << late << " ms after its date";
+    EXPECT_EQ(count("OnDriveFault"), 0);
+}
+
 TEST_F(SatellitePassOnSimulatedDrives, AltazSpeedsHaveTheSignOfThePlacesMotion) {
     for (const bool positive : {true, false}) {
         SCOPED_TRACE(positive ? "counts run with the place" : "counts run against it");
