@@ -492,13 +492,19 @@ protected:
     }
     // A park a few arcminutes away in hour angle and forty degrees in
     // declination, under way: its right ascension axis has arrived, the
-    // declination axis still slews.
+    // declination axis still slews, seconds from its place (the caller's
+    // abort gives the drives back their pace).
     std::uint64_t parkWithTheHourAngleAxisArrived() {
         Tinfos_Astro_Positionner astro;
         runner->RetrieveInfos_ASTRO(astro);
         double ha = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad}) - astro.Alpha_Apparent;
         NormalizeAnglePi(ha);
         const double dec = astro.Delta_Apparent > 0.3 ? astro.Delta_Apparent - 0.7 : astro.Delta_Apparent + 0.7;
+        // The drives' clock at the wall's until the caller's abort: at their
+        // usual pace the declination's way is a sixth of a second after the
+        // hour angle's, which a busy computer spends before the abort's
+        // first stop (the park then reaches its place first).
+        pace->Set(1.0);
         const std::uint64_t park = runner->ParkTo(ha + 0.1 * kDegToRad, dec);
         EXPECT_TRUE(serveUntil([&] { return runner->Axis(1)->AxisStatus() == Axis_Parked; }, 10s));
         EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Slewing);
@@ -818,6 +824,7 @@ TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopLeavesAParkStoppedAndTheMountTr
     std::atomic<bool> heldAbort{false};
     TestHooks(*runner).AbortFirstStopHook = [&] {
         heldAbort = true;
+        pace->Set(50.0);
         // The declination drive comes to rest, and the watcher looks at it.
         const auto until = std::chrono::steady_clock::now() + 5s;
         while (sim2.axisState(0).velocity != 0.0 && std::chrono::steady_clock::now() < until)
@@ -871,6 +878,7 @@ TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopMeetsTheBrakeAStopAnotherSlewOr
         std::atomic<bool> heldAbort{false};
         TestHooks(*runner).AbortFirstStopHook = [&] {
             heldAbort = true;
+            pace->Set(50.0);
             switch (other) {
                 case Other::Brake: {
                     // The brake waits for the abort's step; it comes meanwhile.
