@@ -1219,24 +1219,29 @@ protected:
             << "status " << int(runner->GlobalStatus.load()) << ", moving for clients "
             << runner->MountMovingForClients() << ", ends " << int(runner->MoveEndOf(id).Reason) << " "
             << int(runner->MoveEndOf(old).Reason) << " " << int(runner->MoveEndOf(another.load()).Reason);
-        EXPECT_TRUE(held());
+        // A park replaced goes on until the start sets out: on a slow
+        // computer it may reach its place while the start is held, or before
+        // the start's last step comes (which it then never reaches). The
+        // mount is parked then, and the start finds it so: refused, as any
+        // order to a parked mount is, unless a stop ended it first.
+        const bool replacedParkArrived = replaced == Move::Park && (step != TStep::SetOut || !held()) &&
+                                         runner->MoveEndOf(old).Reason == TMoveEndReason::Reached;
+        EXPECT_TRUE(held() || (replacedParkArrived && step == TStep::SetOut));
         // A stop of tracking leaves a slew, a park and a hand motion alone:
         // the replaced move's before the start sets out, the start's after.
         const Move met = step == TStep::SetOut ? starts : replaced;
         const bool stopMissesIt =
             stop == Stop::StopTracking && (met == Move::Hand || met == Move::Slew || met == Move::Park);
-        // Another client's order that comes once the start has set out is
-        // taken when the start lets the command thread go: a short move may
-        // have reached its place by then.
-        const bool mayArriveFirst = step == TStep::SetOut && (stop == Stop::AnotherSlew || stop == Stop::AnotherPark ||
-                                                              stop == Stop::AnotherFindHome);
+        // Another client's order is taken when the start lets the command
+        // thread go, and replaces it only once its own steps are through: a
+        // short move may have reached its place by then once the start has
+        // set out, and a park (from the mount's start, a short way from its
+        // place) even when the start was held before; the order then finds
+        // the mount parked.
+        const bool mayArriveFirst = (step == TStep::SetOut || starts == Move::Park) &&
+                                    (stop == Stop::AnotherSlew || stop == Stop::AnotherPark ||
+                                     stop == Stop::AnotherFindHome);
         const TMoveEnd mine = runner->MoveEndOf(id);
-        // A park replaced before the start sets out goes on meanwhile: on a
-        // slow computer it may reach its place while the start is held. The
-        // mount is parked then, and the start finds it so: refused, as any
-        // order to a parked mount is, unless a stop ended it first.
-        const bool replacedParkArrived = replaced == Move::Park && step != TStep::SetOut &&
-                                         runner->MoveEndOf(old).Reason == TMoveEndReason::Reached;
         if (mayArriveFirst && mine.Reason == TMoveEndReason::Reached) {
             EXPECT_NE(starts, Move::Pass);
         } else if (replacedParkArrived) {
