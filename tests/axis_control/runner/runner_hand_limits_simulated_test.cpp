@@ -428,6 +428,18 @@ TEST_P(HandLimitsTowardsTheZenith, AnAltazHandStopsBeforeTheAxisPassesIt) {
             highest = std::max(highest, e);
             return e;
         };
+        // The place tracked, which the axis follows under the hand's speed:
+        // on the meridian at the connection, it sinks as it leaves it (near
+        // the zenith tens of arcseconds in the seconds a busy computer takes
+        // from the press to the stop).
+        const Tinfos_Astro_Positionner tracked = astro();
+        const auto trackedElevation = [&] {
+            return RADecToAzElv(tracked.Alpha_Apparent, tracked.Delta_Apparent,
+                                TLatitude{param.GenParam.Latitude_Rad}, TWestLongitude{param.GenParam.Longitude_Rad},
+                                NowUTC())
+                .Elevation;
+        };
+        const double trackedAtPress = trackedElevation();
         runner->MoveAxis2_Speed(true, c.speed);
         // A press slowed to fit a slow link's room creeps the last arcminutes.
         const double gapSec = (kPi / 2.0 - e0) / ArcsecToRad(c.speed) + (c.replyMs > 0 ? 30.0 : 0.0);
@@ -450,7 +462,10 @@ TEST_P(HandLimitsTowardsTheZenith, AnAltazHandStopsBeforeTheAxisPassesIt) {
             },
             std::chrono::milliseconds(300));
         EXPECT_LT(highest, kPi / 2.0) << (highest - kPi / 2.0) / kDegToRad * 3600.0 << "\" past the zenith";
-        EXPECT_GT(axisAngle(), c.notBelowDeg * kDegToRad) << "stopped early, at " << axisAngle() / kDegToRad << "°";
+        const double sunk = std::max(trackedAtPress - trackedElevation(), 0.0);
+        EXPECT_GT(axisAngle(), c.notBelowDeg * kDegToRad - sunk)
+            << "stopped early, at " << axisAngle() / kDegToRad << "°, the place tracked " << RadToArcsec(sunk)
+            << "\" lower than at the press";
         EXPECT_EQ(runner->GlobalStatus.load(), Gstat_LowElevationSidTrack);
         runner->MoveAxis2_Speed(false, 0.0);
         // Further up: refused in the limit's state; from a stopped mount,
