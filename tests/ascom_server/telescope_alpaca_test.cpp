@@ -1807,6 +1807,15 @@ TEST_F(TelescopeOverAlpaca, ASlewRefusedBelowTheLimitOrWithoutTrackingLeavesAnot
     ASSERT_EQ(Put(22, "targetrightascension", "TargetRightAscension=" + rightAscension(6.0))["ErrorNumber"], 0);
     ASSERT_EQ(Put(22, "targetdeclination", "TargetDeclination=-60")["ErrorNumber"], 0);
     refusedAtOnce("slewtotarget", "", 1, 0x4FF, low);
+    // The elevation check off before the hand lets go: where the mount
+    // stands below the limit (at some sidereal times) the tracking the
+    // hand's end gives back would be stopped by it a tick later, and a
+    // Tracking=False then refused in the limit's state.
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.Enable_ElvChk = false;
+        PublishRecords();
+    }
     ASSERT_EQ(Put(21, "moveaxis", "Axis=0&Rate=0")["ErrorNumber"], 0);
     ASSERT_TRUE(WaitFor([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
 

@@ -147,6 +147,22 @@ TEST_F(CompanionWindowsTest, ConnectedWindowsReadTheMount) {
     startDrives();
     TMainForm& w = makeWindow();
     connectReady(w);
+    // The mount stands still, its place one pixel of the view however long
+    // the view's refreshes take (tracking, it crosses into the next one now
+    // and then).
+    w.AxisThreadRunner->StopSideralMvt();
+    ASSERT_TRUE(serveUntil([&] {
+        return w.AxisThreadRunner->GlobalStatus.load() == Gstat_Stopped && sim1->axisState(0).velocity == 0.0 &&
+               sim2->axisState(0).velocity == 0.0;
+    }));
+    // A reading taken at rest.
+    const auto readAt = [&] {
+        Tinfos_Astro_Positionner astro;
+        w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
+        return astro.DateUTC;
+    };
+    const double moving = readAt();
+    ASSERT_TRUE(serveUntil([&] { return readAt() != moving; }));
     w.ButtonDetailsPOM->click();
     ASSERT_NE(w.POMStatusWindow(), nullptr);
     w.ButtonPID_AltazSettings->click();

@@ -125,15 +125,6 @@ TEST_F(MainFormTest, AConnectionThatTracksShowsTheTrackingCaption) {
     w.WaitDisconnect();
 }
 
-void SetRestartSettings() {
-    std::lock_guard g(ProcessRecordsLock());
-    GeneralParameters.AbsAccelePosParams.Enabled = true;
-    GeneralParameters.RestartAutoError = true;
-    GeneralParameters.NbreAttemptErrorMx = 2;
-    GeneralParameters.AutoDisableMessage = true;
-    PublishRecords();
-}
-
 TEST_F(MainFormTest, FaultsAskARestartWithinTheBudgetThenEndTheConnection) {
     TMainForm& w = makeWindow();
     startDrives();
@@ -246,14 +237,7 @@ TEST_F(MainFormTest, ADriveFaultBeyondTheBudgetShowsItsReasonInTheFatalBox) {
 // posted to it (the clients' calls, the panel's events) within 1 s.
 TEST_F(MainFormTest, ADriveSilentUnderASlewIsBrakedWhileTheWindowServesOn) {
     TMainForm& w = makeWindow();
-    startDrives();
-    connectReady(w);
-    SetRestartSettings();
-    restartAnswer = false;
-    Tinfos_Astro_Positionner astro;
-    w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
-    w.AxisThreadRunner->MoveTo(astro.Alpha_Apparent + 1.0, 0.3);
-    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    ASSERT_NO_FATAL_FAILURE(slewUnderWayWithTheRestartToDecline(w, false));
     sim1->injectFault(sim::SimFault::Silent, 1000000);
 
     // The longest wait of a call posted to the window's thread, every 100 ms.
@@ -296,14 +280,7 @@ TEST_F(MainFormTest, ADriveSilentUnderASlewIsBrakedWhileTheWindowServesOn) {
 // refused at once with the reason.
 TEST_F(MainFormTest, WhileADriveFaultIsHandledThePanelGoesOnAndOffersOnlyWhatCanBeDone) {
     TMainForm& w = makeWindow();
-    startDrives();
-    connectReady(w);
-    SetRestartSettings();
-    restartAnswer = false;
-    Tinfos_Astro_Positionner astro;
-    w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
-    w.AxisThreadRunner->MoveTo(astro.Alpha_Apparent + 1.0, 0.3);
-    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    ASSERT_NO_FATAL_FAILURE(slewUnderWayWithTheRestartToDecline(w, false));
     sim1->injectFault(sim::SimFault::Silent, 1000000);
 
     // What the panel shows, looked at every 100 ms from the window's thread
@@ -379,14 +356,7 @@ TEST_F(MainFormTest, WhileADriveFaultIsHandledThePanelGoesOnAndOffersOnlyWhatCan
 // own and shows its rest and the brake's mode (not the slew it had).
 TEST_F(MainFormTest, WhileADriveFaultIsHandledTheAxisBoxesShowTheAnsweringAxisAndNoStaleValuesOfTheSilentOne) {
     TMainForm& w = makeWindow();
-    startDrives();
-    connectReady(w);
-    SetRestartSettings();
-    restartAnswer = false;
-    Tinfos_Astro_Positionner astro;
-    w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
-    w.AxisThreadRunner->MoveTo(astro.Alpha_Apparent + 1.0, astro.Delta_Apparent > 0.3 ? -0.3 : 0.8);
-    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    ASSERT_NO_FATAL_FAILURE(slewUnderWayWithTheRestartToDecline(w, true));
     // Both axes under way before the silence.
     ASSERT_TRUE(serveUntil([&] {
         return std::fabs(sim1->axisState(0).velocity) > 1000.0 && std::fabs(sim2->axisState(0).velocity) > 1000.0;

@@ -39,6 +39,17 @@ inline THardware_Parameters SimulatedAxisSettings(const std::string& endpoint) {
     return p;
 }
 
+// A fault's automatic restart offered, within a budget of two, the
+// accelerometer box taking part.
+inline void SetRestartSettings() {
+    std::lock_guard g(ProcessRecordsLock());
+    GeneralParameters.AbsAccelePosParams.Enabled = true;
+    GeneralParameters.RestartAutoError = true;
+    GeneralParameters.NbreAttemptErrorMx = 2;
+    GeneralParameters.AutoDisableMessage = true;
+    PublishRecords();
+}
+
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -163,6 +174,22 @@ protected:
         ASSERT_TRUE(serveUntil([&] { return w.m_Connected(); }));
         ASSERT_NE(w.AxisThreadRunner, nullptr);
         ASSERT_EQ(w.AxisThreadRunner->ErrorMessage(), "");
+    }
+    // The drives started and the window connected, the restart a fault
+    // offers to be declined, and a slew under way to an hour of right
+    // ascension from where the mount stands, at 0.3 rad of declination or,
+    // with DeclinationToo, some 0.5 rad or more from the mount's own (both
+    // axes well under way).
+    void slewUnderWayWithTheRestartToDecline(TMainForm& w, bool DeclinationToo) {
+        startDrives();
+        ASSERT_NO_FATAL_FAILURE(connectReady(w));
+        SetRestartSettings();
+        restartAnswer = false;
+        Tinfos_Astro_Positionner astro;
+        w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
+        const double dec = DeclinationToo ? (astro.Delta_Apparent > 0.3 ? -0.3 : 0.8) : 0.3;
+        w.AxisThreadRunner->MoveTo(astro.Alpha_Apparent + 1.0, dec);
+        ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_SlewingTo; }));
     }
 
     scratch::SettingsDb db;

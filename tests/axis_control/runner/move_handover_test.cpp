@@ -492,13 +492,19 @@ protected:
     }
     // A park a few arcminutes away in hour angle and forty degrees in
     // declination, under way: its right ascension axis has arrived, the
-    // declination axis still slews.
+    // declination axis still slews, seconds from its place (the caller's
+    // abort gives the drives back their pace).
     std::uint64_t parkWithTheHourAngleAxisArrived() {
         Tinfos_Astro_Positionner astro;
         runner->RetrieveInfos_ASTRO(astro);
         double ha = LocalSiderealTime(NowUTC(), TWestLongitude{param.GenParam.Longitude_Rad}) - astro.Alpha_Apparent;
         NormalizeAnglePi(ha);
         const double dec = astro.Delta_Apparent > 0.3 ? astro.Delta_Apparent - 0.7 : astro.Delta_Apparent + 0.7;
+        // The drives' clock at the wall's until the caller's abort: at their
+        // usual pace the declination's way is a sixth of a second after the
+        // hour angle's, which a busy computer spends before the abort's
+        // first stop (the park then reaches its place first).
+        pace->Set(1.0);
         const std::uint64_t park = runner->ParkTo(ha + 0.1 * kDegToRad, dec);
         EXPECT_TRUE(serveUntil([&] { return runner->Axis(1)->AxisStatus() == Axis_Parked; }, 10s));
         EXPECT_EQ(runner->Axis(2)->AxisStatus(), Axis_Slewing);
@@ -818,6 +824,7 @@ TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopLeavesAParkStoppedAndTheMountTr
     std::atomic<bool> heldAbort{false};
     TestHooks(*runner).AbortFirstStopHook = [&] {
         heldAbort = true;
+        pace->Set(50.0);
         // The declination drive comes to rest, and the watcher looks at it.
         const auto until = std::chrono::steady_clock::now() + 5s;
         while (sim2.axisState(0).velocity != 0.0 && std::chrono::steady_clock::now() < until)
@@ -871,6 +878,7 @@ TEST_F(MoveHandover, AnAbortHeldAfterItsFirstStopMeetsTheBrakeAStopAnotherSlewOr
         std::atomic<bool> heldAbort{false};
         TestHooks(*runner).AbortFirstStopHook = [&] {
             heldAbort = true;
+            pace->Set(50.0);
             switch (other) {
                 case Other::Brake: {
                     // The brake waits for the abort's step; it comes meanwhile.
@@ -1211,24 +1219,29 @@ protected:
             << "status " << int(runner->GlobalStatus.load()) << ", moving for clients "
             << runner->MountMovingForClients() << ", ends " << int(runner->MoveEndOf(id).Reason) << " "
             << int(runner->MoveEndOf(old).Reason) << " " << int(runner->MoveEndOf(another.load()).Reason);
-        EXPECT_TRUE(held());
+        // A park replaced goes on until the start sets out: on a slow
+        // computer it may reach its place while the start is held, or before
+        // the start's last step comes (which it then never reaches). The
+        // mount is parked then, and the start finds it so: refused, as any
+        // order to a parked mount is, unless a stop ended it first.
+        const bool replacedParkArrived = replaced == Move::Park && (step != TStep::SetOut || !held()) &&
+                                         runner->MoveEndOf(old).Reason == TMoveEndReason::Reached;
+        EXPECT_TRUE(held() || (replacedParkArrived && step == TStep::SetOut));
         // A stop of tracking leaves a slew, a park and a hand motion alone:
         // the replaced move's before the start sets out, the start's after.
         const Move met = step == TStep::SetOut ? starts : replaced;
         const bool stopMissesIt =
             stop == Stop::StopTracking && (met == Move::Hand || met == Move::Slew || met == Move::Park);
-        // Another client's order that comes once the start has set out is
-        // taken when the start lets the command thread go: a short move may
-        // have reached its place by then.
-        const bool mayArriveFirst = step == TStep::SetOut && (stop == Stop::AnotherSlew || stop == Stop::AnotherPark ||
-                                                              stop == Stop::AnotherFindHome);
+        // Another client's order is taken when the start lets the command
+        // thread go, and replaces it only once its own steps are through: a
+        // short move may have reached its place by then once the start has
+        // set out, and a park (from the mount's start, a short way from its
+        // place) even when the start was held before; the order then finds
+        // the mount parked.
+        const bool mayArriveFirst = (step == TStep::SetOut || starts == Move::Park) &&
+                                    (stop == Stop::AnotherSlew || stop == Stop::AnotherPark ||
+                                     stop == Stop::AnotherFindHome);
         const TMoveEnd mine = runner->MoveEndOf(id);
-        // A park replaced before the start sets out goes on meanwhile: on a
-        // slow computer it may reach its place while the start is held. The
-        // mount is parked then, and the start finds it so: refused, as any
-        // order to a parked mount is, unless a stop ended it first.
-        const bool replacedParkArrived = replaced == Move::Park && step != TStep::SetOut &&
-                                         runner->MoveEndOf(old).Reason == TMoveEndReason::Reached;
         if (mayArriveFirst && mine.Reason == TMoveEndReason::Reached) {
             EXPECT_NE(starts, Move::Pass);
         } else if (replacedParkArrived) {

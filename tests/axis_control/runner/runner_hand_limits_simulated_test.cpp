@@ -138,24 +138,44 @@ TEST_F(HandLimitsOnSimulatedDrives, ManualMotionAtAnySpeedStopsAtTheLimit) {
         };
         stopTracking();
 
-        // Further into the limit, at 2°/s: refused, or stopped at the first
-        // look after the press.
+        // Further into the limit, at 2°/s: refused, leaving the mount as it
+        // stood, or let go at the speed that fits the room left before the
+        // limit (a busy computer's watch, slower to stop it, leaves it less,
+        // or none) and stopped with the limit's action before that speed has
+        // taken the mount to the limit, or at the first looks after the press
+        // where that room is none.
         bool refused = false;
+        const double room = limit - measure();
         try {
             press(std::copysign(7200.0, towards));
         } catch (const std::exception&) {
             refused = true;
         }
         if (!refused) {
-            EXPECT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == after; }, std::chrono::seconds(2)))
-                << "status " << static_cast<int>(runner->GlobalStatus.load());
+            // The speed the press got, the fastest its axis ran at (the
+            // other one stands still).
+            double fastest = 0.0;
+            const auto pressed = std::chrono::steady_clock::now();
+            const auto due = [&] {
+                const double toLimit = fastest > 0.0 ? std::max(room, 0.0) / fastest : 0.0;
+                return pressed + std::chrono::milliseconds(static_cast<int>(1000.0 * (2.0 + std::min(toLimit, 60.0))));
+            };
+            serveUntil(
+                [&] {
+                    fastest = std::max(fastest, fastestAxisArcsecPerSec());
+                    return runner->GlobalStatus.load() == after || std::chrono::steady_clock::now() > due();
+                },
+                std::chrono::seconds(70));
+            EXPECT_EQ(runner->GlobalStatus.load(), after)
+                << "status " << static_cast<int>(runner->GlobalStatus.load()) << " after " << fastest
+                << "\"/s with " << room << "\" left before the limit";
             EXPECT_TRUE(serveUntil([&] { return bothAtRest(); }));
             release();
         }
         pause(300);
         // A stop short of the limit leaves the press the room to it.
         EXPECT_LT(measure() - std::max(stoppedAt, limit), 0.05 * 3600.0) << "went on into the limit";
-        EXPECT_EQ(runner->GlobalStatus.load(), after);
+        EXPECT_EQ(runner->GlobalStatus.load(), refused ? Gstat_Stopped : after);
         stopTracking();
 
         // Back towards the allowed side the hand goes on, even slowly.
@@ -408,6 +428,18 @@ TEST_P(HandLimitsTowardsTheZenith, AnAltazHandStopsBeforeTheAxisPassesIt) {
             highest = std::max(highest, e);
             return e;
         };
+        // The place tracked, which the axis follows under the hand's speed:
+        // on the meridian at the connection, it sinks as it leaves it (near
+        // the zenith tens of arcseconds in the seconds a busy computer takes
+        // from the press to the stop).
+        const Tinfos_Astro_Positionner tracked = astro();
+        const auto trackedElevation = [&] {
+            return RADecToAzElv(tracked.Alpha_Apparent, tracked.Delta_Apparent,
+                                TLatitude{param.GenParam.Latitude_Rad}, TWestLongitude{param.GenParam.Longitude_Rad},
+                                NowUTC())
+                .Elevation;
+        };
+        const double trackedAtPress = trackedElevation();
         runner->MoveAxis2_Speed(true, c.speed);
         // A press slowed to fit a slow link's room creeps the last arcminutes.
         const double gapSec = (kPi / 2.0 - e0) / ArcsecToRad(c.speed) + (c.replyMs > 0 ? 30.0 : 0.0);
@@ -430,7 +462,10 @@ TEST_P(HandLimitsTowardsTheZenith, AnAltazHandStopsBeforeTheAxisPassesIt) {
             },
             std::chrono::milliseconds(300));
         EXPECT_LT(highest, kPi / 2.0) << (highest - kPi / 2.0) / kDegToRad * 3600.0 << "\" past the zenith";
-        EXPECT_GT(axisAngle(), c.notBelowDeg * kDegToRad) << "stopped early, at " << axisAngle() / kDegToRad << "°";
+        const double sunk = std::max(trackedAtPress - trackedElevation(), 0.0);
+        EXPECT_GT(axisAngle(), c.notBelowDeg * kDegToRad - sunk)
+            << "stopped early, at " << axisAngle() / kDegToRad << "°, the place tracked " << RadToArcsec(sunk)
+            << "\" lower than at the press";
         EXPECT_EQ(runner->GlobalStatus.load(), Gstat_LowElevationSidTrack);
         runner->MoveAxis2_Speed(false, 0.0);
         // Further up: refused in the limit's state; from a stopped mount,
