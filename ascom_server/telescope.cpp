@@ -1152,10 +1152,7 @@ void TTelescope::AbortSlew() {
             });
         }
     }
-    // The last part of the bound is kept to find, if need be, the axes whose
-    // drive has not answered.
-    const std::chrono::milliseconds lookAtAxes = std::min(std::chrono::milliseconds(100), limits_.AbortAnswer / 8);
-    const bool done = WaitUntil([&] { return stop->done.load(); }, limits_.AbortAnswer - lookAtAxes);
+    const bool done = WaitUntil([&] { return stop->done.load(); }, limits_.AbortAnswer);
     std::string failure;
     {
         std::lock_guard g(stop->lock);
@@ -1167,44 +1164,22 @@ void TTelescope::AbortSlew() {
     const bool faulted = ours && runner->DriveFaultPending();
     // A drive not yet found lost is named once an exchange on its link, any
     // thread's, got no answer or waits for it well past a drive's pace: the
-    // stop may have gone out to it, or wait behind that exchange.
+    // stop may have gone out to it, or wait behind that exchange. A drive
+    // that answers each exchange, however slowly, is not silent: its stop
+    // goes on by itself past the bound (on a slow link the commands of both
+    // axes take their turns behind the status read's), and the axes slow
+    // down and rest as with quick drives.
     const unsigned quiet = ours ? runner->DrivesSilentNow(std::chrono::milliseconds(300)) : 0u;
-    if (done && failure.empty() && !faulted && quiet == 0) return;
+    if (failure.empty() && !faulted && quiet == 0) return;
     // Named: the axes whose drive did not answer, never one that took its stop
-    // and only slows down. An axis's command holds its status until the drive
-    // has answered: a look at the status still held after the bound finds an
-    // axis whose stop waits on its drive. A failed stop's text names its
-    // drive; a drive fault names its axis.
+    // and only slows down. A failed stop's text names its drive; a drive
+    // fault names its axis.
     bool silent[2] = {false, false};
-    if (!done && host_.AxisThreadRunner() == runner) {
-        struct TLook {
-            std::atomic<bool> answered[2] = {false, false};
-        };
-        auto look = std::make_shared<TLook>();
-        for (int n : {1, 2}) {
-            TAxisSingle* axis = runner->Axis(n);
-            if (!axis) {
-                look->answered[n - 1] = true;
-                continue;
-            }
-            runner->RunOnItsOwn([look, axis, n] {
-                axis->DoWhileStatus(axis->AxisStatus(), [] {});
-                look->answered[n - 1] = true;
-                WakeWaits();
-            });
-        }
-        WaitUntil([&] { return look->answered[0].load() && look->answered[1].load(); }, lookAtAxes);
-        for (int n : {1, 2}) silent[n - 1] = !look->answered[n - 1].load();
-    }
     for (int n : {1, 2}) {
         if (const std::string name = AxisName(n); !name.empty() && failure.find("->" + name) != std::string::npos)
             silent[n - 1] = true;
         if (quiet & (1u << (n - 1))) silent[n - 1] = true;
     }
-    if (ours)
-        if (const unsigned still = runner->DrivesSilentNow(std::chrono::milliseconds(300)); still != 0)
-            for (int n : {1, 2})
-                if (still & (1u << (n - 1))) silent[n - 1] = true;
     if (faulted || (ours && runner->DriveFaultPending()))
         if (const int n = runner->DriveFaultAxis(); n == 1 || n == 2) silent[n - 1] = true;
     const std::string axes = silent[0] && silent[1] ? AxisName(1) + " et " + AxisName(2)

@@ -50,6 +50,14 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer& Sender) {
     const THandWatchPeriods periods{TimerPeriodic ? TimerPeriodic->Interval() : FTimerGetStatus_Interval,
                                     FTimerGetStatus_Interval};
     FHandLimits.NoteTick(periods);
+    // While a fault is handled the status tick may still wait out the silent
+    // drive's time-out (its check met the silence just before another
+    // thread took the fault path): the answering axis is read from here too,
+    // so that its box follows it through the brake.
+    if (FDriveFaultPending.load()) {
+        ReadAnsweringAxisDuringFault();
+        return;
+    }
     const TGlobalStatus status = GlobalStatus.load();
     const bool byHand = status == Gstat_PaddleActive;
     if (!TrackingOrGuided(status) && !byHand) {

@@ -99,6 +99,19 @@ void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
             }
         }
         CheckDrivesPower();
+        // Found lost meanwhile by another thread's exchange (the end-of-move
+        // watcher's, say) while this check waited on the same silence: the
+        // read of both axes would wait out the silent drive's time-out again,
+        // the answering axis unread through the brake. It is read on its own.
+        if (FDriveFaultPending.load()) {
+            ReadAnsweringAxisDuringFault();
+            return;
+        }
+        // The same, the other thread not yet on the fault path: its exchange
+        // went unanswered after this check's own. The next tick finds the
+        // fault taken, or checks the drive again.
+        for (int n : {1, 2})
+            if (TAxisSingle* a = Axis(n); a && a->Connected() && a->LinkUnansweredInARow() > 0) return;
         // A read that got no answer counts as a check without one: the next
         // check that gets none finds the drive lost (two unanswered
         // exchanges in a row, not the read's and then two more checks, the

@@ -30,8 +30,10 @@ std::string ErrorArcsecText(double arcsec) { return Format("%1.2f\"", arcsec); }
 TRefreshView ComputeRefresh(const TRefreshInputs& In) {
     TRefreshView v;
     const Tinfos_Astro_Positionner& a = In.Astro;
-    const bool loop1 = In.Axis1.OperatingMode.PositionLoopEnabled;
-    const bool loop2 = In.Axis2.OperatingMode.PositionLoopEnabled;
+    // A silent drive's last reading is no figure of its axis now: its error
+    // is unknown, as its speed and power are.
+    const bool loop1 = In.Axis1.OperatingMode.PositionLoopEnabled && In.FaultAxis != 1;
+    const bool loop2 = In.Axis2.OperatingMode.PositionLoopEnabled && In.FaultAxis != 2;
     const bool altaz = a.TypeMount == Altaz_Mount;
     const bool german = a.TypeMount == Equatorial_GermanMount;
 

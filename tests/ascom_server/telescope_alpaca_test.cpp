@@ -1045,6 +1045,38 @@ TEST_F(TelescopeOverAlpaca, AnAbortSlewNamesOnlyTheAxisWhoseDriveDoesNotAnswer) 
     }
 }
 
+// Drives that answer, only slowly (every reply 100 ms late), are not silent:
+// an AbortSlew mid-slew is answered success within a second, and the axes
+// leave the slew and come to rest.
+TEST_F(TelescopeOverAlpaca, AnAbortSlewOverASlowLinkIsAnsweredSuccessAndTheAxesRest) {
+    TAxisThreadRunner* runner = mount->runner;
+    ASSERT_NE(runner, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SilenceUnderASlew(0));
+    for (int n : {1, 2}) mount->Drive(n).injectFault(sim::SimFault::LateReply, 1'000'000, std::nullopt, 100);
+    // The slew goes on over the slow link before the stop comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(runner->GlobalStatus.load(), Gstat_SlewingTo);
+    const auto start = std::chrono::steady_clock::now();
+    const json abort = Put(2, "abortslew", "");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(abort["ErrorNumber"], 0) << abort.dump();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (int n : {1, 2})
+                if (runner->Axis(n)->AxisStatus() == Axis_Slewing) return false;
+            return !runner->MountMovingForClients();
+        },
+        std::chrono::seconds(30)));
+    // A German mount's declination axis rests; its hour-angle axis tracks.
+    EXPECT_EQ(mount->Drive(2).axisState(0).velocity, 0.0);
+    EXPECT_EQ(runner->Axis(1)->AxisStatus(), Axis_Tracking);
+    EXPECT_NE(mount->Drive(1).axisState(0).velocity, 0.0);
+    EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+    for (int n : {1, 2}) mount->Drive(n).clearFaults();
+}
+
 // A drive fallen silent under a slew keeps no other axis from its stop: the
 // second axis leaves the slew and slows down at once.
 TEST_F(TelescopeOverAlpaca, AnAbortSlewStopsTheOtherAxisWhenOneDriveIsSilent) {

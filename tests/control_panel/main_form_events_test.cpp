@@ -8,12 +8,14 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ascom_server/telescope.h"
 #include "control_panel/main_window/main_ascom_host.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "axis_control/timer/thread_priority.h"
 #include "control_panel/shell/single_copy.h"
 #include "foundations/logs/event_log.h"
@@ -412,6 +414,79 @@ TEST_F(MainFormTest, WhileADriveFaultIsHandledTheAxisBoxesShowTheAnsweringAxisAn
     EXPECT_EQ(w.StaticTextAxe2Speed->text().toStdString(), "??");
     EXPECT_EQ(w.LabelAxis2State->text().toStdString(), "Défaut contrôleur");
     EXPECT_EQ(w.StaticTextWatt2->text().toStdString(), "??");
+    sim2->clearFaults();
+}
+
+// During the brake itself the answering axis's box follows that axis. The
+// brake held once it has braked the answering axis: the box reads the
+// brake's mode within a second, and the rest within a second of the drive's
+// rest. It kept the slew's values for a time-out: the fault found by the
+// end-of-move watcher, the status read went on to read the silent drive.
+TEST_F(MainFormTest, WhileTheBrakeRunsTheAnsweringAxisBoxFollowsItsAxis) {
+    TMainForm& w = makeWindow();
+    startDrives();
+    connectReady(w);
+    SetRestartSettings();
+    restartAnswer = false;
+    Tinfos_Astro_Positionner astro;
+    w.AxisThreadRunner->RetrieveInfos_ASTRO(astro);
+    w.AxisThreadRunner->MoveTo(astro.Alpha_Apparent + 1.0, astro.Delta_Apparent > 0.3 ? -0.3 : 0.8);
+    ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    ASSERT_TRUE(serveUntil([&] {
+        return std::fabs(sim1->axisState(0).velocity) > 1000.0 && std::fabs(sim2->axisState(0).velocity) > 1000.0;
+    }));
+    using TClock = std::chrono::steady_clock;
+    // The brake held at its state until the box has read the rest (or 10 s).
+    std::atomic<TClock::rep> heldAt{0};
+    std::atomic<bool> rests{false};
+    TestHooks(*w.AxisThreadRunner).FaultStepHook = [&](TRunnerTestHooks::TFaultStep step) {
+        if (step != TRunnerTestHooks::TFaultStep::Braked) return;
+        heldAt = TClock::now().time_since_epoch().count();
+        const auto until = TClock::now() + std::chrono::seconds(10);
+        while (!rests.load() && TClock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    sim2->injectFault(sim::SimFault::Silent, 1000000);
+
+    // Looked at every 50 ms from the window's thread while the brake is held.
+    long long modeMs = -1, restMs = -1;
+    std::optional<TClock::time_point> rested;
+    std::string seen;
+    std::atomic<bool> done{false};
+    std::thread prober([&] {
+        while (!done.load()) {
+            platform::dispatcher().post([&] {
+                if (done.load() || heldAt.load() == 0 || rests.load()) return;
+                const auto now = TClock::now();
+                const auto ms = [&](TClock::time_point since) {
+                    return std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
+                };
+                const std::string speed1 = w.StaticTextAxe1Speed->text().toStdString();
+                const std::string state1 = w.LabelAxis1State->text().toStdString();
+                seen = speed1 + " " + state1;
+                if (modeMs < 0 && state1 == "Axe mode \"bloqué\"")
+                    modeMs = ms(TClock::time_point(TClock::duration(heldAt.load())));
+                if (!rested && sim1->axisState(0).velocity == 0.0) rested = now;
+                if (rested && modeMs >= 0 && (speed1 == "0.0'' /sec" || speed1 == "-0.0'' /sec")) {
+                    restMs = ms(*rested);
+                    rests = true;
+                }
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const bool asked = serveUntil([&] { return restartQuestions.size() == 1u; }, std::chrono::seconds(60));
+    done = true;
+    prober.join();
+    serveUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(asked);
+    ASSERT_NE(w.AxisThreadRunner, nullptr);
+    ASSERT_EQ(w.AxisThreadRunner->DriveFaultAxis(), 2);
+    ASSERT_NE(heldAt.load(), 0) << "the brake never reached its state";
+    EXPECT_GE(modeMs, 0) << "the box never read the brake's mode: " << seen;
+    EXPECT_LT(modeMs, 1000) << seen;
+    ASSERT_TRUE(rested.has_value()) << "the answering axis never came to rest under the held brake";
+    EXPECT_GE(restMs, 0) << "the box never read the rest: " << seen;
+    EXPECT_LT(restMs, 1000) << seen;
     sim2->clearFaults();
 }
 

@@ -21,19 +21,25 @@ TRefreshInputs LoopsOn(TMountType Mount) {
 TEST(MainRefresh, EquatorialErrorsAndTheLoopsThatGiveThem) {
     struct Case {
         bool loop1, loop2;
+        int faultAxis;  // the axis whose drive is silent while its fault is handled
         const char *ra, *dec, *total;
     };
     // cos(60°) × 10 = 5; hypot(5, 12) = 13.
     const Case cases[] = {
-        {true, true, "10.00\"", "12.00\"", "13.00\""},
-        {false, true, "??", "12.00\"", "??"},
-        {true, false, "10.00\"", "??", "??"},
-        {false, false, "??", "??", "??"},
+        {true, true, 0, "10.00\"", "12.00\"", "13.00\""},
+        {false, true, 0, "??", "12.00\"", "??"},
+        {true, false, 0, "10.00\"", "??", "??"},
+        {false, false, 0, "??", "??", "??"},
+        // The silent axis's last reading is not shown as its error.
+        {true, true, 1, "??", "12.00\"", "??"},
+        {true, true, 2, "10.00\"", "??", "??"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.loop1 << c.loop2 << " fault " << c.faultAxis);
         TRefreshInputs in = LoopsOn(Equatorial_ForkMount);
         in.Axis1.OperatingMode.PositionLoopEnabled = c.loop1;
         in.Axis2.OperatingMode.PositionLoopEnabled = c.loop2;
+        in.FaultAxis = c.faultAxis;
         in.Astro.Delta_Apparent = 60.0 * kDegToRad;
         in.Astro.Err_Alpha_Apparent = 10.0;
         in.Astro.Err_Delta_Apparent = 12.0;
@@ -87,6 +93,13 @@ TEST(MainRefresh, AltAzimuthErrorsUseTheElevationProjection) {
     in.Axis2.OperatingMode.PositionLoopEnabled = false;
     v = ComputeRefresh(in);
     EXPECT_EQ(v.ErrElv, "??");
+    EXPECT_EQ(v.ErrTotal, "??");
+    // The azimuth drive silent while its fault is handled.
+    in.Axis2.OperatingMode.PositionLoopEnabled = true;
+    in.FaultAxis = 1;
+    v = ComputeRefresh(in);
+    EXPECT_EQ(v.ErrAz, "??");
+    EXPECT_EQ(v.ErrElv, "12.00\"");
     EXPECT_EQ(v.ErrTotal, "??");
 }
 
