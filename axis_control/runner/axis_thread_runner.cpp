@@ -145,6 +145,12 @@ void TAxisThreadRunner::Disconnect() {
     RunnerLog("Déconnection terminée !");
 }
 
+unsigned TAxisThreadRunner::DrivesSilentNow(std::chrono::milliseconds Waited) const {
+    std::shared_lock links(FLinksLock, std::try_to_lock);
+    if (!links.owns_lock()) return 0;
+    return DrivesSilentOnLinks(Axis(1), Axis(2), Waited);
+}
+
 TAxisSingle* TAxisThreadRunner::Axis(int AxisNumber) const {
     if (AxisNumber == 1) return Faxis_1.load();
     if (AxisNumber == 2) return Faxis_2.load();
