@@ -57,6 +57,7 @@
 #include "axis_control/runner/aster_computer.h"
 #include "axis_control/runner/hand_limit_watch.h"
 #include "axis_control/runner/hand_motion.h"
+#include "axis_control/runner/equatorial_rate_update.h"
 #include "axis_control/runner/homing_calibration.h"
 #include "axis_control/runner/manual_event.h"
 #include "axis_control/runner/move_end.h"
@@ -121,7 +122,8 @@ class TAxisThreadRunner final : public TRunnerEvents,
                                 private TSatellitePassLoopHost,
                                 private THomingCalibrationHost,
                                 private THandLimitWatchHost,
-                                private TStatusReadHost {
+                                private TStatusReadHost,
+                                private TEquatorialRateUpdateHost {
 public:
     // Keeps ParamInit's settings as its connection's snapshot; nothing runs
     // until Start. Without a factory each axis gets the program's drive object.
@@ -489,9 +491,10 @@ private:
     const std::unique_ptr<TRunnerTestHooks> FTestHooks;
 
     // ---- What the guide pulses, the hand, the pass loop, the homings, the
-    // hand's limit watch and the status read reach of the runner
-    // (TPulseGuidingHost, THandMotionHost, TSatellitePassLoopHost,
-    // THomingCalibrationHost, THandLimitWatchHost, TStatusReadHost):
+    // hand's limit watch, the status read and the equatorial rate update
+    // reach of the runner (TPulseGuidingHost, THandMotionHost,
+    // TSatellitePassLoopHost, THomingCalibrationHost, THandLimitWatchHost,
+    // TStatusReadHost, TEquatorialRateUpdateHost):
     // these, and the runner's own functions of the same names ----
     TGlobalStatus MountState() const override { return GlobalStatus.load(); }
     std::atomic<std::int32_t>& TrackingUpdatesUnderWay() override { return FSpinLockTimerPeriodic; }
@@ -664,16 +667,6 @@ private:
     void ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDateTime DateUTC, double& Alpha_Apparent_target,
                                    double& Delta_Apparent_target) override;
     void PeriodicAltaz();
-    void PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionner& Copy);
-    struct TEquatorialRates;
-    TEquatorialRates ComposeEquatorialRates(TDateTime Now, const Tinfos_Astro_Positionner& Copy);
-    void CheckEquatorialRates(TEquatorialRates& Rates);
-    bool StoreEquatorialRates(TDateTime Now, const TEquatorialRates& Rates);
-    void PublishEquatorialRates();
-    // Both under SpeedTSec: the tracked object's rate into the rates in use,
-    // and the rates in use to the window.
-    static void StoreObjectRate(TSpeed_Variable& V, TSpeedvariable Kind, const TTrackedObjectRate& Rate);
-    void PublishSpeedVariable(TDateTime When);
     void SafetyChecks(const Tinfos_Astro_Positionner& Copy);
     // A limit's change of state (Change: true once it set it) and its stop
     // commands (Stop) as one step through the move-start gate: the lock only
@@ -686,7 +679,6 @@ private:
     // (PierLimitStop, within StopAtLimit), then the configured action.
     void PierLimitStop(const Tinfos_Astro_Positionner& Copy, double West, double East);
     void PierLimitAction(const TGeneral_Parameters& General, const Tinfos_Astro_Positionner& Copy);
-    void SendTrackingStep(int AxisNumber);
     // The threads RunOnItsOwn started, joined by the destructor.
     struct TOwnRun {
         std::thread Thread;
@@ -1084,6 +1076,10 @@ private:
                             *FTestHooks,
                             FSettings,
                             {IsAltAzMount(), IsGermanMount(), FHemSud}};
+    // An equatorial mount's rate update, on the rates in use above.
+    TEquatorialRateUpdate FEquatorialRates{
+        *this, {SpeedTSec, FSpeed_Variable, FSpeedVariableInfos, FAsterComputer, FHasGoodRates}, FSettings,
+        IsGermanMount(), FHemSud};
 };
 
 }  // namespace zarvik
