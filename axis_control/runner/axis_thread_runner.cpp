@@ -145,6 +145,12 @@ void TAxisThreadRunner::Disconnect() {
     RunnerLog("Déconnection terminée !");
 }
 
+unsigned TAxisThreadRunner::DrivesSilentNow(std::chrono::milliseconds Waited) const {
+    std::shared_lock links(FLinksLock, std::try_to_lock);
+    if (!links.owns_lock()) return 0;
+    return DrivesSilentOnLinks(Axis(1), Axis(2), Waited);
+}
+
 TAxisSingle* TAxisThreadRunner::Axis(int AxisNumber) const {
     if (AxisNumber == 1) return Faxis_1.load();
     if (AxisNumber == 2) return Faxis_2.load();
@@ -732,20 +738,15 @@ void TAxisThreadRunner::AskContinueInitOnRecovery() {
 
 void TAxisThreadRunner::ShowNonFatalError(const std::string& Shown) { platform::showNoticeOnMainThread(Shown); }
 
-std::string TAxisThreadRunner::ShownError(const std::exception& E) {
-    if (const auto* told = dynamic_cast<const platform::ETold*>(&E)) return told->Shown();
-    return ShownText(E.what());
-}
+std::string TAxisThreadRunner::ShownError(const std::exception& E) { return RunnerShownError(E); }
 
 platform::TToldText TAxisThreadRunner::ToldWithError(const char* FrenchTemplate, const std::exception& E) {
-    return {platform::frenchFormat(FrenchTemplate, {E.what()}),
-            platform::uiFormat(kRunnerTexts, FrenchTemplate, {ShownError(E)})};
+    return RunnerToldWithError(FrenchTemplate, E);
 }
 
 platform::TToldText TAxisThreadRunner::ToldWithError(const char* FrenchTemplate, const std::string& Where,
                                                      const std::exception& E) {
-    return {platform::frenchFormat(FrenchTemplate, {Where, E.what()}),
-            platform::uiFormat(kRunnerTexts, FrenchTemplate, {Where, ShownError(E)})};
+    return RunnerToldWithError(FrenchTemplate, Where, E);
 }
 
 bool TAxisThreadRunner::SendForPulse(int AxisNumber, const std::string& AxisName, const std::function<bool()>& Send) {
@@ -825,20 +826,7 @@ void TAxisThreadRunner::RefuseMotionDuringDriveFault() const {
     throw ExceptionASTRO(refusal);
 }
 
-std::string TAxisThreadRunner::ShownText(const std::string& French) {
-    // Line by line: an error text may gather several causes.
-    std::string out;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t end = French.find('\n', from);
-        const std::string line = French.substr(from, end == std::string::npos ? std::string::npos : end - from);
-        out += line.empty() ? line : platform::uiText(kRunnerTexts, line.c_str());
-        if (end == std::string::npos) break;
-        out += '\n';
-        from = end + 1;
-    }
-    return out;
-}
+std::string TAxisThreadRunner::ShownText(const std::string& French) { return RunnerShownText(French); }
 
 std::string TAxisThreadRunner::AxisRecordName(int AxisNumber) const {
     // The name the connection was prepared with: it does not change before the next one.

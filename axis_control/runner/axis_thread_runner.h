@@ -57,6 +57,7 @@
 #include "axis_control/runner/aster_computer.h"
 #include "axis_control/runner/hand_limit_watch.h"
 #include "axis_control/runner/hand_motion.h"
+#include "axis_control/runner/equatorial_rate_update.h"
 #include "axis_control/runner/homing_calibration.h"
 #include "axis_control/runner/manual_event.h"
 #include "axis_control/runner/move_end.h"
@@ -67,6 +68,7 @@
 #include "axis_control/runner/tracking_bounds.h"
 #include "axis_control/runner/runner_orders.h"
 #include "axis_control/runner/runner_position_store.h"
+#include "axis_control/runner/runner_status.h"
 #include "axis_control/runner/satellite_pass_loop.h"
 #include "axis_control/runner/startup_choice.h"
 #include "axis_control/runner/tracked_object_rate.h"
@@ -119,7 +121,9 @@ class TAxisThreadRunner final : public TRunnerEvents,
                                 private THandMotionHost,
                                 private TSatellitePassLoopHost,
                                 private THomingCalibrationHost,
-                                private THandLimitWatchHost {
+                                private THandLimitWatchHost,
+                                private TStatusReadHost,
+                                private TEquatorialRateUpdateHost {
 public:
     // Keeps ParamInit's settings as its connection's snapshot; nothing runs
     // until Start. Without a factory each axis gets the program's drive object.
@@ -486,10 +490,11 @@ private:
     friend TRunnerTestHooks& TestHooks(TAxisThreadRunner& Runner);
     const std::unique_ptr<TRunnerTestHooks> FTestHooks;
 
-    // ---- What the guide pulses, the hand, the pass loop, the homings and the
-    // hand's limit watch reach of the runner (TPulseGuidingHost,
-    // THandMotionHost, TSatellitePassLoopHost, THomingCalibrationHost,
-    // THandLimitWatchHost):
+    // ---- What the guide pulses, the hand, the pass loop, the homings, the
+    // hand's limit watch, the status read and the equatorial rate update
+    // reach of the runner (TPulseGuidingHost, THandMotionHost,
+    // TSatellitePassLoopHost, THomingCalibrationHost, THandLimitWatchHost,
+    // TStatusReadHost, TEquatorialRateUpdateHost):
     // these, and the runner's own functions of the same names ----
     TGlobalStatus MountState() const override { return GlobalStatus.load(); }
     std::atomic<std::int32_t>& TrackingUpdatesUnderWay() override { return FSpinLockTimerPeriodic; }
@@ -527,6 +532,9 @@ private:
                                 const std::string& Shown) override;
     bool ModelCorrectionSide(TGermanSide Side, double RA, double Dec, double& RAOut, double& DecOut, double& dRA,
                              double& dDec) override;
+    // The status read's alone (runner_tuning.cpp).
+    TPointingModels PointingModels() const override;
+    TRADECtranfos* RefractionSpeeds() const override { return RefractSpeed.get(); }
 
     // ---- Thread body (runner_execute.cpp) ----
     void Execute();
@@ -645,38 +653,20 @@ private:
     // Why the last restart failed (under FErrorLock).
     std::string FLastRestartError;
 
-    // ---- Status and reference (runner_reference.cpp) ----
-    // Reads both axes into the snapshots; false when another read was under
-    // way (this call then read nothing).
-    bool GetinfosAxes(bool Save);
+    // ---- Status and reference (runner_status.h, runner_reference.cpp) ----
     // A read of both axes begun after this call began: its own, or another
     // thread's that began meanwhile.
-    void GetinfosAxesFromNow(bool Save);
-    void UpdateSkyPosition(const TGermanInfoSetup& German, bool UseVideoTrack);
+    void GetinfosAxesFromNow(bool Save) override { FStatusRead.GetinfosAxesFromNow(Save); }
 
-    // ---- Status read, tracking update, alt-azimuth target (runner_status.cpp,
-    // runner_tracking.cpp, runner_periodic.cpp, runner_sync_reference.cpp) ----
-    void CheckDrivesPower();
-    void ComputeEquatorialSky(const TGermanInfoSetup& German);
-    void ComputeAltazSky(double Dt1Sec);
-    void ComputeSatelliteErrors(bool UseVideoTrack);
+    // ---- Tracking update, alt-azimuth target (runner_tracking.cpp,
+    // runner_periodic.cpp, runner_sync_reference.cpp) ----
     // The rates of both axes at that place; past the zenith the elevation
     // axis turns against the elevation.
     void ComputeAltazTrackingSpeeds(double RA, double Dec, double& AZspeed, double& ELVspeed,
                                     bool PastTheZenith) const;
     void ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDateTime DateUTC, double& Alpha_Apparent_target,
-                                   double& Delta_Apparent_target);
+                                   double& Delta_Apparent_target) override;
     void PeriodicAltaz();
-    void PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionner& Copy);
-    struct TEquatorialRates;
-    TEquatorialRates ComposeEquatorialRates(TDateTime Now, const Tinfos_Astro_Positionner& Copy);
-    void CheckEquatorialRates(TEquatorialRates& Rates);
-    bool StoreEquatorialRates(TDateTime Now, const TEquatorialRates& Rates);
-    void PublishEquatorialRates();
-    // Both under SpeedTSec: the tracked object's rate into the rates in use,
-    // and the rates in use to the window.
-    static void StoreObjectRate(TSpeed_Variable& V, TSpeedvariable Kind, const TTrackedObjectRate& Rate);
-    void PublishSpeedVariable(TDateTime When);
     void SafetyChecks(const Tinfos_Astro_Positionner& Copy);
     // A limit's change of state (Change: true once it set it) and its stop
     // commands (Stop) as one step through the move-start gate: the lock only
@@ -689,7 +679,6 @@ private:
     // (PierLimitStop, within StopAtLimit), then the configured action.
     void PierLimitStop(const Tinfos_Astro_Positionner& Copy, double West, double East);
     void PierLimitAction(const TGeneral_Parameters& General, const Tinfos_Astro_Positionner& Copy);
-    void SendTrackingStep(int AxisNumber);
     // The threads RunOnItsOwn started, joined by the destructor.
     struct TOwnRun {
         std::thread Thread;
@@ -702,7 +691,6 @@ private:
     std::atomic<int> FDriveFaultAxis{0};
     std::string FDriveFaultText;   // under FErrorLock
     std::string FDriveFaultShown;  // under FErrorLock
-    int FMarkerMissing[2] = {0, 0};
     // Last rates that could be computed (kept when a computation fails).
     double FLastGoodRaw1 = 0.0, FLastGoodRaw2 = 0.0;
     bool FHasGoodRates = false;
@@ -799,11 +787,7 @@ private:
     void AutoRestartMount();
     bool SlewToSatelliteStart();
     void WaitPeriodicTimerIdle();
-    void OnTimerGetStatus(THiResTimer& Sender);
-    // The status read while a drive fault is handled: the axis that answers
-    // (the other one than the fault's) is read into its snapshot and speed,
-    // so that it is seen slowing under the brake and at rest after it.
-    void ReadAnsweringAxisDuringFault();
+    void OnTimerGetStatus(THiResTimer&) { FStatusRead.OnTimerGetStatus(); }
     void OnTimerPeriodic(THiResTimer& Sender);
     void OnTimerSlewStatus(THiResTimer& Sender);
     void OnTimerSatellites(THiResTimer& Sender) { FSatellitePass.OnTimer(Sender); }
@@ -910,13 +894,14 @@ private:
     // stopped, the user told (end-of-move watcher).
     void EndMoveTimedOut(TGlobalStatus Moving);
 
-    std::string AxisRecordName(int AxisNumber) const;
+    std::string AxisRecordName(int AxisNumber) const override;
     // The same in the interface's language, for the texts a person reads.
-    std::string AxisShownName(int AxisNumber) const;
+    std::string AxisShownName(int AxisNumber) const override;
     // A text whose first argument is the axis's name: the French one for the
     // log, the shown one for the person (Second, when given, as it is).
     platform::TToldText ToldNamingAxis(const char* FrenchTemplate, int AxisNumber) const;
-    platform::TToldText ToldNamingAxis(const char* FrenchTemplate, int AxisNumber, const std::string& Second) const;
+    platform::TToldText ToldNamingAxis(const char* FrenchTemplate, int AxisNumber,
+                                       const std::string& Second) const override;
     // The failure of a command not sent to a drive whose link left its last
     // exchange unanswered.
     ExceptionASTRO SilentDriveRefusal(int AxisNumber) const;
@@ -973,12 +958,6 @@ private:
     Tinfos_Astro_Positionner FInfosAstro;
     TReferenceAstro_Pos FRef_Astro_Pos;
     TAxisInfosData AxisInfosData1, AxisInfosData2;
-    TAxisInfosPrvData AxisPrvData1, AxisPrvData2;
-    std::uint32_t GetInfosAxesCpter = 0;
-    std::atomic<std::int32_t> FSpinlockGetAxis{0};
-    // Reads of both axes begun, and the number of the last one ended.
-    std::atomic<std::uint64_t> FAxesReadsBegun{0};
-    std::atomic<std::uint64_t> FAxesReadDone{0};
     std::atomic<std::int32_t> FSpinLockTimerPeriodic{0};
     // Moves' starts and guide pulses waiting for the tracking timer to be
     // idle: while one waits, a tick leaves its update out (see
@@ -1087,6 +1066,20 @@ private:
     THandMotion FHandMotion{*this, IsAltAzMount(), FHemSud};
     // The elevation, zenith and pier limits while the hand moves the mount.
     THandLimitWatch FHandLimits{*this, FHandMotion, IsAltAzMount(), IsGermanMount(), FHemSud};
+    // The status read: the drives' checks and reads into the readings above
+    // (after them, the pass loop, the position store and the test hooks).
+    TStatusRead FStatusRead{*this,
+                            {CAxisInfosData, AxisInfosData1, AxisInfosData2, FInfosAstro, FRef_Astro_Pos},
+                            FSatellitePass,
+                            FPositionStore,
+                            TrackSatCamera,
+                            *FTestHooks,
+                            FSettings,
+                            {IsAltAzMount(), IsGermanMount(), FHemSud}};
+    // An equatorial mount's rate update, on the rates in use above.
+    TEquatorialRateUpdate FEquatorialRates{
+        *this, {SpeedTSec, FSpeed_Variable, FSpeedVariableInfos, FAsterComputer, FHasGoodRates}, FSettings,
+        IsGermanMount(), FHemSud};
 };
 
 }  // namespace zarvik

@@ -1,6 +1,5 @@
-// Reading the drives into the snapshots, and setting the synchronisation
-// reference. The sky position derived from the counts is computed by the
-// status code (UpdateSkyPosition).
+// Reading the mount from now on, and setting the synchronisation reference.
+// The drives are read into the snapshots by the status read (TStatusRead).
 #include <cmath>
 #include <chrono>
 #include <thread>
@@ -16,66 +15,6 @@
 #include "foundations/settings/stored_positions.h"
 
 namespace zarvik {
-
-bool TAxisThreadRunner::GetinfosAxes(bool Save) {
-    // One computation at a time; a second caller finds the work being done.
-    if (FSpinlockGetAxis.fetch_add(1) > 0) {
-        FSpinlockGetAxis.fetch_sub(1);
-        return false;
-    }
-    // Numbered before the drives are read; the number is marked done as the
-    // read ends, well or not.
-    struct Release {
-        std::atomic<std::int32_t>& c;
-        std::atomic<std::uint64_t>& done;
-        std::uint64_t number;
-        ~Release() {
-            done.store(number);
-            c.fetch_sub(1);
-        }
-    } release{FSpinlockGetAxis, FAxesReadDone, FAxesReadsBegun.fetch_add(1) + 1};
-
-    try {
-        TAxisSingle* a1 = Faxis_1.load();
-        TAxisSingle* a2 = Faxis_2.load();
-        if (!a1 || !a2) return true;
-        // The drives are read outside every runner lock.
-        a1->RetrieveInfoAxis();
-        a2->RetrieveInfoAxis();
-        const TAxisInfosData i1 = a1->AxisInfosData();
-        const TAxisInfosData i2 = a2->AxisInfosData();
-        const TSettings live = CurrentSettings();
-        const TGermanInfoSetup& german = live->GenParam.GermanSetup;
-        const bool videoTrack = live->GenParam.SatellitesTrack.UseVideoTrack;
-
-        Tinfos_Astro_Positionner astro;
-        TReferenceAstro_Pos ref;
-        {
-            std::lock_guard g(CAxisInfosData);
-            AxisInfosData1 = i1;
-            AxisInfosData2 = i2;
-            ++GetInfosAxesCpter;
-            UpdateSkyPosition(german, videoTrack);
-            astro = FInfosAstro;
-            ref = FRef_Astro_Pos;
-        }
-        // Written after the lock is released, and only from a position actually
-        // computed: a stored last position is what the next start resumes on.
-        if (Save && astro.InfoValid) FPositionStore.Store({i1, i2, astro, ref});
-    } catch (const std::exception& e) {
-        AddLogMsg(RunnerFmt("TAxisThreadRunner.GetinfosAxes erreur : %s", e.what()));
-    }
-    return true;
-}
-
-void TAxisThreadRunner::GetinfosAxesFromNow(bool Save) {
-    // A read under way now may hold counts from before; any read numbered
-    // after it began after this call. Status reads that follow each other
-    // without a pause never starve this wait: one of them ends it.
-    const std::uint64_t begunBefore = FAxesReadsBegun.load();
-    while (!GetinfosAxes(Save) && FAxesReadDone.load() <= begunBefore)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
 
 void TAxisThreadRunner::ReadMountFromNow(TAxisInfosData& Infos1, TAxisInfosData& Infos2,
                                          Tinfos_Astro_Positionner& Astro) {

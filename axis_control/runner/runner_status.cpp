@@ -2,23 +2,30 @@
 // position, axis speeds and satellite errors; and the check that a drive which
 // answers again after a link failure has not lost its power (and with it its
 // gains, its phasing and its counts).
+#include "axis_control/runner/runner_status.h"
+
 #include <chrono>
 #include <cmath>
 #include <optional>
-#include <shared_mutex>
+#include <thread>
 
+#include "axis_control/axis/axis_single.h"
 #include "axis_control/axis/ion_module_drive.h"
-#include "axis_control/runner/axis_thread_runner.h"
+#include "axis_control/pointing_model/pointing_model.h"
+#include "axis_control/pointing_model/pointing_model_altaz.h"
 #include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/runner_position_store.h"
+#include "axis_control/runner/runner_test_hooks.h"
+#include "axis_control/runner/satellite_pass_loop.h"
 #include "axis_control/runner/satellite_pass_math.h"
 #include "axis_control/runner/sky_geometry.h"
-#include "axis_control/runner/runner_test_hooks.h"
-#include "motion_link/pmd_ether.h"
 #include "foundations/astro/angle_texts.h"
 #include "foundations/astro/angle_units.h"
 #include "foundations/astro/astro_computations.h"
+#include "foundations/astro/radec_tranfos.h"
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
+#include "motion_link/pmd_ether.h"
 
 namespace zarvik {
 
@@ -30,6 +37,8 @@ public:
     EDrivePowerLost(int Axis, const platform::TToldText& Text) : platform::ETold(Text), AxisNumber(Axis) {}
     int AxisNumber;
 };
+
+const char* const kRunnerTexts = "zarvik::TAxisThreadRunner";
 
 const char* const kFatalOnStatus =
     QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "OnTimerFastStatus-> Erreur fatale : %1");
@@ -50,15 +59,13 @@ constexpr double kCameraOffsetMaxAgeSec = 2.0;
 
 // ---------------------------------------------------------------- drives' silence
 
-unsigned TAxisThreadRunner::DrivesSilentNow(std::chrono::milliseconds Waited) const {
-    std::shared_lock links(FLinksLock, std::try_to_lock);
-    if (!links.owns_lock()) return 0;
+unsigned DrivesSilentOnLinks(TAxisSingle* Axis1, TAxisSingle* Axis2, std::chrono::milliseconds Waited) {
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     unsigned silent = 0;
     for (int n : {1, 2}) {
-        const PMDAxisHandle* handle = LinkOfConnectedDrive(Axis(n));
+        const PMDAxisHandle* handle = LinkOfConnectedDrive(n == 1 ? Axis1 : Axis2);
         if (!handle) continue;
         const PMDLinkSilence link = PMDEther_LinkSilence(*handle);
         if (link.UnansweredInARow > 0 ||
@@ -70,32 +77,32 @@ unsigned TAxisThreadRunner::DrivesSilentNow(std::chrono::milliseconds Waited) co
 
 // ---------------------------------------------------------------- timer tick
 
-void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
+void TStatusRead::OnTimerGetStatus() {
     // A fault under way waits for its restart: tracking on a lost reference
     // would run the mount away. The axis that answers is still read, on its
     // own.
-    if (FDriveFaultPending.load()) {
+    if (FRunner.DriveFaultPending()) {
         ReadAnsweringAxisDuringFault();
         return;
     }
-    if (FTestHooks->StatusTickHook) {
-        FTestHooks->StatusTickHook();
-        if (FDriveFaultPending.load()) return;
+    if (FHooks.StatusTickHook) {
+        FHooks.StatusTickHook();
+        if (FRunner.DriveFaultPending()) return;
     }
-    FSatellitePass.StepAsideForSample();
-    if (FDriveFaultPending.load()) return;
+    FPass.StepAsideForSample();
+    if (FRunner.DriveFaultPending()) return;
     try {
         // Every exchange counts, whichever thread made it: two in a row
         // without an answer (a hand's, a stop's, this tick's) find the drive
         // lost now, not after this tick's own exchanges have waited out the
         // same silence again.
         for (int n : {1, 2}) {
-            const PMDAxisHandle* handle = LinkOfConnectedDrive(Axis(n));
+            const PMDAxisHandle* handle = LinkOfConnectedDrive(FRunner.Axis(n));
             if (!handle) continue;
             if (const unsigned unanswered = PMDEther_LinkSilence(*handle).UnansweredInARow; unanswered >= 2) {
                 const char* const text =
                     QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Contrôleur (%1) : ne répond plus (%2 échanges sans réponse)");
-                throw EDrivePowerLost(n, ToldNamingAxis(text, n, std::to_string(unanswered)));
+                throw EDrivePowerLost(n, FRunner.ToldNamingAxis(text, n, std::to_string(unanswered)));
             }
         }
         CheckDrivesPower();
@@ -103,7 +110,7 @@ void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
         // watcher's, say) while this check waited on the same silence: the
         // read of both axes would wait out the silent drive's time-out again,
         // the answering axis unread through the brake. It is read on its own.
-        if (FDriveFaultPending.load()) {
+        if (FRunner.DriveFaultPending()) {
             ReadAnsweringAxisDuringFault();
             return;
         }
@@ -111,31 +118,31 @@ void TAxisThreadRunner::OnTimerGetStatus(THiResTimer&) {
         // went unanswered after this check's own. The next tick finds the
         // fault taken, or checks the drive again.
         for (int n : {1, 2})
-            if (TAxisSingle* a = Axis(n); a && a->Connected() && a->LinkUnansweredInARow() > 0) return;
+            if (TAxisSingle* a = FRunner.Axis(n); a && a->Connected() && a->LinkUnansweredInARow() > 0) return;
         // A read that got no answer counts as a check without one: the next
         // check that gets none finds the drive lost (two unanswered
         // exchanges in a row, not the read's and then two more checks, the
         // other axis running on meanwhile).
         if (GetinfosAxes(true)) {
             for (int n : {1, 2}) {
-                TAxisSingle* a = Axis(n);
+                TAxisSingle* a = FRunner.Axis(n);
                 if (a && a->Connected() && a->LastReadUnanswered()) ++FMarkerMissing[n - 1];
             }
         }
     } catch (const EDrivePowerLost& e) {
-        TakeDriveFaultPath(e.AxisNumber, ToldWithError(kFatalOnStatus, e));
+        FRunner.TakeDriveFaultPath(e.AxisNumber, RunnerToldWithError(kFatalOnStatus, e));
     } catch (const std::exception& e) {
-        TakeDriveFaultPath(0, ToldWithError(kFatalOnStatus, e));
+        FRunner.TakeDriveFaultPath(0, RunnerToldWithError(kFatalOnStatus, e));
     }
 }
 
-void TAxisThreadRunner::ReadAnsweringAxisDuringFault() {
+void TStatusRead::ReadAnsweringAxisDuringFault() {
     // Only once the fault names its axis: until then either might be the
     // silent one, whose exchanges would wait out time-outs behind the brake's.
-    const int silent = FDriveFaultAxis.load();
+    const int silent = FRunner.DriveFaultAxis();
     if (silent != 1 && silent != 2) return;
     const int n = 3 - silent;
-    TAxisSingle* a = Axis(n);
+    TAxisSingle* a = FRunner.Axis(n);
     if (!a || !a->Connected() || a->LinkUnansweredInARow() > 0) return;
     // Not beside a read of both axes (a restart's): one reader of the drives
     // at a time.
@@ -152,27 +159,28 @@ void TAxisThreadRunner::ReadAnsweringAxisDuringFault() {
     const TAxisInfosData infos = a->AxisInfosData();
     // The axis's snapshot and speed only: the sky position and the stored
     // position need both axes, and wait for the restart.
-    std::lock_guard g(CAxisInfosData);
-    (n == 1 ? AxisInfosData1 : AxisInfosData2) = infos;
+    std::lock_guard g(FReadings.Lock);
+    (n == 1 ? FReadings.Axis1 : FReadings.Axis2) = infos;
     TAxisInfosPrvData& prv = n == 1 ? AxisPrvData1 : AxisPrvData2;
     const double dt = (infos.DateUTC - prv.Date_prv) * 24.0 * 3600.0;
     if (dt <= 0.0) return;
     const THardware_Parameters& hw = n == 1 ? FSettings->HWParam_Axe1 : FSettings->HWParam_Axe2;
     const double v =
         CountsSince(infos.CodeurCount, prv.CodeurCount_prv) / dt * kTwoPi / double(hw.ParamsMiscION.NbStepsPerTour);
-    if (IsAltAzMount())
-        (n == 1 ? FInfosAstro.VitesseApp_AZ_app : FInfosAstro.VitesseApp_ELV_app) = DirectionSign(a->DirPositif()) * v;
+    Tinfos_Astro_Positionner& astro = FReadings.Astro;
+    if (FMount.AltAz)
+        (n == 1 ? astro.VitesseApp_AZ_app : astro.VitesseApp_ELV_app) = DirectionSign(a->DirPositif()) * v;
     else
-        (n == 1 ? FInfosAstro.VitesseApp_RA_app : FInfosAstro.VitesseApp_DEC_app) = v;
+        (n == 1 ? astro.VitesseApp_RA_app : astro.VitesseApp_DEC_app) = v;
     prv = {infos.DateUTC, infos.CodeurCount};
     // A read of both axes that met the silence marked the speeds unknown;
     // this axis's is known again (the fault's own is not shown meanwhile).
-    FInfosAstro.SpeedValid = true;
+    astro.SpeedValid = true;
 }
 
-void TAxisThreadRunner::CheckDrivesPower() {
+void TStatusRead::CheckDrivesPower() {
     for (int n : {1, 2}) {
-        TAxisSingle* a = Axis(n);
+        TAxisSingle* a = FRunner.Axis(n);
         if (!a || !a->Connected()) continue;
         std::int32_t kp = 0;
         bool marker = false;
@@ -186,24 +194,25 @@ void TAxisThreadRunner::CheckDrivesPower() {
             // path), or two exchanges in a row already went unanswered on
             // the link, whichever thread made them: no exchange of this
             // check waits out another time-out on the same silence.
-            if (FDriveFaultPending.load()) return;
+            if (FRunner.DriveFaultPending()) return;
             if (const unsigned unanswered = a->LinkUnansweredInARow(); unanswered >= 2) {
                 const char* const text =
                     QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Contrôleur (%1) : ne répond plus (%2 échanges sans réponse)");
-                throw EDrivePowerLost(n, ToldNamingAxis(text, n, std::to_string(unanswered)));
+                throw EDrivePowerLost(n, FRunner.ToldNamingAxis(text, n, std::to_string(unanswered)));
             }
             try {
                 kp = a->DriveObject().GetPositionLoopKp();
                 marker = a->DriveObject().GetPhasing_as_Established();
                 answered = true;
             } catch (const std::exception& e) {
-                AddLogLevel(RunnerFmt("Contrôle d'alimentation (%s) : %s", AxisRecordName(n).c_str(), e.what()),
+                AddLogLevel(RunnerFmt("Contrôle d'alimentation (%s) : %s", FRunner.AxisRecordName(n).c_str(), e.what()),
                             Level_4);
                 if (++FMarkerMissing[n - 1] >= 2) {
                     const char* const text =
                         QT_TRANSLATE_NOOP("zarvik::TAxisThreadRunner", "Contrôleur (%1) : ne répond plus (%2)");
                     throw EDrivePowerLost(
-                        n, {ToldNamingAxis(text, n, e.what()).French, ToldNamingAxis(text, n, ShownError(e)).Shown});
+                        n, {FRunner.ToldNamingAxis(text, n, e.what()).French,
+                            FRunner.ToldNamingAxis(text, n, RunnerShownError(e)).Shown});
                 }
             }
         }
@@ -219,29 +228,93 @@ void TAxisThreadRunner::CheckDrivesPower() {
             const char* const text = QT_TRANSLATE_NOOP(
                 "zarvik::TAxisThreadRunner",
                 "Contrôleur (%1) : perte d'alimentation détectée (%2), la position de la monture est perdue !");
-            throw EDrivePowerLost(n, {platform::frenchFormat(text, {AxisRecordName(n), lost}),
+            throw EDrivePowerLost(n, {platform::frenchFormat(text, {FRunner.AxisRecordName(n), lost}),
                                       platform::uiFormat(kRunnerTexts, text,
-                                                         {AxisShownName(n), platform::uiText(kRunnerTexts, lost)})});
+                                                         {FRunner.AxisShownName(n),
+                                                          platform::uiText(kRunnerTexts, lost)})});
         }
     }
 }
 
+// ---------------------------------------------------------------- reads of both axes
+
+bool TStatusRead::GetinfosAxes(bool Save) {
+    // One computation at a time; a second caller finds the work being done.
+    if (FSpinlockGetAxis.fetch_add(1) > 0) {
+        FSpinlockGetAxis.fetch_sub(1);
+        return false;
+    }
+    // Numbered before the drives are read; the number is marked done as the
+    // read ends, well or not.
+    struct Release {
+        std::atomic<std::int32_t>& c;
+        std::atomic<std::uint64_t>& done;
+        std::uint64_t number;
+        ~Release() {
+            done.store(number);
+            c.fetch_sub(1);
+        }
+    } release{FSpinlockGetAxis, FAxesReadDone, FAxesReadsBegun.fetch_add(1) + 1};
+
+    try {
+        TAxisSingle* a1 = FRunner.Axis(1);
+        TAxisSingle* a2 = FRunner.Axis(2);
+        if (!a1 || !a2) return true;
+        // The drives are read outside every runner lock.
+        a1->RetrieveInfoAxis();
+        a2->RetrieveInfoAxis();
+        const TAxisInfosData i1 = a1->AxisInfosData();
+        const TAxisInfosData i2 = a2->AxisInfosData();
+        const TSettings live = CurrentSettings();
+        const TGermanInfoSetup& german = live->GenParam.GermanSetup;
+        const bool videoTrack = live->GenParam.SatellitesTrack.UseVideoTrack;
+
+        Tinfos_Astro_Positionner astro;
+        TReferenceAstro_Pos ref;
+        {
+            std::lock_guard g(FReadings.Lock);
+            FReadings.Axis1 = i1;
+            FReadings.Axis2 = i2;
+            ++GetInfosAxesCpter;
+            UpdateSkyPosition(german, videoTrack);
+            astro = FReadings.Astro;
+            ref = FReadings.Reference;
+        }
+        // Written after the lock is released, and only from a position actually
+        // computed: a stored last position is what the next start resumes on.
+        if (Save && astro.InfoValid) FPositionStore.Store({i1, i2, astro, ref});
+    } catch (const std::exception& e) {
+        AddLogMsg(RunnerFmt("TAxisThreadRunner.GetinfosAxes erreur : %s", e.what()));
+    }
+    return true;
+}
+
+void TStatusRead::GetinfosAxesFromNow(bool Save) {
+    // A read under way now may hold counts from before; any read numbered
+    // after it began after this call. Status reads that follow each other
+    // without a pause never starve this wait: one of them ends it.
+    const std::uint64_t begunBefore = FAxesReadsBegun.load();
+    while (!GetinfosAxes(Save) && FAxesReadDone.load() <= begunBefore)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // ---------------------------------------------------------------- sky position
 
-// Under CAxisInfosData, with both axis snapshots just copied.
-void TAxisThreadRunner::UpdateSkyPosition(const TGermanInfoSetup& German, bool UseVideoTrack) {
-    const TAxisInfosData& i1 = AxisInfosData1;
-    const TAxisInfosData& i2 = AxisInfosData2;
+// Under the readings' lock, with both axis snapshots just copied.
+void TStatusRead::UpdateSkyPosition(const TGermanInfoSetup& German, bool UseVideoTrack) {
+    const TAxisInfosData& i1 = FReadings.Axis1;
+    const TAxisInfosData& i2 = FReadings.Axis2;
+    Tinfos_Astro_Positionner& astro = FReadings.Astro;
     AddLog(RunnerFmt("Erreur de poursuite (cts) : axe1=%d   axe2=%d", i1.ErrorTracking, i2.ErrorTracking),
            WarningMessageLog, Level_4);
     AddLog(RunnerFmt("Axe1_phase=%1.0f° (%1.3fW) || Axe2_phase=%1.0f° (%1.3fW)", i1.PhaseAngle_deg, i1.WATTS,
                      i2.PhaseAngle_deg, i2.WATTS),
            WarningMessageLog, Level_4);
-    FInfosAstro.DateUTC = i2.DateUTC;
+    astro.DateUTC = i2.DateUTC;
     const double dt1 = (i1.DateUTC - AxisPrvData1.Date_prv) * 24.0 * 3600.0;
     const double dt2 = (i2.DateUTC - AxisPrvData2.Date_prv) * 24.0 * 3600.0;
 
-    if (IsAltAzMount())
+    if (FMount.AltAz)
         ComputeAltazSky(dt1);
     else
         ComputeEquatorialSky(German);
@@ -252,49 +325,51 @@ void TAxisThreadRunner::UpdateSkyPosition(const TGermanInfoSetup& German, bool U
         if (dt1 != 0.0 && dt2 != 0.0) {
             const double v1 = CountsSince(i1.CodeurCount, AxisPrvData1.CodeurCount_prv) / dt1 * k1;
             const double v2 = CountsSince(i2.CodeurCount, AxisPrvData2.CodeurCount_prv) / dt2 * k2;
-            if (IsAltAzMount()) {
+            if (FMount.AltAz) {
                 // The azimuth and the elevation run with their axes' counts
                 // by each axis's direction sign: their speeds read so too.
                 const auto sign = [](TAxisSingle* a, const THardware_Parameters& hw) {
                     return DirectionSign(a ? a->DirPositif() : hw.DirPositif);
                 };
-                FInfosAstro.VitesseApp_AZ_app = sign(Axis(1), FSettings->HWParam_Axe1) * v1;
-                FInfosAstro.VitesseApp_ELV_app = sign(Axis(2), FSettings->HWParam_Axe2) * v2;
+                astro.VitesseApp_AZ_app = sign(FRunner.Axis(1), FSettings->HWParam_Axe1) * v1;
+                astro.VitesseApp_ELV_app = sign(FRunner.Axis(2), FSettings->HWParam_Axe2) * v2;
             } else {
-                FInfosAstro.VitesseApp_RA_app = v1;
-                FInfosAstro.VitesseApp_DEC_app = v2;
+                astro.VitesseApp_RA_app = v1;
+                astro.VitesseApp_DEC_app = v2;
             }
             AxisPrvData1 = {i1.DateUTC, i1.CodeurCount};
             AxisPrvData2 = {i2.DateUTC, i2.CodeurCount};
-            FInfosAstro.SpeedValid = GetInfosAxesCpter > 2;
+            astro.SpeedValid = GetInfosAxesCpter > 2;
         } else {
-            FInfosAstro.SpeedValid = false;
+            astro.SpeedValid = false;
         }
-        FInfosAstro.InfoValid = FInfosAstro.Calibrated;
+        astro.InfoValid = astro.Calibrated;
     } catch (const std::exception&) {
-        FInfosAstro.SpeedValid = false;
+        astro.SpeedValid = false;
     }
     ComputeSatelliteErrors(UseVideoTrack);
 }
 
-void TAxisThreadRunner::ComputeEquatorialSky(const TGermanInfoSetup& German) {
-    TAxisSingle* a1 = Axis(1);
-    TAxisSingle* a2 = Axis(2);
+void TStatusRead::ComputeEquatorialSky(const TGermanInfoSetup& German) {
+    TAxisSingle* a1 = FRunner.Axis(1);
+    TAxisSingle* a2 = FRunner.Axis(2);
     const TGeneral_Parameters& site = FSettings->GenParam;
     const TWestLongitude lon{site.Longitude_Rad};
     const TLatitude lat{site.Latitude_Rad};
-    const bool german = IsGermanMount();
+    const bool german = FMount.German;
     TMountGeometry g;
     g.Mount = site.MounType;
-    g.HemSud = FHemSud;
+    g.HemSud = FMount.HemSud;
     g.SideDefineEncDir = German.GermanSideDefineEncDir;
     g.Axis1 = {kTwoPi / double(FSettings->HWParam_Axe1.ParamsMiscION.NbStepsPerTour),
                DirectionSign(a1 ? a1->DirPositif() : FSettings->HWParam_Axe1.DirPositif)};
     g.Axis2 = {kTwoPi / double(FSettings->HWParam_Axe2.ParamsMiscION.NbStepsPerTour),
                DirectionSign(a2 ? a2->DirPositif() : FSettings->HWParam_Axe2.DirPositif)};
 
-    Tinfos_Astro_Positionner& A = FInfosAstro;
-    const TEquatorialReading r = EquatorialFromCounts(g, FRef_Astro_Pos, A.GermanSideCurrent,
+    Tinfos_Astro_Positionner& A = FReadings.Astro;
+    const TAxisInfosData& AxisInfosData1 = FReadings.Axis1;
+    const TAxisInfosData& AxisInfosData2 = FReadings.Axis2;
+    const TEquatorialReading r = EquatorialFromCounts(g, FReadings.Reference, A.GermanSideCurrent,
                                                       AxisInfosData1.CodeurCount, AxisInfosData2.CodeurCount,
                                                       AxisInfosData1.DateUTC);
     A.Alpha_AppNFlip = r.AlphaNFlip;
@@ -341,29 +416,29 @@ void TAxisThreadRunner::ComputeEquatorialSky(const TGermanInfoSetup& German) {
     A.Err_AzimuthApp = 0.0;
     A.Err_HauteurApp = 0.0;
     A.ParalacticApp = ParallacticAngle(A.AngleHor, A.HauteurApp, A.Delta_Apparent, lat);
-    if (RefractSpeed) {
+    if (TRADECtranfos* refraction = FRunner.RefractionSpeeds()) {
         double ra = 0.0, dec = 0.0;
-        RefractSpeed->ProvideSpeedRefract(A.AngleHor, A.Delta_Apparent, ra, dec);
+        refraction->ProvideSpeedRefract(A.AngleHor, A.Delta_Apparent, ra, dec);
         A.SpeedRefracRA = ra;
         A.SpeedRefracDEC = dec;
     }
     A.RA_BeforePOM = A.Alpha_Apparent;
     A.DEC_BeforePOM = A.Delta_Apparent;
-    if (A.PointingModelEnabled && FModelEQExists.load() && PointingModelRunnerEQ) {
+    if (TPointingModelRunner* model = A.PointingModelEnabled ? FRunner.PointingModels().EQ : nullptr) {
         double ra = A.RA_BeforePOM, dec = A.DEC_BeforePOM;
-        PointingModelRunnerEQ->PointingModel_Correction(A.GermanSideCurrent, A.RA_BeforePOM, A.DEC_BeforePOM, ra,
+        model->PointingModel_Correction(A.GermanSideCurrent, A.RA_BeforePOM, A.DEC_BeforePOM, ra,
                                                         dec, A.DistPOM_RA, A.DistPOM_DEC, A.DistPOM,
                                                         A.Speed_POM_RA, A.Speed_POM_DEC);
         A.Alpha_Apparent = ra;
         A.Delta_Apparent = dec;
-        A.SmallModelEQ = PointingModelRunnerEQ->PointParams().Params;
+        A.SmallModelEQ = model->PointParams().Params;
         A.AngleHor = HourAngleNow(lon, A.Alpha_Apparent);
     }
 }
 
-void TAxisThreadRunner::ComputeAltazSky(double Dt1Sec) {
-    TAxisSingle* a1 = Axis(1);
-    TAxisSingle* a2 = Axis(2);
+void TStatusRead::ComputeAltazSky(double Dt1Sec) {
+    TAxisSingle* a1 = FRunner.Axis(1);
+    TAxisSingle* a2 = FRunner.Axis(2);
     const TGeneral_Parameters& site = FSettings->GenParam;
     const TWestLongitude lon{site.Longitude_Rad};
     TMountGeometry g;
@@ -372,8 +447,11 @@ void TAxisThreadRunner::ComputeAltazSky(double Dt1Sec) {
                DirectionSign(a1 ? a1->DirPositif() : FSettings->HWParam_Axe1.DirPositif)};
     g.Axis2 = {kTwoPi / double(FSettings->HWParam_Axe2.ParamsMiscION.NbStepsPerTour),
                DirectionSign(a2 ? a2->DirPositif() : FSettings->HWParam_Axe2.DirPositif)};
-    Tinfos_Astro_Positionner& A = FInfosAstro;
-    const TAltazReading r = AltazFromCounts(g, FRef_Astro_Pos, AxisInfosData1.CodeurCount, AxisInfosData2.CodeurCount);
+    Tinfos_Astro_Positionner& A = FReadings.Astro;
+    const TAxisInfosData& AxisInfosData1 = FReadings.Axis1;
+    const TAxisInfosData& AxisInfosData2 = FReadings.Axis2;
+    const TAltazReading r =
+        AltazFromCounts(g, FReadings.Reference, AxisInfosData1.CodeurCount, AxisInfosData2.CodeurCount);
     A.AzimuthApp = r.Azimuth;
     A.HauteurApp = r.Elevation;
     A.PastTheZenith = r.PastTheZenith;
@@ -381,7 +459,7 @@ void TAxisThreadRunner::ComputeAltazSky(double Dt1Sec) {
     A.Err_HauteurApp = RadToArcsec(AxisInfosData2.ErrorTracking * g.Axis2.RadPerCount);
     A.Err_Alpha_Apparent = 0.0;
     A.Err_Delta_Apparent = 0.0;
-    ReturnDate_RADECPosit(A.DateUTC, A.AzimuthApp, A.HauteurApp, A.Alpha_Apparent, A.Delta_Apparent);
+    FRunner.ReturnDate_RADECPosit(A.DateUTC, A.AzimuthApp, A.HauteurApp, A.Alpha_Apparent, A.Delta_Apparent);
     A.TSL = LocalSiderealTime(A.DateUTC, lon);
     A.AngleHor = HourAngleNow(lon, A.Alpha_Apparent);
     A.AngleHorBeforePOM = A.AngleHor;
@@ -393,26 +471,26 @@ void TAxisThreadRunner::ComputeAltazSky(double Dt1Sec) {
     A.Delta_AppNFlip = A.Delta_Apparent;
     A.AzimuthAppBeforePOM = A.AzimuthApp;
     A.HauteurAppBeforePOM = A.HauteurApp;
-    if (A.PointingModelEnabled && FModelAltazExists.load() && PointingModelRunnerALTAZ) {
+    if (TPointingModelRunner_ALTAZ* model = A.PointingModelEnabled ? FRunner.PointingModels().Altaz : nullptr) {
         double az = A.AzimuthApp, elv = A.HauteurApp, daz = 0.0, delv = 0.0, dist = 0.0;
-        PointingModelRunnerALTAZ->PointingModel_Correction_Altaz(A.AzimuthAppBeforePOM, A.HauteurAppBeforePOM, az,
+        model->PointingModel_Correction_Altaz(A.AzimuthAppBeforePOM, A.HauteurAppBeforePOM, az,
                                                                  elv, daz, delv, dist);
         A.AzimuthApp = az;
         A.HauteurApp = elv;
         A.DistPOM_AZ = daz;
         A.DistPOM_ELV = delv;
         A.DistPOM = dist;
-        ReturnDate_RADECPosit(A.DateUTC, A.AzimuthApp, A.HauteurApp, A.Alpha_Apparent, A.Delta_Apparent);
+        FRunner.ReturnDate_RADECPosit(A.DateUTC, A.AzimuthApp, A.HauteurApp, A.Alpha_Apparent, A.Delta_Apparent);
         A.AngleHor = HourAngleNow(lon, A.Alpha_Apparent);
     }
 
     // The locked target drifts at the tracked object's rate; after a hand-pad
     // move or a guide pulse it is anchored again on the place reached.
-    if (GlobalStatus.load() != Gstat_Tracking) return;
+    if (FRunner.MountState() != Gstat_Tracking) return;
     try {
         TResetPosAZ& T = A.TargetCpt;
         if (std::isfinite(Dt1Sec)) T.ValueSec += Dt1Sec;
-        ComputeSpecialCoorSpeedAZ(A.DatePrevVarSpeed, A.DateUTC, T.TargetRA_app, T.TargetDEC_app);
+        FRunner.ComputeSpecialCoorSpeedAZ(A.DatePrevVarSpeed, A.DateUTC, T.TargetRA_app, T.TargetDEC_app);
         if ((T.TypeResetAZ == AZRes_HandPaddle || T.TypeResetAZ == AZRes_PulseGuide) && T.ValueSec > 0.0) {
             ConsoleTrace(T.TypeResetAZ == AZRes_HandPaddle ? "AZRes_HandPaddle" : "AZRes_PulseGuide");
             T.TargetRA_app = A.Alpha_Apparent;
@@ -429,16 +507,16 @@ void TAxisThreadRunner::ComputeAltazSky(double Dt1Sec) {
 
 // ---------------------------------------------------------------- satellite errors
 
-void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
-    Tinfos_Astro_Positionner& A = FInfosAstro;
-    const bool passRuns = GlobalStatus.load() == Gstat_TrackSatellite;
-    const bool altaz = IsAltAzMount();
-    // Under CAxisInfosData: the pass loop's trajectory and status log.
-    const TSatellitePassLoop& pass = FSatellitePass;
+void TStatusRead::ComputeSatelliteErrors(bool UseVideoTrack) {
+    Tinfos_Astro_Positionner& A = FReadings.Astro;
+    const bool passRuns = FRunner.MountState() == Gstat_TrackSatellite;
+    const bool altaz = FMount.AltAz;
+    // Under the readings' lock: the pass loop's trajectory and status log.
+    const TSatellitePassLoop& pass = FPass;
     const TDateTime firstSpeed = pass.FirstSpeedDate();
-    const double date1 = AxisInfosData1.DateUTC, date2 = AxisInfosData2.DateUTC;
-    A.Sat_DateSpread1_Sec = AxisInfosData1.DateSpreadSec;
-    A.Sat_DateSpread2_Sec = AxisInfosData2.DateSpreadSec;
+    const double date1 = FReadings.Axis1.DateUTC, date2 = FReadings.Axis2.DateUTC;
+    A.Sat_DateSpread1_Sec = FReadings.Axis1.DateSpreadSec;
+    A.Sat_DateSpread2_Sec = FReadings.Axis2.DateSpreadSec;
     std::optional<TSatelliteTarget> target;
     if (passRuns) target = pass.Target(date1, date2, altaz);
     if (!altaz) {
@@ -471,7 +549,7 @@ void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
                 "RA_err (cor)=", RadToArcmin(A.Sat_RAErrCor_Pos), "DEC_err(arcmin)=", RadToArcmin(A.Sat_DECerr_Pos),
                 "TOT_err(arcmin/arcsec)=", RadToArcmin(A.Sat_err_Pos), RadToArcsec(A.Sat_err_Pos));
             if (line.empty()) line = "- Formating error -";
-            FSatellitePass.AppendStatusLine(line);
+            FPass.AppendStatusLine(line);
         }
         return;
     }
@@ -491,9 +569,9 @@ void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
 
     std::string cameraText;
     if (UseVideoTrack && static_cast<float>(A.Sat_err_Pos) < static_cast<float>(kPi / 180.0)) {
-        std::lock_guard g(TrackSatCamera.CriticalSec);
-        if (TrackSatCamera.Valid) {
-            const TTrackSatCamera& c = TrackSatCamera;
+        std::lock_guard g(FCamera.CriticalSec);
+        if (FCamera.Valid) {
+            const TTrackSatCamera& c = FCamera;
             ConsoleTrace(RunnerFmt("CAMERA -> DX = %1.0f\" DY = %1.0f\" Dist= %1.0f\"", c.DX_asArcsec, c.DY_asArcsec,
                                    c.Dist_asArcsec));
             // Offsets of a frame older than kCameraOffsetMaxAgeSec describe
@@ -531,7 +609,7 @@ void TAxisThreadRunner::ComputeSatelliteErrors(bool UseVideoTrack) {
             RadToArcmin(A.Sat_AZErr_Pos) * std::cos(A.HauteurApp), "ELV_err(arcmin)=", RadToArcmin(A.Sat_ELVerr_Pos),
             "TOT_err(arcmin/arcsec)=", RadToArcmin(A.Sat_err_Pos), RadToArcsec(A.Sat_err_Pos), cameraText.c_str());
         if (line.empty()) line = "- Formating error -";
-        FSatellitePass.AppendStatusLine(line);
+        FPass.AppendStatusLine(line);
     }
 }
 

@@ -136,7 +136,7 @@ void TAxisThreadRunner::ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDate
         std::lock_guard g(SpeedTSec);
         if (FSpeed_Variable) {
             if (rate.Valid) StoreObjectRate(*FSpeed_Variable, kind, rate);
-            PublishSpeedVariable(DateUTC);
+            PublishSpeedVariable(*FSpeed_Variable, DateUTC, FSpeedVariableInfos);
         }
     }
     if (rate.Valid && kind != Sidereal_Speed) {

@@ -246,6 +246,12 @@ void TAxisThreadRunner::LoadPointingModelAltaz() {
     }
 }
 
+TPointingModels TAxisThreadRunner::PointingModels() const {
+    // Each model object is made once, before its flag says it exists.
+    return {FModelEQExists.load() ? PointingModelRunnerEQ.get() : nullptr,
+            FModelAltazExists.load() ? PointingModelRunnerALTAZ.get() : nullptr};
+}
+
 bool TAxisThreadRunner::ModelCorrectionSide(TGermanSide Side, double RA, double Dec, double& RAOut, double& DecOut,
                                             double& dRA, double& dDec) {
     if (!FModelEQExists.load() || !PointingModelRunnerEQ) return false;

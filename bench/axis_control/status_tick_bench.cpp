@@ -27,8 +27,8 @@ namespace zarvik {
 
 struct TRunnerBenchAccess {
     static void Tick(TAxisThreadRunner& r, bool Store = true) {
-        r.CheckDrivesPower();
-        r.GetinfosAxes(Store);
+        r.FStatusRead.CheckDrivesPower();
+        r.FStatusRead.GetinfosAxes(Store);
     }
 };
 
