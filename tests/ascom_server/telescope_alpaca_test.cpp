@@ -64,6 +64,21 @@ protected:
         mainThread.run([&] { mount.reset(); });
         AscomSlewing = false;
     }
+    // The mount made again with alt-azimuth settings, connected and tracking.
+    void RestartOnAnAltazimuthMount() {
+        client.reset();
+        server.reset();
+        mainThread.run([&] { mount.reset(); });
+        testing::SimulatedMountSettings settings;
+        settings.MountType = Altaz_Mount;
+        mount = std::make_unique<SimulatedMount>(settings);
+        server = testing::StartTelescopeServer(*mount);
+        ASSERT_TRUE(server);
+        client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
+        client->set_read_timeout(60, 0);
+        ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
+        ASSERT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }));
+    }
     json Get(int clientId, const std::string& member, const std::string& query = {}) {
         return testing::AlpacaGet(*client, clientId, member, query);
     }
@@ -2165,18 +2180,8 @@ TEST_F(TelescopeOverAlpaca, AParkToAnotherPlaceThanTheParkUnderWayIsRefusedAtOnc
 // for the whole wait: 81" on the long way round from the north horizon). A
 // client told the slew arrived reads the target.
 TEST_F(TelescopeOverAlpaca, OnAnAltazimuthMountASlewWhoseAxesLandApartEndsOnItsTarget) {
-    client.reset();
-    server.reset();
-    mainThread.run([&] { mount.reset(); });
-    testing::SimulatedMountSettings settings;
-    settings.MountType = Altaz_Mount;
-    mount = std::make_unique<SimulatedMount>(settings);
-    server = testing::StartTelescopeServer(*mount);
-    ASSERT_TRUE(server);
-    client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
-    client->set_read_timeout(60, 0);
-    ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
-    ASSERT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }));
+    RestartOnAnAltazimuthMount();
+    if (HasFatalFailure()) return;
     // Axes at 10°/s: the azimuth's travel takes some eight seconds, the
     // elevation's under one.
     mount->runner.load()->ForceSpeedTo(10.0);
@@ -2197,18 +2202,8 @@ TEST_F(TelescopeOverAlpaca, OnAnAltazimuthMountASlewWhoseAxesLandApartEndsOnItsT
 // the right ascension, by the guide rate for the pulse's length, and the
 // other coordinate stays (read from the drives' counts once settled).
 TEST_F(TelescopeOverAlpaca, OnAnAltazimuthMountAGuidePulseMovesThePlaceOnTheSkyInItsCoordinate) {
-    client.reset();
-    server.reset();
-    mainThread.run([&] { mount.reset(); });
-    testing::SimulatedMountSettings settings;
-    settings.MountType = Altaz_Mount;
-    mount = std::make_unique<SimulatedMount>(settings);
-    server = testing::StartTelescopeServer(*mount);
-    ASSERT_TRUE(server);
-    client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
-    client->set_read_timeout(60, 0);
-    ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
-    ASSERT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }));
+    RestartOnAnAltazimuthMount();
+    if (HasFatalFailure()) return;
     // An hour east of the meridian at 40°: some 60° high, the parallactic
     // angle some 30°.
     const double lst = Get(1, "siderealtime")["Value"].get<double>();
@@ -2255,18 +2250,8 @@ TEST_F(TelescopeOverAlpaca, OnAnAltazimuthMountAGuidePulseMovesThePlaceOnTheSkyI
 // place read at the pulse's start and once settled after it differs by the
 // pulse alone.
 TEST_F(TelescopeOverAlpaca, OnAnAltazimuthMountAPulseAtOnceAfterASlewMovesOnlyByThePulse) {
-    client.reset();
-    server.reset();
-    mainThread.run([&] { mount.reset(); });
-    testing::SimulatedMountSettings settings;
-    settings.MountType = Altaz_Mount;
-    mount = std::make_unique<SimulatedMount>(settings);
-    server = testing::StartTelescopeServer(*mount);
-    ASSERT_TRUE(server);
-    client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
-    client->set_read_timeout(60, 0);
-    ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
-    ASSERT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }));
+    RestartOnAnAltazimuthMount();
+    if (HasFatalFailure()) return;
     constexpr double kRate = 5.0;  // "/s
     constexpr int kMs = 4000;
     ASSERT_EQ(Put(1, "guideraterightascension", "GuideRateRightAscension=" + std::to_string(kRate / 3600.0))

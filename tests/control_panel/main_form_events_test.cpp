@@ -370,23 +370,14 @@ TEST_F(MainFormTest, WhileADriveFaultIsHandledTheAxisBoxesShowTheAnsweringAxisAn
         std::string speed2, state2, watt2;
     };
     std::vector<TLook> looks;
-    std::atomic<bool> done{false};
-    std::thread prober([&] {
-        while (!done.load()) {
-            platform::dispatcher().post([&] {
-                if (done.load()) return;
-                if (w.LabelGlobalStatus->text().toStdString().find("Défaut de contrôleur") == std::string::npos)
-                    return;
-                looks.push_back({w.StaticTextAxe2Speed->text().toStdString(), w.LabelAxis2State->text().toStdString(),
-                                 w.StaticTextWatt2->text().toStdString()});
-            });
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
-    const bool asked = serveUntil([&] { return restartQuestions.size() == 1u; }, std::chrono::seconds(60));
-    done = true;
-    prober.join();
-    serveUntil([] { return false; }, std::chrono::milliseconds(200));
+    const bool asked = lookUntilTheRestartQuestion(
+        [&] {
+            if (w.LabelGlobalStatus->text().toStdString().find("Défaut de contrôleur") == std::string::npos)
+                return;
+            looks.push_back({w.StaticTextAxe2Speed->text().toStdString(), w.LabelAxis2State->text().toStdString(),
+                             w.StaticTextWatt2->text().toStdString()});
+        },
+        std::chrono::milliseconds(100));
     ASSERT_TRUE(asked);
     ASSERT_NE(w.AxisThreadRunner, nullptr);
     ASSERT_EQ(w.AxisThreadRunner->DriveFaultAxis(), 2);
@@ -451,33 +442,25 @@ TEST_F(MainFormTest, WhileTheBrakeRunsTheAnsweringAxisBoxFollowsItsAxis) {
     long long modeMs = -1, restMs = -1;
     std::optional<TClock::time_point> rested;
     std::string seen;
-    std::atomic<bool> done{false};
-    std::thread prober([&] {
-        while (!done.load()) {
-            platform::dispatcher().post([&] {
-                if (done.load() || heldAt.load() == 0 || rests.load()) return;
-                const auto now = TClock::now();
-                const auto ms = [&](TClock::time_point since) {
-                    return std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
-                };
-                const std::string speed1 = w.StaticTextAxe1Speed->text().toStdString();
-                const std::string state1 = w.LabelAxis1State->text().toStdString();
-                seen = speed1 + " " + state1;
-                if (modeMs < 0 && state1 == "Axe mode \"bloqué\"")
-                    modeMs = ms(TClock::time_point(TClock::duration(heldAt.load())));
-                if (!rested && sim1->axisState(0).velocity == 0.0) rested = now;
-                if (rested && modeMs >= 0 && (speed1 == "0.0'' /sec" || speed1 == "-0.0'' /sec")) {
-                    restMs = ms(*rested);
-                    rests = true;
-                }
-            });
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
-    const bool asked = serveUntil([&] { return restartQuestions.size() == 1u; }, std::chrono::seconds(60));
-    done = true;
-    prober.join();
-    serveUntil([] { return false; }, std::chrono::milliseconds(200));
+    const bool asked = lookUntilTheRestartQuestion(
+        [&] {
+            if (heldAt.load() == 0 || rests.load()) return;
+            const auto now = TClock::now();
+            const auto ms = [&](TClock::time_point since) {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
+            };
+            const std::string speed1 = w.StaticTextAxe1Speed->text().toStdString();
+            const std::string state1 = w.LabelAxis1State->text().toStdString();
+            seen = speed1 + " " + state1;
+            if (modeMs < 0 && state1 == "Axe mode \"bloqué\"")
+                modeMs = ms(TClock::time_point(TClock::duration(heldAt.load())));
+            if (!rested && sim1->axisState(0).velocity == 0.0) rested = now;
+            if (rested && modeMs >= 0 && (speed1 == "0.0'' /sec" || speed1 == "-0.0'' /sec")) {
+                restMs = ms(*rested);
+                rests = true;
+            }
+        },
+        std::chrono::milliseconds(50));
     ASSERT_TRUE(asked);
     ASSERT_NE(w.AxisThreadRunner, nullptr);
     ASSERT_EQ(w.AxisThreadRunner->DriveFaultAxis(), 2);

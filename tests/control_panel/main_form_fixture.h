@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "axis_control/axis/ion_module_drive.h"
@@ -190,6 +192,25 @@ protected:
         const double dec = DeclinationToo ? (astro.Delta_Apparent > 0.3 ? -0.3 : 0.8) : 0.3;
         w.AxisThreadRunner->MoveTo(astro.Alpha_Apparent + 1.0, dec);
         ASSERT_TRUE(serveUntil([&] { return w.AxisThreadRunner->GlobalStatus.load() == Gstat_SlewingTo; }));
+    }
+    // Look runs on the window's thread every Period until the restart
+    // question is asked (a minute at most); whether it was asked. The looks
+    // still posted then run, and do nothing, before this returns.
+    bool lookUntilTheRestartQuestion(const std::function<void()>& Look, std::chrono::milliseconds Period) {
+        std::atomic<bool> done{false};
+        std::thread prober([&] {
+            while (!done.load()) {
+                platform::dispatcher().post([&] {
+                    if (!done.load()) Look();
+                });
+                std::this_thread::sleep_for(Period);
+            }
+        });
+        const bool asked = serveUntil([&] { return restartQuestions.size() == 1u; }, std::chrono::seconds(60));
+        done = true;
+        prober.join();
+        serveUntil([] { return false; }, std::chrono::milliseconds(200));
+        return asked;
     }
 
     scratch::SettingsDb db;
