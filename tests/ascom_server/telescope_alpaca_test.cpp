@@ -64,19 +64,24 @@ protected:
         mainThread.run([&] { mount.reset(); });
         AscomSlewing = false;
     }
-    // The mount made again with alt-azimuth settings, connected and tracking.
-    void RestartOnAnAltazimuthMount() {
-        client.reset();
-        server.reset();
-        mainThread.run([&] { mount.reset(); });
+    // A mount of that kind made, its server started and a client connected.
+    void MakeMountOfKind(TMountType Type) {
         testing::SimulatedMountSettings settings;
-        settings.MountType = Altaz_Mount;
+        settings.MountType = Type;
         mount = std::make_unique<SimulatedMount>(settings);
         server = testing::StartTelescopeServer(*mount);
         ASSERT_TRUE(server);
         client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
         client->set_read_timeout(60, 0);
         ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
+    }
+    // The mount made again with alt-azimuth settings, connected and tracking.
+    void RestartOnAnAltazimuthMount() {
+        client.reset();
+        server.reset();
+        mainThread.run([&] { mount.reset(); });
+        MakeMountOfKind(Altaz_Mount);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(WaitFor([&] { return Get(1, "tracking")["Value"] == true; }));
     }
     json Get(int clientId, const std::string& member, const std::string& query = {}) {
@@ -1376,14 +1381,8 @@ TEST_F(TelescopeOverAlpaca, DeclinationReadsWithinItsRangeHoweverFarTheAxisTurne
     mainThread.run([&] { mount.reset(); });
     for (TMountType type : {Equatorial_GermanMount, Equatorial_ForkMount, Altaz_Mount}) {
         SCOPED_TRACE("mount type " + std::to_string(int(type)));
-        testing::SimulatedMountSettings settings;
-        settings.MountType = type;
-        mount = std::make_unique<SimulatedMount>(settings);
-        server = testing::StartTelescopeServer(*mount);
-        ASSERT_TRUE(server);
-        client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
-        client->set_read_timeout(60, 0);
-        ASSERT_EQ(Put(1, "connected", "Connected=True")["ErrorNumber"], 0);
+        MakeMountOfKind(type);
+        if (HasFatalFailure()) return;
         TAxisThreadRunner* runner = mount->runner;
         ASSERT_NE(runner, nullptr);
         const double countsPerDegree = mount->CountsPerRadian() * kDegToRad;
