@@ -239,7 +239,9 @@ TEST_F(PanelPlaceTruthMatrix, AClientsParkSetParkAndUnparkKeepThePlaceOnEquatori
         expectReadAsCounted(w, "unparked by a client");
 
         // Somewhere else, then a SetPark there: the next park stays there.
-        asClient([&] { client.SlewToCoordinates(client.Get_SiderealTime() - 1.5, 15.0); });
+        // An hour and a half west of the meridian, as a right ascension a
+        // client may give (0 to 24 h) at any sidereal time.
+        asClient([&] { client.SlewToCoordinates(std::fmod(client.Get_SiderealTime() + 22.5, 24.0), 15.0); });
         TPlace setAt;
         asClient([&] { client.SetPark(); });
         setAt = countedNow(w);
