@@ -482,6 +482,10 @@ TEST_F(SatellitePassOnSimulatedDrives, AltazSpeedsHaveTheSignOfThePlacesMotion) 
             }));
             return astro;
         };
+        // The first tracking updates after the connection take up the
+        // place's error (longer on a busy computer): the rates are compared
+        // once the mount tracks steadily.
+        serveUntil([] { return false; }, std::chrono::milliseconds(3000));
         const Tinfos_Astro_Positionner first = read(NowUTC());
         serveUntil([] { return false; }, std::chrono::milliseconds(1000));
         const Tinfos_Astro_Positionner second = read(NowUTC());
