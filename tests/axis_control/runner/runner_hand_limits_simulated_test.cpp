@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -795,6 +797,154 @@ TEST_F(LimitActionsOnFastDrives, ALimitsActionWhosePathGoesBelowTheElevationLimi
         runner.reset();
     }
 }
+
+// A client's MoveAxis at 2°/s into the elevation limit set ahead of the
+// tube, every drive reply held back 100 ms (the readings then come seconds
+// apart): the press is weighed against the room left and the watch stops it
+// before the limit, and not further short than the axes' slowing down from
+// the speed they ran at plus what they run between two readings, or in
+// three seconds where the readings come further apart (the watch's ticks
+// and its stop's exchanges take less), both counted in elevation (an hour
+// angle near the meridian moves the elevation at a fraction of its own
+// speed). Judged against the elevation's usual formula from the place read
+// at rest.
+struct LowLimitCase {
+    const char* what;
+    TMountType mount;
+    int axis;          // the axis pressed: 1 hour angle (azimuth), 2 declination (elevation)
+    double hourAngleDeg, declinationDeg;  // equatorial: where the tube starts (west of the pier)
+    double fromDeg;    // alt-azimuth: the elevation it starts at
+    double limitDeg;
+};
+
+void PrintTo(const LowLimitCase& c, std::ostream* os) { *os << c.what; }
+
+const LowLimitCase kLowLimitCases[] = {
+    {"German mount, declination down from 44.5° to a 10° limit", Equatorial_GermanMount, 2, 0.0, 0.34, 0.0, 10.0},
+    {"German mount, hour angle west from 7.5° to a 30° limit", Equatorial_GermanMount, 1, 7.5, 0.0, 0.0, 30.0},
+    {"fork mount, hour angle west from 7.5° to a 30° limit", Equatorial_ForkMount, 1, 7.5, 0.0, 0.0, 30.0},
+    {"alt-azimuth mount, elevation down from 44.5° to a 10° limit", Altaz_Mount, 2, 0.0, 0.0, 44.5, 10.0},
+};
+
+class HandLimitsIntoTheLowLimitOnASlowLink : public HandLimitsOnSimulatedDrives,
+                                            public ::testing::WithParamInterface<LowLimitCase> {};
+
+TEST_P(HandLimitsIntoTheLowLimitOnASlowLink, AMoveAxisStopsBeforeTheLimitAndNotFarShortOfIt) {
+    const LowLimitCase& c = GetParam();
+    watchPeriodMs = 250;
+    disarmedLimitsForHandMotion(c.mount);
+    const bool altaz = c.mount == Altaz_Mount;
+    if (altaz) {
+        markPoweredAndPhased();
+        storeLastPosition(kPi, c.fromDeg * kDegToRad);
+    } else {
+        resumeTubeWestAt(c.hourAngleDeg * kDegToRad, c.declinationDeg * kDegToRad);
+    }
+    ASSERT_NO_FATAL_FAILURE(connectTracking());
+    const auto elevation = [&] { return astro().HauteurApp; };
+    const auto press = [&](double asec) {
+        if (c.axis == 1)
+            runner->MoveAxis1_Speed(true, asec);
+        else
+            runner->MoveAxis2_Speed(true, asec);
+    };
+    const auto release = [&] {
+        runner->MoveAxis1_Speed(false, 0.0);
+        runner->MoveAxis2_Speed(false, 0.0);
+    };
+    // Which way lowers the tube, from a short press on the prompt link (an
+    // alt-azimuth mount's elevation axis goes up with its positive speed).
+    double towards = -1.0;
+    if (!altaz) {
+        const double from = elevation();
+        press(1800.0);
+        pause(800);
+        towards = elevation() < from ? 1.0 : -1.0;
+        release();
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    }
+    for (sim::SimulatedDrive* d : {&sim1, &sim2}) d->injectFault(sim::SimFault::LateReply, 1'000'000, std::nullopt, 100);
+    // The watch measures the slow link's pace before the press.
+    pause(3000);
+    const double limit = c.limitDeg * kDegToRad;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.ELEV_Min_rad = limit;
+        GeneralParameters.Enable_ElvChk = true;
+        param.GenParam = GeneralParameters;
+        PublishRecords();
+    }
+    ASSERT_GT(elevation(), limit + 10.0 * kDegToRad);
+    sim::SimulatedDrive& drive = c.axis == 1 ? sim1 : sim2;
+    const THardware_Parameters& hw = c.axis == 1 ? param.HWParam_Axe1 : param.HWParam_Axe2;
+    const double asecPerCount = 1296000.0 / hw.ParamsMiscION.NbStepsPerTour;
+    double fastest = 0.0, lowest = elevation(), longestReading = 0.0;
+    TDateTime lastReading = astro().DateUTC;
+    const auto watch = [&] {
+        fastest = std::max(fastest, std::fabs(drive.axisState(0).velocity) * asecPerCount);
+        const Tinfos_Astro_Positionner a = astro();
+        lowest = std::min(lowest, a.HauteurApp);
+        if (a.DateUTC != lastReading) longestReading = std::max(longestReading, (a.DateUTC - lastReading) * 86400.0);
+        lastReading = a.DateUTC;
+    };
+    bool refused = false;
+    try {
+        press(towards * 7200.0);
+    } catch (const std::exception& e) {
+        refused = true;
+        ADD_FAILURE() << "refused with " << (elevation() - limit) * kRadToDeg << "° left: " << e.what();
+    }
+    if (!refused) {
+        EXPECT_TRUE(serveUntil(
+            [&] {
+                watch();
+                return runner->GlobalStatus.load() == Gstat_LowElevationSidTrack && bothAtRest();
+            },
+            std::chrono::seconds(120)))
+            << "status " << static_cast<int>(runner->GlobalStatus.load()) << ", at "
+            << elevation() * kRadToDeg << "°";
+    }
+    // Two readings of the mount at rest.
+    for (int n = 0; n < 2; ++n) {
+        const TDateTime from = astro().DateUTC;
+        serveUntil([&] {
+            watch();
+            return astro().DateUTC != from;
+        });
+    }
+    const Tinfos_Astro_Positionner rest = astro();
+    // How fast the elevation changes per arc second of the pressed axis
+    // between the rest and the limit (the greatest on the way).
+    double rate = 1.0;
+    if (!altaz) {
+        const double lat = param.GenParam.Latitude_Rad;
+        const auto elev = [&](double x) {
+            const double H = rest.AngleHorBeforePOM + (c.axis == 1 ? x : 0.0);
+            const double d = rest.DEC_BeforePOM + (c.axis == 2 ? x : 0.0);
+            return std::asin(std::sin(lat) * std::sin(d) + std::cos(lat) * std::cos(d) * std::cos(H));
+        };
+        const double way = elev(1e-4) < elev(0.0) ? 1.0 : -1.0, step = 0.01 * kDegToRad;
+        rate = 0.0;
+        for (double x = 0.0; x < 30.0 * kDegToRad; x += step) {
+            rate = std::max(rate, std::fabs(elev(way * (x + step)) - elev(way * x)) / step);
+            if (elev(way * x) < elev(0.0) - (rest.HauteurApp - limit)) break;
+        }
+    }
+    const double slowing = fastest * fastest / (2.0 * 3600.0);
+    const double allowed = rate * (slowing + fastest * std::min(longestReading, 3.0));
+    const double shortBy = RadToArcsec(rest.HauteurApp - limit);
+    EXPECT_GT(RadToArcsec(lowest - limit), -3.0) << "past the limit";
+    EXPECT_LT(shortBy, allowed) << "ran at " << fastest << "\"/s, readings up to " << longestReading
+                                << " s apart, the elevation moving " << rate << " times the axis";
+    std::printf("[ figures ] %s: rest %.0f\" short of the limit (allowed %.0f\"), at most %.0f\"/s, readings %.2f s apart, rate %.3f\n",
+                c.what, shortBy, allowed, fastest, longestReading, rate);
+    for (sim::SimulatedDrive* d : {&sim1, &sim2}) d->clearFaults();
+    release();
+    runner->Disconnect();
+    runner.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandLimitsIntoTheLowLimitOnASlowLink, ::testing::ValuesIn(kLowLimitCases));
 
 }  // namespace
 }  // namespace zarvik::test
