@@ -946,5 +946,82 @@ TEST_P(HandLimitsIntoTheLowLimitOnASlowLink, AMoveAxisStopsBeforeTheLimitAndNotF
 
 INSTANTIATE_TEST_SUITE_P(Cases, HandLimitsIntoTheLowLimitOnASlowLink, ::testing::ValuesIn(kLowLimitCases));
 
+// Every drive reply held back 100 ms, the status read busy with its
+// exchanges: each press and release of the hand reaches its drive within the
+// exchange under way and its own few, never after a read of the drives.
+TEST_F(HandLimitsOnSimulatedDrives, APressReachesItsDriveWithinTheExchangesUnderWayOnASlowLink) {
+    for (const TMountType mount : {Equatorial_GermanMount, Altaz_Mount}) {
+        SCOPED_TRACE(mount == Altaz_Mount ? "alt-azimuth mount" : "German mount");
+        watchPeriodMs = 250;
+        disarmedLimitsForHandMotion(mount);
+        if (mount == Altaz_Mount) {
+            markPoweredAndPhased();
+            storeLastPosition(kPi, 45.0 * kDegToRad);
+        } else {
+            resumeTubeWestAt(0.0, 0.0);
+        }
+        ASSERT_NO_FATAL_FAILURE(connectTracking());
+        // Stopped: no tracking update sends a speed meanwhile.
+        runner->StopSideralMvt();
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+        for (sim::SimulatedDrive* d : {&sim1, &sim2})
+            d->injectFault(sim::SimFault::LateReply, 1'000'000, std::nullopt, 100);
+        pause(3000);
+        const struct {
+            const char* what;
+            int axis;
+            bool rotate;
+            double speed;
+        } steps[] = {
+            {"first axis pressed", 1, true, 600.0},  {"second axis pressed too", 2, true, 600.0},
+            {"first axis released", 1, false, 0.0}, {"second axis released", 2, false, 0.0},
+            {"second axis pressed again", 2, true, -600.0}, {"second axis released again", 2, false, 0.0},
+        };
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.what);
+            sim::SimulatedDrive& drive = s.axis == 1 ? sim1 : sim2;
+            const auto t0 = std::chrono::steady_clock::now();
+            if (s.axis == 1)
+                runner->MoveAxis1_Speed(s.rotate, s.speed);
+            else
+                runner->MoveAxis2_Speed(s.rotate, s.speed);
+            const auto returned = std::chrono::steady_clock::now();
+            std::optional<std::chrono::steady_clock::time_point> reached;
+            // The drive's commands from the call to the speed.
+            int before = 0;
+            serveUntil([&] {
+                before = 0;
+                for (const sim::SimCommandRecord& r : drive.history()) {
+                    if (r.receivedSteady < t0) continue;
+                    if (r.opcode == PMDOpcode::SetVelocity) {
+                        reached = r.receivedSteady;
+                        return true;
+                    }
+                    ++before;
+                }
+                return false;
+            });
+            ASSERT_TRUE(reached.has_value()) << "no speed reached the drive";
+            const double seconds = std::chrono::duration<double>(*reached - t0).count();
+            const double call = std::chrono::duration<double>(returned - t0).count();
+            std::printf("[ figures ] %s, %s: speed at the drive after %.3f s and %d other commands, call returned "
+                        "after %.3f s\n",
+                        mount == Altaz_Mount ? "alt-azimuth" : "German", s.what, seconds, before, call);
+            // The exchange under way and the command's own before its speed
+            // (the profile's speed read, the ramps), a few of the status
+            // read's between them: up to six seen (a read of both drives
+            // first let dozens go ahead). At 100 ms each, well under a
+            // second; a second and a half allows for a busy computer (a read
+            // first took 8 to 12 s).
+            EXPECT_LE(before, 10);
+            EXPECT_LT(seconds, 1.5);
+            pause(s.rotate ? 700 : 2500);
+        }
+        for (sim::SimulatedDrive* d : {&sim1, &sim2}) d->clearFaults();
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
 }  // namespace
 }  // namespace zarvik::test
