@@ -98,10 +98,10 @@ void THandLimitWatch::StopHandAxes() {
 // goes before it is stopped.
 //
 // A fast hand goes far between two looks (2°/s is half a degree in a 250 ms
-// period): a motion seen going deeper between the last two readings is
-// stopped as soon as the hand's speed would take it past the limit before a
-// stop ordered at a later look could take hold (LookAhead, from each
-// axis's own reading: the first axis is read before the second). At any
+// period, and on a slow link the readings come seconds apart): a motion is
+// stopped as soon as its way from the latest reading would take it past the
+// limit before a stop ordered at the next look could take hold (LookAhead,
+// from each axis's own reading: the first axis is read before the second). At any
 // hand speed the mount then stops at the limit (less what its axes take to
 // slow down), early rather than late, on a slow link or a busy computer as
 // on an idle one.
@@ -351,14 +351,16 @@ double THandLimitWatch::HandAxisTravel(int AxisNumber, const TAxisInfosData& Rea
 
 // A press is looked at against each limit it goes towards as the watch would
 // look at it, from the latest reading: the axis runs at the press's speed
-// until a stop ordered at the watch's next look on a newer reading holds it
+// until a stop ordered at the watch's first look after the press holds it
 // (that look's time, the press's own command before it), then slows down on
 // the press's ramp. Where that way to rest is longer than the room left
-// (the axis's turn, which no limit's place outruns), the press goes as fast
-// as fits; a press towards a limit the mount is at or past goes not at all.
-// Which way the press takes the place is the geometry's at the reading: the
-// elevation's from the hour angle's and the declination's rates, the hour
-// angle's from the first axis's (its sign by the hemisphere).
+// (the axis's turn until the limit: for the low limit, until the place has
+// come down to it as the geometry lowers it along that turn), the press
+// goes as fast as fits; a press towards a limit the mount is at or past goes
+// not at all. Which way the press takes the place is the geometry's at the
+// reading: the elevation's from the hour angle's and the declination's
+// rates, the hour angle's from the first axis's (its sign by the
+// hemisphere).
 double THandLimitWatch::SpeedWithinLimits(int AxisNumber, double Direct) const {
     TAxisSingle* a = FRunner.Axis(AxisNumber);
     if (!a || Direct == 0.0) return Direct;

@@ -357,6 +357,9 @@ TEST_F(HandLimitsOnSimulatedDrives, AFastHandIsStoppedBeforeTheLimitWhenEveryDri
             if (n > 0) longestReading = std::max(longestReading, (astro().DateUTC - from) * 86400.0);
         }
         const double past = furthest - limitTravel;
+        std::printf("[ figures ] %s: rest %.0f\" from the limit (past if positive; the bound short of it %.0f\"), "
+                    "readings %.2f s apart\n",
+                    c.what, past, slowing + speed * longestReading, longestReading);
         if (zenith)
             EXPECT_LT(past, 0.0) << past << "\" past the zenith";
         else
@@ -464,6 +467,8 @@ TEST_P(HandLimitsTowardsTheZenith, AnAltazHandStopsBeforeTheAxisPassesIt) {
             },
             std::chrono::milliseconds(300));
         EXPECT_LT(highest, kPi / 2.0) << (highest - kPi / 2.0) / kDegToRad * 3600.0 << "\" past the zenith";
+        std::printf("[ figures ] zenith, %s: highest %.1f\" under 90°, rest at %.4f°\n", c.what,
+                    RadToArcsec(kPi / 2.0 - highest), axisAngle() / kDegToRad);
         const double sunk = std::max(trackedAtPress - trackedElevation(), 0.0);
         EXPECT_GT(axisAngle(), c.notBelowDeg * kDegToRad - sunk)
             << "stopped early, at " << axisAngle() / kDegToRad << "°, the place tracked " << RadToArcsec(sunk)
