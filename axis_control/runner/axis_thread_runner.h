@@ -656,7 +656,7 @@ private:
     // ---- Status and reference (runner_status.h, runner_reference.cpp) ----
     // A read of both axes begun after this call began: its own, or another
     // thread's that began meanwhile.
-    void GetinfosAxesFromNow(bool Save) override { FStatusRead.GetinfosAxesFromNow(Save); }
+    void GetinfosAxesFromNow(bool Save) { FStatusRead.GetinfosAxesFromNow(Save); }
 
     // ---- Tracking update, alt-azimuth target (runner_tracking.cpp,
     // runner_periodic.cpp, runner_sync_reference.cpp) ----

@@ -17,9 +17,9 @@
 
 namespace zarvik {
 
-// The watch's pace, measured at each of its ticks: a tick or a reading that
-// comes after a pause of the timers or of the reads (a reconnection) is no
-// measure of it.
+// The watch's pace, measured at each of its ticks: a tick that comes after a
+// pause of the timers (a reconnection) is no measure of it; a reading is
+// dated, and its age as the watch first sees it kept.
 void THandLimitWatch::NoteTick(const THandWatchPeriods& Periods) {
     constexpr double kPauseSec = 5.0;
     TWatchPace& p = FPace;
@@ -33,18 +33,12 @@ void THandLimitWatch::NoteTick(const THandWatchPeriods& Periods) {
     Tinfos_Astro_Positionner copy;
     FRunner.RetrieveInfos_ASTRO(copy);
     if (copy.DateUTC != p.Reading) {
-        const double reading = (copy.DateUTC - p.Reading) * 86400.0;
-        if (p.Reading != 0.0 && reading > 0.0 && reading < TWatchPace::kReadingGapSec) {
-            p.ReadingIntervals[p.NextReading] = reading;
-            p.NextReading = (p.NextReading + 1) % TWatchPace::kKept;
-        }
         p.Reading = copy.DateUTC;
         p.AgeSeen = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, TWatchPace::kReadingGapSec);
     }
     const auto longest = [](const double (&Intervals)[TWatchPace::kKept]) {
         return *std::max_element(std::begin(Intervals), std::end(Intervals));
     };
-    FPaceReadingSpan = p.AgeSeen + std::max(longest(p.ReadingIntervals), Periods.ReadingMs / 1000.0);
     FPaceTickSpan = std::max(longest(p.TickIntervals), Periods.TickMs / 1000.0);
 }
 
@@ -52,27 +46,29 @@ void THandLimitWatch::NoteTick(const THandWatchPeriods& Periods) {
 // hand moves after their speed commands have gone one after the other (the
 // hand's own command, StopHandAxes), each as long as the axis's latest such
 // commands took (the link's waits and this computer's load included). Not
-// stopped now, the
-// mount is looked at again once a newer reading has come, at most the
-// longest of the latest intervals between readings after this one was first
-// seen (or now, if it is overdue), and then at the next tick, at most the
+// stopped now, the mount is looked at again at the next tick, at most the
 // longest of the latest intervals between ticks (never less than the period
-// and the greatest lateness of the ticks during the motion). The reach runs
-// from the reading's date to where such a stop takes hold.
-double THandLimitWatch::LookAhead(double Period, double Lateness, int ReadingMs) const {
+// and the greatest lateness of the ticks during the motion), on the same
+// reading or a newer one: the axes' way from the reading is known from their
+// speeds, so the watch need not wait for a newer reading (seconds apart on a
+// slow link) to stop them. The reach runs from the reading's date (Date) to
+// where a stop ordered at that look takes hold, one tick more for a look a
+// busy computer makes late.
+double THandLimitWatch::LookAhead(double Period, double Lateness, TDateTime Date) const {
     const TWatchPace& p = FPace;
     const auto longest = [](const double (&Intervals)[TWatchPace::kKept]) {
         return *std::max_element(std::begin(Intervals), std::end(Intervals));
     };
     const double tick = std::max(longest(p.TickIntervals), Period + Lateness);
-    const double reading = std::max(longest(p.ReadingIntervals), ReadingMs / 1000.0);
-    const double age = std::clamp((NowUTC() - p.Reading) * 86400.0, 0.0, TWatchPace::kReadingGapSec);
+    // Never younger than the latest reading was when the watch first saw it.
+    const double age = std::max(std::clamp((NowUTC() - Date) * 86400.0, 0.0, TWatchPace::kReadingGapSec),
+                                Date == p.Reading ? p.AgeSeen : 0.0);
     double stop = 0.0;
     for (int n : {1, 2})
         if (TAxisSingle* a = FRunner.Axis(n); a && FHand.HandSpeed(n) != 0.0) stop += a->SpeedCommandSeconds();
     // The stop's own commands counted twice: on a busy computer they take
     // longer than the latest ones did.
-    return std::max(age, p.AgeSeen + reading) + tick + 2.0 * stop;
+    return age + 2.0 * tick + 2.0 * stop;
 }
 
 // The axes the hand moves are stopped first, each by the command the hand
@@ -102,10 +98,10 @@ void THandLimitWatch::StopHandAxes() {
 // goes before it is stopped.
 //
 // A fast hand goes far between two looks (2°/s is half a degree in a 250 ms
-// period): a motion seen going deeper between the last two readings is
-// stopped as soon as the hand's speed would take it past the limit before a
-// stop ordered at a later look could take hold (LookAhead, from each
-// axis's own reading: the first axis is read before the second). At any
+// period, and on a slow link the readings come seconds apart): a motion is
+// stopped as soon as its way from the latest reading would take it past the
+// limit before a stop ordered at the next look could take hold (LookAhead,
+// from each axis's own reading: the first axis is read before the second). At any
 // hand speed the mount then stops at the limit (less what its axes take to
 // slow down), early rather than late, on a slow link or a busy computer as
 // on an idle one.
@@ -135,29 +131,28 @@ void THandLimitWatch::Look(double Lateness, const THandWatchPeriods& Periods) {
     // How far the hand can take the tube before a later look's stop would
     // hold: the second axis's from its reading, the first's from its own.
     seen.Lateness = std::max(seen.Lateness, std::clamp(Lateness, 0.0, 1.0));
-    const double ahead = LookAhead(Periods.TickMs / 1000.0, seen.Lateness, Periods.ReadingMs);
+    const double ahead = LookAhead(Periods.TickMs / 1000.0, seen.Lateness, copy.DateUTC);
     const double ahead1 = ahead + std::clamp((copy.DateUTC - read1.DateUTC) * 86400.0, 0.0, TWatchPace::kReadingGapSec);
     // Each axis's way to rest from its reading towards each limit, its
     // slowing down included (HandAxisTravel: on a slow link two readings
     // come seconds apart, and a press that turned the motion round since
     // shows only in the speeds): the hour angle follows the first axis's
-    // turn, the elevation moves no faster than the two turns together (an
-    // alt-azimuth mount's by its second axis alone), each counted the way it
-    // lowers the place, or both ways where the place stands at its highest
-    // along that turn.
+    // turn; the elevation, an alt-azimuth mount's by its second axis alone,
+    // an equatorial one's by both turns as the place's geometry moves it
+    // (near the meridian an hour angle's turn hardly lowers it): the lowest
+    // it reaches anywhere within the axes' ways either side.
     double down = 0.0;
     if (FAltAz) {
         down = HandAxisTravel(2, read2, ahead, copy.PastTheZenith ? 1.0 : -1.0);
     } else {
+        double lo[2], hi[2];
         for (int n : {1, 2}) {
-            double e = 0.0, h = 0.0;
-            PlaceRates(copy, n == 1 ? 1.0 : 0.0, n == 2 ? 1.0 : 0.0, e, h);
             const TAxisInfosData& read = n == 1 ? read1 : read2;
             const double seconds = n == 1 ? ahead1 : ahead;
-            down += std::fabs(e) >= 0.1 ? HandAxisTravel(n, read, seconds, e < 0.0 ? 1.0 : -1.0)
-                                        : std::max(HandAxisTravel(n, read, seconds, 1.0),
-                                                   HandAxisTravel(n, read, seconds, -1.0));
+            lo[n - 1] = -HandAxisTravel(n, read, seconds, -1.0);
+            hi[n - 1] = HandAxisTravel(n, read, seconds, 1.0);
         }
+        down = ElevationDrop(copy, lo, hi);
     }
     const double westward = NegateIf(FSouthern, 1.0);
     const double elevationAhead = elevation - ArcsecToRad(down);
@@ -234,6 +229,74 @@ bool THandLimitWatch::ZenithLimitHit(const Tinfos_Astro_Positionner& Copy, doubl
     return ahead > kZenithLimit && ahead > Seen.AxisElevationLow + Margin;
 }
 
+// The place's elevation (its usual formula, on the hour angle and the
+// declination before the pointing model) with the first axis turned by
+// Turn1 and the second by Turn2 (radians, as the hand's speeds run them):
+// the hour angle follows the first (its sign by the hemisphere), the
+// declination the second (turned round on a German mount's other side, as
+// the tracking rates are); past the pole the declination read turns back
+// and the hour angle half round, which the formula gives as it is.
+double THandLimitWatch::TPlaceTurns::Elevation(double Turn1, double Turn2) const {
+    const double H = HourAngle + HourAngleSense * Turn1, dec = Declination + DeclinationSense * Turn2;
+    return std::asin(std::clamp(SinLat * std::sin(dec) + CosLat * std::cos(dec) * std::cos(H), -1.0, 1.0));
+}
+
+THandLimitWatch::TPlaceTurns THandLimitWatch::PlaceTurns(const Tinfos_Astro_Positionner& Copy) const {
+    const double lat = CurrentSettings()->GenParam.Latitude_Rad;
+    return {std::sin(lat), std::cos(lat), Copy.AngleHorBeforePOM, Copy.DEC_BeforePOM, NegateIf(FSouthern, 1.0),
+            DeclinationSense()};
+}
+
+// How much lower than now, arcseconds, the place of an equatorial mount goes
+// at most while each axis n turns anywhere between Low[n-1] and High[n-1]
+// arcseconds: the lowest of the elevations over a grid of the turns fine
+// enough that the elevation between two of its points falls no lower than
+// an arcsecond or two below them.
+double THandLimitWatch::ElevationDrop(const Tinfos_Astro_Positionner& Copy, const double (&Low)[2],
+                                      const double (&High)[2]) const {
+    constexpr double kStep = 0.25 * kDegToRad;
+    constexpr int kMostSteps = 256;
+    const TPlaceTurns place = PlaceTurns(Copy);
+    const double from = place.Elevation(0.0, 0.0);
+    int steps[2];
+    for (int n = 0; n < 2; ++n)
+        steps[n] = std::clamp(static_cast<int>(std::ceil(ArcsecToRad(High[n] - Low[n]) / kStep)), 1, kMostSteps);
+    double lowest = from;
+    for (int i = 0; i <= steps[0]; ++i) {
+        const double turn1 = ArcsecToRad(Low[0] + (High[0] - Low[0]) * i / steps[0]);
+        for (int j = 0; j <= steps[1]; ++j) {
+            const double turn2 = ArcsecToRad(Low[1] + (High[1] - Low[1]) * j / steps[1]);
+            lowest = std::min(lowest, place.Elevation(turn1, turn2));
+        }
+    }
+    return RadToArcsec(from - lowest);
+}
+
+// How far, arcseconds, an equatorial mount's axis AxisNumber may turn the
+// way Way (+1 or -1, as the hand's speeds run it) before its place has gone
+// Above (radians) lower than now: walked in small steps, the crossing then
+// found by halving; infinite where a whole turn never goes that low.
+double THandLimitWatch::TurnBeforeElevationDrop(const Tinfos_Astro_Positionner& Copy, int AxisNumber, double Way,
+                                                double Above) const {
+    constexpr double kStep = 0.05 * kDegToRad;
+    const TPlaceTurns place = PlaceTurns(Copy);
+    const double from = place.Elevation(0.0, 0.0);
+    const auto below = [&](double Turn) {
+        const double t = Way * Turn;
+        return from - place.Elevation(AxisNumber == 1 ? t : 0.0, AxisNumber == 2 ? t : 0.0) > Above;
+    };
+    for (double turn = kStep; turn <= kTwoPi + kStep; turn += kStep) {
+        if (!below(turn)) continue;
+        double lo = turn - kStep, hi = turn;
+        for (int k = 0; k < 30; ++k) {
+            const double mid = (lo + hi) / 2.0;
+            (below(mid) ? hi : lo) = mid;
+        }
+        return RadToArcsec(lo);
+    }
+    return std::numeric_limits<double>::infinity();
+}
+
 double THandLimitWatch::HandAxisSpeed(int AxisNumber) const {
     return FHand.HandSpeed(AxisNumber) != 0.0 ? FHand.AxisSpeed(AxisNumber) : 0.0;
 }
@@ -288,14 +351,16 @@ double THandLimitWatch::HandAxisTravel(int AxisNumber, const TAxisInfosData& Rea
 
 // A press is looked at against each limit it goes towards as the watch would
 // look at it, from the latest reading: the axis runs at the press's speed
-// until a stop ordered at the watch's next look on a newer reading holds it
+// until a stop ordered at the watch's first look after the press holds it
 // (that look's time, the press's own command before it), then slows down on
 // the press's ramp. Where that way to rest is longer than the room left
-// (the axis's turn, which no limit's place outruns), the press goes as fast
-// as fits; a press towards a limit the mount is at or past goes not at all.
-// Which way the press takes the place is the geometry's at the reading: the
-// elevation's from the hour angle's and the declination's rates, the hour
-// angle's from the first axis's (its sign by the hemisphere).
+// (the axis's turn until the limit: for the low limit, until the place has
+// come down to it as the geometry lowers it along that turn), the press
+// goes as fast as fits; a press towards a limit the mount is at or past goes
+// not at all. Which way the press takes the place is the geometry's at the
+// reading: the elevation's from the hour angle's and the declination's
+// rates, the hour angle's from the first axis's (its sign by the
+// hemisphere).
 double THandLimitWatch::SpeedWithinLimits(int AxisNumber, double Direct) const {
     TAxisSingle* a = FRunner.Axis(AxisNumber);
     if (!a || Direct == 0.0) return Direct;
@@ -319,8 +384,15 @@ double THandLimitWatch::SpeedWithinLimits(int AxisNumber, double Direct) const {
     } else {
         double elevationRate = 0.0, hourAngleRate = 0.0;
         PlaceRates(copy, AxisNumber == 1 ? Direct : 0.0, AxisNumber == 2 ? Direct : 0.0, elevationRate, hourAngleRate);
-        if (general.Enable_ElvChk && elevationRate < 0.0)
-            room = std::min(room, RadToArcsec(copy.HauteurApp - general.ELEV_Min_rad));
+        // The room before the low limit is the axis's turn until the place
+        // has come down to it, as the geometry lowers it along that turn.
+        if (general.Enable_ElvChk) {
+            const double above = copy.HauteurApp - general.ELEV_Min_rad;
+            if (!(above > 0.0))
+                room = elevationRate < 0.0 ? 0.0 : room;
+            else
+                room = std::min(room, TurnBeforeElevationDrop(copy, AxisNumber, Direct > 0.0 ? 1.0 : -1.0, above));
+        }
         const TGermanInfoSetup& G = general.GermanSetup;
         if (AxisNumber == 1 && FGerman && G.Enable_Safety_TubeW && FRunner.SafetyFlipMountEnabled()) {
             const double west = HoursToRad((G.Degt_West_Min + G.Min_AfterTubeWest) / 60.0);
@@ -334,17 +406,18 @@ double THandLimitWatch::SpeedWithinLimits(int AxisNumber, double Direct) const {
     }
     if (room == kNone) return Direct;
     if (!(room > 0.0)) return 0.0;
-    // The watch's look after the press: a reading begun once the press's
-    // command is out, seen at its next tick, and its stop out after the
-    // speed commands before it; one reading and one tick more, as a busy
-    // computer may make the first look miss it.
+    // The watch's look after the press: at its next tick once the press's
+    // command is out, from the latest reading; the stop it may order there
+    // reaches the drives after the speed commands before it and its own
+    // (LookAhead): two ticks and the commands counted twice, as a busy
+    // computer may make the looks late, one tick more for the press's.
     const double age = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, TWatchPace::kReadingGapSec);
     double stop = a->SpeedCommandSeconds();
     for (int n : {1, 2})
         if (TAxisSingle* other = FRunner.Axis(n); other && n != AxisNumber && FHand.HandSpeed(n) != 0.0)
             stop += other->SpeedCommandSeconds();
-    const double reading = FPaceReadingSpan.load(), tick = FPaceTickSpan.load();
-    const double seconds = std::max(age, reading) + reading + 2.0 * tick + 2.0 * stop +
+    const double tick = FPaceTickSpan.load();
+    const double seconds = age + 3.0 * tick + 2.0 * stop +
                            std::clamp((copy.DateUTC - read.DateUTC) * 86400.0, 0.0, TWatchPace::kReadingGapSec);
     // The axis's speed read, counted towards the press's way.
     const double now = std::copysign(1.0, Direct) * ReadAxisSpeed(AxisNumber, read);

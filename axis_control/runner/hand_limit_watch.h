@@ -60,11 +60,9 @@ protected:
     ~THandLimitWatchHost() = default;
 };
 
-// The watch's timers, milliseconds: its own tick's period and the status
-// reads' period.
+// The watch's timer, milliseconds: its own tick's period.
 struct THandWatchPeriods {
     int TickMs = 0;
-    int ReadingMs = 0;
 };
 
 class THandLimitWatch {
@@ -97,28 +95,24 @@ public:
 
 private:
     // The watch's own pace, measured on its tick thread (and only read there):
-    // the latest intervals between its ticks and between the readings it
-    // acts on (by their dates), the latest reading's date and its age when
-    // the watch first saw it.
+    // the latest intervals between its ticks, the latest reading's date and
+    // its age when the watch first saw it.
     struct TWatchPace {
         static constexpr int kKept = 8;
-        // Readings further apart than this come after a pause of the reads
-        // (a reconnection), not at the watch's pace. On a slow link the
-        // reads of both drives take several seconds, and a reading that old
-        // is counted as old as it is: the watch's look-ahead and a press's
-        // reach grow with it.
+        // No reading is counted older than this (the reads paused by a
+        // reconnection, or a clock that stepped).
         static constexpr double kReadingGapSec = 30.0;
         std::chrono::steady_clock::time_point LastTick{};
-        double TickIntervals[kKept] = {}, ReadingIntervals[kKept] = {};
-        int NextTick = 0, NextReading = 0;
+        double TickIntervals[kKept] = {};
+        int NextTick = 0;
         TDateTime Reading = 0.0;
         double AgeSeen = 0.0;
     };
 
-    // How far ahead, seconds, the watch looks from the latest reading's date
-    // (its elevation axis's): until a stop it would order at its next look on
-    // a newer reading has reached the drives.
-    double LookAhead(double Period, double Lateness, int ReadingMs) const;
+    // How far ahead, seconds, the watch looks from the date Date of the
+    // reading it acts on: until a stop it would order at its next tick has
+    // reached the drives.
+    double LookAhead(double Period, double Lateness, TDateTime Date) const;
     // How far the axis goes at most, arcseconds of its turn, the way Toward
     // (+1 or -1 on its speed as the hand's) from its reading Read until a
     // stop that takes hold Seconds after it has brought it to rest
@@ -134,6 +128,22 @@ private:
     // exact, sizes only as the elevation's cosine scales them).
     void PlaceRates(const Tinfos_Astro_Positionner& Copy, double Speed1, double Speed2, double& ElevationRate,
                     double& HourAngleRate) const;
+    // An equatorial mount's place as its axes turn it: its elevation with
+    // the axes turned by Turn1, Turn2 (radians, as the hand's speeds run
+    // them) from where it stands.
+    struct TPlaceTurns {
+        double SinLat, CosLat, HourAngle, Declination, HourAngleSense, DeclinationSense;
+        double Elevation(double Turn1, double Turn2) const;
+    };
+    TPlaceTurns PlaceTurns(const Tinfos_Astro_Positionner& Copy) const;
+    // How much lower the place Copy goes at most, arcseconds, with each axis
+    // n anywhere between Low[n-1] and High[n-1] arcseconds of turn.
+    double ElevationDrop(const Tinfos_Astro_Positionner& Copy, const double (&Low)[2], const double (&High)[2]) const;
+    // How far, arcseconds, the axis AxisNumber of an equatorial mount turns
+    // the way Way (+1 or -1) before the place has come Above radians lower
+    // (infinite if never).
+    double TurnBeforeElevationDrop(const Tinfos_Astro_Positionner& Copy, int AxisNumber, double Way,
+                                   double Above) const;
     // The runner's IsRevsMount: the declination axis's sense where the mount
     // stands now (DeclinationAxisSense).
     double DeclinationSense() const;
@@ -148,10 +158,9 @@ private:
     // update's thread).
     THandLimitsSeen FSeen;
     TWatchPace FPace;
-    // The same pace as the press reads it (any thread): the age a reading is
-    // first seen at plus the longest interval between readings, and the
-    // longest between ticks, seconds.
-    std::atomic<double> FPaceReadingSpan{0.0}, FPaceTickSpan{0.0};
+    // The same pace as the press reads it (any thread): the longest of the
+    // latest intervals between ticks, seconds.
+    std::atomic<double> FPaceTickSpan{0.0};
 };
 
 }  // namespace zarvik

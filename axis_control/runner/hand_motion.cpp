@@ -24,28 +24,24 @@ namespace zarvik {
 // slew started meanwhile, a park) leaves the axes alone.
 void THandMotion::Move(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec) {
     if (AxisNumber != 1 && AxisNumber != 2) return;
+    if (!DoRotateAxis) {
+        MoveAxis(AxisNumber, DoRotateAxis, Speed_ArcSec);
+        return;
+    }
     // A press waits for a stop or a start of tracking (or a move's start)
     // that has changed the state to send its drive commands: taken between
     // them, the press's speed would be overwritten by the change's next one
-    // and the mount read moved by hand with its axis still. Where the mount
-    // stands as a motion begins is read before (nothing under that lock
-    // waits for a reading).
-    std::optional<Tinfos_Astro_Positionner> standing;
-    if (!DoRotateAxis) {
-        MoveAxis(AxisNumber, DoRotateAxis, Speed_ArcSec, standing);
-        return;
-    }
+    // and the mount read moved by hand with its axis still. Nothing is read
+    // from the drives first: on a slow link a read of both takes seconds,
+    // and the press reaches its drive after the exchange under way and its
+    // own (where the mount stood as a motion begins is the latest reading).
     // What the state allows is looked at first: a press over a move or a
     // brake, or while a drive fault is handled, is refused at once, never
-    // after a read of the drives or a wait for the lock behind a silent
-    // drive's time-outs (the brake's, a start's).
+    // after a wait for the lock behind a silent drive's time-outs (the
+    // brake's, a start's).
     FRunner.RefuseMotionDuringDriveFault();
     if (const TGlobalStatus s = FRunner.MountState(); s != Gstat_PaddleActive)
         if (const auto refusal = OrderRefusal(s, Order_Raquette)) FRunner.RefuseHandMotion(*refusal);
-    const auto begins = [&] {
-        const TGlobalStatus s = FRunner.MountState();
-        return s != Gstat_PaddleActive && !OrderRefusal(s, Order_Raquette);
-    };
     // The lock only tried, the fault looked at between tries: a holder
     // waiting on a silent drive holds the press only until the fault
     // is found.
@@ -53,35 +49,21 @@ void THandMotion::Move(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec) {
         FRunner.RefuseMotionDuringDriveFault();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
-    if (begins()) standing = ReadWhereMountStands(AxisNumber);
-    for (;;) {
-        bool readFirst = false;
-        FRunner.RunPress(betweenTries, [&] {
-            // The motion under way ended meanwhile: this press begins one,
-            // from where the mount stands, read with the lock let go.
-            if (!standing && begins()) {
-                readFirst = true;
-                return;
-            }
-            // A fault found meanwhile (the state it leaves allows a press).
-            FRunner.RefuseMotionDuringDriveFault();
-            MoveAxis(AxisNumber, DoRotateAxis, Speed_ArcSec, standing);
-        });
-        if (!readFirst) return;
-        standing = ReadWhereMountStands(AxisNumber);
-    }
+    FRunner.RunPress(betweenTries, [&] {
+        // A fault found meanwhile (the state it leaves allows a press).
+        FRunner.RefuseMotionDuringDriveFault();
+        MoveAxis(AxisNumber, DoRotateAxis, Speed_ArcSec);
+    });
 }
 
-void THandMotion::MoveAxis(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec,
-                           const std::optional<Tinfos_Astro_Positionner>& standing) {
+void THandMotion::MoveAxis(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec) {
     FRunner.WithConnectedAxis(AxisNumber, AxisNumber == 1 ? "MoveAxis1_Speed" : "MoveAxis2_Speed",
                               [&](TAxisSingle* a) {
-                                  if (a) MoveConnectedAxis(a, AxisNumber, DoRotateAxis, Speed_ArcSec, standing);
+                                  if (a) MoveConnectedAxis(a, AxisNumber, DoRotateAxis, Speed_ArcSec);
                               });
 }
 
-void THandMotion::MoveConnectedAxis(TAxisSingle* a, int AxisNumber, bool DoRotateAxis, double Speed_ArcSec,
-                                    const std::optional<Tinfos_Astro_Positionner>& standing) {
+void THandMotion::MoveConnectedAxis(TAxisSingle* a, int AxisNumber, bool DoRotateAxis, double Speed_ArcSec) {
     const int i = AxisNumber - 1;
     const bool altaz = FAltAz;
     std::lock_guard manual(FLock);
@@ -107,18 +89,11 @@ void THandMotion::MoveConnectedAxis(TAxisSingle* a, int AxisNumber, bool DoRotat
             FHeld[0] = FHeld[1] = false;
             FMoved[0] = FMoved[1] = false;
             FReleaseWord[0] = FReleaseWord[1] = 0.0;
-            // Where the mount stands as the motion begins, read from the
-            // drives: the limits check's first look compares with it (an
-            // older reading, of a motion still slowing down then, would make
-            // the press look deeper into a limit than it goes). A motion
-            // that ended between the look above and this one (its release
-            // on another thread) leaves the latest reading.
+            // Where the mount stands as the motion begins: the latest
+            // reading, which the limits check's first look compares with.
             const std::uint64_t motion = FMotionsBegun.fetch_add(1) + 1;
             Tinfos_Astro_Positionner astro;
-            if (standing)
-                astro = *standing;
-            else
-                FRunner.RetrieveInfos_ASTRO(astro);
+            FRunner.RetrieveInfos_ASTRO(astro);
             FPressSeen = {motion,
                                 astro.InfoValid,
                                 astro.HauteurApp,
@@ -244,16 +219,6 @@ bool AxisSettledAt(TAxisSingle* Axis, double Word) {
     const double now = Axis->ProfileVelocityWord();
     return Axis->VelocityWordToArcsec(now) <= kSettledArcsecPerSec ||
            Axis->VelocityWordToArcsec(now - Word) <= kSettledArcsecPerSec;
-}
-
-Tinfos_Astro_Positionner THandMotion::ReadWhereMountStands(int AxisNumber) {
-    FRunner.WithConnectedAxis(AxisNumber, AxisNumber == 1 ? "MoveAxis1_Speed" : "MoveAxis2_Speed",
-                              [&](TAxisSingle* a) {
-                                  if (a) FRunner.GetinfosAxesFromNow(false);
-                              });
-    Tinfos_Astro_Positionner astro;
-    FRunner.RetrieveInfos_ASTRO(astro);
-    return astro;
 }
 
 void THandMotion::EndIfSlowedUnlessBusy() {

@@ -92,8 +92,6 @@ public:
     virtual TGlobalStatus MountState() const = 0;
     virtual bool ChangeState(TGlobalStatus From, TGlobalStatus To) = 0;
     virtual void RetrieveInfos_ASTRO(Tinfos_Astro_Positionner& Infos) const = 0;
-    // A read of both axes begun after this call began.
-    virtual void GetinfosAxesFromNow(bool Save) = 0;
     virtual double ClampToAxisSpeed(int AxisNumber, double ArcsecPerSec) const = 0;
     virtual void SetLockedRA_DEC2CurrentPos(double TimeSec) = 0;
     // The speed (on the axis, signed, arcseconds per second) a press may give
@@ -154,16 +152,10 @@ private:
     // Nothing held and both axes back within a tracking rate: the mount goes
     // back to the state it had before the first press (FLock held).
     void EndIfSlowed();
-    // Move's press (under the move-start lock) or release (no lock):
-    // standing, where the mount stood as a press begins a motion (none: read
-    // here).
-    void MoveAxis(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec,
-                  const std::optional<Tinfos_Astro_Positionner>& standing);
+    // Move's press (under the move-start lock) or release (no lock).
+    void MoveAxis(int AxisNumber, bool DoRotateAxis, double Speed_ArcSec);
     // The same on the axis a, connected (the links' lock held shared).
-    void MoveConnectedAxis(TAxisSingle* a, int AxisNumber, bool DoRotateAxis, double Speed_ArcSec,
-                           const std::optional<Tinfos_Astro_Positionner>& standing);
-    // Where the mount stands, from a read of both axes begun now (no lock held).
-    Tinfos_Astro_Positionner ReadWhereMountStands(int AxisNumber);
+    void MoveConnectedAxis(TAxisSingle* a, int AxisNumber, bool DoRotateAxis, double Speed_ArcSec);
 
     THandMotionHost& FRunner;
     const bool FAltAz, FSouthern;

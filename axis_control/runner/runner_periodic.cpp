@@ -47,8 +47,7 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer& Sender) {
     // update leaves it alone), the other axis, the rates and the limits go on.
     // Moved by hand, the mount gets no tracking update, but the limits are
     // looked at each tick: the hand moves it degrees per second.
-    const THandWatchPeriods periods{TimerPeriodic ? TimerPeriodic->Interval() : FTimerGetStatus_Interval,
-                                    FTimerGetStatus_Interval};
+    const THandWatchPeriods periods{TimerPeriodic ? TimerPeriodic->Interval() : FTimerGetStatus_Interval};
     FHandLimits.NoteTick(periods);
     // While a fault is handled the status tick may still wait out the silent
     // drive's time-out (its check met the silence just before another

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -355,6 +357,9 @@ TEST_F(HandLimitsOnSimulatedDrives, AFastHandIsStoppedBeforeTheLimitWhenEveryDri
             if (n > 0) longestReading = std::max(longestReading, (astro().DateUTC - from) * 86400.0);
         }
         const double past = furthest - limitTravel;
+        std::printf("[ figures ] %s: rest %.0f\" from the limit (past if positive; the bound short of it %.0f\"), "
+                    "readings %.2f s apart\n",
+                    c.what, past, slowing + speed * longestReading, longestReading);
         if (zenith)
             EXPECT_LT(past, 0.0) << past << "\" past the zenith";
         else
@@ -462,6 +467,8 @@ TEST_P(HandLimitsTowardsTheZenith, AnAltazHandStopsBeforeTheAxisPassesIt) {
             },
             std::chrono::milliseconds(300));
         EXPECT_LT(highest, kPi / 2.0) << (highest - kPi / 2.0) / kDegToRad * 3600.0 << "\" past the zenith";
+        std::printf("[ figures ] zenith, %s: highest %.1f\" under 90°, rest at %.4f°\n", c.what,
+                    RadToArcsec(kPi / 2.0 - highest), axisAngle() / kDegToRad);
         const double sunk = std::max(trackedAtPress - trackedElevation(), 0.0);
         EXPECT_GT(axisAngle(), c.notBelowDeg * kDegToRad - sunk)
             << "stopped early, at " << axisAngle() / kDegToRad << "°, the place tracked " << RadToArcsec(sunk)
@@ -791,6 +798,232 @@ TEST_F(LimitActionsOnFastDrives, ALimitsActionWhosePathGoesBelowTheElevationLimi
         } else {
             EXPECT_LT(lowest, elevationLimit) << lowest / kDegToRad << "°";
         }
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
+// A client's MoveAxis at 2°/s into the elevation limit set ahead of the
+// tube, every drive reply held back 100 ms (the readings then come seconds
+// apart): the press is weighed against the room left and the watch stops it
+// before the limit, and not further short than the axes' slowing down from
+// the speed they ran at plus what they run between two readings, or in
+// three seconds where the readings come further apart (the watch's ticks
+// and its stop's exchanges take less), both counted in elevation (an hour
+// angle near the meridian moves the elevation at a fraction of its own
+// speed). Judged against the elevation's usual formula from the place read
+// at rest.
+struct LowLimitCase {
+    const char* what;
+    TMountType mount;
+    int axis;          // the axis pressed: 1 hour angle (azimuth), 2 declination (elevation)
+    double hourAngleDeg, declinationDeg;  // equatorial: where the tube starts (west of the pier)
+    double fromDeg;    // alt-azimuth: the elevation it starts at
+    double limitDeg;
+};
+
+void PrintTo(const LowLimitCase& c, std::ostream* os) { *os << c.what; }
+
+const LowLimitCase kLowLimitCases[] = {
+    {"German mount, declination down from 44.5° to a 10° limit", Equatorial_GermanMount, 2, 0.0, 0.34, 0.0, 10.0},
+    {"German mount, hour angle west from 7.5° to a 30° limit", Equatorial_GermanMount, 1, 7.5, 0.0, 0.0, 30.0},
+    {"fork mount, hour angle west from 7.5° to a 30° limit", Equatorial_ForkMount, 1, 7.5, 0.0, 0.0, 30.0},
+    {"alt-azimuth mount, elevation down from 44.5° to a 10° limit", Altaz_Mount, 2, 0.0, 0.0, 44.5, 10.0},
+};
+
+class HandLimitsIntoTheLowLimitOnASlowLink : public HandLimitsOnSimulatedDrives,
+                                            public ::testing::WithParamInterface<LowLimitCase> {};
+
+TEST_P(HandLimitsIntoTheLowLimitOnASlowLink, AMoveAxisStopsBeforeTheLimitAndNotFarShortOfIt) {
+    const LowLimitCase& c = GetParam();
+    watchPeriodMs = 250;
+    disarmedLimitsForHandMotion(c.mount);
+    const bool altaz = c.mount == Altaz_Mount;
+    if (altaz) {
+        markPoweredAndPhased();
+        storeLastPosition(kPi, c.fromDeg * kDegToRad);
+    } else {
+        resumeTubeWestAt(c.hourAngleDeg * kDegToRad, c.declinationDeg * kDegToRad);
+    }
+    ASSERT_NO_FATAL_FAILURE(connectTracking());
+    const auto elevation = [&] { return astro().HauteurApp; };
+    const auto press = [&](double asec) {
+        if (c.axis == 1)
+            runner->MoveAxis1_Speed(true, asec);
+        else
+            runner->MoveAxis2_Speed(true, asec);
+    };
+    const auto release = [&] {
+        runner->MoveAxis1_Speed(false, 0.0);
+        runner->MoveAxis2_Speed(false, 0.0);
+    };
+    // Which way lowers the tube, from a short press on the prompt link (an
+    // alt-azimuth mount's elevation axis goes up with its positive speed).
+    double towards = -1.0;
+    if (!altaz) {
+        const double from = elevation();
+        press(1800.0);
+        pause(800);
+        towards = elevation() < from ? 1.0 : -1.0;
+        release();
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Tracking; }));
+    }
+    for (sim::SimulatedDrive* d : {&sim1, &sim2}) d->injectFault(sim::SimFault::LateReply, 1'000'000, std::nullopt, 100);
+    // The watch measures the slow link's pace before the press.
+    pause(3000);
+    const double limit = c.limitDeg * kDegToRad;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.ELEV_Min_rad = limit;
+        GeneralParameters.Enable_ElvChk = true;
+        param.GenParam = GeneralParameters;
+        PublishRecords();
+    }
+    ASSERT_GT(elevation(), limit + 10.0 * kDegToRad);
+    sim::SimulatedDrive& drive = c.axis == 1 ? sim1 : sim2;
+    const THardware_Parameters& hw = c.axis == 1 ? param.HWParam_Axe1 : param.HWParam_Axe2;
+    const double asecPerCount = 1296000.0 / hw.ParamsMiscION.NbStepsPerTour;
+    double fastest = 0.0, lowest = elevation(), longestReading = 0.0;
+    TDateTime lastReading = astro().DateUTC;
+    const auto watch = [&] {
+        fastest = std::max(fastest, std::fabs(drive.axisState(0).velocity) * asecPerCount);
+        const Tinfos_Astro_Positionner a = astro();
+        lowest = std::min(lowest, a.HauteurApp);
+        if (a.DateUTC != lastReading) longestReading = std::max(longestReading, (a.DateUTC - lastReading) * 86400.0);
+        lastReading = a.DateUTC;
+    };
+    bool refused = false;
+    try {
+        press(towards * 7200.0);
+    } catch (const std::exception& e) {
+        refused = true;
+        ADD_FAILURE() << "refused with " << (elevation() - limit) * kRadToDeg << "° left: " << e.what();
+    }
+    if (!refused) {
+        EXPECT_TRUE(serveUntil(
+            [&] {
+                watch();
+                return runner->GlobalStatus.load() == Gstat_LowElevationSidTrack && bothAtRest();
+            },
+            std::chrono::seconds(120)))
+            << "status " << static_cast<int>(runner->GlobalStatus.load()) << ", at "
+            << elevation() * kRadToDeg << "°";
+    }
+    // Two readings of the mount at rest.
+    for (int n = 0; n < 2; ++n) {
+        const TDateTime from = astro().DateUTC;
+        serveUntil([&] {
+            watch();
+            return astro().DateUTC != from;
+        });
+    }
+    const Tinfos_Astro_Positionner rest = astro();
+    // How fast the elevation changes per arc second of the pressed axis
+    // between the rest and the limit (the greatest on the way).
+    double rate = 1.0;
+    if (!altaz) {
+        const double lat = param.GenParam.Latitude_Rad;
+        const auto elev = [&](double x) {
+            const double H = rest.AngleHorBeforePOM + (c.axis == 1 ? x : 0.0);
+            const double d = rest.DEC_BeforePOM + (c.axis == 2 ? x : 0.0);
+            return std::asin(std::sin(lat) * std::sin(d) + std::cos(lat) * std::cos(d) * std::cos(H));
+        };
+        const double way = elev(1e-4) < elev(0.0) ? 1.0 : -1.0, step = 0.01 * kDegToRad;
+        rate = 0.0;
+        for (double x = 0.0; x < 30.0 * kDegToRad; x += step) {
+            rate = std::max(rate, std::fabs(elev(way * (x + step)) - elev(way * x)) / step);
+            if (elev(way * x) < elev(0.0) - (rest.HauteurApp - limit)) break;
+        }
+    }
+    const double slowing = fastest * fastest / (2.0 * 3600.0);
+    const double allowed = rate * (slowing + fastest * std::min(longestReading, 3.0));
+    const double shortBy = RadToArcsec(rest.HauteurApp - limit);
+    EXPECT_GT(RadToArcsec(lowest - limit), -3.0) << "past the limit";
+    EXPECT_LT(shortBy, allowed) << "ran at " << fastest << "\"/s, readings up to " << longestReading
+                                << " s apart, the elevation moving " << rate << " times the axis";
+    std::printf("[ figures ] %s: rest %.0f\" short of the limit (allowed %.0f\"), at most %.0f\"/s, readings %.2f s apart, rate %.3f\n",
+                c.what, shortBy, allowed, fastest, longestReading, rate);
+    for (sim::SimulatedDrive* d : {&sim1, &sim2}) d->clearFaults();
+    release();
+    runner->Disconnect();
+    runner.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandLimitsIntoTheLowLimitOnASlowLink, ::testing::ValuesIn(kLowLimitCases));
+
+// Every drive reply held back 100 ms, the status read busy with its
+// exchanges: each press and release of the hand reaches its drive within the
+// exchange under way and its own few, never after a read of the drives.
+TEST_F(HandLimitsOnSimulatedDrives, APressReachesItsDriveWithinTheExchangesUnderWayOnASlowLink) {
+    for (const TMountType mount : {Equatorial_GermanMount, Altaz_Mount}) {
+        SCOPED_TRACE(mount == Altaz_Mount ? "alt-azimuth mount" : "German mount");
+        watchPeriodMs = 250;
+        disarmedLimitsForHandMotion(mount);
+        if (mount == Altaz_Mount) {
+            markPoweredAndPhased();
+            storeLastPosition(kPi, 45.0 * kDegToRad);
+        } else {
+            resumeTubeWestAt(0.0, 0.0);
+        }
+        ASSERT_NO_FATAL_FAILURE(connectTracking());
+        // Stopped: no tracking update sends a speed meanwhile.
+        runner->StopSideralMvt();
+        ASSERT_TRUE(serveUntil([&] { return runner->GlobalStatus.load() == Gstat_Stopped; }));
+        for (sim::SimulatedDrive* d : {&sim1, &sim2})
+            d->injectFault(sim::SimFault::LateReply, 1'000'000, std::nullopt, 100);
+        pause(3000);
+        const struct {
+            const char* what;
+            int axis;
+            bool rotate;
+            double speed;
+        } steps[] = {
+            {"first axis pressed", 1, true, 600.0},  {"second axis pressed too", 2, true, 600.0},
+            {"first axis released", 1, false, 0.0}, {"second axis released", 2, false, 0.0},
+            {"second axis pressed again", 2, true, -600.0}, {"second axis released again", 2, false, 0.0},
+        };
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.what);
+            sim::SimulatedDrive& drive = s.axis == 1 ? sim1 : sim2;
+            const auto t0 = std::chrono::steady_clock::now();
+            if (s.axis == 1)
+                runner->MoveAxis1_Speed(s.rotate, s.speed);
+            else
+                runner->MoveAxis2_Speed(s.rotate, s.speed);
+            const auto returned = std::chrono::steady_clock::now();
+            std::optional<std::chrono::steady_clock::time_point> reached;
+            // The drive's commands from the call to the speed.
+            int before = 0;
+            serveUntil([&] {
+                before = 0;
+                for (const sim::SimCommandRecord& r : drive.history()) {
+                    if (r.receivedSteady < t0) continue;
+                    if (r.opcode == PMDOpcode::SetVelocity) {
+                        reached = r.receivedSteady;
+                        return true;
+                    }
+                    ++before;
+                }
+                return false;
+            });
+            ASSERT_TRUE(reached.has_value()) << "no speed reached the drive";
+            const double seconds = std::chrono::duration<double>(*reached - t0).count();
+            const double call = std::chrono::duration<double>(returned - t0).count();
+            std::printf("[ figures ] %s, %s: speed at the drive after %.3f s and %d other commands, call returned "
+                        "after %.3f s\n",
+                        mount == Altaz_Mount ? "alt-azimuth" : "German", s.what, seconds, before, call);
+            // The exchange under way and the command's own before its speed
+            // (the profile's speed read, the ramps), a few of the status
+            // read's between them: three to six seen, up to twelve on an
+            // alt-azimuth mount (likely while the end-of-move watcher reads
+            // the profiles; a read of both drives first let dozens go ahead).
+            // At 100 ms each, 0.3 to 1.3 s; two allow for a busy computer
+            // (a read first took 8 to 12 s).
+            EXPECT_LE(before, 16);
+            EXPECT_LT(seconds, 2.0);
+            pause(s.rotate ? 700 : 2500);
+        }
+        for (sim::SimulatedDrive* d : {&sim1, &sim2}) d->clearFaults();
         runner->Disconnect();
         runner.reset();
     }
