@@ -146,6 +146,11 @@ extern const TLockRank ServerOpenConnections{LeafLockRank, "openConnectionsLock 
 // The pointer to the published settings (mount_records.cpp): taken from any
 // thread, under any other lock, for a pointer's copy.
 const TLockRank SettingsSnapshot{LeafLockRank, "TPublished::Lock (mount_records.cpp)"};
+// A pass's sample sent, its end or a change of the mount's state, told to a
+// status read stepping aside for the sample (satellite_pass_loop.h): taken
+// from the loop's step, a stop, a brake or a change of state, under their
+// locks, for a notification.
+const TLockRank RunnerSatSent{LeafLockRank, "TSatellitePassLoop::FSentLock (satellite_pass_loop.h)"};
 // The accelerometers' box (tcp_talker_accelero.h), named there.
 extern const TLockRank AcceleroWorker{LeafLockRank, "TTalkerTCPAccelero::workerLock_ (tcp_talker_accelero.h)"};
 extern const TLockRank AcceleroState{LeafLockRank, "ThreadIOTCP::stateLock_ (tcp_talker_accelero.h)"};

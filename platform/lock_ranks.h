@@ -84,6 +84,7 @@ extern const TLockRank ServerWake;
 extern const TLockRank ServerTransport;
 extern const TLockRank ServerLastRelease;
 extern const TLockRank SettingsSnapshot;
+extern const TLockRank RunnerSatSent;
 
 }  // namespace lock_rank
 

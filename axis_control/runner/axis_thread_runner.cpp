@@ -553,6 +553,7 @@ void TAxisThreadRunner::EmergencyErrorBreak() {
         if (MountMovingState(GlobalStatus.load())) NoteStoppedMoveSlowing();
         // The one change of state made whatever the state it replaces.
         GlobalStatus.store(Gstat_Break_Emergency);
+        FSatellitePass.MountStateChanged();
         FBrakes.fetch_add(1);
         // The move under way ends with its end event, raised by the command
         // thread; so does a satellite pass, whose loop has nothing left to run.
@@ -631,7 +632,10 @@ bool TAxisThreadRunner::ChangeState(TGlobalStatus From, TGlobalStatus To) {
         return false;
     }
     TGlobalStatus expected = From;
-    if (GlobalStatus.compare_exchange_strong(expected, To)) return true;
+    if (GlobalStatus.compare_exchange_strong(expected, To)) {
+        FSatellitePass.MountStateChanged();
+        return true;
+    }
     RunnerLogWarning(RunnerFmt("Changement d'état %d -> %d non fait : la monture est passée à l'état %d entre-temps",
                                int(From), int(To), int(expected)));
     return false;
@@ -646,7 +650,10 @@ bool TAxisThreadRunner::ChangeStateFromCurrent(TGlobalStatus To, std::uint32_t W
             RunnerLog(RunnerFmt("Changement d'état %d -> %d sans objet : l'état reste", int(s), int(To)));
             return false;
         }
-        if (GlobalStatus.compare_exchange_weak(s, To)) return true;
+        if (GlobalStatus.compare_exchange_weak(s, To)) {
+            FSatellitePass.MountStateChanged();
+            return true;
+        }
     }
 }
 
@@ -782,7 +789,7 @@ void TAxisThreadRunner::KeepStoppedAfterFault(int AxisNumber) {
     // nothing starts from here, and a holder may still wait on the silent
     // drive.
     TGlobalStatus braked = Gstat_Break_Emergency;
-    GlobalStatus.compare_exchange_strong(braked, Gstat_Stopped);
+    if (GlobalStatus.compare_exchange_strong(braked, Gstat_Stopped)) FSatellitePass.MountStateChanged();
 }
 
 platform::TToldText TAxisThreadRunner::FaultKeptRefusal() const {

@@ -114,7 +114,9 @@ void TSatellitePassLoop::OnTimer(THiResTimer& Sender) {
 
 void TSatellitePassLoop::EndOnFault(THiResTimer& Sender) {
     Sender.SetEnabled(false);
-    if (!FSatPassLive.exchange(false)) {
+    const bool wasLive = FSatPassLive.exchange(false);
+    WakeStatusRead();
+    if (!wasLive) {
         WriteLogs();
         return;  // ended already
     }
@@ -283,14 +285,22 @@ bool TSatellitePassLoop::Step(THiResTimer& Sender, std::optional<TSampleSent>& S
 void TSatellitePassLoop::StepAsideForSample() const {
     using namespace std::chrono;
     const auto start = steady_clock::now();
-    while (FSatPassLive.load() && !FSatPassHeld.load() && !FSatelliteTrackAborted.load()) {
+    const auto passGoesOn = [this] {
+        return FSatPassLive.load() && !FSatPassHeld.load() && !FSatelliteTrackAborted.load();
+    };
+    const auto after = [](steady_clock::time_point From, double Sec) {
+        return From + duration_cast<steady_clock::duration>(duration<double>(Sec));
+    };
+    while (passGoesOn()) {
         TDateTime due = 0.0, spacing = 0.0;
+        std::int32_t sent = -1;
         {
             std::lock_guard g(FLock);
             if (!SatellitePassState(FRunner.MountState())) break;
             const auto& samples = FSatelliteTrackingData;
             // The last sample sends nothing: the pass ends there.
-            const std::size_t next = static_cast<std::size_t>(FSampleSent.load() + 1);
+            sent = FSampleSent.load();
+            const std::size_t next = static_cast<std::size_t>(sent + 1);
             if (samples.size() < 2 || next + 1 >= samples.size()) break;
             due = samples[next].DateUTC;
             spacing = next > 0 ? due - samples[next - 1].DateUTC : samples[1].DateUTC - due;
@@ -300,9 +310,24 @@ void TSatellitePassLoop::StepAsideForSample() const {
         // Far enough ahead for a whole read, or so late that the loop is not
         // sending it: a stalled loop (or a clock that does not move) never
         // holds the reads for more than a sample's time.
-        if (ahead > half || ahead < -half || steady_clock::now() - start > duration<double>(2.0 * half)) break;
-        std::this_thread::sleep_for(ahead > 0.001 ? duration<double>(ahead) : duration<double>(0.001));
+        const auto bound = after(start, 2.0 * half);
+        const auto now = steady_clock::now();
+        if (ahead > half || ahead < -half || now > bound) break;
+        // Woken as the sample's speeds go out, the pass ends, is held or
+        // aborted, or the mount's state changes; at the latest half the
+        // spacing past the sample's date, then looked at again.
+        std::unique_lock l(FSentLock);
+        FSentChanged.wait_until(l, std::min(bound, after(now, ahead + half)), [&] {
+            return FSampleSent.load() != sent || !passGoesOn() || !SatellitePassState(FRunner.MountState());
+        });
     }
+}
+
+void TSatellitePassLoop::WakeStatusRead() {
+    // Taken and given back between the change and the notification: a read
+    // about to wait has either seen the change or waits when it is notified.
+    { std::lock_guard g(FSentLock); }
+    FSentChanged.notify_all();
 }
 
 platform::TToldText TSatellitePassLoop::OffAtTheEnd() const {
@@ -418,6 +443,7 @@ platform::TToldText TSatellitePassLoop::ProcessSample(int Index, std::optional<T
     const TLogTracSatellite L = RecordSample(in, out, now);
     ApplySpeeds(Index, axes, out, sample.DateUTC);
     FSampleSent = Index;
+    WakeStatusRead();
     Sent = TSampleSent{Index, now, steadyNow, sample, copy, in, out, L, gains.PID, altaz};
     return {};
 }
@@ -612,7 +638,7 @@ platform::TToldText TSatellitePassLoop::Breach(const Tinfos_Astro_Positionner& C
 
 void TSatellitePassLoop::EndEarly(THiResTimer& Sender, TMoveEndReason Reason, const platform::TToldText& Text) {
     Sender.SetEnabled(false);
-    FSatPassLive = false;
+    NotLive();
     // Both axes stopped at once, whatever happens on the other.
     for (TAxisSingle* a : {FRunner.Axis(1), FRunner.Axis(2)}) {
         if (!a) continue;
@@ -640,7 +666,9 @@ void TSatellitePassLoop::EndEarly(THiResTimer& Sender, TMoveEndReason Reason, co
 // the axes the other order now drives.
 void TSatellitePassLoop::EndLeft(THiResTimer& Sender) {
     Sender.SetEnabled(false);
-    if (!FSatPassLive.exchange(false)) return;
+    const bool wasLive = FSatPassLive.exchange(false);
+    WakeStatusRead();
+    if (!wasLive) return;
     FEnds.End(FSatelliteMoveId.load(), TMoveEndReason::Stopped, "passage abandonné");
     AddLogMode("[Satellites timer] Passage abandonné : la monture a quitté le suivi du satellite", WarningMessageLog);
     WriteLogs();
@@ -654,7 +682,7 @@ std::string TSatellitePassLoop::EndShown() const {
 void TSatellitePassLoop::EndSequence(THiResTimer& Sender) {
     // From inside its own handler: the timer does not wait for itself.
     Sender.SetEnabled(false);
-    FSatPassLive = false;
+    NotLive();
     FRunner.CompletedSatelliteTrack();
     AddLogMsg(RunnerFmt("Satellite sequence completed, with %u timer rentry", FCollideTimerSatos));
     WriteLogs();
@@ -768,11 +796,14 @@ void TSatellitePassLoop::Begin(std::uint64_t Pass) {
 }
 
 void TSatellitePassLoop::Left() {
-    FSatPassLive = false;
+    NotLive();
     WriteLogs();
 }
 
-void TSatellitePassLoop::Abort() { FSatelliteTrackAborted = true; }
+void TSatellitePassLoop::Abort() {
+    FSatelliteTrackAborted = true;
+    WakeStatusRead();
+}
 
 TSatellitePassEnd TSatellitePassLoop::TakeEnd() {
     TSatellitePassEnd end;

@@ -22,6 +22,10 @@
 //     it within the same step);
 //   - FLogLock (rank RunnerSatLog): the pass log, against the window's copy;
 //   - FEndLock (rank RunnerSatEnd): why the loop ended the pass early;
+//   - FSentLock (a leaf, RunnerSatSent) and its condition: a status read
+//     stepping aside for a sample waits on it, woken when the sample's
+//     speeds have gone out, the pass ends or is held or aborted, or the
+//     mount's state changes;
 //   - as atomics (any thread): the sample indexes, the pass's move id, whether
 //     the pass is live, held by a stop, or aborted.
 // The mount's state stays the runner's: the loop changes it only through the
@@ -46,7 +50,9 @@
 // it). The command thread and
 // the window take FLock, FEndLock or FLogLock holding at most the move-start
 // lock or CAxisInfosData. Under FEndLock only the runner's FErrorLock is
-// taken (the drive fault's text); nothing under FLogLock.
+// taken (the drive fault's text); nothing under FLogLock. FSentLock, a leaf,
+// is taken under any of these for a notification, and by the status read
+// alone for its wait.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -166,7 +172,8 @@ public:
     // the sample's date. The read's exchanges (some fifty on the two links)
     // then never stand between a sample and its drives: a change waits for
     // the exchange under way on each link, and on a busy computer one of
-    // them may take as long as the whole change should.
+    // them may take as long as the whole change should. The loop wakes the
+    // read as each of these comes (MountStateChanged for the mount's state).
     void StepAsideForSample() const;
 
     // ---- The satellite timer's tick (the loop's thread) ----
@@ -193,11 +200,21 @@ public:
     // ---- Any thread ----
     // A stop asked for during the pass or its wait (under the brake's lock):
     // the loop sends the drives nothing more.
-    void Hold() { FSatPassHeld = true; }
+    void Hold() {
+        FSatPassHeld = true;
+        WakeStatusRead();
+    }
     bool Held() const { return FSatPassHeld.load(); }
     bool Live() const { return FSatPassLive.load(); }
     // Ends the pass's live span (a brake): true when it was live, once.
-    bool EndLive() { return FSatPassLive.exchange(false); }
+    bool EndLive() {
+        const bool was = FSatPassLive.exchange(false);
+        WakeStatusRead();
+        return was;
+    }
+    // The runner changed the mount's state: a status read stepping aside for
+    // a sample looks again whether the mount is still in the pass.
+    void MountStateChanged() { WakeStatusRead(); }
     std::uint64_t MoveId() const { return FSatelliteMoveId.load(); }
     // Why the loop itself ended the pass early, in the interface language
     // (empty when it did not).
@@ -220,6 +237,15 @@ private:
         bool AltAz = false;
     };
     void Tick(THiResTimer& Sender);
+    // Wakes a status read stepping aside for a sample (StepAsideForSample)
+    // to look again: after a sample sent, an end of the pass's live span, a
+    // hold, an abort or a change of the mount's state.
+    void WakeStatusRead();
+    // Ends the pass's live span and wakes a status read stepping aside.
+    void NotLive() {
+        FSatPassLive = false;
+        WakeStatusRead();
+    }
     // A tick's step in the move-start gate: the mount's state looked at, the
     // pass begun, a sample's speeds sent (Sent), or the pass ended; true when
     // the pass has begun in it. LogStart: the start is logged after Sent's
@@ -317,6 +343,12 @@ private:
     // lock): the loop sends the drives nothing more while the command thread
     // comes to the order that ends it.
     std::atomic<bool> FSatPassHeld{false};
+
+    // A status read stepping aside for a sample waits on FSentChanged under
+    // FSentLock (a leaf): the atomics above and the mount's state are its
+    // condition, each change of them notified after it is made.
+    mutable platform::TRankedMutex FSentLock{platform::lock_rank::RunnerSatSent};
+    mutable platform::TRankedCondition FSentChanged;
 
     mutable platform::TRankedMutex FEndLock{platform::lock_rank::RunnerSatEnd};
     TMoveEndReason FSatEndReason = TMoveEndReason::None;

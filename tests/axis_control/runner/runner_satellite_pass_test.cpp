@@ -370,8 +370,6 @@ TEST_F(SatellitePassOnSimulatedDrives, PassFollowedSampleBySampleWithTheOffsetCl
     }
 }
 
-// The azimuth and elevation speeds an alt-azimuth mount reads have the sign
-// of its place's motion, whichever way each axis's counts run.
 // A status read falling due just before a sample steps aside until the
 // sample's speeds have gone out: the change reaches the drive ahead of the
 // read, though the read's first reply on that drive is held back far longer
@@ -466,6 +464,8 @@ TEST_F(SatellitePassOnSimulatedDrives, EachAxisSpeedChangeGoesOutOnItsOwnLinkBes
     EXPECT_EQ(count("OnDriveFault"), 0);
 }
 
+// The azimuth and elevation speeds an alt-azimuth mount reads have the sign
+// of its place's motion, whichever way each axis's counts run.
 TEST_F(SatellitePassOnSimulatedDrives, AltazSpeedsHaveTheSignOfThePlacesMotion) {
     for (const bool positive : {true, false}) {
         SCOPED_TRACE(positive ? "counts run with the place" : "counts run against it");

@@ -96,14 +96,15 @@ protected:
         fs::remove_all(host.Folder, ec);
     }
 
-    // A pass of Samples samples 0.25 s apart at 46° elevation, its first one
-    // due now, handed over and begun as its own move (the wait).
-    std::uint64_t beginPass(int Samples = 40) {
+    // A pass of Samples samples SpacingSec apart at 46° elevation, its first
+    // one due FirstInSec from now (by default now), handed over and begun as
+    // its own move (the wait).
+    std::uint64_t beginPass(int Samples = 40, double SpacingSec = 0.25, double FirstInSec = -0.01) {
         TASatelliteTrackingStruc pass(static_cast<std::size_t>(Samples));
         const TDateTime now = NowUTC();
         for (int k = 0; k < Samples; ++k) {
             TSatelliteTrackingStruc& s = pass[static_cast<std::size_t>(k)];
-            s.DateUTC = now + (k * 0.25 - 0.01) / kSecPerDay;
+            s.DateUTC = now + (k * SpacingSec + FirstInSec) / kSecPerDay;
             s.Azimuth = 1.0 + k * 1e-4;
             s.Elevation = 0.8;
         }
@@ -267,6 +268,98 @@ TEST_F(SatellitePassLoop, HandsOverOneEndWhicheverWayThePassEndsAndStopsItsTimer
         EXPECT_EQ(logs, 2);
         fs::remove_all(host.Folder);
         fs::create_directories(host.Folder);
+    }
+}
+
+// A status read falling due shortly before a sample steps aside for it and
+// goes on as soon as the loop tells it there is nothing more to wait for:
+// the sample's speeds have gone out, or the pass will send none (held by a
+// stop, aborted, left, braked, the mount taken by another order). Samples
+// 3 s apart, the read asked 1.2 s before the next one: told 0.1 s in, it goes
+// on then, not at the sample's date; told nothing, it waits half the
+// spacing past that date and no longer.
+TEST_F(SatellitePassLoop, AStatusReadSteppingAsideGoesOnAsSoonAsTheLoopTellsIt) {
+    using namespace std::chrono;
+    constexpr double kSpacingSec = 3.0, kAheadSec = 1.2;
+    struct TReleaseCase {
+        const char* Name;
+        // Done on another thread (none: nothing happens), at the sample's date
+        // when AtTheDate, else 0.1 s after the read began to step aside.
+        void (*Release)(TSatellitePassLoop& Loop, TFakePassHost& Host, THiResTimer& Timer);
+        bool AtTheDate = false;
+    };
+    const TReleaseCase cases[] = {
+        {"the sample's speeds go out",
+         [](TSatellitePassLoop& L, TFakePassHost&, THiResTimer& T) { L.OnTimer(T); }, true},
+        {"a stop holds the pass", [](TSatellitePassLoop& L, TFakePassHost&, THiResTimer&) { L.Hold(); }},
+        {"the pass is aborted", [](TSatellitePassLoop& L, TFakePassHost&, THiResTimer&) { L.Abort(); }},
+        {"the command thread left the pass", [](TSatellitePassLoop& L, TFakePassHost&, THiResTimer&) { L.Left(); }},
+        {"a brake ended its live span",
+         [](TSatellitePassLoop& L, TFakePassHost&, THiResTimer&) { EXPECT_TRUE(L.EndLive()); }},
+        {"another order took the mount",
+         [](TSatellitePassLoop& L, TFakePassHost& H, THiResTimer&) {
+             H.State = Gstat_SlewingTo;
+             L.MountStateChanged();
+         }},
+        {"nothing comes", nullptr},
+    };
+    {
+        // A sample more than half the spacing ahead leaves the read alone.
+        beginPass(5, kSpacingSec, 2.8 - kSpacingSec);
+        loop.OnTimer(timer);
+        ASSERT_EQ(host.State.load(), Gstat_TrackSatellite);
+        const auto asked = steady_clock::now();
+        loop.StepAsideForSample();
+        EXPECT_LT(duration<double>(steady_clock::now() - asked).count(), 0.5);
+        loop.TakeEnd();
+        loop.Left();
+    }
+    for (const TReleaseCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        host.State = Gstat_WaitForSatellite;
+        // Sample 0 is due already: the first tick starts the pass and sends
+        // it; sample 1 falls due kAheadSec from now.
+        beginPass(5, kSpacingSec, kAheadSec - kSpacingSec);
+        timer.SetEnabled(true);
+        loop.OnTimer(timer);
+        ASSERT_EQ(host.State.load(), Gstat_TrackSatellite);
+        ASSERT_EQ(loop.Log().size(), 1u);
+        const TDateTime due = loop.Trajectory()[1].DateUTC;
+
+        const auto asked = steady_clock::now();
+        const auto dueAt =
+            asked + duration_cast<steady_clock::duration>(duration<double>((due - NowUTC()) * kSecPerDay));
+        std::atomic<steady_clock::time_point> releasedAt{steady_clock::time_point{}};
+        std::thread releaser;
+        if (c.Release)
+            releaser = std::thread([&] {
+                std::this_thread::sleep_until(c.AtTheDate ? dueAt - milliseconds(5) : asked + milliseconds(100));
+                releasedAt = steady_clock::now();
+                c.Release(loop, host, timer);
+            });
+        loop.StepAsideForSample();
+        const auto back = steady_clock::now();
+        if (releaser.joinable()) releaser.join();
+
+        const auto sec = [](steady_clock::duration d) { return duration<double>(d).count(); };
+        if (c.Release) {
+            ASSERT_NE(releasedAt.load(), steady_clock::time_point{});
+            // It stepped aside until told...
+            EXPECT_GE(back, releasedAt.load()) << "went on " << sec(releasedAt.load() - back) << " s before";
+            // ...and went on when told, not at the sample's date or after.
+            EXPECT_LT(sec(back - releasedAt.load()), 0.5)
+                << "went on " << sec(back - dueAt) << " s from the sample's date";
+        } else {
+            // Half the spacing past the sample's date, as before.
+            EXPECT_GE(sec(back - dueAt), kSpacingSec / 2.0 - 0.02);
+            EXPECT_LT(sec(back - dueAt), kSpacingSec / 2.0 + 1.5);
+        }
+        if (c.AtTheDate) {
+            EXPECT_EQ(loop.Log().size(), 2u);  // the sample it stepped aside for
+        }
+        timer.SetEnabled(false);
+        loop.TakeEnd();
+        loop.Left();
     }
 }
 
