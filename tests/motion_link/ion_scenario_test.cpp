@@ -4,6 +4,7 @@
 #include <cmath>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -289,17 +290,26 @@ TEST_F(DriveScenario, ConcurrentSpeedChangesKeepGainAndVelocityTogether) {
     int mismatches = 0;
     for (int round = 0; round < 100; ++round) {
         std::atomic<int> ready{0};
-        auto worker = [&](double speed) {
+        // A drive error in a worker is this test's failure (told with its
+        // text), not the end of the test program.
+        std::string failed[2];
+        auto worker = [&](double speed, std::string& error) {
             ++ready;
             while (ready.load() < 2) {
             }
-            double scaled = 0;
-            m->SetVelocity(speed, scaled);
+            try {
+                double scaled = 0;
+                m->SetVelocity(speed, scaled);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
         };
-        std::thread slow(worker, round % 2 ? 20.0 : -20.0);
-        std::thread fast(worker, 5000.0);
+        std::thread slow(worker, round % 2 ? 20.0 : -20.0, std::ref(failed[0]));
+        std::thread fast(worker, 5000.0, std::ref(failed[1]));
         slow.join();
         fast.join();
+        ASSERT_EQ(failed[0], "") << "slow change, round " << round;
+        ASSERT_EQ(failed[1], "") << "fast change, round " << round;
         const auto s = drive->axisState(0);
         const bool lastSlow = std::fabs(m->FCurrent_Speed) < 100;
         const auto raw = static_cast<std::int32_t>(std::nearbyint(m->ComputeSpeedION(m->FCurrent_Speed)));
