@@ -1033,6 +1033,40 @@ protected:
         ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(40)));
     }
 
+    // The mount connected where a pass of `Samples` samples heading
+    // `Heading` starts, near the meridian at 50° elevation (off it on an
+    // alt-azimuth mount, whose azimuth would wrap there), and that pass
+    // (empty after a fatal failure).
+    TASatelliteTrackingStruc connectForMeridianPass(const TPassMountCase& c, int Samples, double Heading) {
+        const double az = kPi + (c.Mount == Altaz_Mount ? 0.3 : 0.0);
+        connectAt(c, az, 50.0 * kDegToRad);
+        if (::testing::Test::HasFatalFailure()) return {};
+        return meridianPass(c, az, kPassLeadSec, Samples, Heading);
+    }
+
+    // The mount connected where a pass whose rates change fast starts, and
+    // that pass at 0.6°/s (empty after a fatal failure): on the equatorial
+    // mounts it climbs from 20° from the pole, on the meridian above it,
+    // heading east of the pole to pass 12° from it after 27 s (its right
+    // ascension speeding up from 1.1 to 2.9°/s); on the alt-azimuth mount it
+    // climbs from 20° of elevation across north.
+    TASatelliteTrackingStruc connectForFastPass(const TPassMountCase& c, int Samples) {
+        const bool altaz = c.Mount == Altaz_Mount;
+        const double az = altaz ? kTwoPi - 6.0 * kDegToRad : 0.0;
+        const double elevation = altaz ? 20.0 * kDegToRad : 0.8 + 20.0 * kDegToRad;
+        const double heading = altaz ? 1.0 : -kHalfPi + 37.5 * kDegToRad;
+        connectAt(c, az, elevation);
+        if (::testing::Test::HasFatalFailure()) return {};
+        return meridianPass(c, az, kPassLeadSec, Samples, heading, elevation, 0.6 * kDegToRad);
+    }
+
+    // One mount of each kind in the north, the German one defined and
+    // pointing east of the pier.
+    static constexpr TPassMountCase kOneOfEachKind[] = {
+        {"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
+        {"fork", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false},
+        {"alt-az", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false},
+    };
 
     // From a pass's early end until both axes have slowed down (a little
     // above the settled bound) a client reads the mount as moving.
@@ -1109,12 +1143,7 @@ TEST_P(SatellitePassOnEveryMount, ErrorStaysSmall) {
 // errors the pass logged over its last second, not an error against the
 // pass's first samples, nor none at all.
 TEST_F(SatellitePassOnEveryMount, TheFigureReadAsAPassEndsIsMeasuredAgainstItsLastSample) {
-    const TPassMountCase cases[] = {
-        {"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
-        {"fork", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false},
-        {"alt-az", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false},
-    };
-    for (const TPassMountCase& c : cases) {
+    for (const TPassMountCase& c : kOneOfEachKind) {
         SCOPED_TRACE(c.Name);
         // The command thread held as it takes the end, until two status
         // reads have been made meanwhile (the second begun after the hold).
@@ -1141,14 +1170,8 @@ TEST_F(SatellitePassOnEveryMount, TheFigureReadAsAPassEndsIsMeasuredAgainstItsLa
         };
         // A pass whose rates change (the fast passes below): the trajectory's
         // end is far from where its first samples lead.
-        const bool altaz = c.Mount == Altaz_Mount;
-        const double az = altaz ? kTwoPi - 6.0 * kDegToRad : 0.0;
-        const double elevation = altaz ? 20.0 * kDegToRad : 0.8 + 20.0 * kDegToRad;
-        const double heading = altaz ? 1.0 : -kHalfPi + 37.5 * kDegToRad;
-        connectAt(c, az, elevation);
+        const TASatelliteTrackingStruc pass = connectForFastPass(c, 25);
         if (HasFatalFailure()) return;
-        const int n = 25;
-        const TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, heading, elevation, 0.6 * kDegToRad);
         runPass(c, pass, "END SAT");
         if (HasFatalFailure()) return;
         const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
@@ -1174,23 +1197,16 @@ TEST_F(SatellitePassOnEveryMount, TheFigureReadAsAPassEndsIsMeasuredAgainstItsLa
 // here, within twice that bound until the end): on every mount kind it is
 // ended as stopped, told why, never as completed.
 TEST_F(SatellitePassOnEveryMount, APassOffAtItsEndIsNotCompleteOnAnyMount) {
-    const TPassMountCase cases[] = {
-        {"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
-        {"fork", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false},
-        {"alt-az", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false},
-    };
-    for (const TPassMountCase& c : cases) {
+    for (const TPassMountCase& c : kOneOfEachKind) {
         SCOPED_TRACE(c.Name);
         {
             std::lock_guard g(ProcessRecordsLock());
             SatelliteCorrMaxArcmin = 10.0;
             PublishRecords();
         }
-        const double az = kPi + (c.Mount == Altaz_Mount ? 0.3 : 0.0);
-        connectAt(c, az, 50.0 * kDegToRad);
-        if (HasFatalFailure()) return;
         const int n = 25;
-        const TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, 0.4);
+        const TASatelliteTrackingStruc pass = connectForMeridianPass(c, n, 0.4);
+        if (HasFatalFailure()) return;
         runner->SetTrackingSatelliteData("OFF SAT", pass, c.Mount == Equatorial_GermanMount, c.CurrentSide);
         passId = runner->PrepareForSatelliteTrack();
         ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }, std::chrono::seconds(20)));
@@ -1227,11 +1243,9 @@ TEST_F(SatellitePassOnEveryMount, WrongTrajectoryEndsAtTheErrorBound) {
             SatelliteCorrMaxArcmin = 5.0;
             PublishRecords();
         }
-        const double az = kPi + (c.Mount == Altaz_Mount ? 0.3 : 0.0);
-        connectAt(c, az, 50.0 * kDegToRad);
-        if (HasFatalFailure()) return;
         const int n = 41;
-        TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, 1.2);
+        TASatelliteTrackingStruc pass = connectForMeridianPass(c, n, 1.2);
+        if (HasFatalFailure()) return;
         for (TSatelliteTrackingStruc& s : pass) {
             s.SpeedELV = -s.SpeedELV;
             s.SpeedDEC = -s.SpeedDEC;
@@ -1670,16 +1684,9 @@ class FastChangingPass : public SatellitePassOnEveryMount {};
 TEST_P(FastChangingPass, StaysWithinFourteenArcsecondsAfterTenSeconds) {
     const TPassMountCase& c = GetParam();
     const bool altaz = c.Mount == Altaz_Mount;
-    // Equatorial: from 20° from the pole, on the meridian above it, heading
-    // east of the pole to pass 12° from it after 27 s at 0.6°/s.
-    const double latitude = 0.8;
-    const double az = altaz ? kTwoPi - 6.0 * kDegToRad : 0.0;
-    const double elevation = altaz ? 20.0 * kDegToRad : latitude + 20.0 * kDegToRad;
-    const double heading = altaz ? 1.0 : -kHalfPi + 37.5 * kDegToRad;
-    connectAt(c, az, elevation);
-    if (HasFatalFailure()) return;
     const int n = 109;  // 27 s
-    const TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, heading, elevation, 0.6 * kDegToRad);
+    const TASatelliteTrackingStruc pass = connectForFastPass(c, n);
+    if (HasFatalFailure()) return;
     double maxDec = -kHalfPi, crossedAt = -1.0;
     for (std::size_t k = 1; k < pass.size(); ++k) {
         maxDec = std::max(maxDec, pass[k].DEC_App);
