@@ -287,6 +287,13 @@ TEST_F(DriveScenario, ConcurrentSpeedChangesKeepGainAndVelocityTogether) {
     pid.LowSpeed = 100;
     pid.KpSlow = 40;
     m->PositionLoopPID = pid;
+    // The link set up again with the exchange time-out of a real drive's
+    // (2 s): the fixture's 150 ms, meant for the tests of a drive that does
+    // not answer, ran out now and then on a loaded computer (one change in
+    // some 20 000 beside eight busy processes, none in 27 000 with 3 s).
+    m->CloseAllComs();
+    PMDEther_SetDefaultTimings({500, 2000, 0});
+    m->InitializeION(Interf_ETH_ION, drive->endpoint(), 0, "AXE_1", ForceReset, nullptr);
     int mismatches = 0;
     for (int round = 0; round < 100; ++round) {
         std::atomic<int> ready{0};
