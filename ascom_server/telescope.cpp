@@ -64,6 +64,9 @@ platform::TRankedMutex clientParkLock{platform::lock_rank::ServerClientPark};
 bool clientParkOrdering = false;  // an order on its way through the window
 TAxisThreadRunner* clientParkRunner = nullptr;
 std::uint64_t clientParkMoveId = 0;
+// The mount's connection it was ordered in: a command thread of a later
+// connection may sit where the one that took it sat, and knows nothing of it.
+std::uint64_t clientParkConnection = 0;
 std::uint64_t clientParkOrders = 0;
 // The place the client park on its way or under way goes to.
 double clientParkAH = 0.0, clientParkDec = 0.0;
@@ -259,6 +262,15 @@ bool TTelescope::CountClientOut() {
     if (counted) --connectedClients;
     return counted;
 }
+
+namespace {
+
+std::uint64_t MountConnectionNow() {
+    std::lock_guard g(clientCountLock);
+    return mountConnection;
+}
+
+}  // namespace
 
 void AscomMountDisconnected() {
     {
@@ -1311,13 +1323,16 @@ void TTelescope::Park() {
     CheckNotKeptStopped("Park");
     // The client parks ordered before this call, less one still under way,
     // which this park joins as it would one ordered while it waits.
+    // A park of an earlier connection of the mount is none (its command
+    // thread gone, whatever takes its place).
     std::uint64_t parksSeen = 0;
+    const std::uint64_t connection = MountConnectionNow();
     {
         TAxisThreadRunner* runner = host_.AxisThreadRunner();
         std::lock_guard g(clientParkLock);
         parksSeen = clientParkOrders;
-        if (clientParkOrdering ||
-            (runner && runner == clientParkRunner && clientParkMoveId != 0 && !runner->MoveEndOf(clientParkMoveId).Ended()))
+        if (clientParkOrdering || (runner && runner == clientParkRunner && clientParkConnection == connection &&
+                                   clientParkMoveId != 0 && !runner->MoveEndOf(clientParkMoveId).Ended()))
             --parksSeen;
     }
     // An AbortSlew from now on stops this park, whether it comes before the
@@ -1383,17 +1398,19 @@ void TTelescope::Park() {
         // becomes of the order.
         struct Ordered {
             TAxisThreadRunner* runner;
+            std::uint64_t connection;
             std::uint64_t& moveId;
             ~Ordered() {
                 {
                     std::lock_guard g(clientParkLock);
                     clientParkOrdering = false;
                     clientParkRunner = runner;
+                    clientParkConnection = connection;
                     clientParkMoveId = moveId;
                 }
                 WakeWaits();
             }
-        } ordered{runner, moveId};
+        } ordered{runner, connection, moveId};
         WaitingMember open;
         moveId = altaz ? host_.ASCOM_PrfParkAltAz(first, second) : host_.ASCOM_PrfPark(first, second);
         // An abort that came while the order went through the window found

@@ -55,6 +55,8 @@ TSatelliteSampleSpeeds ComputeSatelliteSample(const TSatelliteSampleInput& In, c
     L.Axe1_Error_arcsec = RadToArcsec(In.E1);
     L.Axe2_Error_arcsec = RadToArcsec(In.E2);
     L.Axe1_ErrorCor_arcsec = std::cos(In.ElevationRad) * L.Axe1_Error_arcsec;
+    L.Axe1_Doubt_arcsec = std::isfinite(In.Doubt1) ? RadToArcsec(std::fabs(In.Doubt1)) : 0.0;
+    L.Axe2_Doubt_arcsec = std::isfinite(In.Doubt2) ? RadToArcsec(std::fabs(In.Doubt2)) : 0.0;
     out.Believed1 = Believed(In.E1, In.Doubt1);
     out.Believed2 = Believed(In.E2, In.Doubt2);
     const double e1 = RadToArcsec(out.Believed1), e2 = RadToArcsec(out.Believed2);

@@ -16,6 +16,11 @@ struct TLogTracSatellite {
     double DerivErrorAxe_1_Acss = 0.0, DerivErrorAxe_2_Acss = 0.0;  // derivative terms, arcsec/s
     double PropErrorAxe_1_Acss = 0.0, PropErrorAxe_2_Acss = 0.0;    // proportional terms, arcsec/s
     double Correct_Axe1_Asec_Speed = 0.0, Correct_Axe2_Asec_Speed = 0.0;  // corrections applied, arcsec/s
+    // How far each error may be off for its reading's date alone (a reading
+    // dated by the middle of its exchange with the drive, the axis's rate
+    // times half that exchange), arcsec: the terms use no more of the error
+    // than lies beyond it.
+    double Axe1_Doubt_arcsec = 0.0, Axe2_Doubt_arcsec = 0.0;
 };
 using TALogTracSatellite = std::vector<TLogTracSatellite>;
 

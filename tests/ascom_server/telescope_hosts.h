@@ -258,7 +258,14 @@ public:
         r.Sleep = zarvik::test::SpedUpSleep;
         const TRunnerEvent ended = [](TAxisThreadRunner&) { AscomSlewEnded(); };
         const TRunnerEvent changed = [](TAxisThreadRunner&) { AscomMountChanged(); };
-        r.OnEndSlew = r.OnEndPark = r.OnDisConnect = r.OnDisConnectError = ended;
+        // As the window tells the server: a disconnection ends the clients'
+        // connections and their slews.
+        const TRunnerEvent disconnected = [](TAxisThreadRunner&) {
+            AscomMountDisconnected();
+            AscomSlewEnded();
+        };
+        r.OnEndSlew = r.OnEndPark = ended;
+        r.OnDisConnect = r.OnDisConnectError = disconnected;
         r.OnStartSlewError = [](TAxisThreadRunner& runner) { AscomSlewRefused(runner.NonFatalMessage()); };
         r.OnEndFindHome = [](TAxisThreadRunner&) { AscomHomingEnded(); };
         r.OnUnPark = r.OnStartSideralTrack = r.OnStopSideralTrack = r.OnStopOnlimits = r.OnStopAtZenith = r.OnStartSlew =

@@ -837,6 +837,54 @@ TEST_F(TelescopeOnIdleCommandThread, ParkWaitsForTheSlewToEndThenOrdersThePark) 
     EXPECT_EQ(host.parkAH, 0.0);  // the general settings' park position
 }
 
+// A client's park left under way when the mount was disconnected is none of
+// the next connection's, even where its command thread sits at the same
+// address as the old one: a park asked then is ordered, to its own place,
+// not refused as going elsewhere nor joined to a move the new thread never
+// had.
+TEST_F(TelescopeOnIdleCommandThread, AParkOfAnEarlierConnectionIsNotJoined) {
+    // Park orders reach the command thread, which never takes them: each
+    // stays under way.
+    struct ParkingHost : FakeHost {
+        std::uint64_t ASCOM_PrfPark(double ah, double dec) override {
+            FakeHost::ASCOM_PrfPark(ah, dec);
+            TAxisThreadRunner* r = runner;
+            return r ? r->ParkTo(HoursToRad(ah), DegToRad(dec)) : 0;
+        }
+    } parking;
+    std::optional<TAxisThreadRunner> thread;
+    thread.emplace(TParamInitRunner{});
+    thread->GlobalStatus = Gstat_Tracking;
+    parking.connected = true;
+    parking.runner = &*thread;
+    TTelescope first(parking, Short());
+    // Its wait ends at its limit, the park still under way.
+    EXPECT_EQ(Method(first, "Park").alpaca, 0x4FF);
+    ASSERT_EQ(parking.count("ASCOM_PrfPark"), 1);
+    // Disconnected (as the window tells it), then connected again: the new
+    // command thread where the old one was.
+    parking.runner = nullptr;
+    parking.connected = false;
+    AscomMountDisconnected();
+    AscomSlewEnded();
+    thread.reset();
+    thread.emplace(TParamInitRunner{});
+    thread->GlobalStatus = Gstat_Tracking;
+    parking.runner = &*thread;
+    parking.connected = true;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        GeneralParameters.ParkInfos.AHPark = HoursToRad(2.0);
+        PublishRecords();
+    }
+    TTelescope second(parking, Short());
+    const Outcome park = Method(second, "Park");
+    EXPECT_EQ(park.text.find("est en cours"), std::string::npos) << park.text;
+    EXPECT_EQ(parking.count("ASCOM_PrfPark"), 2) << park.text;
+    EXPECT_DOUBLE_EQ(parking.parkAH, 2.0);
+    parking.runner = nullptr;
+}
+
 // An alt-azimuth mount parks on the ground: the park record's azimuth and
 // elevation, not an hour angle and a declination.
 TEST_F(TelescopeOnIdleCommandThread, AnAltazParkOrdersTheParkRecordsAzimuthAndElevation) {

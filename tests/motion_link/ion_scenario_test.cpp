@@ -4,6 +4,7 @@
 #include <cmath>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -286,20 +287,36 @@ TEST_F(DriveScenario, ConcurrentSpeedChangesKeepGainAndVelocityTogether) {
     pid.LowSpeed = 100;
     pid.KpSlow = 40;
     m->PositionLoopPID = pid;
+    // The link set up again with the exchange time-out of a real drive's
+    // (2 s): the fixture's 150 ms, meant for the tests of a drive that does
+    // not answer, ran out now and then on a loaded computer (one change in
+    // some 20 000 beside eight busy processes, none in 27 000 with 3 s).
+    m->CloseAllComs();
+    PMDEther_SetDefaultTimings({500, 2000, 0});
+    m->InitializeION(Interf_ETH_ION, drive->endpoint(), 0, "AXE_1", ForceReset, nullptr);
     int mismatches = 0;
     for (int round = 0; round < 100; ++round) {
         std::atomic<int> ready{0};
-        auto worker = [&](double speed) {
+        // A drive error in a worker is this test's failure (told with its
+        // text), not the end of the test program.
+        std::string failed[2];
+        auto worker = [&](double speed, std::string& error) {
             ++ready;
             while (ready.load() < 2) {
             }
-            double scaled = 0;
-            m->SetVelocity(speed, scaled);
+            try {
+                double scaled = 0;
+                m->SetVelocity(speed, scaled);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
         };
-        std::thread slow(worker, round % 2 ? 20.0 : -20.0);
-        std::thread fast(worker, 5000.0);
+        std::thread slow(worker, round % 2 ? 20.0 : -20.0, std::ref(failed[0]));
+        std::thread fast(worker, 5000.0, std::ref(failed[1]));
         slow.join();
         fast.join();
+        ASSERT_EQ(failed[0], "") << "slow change, round " << round;
+        ASSERT_EQ(failed[1], "") << "fast change, round " << round;
         const auto s = drive->axisState(0);
         const bool lastSlow = std::fabs(m->FCurrent_Speed) < 100;
         const auto raw = static_cast<std::int32_t>(std::nearbyint(m->ComputeSpeedION(m->FCurrent_Speed)));

@@ -78,6 +78,17 @@ double ValueAfter(const std::string& line, const std::string& label) {
     return 0.0;
 }
 
+// A sample's errors, each less what its reading's date leaves uncertain
+// (the pass log's doubt, the axis's rate times half the reading's exchange
+// with its drive): what the axes were certainly off by, arcsec.
+struct TCertainErrors {
+    double Axis1 = 0.0, Axis2 = 0.0;
+};
+TCertainErrors CertainErrors(const TLogTracSatellite& L) {
+    return {std::max(std::fabs(L.Axe1_Error_arcsec) - L.Axe1_Doubt_arcsec, 0.0),
+            std::max(std::fabs(L.Axe2_Error_arcsec) - L.Axe2_Doubt_arcsec, 0.0)};
+}
+
 class SatellitePassOnSimulatedDrives : public SimulatedDrivesHarness {
 protected:
     void SetUp() override {
@@ -1037,6 +1048,40 @@ protected:
         ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(40)));
     }
 
+    // The mount connected where a pass of `Samples` samples heading
+    // `Heading` starts, near the meridian at 50° elevation (off it on an
+    // alt-azimuth mount, whose azimuth would wrap there), and that pass
+    // (empty after a fatal failure).
+    TASatelliteTrackingStruc connectForMeridianPass(const TPassMountCase& c, int Samples, double Heading) {
+        const double az = kPi + (c.Mount == Altaz_Mount ? 0.3 : 0.0);
+        connectAt(c, az, 50.0 * kDegToRad);
+        if (::testing::Test::HasFatalFailure()) return {};
+        return meridianPass(c, az, kPassLeadSec, Samples, Heading);
+    }
+
+    // The mount connected where a pass whose rates change fast starts, and
+    // that pass at 0.6°/s (empty after a fatal failure): on the equatorial
+    // mounts it climbs from 20° from the pole, on the meridian above it,
+    // heading east of the pole to pass 12° from it after 27 s (its right
+    // ascension speeding up from 1.1 to 2.9°/s); on the alt-azimuth mount it
+    // climbs from 20° of elevation across north.
+    TASatelliteTrackingStruc connectForFastPass(const TPassMountCase& c, int Samples) {
+        const bool altaz = c.Mount == Altaz_Mount;
+        const double az = altaz ? kTwoPi - 6.0 * kDegToRad : 0.0;
+        const double elevation = altaz ? 20.0 * kDegToRad : 0.8 + 20.0 * kDegToRad;
+        const double heading = altaz ? 1.0 : -kHalfPi + 37.5 * kDegToRad;
+        connectAt(c, az, elevation);
+        if (::testing::Test::HasFatalFailure()) return {};
+        return meridianPass(c, az, kPassLeadSec, Samples, heading, elevation, 0.6 * kDegToRad);
+    }
+
+    // One mount of each kind in the north, the German one defined and
+    // pointing east of the pier.
+    static constexpr TPassMountCase kOneOfEachKind[] = {
+        {"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
+        {"fork", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false},
+        {"alt-az", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false},
+    };
 
     // From a pass's early end until both axes have slowed down (a little
     // above the settled bound) a client reads the mount as moving.
@@ -1113,12 +1158,7 @@ TEST_P(SatellitePassOnEveryMount, ErrorStaysSmall) {
 // errors the pass logged over its last second, not an error against the
 // pass's first samples, nor none at all.
 TEST_F(SatellitePassOnEveryMount, TheFigureReadAsAPassEndsIsMeasuredAgainstItsLastSample) {
-    const TPassMountCase cases[] = {
-        {"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
-        {"fork", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false},
-        {"alt-az", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false},
-    };
-    for (const TPassMountCase& c : cases) {
+    for (const TPassMountCase& c : kOneOfEachKind) {
         SCOPED_TRACE(c.Name);
         // The command thread held as it takes the end, until two status
         // reads have been made meanwhile (the second begun after the hold).
@@ -1145,14 +1185,8 @@ TEST_F(SatellitePassOnEveryMount, TheFigureReadAsAPassEndsIsMeasuredAgainstItsLa
         };
         // A pass whose rates change (the fast passes below): the trajectory's
         // end is far from where its first samples lead.
-        const bool altaz = c.Mount == Altaz_Mount;
-        const double az = altaz ? kTwoPi - 6.0 * kDegToRad : 0.0;
-        const double elevation = altaz ? 20.0 * kDegToRad : 0.8 + 20.0 * kDegToRad;
-        const double heading = altaz ? 1.0 : -kHalfPi + 37.5 * kDegToRad;
-        connectAt(c, az, elevation);
+        const TASatelliteTrackingStruc pass = connectForFastPass(c, 25);
         if (HasFatalFailure()) return;
-        const int n = 25;
-        const TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, heading, elevation, 0.6 * kDegToRad);
         runPass(c, pass, "END SAT");
         if (HasFatalFailure()) return;
         const TMoveEnd end = runner->MoveEndOf(runner->SatellitePassMoveId());
@@ -1178,23 +1212,16 @@ TEST_F(SatellitePassOnEveryMount, TheFigureReadAsAPassEndsIsMeasuredAgainstItsLa
 // here, within twice that bound until the end): on every mount kind it is
 // ended as stopped, told why, never as completed.
 TEST_F(SatellitePassOnEveryMount, APassOffAtItsEndIsNotCompleteOnAnyMount) {
-    const TPassMountCase cases[] = {
-        {"German", Equatorial_GermanMount, false, EastSideOfPier, EastSideOfPier, false},
-        {"fork", Equatorial_ForkMount, false, EastSideOfPier, UnknowSideOfPier, false},
-        {"alt-az", Altaz_Mount, false, EastSideOfPier, UnknowSideOfPier, false},
-    };
-    for (const TPassMountCase& c : cases) {
+    for (const TPassMountCase& c : kOneOfEachKind) {
         SCOPED_TRACE(c.Name);
         {
             std::lock_guard g(ProcessRecordsLock());
             SatelliteCorrMaxArcmin = 10.0;
             PublishRecords();
         }
-        const double az = kPi + (c.Mount == Altaz_Mount ? 0.3 : 0.0);
-        connectAt(c, az, 50.0 * kDegToRad);
-        if (HasFatalFailure()) return;
         const int n = 25;
-        const TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, 0.4);
+        const TASatelliteTrackingStruc pass = connectForMeridianPass(c, n, 0.4);
+        if (HasFatalFailure()) return;
         runner->SetTrackingSatelliteData("OFF SAT", pass, c.Mount == Equatorial_GermanMount, c.CurrentSide);
         passId = runner->PrepareForSatelliteTrack();
         ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }, std::chrono::seconds(20)));
@@ -1231,11 +1258,9 @@ TEST_F(SatellitePassOnEveryMount, WrongTrajectoryEndsAtTheErrorBound) {
             SatelliteCorrMaxArcmin = 5.0;
             PublishRecords();
         }
-        const double az = kPi + (c.Mount == Altaz_Mount ? 0.3 : 0.0);
-        connectAt(c, az, 50.0 * kDegToRad);
-        if (HasFatalFailure()) return;
         const int n = 41;
-        TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, 1.2);
+        TASatelliteTrackingStruc pass = connectForMeridianPass(c, n, 1.2);
+        if (HasFatalFailure()) return;
         for (TSatelliteTrackingStruc& s : pass) {
             s.SpeedELV = -s.SpeedELV;
             s.SpeedDEC = -s.SpeedDEC;
@@ -1572,14 +1597,25 @@ TEST_F(SatellitePassOnEveryMount, AStepOfTheProgramsClockIsToldAndCaughtUp) {
         const TALogTracSatellite log = runner->SatellitePassLog();
         ASSERT_FALSE(log.empty());
         const double lastSec = log.back().Seconds;
-        double worstEnd = 0.0;
-        for (const TLogTracSatellite& L : log)
-            if (L.Seconds >= lastSec - 4.0)
-                worstEnd = std::max({worstEnd, std::fabs(L.Axe1_Error_arcsec), std::fabs(L.Axe2_Error_arcsec)});
+        // Each error less what its reading's date leaves uncertain
+        // (CertainErrors): on a busy computer a reading is now and then
+        // dated some milliseconds off, 15" at these rates.
+        double worstEnd = 0.0, worstRead = 0.0;
+        std::size_t judged = 0, doubtful = 0;
+        for (const TLogTracSatellite& L : log) {
+            if (L.Seconds < lastSec - 4.0) continue;
+            const TCertainErrors e = CertainErrors(L);
+            worstEnd = std::max({worstEnd, e.Axis1, e.Axis2});
+            worstRead = std::max({worstRead, std::fabs(L.Axe1_Error_arcsec), std::fabs(L.Axe2_Error_arcsec)});
+            ++judged;
+            doubtful += std::max(L.Axe1_Doubt_arcsec, L.Axe2_Doubt_arcsec) >= 14.0;
+        }
         RecordProperty(std::string("worst_last_4s_arcsec_") + (k.stepSec > 0 ? "plus" : "minus") +
                            std::to_string(int(std::fabs(k.stepSec))),
                        std::to_string(worstEnd));
-        EXPECT_LT(worstEnd, 14.0);
+        EXPECT_LT(worstEnd, 14.0) << "read up to " << worstRead << "\"";
+        // Most readings are dated far closer than the bound.
+        EXPECT_LT(2 * doubtful, judged) << doubtful << " of " << judged << " readings doubtful by 14\" or more";
         bool told = false;
         {
             std::lock_guard g(lock);
@@ -1674,16 +1710,9 @@ class FastChangingPass : public SatellitePassOnEveryMount {};
 TEST_P(FastChangingPass, StaysWithinFourteenArcsecondsAfterTenSeconds) {
     const TPassMountCase& c = GetParam();
     const bool altaz = c.Mount == Altaz_Mount;
-    // Equatorial: from 20° from the pole, on the meridian above it, heading
-    // east of the pole to pass 12° from it after 27 s at 0.6°/s.
-    const double latitude = 0.8;
-    const double az = altaz ? kTwoPi - 6.0 * kDegToRad : 0.0;
-    const double elevation = altaz ? 20.0 * kDegToRad : latitude + 20.0 * kDegToRad;
-    const double heading = altaz ? 1.0 : -kHalfPi + 37.5 * kDegToRad;
-    connectAt(c, az, elevation);
-    if (HasFatalFailure()) return;
     const int n = 109;  // 27 s
-    const TASatelliteTrackingStruc pass = meridianPass(c, az, kPassLeadSec, n, heading, elevation, 0.6 * kDegToRad);
+    const TASatelliteTrackingStruc pass = connectForFastPass(c, n);
+    if (HasFatalFailure()) return;
     double maxDec = -kHalfPi, crossedAt = -1.0;
     for (std::size_t k = 1; k < pass.size(); ++k) {
         maxDec = std::max(maxDec, pass[k].DEC_App);
@@ -1707,8 +1736,11 @@ TEST_P(FastChangingPass, StaysWithinFourteenArcsecondsAfterTenSeconds) {
     // A reading of a fast axis is dated by the middle of its exchange with
     // the drive: a reader woken late on a busy machine dates one reading off
     // by a millisecond or two, some 10" a millisecond at these rates, while
-    // the axis goes on as before. Each sample is judged by the median of its
-    // error and its two neighbours' (a lag that lasts shows in all three).
+    // the axis goes on as before. Each error is taken less what its
+    // reading's date leaves uncertain (CertainErrors: readings dated tens of
+    // milliseconds off, two in a row, read up to 150" off on a loaded
+    // computer), and each sample is judged by the median of that and its two
+    // neighbours' (a lag that lasts shows in all three).
     const auto median3 = [](double a, double b, double c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); };
     // What the scheduler explains, measured in this run on the drives: each
     // axis takes a sample's new rate some time after the sample's date, and
@@ -1732,26 +1764,38 @@ TEST_P(FastChangingPass, StaysWithinFourteenArcsecondsAfterTenSeconds) {
                               std::fabs(c.Rate - before.Rate) * std::fabs(c.LateSec - before.LateSec);
         }
     double worst1 = 0.0, worst2 = 0.0, raw1 = 0.0, raw2 = 0.0, most1 = 0.0, most2 = 0.0, latest = 0.0;
+    double read1 = 0.0, read2 = 0.0;
+    std::size_t judged = 0, doubtful = 0;
     for (std::size_t k = 1; k + 1 < samples; ++k) {
         latest = std::max({latest, changes[0][k].LateSec, changes[1][k].LateSec});
         if (log[k].Seconds < 10.0) continue;
-        const double e1 = std::fabs(median3(log[k - 1].Axe1_Error_arcsec, log[k].Axe1_Error_arcsec,
-                                            log[k + 1].Axe1_Error_arcsec));
-        const double e2 = std::fabs(median3(log[k - 1].Axe2_Error_arcsec, log[k].Axe2_Error_arcsec,
-                                            log[k + 1].Axe2_Error_arcsec));
+        const TCertainErrors before = CertainErrors(log[k - 1]), at = CertainErrors(log[k]),
+                             after = CertainErrors(log[k + 1]);
+        const double e1 = median3(before.Axis1, at.Axis1, after.Axis1);
+        const double e2 = median3(before.Axis2, at.Axis2, after.Axis2);
+        ++judged;
+        doubtful += std::max(log[k].Axe1_Doubt_arcsec, log[k].Axe2_Doubt_arcsec) >= 14.0;
         const double x1 = std::max({explained[0][k - 1], explained[0][k], explained[0][k + 1]});
         const double x2 = std::max({explained[1][k - 1], explained[1][k], explained[1][k + 1]});
         raw1 = std::max(raw1, e1);
         raw2 = std::max(raw2, e2);
+        read1 = std::max(read1, std::fabs(log[k].Axe1_Error_arcsec));
+        read2 = std::max(read2, std::fabs(log[k].Axe2_Error_arcsec));
         most1 = std::max(most1, x1);
         most2 = std::max(most2, x2);
         worst1 = std::max(worst1, e1 - x1);
         worst2 = std::max(worst2, e2 - x2);
     }
-    EXPECT_LT(worst1, 14.0) << "error " << raw1 << "\", of which the lateness explains up to " << most1 << "\"";
-    EXPECT_LT(worst2, 14.0) << "error " << raw2 << "\", of which the lateness explains up to " << most2 << "\"";
+    EXPECT_LT(worst1, 14.0) << "error " << raw1 << "\" (read up to " << read1 << "\"), of which the lateness explains up to "
+                            << most1 << "\"";
+    EXPECT_LT(worst2, 14.0) << "error " << raw2 << "\" (read up to " << read2 << "\"), of which the lateness explains up to "
+                            << most2 << "\"";
+    // Most readings are dated far closer than the bound.
+    EXPECT_LT(2 * doubtful, judged) << doubtful << " of " << judged << " readings doubtful by 14\" or more";
     RecordProperty("worst_axis1_arcsec", std::to_string(raw1));
     RecordProperty("worst_axis2_arcsec", std::to_string(raw2));
+    RecordProperty("worst_read_axis1_arcsec", std::to_string(read1));
+    RecordProperty("worst_read_axis2_arcsec", std::to_string(read2));
     RecordProperty("program_part_axis1_arcsec", std::to_string(worst1));
     RecordProperty("program_part_axis2_arcsec", std::to_string(worst2));
     RecordProperty("latest_speed_change_ms", std::to_string(latest * 1e3));

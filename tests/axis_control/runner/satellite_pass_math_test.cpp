@@ -168,6 +168,9 @@ TEST(SatellitePassMath, AnErrorIsTakenLessItsDoubt) {
         in.Doubt1 = Arcmin(c.doubt1);
         const TSatelliteSampleSpeeds out = ComputeSatelliteSample(in, {Arcmin(1.0)}, {Arcmin(1.0)}, DefaultGains());
         EXPECT_NEAR(out.Log.Axe1_Error_arcsec, c.e1 * 60.0, 1e-9);
+        // The log keeps the doubt beside it (none where it is not a number).
+        EXPECT_NEAR(out.Log.Axe1_Doubt_arcsec, std::isfinite(c.doubt1) ? c.doubt1 * 60.0 : 0.0, 1e-9);
+        EXPECT_EQ(out.Log.Axe2_Doubt_arcsec, 0.0);
         EXPECT_NEAR(RadToArcsec(out.Believed1), c.believed1 * 60.0, 1e-6);
         const double corrected = c.corrected1 ? 0.1 * c.believed1 * 60.0 / 0.25 : 0.0;
         EXPECT_NEAR(out.Log.Correct_Axe1_Asec_Speed, corrected, 1e-6);
