@@ -691,8 +691,8 @@ private:
     std::atomic<int> FDriveFaultAxis{0};
     std::string FDriveFaultText;   // under FErrorLock
     std::string FDriveFaultShown;  // under FErrorLock
-    // Last rates that could be computed (kept when a computation fails).
-    double FLastGoodRaw1 = 0.0, FLastGoodRaw2 = 0.0;
+    // Rates that could be computed since tracking (re)started (kept when a
+    // computation fails), under SpeedTSec.
     bool FHasGoodRates = false;
     void SetTrackingNote(TTrackingNote Note);
     // The alt-azimuth target is taken again where the mount stands TimeSec
