@@ -39,7 +39,7 @@ const TLockRank RunnerAxisInfos{240, "TAxisThreadRunner::CAxisInfosData"};
 // by the loop within its step of the move-start gate, never across a drive's
 // exchange.
 const TLockRank RunnerSatPass{245, "TSatellitePassLoop::FLock (satellite_pass_loop.h)"};
-const TLockRank RunnerSpeed{250, "TAxisThreadRunner::SpeedTSec"};
+const TLockRank RunnerSpeed{250, "TRatesInUse::FLock (rates_in_use.h)"};
 const TLockRank RunnerPidAltaz{254, "TAltazCorrection::FGainsLock (altaz_correction.h)"};
 const TLockRank RunnerSatEnd{260, "TSatellitePassLoop::FEndLock (satellite_pass_loop.h)"};
 const TLockRank RunnerDest{270, "TAxisThreadRunner::FDestLock"};

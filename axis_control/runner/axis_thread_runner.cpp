@@ -597,8 +597,7 @@ void TAxisThreadRunner::RetrieveInfos_ASTRO(Tinfos_Astro_Positionner& Infos) con
 }
 
 void TAxisThreadRunner::RetrieveVarSpeed(TSpeedVariableInfos& Infos) const {
-    std::lock_guard g(SpeedTSec);
-    Infos = FSpeedVariableInfos;
+    Infos = FRates.Shown();
 }
 
 bool TAxisThreadRunner::IsAltAzMount() const { return FSettings->GenParam.MounType == Altaz_Mount; }

@@ -64,6 +64,7 @@
 #include "axis_control/runner/move_start_gate.h"
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/pulse_guiding.h"
+#include "axis_control/runner/rates_in_use.h"
 #include "axis_control/runner/runner_event_members.h"
 #include "axis_control/runner/tracking_bounds.h"
 #include "axis_control/runner/runner_orders.h"
@@ -691,15 +692,9 @@ private:
     std::atomic<int> FDriveFaultAxis{0};
     std::string FDriveFaultText;   // under FErrorLock
     std::string FDriveFaultShown;  // under FErrorLock
-    // Rates that could be computed since tracking (re)started (kept when a
-    // computation fails), under SpeedTSec.
-    bool FHasGoodRates = false;
-    void SetTrackingNote(TTrackingNote Note);
     // The alt-azimuth target is taken again where the mount stands TimeSec
     // from now (after a hand-pad move or a guide pulse).
     void ReleaseAltazTarget(double TimeSec, TResetTypeAZ Why);
-    // Back to none, if that note is the one told.
-    void ClearTrackingNote(TTrackingNote Note);
     mutable platform::TRankedMutex FAccelLock{platform::lock_rank::RunnerAccel};
 
     // ---- Live tuning, rates, models (runner_tuning.cpp) ----
@@ -1042,10 +1037,8 @@ private:
     std::atomic<bool> FModelEQExists{false}, FModelAltazExists{false};
 
     std::unique_ptr<TRADECtranfos> RefractSpeed;
-    mutable platform::TRankedMutex SpeedTSec{platform::lock_rank::RunnerSpeed};
-    std::unique_ptr<TSpeed_Variable> FSpeed_Variable;
-    TSpeedVariableInfos FSpeedVariableInfos;
-    std::shared_ptr<TAsterComputer> FAsterComputer;
+    // The tracking rates in use and what the window is shown of them.
+    TRatesInUse FRates;
 
     bool FResetBothAxesOccured = false;
     TReferenceAstro_Pos FLast_valid_Pos;
@@ -1077,9 +1070,7 @@ private:
                             FSettings,
                             {IsAltAzMount(), IsGermanMount(), FHemSud}};
     // An equatorial mount's rate update, on the rates in use above.
-    TEquatorialRateUpdate FEquatorialRates{
-        *this, {SpeedTSec, FSpeed_Variable, FSpeedVariableInfos, FAsterComputer, FHasGoodRates}, FSettings,
-        IsGermanMount(), FHemSud};
+    TEquatorialRateUpdate FEquatorialRates{*this, FRates, FSettings, IsGermanMount(), FHemSud};
 };
 
 }  // namespace zarvik

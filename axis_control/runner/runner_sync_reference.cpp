@@ -25,21 +25,11 @@ void TAxisThreadRunner::SetLockedRA_DEC(double RA_app, double DEC_app) {
     }
     // A new lock ends the remark of a target lost before.
     FAltazCorrection.SetTargetLostTold(false);
-    SetTrackingNote(TTrackingNote::None);
+    FRates.SetNote(TTrackingNote::None);
     const std::string text = RunnerFmt("Coordonnée RA/DEC Altaz de Suivi (SetLockedRA_DEC) %s  %s",
                                        RadToHMSText(RA_app).c_str(), RadToDMSText(DEC_app).c_str());
     ConsoleTrace(text);
     AddLogMsg(text);
-}
-
-void TAxisThreadRunner::SetTrackingNote(TTrackingNote Note) {
-    std::lock_guard g(SpeedTSec);
-    FSpeedVariableInfos.Note = Note;
-}
-
-void TAxisThreadRunner::ClearTrackingNote(TTrackingNote Note) {
-    std::lock_guard g(SpeedTSec);
-    if (FSpeedVariableInfos.Note == Note) FSpeedVariableInfos.Note = TTrackingNote::None;
 }
 
 void TAxisThreadRunner::ReleaseAltazTarget(double TimeSec, TResetTypeAZ Why) {
@@ -117,14 +107,15 @@ void TAxisThreadRunner::ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDate
     TSpeedvariable kind;
     double customRA = 0.0, customDEC = 0.0;
     std::shared_ptr<TAsterComputer> aster;
-    {
-        std::lock_guard g(SpeedTSec);
-        if (!FSpeed_Variable) return;
-        kind = FSpeed_Variable->TypeSpeed;
-        customRA = FSpeed_Variable->CustomAxe1_assec;
-        customDEC = FSpeed_Variable->CustomAxe2_assec;
-        aster = FAsterComputer;
-    }
+    const bool created = FRates.With([&](const TRatesInUse::TState& R) {
+        if (!R.Rates) return false;
+        kind = R.Rates->TypeSpeed;
+        customRA = R.Rates->CustomAxe1_assec;
+        customDEC = R.Rates->CustomAxe2_assec;
+        aster = R.Aster;
+        return true;
+    });
+    if (!created) return;
     if (DatePreviousUTC == -1.0) {
         DatePreviousUTC = DateUTC;
         return;
@@ -132,13 +123,12 @@ void TAxisThreadRunner::ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDate
     const TGeneral_Parameters& site = FSettings->GenParam;
     const TTrackedObjectRate rate = TrackedObjectRate(kind, DateUTC, site.Latitude_Rad, site.Longitude_Rad, customRA,
                                                       customDEC, aster.get(), kMaxTrackingRateArcsecPerSec);
-    {
-        std::lock_guard g(SpeedTSec);
-        if (FSpeed_Variable) {
-            if (rate.Valid) StoreObjectRate(*FSpeed_Variable, kind, rate);
-            PublishSpeedVariable(*FSpeed_Variable, DateUTC, FSpeedVariableInfos);
+    FRates.With([&](TRatesInUse::TState& R) {
+        if (R.Rates) {
+            if (rate.Valid) StoreObjectRate(*R.Rates, kind, rate);
+            PublishSpeedVariable(*R.Rates, DateUTC, R.Shown);
         }
-    }
+    });
     if (rate.Valid && kind != Sidereal_Speed) {
         ConsoleTrace(TrackedObjectRateText(kind, rate));
         const double dt = (DateUTC - DatePreviousUTC) * 86400.0;
