@@ -18,7 +18,7 @@
 //   - direct operations (emergency brake, stop of a slew, live tuning, rate
 //     choice) run in the caller's thread; single drive commands are serialised
 //     by the link's lock;
-//   - snapshots are copied out under CAxisInfosData.
+//   - snapshots are copied out under the readings' lock (TMountReadings).
 // No caller of a drive operation holds ProcessRecordsLock(): the command thread
 // reads its settings from the published snapshot (the connection's, FSettings,
 // or CurrentSettings()), and the drive object reads the log level from it.
@@ -60,6 +60,7 @@
 #include "axis_control/runner/equatorial_rate_update.h"
 #include "axis_control/runner/homing_calibration.h"
 #include "axis_control/runner/manual_event.h"
+#include "axis_control/runner/mount_readings.h"
 #include "axis_control/runner/move_end.h"
 #include "axis_control/runner/move_start_gate.h"
 #include "axis_control/runner/order_rules.h"
@@ -806,13 +807,13 @@ private:
     // below the elevation limit, the check being on, is not made: the mount
     // stays stopped, its stop of tracking posted, and the refusal raised.
     void KeepLimitActionAboveElevationLimit(double HourAngle, double Dec, double dRA, double dDec);
-    // Where a fork's hour-angle axis stands at a count of axis 1, counted
-    // from the meridian above the pole without folding at ±12 h (the caller
-    // holds CAxisInfosData).
-    double ForkAxisHourAngle(std::int32_t Count1) const;
+    // Where a fork's hour-angle axis stands at a count of axis 1 read against
+    // Reference, counted from the meridian above the pole without folding at
+    // ±12 h (the caller holds the readings).
+    double ForkAxisHourAngle(const TReferenceAstro_Pos& Reference, std::int32_t Count1) const;
     // Whole turns a fork's reference lies from the hour angle read at it: a
     // sync keeps the axis's turns where the previous reference had them
-    // (under CAxisInfosData).
+    // (with the readings held).
     int FForkRefTurns = 0;
     // How far the move after the arrival (a pass) takes a fork's hour angle
     // below and above the arrival's: its planning keeps the whole within the
@@ -945,14 +946,8 @@ private:
     // current move's.
     std::uint64_t EndedMoveId(const TPostedOrder& End) const;
 
-    // Taken by the timed work (the status read, the pass loop) and by ordinary
-    // threads (the window's and the clients' copies): handed over to the
-    // waiter, and an ordinary thread holding it runs at the priority of a
-    // timed one waiting, so the computer's load cannot hold the pass loop there.
-    mutable platform::TRankedHandOverRecursiveMutex CAxisInfosData{platform::lock_rank::RunnerAxisInfos};
-    Tinfos_Astro_Positionner FInfosAstro;
-    TReferenceAstro_Pos FRef_Astro_Pos;
-    TAxisInfosData AxisInfosData1, AxisInfosData2;
+    // What the mount was last read to be, and the reference it is read against.
+    TMountReadings FReadings;
     std::atomic<std::int32_t> FSpinLockTimerPeriodic{0};
     // Moves' starts and guide pulses waiting for the tracking timer to be
     // idle: while one waits, a tick leaves its update out (see
@@ -1062,7 +1057,7 @@ private:
     // The status read: the drives' checks and reads into the readings above
     // (after them, the pass loop, the position store and the test hooks).
     TStatusRead FStatusRead{*this,
-                            {CAxisInfosData, AxisInfosData1, AxisInfosData2, FInfosAstro, FRef_Astro_Pos},
+                            FReadings.WriterView(),
                             FSatellitePass,
                             FPositionStore,
                             TrackSatCamera,

@@ -45,8 +45,8 @@ void TAxisThreadRunner::SettleFlip(const char* Text) {
     if (flip == NoFlip) return;
     const TGermanSide side = flip == FlipWest_2_East ? EastSideOfPier : WestSideOfPier;
     {
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.GermanSideCurrent = side;
+        auto rd = FReadings.Hold();
+        rd->Astro.GermanSideCurrent = side;
     }
     std::string sideText;
     GermanSideText(side, sideText);

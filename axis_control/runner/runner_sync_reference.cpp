@@ -15,8 +15,8 @@ namespace zarvik {
 
 void TAxisThreadRunner::SetLockedRA_DEC(double RA_app, double DEC_app) {
     {
-        std::lock_guard g(CAxisInfosData);
-        TResetPosAZ& T = FInfosAstro.TargetCpt;
+        auto rd = FReadings.Hold();
+        TResetPosAZ& T = rd->Astro.TargetCpt;
         T.TargetRA_app = RA_app;
         T.TargetDEC_app = DEC_app;
         T.ValueSec = -2.0;  // the correction waits 2 s of tracking
@@ -33,14 +33,14 @@ void TAxisThreadRunner::SetLockedRA_DEC(double RA_app, double DEC_app) {
 }
 
 void TAxisThreadRunner::ReleaseAltazTarget(double TimeSec, TResetTypeAZ Why) {
-    std::lock_guard g(CAxisInfosData);
-    FInfosAstro.TargetCpt.ValueSec = -TimeSec;
-    FInfosAstro.TargetCpt.TypeResetAZ = Why;
+    auto rd = FReadings.Hold();
+    rd->Astro.TargetCpt.ValueSec = -TimeSec;
+    rd->Astro.TargetCpt.TypeResetAZ = Why;
 }
 
 bool TAxisThreadRunner::GuideAltazTarget(double dRA, double dDec) {
-    std::lock_guard g(CAxisInfosData);
-    TResetPosAZ& T = FInfosAstro.TargetCpt;
+    auto rd = FReadings.Hold();
+    TResetPosAZ& T = rd->Astro.TargetCpt;
     // A target to be taken again after a hand-pad move is no place to move.
     if (!T.ValidTarget || T.TypeResetAZ == AZRes_HandPaddle || !std::isfinite(dRA) || !std::isfinite(dDec))
         return false;
@@ -85,13 +85,13 @@ void TAxisThreadRunner::SetLockedRA_DEC2CurrentPos(double TimeSec) {
 }
 
 void TAxisThreadRunner::SetPidAltaz(bool Enable) {
-    std::lock_guard g(CAxisInfosData);
-    FInfosAstro.TargetCpt.ValidTarget = Enable;
+    auto rd = FReadings.Hold();
+    rd->Astro.TargetCpt.ValidTarget = Enable;
 }
 
 void TAxisThreadRunner::SetspeedAZ_ASTRO(const Tinfos_Astro_Positionner& I) {
-    std::lock_guard g(CAxisInfosData);
-    Tinfos_Astro_Positionner& A = FInfosAstro;
+    auto rd = FReadings.Hold();
+    Tinfos_Astro_Positionner& A = rd->Astro;
     A.AZspeed_arcsec_sec = I.AZspeed_arcsec_sec;
     A.ELVspeed_arcsec_sec = I.ELVspeed_arcsec_sec;
     A.ErrAZarcsec = I.ErrAZarcsec;
@@ -100,7 +100,7 @@ void TAxisThreadRunner::SetspeedAZ_ASTRO(const Tinfos_Astro_Positionner& I) {
     A.TargetCpt.ELVContribs = I.TargetCpt.ELVContribs;
 }
 
-// Under CAxisInfosData (the status read). A rate that cannot be computed, or
+// Under the readings' lock (the status read). A rate that cannot be computed, or
 // that no tracking needs, leaves the target where it is.
 void TAxisThreadRunner::ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDateTime DateUTC,
                                                   double& Alpha_Apparent_target, double& Delta_Apparent_target) {

@@ -207,15 +207,15 @@ void TAxisThreadRunner::ReturnDate_RADECPosit(TDateTime DateUTC, double AZ, doub
 // ---------------------------------------------------------------- switches, accessors
 
 void TAxisThreadRunner::SetRefracSpeed(bool Enable) {
-    std::lock_guard g(CAxisInfosData);
-    FInfosAstro.RefractionSpeedEnabled = Enable;
+    auto rd = FReadings.Hold();
+    rd->Astro.RefractionSpeedEnabled = Enable;
 }
 
 void TAxisThreadRunner::SetPOMSpeed(bool Enable) {
     bool load;
     {
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.PointingModelEnabledSpeed = Enable;
+        auto rd = FReadings.Hold();
+        rd->Astro.PointingModelEnabledSpeed = Enable;
         load = Enable && !(IsAltAzMount() ? FModelAltazExists.load() : FModelEQExists.load());
     }
     if (load) LoadPointingModelNow();
@@ -235,8 +235,8 @@ void TAxisThreadRunner::LoadPointingModelNow() {
 void TAxisThreadRunner::SetPOMposition(bool Enable) {
     bool load;
     {
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.PointingModelEnabled = Enable;
+        auto rd = FReadings.Hold();
+        rd->Astro.PointingModelEnabled = Enable;
         load = Enable && !(IsAltAzMount() ? FModelAltazExists.load() : FModelEQExists.load());
     }
     if (load) LoadPointingModelNow();

@@ -161,8 +161,8 @@ std::shared_ptr<TAsterComputer> TAxisThreadRunner::AsterComputer() const {
 
 void TAxisThreadRunner::CreateSpeedObjects() {
     {
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.RefractionSpeedEnabled = true;
+        auto rd = FReadings.Hold();
+        rd->Astro.RefractionSpeedEnabled = true;
     }
     RefractSpeed = std::make_unique<TRADECtranfos>(ParamRefract_Const, ParamRefract_Var);
     FRates.With([&](TRatesInUse::TState& R) {
@@ -182,10 +182,10 @@ void TAxisThreadRunner::LoadPointingModelEQ(TGermanSide Side) {
     // load, nothing to report.
     if (!enabled && !FPointingModelSetupEQ.Enabled && file.empty()) {
         RunnerLog("Pas de modèle de pointage (inactif, aucun fichier)");
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.PointingModelLoaded = false;
-        FInfosAstro.PointingModelEnabled = false;
-        FInfosAstro.PointingModelEnabledSpeed = false;
+        auto rd = FReadings.Hold();
+        rd->Astro.PointingModelLoaded = false;
+        rd->Astro.PointingModelEnabled = false;
+        rd->Astro.PointingModelEnabledSpeed = false;
         return;
     }
     // One model object for the life of the runner: other threads may be inside
@@ -207,15 +207,15 @@ void TAxisThreadRunner::LoadPointingModelEQ(TGermanSide Side) {
     RunnerLogWarning(astro.PointingModelEnabledSpeed ? "Modèle de vitesse actif !" : "Modèle de vitesse inactif !");
     try {
         PointingModelRunnerEQ->LoadCorrectionList(file);
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.PointingModelLoaded = true;
+        auto rd = FReadings.Hold();
+        rd->Astro.PointingModelLoaded = true;
     } catch (const std::exception& e) {
         RunnerLogError(RunnerFmt("Erreur lors de l'init du modèle de pointage : %s", e.what()));
         {
-            std::lock_guard g(CAxisInfosData);
-            FInfosAstro.PointingModelLoaded = false;
-            FInfosAstro.PointingModelEnabled = false;
-            FInfosAstro.PointingModelEnabledSpeed = false;
+            auto rd = FReadings.Hold();
+            rd->Astro.PointingModelLoaded = false;
+            rd->Astro.PointingModelEnabled = false;
+            rd->Astro.PointingModelEnabledSpeed = false;
         }
         Raise(ONPOMLoadError);
     }
@@ -242,9 +242,9 @@ void TAxisThreadRunner::LoadPointingModelAltaz() {
                                                          : "Modèle de vitesse inactif !");
     } catch (const std::exception& e) {
         RunnerLogError(RunnerFmt("Erreur lors de l'init du modèle de pointage : %s", e.what()));
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.PointingModelEnabled = false;
-        FInfosAstro.PointingModelEnabledSpeed = false;
+        auto rd = FReadings.Hold();
+        rd->Astro.PointingModelEnabled = false;
+        rd->Astro.PointingModelEnabledSpeed = false;
     }
 }
 
