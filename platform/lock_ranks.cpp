@@ -34,12 +34,12 @@ const TLockRank RunnerLinks{210, "TAxisThreadRunner::FLinksLock"};
 const TLockRank RunnerManual{220, "THandMotion::FLock (hand_motion.h)"};
 const TLockRank RunnerOwnRuns{225, "TAxisThreadRunner::FOwnRunsLock"};
 const TLockRank RunnerTickIdle{235, "TPulseGuiding::FTickIdleLock (pulse_guiding.h)"};
-const TLockRank RunnerAxisInfos{240, "TAxisThreadRunner::CAxisInfosData"};
-// The pass's samples and logs: taken by the status read under CAxisInfosData,
+const TLockRank RunnerAxisInfos{240, "TMountReadings::FLock (mount_readings.h)"};
+// The pass's samples and logs: taken by the status read under the readings,
 // by the loop within its step of the move-start gate, never across a drive's
 // exchange.
 const TLockRank RunnerSatPass{245, "TSatellitePassLoop::FLock (satellite_pass_loop.h)"};
-const TLockRank RunnerSpeed{250, "TAxisThreadRunner::SpeedTSec"};
+const TLockRank RunnerSpeed{250, "TRatesInUse::FLock (rates_in_use.h)"};
 const TLockRank RunnerPidAltaz{254, "TAltazCorrection::FGainsLock (altaz_correction.h)"};
 const TLockRank RunnerSatEnd{260, "TSatellitePassLoop::FEndLock (satellite_pass_loop.h)"};
 const TLockRank RunnerDest{270, "TAxisThreadRunner::FDestLock"};
@@ -62,7 +62,7 @@ const TLockRank RunnerError{360, "TAxisThreadRunner::FErrorLock"};
 const TLockRank AsterComputer{370, "TAsterComputer::Background::lock"};
 
 // ---- The axes (axis_single.h) ----------------------------------------------
-// Between the hand's lock (THandMotion) and the runner's CAxisInfosData: a status
+// Between the hand's lock (THandMotion) and the runner's readings: a status
 // change reads the runner's astronomical infos under it.
 const TLockRank AxisStatus{232, "TAxisSingle::FStatusLock"};
 const TLockRank AxisCurrentSpeed{410, "TAxisSingle::SecCurrentSpeed"};

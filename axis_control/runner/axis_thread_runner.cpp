@@ -54,12 +54,15 @@ TAxisThreadRunner::TAxisThreadRunner(TSettings Settings, std::string NameThread,
       FDriveFactory(DriveFactory ? std::move(DriveFactory)
                                  : TDriveFactory([](int) { return std::make_unique<TIONModuleDrive>(); })),
       FHemSud(FSettings->GenParam.Latitude_Rad < 0.0) {
-    AxisInfosData1.DateUTC = -1.0;
-    AxisInfosData2.DateUTC = -1.0;
-    FInfosAstro.SpeedValid = false;
-    FInfosAstro.InfoValid = false;
-    FInfosAstro.Calibrated = false;
-    FInfosAstro.TypeMount = FSettings->GenParam.MounType;
+    {
+        auto rd = FReadings.Hold();
+        rd->Axis1.DateUTC = -1.0;
+        rd->Axis2.DateUTC = -1.0;
+        rd->Astro.SpeedValid = false;
+        rd->Astro.InfoValid = false;
+        rd->Astro.Calibrated = false;
+        rd->Astro.TypeMount = FSettings->GenParam.MounType;
+    }
     FPulseGuiding.SetGuideRate(1, FSettings->HWParam_Axe1.SpeedGuidage);
     FPulseGuiding.SetGuideRate(2, FSettings->HWParam_Axe2.SpeedGuidage);
     EventOrder.ResetEvent();
@@ -166,8 +169,7 @@ void TAxisThreadRunner::SetPointingModelSetupALTAZ(const TpointingModelSetupAlta
 }
 
 TReferenceAstro_Pos TAxisThreadRunner::GetReferenceCal() const {
-    std::lock_guard g(CAxisInfosData);
-    return FRef_Astro_Pos;
+    return FReadings.Reference();
 }
 
 // ---------------------------------------------------------------- orders
@@ -587,27 +589,25 @@ void TAxisThreadRunner::GetDestinations(double& RA_app, double& Dec_App, double&
 }
 
 void TAxisThreadRunner::RetrieveInfosAXIS(TAxisInfosData& Infos1, TAxisInfosData& Infos2) const {
-    std::lock_guard g(CAxisInfosData);
-    Infos1 = AxisInfosData1;
-    Infos2 = AxisInfosData2;
+    auto rd = FReadings.Hold();
+    Infos1 = rd->Axis1;
+    Infos2 = rd->Axis2;
 }
 
 void TAxisThreadRunner::RetrieveInfos_ASTRO(Tinfos_Astro_Positionner& Infos) const {
-    std::lock_guard g(CAxisInfosData);
-    Infos = FInfosAstro;
+    Infos = FReadings.Astro();
 }
 
 void TAxisThreadRunner::RetrieveVarSpeed(TSpeedVariableInfos& Infos) const {
-    std::lock_guard g(SpeedTSec);
-    Infos = FSpeedVariableInfos;
+    Infos = FRates.Shown();
 }
 
 bool TAxisThreadRunner::IsAltAzMount() const { return FSettings->GenParam.MounType == Altaz_Mount; }
 bool TAxisThreadRunner::IsGermanMount() const { return FSettings->GenParam.MounType == Equatorial_GermanMount; }
 
 bool TAxisThreadRunner::MustUsePOM() const {
-    std::lock_guard g(CAxisInfosData);
-    return FInfosAstro.PointingModelEnabled || FInfosAstro.PointingModelEnabledSpeed;
+    auto rd = FReadings.Hold();
+    return rd->Astro.PointingModelEnabled || rd->Astro.PointingModelEnabledSpeed;
 }
 
 double TAxisThreadRunner::ClampToAxisSpeed(int AxisNumber, double ArcsecPerSec) const {

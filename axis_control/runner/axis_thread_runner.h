@@ -18,7 +18,7 @@
 //   - direct operations (emergency brake, stop of a slew, live tuning, rate
 //     choice) run in the caller's thread; single drive commands are serialised
 //     by the link's lock;
-//   - snapshots are copied out under CAxisInfosData.
+//   - snapshots are copied out under the readings' lock (TMountReadings).
 // No caller of a drive operation holds ProcessRecordsLock(): the command thread
 // reads its settings from the published snapshot (the connection's, FSettings,
 // or CurrentSettings()), and the drive object reads the log level from it.
@@ -60,10 +60,12 @@
 #include "axis_control/runner/equatorial_rate_update.h"
 #include "axis_control/runner/homing_calibration.h"
 #include "axis_control/runner/manual_event.h"
+#include "axis_control/runner/mount_readings.h"
 #include "axis_control/runner/move_end.h"
 #include "axis_control/runner/move_start_gate.h"
 #include "axis_control/runner/order_rules.h"
 #include "axis_control/runner/pulse_guiding.h"
+#include "axis_control/runner/rates_in_use.h"
 #include "axis_control/runner/runner_event_members.h"
 #include "axis_control/runner/tracking_bounds.h"
 #include "axis_control/runner/runner_orders.h"
@@ -691,15 +693,9 @@ private:
     std::atomic<int> FDriveFaultAxis{0};
     std::string FDriveFaultText;   // under FErrorLock
     std::string FDriveFaultShown;  // under FErrorLock
-    // Last rates that could be computed (kept when a computation fails).
-    double FLastGoodRaw1 = 0.0, FLastGoodRaw2 = 0.0;
-    bool FHasGoodRates = false;
-    void SetTrackingNote(TTrackingNote Note);
     // The alt-azimuth target is taken again where the mount stands TimeSec
     // from now (after a hand-pad move or a guide pulse).
     void ReleaseAltazTarget(double TimeSec, TResetTypeAZ Why);
-    // Back to none, if that note is the one told.
-    void ClearTrackingNote(TTrackingNote Note);
     mutable platform::TRankedMutex FAccelLock{platform::lock_rank::RunnerAccel};
 
     // ---- Live tuning, rates, models (runner_tuning.cpp) ----
@@ -811,13 +807,13 @@ private:
     // below the elevation limit, the check being on, is not made: the mount
     // stays stopped, its stop of tracking posted, and the refusal raised.
     void KeepLimitActionAboveElevationLimit(double HourAngle, double Dec, double dRA, double dDec);
-    // Where a fork's hour-angle axis stands at a count of axis 1, counted
-    // from the meridian above the pole without folding at ±12 h (the caller
-    // holds CAxisInfosData).
-    double ForkAxisHourAngle(std::int32_t Count1) const;
+    // Where a fork's hour-angle axis stands at a count of axis 1 read against
+    // Reference, counted from the meridian above the pole without folding at
+    // ±12 h (the caller holds the readings).
+    double ForkAxisHourAngle(const TReferenceAstro_Pos& Reference, std::int32_t Count1) const;
     // Whole turns a fork's reference lies from the hour angle read at it: a
     // sync keeps the axis's turns where the previous reference had them
-    // (under CAxisInfosData).
+    // (with the readings held).
     int FForkRefTurns = 0;
     // How far the move after the arrival (a pass) takes a fork's hour angle
     // below and above the arrival's: its planning keeps the whole within the
@@ -950,14 +946,8 @@ private:
     // current move's.
     std::uint64_t EndedMoveId(const TPostedOrder& End) const;
 
-    // Taken by the timed work (the status read, the pass loop) and by ordinary
-    // threads (the window's and the clients' copies): handed over to the
-    // waiter, and an ordinary thread holding it runs at the priority of a
-    // timed one waiting, so the computer's load cannot hold the pass loop there.
-    mutable platform::TRankedHandOverRecursiveMutex CAxisInfosData{platform::lock_rank::RunnerAxisInfos};
-    Tinfos_Astro_Positionner FInfosAstro;
-    TReferenceAstro_Pos FRef_Astro_Pos;
-    TAxisInfosData AxisInfosData1, AxisInfosData2;
+    // What the mount was last read to be, and the reference it is read against.
+    TMountReadings FReadings;
     std::atomic<std::int32_t> FSpinLockTimerPeriodic{0};
     // Moves' starts and guide pulses waiting for the tracking timer to be
     // idle: while one waits, a tick leaves its update out (see
@@ -1042,10 +1032,8 @@ private:
     std::atomic<bool> FModelEQExists{false}, FModelAltazExists{false};
 
     std::unique_ptr<TRADECtranfos> RefractSpeed;
-    mutable platform::TRankedMutex SpeedTSec{platform::lock_rank::RunnerSpeed};
-    std::unique_ptr<TSpeed_Variable> FSpeed_Variable;
-    TSpeedVariableInfos FSpeedVariableInfos;
-    std::shared_ptr<TAsterComputer> FAsterComputer;
+    // The tracking rates in use and what the window is shown of them.
+    TRatesInUse FRates;
 
     bool FResetBothAxesOccured = false;
     TReferenceAstro_Pos FLast_valid_Pos;
@@ -1069,7 +1057,7 @@ private:
     // The status read: the drives' checks and reads into the readings above
     // (after them, the pass loop, the position store and the test hooks).
     TStatusRead FStatusRead{*this,
-                            {CAxisInfosData, AxisInfosData1, AxisInfosData2, FInfosAstro, FRef_Astro_Pos},
+                            FReadings.WriterView(),
                             FSatellitePass,
                             FPositionStore,
                             TrackSatCamera,
@@ -1077,9 +1065,7 @@ private:
                             FSettings,
                             {IsAltAzMount(), IsGermanMount(), FHemSud}};
     // An equatorial mount's rate update, on the rates in use above.
-    TEquatorialRateUpdate FEquatorialRates{
-        *this, {SpeedTSec, FSpeed_Variable, FSpeedVariableInfos, FAsterComputer, FHasGoodRates}, FSettings,
-        IsGermanMount(), FHemSud};
+    TEquatorialRateUpdate FEquatorialRates{*this, FRates, FSettings, IsGermanMount(), FHemSud};
 };
 
 }  // namespace zarvik

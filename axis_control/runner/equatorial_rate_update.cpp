@@ -52,16 +52,15 @@ TEquatorialRateUpdate::TEquatorialRates TEquatorialRateUpdate::ComposeEquatorial
     TEquatorialRates r;
     double customRA, customDEC;
     std::shared_ptr<TAsterComputer> aster;
-    {
-        std::lock_guard g(FState.Lock);
-        const TSpeed_Variable& V = *FState.Rates;
+    FRates.With([&](const TRatesInUse::TState& R) {
+        const TSpeed_Variable& V = *R.Rates;
         r.Kind = V.TypeSpeed;
         customRA = V.CustomAxe1_assec;
         customDEC = V.CustomAxe2_assec;
         r.Base1 = V.BaseSpeedAxe1_raw;
         r.Base2 = V.BaseSpeedAxe2_raw;
-        aster = FState.Aster;
-    }
+        aster = R.Aster;
+    });
     TAxisSingle* a1 = FRunner.Axis(1);
     TAxisSingle* a2 = FRunner.Axis(2);
     const TGermanSide definer = CurrentSettings()->GenParam.GermanSetup.GermanSideDefineEncDir;
@@ -139,10 +138,8 @@ void TEquatorialRateUpdate::CheckEquatorialRates(TEquatorialRates& Rates) {
 
 // Whether the axes have good rates to step through, these or earlier ones.
 bool TEquatorialRateUpdate::StoreEquatorialRates(TDateTime Now, const TEquatorialRates& Rates) {
-    bool haveRates;
-    {
-        std::lock_guard g(FState.Lock);
-        TSpeed_Variable& V = *FState.Rates;
+    const bool haveRates = FRates.With([&](TRatesInUse::TState& R) {
+        TSpeed_Variable& V = *R.Rates;
         V.LastDate = Now;
         // A failed update keeps the sequences in use: the axes go on at their last rates.
         if (!Rates.Failed) {
@@ -153,14 +150,14 @@ bool TEquatorialRateUpdate::StoreEquatorialRates(TDateTime Now, const TEquatoria
             V.VectAxe1_Arcsec_sec = Rates.Vect1;
             V.VectAxe2_Arcsec_sec = Rates.Vect2;
             StoreObjectRate(V, Rates.Kind, Rates.Object);
-            FState.HasGoodRates = true;
+            R.HasGoodRates = true;
         }
-        haveRates = FState.HasGoodRates;
-        if (!Rates.Failed || !haveRates)
-            FState.Shown.Note = TTrackingNote::None;
+        if (!Rates.Failed || !R.HasGoodRates)
+            R.Shown.Note = TTrackingNote::None;
         else
-            FState.Shown.Note = TTrackingNote::KeptRates;
-    }
+            R.Shown.Note = TTrackingNote::KeptRates;
+        return R.HasGoodRates;
+    });
     if (Rates.Failed)
         RunnerLogError("[TP] Calcul des vitesses de suivi impossible (" + Rates.Failure +
                        (haveRates ? ") : vitesses précédentes conservées" : ") : vitesse sidérale seule"));
@@ -170,16 +167,14 @@ bool TEquatorialRateUpdate::StoreEquatorialRates(TDateTime Now, const TEquatoria
 // The velocities a guide pulse starts from are in place before the update is
 // published: a pulse asked on seeing it finds them.
 void TEquatorialRateUpdate::PublishEquatorialRates() {
-    std::int32_t last1, last2;
-    {
-        std::lock_guard g(FState.Lock);
-        last1 = FState.Rates->lastRawSpeed_Axis1;
-        last2 = FState.Rates->lastRawSpeed_Axis2;
-    }
+    std::int32_t last1 = 0, last2 = 0;
+    FRates.With([&](const TRatesInUse::TState& R) {
+        last1 = R.Rates->lastRawSpeed_Axis1;
+        last2 = R.Rates->lastRawSpeed_Axis2;
+    });
     FRunner.Axis(1)->SetCurrentSpeedRaw(last1);
     FRunner.Axis(2)->SetCurrentSpeedRaw(last2);
-    std::lock_guard g(FState.Lock);
-    PublishSpeedVariable(*FState.Rates, FState.Rates->LastDate, FState.Shown);
+    FRates.With([](TRatesInUse::TState& R) { PublishSpeedVariable(*R.Rates, R.Rates->LastDate, R.Shown); });
 }
 
 void StoreObjectRate(TSpeed_Variable& V, TSpeedvariable Kind, const TTrackedObjectRate& Rate) {
@@ -213,24 +208,24 @@ void TEquatorialRateUpdate::SendTrackingStep(int AxisNumber) {
     TAxisSingle* a = FRunner.Axis(AxisNumber);
     if (!a || FRunner.DriveFaultPending()) return;
     if (a->AxisStatus() != Axis_Tracking) {
-        std::lock_guard g(FState.Lock);
-        (AxisNumber == 1 ? FState.Rates->IndexSpeedAxe1 : FState.Rates->IndexSpeedAxe2) = 1;
+        FRates.With([&](TRatesInUse::TState& R) {
+            (AxisNumber == 1 ? R.Rates->IndexSpeedAxe1 : R.Rates->IndexSpeedAxe2) = 1;
+        });
         return;
     }
     std::unique_lock pulse(a->SecPulsG, std::try_to_lock);
     if (!pulse.owns_lock()) return;
-    std::int32_t speed;
-    std::uint16_t index;
-    {
-        std::lock_guard g(FState.Lock);
-        TSpeed_Variable& V = *FState.Rates;
+    std::int32_t speed = 0;
+    std::uint16_t index = 0;
+    FRates.With([&](TRatesInUse::TState& R) {
+        TSpeed_Variable& V = *R.Rates;
         std::uint16_t& idx = AxisNumber == 1 ? V.IndexSpeedAxe1 : V.IndexSpeedAxe2;
         if (idx < 1 || idx > 10) idx = 1;
         index = idx;
         speed = (AxisNumber == 1 ? V.SpeedPWM_Axis1 : V.SpeedPWM_Axis2)[idx - 1u];
         (AxisNumber == 1 ? V.lastRawSpeed_Axis1 : V.lastRawSpeed_Axis2) = speed;
         idx = static_cast<std::uint16_t>(idx % 10 + 1);
-    }
+    });
     // Not once a stop has taken the axis (its status goes first, then its
     // velocity): the step would start the axis again after the stop.
     // The velocity changes at the tracking's own pace, not at the last slew's;

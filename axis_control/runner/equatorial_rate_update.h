@@ -7,20 +7,20 @@
 // the rates to the window. A rate that cannot be computed keeps the rates
 // already in use.
 //
-// Owns: nothing that outlives an update. The rates in use (TTrackingRateState)
+// Owns: nothing that outlives an update. The rates in use (TRatesInUse)
 // stay the runner's: the rate choice, the start and stop of tracking and the
 // alt-azimuth update read and write them too. The axes, the place read and
 // the drive fault are reached through TEquatorialRateUpdateHost.
 //
-// Locks: none of its own; the rate state's lock (RunnerSpeed) each time alone,
-// and an axis's pulse lock (tried) around its step.
+// Locks: none of its own; the rates' lock (RunnerSpeed) each time alone, and
+// an axis's pulse lock (tried) around its step.
 #include <memory>
 #include <string>
 
 #include "axis_control/axis/speed_variable.h"
+#include "axis_control/runner/rates_in_use.h"
 #include "axis_control/runner/tracked_object_rate.h"
 #include "foundations/records/mount_records.h"
-#include "platform/ranked_mutex.h"
 
 namespace zarvik {
 
@@ -40,19 +40,7 @@ protected:
     ~TEquatorialRateUpdateHost() = default;
 };
 
-// The runner's rates in use, all under Lock.
-struct TTrackingRateState {
-    platform::TRankedMutex& Lock;
-    std::unique_ptr<TSpeed_Variable>& Rates;
-    // What the window shows of them.
-    TSpeedVariableInfos& Shown;
-    std::shared_ptr<TAsterComputer>& Aster;
-    // Rates that could be computed since tracking (re)started (kept when a
-    // computation fails).
-    bool& HasGoodRates;
-};
-
-// Both under the rate state's lock: the tracked object's rate into the rates
+// Both under the rates' lock: the tracked object's rate into the rates
 // in use, and the rates in use to the window.
 void StoreObjectRate(TSpeed_Variable& V, TSpeedvariable Kind, const TTrackedObjectRate& Rate);
 void PublishSpeedVariable(const TSpeed_Variable& V, TDateTime When, TSpeedVariableInfos& Shown);
@@ -60,9 +48,9 @@ void PublishSpeedVariable(const TSpeed_Variable& V, TDateTime When, TSpeedVariab
 class TEquatorialRateUpdate {
 public:
     // German, Southern: the mount's kind and its site south of the equator.
-    TEquatorialRateUpdate(TEquatorialRateUpdateHost& Runner, const TTrackingRateState& State, TSettings Settings,
-                          bool German, bool Southern)
-        : FRunner(Runner), FState(State), FSettings(std::move(Settings)), FGerman(German), FHemSud(Southern) {}
+    TEquatorialRateUpdate(TEquatorialRateUpdateHost& Runner, TRatesInUse& Rates, TSettings Settings, bool German,
+                          bool Southern)
+        : FRunner(Runner), FRates(Rates), FSettings(std::move(Settings)), FGerman(German), FHemSud(Southern) {}
 
     // One rate update at Now; Copy gets the place it was computed for.
     void PeriodicEquatorial(TDateTime Now, Tinfos_Astro_Positionner& Copy);
@@ -76,7 +64,7 @@ private:
     void SendTrackingStep(int AxisNumber);
 
     TEquatorialRateUpdateHost& FRunner;
-    const TTrackingRateState FState;
+    TRatesInUse& FRates;
     const TSettings FSettings;
     const bool FGerman, FHemSud;
 };

@@ -24,7 +24,7 @@
 // Locks, in rank order (platform/lock_ranks.cpp): a homing's locked step runs
 // through the runner's move-start gate (RunnerMoveStart), and so does the
 // end-of-move watcher's tick (the lock only tried); under it the axes' status
-// locks (AxisStatus), the runner's CAxisInfosData (RunnerAxisInfos), the
+// locks (AxisStatus), the runner's readings (RunnerAxisInfos), the
 // drives' locks, and FHomeLock alone for each copy in or out. Nothing is taken
 // under FHomeLock or FPhasingRandomLock.
 #include <array>

@@ -45,8 +45,8 @@ void TAxisThreadRunner::SettleFlip(const char* Text) {
     if (flip == NoFlip) return;
     const TGermanSide side = flip == FlipWest_2_East ? EastSideOfPier : WestSideOfPier;
     {
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.GermanSideCurrent = side;
+        auto rd = FReadings.Hold();
+        rd->Astro.GermanSideCurrent = side;
     }
     std::string sideText;
     GermanSideText(side, sideText);
@@ -248,13 +248,12 @@ bool TAxisThreadRunner::AxisSettled(int AxisNumber, TAxisSingle* Axis) {
     // A tracking axis may also run at the rate its tracking steps give it
     // (a user's or an object's rate on top of the sidereal one).
     double base = 0.0, step = 0.0;
-    {
-        std::lock_guard g(SpeedTSec);
-        if (FSpeed_Variable) {
-            base = AxisNumber == 1 ? FSpeed_Variable->BaseSpeedAxe1_raw : FSpeed_Variable->BaseSpeedAxe2_raw;
-            step = AxisNumber == 1 ? FSpeed_Variable->lastRawSpeed_Axis1 : FSpeed_Variable->lastRawSpeed_Axis2;
+    FRates.With([&](const TRatesInUse::TState& R) {
+        if (R.Rates) {
+            base = AxisNumber == 1 ? R.Rates->BaseSpeedAxe1_raw : R.Rates->BaseSpeedAxe2_raw;
+            step = AxisNumber == 1 ? R.Rates->lastRawSpeed_Axis1 : R.Rates->lastRawSpeed_Axis2;
         }
-    }
+    });
     return AxisSettledAt(Axis, base) || (Axis->AxisStatus() == Axis_Tracking && AxisSettledAt(Axis, step));
 }
 

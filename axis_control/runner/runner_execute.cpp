@@ -25,17 +25,17 @@ void TAxisThreadRunner::Execute() {
         FHomingCalibration.ReportAbsoluteMarks();
 
         {
-            std::lock_guard g(CAxisInfosData);
-            FInfosAstro.PointingModelLoaded = false;
+            auto rd = FReadings.Hold();
+            rd->Astro.PointingModelLoaded = false;
             if (IsAltAzMount()) {
-                FInfosAstro.PointingModelEnabled = FPointingModelSetupALTAZ.Enabled;
-                FInfosAstro.PointingModelEnabledSpeed = !FPointingModelSetupALTAZ.DisableSpeeds;
-                FInfosAstro.TargetCpt.ValidTarget = false;
+                rd->Astro.PointingModelEnabled = FPointingModelSetupALTAZ.Enabled;
+                rd->Astro.PointingModelEnabledSpeed = !FPointingModelSetupALTAZ.DisableSpeeds;
+                rd->Astro.TargetCpt.ValidTarget = false;
             } else {
-                FInfosAstro.PointingModelEnabled = FPointingModelSetupEQ.Enabled;
-                FInfosAstro.PointingModelEnabledSpeed = !FPointingModelSetupEQ.DisableSpeedModel;
+                rd->Astro.PointingModelEnabled = FPointingModelSetupEQ.Enabled;
+                rd->Astro.PointingModelEnabledSpeed = !FPointingModelSetupEQ.DisableSpeedModel;
             }
-            FInfosAstro.TargetCpt.TypeResetAZ = AZRes_None;
+            rd->Astro.TargetCpt.TypeResetAZ = AZRes_None;
         }
         FSafetyFlipMountEnabled = true;
 

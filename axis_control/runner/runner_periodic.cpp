@@ -79,12 +79,13 @@ void TAxisThreadRunner::OnTimerPeriodic(THiResTimer& Sender) {
             return;
         }
         const TDateTime now = NowUTC();
-        TDateTime last;
-        {
-            std::lock_guard g(SpeedTSec);
-            if (!FSpeed_Variable) return;
-            last = FSpeed_Variable->LastDate;
-        }
+        TDateTime last = 0.0;
+        const bool created = FRates.With([&](const TRatesInUse::TState& R) {
+            if (!R.Rates) return false;
+            last = R.Rates->LastDate;
+            return true;
+        });
+        if (!created) return;
         const double elapsed = (now - last) * 86400.0;
         if (IsAltAzMount()) {
             if (elapsed > 0.5) {
@@ -127,7 +128,7 @@ void TAxisThreadRunner::PeriodicAltaz() {
     // told while the mount is behind it.
     const bool outOfReach = !(std::fabs(az) <= ClampToAxisSpeed(1, 1e12) && std::fabs(elv) <= ClampToAxisSpeed(2, 1e12));
     if (outOfReach && !FAltazCorrection.SetBehind(true)) {
-        SetTrackingNote(TTrackingNote::OutOfReach);
+        FRates.SetNote(TTrackingNote::OutOfReach);
         RunnerLogWarning(RunnerFmt("[TP] Près du zénith : vitesse azimutale de %1.0f\"/s hors d'atteinte des axes, la "
                                    "monture suit en retard",
                                    az));
@@ -142,7 +143,7 @@ void TAxisThreadRunner::PeriodicAltaz() {
             const bool told = FAltazCorrection.TargetLostTold();
             SetLockedRA_DEC(copy.Alpha_Apparent, copy.Delta_Apparent);
             FAltazCorrection.SetTargetLostTold(true);
-            SetTrackingNote(TTrackingNote::TargetLost);
+            FRates.SetNote(TTrackingNote::TargetLost);
             if (!told)
                 RunnerLogError(RunnerFmt("[TP] Cible perdue (écart azimut %1.1f\", hauteur %1.1f\") : cible "
                                          "reverrouillée sur la position de la monture",
@@ -152,13 +153,13 @@ void TAxisThreadRunner::PeriodicAltaz() {
             FAltazCorrection.SetTargetLostTold(false);
             if (!outOfReach && std::hypot(copy.ErrAZarcsec * std::cos(copy.HauteurApp), copy.ErrELVarcsec) < 600.0 &&
                 FAltazCorrection.SetBehind(false)) {
-                ClearTrackingNote(TTrackingNote::OutOfReach);
+                FRates.ClearNote(TTrackingNote::OutOfReach);
                 RunnerLog("[TP] Cible de nouveau suivie");
             }
         }
     } else {
         FAltazCorrection.ZeroSums();
-        if (!outOfReach && FAltazCorrection.SetBehind(false)) ClearTrackingNote(TTrackingNote::OutOfReach);
+        if (!outOfReach && FAltazCorrection.SetBehind(false)) FRates.ClearNote(TTrackingNote::OutOfReach);
     }
     // Speeds that cannot be computed keep the axes at their last speeds.
     if (!std::isfinite(az) || !std::isfinite(elv)) {
@@ -187,11 +188,10 @@ void TAxisThreadRunner::PeriodicAltaz() {
             a2->DoWhileStatus(Axis_Tracking, [&] { a2->SetAxisSpeed_and_Mode(elv, raw2); }))
             a2->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw2)));
     }
-    {
-        std::lock_guard g(SpeedTSec);
-        FSpeed_Variable->BaseSpeedAxe1_raw = raw1;
-        FSpeed_Variable->BaseSpeedAxe2_raw = raw2;
-    }
+    FRates.With([&](TRatesInUse::TState& R) {
+        R.Rates->BaseSpeedAxe1_raw = raw1;
+        R.Rates->BaseSpeedAxe2_raw = raw2;
+    });
     SetspeedAZ_ASTRO(copy);
 }
 

@@ -74,15 +74,15 @@ void TAxisThreadRunner::SetReferenceAstro_Infos(const TReferenceAstro_Pos& Reque
                             RadToDMSText(dec).c_str()));
     }
 
-    std::lock_guard g(CAxisInfosData);
+    auto rd = FReadings.Hold();
     if (FSettings->GenParam.MounType == Equatorial_ForkMount) {
         // The axis does not turn at a sync: a sync that corrects the place
         // read by less than an hour keeps the axis's hour angle where the
         // previous reference counted it, past ±12 h included. A larger one
         // starts afresh from the place given, within ±12 h.
         int turns = 0;
-        if (FInfosAstro.Calibrated) {
-            const double before = ForkAxisHourAngle(r.Axes1_Encoder);
+        if (rd->Astro.Calibrated) {
+            const double before = ForkAxisHourAngle(rd->Reference, r.Axes1_Encoder);
             const double at = HourAngle(r.DateRef, TWestLongitude{FSettings->GenParam.Longitude_Rad}, r.Alpha_App);
             if (std::isfinite(before) && std::isfinite(at)) {
                 const int nearest = int(std::nearbyint((before - at) / kTwoPi));
@@ -91,43 +91,43 @@ void TAxisThreadRunner::SetReferenceAstro_Infos(const TReferenceAstro_Pos& Reque
         }
         FForkRefTurns = turns;
     }
-    FRef_Astro_Pos.DateRef = r.DateRef;
-    FRef_Astro_Pos.Alpha_App = r.Alpha_App;
-    FRef_Astro_Pos.Delta_App = r.Delta_App;
-    FRef_Astro_Pos.AZ_App = r.AZ_App;
-    FRef_Astro_Pos.ELV_App = r.ELV_App;
-    FRef_Astro_Pos.Axes1_Encoder = r.Axes1_Encoder;
-    FRef_Astro_Pos.Axes2_Encoder = r.Axes2_Encoder;
+    rd->Reference.DateRef = r.DateRef;
+    rd->Reference.Alpha_App = r.Alpha_App;
+    rd->Reference.Delta_App = r.Delta_App;
+    rd->Reference.AZ_App = r.AZ_App;
+    rd->Reference.ELV_App = r.ELV_App;
+    rd->Reference.Axes1_Encoder = r.Axes1_Encoder;
+    rd->Reference.Axes2_Encoder = r.Axes2_Encoder;
     if (german && ForceUpdatePier) {
-        FRef_Astro_Pos.PierSideRef = r.PierSideRef;
-        FInfosAstro.GermanSideCurrent = r.PierSideRef;
+        rd->Reference.PierSideRef = r.PierSideRef;
+        rd->Astro.GermanSideCurrent = r.PierSideRef;
         GermanSideText(r.PierSideRef, sideText);
         RunnerLogWarning("Calibration : mise à jour du coté de la monture -> " + sideText);
     } else if (german) {
-        FRef_Astro_Pos.PierSideRef = FInfosAstro.GermanSideCurrent;
-        GermanSideText(FInfosAstro.GermanSideCurrent, sideText);
+        rd->Reference.PierSideRef = rd->Astro.GermanSideCurrent;
+        GermanSideText(rd->Astro.GermanSideCurrent, sideText);
         RunnerLogWarning("Calibration : pas de mise à jour du coté de la monture, pris par défaut -> " + sideText);
     } else {
-        FRef_Astro_Pos.PierSideRef = UnknowSideOfPier;
-        FInfosAstro.GermanSideCurrent = UnknowSideOfPier;
+        rd->Reference.PierSideRef = UnknowSideOfPier;
+        rd->Astro.GermanSideCurrent = UnknowSideOfPier;
         // The target is the place asked for, not the model's raw one.
         if (IsAltAzMount()) SetLockedRA_DEC(observedRA, observedDEC);
     }
-    FInfosAstro.Calibrated = true;
+    rd->Astro.Calibrated = true;
     ++FReferenceChanges;
     RunnerLogWarning("Calibration terminée");
 }
 
-double TAxisThreadRunner::ForkAxisHourAngle(std::int32_t Count1) const {
+double TAxisThreadRunner::ForkAxisHourAngle(const TReferenceAstro_Pos& Reference, std::int32_t Count1) const {
     TAxisSingle* a1 = Faxis_1.load();
     const double sign1 = DirectionSign(a1 ? a1->DirPositif() : FSettings->HWParam_Axe1.DirPositif);
     const double rpc1 = kTwoPi / double(FSettings->HWParam_Axe1.ParamsMiscION.NbStepsPerTour);
     // The right ascension read falls by the counts as the hour angle grows:
     // the hour angle at the reference and the counts since give the axis.
-    const double atRef = HourAngle(FRef_Astro_Pos.DateRef, TWestLongitude{FSettings->GenParam.Longitude_Rad},
-                                   FRef_Astro_Pos.Alpha_App);
+    const double atRef =
+        HourAngle(Reference.DateRef, TWestLongitude{FSettings->GenParam.Longitude_Rad}, Reference.Alpha_App);
     return atRef + kTwoPi * FForkRefTurns +
-           (FHemSud ? -sign1 : sign1) * double(CountsSince(Count1, FRef_Astro_Pos.Axes1_Encoder)) * rpc1;
+           (FHemSud ? -sign1 : sign1) * double(CountsSince(Count1, Reference.Axes1_Encoder)) * rpc1;
 }
 
 }  // namespace zarvik

@@ -126,9 +126,9 @@ void TAxisThreadRunner::MoveToAxes(bool SkipModel, bool FlipOtherSide, double RA
     bool modelEnabled = false;
     TGermanSide current = UnknowSideOfPier;
     {
-        std::lock_guard g(CAxisInfosData);
-        modelEnabled = FInfosAstro.PointingModelEnabled;
-        current = FInfosAstro.GermanSideCurrent;
+        auto rd = FReadings.Hold();
+        modelEnabled = rd->Astro.PointingModelEnabled;
+        current = rd->Astro.GermanSideCurrent;
     }
     if (IsAltAzMount()) {
         PlanAltazSlew(RA, Dec, now, modelEnabled, Destination1, Destination2);
@@ -238,15 +238,15 @@ void TAxisThreadRunner::PlanAltazSlew(double RA, double Dec, TDateTime Now, bool
     double dAZ = 0.0, dELV = 0.0;
     std::int32_t c1 = 0, c2 = 0;
     {
-        std::lock_guard g(CAxisInfosData);
-        double curAz = useModel ? FInfosAstro.AzimuthAppBeforePOM : FInfosAstro.AzimuthApp;
-        double curElv = useModel ? FInfosAstro.HauteurAppBeforePOM : FInfosAstro.HauteurApp;
-        c1 = AxisInfosData1.CodeurCount;
-        c2 = AxisInfosData2.CodeurCount;
+        auto rd = FReadings.Hold();
+        double curAz = useModel ? rd->Astro.AzimuthAppBeforePOM : rd->Astro.AzimuthApp;
+        double curElv = useModel ? rd->Astro.HauteurAppBeforePOM : rd->Astro.HauteurApp;
+        c1 = rd->Axis1.CodeurCount;
+        c2 = rd->Axis2.CodeurCount;
         // Past the zenith (the hand pad may take the elevation axis there)
         // the place reads folded back over it, azimuth turned half round:
         // the travel runs from where the axes stand.
-        if (AltazPastTheZenith(FRef_Astro_Pos, sign2 * rpc2, c2)) {
+        if (AltazPastTheZenith(rd->Reference, sign2 * rpc2, c2)) {
             curElv = kPi - curElv;
             curAz -= kPi;
             NormalizeAngle2Pi(curAz);
@@ -341,24 +341,24 @@ TGermanSide TAxisThreadRunner::PlanEquatorialSlew(const TEquatorialSlewTarget& T
     TGermanSide read = Current;
     double axisHA = std::numeric_limits<double>::quiet_NaN();
     {
-        std::lock_guard g(CAxisInfosData);
-        curRA = Target.UseModel ? FInfosAstro.RA_BeforePOM : FInfosAstro.Alpha_Apparent;
-        curDec = Target.UseModel ? FInfosAstro.DEC_BeforePOM : FInfosAstro.Delta_Apparent;
+        auto rd = FReadings.Hold();
+        curRA = Target.UseModel ? rd->Astro.RA_BeforePOM : rd->Astro.Alpha_Apparent;
+        curDec = Target.UseModel ? rd->Astro.DEC_BeforePOM : rd->Astro.Delta_Apparent;
         // A fork whose declination axis stands past the pole (a homing's
         // search or the hand took it there) points at the place read folded
         // back over the pole; its travel is counted from where the axes
         // stand, or the declination would move the wrong way by twice the
         // distance past the pole. The travel brings the axis back this side.
-        if (!IsGermanMount() && std::fabs(FInfosAstro.Delta_AppNFlip) > kPi / 2.0) {
-            curRA = FInfosAstro.Alpha_AppNFlip;
+        if (!IsGermanMount() && std::fabs(rd->Astro.Delta_AppNFlip) > kPi / 2.0) {
+            curRA = rd->Astro.Alpha_AppNFlip;
             NormalizeAngle2Pi(curRA);
-            curDec = FInfosAstro.Delta_AppNFlip;
+            curDec = rd->Astro.Delta_AppNFlip;
             RunnerLogWarning("Axe Delta au-delà du pôle : trajet compté depuis la position des axes");
         }
-        c1 = AxisInfosData1.CodeurCount;
-        c2 = AxisInfosData2.CodeurCount;
-        read = FInfosAstro.GermanSideCurrent;
-        if (FSettings->GenParam.MounType == Equatorial_ForkMount) axisHA = ForkAxisHourAngle(c1);
+        c1 = rd->Axis1.CodeurCount;
+        c2 = rd->Axis2.CodeurCount;
+        read = rd->Astro.GermanSideCurrent;
+        if (FSettings->GenParam.MounType == Equatorial_ForkMount) axisHA = ForkAxisHourAngle(rd->Reference, c1);
     }
     FMoveFrom[0] = c1;
     FMoveFrom[1] = c2;

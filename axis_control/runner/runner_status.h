@@ -27,6 +27,7 @@
 #include <string>
 #include <utility>
 
+#include "axis_control/runner/mount_readings.h"
 #include "foundations/records/mount_records.h"
 #include "platform/ranked_mutex.h"
 #include "platform/ui_text.h"
@@ -82,13 +83,7 @@ protected:
 };
 
 // The runner's readings the status read writes, all under Lock.
-struct TStatusReadings {
-    platform::TRankedHandOverRecursiveMutex& Lock;
-    TAxisInfosData& Axis1;
-    TAxisInfosData& Axis2;
-    Tinfos_Astro_Positionner& Astro;
-    const TReferenceAstro_Pos& Reference;
-};
+using TStatusReadings = TMountReadings::TWriterView;
 
 // The mount's kind as the status read weighs it.
 struct TStatusMount {

@@ -15,8 +15,8 @@ namespace zarvik {
 
 void TAxisThreadRunner::SetLockedRA_DEC(double RA_app, double DEC_app) {
     {
-        std::lock_guard g(CAxisInfosData);
-        TResetPosAZ& T = FInfosAstro.TargetCpt;
+        auto rd = FReadings.Hold();
+        TResetPosAZ& T = rd->Astro.TargetCpt;
         T.TargetRA_app = RA_app;
         T.TargetDEC_app = DEC_app;
         T.ValueSec = -2.0;  // the correction waits 2 s of tracking
@@ -25,32 +25,22 @@ void TAxisThreadRunner::SetLockedRA_DEC(double RA_app, double DEC_app) {
     }
     // A new lock ends the remark of a target lost before.
     FAltazCorrection.SetTargetLostTold(false);
-    SetTrackingNote(TTrackingNote::None);
+    FRates.SetNote(TTrackingNote::None);
     const std::string text = RunnerFmt("Coordonnée RA/DEC Altaz de Suivi (SetLockedRA_DEC) %s  %s",
                                        RadToHMSText(RA_app).c_str(), RadToDMSText(DEC_app).c_str());
     ConsoleTrace(text);
     AddLogMsg(text);
 }
 
-void TAxisThreadRunner::SetTrackingNote(TTrackingNote Note) {
-    std::lock_guard g(SpeedTSec);
-    FSpeedVariableInfos.Note = Note;
-}
-
-void TAxisThreadRunner::ClearTrackingNote(TTrackingNote Note) {
-    std::lock_guard g(SpeedTSec);
-    if (FSpeedVariableInfos.Note == Note) FSpeedVariableInfos.Note = TTrackingNote::None;
-}
-
 void TAxisThreadRunner::ReleaseAltazTarget(double TimeSec, TResetTypeAZ Why) {
-    std::lock_guard g(CAxisInfosData);
-    FInfosAstro.TargetCpt.ValueSec = -TimeSec;
-    FInfosAstro.TargetCpt.TypeResetAZ = Why;
+    auto rd = FReadings.Hold();
+    rd->Astro.TargetCpt.ValueSec = -TimeSec;
+    rd->Astro.TargetCpt.TypeResetAZ = Why;
 }
 
 bool TAxisThreadRunner::GuideAltazTarget(double dRA, double dDec) {
-    std::lock_guard g(CAxisInfosData);
-    TResetPosAZ& T = FInfosAstro.TargetCpt;
+    auto rd = FReadings.Hold();
+    TResetPosAZ& T = rd->Astro.TargetCpt;
     // A target to be taken again after a hand-pad move is no place to move.
     if (!T.ValidTarget || T.TypeResetAZ == AZRes_HandPaddle || !std::isfinite(dRA) || !std::isfinite(dDec))
         return false;
@@ -95,13 +85,13 @@ void TAxisThreadRunner::SetLockedRA_DEC2CurrentPos(double TimeSec) {
 }
 
 void TAxisThreadRunner::SetPidAltaz(bool Enable) {
-    std::lock_guard g(CAxisInfosData);
-    FInfosAstro.TargetCpt.ValidTarget = Enable;
+    auto rd = FReadings.Hold();
+    rd->Astro.TargetCpt.ValidTarget = Enable;
 }
 
 void TAxisThreadRunner::SetspeedAZ_ASTRO(const Tinfos_Astro_Positionner& I) {
-    std::lock_guard g(CAxisInfosData);
-    Tinfos_Astro_Positionner& A = FInfosAstro;
+    auto rd = FReadings.Hold();
+    Tinfos_Astro_Positionner& A = rd->Astro;
     A.AZspeed_arcsec_sec = I.AZspeed_arcsec_sec;
     A.ELVspeed_arcsec_sec = I.ELVspeed_arcsec_sec;
     A.ErrAZarcsec = I.ErrAZarcsec;
@@ -110,21 +100,22 @@ void TAxisThreadRunner::SetspeedAZ_ASTRO(const Tinfos_Astro_Positionner& I) {
     A.TargetCpt.ELVContribs = I.TargetCpt.ELVContribs;
 }
 
-// Under CAxisInfosData (the status read). A rate that cannot be computed, or
+// Under the readings' lock (the status read). A rate that cannot be computed, or
 // that no tracking needs, leaves the target where it is.
 void TAxisThreadRunner::ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDateTime DateUTC,
                                                   double& Alpha_Apparent_target, double& Delta_Apparent_target) {
     TSpeedvariable kind;
     double customRA = 0.0, customDEC = 0.0;
     std::shared_ptr<TAsterComputer> aster;
-    {
-        std::lock_guard g(SpeedTSec);
-        if (!FSpeed_Variable) return;
-        kind = FSpeed_Variable->TypeSpeed;
-        customRA = FSpeed_Variable->CustomAxe1_assec;
-        customDEC = FSpeed_Variable->CustomAxe2_assec;
-        aster = FAsterComputer;
-    }
+    const bool created = FRates.With([&](const TRatesInUse::TState& R) {
+        if (!R.Rates) return false;
+        kind = R.Rates->TypeSpeed;
+        customRA = R.Rates->CustomAxe1_assec;
+        customDEC = R.Rates->CustomAxe2_assec;
+        aster = R.Aster;
+        return true;
+    });
+    if (!created) return;
     if (DatePreviousUTC == -1.0) {
         DatePreviousUTC = DateUTC;
         return;
@@ -132,13 +123,12 @@ void TAxisThreadRunner::ComputeSpecialCoorSpeedAZ(double& DatePreviousUTC, TDate
     const TGeneral_Parameters& site = FSettings->GenParam;
     const TTrackedObjectRate rate = TrackedObjectRate(kind, DateUTC, site.Latitude_Rad, site.Longitude_Rad, customRA,
                                                       customDEC, aster.get(), kMaxTrackingRateArcsecPerSec);
-    {
-        std::lock_guard g(SpeedTSec);
-        if (FSpeed_Variable) {
-            if (rate.Valid) StoreObjectRate(*FSpeed_Variable, kind, rate);
-            PublishSpeedVariable(*FSpeed_Variable, DateUTC, FSpeedVariableInfos);
+    FRates.With([&](TRatesInUse::TState& R) {
+        if (R.Rates) {
+            if (rate.Valid) StoreObjectRate(*R.Rates, kind, rate);
+            PublishSpeedVariable(*R.Rates, DateUTC, R.Shown);
         }
-    }
+    });
     if (rate.Valid && kind != Sidereal_Speed) {
         ConsoleTrace(TrackedObjectRateText(kind, rate));
         const double dt = (DateUTC - DatePreviousUTC) * 86400.0;

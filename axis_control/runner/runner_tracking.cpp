@@ -44,17 +44,18 @@ void TAxisThreadRunner::StartSiderealTracking() {
     // A guide pulse asked before the first rate update starts from these.
     a1->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw1)));
     a2->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(raw2)));
-    std::lock_guard g(SpeedTSec);
-    if (FSpeed_Variable) {
-        FSpeed_Variable->BaseSpeedAxe1_raw = raw1;
-        FSpeed_Variable->BaseSpeedAxe2_raw = raw2;
-        FSpeed_Variable->IndexSpeedAxe1 = 1;
-        FSpeed_Variable->IndexSpeedAxe2 = 1;
-        // The first rate update comes at the next tick.
-        FSpeed_Variable->LastDate = 0.0;
-    }
-    FHasGoodRates = false;  // under SpeedTSec, with the rate state
-    FSpeedVariableInfos.Note = TTrackingNote::None;
+    FRates.With([&](TRatesInUse::TState& R) {
+        if (R.Rates) {
+            R.Rates->BaseSpeedAxe1_raw = raw1;
+            R.Rates->BaseSpeedAxe2_raw = raw2;
+            R.Rates->IndexSpeedAxe1 = 1;
+            R.Rates->IndexSpeedAxe2 = 1;
+            // The first rate update comes at the next tick.
+            R.Rates->LastDate = 0.0;
+        }
+        R.HasGoodRates = false;
+        R.Shown.Note = TTrackingNote::None;
+    });
 }
 
 // No tracking step sets the axes out again (they look at the status), and
@@ -64,8 +65,9 @@ void TAxisThreadRunner::StartSiderealTracking() {
 void TAxisThreadRunner::TakeAxesOffTracking() {
     Faxis_1.load()->SetAxisStatus(Axis_FixedPoint);
     Faxis_2.load()->SetAxisStatus(Axis_FixedPoint);
-    std::lock_guard g(SpeedTSec);
-    if (FSpeed_Variable) FSpeed_Variable->BaseSpeedAxe1_raw = FSpeed_Variable->BaseSpeedAxe2_raw = 0.0;
+    FRates.With([](TRatesInUse::TState& R) {
+        if (R.Rates) R.Rates->BaseSpeedAxe1_raw = R.Rates->BaseSpeedAxe2_raw = 0.0;
+    });
 }
 
 void TAxisThreadRunner::StopSiderealTracking() {
@@ -87,13 +89,12 @@ void TAxisThreadRunner::StopSiderealTracking() {
     }
     // Again once sent: a rate update that sent its rate just before the
     // status changed writes it as the base after it.
-    {
-        std::lock_guard g(SpeedTSec);
-        if (FSpeed_Variable) {
-            FSpeed_Variable->BaseSpeedAxe1_raw = raw1;
-            FSpeed_Variable->BaseSpeedAxe2_raw = raw2;
+    FRates.With([&](TRatesInUse::TState& R) {
+        if (R.Rates) {
+            R.Rates->BaseSpeedAxe1_raw = raw1;
+            R.Rates->BaseSpeedAxe2_raw = raw2;
         }
-    }
+    });
     if (first) std::rethrow_exception(first);
 }
 
@@ -144,16 +145,15 @@ double TAxisThreadRunner::AltazResumeRate(int AxisNumber, bool AtSlewTarget) con
 
 void TAxisThreadRunner::NoteTrackingResumed(int AxisNumber, double Raw) {
     TAxisSingle* a = Axis(AxisNumber);
-    {
-        std::lock_guard g(SpeedTSec);
-        if (FSpeed_Variable) (AxisNumber == 1 ? FSpeed_Variable->BaseSpeedAxe1_raw : FSpeed_Variable->BaseSpeedAxe2_raw) = Raw;
+    FRates.With([&](TRatesInUse::TState& R) {
+        if (R.Rates) (AxisNumber == 1 ? R.Rates->BaseSpeedAxe1_raw : R.Rates->BaseSpeedAxe2_raw) = Raw;
         if (AxisNumber == 1) {
             // The rates kept were those of the place left: the axes go on at
             // the sidereal rate until an update for the new place succeeds.
-            FHasGoodRates = false;
-            FSpeedVariableInfos.Note = TTrackingNote::None;
+            R.HasGoodRates = false;
+            R.Shown.Note = TTrackingNote::None;
         }
-    }
+    });
     // A guide pulse asked before the next rate update starts from it.
     if (a) a->SetCurrentSpeedRaw(static_cast<std::int32_t>(std::nearbyint(Raw)));
 }
@@ -207,15 +207,15 @@ void TAxisThreadRunner::ReturnDate_RADECPosit(TDateTime DateUTC, double AZ, doub
 // ---------------------------------------------------------------- switches, accessors
 
 void TAxisThreadRunner::SetRefracSpeed(bool Enable) {
-    std::lock_guard g(CAxisInfosData);
-    FInfosAstro.RefractionSpeedEnabled = Enable;
+    auto rd = FReadings.Hold();
+    rd->Astro.RefractionSpeedEnabled = Enable;
 }
 
 void TAxisThreadRunner::SetPOMSpeed(bool Enable) {
     bool load;
     {
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.PointingModelEnabledSpeed = Enable;
+        auto rd = FReadings.Hold();
+        rd->Astro.PointingModelEnabledSpeed = Enable;
         load = Enable && !(IsAltAzMount() ? FModelAltazExists.load() : FModelEQExists.load());
     }
     if (load) LoadPointingModelNow();
@@ -235,8 +235,8 @@ void TAxisThreadRunner::LoadPointingModelNow() {
 void TAxisThreadRunner::SetPOMposition(bool Enable) {
     bool load;
     {
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.PointingModelEnabled = Enable;
+        auto rd = FReadings.Hold();
+        rd->Astro.PointingModelEnabled = Enable;
         load = Enable && !(IsAltAzMount() ? FModelAltazExists.load() : FModelEQExists.load());
     }
     if (load) LoadPointingModelNow();

@@ -121,53 +121,55 @@ void TAxisThreadRunner::WithConnectedAxis(int AxisNumber, const char* Operation,
 void TAxisThreadRunner::SetSpeedType(const TObjectSysSolar* ObjectSysSolar, TSpeedvariable TypeSpeed,
                                      double RA_Speed_assec, double Dec_Speed_assec) {
     std::shared_ptr<TAsterComputer> dropped;  // freed after the lock, once no rate computation holds it
-    std::lock_guard g(SpeedTSec);
-    if (!FSpeed_Variable) {
-        RunnerLogError("Choix de la vitesse de suivi ignoré : le processus de suivi n'est pas démarré");
-        return;
-    }
-    FSpeed_Variable->TypeSpeed = TypeSpeed;
-    FSpeed_Variable->CustomAxe1_assec = RA_Speed_assec;
-    FSpeed_Variable->CustomAxe2_assec = Dec_Speed_assec;
-    dropped = std::move(FAsterComputer);
-    FAsterComputer.reset();
-    if (TypeSpeed != AsterCom_Speed) return;
+    FRates.With([&](TRatesInUse::TState& R) {
+        if (!R.Rates) {
+            RunnerLogError("Choix de la vitesse de suivi ignoré : le processus de suivi n'est pas démarré");
+            return;
+        }
+        R.Rates->TypeSpeed = TypeSpeed;
+        R.Rates->CustomAxe1_assec = RA_Speed_assec;
+        R.Rates->CustomAxe2_assec = Dec_Speed_assec;
+        dropped = std::move(R.Aster);
+        R.Aster.reset();
+        if (TypeSpeed != AsterCom_Speed) return;
 
-    std::unique_ptr<TAsterComputer> computer = AsterComputerFactory ? AsterComputerFactory() : nullptr;
-    const TGeneral_Parameters& site = FSettings->GenParam;
-    if (computer && ObjectSysSolar &&
-        computer->Init(site.Latitude_Rad, site.Longitude_Rad, site.Altitude_m, *ObjectSysSolar)) {
-        FAsterComputer = std::move(computer);
-    } else {
-        FSpeed_Variable->TypeSpeed = Sidereal_Speed;
-    }
+        std::unique_ptr<TAsterComputer> computer = AsterComputerFactory ? AsterComputerFactory() : nullptr;
+        const TGeneral_Parameters& site = FSettings->GenParam;
+        if (computer && ObjectSysSolar &&
+            computer->Init(site.Latitude_Rad, site.Longitude_Rad, site.Altitude_m, *ObjectSysSolar)) {
+            R.Aster = std::move(computer);
+        } else {
+            R.Rates->TypeSpeed = Sidereal_Speed;
+        }
+    });
 }
 
 bool TAxisThreadRunner::GetSpeedType(TSpeedvariable& TypeSpeed, double& RA_Speed_assec,
                                      double& Dec_Speed_assec) const {
-    std::lock_guard g(SpeedTSec);
-    if (!FSpeed_Variable) return false;
-    TypeSpeed = FSpeed_Variable->TypeSpeed;
-    RA_Speed_assec = FSpeed_Variable->CustomAxe1_assec;
-    Dec_Speed_assec = FSpeed_Variable->CustomAxe2_assec;
-    return true;
+    return FRates.With([&](const TRatesInUse::TState& R) {
+        if (!R.Rates) return false;
+        TypeSpeed = R.Rates->TypeSpeed;
+        RA_Speed_assec = R.Rates->CustomAxe1_assec;
+        Dec_Speed_assec = R.Rates->CustomAxe2_assec;
+        return true;
+    });
 }
 
 std::shared_ptr<TAsterComputer> TAxisThreadRunner::AsterComputer() const {
-    std::lock_guard g(SpeedTSec);
-    return FAsterComputer;
+    return FRates.Aster();
 }
 
 void TAxisThreadRunner::CreateSpeedObjects() {
     {
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.RefractionSpeedEnabled = true;
+        auto rd = FReadings.Hold();
+        rd->Astro.RefractionSpeedEnabled = true;
     }
     RefractSpeed = std::make_unique<TRADECtranfos>(ParamRefract_Const, ParamRefract_Var);
-    std::lock_guard g(SpeedTSec);
-    FSpeed_Variable = std::make_unique<TSpeed_Variable>();
-    FSpeed_Variable->LastDate = AxisNowUTC();
-    FSpeed_Variable->TypeSpeed = Sidereal_Speed;
+    FRates.With([&](TRatesInUse::TState& R) {
+        R.Rates = std::make_unique<TSpeed_Variable>();
+        R.Rates->LastDate = AxisNowUTC();
+        R.Rates->TypeSpeed = Sidereal_Speed;
+    });
 }
 
 // ---------------------------------------------------------------- pointing models
@@ -180,10 +182,10 @@ void TAxisThreadRunner::LoadPointingModelEQ(TGermanSide Side) {
     // load, nothing to report.
     if (!enabled && !FPointingModelSetupEQ.Enabled && file.empty()) {
         RunnerLog("Pas de modèle de pointage (inactif, aucun fichier)");
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.PointingModelLoaded = false;
-        FInfosAstro.PointingModelEnabled = false;
-        FInfosAstro.PointingModelEnabledSpeed = false;
+        auto rd = FReadings.Hold();
+        rd->Astro.PointingModelLoaded = false;
+        rd->Astro.PointingModelEnabled = false;
+        rd->Astro.PointingModelEnabledSpeed = false;
         return;
     }
     // One model object for the life of the runner: other threads may be inside
@@ -205,15 +207,15 @@ void TAxisThreadRunner::LoadPointingModelEQ(TGermanSide Side) {
     RunnerLogWarning(astro.PointingModelEnabledSpeed ? "Modèle de vitesse actif !" : "Modèle de vitesse inactif !");
     try {
         PointingModelRunnerEQ->LoadCorrectionList(file);
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.PointingModelLoaded = true;
+        auto rd = FReadings.Hold();
+        rd->Astro.PointingModelLoaded = true;
     } catch (const std::exception& e) {
         RunnerLogError(RunnerFmt("Erreur lors de l'init du modèle de pointage : %s", e.what()));
         {
-            std::lock_guard g(CAxisInfosData);
-            FInfosAstro.PointingModelLoaded = false;
-            FInfosAstro.PointingModelEnabled = false;
-            FInfosAstro.PointingModelEnabledSpeed = false;
+            auto rd = FReadings.Hold();
+            rd->Astro.PointingModelLoaded = false;
+            rd->Astro.PointingModelEnabled = false;
+            rd->Astro.PointingModelEnabledSpeed = false;
         }
         Raise(ONPOMLoadError);
     }
@@ -240,9 +242,9 @@ void TAxisThreadRunner::LoadPointingModelAltaz() {
                                                          : "Modèle de vitesse inactif !");
     } catch (const std::exception& e) {
         RunnerLogError(RunnerFmt("Erreur lors de l'init du modèle de pointage : %s", e.what()));
-        std::lock_guard g(CAxisInfosData);
-        FInfosAstro.PointingModelEnabled = false;
-        FInfosAstro.PointingModelEnabledSpeed = false;
+        auto rd = FReadings.Hold();
+        rd->Astro.PointingModelEnabled = false;
+        rd->Astro.PointingModelEnabledSpeed = false;
     }
 }
 
