@@ -723,8 +723,11 @@ TEST_F(TelescopeOverAlpaca, AFindHomeIsNotAnsweredByAnotherClientsAbortThatStopp
     } else {
         // The abort stopped the homing: its end is the command thread's to
         // write once the stop has gone out (on a busy computer after the
-        // abort's answer), before the disconnection below could take it.
+        // abort's answer), and it answers the caller. A disconnection before
+        // the caller's thread has seen that end would answer it as lost, so
+        // the answer is awaited first.
         ASSERT_TRUE(WaitFor([&] { return runner->MoveEndOf(homing).Ended(); }));
+        ASSERT_EQ(home.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     }
     // The homing's own end answers: here the stop's, or the connection's.
     mainThread.run([&] { mount->Disconnect(); });
