@@ -509,8 +509,8 @@ private:
     bool GuideAltazTarget(double dRA, double dDec) override;
     [[noreturn]] void RefuseHandMotion(const std::string& Refusal) const override;
     void RefuseMotionDuringDriveFault() const override;
-    double HandSpeedWithinLimits(int AxisNumber, double Direct) override {
-        return FHandLimits.SpeedWithinLimits(AxisNumber, Direct);
+    double HandSpeedWithinLimits(int AxisNumber, double Direct, double Before) override {
+        return FHandLimits.SpeedWithinLimits(AxisNumber, Direct, Before);
     }
     bool SafetyFlipMountEnabled() const override { return FSafetyFlipMountEnabled.load(); }
     void WithConnectedAxis(int AxisNumber, const char* Operation,

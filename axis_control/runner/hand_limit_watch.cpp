@@ -60,15 +60,18 @@ double THandLimitWatch::LookAhead(double Period, double Lateness, TDateTime Date
         return *std::max_element(std::begin(Intervals), std::end(Intervals));
     };
     const double tick = std::max(longest(p.TickIntervals), Period + Lateness);
-    // Never younger than the latest reading was when the watch first saw it.
-    const double age = std::max(std::clamp((NowUTC() - Date) * 86400.0, 0.0, TWatchPace::kReadingGapSec),
-                                Date == p.Reading ? p.AgeSeen : 0.0);
+    const double age = ReadingAge(Date);
     double stop = 0.0;
     for (int n : {1, 2})
         if (TAxisSingle* a = FRunner.Axis(n); a && FHand.HandSpeed(n) != 0.0) stop += a->SpeedCommandSeconds();
     // The stop's own commands counted twice: on a busy computer they take
     // longer than the latest ones did.
     return age + 2.0 * tick + 2.0 * stop;
+}
+
+double THandLimitWatch::ReadingAge(TDateTime Date) const {
+    return std::max(std::clamp((NowUTC() - Date) * 86400.0, 0.0, TWatchPace::kReadingGapSec),
+                    Date == FPace.Reading ? FPace.AgeSeen : 0.0);
 }
 
 // The axes the hand moves are stopped first, each by the command the hand
@@ -132,7 +135,13 @@ void THandLimitWatch::Look(double Lateness, const THandWatchPeriods& Periods) {
     // hold: the second axis's from its reading, the first's from its own.
     seen.Lateness = std::max(seen.Lateness, std::clamp(Lateness, 0.0, 1.0));
     const double ahead = LookAhead(Periods.TickMs / 1000.0, seen.Lateness, copy.DateUTC);
-    const double ahead1 = ahead + std::clamp((copy.DateUTC - read1.DateUTC) * 86400.0, 0.0, TWatchPace::kReadingGapSec);
+    const double firstRead = std::clamp((copy.DateUTC - read1.DateUTC) * 86400.0, 0.0, TWatchPace::kReadingGapSec);
+    const double ahead1 = ahead + firstRead;
+    // A reading older than a press saw the axis at the speed before it: a
+    // press made after the reads paused (a slow or silent link, a busy
+    // computer) runs at its speed only from the press on.
+    const double age = ReadingAge(copy.DateUTC);
+    const double past1 = BeforePress(1, age + firstRead), past2 = BeforePress(2, age);
     // Each axis's way to rest from its reading towards each limit, its
     // slowing down included (HandAxisTravel: on a slow link two readings
     // come seconds apart, and a press that turned the motion round since
@@ -143,21 +152,21 @@ void THandLimitWatch::Look(double Lateness, const THandWatchPeriods& Periods) {
     // it reaches anywhere within the axes' ways either side.
     double down = 0.0;
     if (FAltAz) {
-        down = HandAxisTravel(2, read2, ahead, copy.PastTheZenith ? 1.0 : -1.0);
+        down = HandAxisTravel(2, read2, ahead, past2, copy.PastTheZenith ? 1.0 : -1.0);
     } else {
         double lo[2], hi[2];
         for (int n : {1, 2}) {
             const TAxisInfosData& read = n == 1 ? read1 : read2;
-            const double seconds = n == 1 ? ahead1 : ahead;
-            lo[n - 1] = -HandAxisTravel(n, read, seconds, -1.0);
-            hi[n - 1] = HandAxisTravel(n, read, seconds, 1.0);
+            const double seconds = n == 1 ? ahead1 : ahead, past = n == 1 ? past1 : past2;
+            lo[n - 1] = -HandAxisTravel(n, read, seconds, past, -1.0);
+            hi[n - 1] = HandAxisTravel(n, read, seconds, past, 1.0);
         }
         down = ElevationDrop(copy, lo, hi);
     }
     const double westward = NegateIf(FSouthern, 1.0);
     const double elevationAhead = elevation - ArcsecToRad(down);
-    const double ahAheadWest = ah + ArcsecToRad(HandAxisTravel(1, read1, ahead1, westward));
-    const double ahAheadEast = ah - ArcsecToRad(HandAxisTravel(1, read1, ahead1, -westward));
+    const double ahAheadWest = ah + ArcsecToRad(HandAxisTravel(1, read1, ahead1, past1, westward));
+    const double ahAheadEast = ah - ArcsecToRad(HandAxisTravel(1, read1, ahead1, past1, -westward));
     const TSettings live = CurrentSettings();
     const TGeneral_Parameters& general = live->GenParam;
     const bool low = general.Enable_ElvChk && elevationAhead < general.ELEV_Min_rad &&
@@ -185,7 +194,7 @@ void THandLimitWatch::Look(double Lateness, const THandWatchPeriods& Periods) {
         });
     };
     if (low && stopHand("[TP] Surveillance active : mouvement manuel stoppé, télescope trop bas", false)) return;
-    if (FAltAz && ZenithLimitHit(copy, margin, HandAxisTravel(2, read2, ahead, 1.0))) {
+    if (FAltAz && ZenithLimitHit(copy, margin, HandAxisTravel(2, read2, ahead, past2, 1.0))) {
         FRunner.NoteStoppedMoveSlowing();
         if (stopHand("[TP] Surveillance active : mouvement manuel stoppé avant le zénith", true)) return;
     }
@@ -336,17 +345,38 @@ double THandLimitWatch::DeclinationSense() const {
                                 CurrentSettings()->GenParam.GermanSetup.GermanSideDefineEncDir);
 }
 
-double THandLimitWatch::HandAxisTravel(int AxisNumber, const TAxisInfosData& Read, double Seconds,
+namespace {
+
+// HandTravelToRest from a reading taken Past seconds before the press: until
+// the press the axis ran at the faster (the way it goes) of the speed read
+// and the one it was given before the press (Before), from the press on as
+// HandTravelToRest has it. Where it went away meanwhile it is counted as
+// having stood.
+double HandTravelFrom(double Read, double Before, double Hand, double Seconds, double Past, double Ramp) {
+    if (!(Past > 0.0)) return HandTravelToRest(Read, Hand, Seconds, Ramp, Ramp);
+    const double past = std::min(Past, std::max(Seconds, 0.0)), u = std::max(Read, Before);
+    return std::max(u, 0.0) * past + HandTravelToRest(u, Hand, Seconds - past, Ramp, Ramp);
+}
+
+}  // namespace
+
+double THandLimitWatch::BeforePress(int AxisNumber, double Age) const {
+    if (FHand.HandSpeed(AxisNumber) == 0.0) return 0.0;
+    return std::max(Age - FHand.SecondsSincePress(AxisNumber), 0.0);
+}
+
+double THandLimitWatch::HandAxisTravel(int AxisNumber, const TAxisInfosData& Read, double Seconds, double Past,
                                        double Toward) const {
     TAxisSingle* a = FRunner.Axis(AxisNumber);
     if (!a) return 0.0;
     // The hand's speed on the axis while it moves it; an axis it leaves runs
     // at its rate, which the reading has.
     const double read = Toward * ReadAxisSpeed(AxisNumber, Read), hand = Toward * HandAxisSpeed(AxisNumber);
+    const double before = Past > 0.0 ? Toward * FHand.AxisSpeedBeforePress(AxisNumber) : read;
     double ramp = 0.0;
-    a->ComputeArcsecForAcceleration(std::max(std::fabs(read), std::fabs(hand)), ramp);
+    a->ComputeArcsecForAcceleration(std::max({std::fabs(read), std::fabs(hand), std::fabs(before)}), ramp);
     ramp = std::fabs(ramp);
-    return HandTravelToRest(read, hand, Seconds, ramp, ramp);
+    return HandTravelFrom(read, before, hand, Seconds, Past, ramp);
 }
 
 // A press is looked at against each limit it goes towards as the watch would
@@ -361,7 +391,7 @@ double THandLimitWatch::HandAxisTravel(int AxisNumber, const TAxisInfosData& Rea
 // reading: the elevation's from the hour angle's and the declination's
 // rates, the hour angle's from the first axis's (its sign by the
 // hemisphere).
-double THandLimitWatch::SpeedWithinLimits(int AxisNumber, double Direct) const {
+double THandLimitWatch::SpeedWithinLimits(int AxisNumber, double Direct, double Before) const {
     TAxisSingle* a = FRunner.Axis(AxisNumber);
     if (!a || Direct == 0.0) return Direct;
     Tinfos_Astro_Positionner copy;
@@ -411,21 +441,25 @@ double THandLimitWatch::SpeedWithinLimits(int AxisNumber, double Direct) const {
     // reaches the drives after the speed commands before it and its own
     // (LookAhead): two ticks and the commands counted twice, as a busy
     // computer may make the looks late, one tick more for the press's.
-    const double age = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, TWatchPace::kReadingGapSec);
+    // Until the press, from the reading on, the axis runs at the speed it
+    // had (HandTravelFrom): the press's speed counts from now.
+    const double age = std::clamp((NowUTC() - copy.DateUTC) * 86400.0, 0.0, TWatchPace::kReadingGapSec) +
+                       std::clamp((copy.DateUTC - read.DateUTC) * 86400.0, 0.0, TWatchPace::kReadingGapSec);
     double stop = a->SpeedCommandSeconds();
     for (int n : {1, 2})
         if (TAxisSingle* other = FRunner.Axis(n); other && n != AxisNumber && FHand.HandSpeed(n) != 0.0)
             stop += other->SpeedCommandSeconds();
     const double tick = FPaceTickSpan.load();
-    const double seconds = age + 3.0 * tick + 2.0 * stop +
-                           std::clamp((copy.DateUTC - read.DateUTC) * 86400.0, 0.0, TWatchPace::kReadingGapSec);
-    // The axis's speed read, counted towards the press's way.
-    const double now = std::copysign(1.0, Direct) * ReadAxisSpeed(AxisNumber, read);
+    const double seconds = age + 3.0 * tick + 2.0 * stop;
+    // The axis's speed read and the one before the press, counted towards
+    // the press's way.
+    const double way = std::copysign(1.0, Direct);
+    const double now = way * ReadAxisSpeed(AxisNumber, read), before = way * Before;
     const auto travel = [&](double Speed) {
         double ramp = 0.0;
-        a->ComputeArcsecForAcceleration(std::max(std::fabs(now), Speed), ramp);
+        a->ComputeArcsecForAcceleration(std::max({std::fabs(now), std::fabs(before), Speed}), ramp);
         ramp = std::fabs(ramp);
-        return HandTravelToRest(now, Speed, seconds, ramp, ramp);
+        return HandTravelFrom(now, before, Speed, seconds, age, ramp);
     };
     if (travel(std::fabs(Direct)) <= room) return Direct;
     // The fastest speed whose way fits, found by halving (the way grows with

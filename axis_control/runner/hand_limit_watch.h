@@ -91,7 +91,9 @@ public:
     // an axis: Direct, or slower where a stop ordered at the watch's next
     // look would not hold the mount short of a limit the press goes towards;
     // 0 where even a crawl would not. Any thread.
-    double SpeedWithinLimits(int AxisNumber, double Direct) const;
+    // Before: the speed the axis had until the press (the same way), which
+    // it ran at from the latest reading.
+    double SpeedWithinLimits(int AxisNumber, double Direct, double Before) const;
 
 private:
     // The watch's own pace, measured on its tick thread (and only read there):
@@ -113,12 +115,21 @@ private:
     // reading it acts on: until a stop it would order at its next tick has
     // reached the drives.
     double LookAhead(double Period, double Lateness, TDateTime Date) const;
+    // How old the reading dated Date is, seconds: never younger than the
+    // latest reading was when the watch first saw it.
+    double ReadingAge(TDateTime Date) const;
     // How far the axis goes at most, arcseconds of its turn, the way Toward
     // (+1 or -1 on its speed as the hand's) from its reading Read until a
     // stop that takes hold Seconds after it has brought it to rest
     // (HandTravelToRest, at the speed read and the hand's, on the ramp the
-    // drive took for the faster).
-    double HandAxisTravel(int AxisNumber, const TAxisInfosData& Read, double Seconds, double Toward) const;
+    // drive took for the faster). Past: the seconds from the reading to the
+    // axis's last press (0 for a reading taken after it), which the axis ran
+    // at the speed it had before the press.
+    double HandAxisTravel(int AxisNumber, const TAxisInfosData& Read, double Seconds, double Past,
+                          double Toward) const;
+    // The seconds from a reading Age seconds old to the axis's last press (0
+    // where the press came first or the hand does not move the axis).
+    double BeforePress(int AxisNumber, double Age) const;
     // An axis's speed on the sky as the hand gave it (0 for an axis it does
     // not move) and as read, arcseconds per second, signed as the hand's.
     double HandAxisSpeed(int AxisNumber) const;

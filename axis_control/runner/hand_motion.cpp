@@ -4,6 +4,7 @@
 #include <chrono>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -113,7 +114,10 @@ void THandMotion::MoveConnectedAxis(TAxisSingle* a, int AxisNumber, bool DoRotat
         const double asked = FRunner.ClampToAxisSpeed(
             AxisNumber, (!altaz && AxisNumber == 1 ? NegateIf(FSouthern, Speed_ArcSec) : Speed_ArcSec) +
                             rate);
-        const double direct = FRunner.HandSpeedWithinLimits(AxisNumber, asked);
+        // Until now the axis ran at its rate, or at an earlier press's speed
+        // in this motion (held, or still slowing down from it).
+        const double before = FMoved[i] ? FAxisSpeed[i].load() : rate;
+        const double direct = FRunner.HandSpeedWithinLimits(AxisNumber, asked, before);
         if (direct == 0.0 && asked != 0.0) FRunner.RefuseHandMotion(kHandAtLimitRefused);
         if (direct != asked) {
             Speed_ArcSec = direct - rate;
@@ -147,6 +151,10 @@ void THandMotion::MoveConnectedAxis(TAxisSingle* a, int AxisNumber, bool DoRotat
         }
         FHeld[i] = true;
         FMoved[i] = true;
+        // The press's moment and the speed before it first: the watch that
+        // sees the new speed sees from when it runs.
+        FSpeedBefore[i] = before;
+        FPressedAt[i] = std::chrono::steady_clock::now().time_since_epoch().count();
         FHandSpeed[i] = Speed_ArcSec;
         FAxisSpeed[i] = direct;
         // The speed goes out only while the axis is still the hand's: a limit
@@ -224,6 +232,14 @@ bool AxisSettledAt(TAxisSingle* Axis, double Word) {
 void THandMotion::EndIfSlowedUnlessBusy() {
     std::unique_lock manual(FLock, std::try_to_lock);
     if (manual.owns_lock()) EndIfSlowed();
+}
+
+double THandMotion::SecondsSincePress(int AxisNumber) const {
+    const std::int64_t at = FPressedAt[AxisNumber == 2 ? 1 : 0].load();
+    if (at == 0) return std::numeric_limits<double>::infinity();
+    const std::chrono::steady_clock::duration since =
+        std::chrono::steady_clock::now().time_since_epoch() - std::chrono::steady_clock::duration(at);
+    return std::max(std::chrono::duration<double>(since).count(), 0.0);
 }
 
 std::optional<THandLimitsSeen> THandMotion::TryPressSeen() const {

@@ -97,8 +97,10 @@ public:
     // The speed (on the axis, signed, arcseconds per second) a press may give
     // an axis: Direct, or slower where a stop ordered at the limits' watch's
     // next look would not hold the mount short of a limit the press goes
-    // towards; 0 where even a crawl would not.
-    virtual double HandSpeedWithinLimits(int AxisNumber, double Direct) = 0;
+    // towards; 0 where even a crawl would not. Before: the speed the axis was
+    // given before the press (the same way), which it runs at from the
+    // latest reading until the press.
+    virtual double HandSpeedWithinLimits(int AxisNumber, double Direct, double Before) = 0;
     // Logs the refusal and raises it as the runner's refusals are raised.
     [[noreturn]] virtual void RefuseHandMotion(const std::string& Refusal) const = 0;
     // While a drive fault is handled (from the fault path's start until a
@@ -144,6 +146,12 @@ public:
     // The speed the last press sent the axis (its rate included), arcseconds
     // per second: the ramp the drive took for it.
     double AxisSpeed(int AxisNumber) const { return FAxisSpeed[AxisNumber == 2 ? 1 : 0].load(); }
+    // The speed the axis was given before the last press (its rate, or an
+    // earlier press's speed), arcseconds per second, and the seconds since
+    // that press sent its own (infinite before any): a reading older than the
+    // press saw the axis at the speed before it.
+    double AxisSpeedBeforePress(int AxisNumber) const { return FSpeedBefore[AxisNumber == 2 ? 1 : 0].load(); }
+    double SecondsSincePress(int AxisNumber) const;
     // Where the mount stood at the press that began the motion; nullopt when
     // a press or a release holds the lock (the limits' watch looks next tick).
     std::optional<THandLimitsSeen> TryPressSeen() const;
@@ -171,6 +179,10 @@ private:
     std::atomic<std::uint64_t> FMotionsBegun{0};
     std::atomic<double> FHandSpeed[2] = {0.0, 0.0};
     std::atomic<double> FAxisSpeed[2] = {0.0, 0.0};
+    std::atomic<double> FSpeedBefore[2] = {0.0, 0.0};
+    // When each axis's last press went out (the steady clock's count, 0
+    // before any).
+    std::atomic<std::int64_t> FPressedAt[2] = {0, 0};
     THandLimitsSeen FPressSeen;
 };
 

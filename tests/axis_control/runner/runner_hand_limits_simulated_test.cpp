@@ -517,6 +517,100 @@ TEST_P(HandLimitsTowardsTheZenith, AnAltazHandStopsBeforeTheAxisPassesIt) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HandLimitsTowardsTheZenith, ::testing::ValuesIn(kZenithHandCases));
 
+// The status reads held up for seconds (a slow or silent link, a busy
+// computer) and the hand pressed at 2°/s 0.3 s before they come back: until
+// the press the axis stood at its rate, so the latest reading's age is no
+// distance run at the press's speed. An alt-azimuth elevation up towards the
+// zenith, and down into a 10° limit: each stops short of its limit, and not
+// far short (counted at the press's speed from the old reading, the press
+// was slowed to 348"/s and stopped within a minute of arc).
+TEST_F(HandLimitsOnSimulatedDrives, APressAfterTheReadingsPausedIsWeighedFromThePress) {
+    struct TCase {
+        const char* what;
+        double fromDeg, speed, limitDeg;
+    };
+    const TCase cases[] = {{"up from 80° towards the zenith", 80.0, 7200.0, 90.0},
+                           {"down from 20° into a 10° limit", 20.0, -7200.0, 10.0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool up = c.speed > 0.0;
+        disarmedLimitsForHandMotion(Altaz_Mount);
+        if (!up) {
+            std::lock_guard g(ProcessRecordsLock());
+            GeneralParameters.ELEV_Min_rad = c.limitDeg * kDegToRad;
+            GeneralParameters.Enable_ElvChk = true;
+            param.GenParam = GeneralParameters;
+            PublishRecords();
+        }
+        markPoweredAndPhased();
+        storeLastPosition(kPi, c.fromDeg * kDegToRad);
+        std::atomic<bool> holdReads{false}, readsHeld{false};
+        events.clear();
+        allStarted.ResetEvent();
+        makeRunner();
+        runner->TimerPeriodOverrideMs = watchPeriodMs;
+        TestHooks(*runner).StatusTickHook = [&] {
+            if (!holdReads.load()) return;
+            readsHeld = true;
+            while (holdReads.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        ASSERT_TRUE(connect());
+        ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
+        pause(1000);
+        const double k = kTwoPi / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour;
+        const double e0 = astro().HauteurApp, c0 = sim2.axisState(0).position;
+        ASSERT_NEAR(e0, c.fromDeg * kDegToRad, 0.01);
+        const double sign = DirectionSign(param.HWParam_Axe2.DirPositif);
+        double furthest = e0, fastest = 0.0;
+        const double asecPerCount = 1296000.0 / param.HWParam_Axe2.ParamsMiscION.NbStepsPerTour;
+        const auto axisAngle = [&] {
+            const double e = e0 + sign * (sim2.axisState(0).position - c0) * k;
+            furthest = up ? std::max(furthest, e) : std::min(furthest, e);
+            fastest = std::max(fastest, std::fabs(sim2.axisState(0).velocity) * asecPerCount);
+            return e;
+        };
+        holdReads = true;
+        ASSERT_TRUE(serveUntil([&] { return readsHeld.load(); }));
+        pause(6000);
+        try {
+            runner->MoveAxis2_Speed(true, c.speed);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "refused: " << e.what();
+        }
+        // The watch looks a few times before a reading comes.
+        serveUntil(
+            [&] {
+                axisAngle();
+                return false;
+            },
+            std::chrono::milliseconds(300));
+        holdReads = false;
+        EXPECT_TRUE(serveUntil(
+            [&] {
+                axisAngle();
+                return runner->GlobalStatus.load() == Gstat_LowElevationSidTrack && bothAtRest();
+            },
+            std::chrono::seconds(30)))
+            << "status " << static_cast<int>(runner->GlobalStatus.load()) << ", axis at " << axisAngle() / kDegToRad
+            << "°";
+        const double rest = axisAngle(), limit = c.limitDeg * kDegToRad;
+        // Within its slowing down from the fastest it ran, and a second at
+        // that speed (the looks' reach on a loaded computer).
+        const double allowed = fastest * fastest / (2.0 * 3600.0) + fastest;
+        const double shortBy = RadToArcsec(up ? limit - rest : rest - limit);
+        std::printf("[ figures ] %s, reads held 6 s: rest at %.4f°, %.0f\" short (allowed %.0f\"), at most %.0f\"/s\n",
+                    c.what, rest / kDegToRad, shortBy, allowed, fastest);
+        if (up)
+            EXPECT_LT(furthest, limit) << RadToArcsec(furthest - limit) << "\" past the zenith";
+        else
+            EXPECT_GT(RadToArcsec(furthest - limit), -3.0) << "past the limit";
+        EXPECT_LT(shortBy, allowed) << "stopped early, at " << rest / kDegToRad << "°";
+        runner->MoveAxis2_Speed(false, 0.0);
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
 // A limit's stop is one step with its change of state: held between the two
 // (a busy computer), the operator's stop and a press back out of the limit
 // come after the limit's stop commands, never before them, and the press
