@@ -359,7 +359,15 @@ int TAxisThreadRunner::StopReachableAxes() {
         // silence too): the fault's event, and the brake that tries that
         // drive again, would follow seconds later.
         if (a->LinkUnansweredInARow() > 0) {
-            a->TrySetAxisStatus(Axis_FixedPoint);
+            // Held by a command meeting the silence (a client's abort, a
+            // tracking step), the axis takes its rest once that command has
+            // given up, unless it was given another status meanwhile: left
+            // as it was, a silent axis would read slewing on a stopped mount
+            // until a restart.
+            if (!a->TrySetAxisStatus(Axis_FixedPoint)) {
+                const TAxisStatus held = a->AxisStatus();
+                RunOnItsOwn([a, held] { a->ExchangeAxisStatus(held, Axis_FixedPoint); });
+            }
             silent[n - 1] = true;
             RunnerLogError(RunnerFmt("Arrêt impossible de l'axe %s : le contrôleur ne répond pas", name.c_str()));
             return;

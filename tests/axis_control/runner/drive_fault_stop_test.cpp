@@ -521,5 +521,44 @@ TEST_F(DriveFaultStop, APressWhileADriveIsSilentBeforeItsFaultIsFoundIsRefusedAt
     std::printf("[ figure ] slowest press %.1f ms\n", slowest);
 }
 
+// A command to the drive that falls silent holds its axis's status while it
+// waits out the silence (a client's abort sent just before the fault was
+// found): the fault path's stop cannot take that axis then. Once the command
+// has given up the axis leaves the slew all the same: it read slewing on a
+// stopped mount until a restart, and clients were told an axis still moved.
+TEST_F(DriveFaultStop, AnAxisWhoseStatusAnotherCommandHeldThroughTheFaultLeavesTheSlew) {
+    using TStep = TRunnerTestHooks::TFaultStep;
+    for (const int silent : {1, 2}) {
+        SCOPED_TRACE("drive " + std::to_string(silent) + " silent");
+        std::atomic<bool> stopped{false}, holding{false};
+        // The window's handler is not called: the mount stays connected.
+        ASSERT_NO_FATAL_FAILURE(startWith([&](TAxisThreadRunner& r) {
+            r.OnDriveFault = [](TAxisThreadRunner&) {};
+            TestHooks(r).FaultStepHook = [&](TStep Step) {
+                if (Step == TStep::FaultStopped) stopped = true;
+            };
+        }));
+        slewUnderWay();
+        TAxisSingle* a = runner->Axis(silent);
+        ASSERT_NE(a, nullptr);
+        std::jthread holder([&] {
+            a->DoWhileStatus(Axis_Slewing, [&] {
+                holding = true;
+                while (!stopped.load()) std::this_thread::sleep_for(1ms);
+            });
+        });
+        ASSERT_TRUE(serveUntil([&] { return holding.load(); }, 5s)) << "axis status " << int(a->AxisStatus());
+        drive(silent).injectFault(sim::SimFault::Silent, 1'000'000);
+        ASSERT_TRUE(serveUntil([&] { return stopped.load(); }, 20s));
+        holder = {};
+        EXPECT_TRUE(serveUntil([&] { return a->AxisStatus() != Axis_Slewing; }, 5s))
+            << "still slewing, mount state " << int(runner->GlobalStatus.load());
+        EXPECT_EQ(runner->GlobalStatus.load(), Gstat_Stopped);
+        drive(silent).clearFaults();
+        runner->Disconnect();
+        runner.reset();
+    }
+}
+
 }  // namespace
 }  // namespace zarvik::test
