@@ -82,13 +82,19 @@ TEST_F(LockOrderInTheRunner, AnOutOfOrderTakeOnTheStatusThreadIsWrittenOnceAndTh
     ASSERT_EQ(runner->GlobalStatus.load(), Gstat_Tracking);
     plant = true;
     ASSERT_TRUE(serveUntil([&] { return planted.load() >= 5; }, 10s));
+    // Written once per place in a process: a repeat of this test in the same
+    // process finds it written already.
+    static int runs = 0;
+    const bool first = runs++ == 0;
     const std::vector<std::string> written = Written();
-    ASSERT_EQ(written.size(), 1u) << (written.empty() ? std::string() : written.back());
-    const std::string& text = written[0];
+    ASSERT_EQ(written.size(), first ? 1u : 0u) << (written.empty() ? std::string() : written.back());
+    const std::string text = first ? written[0] : std::string();
+    if (first) {
     EXPECT_NE(text.find(std::string("taking ") + platform::lock_rank::RunnerAxisInfos.Name), std::string::npos)
         << text;
     EXPECT_NE(text.find(std::string("holds ") + platform::lock_rank::RunnerError.Name), std::string::npos) << text;
     EXPECT_NE(text.find("the program goes on"), std::string::npos) << text;
+    }
 
     // The readings go on through the faulty takes.
     Tinfos_Astro_Positionner before;
@@ -107,7 +113,7 @@ TEST_F(LockOrderInTheRunner, AnOutOfOrderTakeOnTheStatusThreadIsWrittenOnceAndTh
     EXPECT_TRUE(serveUntil([&] { return sim1.axisState(0).velocity != 0.0; }, 10s));
     const int after = planted.load();
     EXPECT_TRUE(serveUntil([&] { return planted.load() > after; }, 10s));
-    EXPECT_EQ(Written().size(), 1u);
+    EXPECT_EQ(Written().size(), first ? 1u : 0u);
     plant = false;
     runner->Disconnect();
     runner.reset();
