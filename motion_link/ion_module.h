@@ -80,6 +80,8 @@ void InitProdigyAxis(const PMDAxisHandle& handle);
 inline constexpr std::int32_t PhasingMarkerValue = 0x5A50C0DE;
 inline constexpr std::uint16_t PhasingMarkerBuffer = 1;
 
+class PMDEtherSeries;  // motion_link/pmd_ether.h
+
 class T_IONModule {
 public:
     T_IONModule() = default;
@@ -248,6 +250,9 @@ private:
     // text: marked in kDriveTexts, it goes after "[bracket->AxisName] : ".
     [[noreturn]] void fail(const std::string& bracket, const char* text) const;
     void check(std::uint16_t code, const std::string& bracket, const char* text) const;
+    // Sends what waits in the series; a failure is told as the failing
+    // command's own (the bracket's text for one without its own).
+    void sendSeries(PMDEtherSeries& Series, const char* Bracket);
     // text: marked in kDriveTexts, it goes after "[InitModule->AxisName] : ".
     void initCheck(std::uint16_t code, const char* text) const;
     void initializeSteps(TResetType DOReset);

@@ -6,6 +6,7 @@
 #include "motion_link/ion_module.h"
 #include "motion_link/link_turn.h"
 #include "motion_link/pmd_commands.h"
+#include "motion_link/pmd_ether.h"
 #include "motion_link/pmd_texts.h"
 
 namespace zarvik {
@@ -114,9 +115,31 @@ void T_IONModule::GetDeceleration(double& Cts_per_secsquare) {
     LogAxis(Format("GetDeceleration=%f pas/sec²", Cts_per_secsquare));
 }
 
+void T_IONModule::sendSeries(PMDEtherSeries& Series, const char* Bracket) {
+    if (Series.Send() == PMD_NOERROR) return;
+    // Told as the command the drive left without a sound answer would be.
+    switch (Series.FailedOpcode()) {
+        case PMDOpcode::SetAcceleration: fail("SetAcceleration", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut définir l'accélération !"));
+        case PMDOpcode::SetDeceleration: fail("SetDeceleration", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut définir la décélération !"));
+        case PMDOpcode::SetVelocity: fail("SetVelocity", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir la vitesse !"));
+        case PMDOpcode::ClearPositionError:
+            fail("ClearErrorPosition", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut mettre à zéro l'erreur de tracking codeur !"));
+        case PMDOpcode::SetProfileMode:
+            fail("Set_Apply_AVelocity", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut activer la vitesse constante !"));
+        case PMDOpcode::SetOperatingMode:
+            fail("SetActiveOperatingMode", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir l'état de commande contrôleur !"));
+        case PMDOpcode::SetPositionLoop:
+            throw EIONError(axisText("[SetLoopPIDTraj->", " ", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "Slow/high speed change P error !")));
+        default: fail(Bracket, QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut mettre à jour cet axe !"));
+    }
+}
+
 void T_IONModule::Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_per_sec, double& Count_per_Cyc) {
     std::lock_guard motion(FMotionLock);
     const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
+    // The change's commands reach the drive in one write, behind its read of
+    // the profile's speed when there is one.
+    PMDEtherSeries series(hAxis);
     // The ramps change only to speed up, judged by the speed the profile has
     // now: an axis still slowing down from a faster move (its velocity word
     // already lower) keeps that move's deceleration.
@@ -155,6 +178,7 @@ void T_IONModule::Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_p
     LogAxis(Format("accélération (pas/s²):%f, vitesse (pas/s):%f", Cts_per_secsquare, Cts_per_sec));
     // Its update makes the velocity and the ramps take effect too.
     ClearErrorPosition();
+    sendSeries(series, "Set_Contouring_Velocity");
     // A slow-down through zero leaves no bound on the way.
     if (speedingUp || profileSignKnown)
         FProfileBound = {epoch, true, speedingUp, NearestEven(Count_per_Cyc) / 65536.0 / cycleSeconds()};
@@ -164,6 +188,8 @@ void T_IONModule::Set_ModeCountouring_and_Velocity(double Cts_per_secsquare, dou
                                                    double& Count_per_Cyc) {
     std::lock_guard motion(FMotionLock);
     const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
+    // The mode's commands go out with the profile's read that follows them.
+    PMDEtherSeries series(hAxis);
     forgetProfile();  // a change of mode or profile: the drive is asked
     if (!sameMode(GetActiveOperatingMode(), ClosedLoopMode())) {
         SetActiveOperatingMode(ClosedLoopMode());

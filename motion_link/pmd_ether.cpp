@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "foundations/helpers/printf_text.h"
 #include "motion_link/link_trace.h"
@@ -191,6 +192,144 @@ private:
     TPMD_TCP_IOData& d_;
 };
 
+// One command of an exchange: its frame, and what its reply must be.
+struct TEtherCommand {
+    std::uint8_t Opcode = 0;
+    std::size_t ReplyWords = 0;
+    std::vector<std::uint16_t> Packet;  // for the link's message
+    std::size_t Length = 0;
+    std::uint8_t Frame[PMDEtherFrameSize];
+};
+
+// The series open on this thread (one at most), and its commands waiting.
+struct TOpenSeries {
+    TPMD_TCP_IOData* Link = nullptr;
+    int Depth = 0;
+    std::vector<TEtherCommand> Waiting;
+};
+thread_local TOpenSeries gSeries;
+
+// Reads exactly `expected` bytes (the next reply of several on their way),
+// unless the peer closes, a read fails or times out. Returns the count.
+template <typename OnRead>
+std::size_t receiveExactly(int fd, std::uint8_t* buf, std::size_t expected, OnRead onRead) {
+    std::size_t got = 0;
+    while (got < expected) {
+        const auto r = ::recv(fd, buf + got, expected - got, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            if (r < 0) WSASetLastErrorEquivalent(WinsockErrorFromErrno(errno));
+            break;
+        }
+        got += static_cast<std::size_t>(r);
+        onRead(static_cast<int>(r));
+    }
+    return got;
+}
+
+// Sends the commands' frames in one write and reads their replies in order;
+// the last one's reply words go to rDat. Returns 0, or the code of the first
+// command without a sound answer (`failed` is then its opcode): the
+// connection is then to be replaced, since the replies still on their way
+// belong to commands already given up.
+std::uint16_t exchange(TPMD_TCP_IOData& d, const std::vector<TEtherCommand>& cmds, std::uint8_t rCt,
+                       std::uint16_t* rDat, std::uint8_t& failed) {
+    failed = 0;
+    const bool tracing = linkTraceEnabled();
+    const TEtherCommand& first = cmds.front();
+    // The link's turn, taken already by the handle's send or a series of
+    // motion commands: an exchange unanswered since this thread first asked
+    // for it counts as one unanswered while it waited.
+    const TLinkTurn turn(d);
+    const unsigned unanswered = d.Unanswered.load();
+    std::lock_guard g(d.CriticalSection);
+    if (d.GetLastMessage) d.GetLastMessage->clear();
+    if (d.Unanswered.load() != unanswered || turn.UnansweredSinceAsked()) {
+        const auto line = sendPrefix(d, first.Opcode) + "Commande précédente sans réponse : abandon";
+        if (d.GetLastMessage) d.GetLastMessage->set(line);
+        linkTrace(line);
+        failed = first.Opcode;
+        return PMD_ERR_CommPortRead;
+    }
+    if (!readyForRequest(d, [&] { return sendPrefix(d, first.Opcode); })) {
+        failed = first.Opcode;
+        return d.Closed ? PMD_ERR_NotConnected : PMD_ERR_CommPortRead;
+    }
+    std::vector<std::uint8_t> bytes;
+    for (const TEtherCommand& c : cmds) bytes.insert(bytes.end(), c.Frame, c.Frame + c.Length);
+    if (!sendAll(d.Sockethandle, bytes.data(), bytes.size())) {
+        d.Reconnect = true;
+        failed = first.Opcode;
+        return PMD_ERR_CommPortRead;
+    }
+    const TAwaitingAnswer awaiting(d);
+    for (std::size_t k = 0; k < cmds.size(); ++k) {
+        const TEtherCommand& c = cmds[k];
+        const bool last = k + 1 == cmds.size();
+        std::string prefix;
+        if (tracing) {
+            prefix = sendPrefix(d, c.Opcode);
+            linkTrace(prefix + format("Envoyé %d octets", static_cast<int>(c.Length)));
+        }
+        if (c.Opcode == kResetOpcode) std::this_thread::sleep_for(std::chrono::milliseconds(d.Timings.resetWaitMs));
+        const std::size_t expected = PMDEtherHeaderSize + 2 * c.ReplyWords;
+        std::uint8_t buf[PMDEtherFrameSize];
+        const auto onRead = [&](int r) {
+            if (tracing) linkTrace(prefix + format("Recu %d  octets", r));
+        };
+        // The last reply is read as far as whatever follows it, which then
+        // shows the stream out of step; the others stop at their own end.
+        const std::size_t got = last ? receiveAtLeast(d.Sockethandle, buf, expected, onRead)
+                                     : receiveExactly(d.Sockethandle, buf, expected, onRead);
+        failed = c.Opcode;
+        if (got < expected) {
+            // Whatever is still on its way belongs to this command: never let
+            // the next command read it as its own answer.
+            d.Reconnect = true;
+            ++d.Unanswered;
+            ++d.UnansweredInARow;
+            PMDLinkNoteUnanswered(d);
+            const auto text = format("Octets manquants attendus -> %d recus -> %d", static_cast<int>(expected),
+                                     static_cast<int>(got));
+            const auto line = sendPrefix(d, c.Opcode) + text;
+            if (d.GetLastMessage) d.GetLastMessage->set(line);
+            linkTrace(line);
+            return PMD_ERR_CommPortRead;
+        }
+        // The drive answered (whatever the answer is worth).
+        d.UnansweredInARow = 0;
+        // The reply must be this command's: its echoed opcode and word count,
+        // and nothing after it. Anything else means the stream is out of step
+        // with the requests, and what was read may be another command's answer.
+        const std::size_t echoedWords = buf[3] >> 6;
+        if (buf[2] != c.Opcode || echoedWords != c.ReplyWords || got != expected) {
+            d.Reconnect = true;
+            char text[160];
+            std::snprintf(text, sizeof text, "Réponse d'une autre commande -> opcode $%02X %d mots, %d octets recus",
+                          static_cast<unsigned>(buf[2]), static_cast<int>(echoedWords), static_cast<int>(got));
+            const auto line = sendPrefix(d, c.Opcode) + text;
+            if (d.GetLastMessage) d.GetLastMessage->set(line);
+            linkTrace(line);
+            return PMD_ERR_CommPortRead;
+        }
+        failed = 0;
+        std::uint16_t words[PMDEtherFrameSize / 2] = {};
+        const std::size_t n = last ? (rCt < c.ReplyWords ? rCt : c.ReplyWords) : 0;
+        for (std::size_t i = 0; i < n; ++i)
+            words[i] = static_cast<std::uint16_t>(buf[4 + 2 * i] | (buf[5 + 2 * i] << 8));
+        for (std::size_t i = 0; i < n; ++i) rDat[i] = words[i];
+        if (d.GetLastMessage || tracing) {
+            const auto line = (tracing ? prefix : sendPrefix(d, c.Opcode)) +
+                              PMDEther_CommandSummary(c.Packet.data(), static_cast<std::uint8_t>(c.Packet.size()),
+                                                      words, static_cast<std::uint8_t>(n));
+            if (d.GetLastMessage) d.GetLastMessage->set(line);
+            if (tracing) linkTrace(line);
+        }
+        if (tracing) linkTrace(prefix + "Sortie ordre Magellan");
+    }
+    return PMD_NOERROR;
+}
+
 }  // namespace
 
 void PMDEther_SetDefaultTimings(const PMDEtherTimings& timings) {
@@ -263,91 +402,46 @@ std::uint16_t PMDEther_Send(PMDTransportState* InterfaceP, std::uint8_t xCt,
     if (d == nullptr) return PMD_ERR_InterfaceNotInitialized;
     if (xCt == 0 || xDat == nullptr) return PMD_ERR_CommandError;
 
-    const auto opcode = static_cast<std::uint8_t>(xDat[0] & 0xFF);
-    const std::size_t n = PMDEther_ReplyWordCount(opcode);
-    const std::size_t expected = PMDEtherHeaderSize + 2 * n;
-    const bool tracing = linkTraceEnabled();
-    std::string prefix;
-    if (tracing) {
-        prefix = sendPrefix(*d, opcode);
-        linkTrace(prefix + "Entrée (Commande Magellan) ");
-    }
-    std::uint8_t buf[PMDEtherFrameSize];
-    const std::size_t length = PMDEther_BuildCommandFrame(xDat, xCt, buf);
-    if (length == 0) return PMD_ERR_CommandError;
+    TEtherCommand c;
+    c.Opcode = static_cast<std::uint8_t>(xDat[0] & 0xFF);
+    c.ReplyWords = PMDEther_ReplyWordCount(c.Opcode);
+    if (linkTraceEnabled()) linkTrace(sendPrefix(*d, c.Opcode) + "Entrée (Commande Magellan) ");
+    c.Length = PMDEther_BuildCommandFrame(xDat, xCt, c.Frame);
+    if (c.Length == 0) return PMD_ERR_CommandError;
+    c.Packet.assign(xDat, xDat + xCt);
 
-    // The link's turn, taken already by the handle's send or a series of
-    // motion commands: an exchange unanswered since this thread first asked
-    // for it counts as one unanswered while it waited.
-    const TLinkTurn turn(*d);
-    const unsigned unanswered = d->Unanswered.load();
-    std::lock_guard g(d->CriticalSection);
-    if (d->GetLastMessage) d->GetLastMessage->clear();
-    if (d->Unanswered.load() != unanswered || turn.UnansweredSinceAsked()) {
-        const auto line = sendPrefix(*d, opcode) + "Commande précédente sans réponse : abandon";
-        if (d->GetLastMessage) d->GetLastMessage->set(line);
-        linkTrace(line);
-        return PMD_ERR_CommPortRead;
-    }
-    if (!readyForRequest(*d, [&] { return sendPrefix(*d, opcode); })) {
-        return d->Closed ? PMD_ERR_NotConnected : PMD_ERR_CommPortRead;
-    }
-    if (!sendAll(d->Sockethandle, buf, length)) {
-        d->Reconnect = true;
-        return PMD_ERR_CommPortRead;
-    }
-    const TAwaitingAnswer awaiting(*d);
-    if (tracing) linkTrace(prefix + format("Envoyé %d octets", static_cast<int>(length)));
-    if (opcode == kResetOpcode) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(d->Timings.resetWaitMs));
-    }
-    const std::size_t got = receiveAtLeast(d->Sockethandle, buf, expected, [&](int r) {
-        if (tracing) linkTrace(prefix + format("Recu %d  octets", r));
-    });
-    if (got < expected) {
-        // Whatever is still on its way belongs to this command: never let
-        // the next command read it as its own answer.
-        d->Reconnect = true;
-        ++d->Unanswered;
-        ++d->UnansweredInARow;
-        PMDLinkNoteUnanswered(*d);
-        const auto text = format("Octets manquants attendus -> %d recus -> %d",
-                                 static_cast<int>(expected), static_cast<int>(got));
-        const auto line = sendPrefix(*d, opcode) + text;
-        if (d->GetLastMessage) d->GetLastMessage->set(line);
-        linkTrace(line);
-        return PMD_ERR_CommPortRead;
-    }
-    // The drive answered (whatever the answer is worth).
-    d->UnansweredInARow = 0;
-    // The reply must be this command's: its echoed opcode and word count, and
-    // nothing after it. Anything else means the stream is out of step with
-    // the requests, and what was read may be another command's answer.
-    const std::size_t echoedWords = buf[3] >> 6;
-    if (buf[2] != opcode || echoedWords != n || got != expected) {
-        d->Reconnect = true;
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "Réponse d'une autre commande -> opcode $%02X %d mots, %d octets recus",
-                      static_cast<unsigned>(buf[2]), static_cast<int>(echoedWords),
-                      static_cast<int>(got));
-        const auto line = sendPrefix(*d, opcode) + text;
-        if (d->GetLastMessage) d->GetLastMessage->set(line);
-        linkTrace(line);
-        return PMD_ERR_CommPortRead;
-    }
-    const std::size_t taken = rCt < n ? rCt : n;
-    for (std::size_t i = 0; i < taken; ++i) {
-        rDat[i] = static_cast<std::uint16_t>(buf[4 + 2 * i] | (buf[5 + 2 * i] << 8));
-    }
-    if (d->GetLastMessage || tracing) {
-        const auto line = (tracing ? prefix : sendPrefix(*d, opcode)) +
-                          PMDEther_CommandSummary(xDat, xCt, rDat, rCt);
-        if (d->GetLastMessage) d->GetLastMessage->set(line);
-        if (tracing) linkTrace(line);
-    }
-    if (tracing) linkTrace(prefix + "Sortie ordre Magellan");
-    return PMD_NOERROR;
+    std::uint8_t failed = 0;
+    if (gSeries.Link != d) return exchange(*d, {std::move(c)}, rCt, rDat, failed);
+    // In this thread's series: a command answered by its echo alone waits for
+    // the rest; one that reads something goes out with what waits before it.
+    const bool read = c.ReplyWords > 0 || c.Opcode == kResetOpcode;
+    gSeries.Waiting.push_back(std::move(c));
+    if (!read) return PMD_NOERROR;
+    std::vector<TEtherCommand> cmds;
+    cmds.swap(gSeries.Waiting);
+    return exchange(*d, cmds, rCt, rDat, failed);
+}
+
+PMDEtherSeries::PMDEtherSeries(const PMDAxisHandle& handle) : link_(handle.transport_data) {
+    auto* d = tcpState(link_.get());
+    if (d == nullptr || (gSeries.Link != nullptr && gSeries.Link != d)) return;
+    gSeries.Link = d;
+    ++gSeries.Depth;
+    open_ = true;
+}
+
+PMDEtherSeries::~PMDEtherSeries() {
+    if (!open_ || --gSeries.Depth > 0) return;
+    gSeries.Waiting.clear();
+    gSeries.Link = nullptr;
+}
+
+std::uint16_t PMDEtherSeries::Send() {
+    failedOpcode_ = 0;
+    if (!open_ || gSeries.Waiting.empty()) return PMD_NOERROR;
+    std::vector<TEtherCommand> cmds;
+    cmds.swap(gSeries.Waiting);
+    return exchange(*gSeries.Link, cmds, 0, nullptr, failedOpcode_);
 }
 
 std::uint16_t PMDEther_Send_PRP(PMDTransportState* InterfaceP, std::uint8_t Action,

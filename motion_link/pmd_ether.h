@@ -98,6 +98,35 @@ struct PMDLinkSilence {
 };
 PMDLinkSilence PMDEther_LinkSilence(const PMDAxisHandle& handle);
 
+// A series of one link's drive commands sent in one write: while it is open
+// on this thread, each command of the link that answers nothing but its echo
+// waits in it, and goes out with the next command that reads something, or
+// with Send(); the replies are then read in order. A speed change's commands
+// reach the drive together instead of one per round trip. Opened under the
+// link's turn, so no other thread's command comes between. Series opened
+// inside one another on the same link are one series (Send() sends all that
+// waits); one dropped without Send() (an error before the end) sends nothing
+// of what waits. On a link other than Ethernet it does nothing: its commands
+// go out one by one.
+class PMDEtherSeries {
+public:
+    explicit PMDEtherSeries(const PMDAxisHandle& handle);
+    ~PMDEtherSeries();
+    PMDEtherSeries(const PMDEtherSeries&) = delete;
+    PMDEtherSeries& operator=(const PMDEtherSeries&) = delete;
+
+    // Sends what waits and reads its replies: 0, or the code of the first
+    // command without a sound answer (the later ones' answers are not read).
+    std::uint16_t Send();
+    // The opcode of the command Send() failed at (0 after a success).
+    std::uint8_t FailedOpcode() const { return failedOpcode_; }
+
+private:
+    std::shared_ptr<PMDTransportState> link_;
+    bool open_ = false;
+    std::uint8_t failedOpcode_ = 0;
+};
+
 // Changes one link's time limits (also applied to its open socket).
 void PMDEther_SetLinkTimings(const PMDAxisHandle& handle, const PMDEtherTimings& timings);
 

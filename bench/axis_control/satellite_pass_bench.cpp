@@ -1,7 +1,7 @@
 // Lateness of the satellite loop's speed changes: a 15 s pass on an
 // alt-azimuth mount is followed against two simulated drives, and each speed
-// change is timed where the drive received it, against the date of its
-// trajectory sample. Beside it, in the same run: how late the loop took up
+// change is timed where the drive received the update that makes it take
+// effect, against the date of its trajectory sample. Beside it, in the same run: how late the loop took up
 // each sample (the "Delta (sec)" of its CSV log; it waits for a sample due
 // before its next 10 ms look), and the bare cost of one speed change on one
 // drive (the floor of the sending part), and, through the pass's own minutes
@@ -176,13 +176,20 @@ void BM_SatellitePassLateness(benchmark::State& state) {
         const Clock::time_point from = ToSystem(pass[0].DateUTC) - std::chrono::milliseconds(5);
         const Clock::time_point to = rig.completeTakenAt.load();
         for (sim::SimulatedDrive* s : {&rig.sim1, &rig.sim2}) {
-            std::vector<sim::SimCommandRecord> v;
-            for (const auto& r : s->history())
-                if (r.opcode == PMDOpcode::SetVelocity && r.received >= from && r.received < to) v.push_back(r);
+            // A change takes effect with the update that follows its speed.
+            std::vector<Clock::time_point> v;
+            bool speedSet = false;
+            for (const auto& r : s->history()) {
+                if (r.received < from || r.received >= to) continue;
+                if (r.opcode == PMDOpcode::SetVelocity) speedSet = true;
+                if (r.opcode == PMDOpcode::Update && speedSet) {
+                    v.push_back(r.received);
+                    speedSet = false;
+                }
+            }
             changes += v.size();
             for (std::size_t k = 0; k < v.size() && k < pass.size(); ++k)
-                late.push_back(std::chrono::duration<double, std::milli>(v[k].received - ToSystem(pass[k].DateUTC))
-                                   .count());
+                late.push_back(std::chrono::duration<double, std::milli>(v[k] - ToSystem(pass[k].DateUTC)).count());
         }
         const std::vector<double> detect = DetectionDelays(rig.passes);
         double sum = 0.0;

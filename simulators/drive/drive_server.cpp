@@ -1,5 +1,7 @@
 #include "simulators/drive/drive_server.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -39,6 +41,7 @@ struct SimulatedDrive::PendingReply {
     std::uint64_t clientId;
     double due;  // steady seconds
     std::vector<std::uint8_t> bytes;
+    bool late;  // held back by a fault (else only behind one that was)
 };
 
 SimulatedDrive::SimulatedDrive(Options options) : options_(std::move(options)), core_(options_.model) {}
@@ -221,14 +224,24 @@ bool SimulatedDrive::serve(Client& client, double wallNow) {
                 bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
                 bytes.push_back(static_cast<std::uint8_t>(w >> 8));
             }
+            // Replies leave in the order their commands came: behind one
+            // held back, the next ones wait too.
+            const auto heldBack = std::find_if(pending_.rbegin(), pending_.rend(),
+                                               [&](const PendingReply& p) { return p.clientId == client.id; });
             if (!fault) {
-                sendTo(client, bytes);
+                if (heldBack != pending_.rend())
+                    pending_.push_back({client.id, heldBack->due, bytes, false});
+                else
+                    sendTo(client, bytes);
                 continue;
             }
             switch (fault->fault) {
                 case SimFault::NoReply: break;
                 case SimFault::LateReply:
-                    pending_.push_back({client.id, wallNow + fault->delayMs / 1000.0, bytes});
+                    pending_.push_back({client.id,
+                                        std::max(wallNow + fault->delayMs / 1000.0,
+                                                 heldBack != pending_.rend() ? heldBack->due : 0.0),
+                                        bytes, true});
                     break;
                 case SimFault::ShortReply:
                     bytes.resize(bytes.size() > 2 ? bytes.size() - 2 : 1);
@@ -321,8 +334,8 @@ void SimulatedDrive::run() {
             for (auto& c : clients_) {
                 if (c->id == it->clientId) sendTo(*c, it->bytes);
             }
+            if (it->late) lateRepliesDone_.fetch_add(1);
             it = pending_.erase(it);
-            lateRepliesDone_.fetch_add(1);
         }
         for (auto it = clients_.begin(); it != clients_.end();) {
             if ((*it)->closed) {

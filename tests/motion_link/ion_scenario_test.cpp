@@ -5,10 +5,13 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "foundations/helpers/command_line.h"
+#include "foundations/helpers/printf_text.h"
 #include "ion_fixture.h"
 #include "platform/clock.h"
 
@@ -405,4 +408,121 @@ TEST_F(DriveSeriesOnOneLink, ASpeedChangeGoesAheadOfAStatusReadUnderWay) {
         SCOPED_TRACE(static_cast<int>(read));
         EXPECT_GT(at(read), changeEnd) << order;
     }
+}
+
+namespace {
+
+// Milliseconds from the first command of `opcodes` the drive took (in the
+// history from `from` on) to the last of them; -1 when one is missing.
+double SpreadMs(const std::vector<sim::SimCommandRecord>& history, std::size_t from,
+                std::initializer_list<std::uint8_t> opcodes) {
+    std::optional<std::chrono::steady_clock::time_point> first, last;
+    for (const std::uint8_t op : opcodes) {
+        bool found = false;
+        for (std::size_t i = from; i < history.size(); ++i) {
+            if (history[i].opcode != op) continue;
+            found = true;
+            if (!first || history[i].receivedSteady < *first) first = history[i].receivedSteady;
+            if (!last || history[i].receivedSteady > *last) last = history[i].receivedSteady;
+            break;
+        }
+        if (!found) return -1.0;
+    }
+    return std::chrono::duration<double, std::milli>(*last - *first).count();
+}
+
+}  // namespace
+
+// A speed change reaches the drive whole before its first reply is back: on
+// a link whose every reply comes 400 ms late, the change's commands are all
+// taken within a fraction of one reply's delay (one after the other, the
+// last would come two to four replies later), they take effect together, and
+// the change waits for one reply, two when it reads the profile first.
+TEST_F(DriveSeriesOnOneLink, ASpeedChangeReachesTheDriveWholeBeforeItsFirstReply) {
+    constexpr int lateMs = 400;
+    struct Case {
+        const char* what;
+        double to;
+        bool reads;  // the profile's speed is read first
+        std::initializer_list<std::uint8_t> series;
+    };
+    // After the fixture's speed-up to 2 000 counts/s, each change with the
+    // profile at its speed (the drive's clock moved on a second): a
+    // speed-up sets its ramps; the first slow-down reads where the profile
+    // is, the next one knows.
+    const Case cases[] = {
+        {"speed-up", 3000.0, false,
+         {PMDOpcode::SetAcceleration, PMDOpcode::SetDeceleration, PMDOpcode::SetVelocity,
+          PMDOpcode::ClearPositionError, PMDOpcode::Update}},
+        {"slow-down after a speed-up", 2500.0, true,
+         {PMDOpcode::SetVelocity, PMDOpcode::ClearPositionError, PMDOpcode::Update}},
+        {"slow-down after a slow-down", 2000.0, false,
+         {PMDOpcode::SetVelocity, PMDOpcode::ClearPositionError, PMDOpcode::Update}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clockSeconds = clockSeconds.load() + 1.0;
+        const std::size_t from = drive->history().size();
+        drive->injectFault(sim::SimFault::LateReply, 100, {}, lateMs);
+        double scaled = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        m->Set_Contouring_Velocity(100000.0, c.to, scaled);
+        const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        drive->clearFaults();
+        const auto history = drive->history();
+        std::string order;
+        for (std::size_t i = from; i < history.size(); ++i) order += PrintfText(" %02X", history[i].opcode);
+        const double spread = SpreadMs(history, from, c.series);
+        ASSERT_GE(spread, 0.0) << order;
+        EXPECT_LT(spread, lateMs / 2) << order;
+        EXPECT_EQ(history.size() - from, c.series.size() + (c.reads ? 1 : 0)) << order;
+        // The replies are all waited for: the change is not told done early.
+        const int waits = c.reads ? 2 : 1;
+        EXPECT_GE(took, waits * lateMs) << order;
+        EXPECT_LT(took, (waits + 1) * lateMs) << order;
+        const auto s = drive->axisState(0);
+        EXPECT_EQ(s.active.velocity, static_cast<std::int32_t>(std::nearbyint(scaled))) << order;
+    }
+}
+
+// A change whose mode is set first reads the drive twice (its mode, then the
+// profile's speed with the mode's commands): with the change's own write it
+// waits for three replies instead of eight, and the drive takes the change's
+// speed and its update together.
+TEST_F(DriveSeriesOnOneLink, AModeAndSpeedChangeWaitsForItsTwoReadsOnly) {
+    constexpr int lateMs = 300;
+    const std::size_t from = drive->history().size();
+    drive->injectFault(sim::SimFault::LateReply, 100, {}, lateMs);
+    double scaled = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    m->Set_ModeCountouring_and_Velocity(100000.0, -1500.0, scaled);
+    const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    drive->clearFaults();
+    const auto history = drive->history();
+    std::string order;
+    for (std::size_t i = from; i < history.size(); ++i) order += PrintfText(" %02X", history[i].opcode);
+    EXPECT_LT(took, 4 * lateMs) << order;
+    EXPECT_GE(took, 3 * lateMs) << order;
+    const double spread = SpreadMs(history, from, {PMDOpcode::SetVelocity, PMDOpcode::ClearPositionError, PMDOpcode::Update});
+    ASSERT_GE(spread, 0.0) << order;
+    EXPECT_LT(spread, lateMs / 2) << order;
+    EXPECT_EQ(drive->axisState(0).active.velocity, static_cast<std::int32_t>(std::nearbyint(scaled))) << order;
+}
+
+// A series whose drive leaves one command unanswered fails with that
+// command's text, the link is taken again by the next change, and that
+// change takes effect.
+TEST_F(DriveSeriesOnOneLink, ASeriesWithAnUnansweredCommandFailsAndTheNextChangeGoesThrough) {
+    drive->injectFault(sim::SimFault::NoReply, 1, PMDOpcode::SetVelocity);
+    PMDEther_SetLinkTimings(*m->GetAxisHandle(), {500, 300, 0});
+    double scaled = 0;
+    try {
+        m->Set_Contouring_Velocity(100000.0, 2600.0, scaled);
+        ADD_FAILURE() << "the change was told done";
+    } catch (const EIONError& e) {
+        EXPECT_NE(std::string(e.what()).find("ne peut établir la vitesse"), std::string::npos) << e.what();
+    }
+    drive->clearFaults();
+    m->Set_Contouring_Velocity(100000.0, 2700.0, scaled);
+    EXPECT_EQ(drive->axisState(0).active.velocity, static_cast<std::int32_t>(std::nearbyint(scaled)));
 }
