@@ -121,12 +121,14 @@ bool sendAll(int fd, const std::uint8_t* data, std::size_t length) {
 }
 
 // Reads until `expected` bytes or more are in buf, the peer closes, a read
-// fails or times out. Returns the count received.
+// fails or times out; never beyond `limit` bytes (the frame's size, or the
+// end of one reply of several on their way). Returns the count received.
 template <typename OnRead>
-std::size_t receiveAtLeast(int fd, std::uint8_t* buf, std::size_t expected, OnRead onRead) {
+std::size_t receiveAtLeast(int fd, std::uint8_t* buf, std::size_t expected, OnRead onRead,
+                           std::size_t limit = PMDEtherFrameSize) {
     std::size_t got = 0;
-    while (got < expected && got < PMDEtherFrameSize) {
-        const auto r = ::recv(fd, buf + got, PMDEtherFrameSize - got, 0);
+    while (got < expected && got < limit) {
+        const auto r = ::recv(fd, buf + got, limit - got, 0);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
             if (r < 0) WSASetLastErrorEquivalent(WinsockErrorFromErrno(errno));
@@ -209,24 +211,6 @@ struct TOpenSeries {
 };
 thread_local TOpenSeries gSeries;
 
-// Reads exactly `expected` bytes (the next reply of several on their way),
-// unless the peer closes, a read fails or times out. Returns the count.
-template <typename OnRead>
-std::size_t receiveExactly(int fd, std::uint8_t* buf, std::size_t expected, OnRead onRead) {
-    std::size_t got = 0;
-    while (got < expected) {
-        const auto r = ::recv(fd, buf + got, expected - got, 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            if (r < 0) WSASetLastErrorEquivalent(WinsockErrorFromErrno(errno));
-            break;
-        }
-        got += static_cast<std::size_t>(r);
-        onRead(static_cast<int>(r));
-    }
-    return got;
-}
-
 // Sends the commands' frames in one write and reads their replies in order;
 // the last one's reply words go to rDat. Returns 0, or the code of the first
 // command without a sound answer (`failed` is then its opcode): the
@@ -279,8 +263,8 @@ std::uint16_t exchange(TPMD_TCP_IOData& d, const std::vector<TEtherCommand>& cmd
         };
         // The last reply is read as far as whatever follows it, which then
         // shows the stream out of step; the others stop at their own end.
-        const std::size_t got = last ? receiveAtLeast(d.Sockethandle, buf, expected, onRead)
-                                     : receiveExactly(d.Sockethandle, buf, expected, onRead);
+        const std::size_t got =
+            receiveAtLeast(d.Sockethandle, buf, expected, onRead, last ? PMDEtherFrameSize : expected);
         failed = c.Opcode;
         if (got < expected) {
             // Whatever is still on its way belongs to this command: never let
