@@ -12,9 +12,11 @@
 // leave the drive with the gain of one speed and the velocity of the other;
 // other sequences are not atomic against another thread's commands.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -265,13 +267,19 @@ private:
     // drive, from the changes before it: after a speed-up to the word w the
     // profile runs at most |w|, after a slow-down to w (of the profile's
     // sign) at least |w|; each of the drive's profiles moves only towards its
-    // word. Any other command that moves, stops or sets up the axis forgets
-    // it (FProfileEpoch moves on), and the drive is asked again.
+    // word, at the ramps in force, so once the time its ramp takes from a
+    // known speed has passed it runs at w. Any other command that moves,
+    // stops or sets up the axis forgets it (FProfileEpoch moves on), and the
+    // drive is asked again.
     struct TProfileBound {
         std::uint64_t Epoch = 0;
         bool Known = false;
         bool SpeedingUp = false;
         double Word = 0.0;  // counts per second, as the drive holds it
+        // The ramps in force (counts/s², the same both ways), 0 when unknown.
+        double Ramp = 0.0;
+        // From when on the profile surely runs at Word (none when unknown).
+        std::optional<std::chrono::steady_clock::time_point> AtWordFrom;
     };
     void forgetProfile() { FProfileEpoch.fetch_add(1); }
     TProfileBound FProfileBound;  // under FMotionLock

@@ -1,5 +1,7 @@
 // The drive object's moves, operating modes and status readers.
+#include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "foundations/helpers/shared_helpers.h"
 #include "motion_link/ion_format.h"
@@ -144,11 +146,13 @@ void T_IONModule::Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_p
     // now: an axis still slowing down from a faster move (its velocity word
     // already lower) keeps that move's deceleration.
     // The profile's speed is read only when the changes before this one
-    // leave the answer open: a pass's run of speed-ups (or of slow-downs)
-    // goes without it.
+    // leave the answer open: neither a pass's run of speed-ups (or of
+    // slow-downs) nor a change after the earlier one's ramp has ended needs
+    // it.
     const std::uint64_t epoch = FProfileEpoch.load();
     const TProfileBound known = FProfileBound;
     FProfileBound.Known = false;  // until this series has gone through whole
+    const bool knownNow = known.Known && known.Epoch == epoch;
     const double target = std::fabs(Cts_per_sec);
     const bool sameSign = Cts_per_sec == 0.0 || known.Word == 0.0 || (Cts_per_sec > 0.0) == (known.Word > 0.0);
     // One step of the drive's velocity word apart: the rounding of a word
@@ -156,23 +160,26 @@ void T_IONModule::Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_p
     const double step = GetQuantumStepSec();
     bool speedingUp = false;
     bool profileSignKnown = false;
+    // The profile's speed now, where known exactly.
+    std::optional<double> current;
+    if (knownNow && known.AtWordFrom && std::chrono::steady_clock::now() >= *known.AtWordFrom) current = known.Word;
     if (target == 0.0) {
         speedingUp = false;  // a stop never speeds the axis up, wherever its profile is
         profileSignKnown = true;
-    } else if (known.Known && known.Epoch == epoch && known.SpeedingUp && target >= std::fabs(known.Word) + step) {
+    } else if (!current && knownNow && known.SpeedingUp && target >= std::fabs(known.Word) + step) {
         speedingUp = true;
-    } else if (known.Known && known.Epoch == epoch && !known.SpeedingUp && sameSign &&
-               target <= std::fabs(known.Word) - step) {
+    } else if (!current && knownNow && !known.SpeedingUp && sameSign && target <= std::fabs(known.Word) - step) {
         speedingUp = false;
         profileSignKnown = true;
     } else {
-        const double current = GetCommandedVelocity() / cycleSeconds();
-        speedingUp = std::fabs(current) < target;
-        profileSignKnown = current == 0.0 || Cts_per_sec == 0.0 || (current > 0.0) == (Cts_per_sec > 0.0);
+        if (!current) current = GetCommandedVelocity() / cycleSeconds();
+        speedingUp = std::fabs(*current) < target;
+        profileSignKnown = *current == 0.0 || Cts_per_sec == 0.0 || (*current > 0.0) == (Cts_per_sec > 0.0);
     }
+    const double ramp = std::fabs(Cts_per_secsquare);
     if (speedingUp) {
-        SetAcceleration(std::fabs(Cts_per_secsquare));
-        SetDeceleration(std::fabs(Cts_per_secsquare));
+        SetAcceleration(ramp);
+        SetDeceleration(ramp);
     }
     SetVelocity(Cts_per_sec, Count_per_Cyc);
     LogAxis(Format("accélération (pas/s²):%f, vitesse (pas/s):%f", Cts_per_secsquare, Cts_per_sec));
@@ -180,8 +187,25 @@ void T_IONModule::Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_p
     ClearErrorPosition();
     sendSeries(series, "Set_Contouring_Velocity");
     // A slow-down through zero leaves no bound on the way.
-    if (speedingUp || profileSignKnown)
-        FProfileBound = {epoch, true, speedingUp, NearestEven(Count_per_Cyc) / 65536.0 / cycleSeconds()};
+    if (!(speedingUp || profileSignKnown)) return;
+    TProfileBound bound;
+    bound.Epoch = epoch;
+    bound.Known = true;
+    bound.SpeedingUp = speedingUp;
+    bound.Word = NearestEven(Count_per_Cyc) / 65536.0 / cycleSeconds();
+    bound.Ramp = speedingUp ? ramp : knownNow ? known.Ramp : 0.0;
+    // From a speed known exactly, at the ramps in force (a little gentler
+    // than the drive's rounded word, and a few of its cycles more): the
+    // update has taken effect once its reply is in.
+    if (current && bound.Ramp > 0.0) {
+        const double from = std::fabs(*current), to = std::fabs(bound.Word);
+        const bool through = *current != 0.0 && bound.Word != 0.0 && (*current > 0.0) != (bound.Word > 0.0);
+        const double seconds = (through ? from + to : std::fabs(to - from)) / (bound.Ramp * 0.999) + 4.0 * cycleSeconds();
+        bound.AtWordFrom = std::chrono::steady_clock::now() +
+                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(seconds + 0.005));
+    }
+    FProfileBound = bound;
 }
 
 void T_IONModule::Set_ModeCountouring_and_Velocity(double Cts_per_secsquare, double Cts_per_sec,

@@ -170,6 +170,9 @@ void TSatellitePassLoop::Tick(THiResTimer& Sender) {
     bool logStart = false;
     const auto step = [&] { return Step(Sender, sent, logStart); };
     if (begins) {
+        // The first sample's second axis is sent from a thread of its own,
+        // made now rather than at that sample's date.
+        FSideSender.Ready(FLoopPriority);
         FRunner.StartPass(await, step);
     } else {
         await();

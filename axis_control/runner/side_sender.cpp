@@ -13,10 +13,14 @@ TSideSender::~TSideSender() {
     FThread.join();
 }
 
+void TSideSender::Ready(TThreadPriority Priority) {
+    if (!FThread.joinable()) FThread = std::thread([this, Priority] { Run(Priority); });
+}
+
 void TSideSender::Start(std::function<void()> Job, TThreadPriority Priority) {
     FJob = std::move(Job);
     FFailure = nullptr;
-    if (!FThread.joinable()) FThread = std::thread([this, Priority] { Run(Priority); });
+    Ready(Priority);
     FState.store(kJob, std::memory_order_release);
     FState.notify_all();
 }

@@ -27,10 +27,14 @@ public:
     TSideSender(const TSideSender&) = delete;
     TSideSender& operator=(const TSideSender&) = delete;
 
-    // Starts Job on the side thread and returns at once. The thread is made
-    // at the first job, at Priority (the caller's own, so that the job is
-    // not left behind the computer's other work). Wait for it before the
-    // next.
+    // Makes the side thread, at Priority (the caller's own, so that its jobs
+    // are not left behind the computer's other work), unless it is made
+    // already: a caller that knows a job is near makes it ahead of time
+    // instead of at that job (a thread takes some tenths of a millisecond
+    // to make).
+    void Ready(TThreadPriority Priority);
+    // Starts Job on the side thread (made now unless Ready made it) and
+    // returns at once. Wait for it before the next.
     void Start(std::function<void()> Job, TThreadPriority Priority);
     // Waits for the job started last to end, and rethrows what it threw.
     void Wait();

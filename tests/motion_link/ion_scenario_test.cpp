@@ -437,36 +437,48 @@ double SpreadMs(const std::vector<sim::SimCommandRecord>& history, std::size_t f
 // a link whose every reply comes 400 ms late, the change's commands are all
 // taken within a fraction of one reply's delay (one after the other, the
 // last would come two to four replies later), they take effect together, and
-// the change waits for one reply, two when it reads the profile first.
+// the change waits for one reply, two when it reads the profile first: only
+// when the profile may not have reached the earlier change's speed yet.
 TEST_F(DriveSeriesOnOneLink, ASpeedChangeReachesTheDriveWholeBeforeItsFirstReply) {
     constexpr int lateMs = 400;
     struct Case {
         const char* what;
-        double to;
+        double to, ramp;
         bool reads;  // the profile's speed is read first
         std::initializer_list<std::uint8_t> series;
     };
     // After the fixture's speed-up to 2 000 counts/s, each change with the
     // profile at its speed (the drive's clock moved on a second): a
-    // speed-up sets its ramps; the first slow-down reads where the profile
-    // is, the next one knows.
+    // speed-up sets its ramps; a slow-down keeps them. The last one comes
+    // at once after a speed-up whose ramp lasts minutes: the profile's
+    // speed is read first (a second into the ramp, it is still below the
+    // new speed: the ramps are set).
     const Case cases[] = {
-        {"speed-up", 3000.0, false,
+        {"speed-up", 3000.0, 100000.0, false,
          {PMDOpcode::SetAcceleration, PMDOpcode::SetDeceleration, PMDOpcode::SetVelocity,
           PMDOpcode::ClearPositionError, PMDOpcode::Update}},
-        {"slow-down after a speed-up", 2500.0, true,
+        {"slow-down after a speed-up", 2500.0, 100000.0, false,
          {PMDOpcode::SetVelocity, PMDOpcode::ClearPositionError, PMDOpcode::Update}},
-        {"slow-down after a slow-down", 2000.0, false,
+        {"slow-down after a slow-down", 2000.0, 100000.0, false,
          {PMDOpcode::SetVelocity, PMDOpcode::ClearPositionError, PMDOpcode::Update}},
+        {"long speed-up", 200000.0, 1000.0, false,
+         {PMDOpcode::SetAcceleration, PMDOpcode::SetDeceleration, PMDOpcode::SetVelocity,
+          PMDOpcode::ClearPositionError, PMDOpcode::Update}},
+        {"slow-down during it", 150000.0, 1000.0, true,
+         {PMDOpcode::SetAcceleration, PMDOpcode::SetDeceleration, PMDOpcode::SetVelocity,
+          PMDOpcode::ClearPositionError, PMDOpcode::Update}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clockSeconds = clockSeconds.load() + 1.0;
+        // The earlier change's ramp (10 ms at most, but for the long one) is
+        // over on this computer's clock too.
+        if (!c.reads) std::this_thread::sleep_for(std::chrono::milliseconds(60));
         const std::size_t from = drive->history().size();
         drive->injectFault(sim::SimFault::LateReply, 100, {}, lateMs);
         double scaled = 0;
         const auto t0 = std::chrono::steady_clock::now();
-        m->Set_Contouring_Velocity(100000.0, c.to, scaled);
+        m->Set_Contouring_Velocity(c.ramp, c.to, scaled);
         const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         drive->clearFaults();
         const auto history = drive->history();
