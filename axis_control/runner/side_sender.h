@@ -2,7 +2,7 @@
 // TSideSender: a thread that runs one job beside its caller's, for the pass
 // loop to send one axis's speed change while it sends the other's itself,
 // each on its own drive's link: neither change waits for the other's
-// exchanges (three to six each, any of which a busy computer may hold for
+// replies (one to three each, any of which a busy computer may hold for
 // milliseconds).
 //
 // One job at a time, handed over and waited for by one thread (the loop's).
