@@ -140,7 +140,7 @@ public:
     void GetDeceleration(double& Cts_per_secsquare);
     void Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_per_sec, double& Count_per_Cyc);
     void Set_ModeCountouring_and_Velocity(double Cts_per_secsquare, double Cts_per_sec,
-                                          double& Count_per_Cyc);
+                                          double& Count_per_Cyc, TModeCheck Check = ModeAsked);
     void GotoPosition(std::int32_t DestinationPosition, double Cts_per_sec, double Cts_per_secs2);
     void SetDestPosition(std::int32_t Counts);
     void SetMotionCompleteMode_to_Commanded();
@@ -282,6 +282,22 @@ private:
         std::optional<std::chrono::steady_clock::time_point> AtWordFrom;
     };
     void forgetProfile() { FProfileEpoch.fetch_add(1); }
+    // What the last reading of the operating mode (every loop closed) or of
+    // the activity (a move to a position over, at rest) found, whoever made
+    // it: the epoch it was asked in and when its answer came. A command that
+    // sets up or moves the axis moves the epoch on under the link's turn,
+    // before its own exchanges: a reading of the new epoch comes after them.
+    struct TSeen {
+        bool Found = false;
+        std::uint64_t Epoch = 0;
+        std::chrono::steady_clock::time_point At{};
+    };
+    void noteSeen(TSeen& Seen, std::uint64_t Epoch, bool Found);
+    bool seenLately(const TSeen& Seen, std::uint64_t Epoch) const;  // under FSeenLock
+    TSeen FLoopsClosedSeen, FAtRestSeen;  // under FSeenLock
+    mutable platform::TRankedMutex FSeenLock{platform::lock_rank::DriveSeen};
+    // The epoch velocity contouring was last set in (under FMotionLock).
+    std::optional<std::uint64_t> FContouringEpoch;
     TProfileBound FProfileBound;  // under FMotionLock
     std::atomic<std::uint64_t> FProfileEpoch{0};
     std::uint16_t FPhaseInitSec = 0;  // of the phasing under way

@@ -62,8 +62,8 @@ void T_IONModule::SetVelocity(double Cts_per_sec, double& Cts_per_cyc_scaled) {
 
 void T_IONModule::SetVelocityDirect(std::int32_t Cts_per_cyc_scaled) {
     std::lock_guard motion(FMotionLock);
-    forgetProfile();
     const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
+    forgetProfile();
     const double v = Cts_per_cyc_scaled / cycleSeconds() / 65536.0;
     LogAxis(Format("SetDirectvelocity=%d pas/cyc*65536 [%f pas/sec]", Cts_per_cyc_scaled, v));
     SetLoopPTrajSpeed(PositionLoopPID, v);
@@ -209,24 +209,46 @@ void T_IONModule::Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_p
 }
 
 void T_IONModule::Set_ModeCountouring_and_Velocity(double Cts_per_secsquare, double Cts_per_sec,
-                                                   double& Count_per_Cyc) {
+                                                   double& Count_per_Cyc, TModeCheck Check) {
     std::lock_guard motion(FMotionLock);
     const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
     // The mode's commands go out with the profile's read that follows them.
     PMDEtherSeries series(hAxis);
-    forgetProfile();  // a change of mode or profile: the drive is asked
-    if (!sameMode(GetActiveOperatingMode(), ClosedLoopMode())) {
-        SetActiveOperatingMode(ClosedLoopMode());
-        LogAxis("Boucle fermée à venir...");
+    // The drive is not asked again when a reading of the last second found
+    // its loops closed, with nothing but speed changes sent since, and the
+    // axis either still in velocity contouring (its profile's speed stays
+    // known) or at rest at the end of a move to a position (its profile
+    // stands at 0): the change then goes out whole.
+    const std::uint64_t epoch = FProfileEpoch.load();
+    const bool contouring = FContouringEpoch == epoch;
+    bool loopsClosed = false, atRest = false;
+    if (Check == ModeRecentReading) {
+        std::lock_guard g(FSeenLock);
+        loopsClosed = seenLately(FLoopsClosedSeen, epoch);
+        atRest = !contouring && seenLately(FAtRestSeen, epoch);
+    }
+    if (loopsClosed && atRest) {
+        TProfileBound rest;
+        rest.Epoch = epoch;
+        rest.Known = true;
+        rest.AtWordFrom = std::chrono::steady_clock::now();
+        FProfileBound = rest;
+    } else if (!(loopsClosed && contouring)) {
+        forgetProfile();  // a change of mode or profile: the drive is asked
+        if (!sameMode(GetActiveOperatingMode(), ClosedLoopMode())) {
+            SetActiveOperatingMode(ClosedLoopMode());
+            LogAxis("Boucle fermée à venir...");
+        }
     }
     check(PMDSetProfileMode(hAxis, 1), "Set_Apply_AVelocity", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut activer la vitesse constante !"));
     Set_Contouring_Velocity(Cts_per_secsquare, Cts_per_sec, Count_per_Cyc);
+    FContouringEpoch = FProfileEpoch.load();
 }
 
 void T_IONModule::GotoPosition(std::int32_t DestinationPosition, double Cts_per_sec, double Cts_per_secs2) {
     std::lock_guard motion(FMotionLock);
-    forgetProfile();
     const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
+    forgetProfile();
     LogAxis(Format("GOTOpos=%s, vitesse (pas/s):%f, (pas/s²):%f", IntToStrGrouped(DestinationPosition).c_str(),
                    Cts_per_sec, Cts_per_secs2));
     ClearErrorPosition();
@@ -267,6 +289,7 @@ TOperatingMode T_IONModule::ClosedLoopMode() const {
 }
 
 void T_IONModule::SetActiveOperatingMode(const TOperatingMode& OpMode) {
+    const TLinkTurn turn(hAxis.transport_data);  // no reading between the epoch's move and the command
     forgetProfile();
     LogAxis("mode d'opération établi");
     check(PMDSetOperatingMode(hAxis, encodeMode(OpMode)), "SetActiveOperatingMode",
@@ -274,13 +297,26 @@ void T_IONModule::SetActiveOperatingMode(const TOperatingMode& OpMode) {
 }
 
 TOperatingMode T_IONModule::GetActiveOperatingMode() {
+    const std::uint64_t epoch = FProfileEpoch.load();  // asked after every command before it
     std::uint16_t w = 0;
     check(PMDGetActiveOperatingMode(hAxis, w), "GetActiveOperatingMode",
           QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer l'état de commande contrôleur !"));
-    return decodeMode(w);
+    const TOperatingMode mode = decodeMode(w);
+    noteSeen(FLoopsClosedSeen, epoch, sameMode(mode, ClosedLoopMode()));
+    return mode;
+}
+
+void T_IONModule::noteSeen(TSeen& Seen, std::uint64_t Epoch, bool Found) {
+    std::lock_guard g(FSeenLock);
+    Seen = {Found, Epoch, std::chrono::steady_clock::now()};
+}
+
+bool T_IONModule::seenLately(const TSeen& Seen, std::uint64_t Epoch) const {
+    return Seen.Found && Seen.Epoch == Epoch && std::chrono::steady_clock::now() - Seen.At <= std::chrono::seconds(1);
 }
 
 void T_IONModule::SetFreeAxis() {
+    const TLinkTurn turn(hAxis.transport_data);  // no reading between the epoch's move and the command
     forgetProfile();
     TOperatingMode m;
     m.AxisEnabled = true;
@@ -290,6 +326,7 @@ void T_IONModule::SetFreeAxis() {
 }
 
 void T_IONModule::OpenLoopTraj() {
+    const TLinkTurn turn(hAxis.transport_data);  // no reading between the epoch's move and the command
     forgetProfile();
     LogAxis("Ouvre la boucle de contrôle de position des moteurs");
     TOperatingMode m;
@@ -299,6 +336,7 @@ void T_IONModule::OpenLoopTraj() {
 }
 
 void T_IONModule::SetMotorOutPut(bool Enable) {
+    const TLinkTurn turn(hAxis.transport_data);  // no reading between the epoch's move and the command
     forgetProfile();
     TOperatingMode m;
     m.AxisEnabled = true;
@@ -354,6 +392,7 @@ double T_IONModule::GetCommandedAcc() {
 }
 
 TActivityStatus T_IONModule::GetActivityStatus() {
+    const std::uint64_t epoch = FProfileEpoch.load();  // asked after every command before it
     std::uint16_t w = 0;
     check(PMDGetActivityStatus(hAxis, w), "GetActivityStatus",
           QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut récuperer l'état d'activité du controleur !"));
@@ -373,6 +412,7 @@ TActivityStatus T_IONModule::GetActivityStatus() {
     s.PositiveLimit = w & 0x0800;
     s.NegativeLimit = w & 0x1000;
     s.PhasingPending = false;
+    noteSeen(FAtRestSeen, epoch, s.ProfileTrapezo && !s.InMotion);
     return s;
 }
 

@@ -96,6 +96,8 @@ const TLockRank DriveSerialPorts{620, "gLock (pmd_serial.cpp)"};
 const TLockRank DriveEtherTimings{630, "gTimingsLock (pmd_ether.cpp)"};
 const TLockRank DrivePauses{640, "gPausesLock (ion_module.cpp)"};
 const TLockRank DriveLogLevel{650, "T_IONModule::FLogLevelLock"};
+// What the drive object's last readings of its mode and activity found.
+const TLockRank DriveSeen{655, "T_IONModule::FSeenLock"};
 const TLockRank DriveMessage{660, "PMDMessageBuffer::lock_"};
 
 // ---- Settings and helpers, then the logs: taken under any lock but a leaf --

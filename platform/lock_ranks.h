@@ -76,6 +76,7 @@ extern const TLockRank DriveSerialPorts;
 extern const TLockRank DriveEtherTimings;
 extern const TLockRank DrivePauses;
 extern const TLockRank DriveLogLevel;
+extern const TLockRank DriveSeen;
 extern const TLockRank DriveMessage;
 
 // ---- Leaves: nothing is taken under them -------------------------------------

@@ -56,7 +56,7 @@ public:
 
     // Moves.
     virtual void Set_ModeCountouring_and_Velocity(double Cts_per_secsquare, double Cts_per_sec,
-                                                  double& Count_per_Cyc) = 0;
+                                                  double& Count_per_Cyc, TModeCheck Check) = 0;
     virtual void Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_per_sec, double& Count_per_Cyc) = 0;
     virtual void SetVelocityDirect(std::int32_t Cts_per_cyc_scaled) = 0;
     // Acceleration and deceleration of the velocity changes that follow

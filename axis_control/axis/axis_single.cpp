@@ -230,10 +230,11 @@ void TAxisSingle::SetAxisSpeedFast(double ArcSec_PerSec, double& Count_per_cyc) 
     SetAxisSpeedAcc("SetAxisSpeedFast", false, true, ArcSec_PerSec, nullptr, Count_per_cyc, v, a);
 }
 
-void TAxisSingle::SetAxisSpeedAcc_and_Mode(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2) {
+void TAxisSingle::SetAxisSpeedAcc_and_Mode(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2,
+                                           TModeCheck Check) {
     double countPerCyc = 0.0;
     SetAxisSpeedAcc("SetAxisSpeedAcc_and_Mode", true, false, ArcSec_PerSec, nullptr, countPerCyc, VCounts_perSec,
-                    VCounts_perSec2);
+                    VCounts_perSec2, Check);
 }
 
 void TAxisSingle::SetAxisSpeedAccFast(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2) {
@@ -251,7 +252,7 @@ void TAxisSingle::SetAxisSpeedAccFast(double ArcSec_PerSec, double FromArcSec_Pe
 
 void TAxisSingle::SetAxisSpeedAcc(const char* Caller, bool SetMode, bool LogSpeed, double ArcSec_PerSec,
                                   const double* FromArcSec_PerSec, double& Count_per_cyc, double& VCounts_perSec,
-                                  double& VCounts_perSec2) {
+                                  double& VCounts_perSec2, TModeCheck Check) {
     Count_per_cyc = VCounts_perSec = VCounts_perSec2 = 0.0;
     if (!FConnected) return;
     const double v = SignedCountsPerSec(ArcSec_PerSec);
@@ -261,7 +262,7 @@ void TAxisSingle::SetAxisSpeedAcc(const char* Caller, bool SetMode, bool LogSpee
                                        : AccelerationForSpeed(v);
     const auto called = std::chrono::steady_clock::now();
     if (SetMode)
-        IONModule->Set_ModeCountouring_and_Velocity(a, v, Count_per_cyc);
+        IONModule->Set_ModeCountouring_and_Velocity(a, v, Count_per_cyc, Check);
     else
         IONModule->Set_Contouring_Velocity(a, v, Count_per_cyc);
     NoteSpeedCommand(called);

@@ -124,7 +124,11 @@ public:
     // ---- Moves ----
     void SetAxisSpeed_and_Mode(double ArcSec_PerSec, double& Count_per_cyc);
     void SetAxisSpeedFast(double ArcSec_PerSec, double& Count_per_cyc);
-    void SetAxisSpeedAcc_and_Mode(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2);
+    // With ModeRecentReading, the drive's mode is not asked again when a
+    // reading of the last second found the axis still in velocity contouring
+    // (the satellite pass's first sample).
+    void SetAxisSpeedAcc_and_Mode(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2,
+                                  TModeCheck Check = ModeAsked);
     void SetAxisSpeedAccFast(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2);
     // As above, with the acceleration of the change from the speed last given
     // (AccelerationForChange): the satellite pass's samples.
@@ -282,7 +286,7 @@ private:
     // speed needs (AccelerationForChange), else the speed's own.
     void SetAxisSpeedAcc(const char* Caller, bool SetMode, bool LogSpeed, double ArcSec_PerSec,
                          const double* FromArcSec_PerSec, double& Count_per_cyc, double& VCounts_perSec,
-                         double& VCounts_perSec2);
+                         double& VCounts_perSec2, TModeCheck Check = ModeAsked);
     std::atomic<double> FSpeedCommandSec[8] = {};
     std::atomic<std::uint32_t> FSpeedCommandNext{0};
 

@@ -45,8 +45,8 @@ public:
     double ComputeSpeedION(double Cts_per_sec) override { return module_->ComputeSpeedION(Cts_per_sec); }
     double GetSlowestSpeed() override { return module_->GetSlowestSpeed(); }
 
-    void Set_ModeCountouring_and_Velocity(double a, double v, double& Count_per_Cyc) override {
-        module_->Set_ModeCountouring_and_Velocity(a, v, Count_per_Cyc);
+    void Set_ModeCountouring_and_Velocity(double a, double v, double& Count_per_Cyc, TModeCheck Check) override {
+        module_->Set_ModeCountouring_and_Velocity(a, v, Count_per_Cyc, Check);
     }
     void Set_Contouring_Velocity(double a, double v, double& Count_per_Cyc) override {
         module_->Set_Contouring_Velocity(a, v, Count_per_Cyc);

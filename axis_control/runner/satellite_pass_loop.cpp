@@ -488,7 +488,9 @@ TLogTracSatellite TSatellitePassLoop::RecordSample(const TSatelliteSampleInput& 
     return L;
 }
 
-// Both axes, the first sample switching them to velocity contouring. Each
+// Both axes, the first sample switching them to velocity contouring (the
+// status reads have just read their modes: an axis found still contouring
+// since its last tracking speed is not asked again). Each
 // axis's change goes out on its own drive's link, the second's from the side
 // sender while this thread sends the first's: neither waits behind the
 // other's exchanges.
@@ -503,7 +505,7 @@ void TSatellitePassLoop::ApplySpeeds(int Index, TAxisSingle* const (&Axes)[2], c
         double v = 0.0, acc = 0.0;
         try {
             if (Index == 0)
-                a->SetAxisSpeedAcc_and_Mode(speeds[k], v, acc);
+                a->SetAxisSpeedAcc_and_Mode(speeds[k], v, acc, ModeRecentReading);
             else
                 a->SetAxisSpeedAccFast(speeds[k], FSatPrevSpeed[k], v, acc);
             doneAt[k] = NowUTC();

@@ -44,6 +44,12 @@ enum PMDSerialProtocol : std::uint8_t {
     PMDSerialProtocolMultiDropUsingIdleLineDetectionOld,
 };
 enum TBreakStatus : std::uint8_t { Break_Disabled, Break_enabled };
+// How a change to velocity contouring learns the drive's operating mode and
+// its profile's speed: it asks the drive, or it may take readings of the last
+// second (the status read's) when nothing but speed changes went to the drive
+// since velocity contouring was last set on it, or since the move to a
+// position they found over.
+enum TModeCheck : std::uint8_t { ModeAsked, ModeRecentReading };
 
 struct TCurrentLoopParam {
     std::int16_t Kp = 0, Ki = 0, IL = 0;

@@ -521,6 +521,106 @@ TEST_F(DriveSeriesOnOneLink, AModeAndSpeedChangeWaitsForItsTwoReadsOnly) {
     EXPECT_EQ(drive->axisState(0).active.velocity, static_cast<std::int32_t>(std::nearbyint(scaled))) << order;
 }
 
+// A mode-and-speed change that may take a recent reading of the drive's mode
+// (the status read's, at the satellite pass's first sample) asks the drive
+// nothing first when that reading, of the last second, found the loops
+// closed and nothing but speed changes went to the drive since velocity
+// contouring was set (or the axis found at rest at the end of a move to a
+// position): on a link whose replies come 300 ms late it waits for its own
+// reply only. Any other command since, an older reading, loops found open or
+// an axis still moving to its position, and the drive is asked again, as a
+// change that does not take the reading always does.
+TEST_F(DriveSeriesOnOneLink, AModeChangeTakesARecentReadingOfTheModeOnlyWhileItStands) {
+    constexpr int lateMs = 300;
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // after contouring was set, with the profile at its speed
+        TModeCheck check;
+        int waits;  // replies waited for
+    };
+    const Case cases[] = {
+        {"read just now", [&] { (void)m->GetActiveOperatingMode(); }, ModeRecentReading, 1},
+        {"read, then a speed change",
+         [&] {
+             (void)m->GetActiveOperatingMode();
+             double scaled = 0;
+             m->Set_Contouring_Velocity(100000.0, 2200.0, scaled);
+             std::this_thread::sleep_for(std::chrono::milliseconds(60));
+         },
+         ModeRecentReading, 1},
+        {"read just now, the reading not taken", [&] { (void)m->GetActiveOperatingMode(); }, ModeAsked, 3},
+        {"at rest after a move to a position, read so",
+         [&] {
+             m->GotoPosition(m->GetActualPositionEncoders() + 100, 2000.0, 100000.0);
+             clockSeconds = clockSeconds.load() + 1.0;
+             ASSERT_FALSE(m->GetActivityStatus().InMotion);
+             (void)m->GetActiveOperatingMode();
+         },
+         ModeRecentReading, 1},
+        {"at rest after a move to a position, the mode read before it",
+         [&] {
+             (void)m->GetActiveOperatingMode();
+             m->GotoPosition(m->GetActualPositionEncoders() + 100, 2000.0, 100000.0);
+             clockSeconds = clockSeconds.load() + 1.0;
+             ASSERT_FALSE(m->GetActivityStatus().InMotion);
+         },
+         ModeRecentReading, 3},
+        {"read during a move to a position",
+         [&] {
+             m->GotoPosition(m->GetActualPositionEncoders() + 100000, 2000.0, 100000.0);
+             clockSeconds = clockSeconds.load() + 1.0;
+             ASSERT_TRUE(m->GetActivityStatus().InMotion);
+             (void)m->GetActiveOperatingMode();
+         },
+         ModeRecentReading, 3},
+        {"read, then a move to a position",
+         [&] {
+             (void)m->GetActiveOperatingMode();
+             m->GotoPosition(m->GetActualPositionEncoders() + 10, 2000.0, 100000.0);
+         },
+         ModeRecentReading, 3},
+        {"read more than a second ago",
+         [&] {
+             (void)m->GetActiveOperatingMode();
+             std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+         },
+         ModeRecentReading, 3},
+        {"loops open when read",
+         [&] {
+             drive->withCore([](sim::SimDriveCore& d) { d.axis(0).operatingMode = 0x0001; });
+             (void)m->GetActiveOperatingMode();
+         },
+         ModeRecentReading, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        double scaled = 0;
+        m->Set_ModeCountouring_and_Velocity(100000.0, 2000.0, scaled);
+        // The change's ramp is over on both clocks.
+        clockSeconds = clockSeconds.load() + 1.0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        c.before();
+        const std::size_t from = drive->history().size();
+        drive->injectFault(sim::SimFault::LateReply, 100, {}, lateMs);
+        const auto t0 = std::chrono::steady_clock::now();
+        m->Set_ModeCountouring_and_Velocity(100000.0, 2600.0, scaled, c.check);
+        const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        drive->clearFaults();
+        const auto history = drive->history();
+        std::string order;
+        for (std::size_t i = from; i < history.size(); ++i) order += PrintfText(" %02X", history[i].opcode);
+        EXPECT_GE(took, c.waits * lateMs) << order;
+        EXPECT_LT(took, (c.waits + 1) * lateMs) << order;
+        const auto s = drive->axisState(0);
+        EXPECT_EQ(s.active.velocity, static_cast<std::int32_t>(std::nearbyint(scaled))) << order;
+        EXPECT_EQ(s.active.profileMode, 1) << order;
+        // Every loop closed, as before the change or made so by it.
+        const TOperatingMode mode = m->GetActiveOperatingMode();
+        EXPECT_TRUE(mode.AxisEnabled && mode.MotorOutEnabled && mode.PositionLoopEnabled && mode.TrajectoryLoopEnabled)
+            << order;
+    }
+}
+
 // A series whose drive leaves one command unanswered fails with that
 // command's text, the link is taken again by the next change, and that
 // change takes effect.

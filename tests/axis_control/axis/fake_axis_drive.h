@@ -117,7 +117,7 @@ public:
     double ComputeSpeedION(double v) override { return cycleSec * v * 65536.0; }
     double GetSlowestSpeed() override { return 1.0 / cycleSec / 65536.0; }
 
-    void Set_ModeCountouring_and_Velocity(double a, double v, double& cpc) override {
+    void Set_ModeCountouring_and_Velocity(double a, double v, double& cpc, TModeCheck) override {
         rec("Set_ModeCountouring_and_Velocity", {a, v});
         cpc = ComputeSpeedION(v);
     }

@@ -1242,6 +1242,50 @@ TEST_F(SatellitePassOnEveryMount, APassOffAtItsEndIsNotCompleteOnAnyMount) {
     }
 }
 
+// The pass's first change, which also switches both axes to velocity
+// contouring, reads nothing from the drives first: the status reads have
+// just read their modes, and nothing but tracking speeds went to them since.
+// With the mode's own command answered 300 ms late (read at the sample, the
+// profile's speed would go out with it and wait for that reply), each drive
+// takes the first sample's update at its date, on every mount kind.
+TEST_F(SatellitePassOnEveryMount, ThePassFirstChangeGoesOutWholeAtItsDateOnEveryMount) {
+    using namespace std::chrono_literals;
+    for (const TPassMountCase& c : kOneOfEachKind) {
+        SCOPED_TRACE(c.Name);
+        const int n = 9;
+        const TASatelliteTrackingStruc pass = connectForMeridianPass(c, n, 0.0);
+        if (HasFatalFailure()) return;
+        runner->SetTrackingSatelliteData("FIRST SAT", pass, c.Mount == Equatorial_GermanMount, c.CurrentSide);
+        passId = runner->PrepareForSatelliteTrack();
+        ASSERT_TRUE(serveUntil([&] { return count("OnEndSlewSatPrepare") == 1; }, std::chrono::seconds(20)));
+        ASSERT_LT(NowUTC(), pass[0].DateUTC) << "the pre-positioning took too long for this test";
+        for (sim::SimulatedDrive* s : {&sim1, &sim2})
+            s->injectFault(sim::SimFault::LateReply, 1, PMDOpcode::SetProfileMode, 300);
+        ASSERT_TRUE(serveUntil([&] { return count("OnCompleteSatSlew") == 1; }, std::chrono::seconds(20)));
+        const Clock::time_point due = ToSystem(pass[0].DateUTC);
+        for (sim::SimulatedDrive* s : {&sim1, &sim2}) {
+            SCOPED_TRACE(s == &sim1 ? "axis 1" : "axis 2");
+            // The first sample's series: its mode's command, then its update.
+            std::optional<Clock::time_point> modeAt, updateAt;
+            for (const auto& r : s->history()) {
+                if (r.received < due - 2ms) continue;
+                if (!modeAt && r.opcode == PMDOpcode::SetProfileMode) modeAt = r.received;
+                if (modeAt && r.opcode == PMDOpcode::Update) {
+                    updateAt = r.received;
+                    break;
+                }
+            }
+            ASSERT_TRUE(modeAt && updateAt) << "no mode change of the first sample";
+            const double late = std::chrono::duration<double, std::milli>(*updateAt - due).count();
+            // Far from the held reply (a loaded computer's change takes tens
+            // of milliseconds at worst).
+            EXPECT_LT(late, 150.0) << "the drive took the first sample's update " << late << " ms after its date";
+        }
+        EXPECT_EQ(runner->MoveEndOf(runner->SatellitePassMoveId()).Reason, TMoveEndReason::Reached);
+        endCase();
+    }
+}
+
 // A trajectory whose second-axis rates have the wrong sign drives the mount
 // away from the satellite: the pass ends at the error bound (twice
 // SeuilArcMax here), both axes stop, the window is told why, the move ends as
