@@ -124,9 +124,10 @@ public:
     // ---- Moves ----
     void SetAxisSpeed_and_Mode(double ArcSec_PerSec, double& Count_per_cyc);
     void SetAxisSpeedFast(double ArcSec_PerSec, double& Count_per_cyc);
-    // With ModeRecentReading, the drive's mode is not asked again when a
-    // reading of the last second found the axis still in velocity contouring
-    // (the satellite pass's first sample).
+    // With ModeRecentReading, the drive is not asked again when readings of
+    // the last second found its loops closed and the axis still in velocity
+    // contouring or at rest after a move to a position (the satellite pass's
+    // first sample).
     void SetAxisSpeedAcc_and_Mode(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2,
                                   TModeCheck Check = ModeAsked);
     void SetAxisSpeedAccFast(double ArcSec_PerSec, double& VCounts_perSec, double& VCounts_perSec2);

@@ -489,8 +489,9 @@ TLogTracSatellite TSatellitePassLoop::RecordSample(const TSatelliteSampleInput& 
 }
 
 // Both axes, the first sample switching them to velocity contouring (the
-// status reads have just read their modes: an axis found still contouring
-// since its last tracking speed is not asked again). Each
+// status reads have just read their drives: an axis found with its loops
+// closed, at rest after its move to the pass's start or still contouring, is
+// not asked again). Each
 // axis's change goes out on its own drive's link, the second's from the side
 // sender while this thread sends the first's: neither waits behind the
 // other's exchanges.

@@ -538,6 +538,12 @@ TEST_F(DriveSeriesOnOneLink, AModeChangeTakesARecentReadingOfTheModeOnlyWhileItS
         TModeCheck check;
         int waits;  // replies waited for
     };
+    // A move of 100 counts to a position, over on the drive's clock.
+    const auto moveToRest = [&] {
+        m->GotoPosition(m->GetActualPositionEncoders() + 100, 2000.0, 100000.0);
+        clockSeconds = clockSeconds.load() + 1.0;
+        ASSERT_FALSE(m->GetActivityStatus().InMotion);
+    };
     const Case cases[] = {
         {"read just now", [&] { (void)m->GetActiveOperatingMode(); }, ModeRecentReading, 1},
         {"read, then a speed change",
@@ -551,18 +557,14 @@ TEST_F(DriveSeriesOnOneLink, AModeChangeTakesARecentReadingOfTheModeOnlyWhileItS
         {"read just now, the reading not taken", [&] { (void)m->GetActiveOperatingMode(); }, ModeAsked, 3},
         {"at rest after a move to a position, read so",
          [&] {
-             m->GotoPosition(m->GetActualPositionEncoders() + 100, 2000.0, 100000.0);
-             clockSeconds = clockSeconds.load() + 1.0;
-             ASSERT_FALSE(m->GetActivityStatus().InMotion);
+             moveToRest();
              (void)m->GetActiveOperatingMode();
          },
          ModeRecentReading, 1},
         {"at rest after a move to a position, the mode read before it",
          [&] {
              (void)m->GetActiveOperatingMode();
-             m->GotoPosition(m->GetActualPositionEncoders() + 100, 2000.0, 100000.0);
-             clockSeconds = clockSeconds.load() + 1.0;
-             ASSERT_FALSE(m->GetActivityStatus().InMotion);
+             moveToRest();
          },
          ModeRecentReading, 3},
         {"read during a move to a position",
