@@ -72,13 +72,41 @@ void T_IONModule::SetLogLevelSource(TLogLevelSource Source) {
     FLogLevelSource = std::move(Source);
 }
 
-void T_IONModule::LogAxis(const std::string& S) const {
+namespace {
+
+// The lines this thread's series in making holds back (none: logged at once).
+thread_local std::vector<std::string>* tLinesAfterSeries = nullptr;
+
+}  // namespace
+
+T_IONModule::TLinesAfterSeries::TLinesAfterSeries() {
+    if (tLinesAfterSeries) return;
+    tLinesAfterSeries = &FLines;
+    FOwner = true;
+}
+
+T_IONModule::TLinesAfterSeries::~TLinesAfterSeries() {
+    if (!FOwner) return;
+    tLinesAfterSeries = nullptr;
+    for (const std::string& line : FLines) AddLogMsg(line);
+}
+
+bool T_IONModule::LogsDetail() const {
     TLogLevelSource source;
     {
         std::lock_guard g(FLogLevelLock);
         source = FLogLevelSource;
     }
-    if (source && source() > Level_3) AddLogMsg(AxisName + " : " + S);
+    return source && source() > Level_3;
+}
+
+void T_IONModule::LogAxis(const std::string& S) const {
+    if (!LogsDetail()) return;
+    std::string line = AxisName + " : " + S;
+    if (tLinesAfterSeries)
+        tLinesAfterSeries->push_back(std::move(line));
+    else
+        AddLogMsg(line);
 }
 
 std::string T_IONModule::FormatInitError(const std::string& text) const {

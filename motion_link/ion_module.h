@@ -109,7 +109,12 @@ public:
     void CloseAllComs();
     const PMDAxisHandle* GetAxisHandle() const { return &hAxis; }
     void UpdateION();
+    // A detail line of this drive (logged at the most detailed level only).
+    // Lines a thread logs while it builds a series of commands wait until the
+    // series has gone out and its locks are let go (TLinesAfterSeries).
     void LogAxis(const std::string& S) const;
+    // Whether LogAxis logs now: a caller with a line to format asks first.
+    bool LogsDetail() const;
     // "[InitModule->" + AxisName + "] : " + text
     std::string FormatInitError(const std::string& text) const;
     // The same for a template marked in kDriveTexts, told both ways.
@@ -244,6 +249,21 @@ public:
     std::uint32_t MaxIndexMark = 0;
 
 private:
+    // Holds the detail lines this thread logs from its making to its end
+    // (the outermost one, when nested), then logs them in their order: a
+    // series' lines never keep its commands from the drive, nor its link
+    // and lock from other threads, however slow the log is.
+    class TLinesAfterSeries {
+    public:
+        TLinesAfterSeries();
+        ~TLinesAfterSeries();
+        TLinesAfterSeries(const TLinesAfterSeries&) = delete;
+        TLinesAfterSeries& operator=(const TLinesAfterSeries&) = delete;
+
+    private:
+        std::vector<std::string> FLines;
+        bool FOwner = false;
+    };
     double cycleSeconds() const { return FreqCyc_us * 1e-6; }
     // AxisName in the interface's language, for the text a person reads.
     std::string shownAxisName() const;

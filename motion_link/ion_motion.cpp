@@ -52,8 +52,9 @@ void T_IONModule::SetVelocity(double Cts_per_sec, double& Cts_per_cyc_scaled) {
     const double raw = NearestEven(Cts_per_cyc_scaled);
     // A speed that is not a number or beyond the drive's word never reaches it.
     if (!fitsLong(raw)) fail("SetVelocity", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir la vitesse !"));
-    LogAxis(Format("Setvelocity=%d | %1.2f pas/cyc*65536 %f pas/sec", static_cast<int>(raw),
-                   Cts_per_cyc_scaled, Cts_per_sec));
+    if (LogsDetail())
+        LogAxis(Format("Setvelocity=%d | %1.2f pas/cyc*65536 %f pas/sec", static_cast<int>(raw), Cts_per_cyc_scaled,
+                       Cts_per_sec));
     SetLoopPTrajSpeed(PositionLoopPID, Cts_per_sec);
     check(PMDSetVelocity(hAxis, static_cast<std::int32_t>(raw)), "SetVelocity",
           QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut établir la vitesse !"));
@@ -61,6 +62,7 @@ void T_IONModule::SetVelocity(double Cts_per_sec, double& Cts_per_cyc_scaled) {
 }
 
 void T_IONModule::SetVelocityDirect(std::int32_t Cts_per_cyc_scaled) {
+    const TLinesAfterSeries lines;  // logged once the commands have gone out
     std::lock_guard motion(FMotionLock);
     const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
     forgetProfile();
@@ -86,7 +88,7 @@ void T_IONModule::SetAcceleration(double Cts_per_secsquare) {
     double raw = NearestEven(c * c * Cts_per_secsquare * 65536.0);
     if (!(Cts_per_secsquare >= 0) || !(raw <= 4294967295.0)) fail("SetAcceleration", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut définir l'accélération !"));
     if (raw == 0) raw = 1;
-    LogAxis(Format("Acceleration=%.0f (pas d'unités) %f pas/sec²", raw, Cts_per_secsquare));
+    if (LogsDetail()) LogAxis(Format("Acceleration=%.0f (pas d'unités) %f pas/sec²", raw, Cts_per_secsquare));
     check(PMDSetAcceleration(hAxis, static_cast<std::int32_t>(static_cast<std::uint32_t>(raw))),
           "SetAcceleration", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut définir l'accélération !"));
 }
@@ -96,7 +98,7 @@ void T_IONModule::SetDeceleration(double Cts_per_secsquare) {
     double raw = NearestEven(c * c * Cts_per_secsquare * 65536.0);
     if (!(Cts_per_secsquare >= 0) || !(raw <= 4294967295.0)) fail("SetDeceleration", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut définir la décélération !"));
     if (raw == 0) raw = 1;
-    LogAxis(Format("Deceleration=%.0f (pas d'unités) %f pas/sec²", raw, Cts_per_secsquare));
+    if (LogsDetail()) LogAxis(Format("Deceleration=%.0f (pas d'unités) %f pas/sec²", raw, Cts_per_secsquare));
     check(PMDSetDeceleration(hAxis, static_cast<std::int32_t>(static_cast<std::uint32_t>(raw))),
           "SetDeceleration", QT_TRANSLATE_NOOP("zarvik::T_IONModule", "ne peut définir la décélération !"));
 }
@@ -137,6 +139,7 @@ void T_IONModule::sendSeries(PMDEtherSeries& Series, const char* Bracket) {
 }
 
 void T_IONModule::Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_per_sec, double& Count_per_Cyc) {
+    const TLinesAfterSeries lines;  // logged once the commands have gone out
     std::lock_guard motion(FMotionLock);
     const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
     // The change's commands reach the drive in one write, behind its read of
@@ -210,6 +213,7 @@ void T_IONModule::Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_p
 
 void T_IONModule::Set_ModeCountouring_and_Velocity(double Cts_per_secsquare, double Cts_per_sec,
                                                    double& Count_per_Cyc, TModeCheck Check) {
+    const TLinesAfterSeries lines;  // logged once the commands have gone out
     std::lock_guard motion(FMotionLock);
     const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
     // The mode's commands go out with the profile's read that follows them.
@@ -246,6 +250,7 @@ void T_IONModule::Set_ModeCountouring_and_Velocity(double Cts_per_secsquare, dou
 }
 
 void T_IONModule::GotoPosition(std::int32_t DestinationPosition, double Cts_per_sec, double Cts_per_secs2) {
+    const TLinesAfterSeries lines;  // logged once the commands have gone out
     std::lock_guard motion(FMotionLock);
     const TLinkTurn turn(hAxis.transport_data);  // the series goes ahead of other threads' reads
     forgetProfile();

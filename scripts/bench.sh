@@ -97,6 +97,12 @@ add("satellite speed change p95", s["late_p95_ms"], "timer wake + command p95", 
 add("satellite speed change, latest", s["late_max_ms"], "timer wake + command p99", s["floor_p99_ms"],
     "ms", "value", 15.0)
 add("satellite speed changes over 15 ms", s["late_over_15ms"], "", None, "", "value", 0)
+# The program's share of a change: its sample's date to the drive's receipt
+# of the change's write (its first command), the floor's own kind of figure;
+# the drive then takes the write's commands one by one up to the update.
+add("satellite change's write p50", s["sent_p50_ms"], "timer wake + command p50", s["floor_p50_ms"], "ms")
+add("satellite change's write, latest", s["sent_max_ms"], "timer wake + command p99", s["floor_p99_ms"], "ms",
+    "ratio", 1.5)
 add("one speed change, bare", ms(get("BM_SpeedChangeExchange")), "", None, "ms")
 loads = [("satellite pass", s.get("load_1min"))]
 for length in (100, 500):

@@ -12,7 +12,10 @@
 //
 // Rows: BM_SatellitePassLateness (counters late_mean_ms, late_p95_ms,
 // late_max_ms, late_over_15ms, detect_mean_ms, detect_max_ms, changes and
-// expected, load_1min), BM_SpeedChangeExchange (one speed change, bare).
+// expected, load_1min; and sent_p50_ms, sent_p95_ms, sent_max_ms: from the
+// sample's date to the drive's receipt of the change's write, its first
+// command, the program's share of the change, of the floor's own kind),
+// BM_SpeedChangeExchange (one speed change, bare).
 // Goal: every speed change within 15 ms of its sample's date, with the
 // computer busy: twice as many spinning threads as it has cores run beside
 // the pass (bounded, stopped at its end); load_1min is the system's load
@@ -22,10 +25,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +124,12 @@ struct PassRig {
     }
 };
 
+// The commands a speed change's write may carry ahead of its speed.
+bool LeadsASpeed(std::uint8_t Op) {
+    return Op == PMDOpcode::SetAcceleration || Op == PMDOpcode::SetDeceleration || Op == PMDOpcode::SetProfileMode ||
+           Op == PMDOpcode::SetOperatingMode;
+}
+
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
@@ -171,25 +182,37 @@ void BM_SatellitePassLateness(benchmark::State& state) {
         state.counters["floor_p95_ms"] = floor.p95;
         state.counters["floor_p99_ms"] = floor.p99;
         state.counters["floor_max_ms"] = floor.max;
-        std::vector<double> late;
+        std::vector<double> late, sent;
         std::size_t changes = 0;
         const Clock::time_point from = ToSystem(pass[0].DateUTC) - std::chrono::milliseconds(5);
         const Clock::time_point to = rig.completeTakenAt.load();
         for (sim::SimulatedDrive* s : {&rig.sim1, &rig.sim2}) {
-            // A change takes effect with the update that follows its speed.
-            std::vector<Clock::time_point> v;
-            bool speedSet = false;
-            for (const auto& r : s->history()) {
+            // A change takes effect with the update that follows its speed;
+            // it left the program with the first command of its write (the
+            // ramps' and the mode's commands ahead of the speed).
+            std::vector<Clock::time_point> v, first;
+            std::optional<Clock::time_point> speedSet;
+            const auto history = s->history();
+            for (std::size_t i = 0; i < history.size(); ++i) {
+                const auto& r = history[i];
                 if (r.received < from || r.received >= to) continue;
-                if (r.opcode == PMDOpcode::SetVelocity) speedSet = true;
+                if (r.opcode == PMDOpcode::SetVelocity) {
+                    std::size_t j = i;
+                    while (j > 0 && LeadsASpeed(history[j - 1].opcode) && history[j - 1].received >= from) --j;
+                    speedSet = history[j].received;
+                }
                 if (r.opcode == PMDOpcode::Update && speedSet) {
                     v.push_back(r.received);
-                    speedSet = false;
+                    first.push_back(*speedSet);
+                    speedSet.reset();
                 }
             }
             changes += v.size();
-            for (std::size_t k = 0; k < v.size() && k < pass.size(); ++k)
-                late.push_back(std::chrono::duration<double, std::milli>(v[k] - ToSystem(pass[k].DateUTC)).count());
+            for (std::size_t k = 0; k < v.size() && k < pass.size(); ++k) {
+                const Clock::time_point date = ToSystem(pass[k].DateUTC);
+                late.push_back(std::chrono::duration<double, std::milli>(v[k] - date).count());
+                sent.push_back(std::chrono::duration<double, std::milli>(first[k] - date).count());
+            }
         }
         const std::vector<double> detect = DetectionDelays(rig.passes);
         double sum = 0.0;
@@ -202,6 +225,9 @@ void BM_SatellitePassLateness(benchmark::State& state) {
         state.counters["late_p50_ms"] = Percentile(late, 0.5);
         state.counters["late_p95_ms"] = Percentile(late, 0.95);
         state.counters["late_max_ms"] = late.empty() ? 0.0 : *std::max_element(late.begin(), late.end());
+        state.counters["sent_p50_ms"] = Percentile(sent, 0.5);
+        state.counters["sent_p95_ms"] = Percentile(sent, 0.95);
+        state.counters["sent_max_ms"] = sent.empty() ? 0.0 : *std::max_element(sent.begin(), sent.end());
         state.counters["late_over_15ms"] = double(std::count_if(late.begin(), late.end(), [](double x) { return x > 15.0; }));
         state.counters["detect_mean_ms"] = detect.empty() ? 0.0 : dsum / double(detect.size());
         state.counters["detect_max_ms"] = detect.empty() ? 0.0 : *std::max_element(detect.begin(), detect.end());

@@ -4,14 +4,22 @@
 #include <cmath>
 #include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "foundations/helpers/command_line.h"
 #include "foundations/helpers/printf_text.h"
+#include "foundations/logs/log_folder.h"
+#include "foundations/records/mount_records.h"
 #include "ion_fixture.h"
 #include "platform/clock.h"
 
@@ -639,4 +647,89 @@ TEST_F(DriveSeriesOnOneLink, ASeriesWithAnUnansweredCommandFailsAndTheNextChange
     drive->clearFaults();
     m->Set_Contouring_Velocity(100000.0, 2700.0, scaled);
     EXPECT_EQ(drive->axisState(0).active.velocity, static_cast<std::int32_t>(std::nearbyint(scaled)));
+}
+
+// A drive's detail lines never stand between a speed change and its drive:
+// with them logged (the most detailed level) into an event log that does not
+// take its lines (a file on a stalled disk: here a pipe nobody reads yet),
+// the change's whole series, and a mode change's, reaches the drive; its
+// lines follow once the log takes them, none lost.
+TEST_F(DriveSeriesOnOneLink, ASpeedChangeReachesItsDriveWhileItsLogLinesWait) {
+    TGeneral_Parameters saved;
+    {
+        std::lock_guard g(ProcessRecordsLock());
+        saved = GeneralParameters;
+        GeneralParameters.DoLogFile = true;
+        GeneralParameters.LevelLog = Level_4;
+        PublishRecords();
+    }
+    m->SetLogLevelSource([] { return Level_4; });
+    const std::string logPath = LogDirectory() + EventLogFileName();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* line;  // one of its detail lines
+    };
+    const Case cases[] = {
+        {"speed change",
+         [&] {
+             double scaled = 0;
+             m->Set_Contouring_Velocity(100000.0, 2400.0, scaled);
+         },
+         "Setvelocity="},
+        {"mode and speed change",
+         [&] {
+             double scaled = 0;
+             m->Set_ModeCountouring_and_Velocity(100000.0, 2900.0, scaled);
+         },
+         "Acceleration="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clockSeconds = clockSeconds.load() + 1.0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        ::unlink(logPath.c_str());
+        ASSERT_EQ(::mkfifo(logPath.c_str(), 0600), 0) << logPath;
+        drive->clearHistory();
+        std::atomic<bool> done{false};
+        std::thread changing([&] {
+            c.change();
+            done = true;
+        });
+        const auto updated = [&] {
+            for (const auto& r : drive->history())
+                if (r.opcode == PMDOpcode::Update) return true;
+            return false;
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!updated() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const bool reached = updated();
+        // The log takes its lines again: the writer's open goes through.
+        const int reader = ::open(logPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ::unlink(logPath.c_str());
+        std::string taken;
+        while (!done.load()) {
+            char buf[4096];
+            const ssize_t n = ::read(reader, buf, sizeof buf);
+            if (n > 0) taken.append(buf, static_cast<std::size_t>(n));
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        changing.join();
+        for (char buf[4096];;) {
+            const ssize_t n = ::read(reader, buf, sizeof buf);
+            if (n <= 0) break;
+            taken.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(reader);
+        std::ifstream in(logPath, std::ios::binary);
+        taken.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(reached) << "the change waited for its log lines";
+        EXPECT_NE(taken.find(std::string("AXE_1 : ") + c.line), std::string::npos) << taken;
+    }
+    m->SetLogLevelSource({});
+    std::lock_guard g(ProcessRecordsLock());
+    GeneralParameters = saved;
+    PublishRecords();
 }
