@@ -185,7 +185,8 @@ void T_IONModule::Set_Contouring_Velocity(double Cts_per_secsquare, double Cts_p
         SetDeceleration(ramp);
     }
     SetVelocity(Cts_per_sec, Count_per_Cyc);
-    LogAxis(Format("accélération (pas/s²):%f, vitesse (pas/s):%f", Cts_per_secsquare, Cts_per_sec));
+    if (LogsDetail())
+        LogAxis(Format("accélération (pas/s²):%f, vitesse (pas/s):%f", Cts_per_secsquare, Cts_per_sec));
     // Its update makes the velocity and the ramps take effect too.
     ClearErrorPosition();
     sendSeries(series, "Set_Contouring_Velocity");
