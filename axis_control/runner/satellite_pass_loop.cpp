@@ -169,10 +169,11 @@ void TSatellitePassLoop::Tick(THiResTimer& Sender) {
     std::optional<TSampleSent> sent;
     bool logStart = false;
     const auto step = [&] { return Step(Sender, sent, logStart); };
+    // The first sample's second axis is sent from a thread of its own, made
+    // at the wait's first look rather than at that sample's date (a new
+    // thread's first steps are slow).
+    if (waiting) FSideSender.Ready(FLoopPriority);
     if (begins) {
-        // The first sample's second axis is sent from a thread of its own,
-        // made now rather than at that sample's date.
-        FSideSender.Ready(FLoopPriority);
         FRunner.StartPass(await, step);
     } else {
         await();

@@ -1,8 +1,18 @@
 #include "axis_control/runner/side_sender.h"
 
+#include <cstddef>
+#include <memory>
 #include <utility>
 
 namespace zarvik {
+
+namespace {
+
+// The stack the side thread touches at its start: some times what a drive
+// change's calls take.
+constexpr std::size_t kStackTouched = 64 * 1024;
+
+}  // namespace
 
 TSideSender::~TSideSender() {
     if (!FThread.joinable()) return;
@@ -34,6 +44,16 @@ void TSideSender::Wait() {
 
 void TSideSender::Run(TThreadPriority Priority) {
     SetCurrentThreadPriority(Priority);
+    // A new thread's first allocation sets up its share of the heap, and its
+    // stack's pages are mapped as they are first touched: both now, not in
+    // its first job, at a sample's date.
+    {
+        auto block = std::make_unique<char[]>(256);
+        volatile char* const touch = block.get();
+        touch[0] = 0;
+        volatile char stack[kStackTouched];
+        for (std::size_t i = 0; i < sizeof stack; i += 1024) stack[i] = 0;
+    }
     for (;;) {
         std::uint32_t s;
         while ((s = FState.load(std::memory_order_acquire)) == kIdle || s == kDone)
