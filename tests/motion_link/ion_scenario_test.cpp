@@ -4,6 +4,8 @@
 #include <cmath>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
@@ -655,15 +657,42 @@ TEST_F(DriveSeriesOnOneLink, ASeriesWithAnUnansweredCommandFailsAndTheNextChange
 // the change's whole series, and a mode change's, reaches the drive; its
 // lines follow once the log takes them, none lost.
 TEST_F(DriveSeriesOnOneLink, ASpeedChangeReachesItsDriveWhileItsLogLinesWait) {
-    TGeneral_Parameters saved;
-    {
-        std::lock_guard g(ProcessRecordsLock());
-        saved = GeneralParameters;
-        GeneralParameters.DoLogFile = true;
-        GeneralParameters.LevelLog = Level_4;
-        PublishRecords();
-    }
-    m->SetLogLevelSource([] { return Level_4; });
+    // A log folder of its own (the event log is replaced below, and test
+    // programs started in the same second share one), and the log on at its
+    // most detailed level; all as before at the end.
+    struct StalledLogSetting {
+        const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
+        std::string savedDocuments = documents ? documents : "";
+        char folder[40] = "/tmp/zarvik_stalled_log_XXXXXX";
+        TGeneral_Parameters saved;
+        T_IONModule& module;
+        explicit StalledLogSetting(T_IONModule& M) : module(M) {
+            if (::mkdtemp(folder)) ::setenv("XDG_DOCUMENTS_DIR", folder, 1);
+            InitLogFolder();
+            std::lock_guard g(ProcessRecordsLock());
+            saved = GeneralParameters;
+            GeneralParameters.DoLogFile = true;
+            GeneralParameters.LevelLog = Level_4;
+            PublishRecords();
+            module.SetLogLevelSource([] { return Level_4; });
+        }
+        ~StalledLogSetting() {
+            module.SetLogLevelSource({});
+            {
+                std::lock_guard g(ProcessRecordsLock());
+                GeneralParameters = saved;
+                PublishRecords();
+            }
+            if (documents)
+                ::setenv("XDG_DOCUMENTS_DIR", savedDocuments.c_str(), 1);
+            else
+                ::unsetenv("XDG_DOCUMENTS_DIR");
+            InitLogFolder();
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } const setting(*m);
+    ASSERT_EQ(LogDirectory().rfind(setting.folder, 0), 0u) << LogDirectory();
     const std::string logPath = LogDirectory() + EventLogFileName();
     struct Case {
         const char* what;
@@ -707,7 +736,7 @@ TEST_F(DriveSeriesOnOneLink, ASpeedChangeReachesItsDriveWhileItsLogLinesWait) {
         const bool reached = updated();
         // The log takes its lines again: the writer's open goes through.
         const int reader = ::open(logPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(reader, 0);
+        EXPECT_GE(reader, 0) << logPath;
         ::unlink(logPath.c_str());
         std::string taken;
         while (!done.load()) {
@@ -728,8 +757,4 @@ TEST_F(DriveSeriesOnOneLink, ASpeedChangeReachesItsDriveWhileItsLogLinesWait) {
         EXPECT_TRUE(reached) << "the change waited for its log lines";
         EXPECT_NE(taken.find(std::string("AXE_1 : ") + c.line), std::string::npos) << taken;
     }
-    m->SetLogLevelSource({});
-    std::lock_guard g(ProcessRecordsLock());
-    GeneralParameters = saved;
-    PublishRecords();
 }
