@@ -520,6 +520,7 @@ private:
     }
     // The rest in runner_satellite_orders.cpp.
     void StartPass(const std::function<void()>& Await, const std::function<bool()>& SetOut) override;
+    void PassLooked(bool Begins) override;
     void PassDriveFailed(int AxisNumber, const std::exception& E) override;
     std::string SatellitePassesFolder() const override;
     void PassNotice(const platform::TToldText& Text) override;

@@ -6,6 +6,7 @@
 #include "axis_control/axis/axis_single.h"
 #include "axis_control/runner/axis_thread_runner.h"
 #include "axis_control/runner/runner_log.h"
+#include "axis_control/runner/runner_test_hooks.h"
 #include "axis_control/runner/satellite_pass_math.h"
 #include "foundations/logs/log_folder.h"
 
@@ -41,6 +42,10 @@ void TAxisThreadRunner::StartPass(const std::function<void()>& Await, const std:
     pass.Replaces = false;
     pass.SetOut = [&](auto&) { return SetOut() ? TSetOut::Started : TSetOut::NotStarted; };
     StartOneMove(pass);
+}
+
+void TAxisThreadRunner::PassLooked(bool Begins) {
+    if (FTestHooks->PassLookHook) FTestHooks->PassLookHook(Begins);
 }
 
 void TAxisThreadRunner::PassDriveFailed(int AxisNumber, const std::exception& E) {

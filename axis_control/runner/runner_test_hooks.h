@@ -79,6 +79,12 @@ struct TRunnerTestHooks {
     // (diagnostics; the tests hold the tick there as a busy computer keeps
     // it off the processor while other threads exchange with the drives).
     std::function<void()> StatusTickHook;
+    // Called on the pass loop's thread once a tick has looked at the pass
+    // the mount waits for and decided whether the pass begins in it (its
+    // first sample due within this look: Begins), before it waits for that
+    // date or takes its step, outside every lock (diagnostics; the tests hold
+    // the look there as a busy computer would, past the first sample's date).
+    std::function<void(bool Begins)> PassLookHook;
 };
 
 // The hooks of that runner (the tests' and benchmarks' one way to them).

@@ -152,10 +152,18 @@ void TSatellitePassLoop::Tick(THiResTimer& Sender) {
             waiting = true;
         }
     }
+    // The first sample's second axis is sent from a thread of its own, made
+    // at the wait's first look rather than at that sample's date (a new
+    // thread's first steps are slow), and before this look decides.
+    if (waiting) FSideSender.Ready(FLoopPriority);
     // The pass begins in this tick when its first sample falls due before
     // the next look: its start's steps are the decision (nothing sent yet)
-    // and the end of the wait for that sample's date.
+    // and the end of the wait for that sample's date. Only that start begins
+    // it: a tick that found the date further off, and was then kept from
+    // the processor past it, leaves it to the next tick (at once, its timer
+    // being behind), not to a step without the start's.
     const bool begins = waiting && (next - NowUTC()) * kSecPerDay * 1000.0 <= Sender.Interval();
+    if (waiting) FRunner.PassLooked(begins);
     const auto await = [&] {
         if (next != 0.0) WaitForUtc(next, Sender.Interval());
     };
@@ -168,11 +176,7 @@ void TSatellitePassLoop::Tick(THiResTimer& Sender) {
     // next sample.
     std::optional<TSampleSent> sent;
     bool logStart = false;
-    const auto step = [&] { return Step(Sender, sent, logStart); };
-    // The first sample's second axis is sent from a thread of its own, made
-    // at the wait's first look rather than at that sample's date (a new
-    // thread's first steps are slow).
-    if (waiting) FSideSender.Ready(FLoopPriority);
+    const auto step = [&] { return Step(Sender, sent, logStart, begins); };
     if (begins) {
         FRunner.StartPass(await, step);
     } else {
@@ -184,7 +188,7 @@ void TSatellitePassLoop::Tick(THiResTimer& Sender) {
     if (logStart) AddLogMode("[Satellites timer] Démarrage séquence", WarningMessageLog);
 }
 
-bool TSatellitePassLoop::Step(THiResTimer& Sender, std::optional<TSampleSent>& Sent, bool& LogStart) {
+bool TSatellitePassLoop::Step(THiResTimer& Sender, std::optional<TSampleSent>& Sent, bool& LogStart, bool MayBegin) {
     const TDateTime now = NowUTC();
     const auto steadyNow = std::chrono::steady_clock::now();
     // The program's clock moved by more than the time elapsed since the
@@ -221,7 +225,7 @@ bool TSatellitePassLoop::Step(THiResTimer& Sender, std::optional<TSampleSent>& S
                     while (i + 1 < n && !(now < samples[static_cast<std::size_t>(i) + 1].DateUTC)) ++i;
                 FindexSpeedTableSat = i;
             }
-        } else if (status == Gstat_WaitForSatellite && n > 0 && !(samples.front().DateUTC > now)) {
+        } else if (status == Gstat_WaitForSatellite && n > 0 && !(samples.front().DateUTC > now) && MayBegin) {
             // The start of the pass, one step with its first sample's speeds:
             // its move still wanted (a cancel, a brake or a fault may have
             // ended it while the mount still reads waiting), then its state.

@@ -96,6 +96,9 @@ public:
     // and the tick is looked at again next time); true from SetOut: the pass
     // has set out. No replaced move ends.
     virtual void StartPass(const std::function<void()>& Await, const std::function<bool()>& SetOut) = 0;
+    // A tick has looked at the pass waited for (Begins: it begins in this
+    // tick), before anything is waited for or sent (the tests' hold).
+    virtual void PassLooked(bool Begins) = 0;
     virtual bool DriveFaultPending() const = 0;
     // What the drive fault says, in French and in the interface language,
     // read together.
@@ -247,10 +250,11 @@ private:
         WakeStatusRead();
     }
     // A tick's step in the move-start gate: the mount's state looked at, the
-    // pass begun, a sample's speeds sent (Sent), or the pass ended; true when
-    // the pass has begun in it. LogStart: the start is logged after Sent's
+    // pass begun (MayBegin: the step is the pass's start's), a sample's
+    // speeds sent (Sent), or the pass ended; true when the pass has begun in
+    // it. LogStart: the start is logged after Sent's
     // log line.
-    bool Step(THiResTimer& Sender, std::optional<TSampleSent>& Sent, bool& LogStart);
+    bool Step(THiResTimer& Sender, std::optional<TSampleSent>& Sent, bool& LogStart, bool MayBegin);
     void StartSequence();
     void ResetIndexes();
     // Empty when the sample was applied (Sent, when its speeds went out);

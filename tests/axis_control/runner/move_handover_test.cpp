@@ -1188,7 +1188,13 @@ protected:
         if (starts == Move::Pass) {
             // The pass's start held: its own move is the wait and the pass,
             // begun as its pre-positioning reached its place.
-            ASSERT_TRUE(serveUntil([&] { return held(); }, 20s));
+            ASSERT_TRUE(serveUntil([&] { return held(); }, 20s)) << [&] {
+                const TMoveEnd prepositioning = runner->MoveEndOf(id);
+                const TMoveEnd pass = runner->MoveEndOf(runner->SatellitePassMoveId());
+                return "status " + std::to_string(int(runner->GlobalStatus.load())) + ", pre-positioning's end " +
+                       std::to_string(int(prepositioning.Reason)) + " " + prepositioning.Text + ", pass's end " +
+                       std::to_string(int(pass.Reason)) + " " + pass.Text;
+            }();
             EXPECT_EQ(waitEnd(id), TMoveEndReason::Reached) << runner->MoveEndOf(id).Text;
             id = runner->SatellitePassMoveId();
             ASSERT_NE(id, 0u);

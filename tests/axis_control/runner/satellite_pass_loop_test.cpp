@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ public:
     int StartsBegun = 0;
     int FaultsTaken = 0;
     int EndsPosted = 0;
+    // Each tick's look at the pass waited for.
+    std::function<void(bool Begins)> Looked;
     fs::path Folder;
     TMoveStartGate StartGate;
     TMoveEnds Ends;
@@ -59,6 +62,9 @@ public:
         Await();
         if (StartLockBusy) return;
         StartGate.Run(SetOut);
+    }
+    void PassLooked(bool Begins) override {
+        if (Looked) Looked(Begins);
     }
     bool DriveFaultPending() const override { return FaultPending.load(); }
     platform::TToldText DriveFaultTold() const override { return {"contrôleur muet", "drive silent"}; }
@@ -181,6 +187,33 @@ TEST_F(SatellitePassLoop, StartsOnlyFromTheWaitWhileItsMoveIsStillWanted) {
         loop.TakeEnd();
         loop.Left();
     }
+}
+
+// A look made before the first sample's date and held past it (a busy
+// computer between the look and its step): that tick sends nothing, and the
+// next one begins the pass through the one start, whose steps a stop, the
+// brake or an order may come between (the held tick began it on its own).
+TEST_F(SatellitePassLoop, BeginsOnlyThroughItsStartWhenALookIsHeldPastTheFirstSample) {
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    const std::uint64_t pass = beginPass(40, 0.25, 0.5);
+    std::vector<bool> looks;
+    host.Looked = [&](bool Begins) {
+        looks.push_back(Begins);
+        if (looks.size() == 1) std::this_thread::sleep_until(due + std::chrono::milliseconds(100));
+    };
+    loop.OnTimer(timer);
+    ASSERT_EQ(looks, std::vector<bool>{false});
+    EXPECT_EQ(host.StartsBegun, 0);
+    EXPECT_EQ(host.State.load(), Gstat_WaitForSatellite);
+    EXPECT_TRUE(loop.Log().empty());
+    loop.OnTimer(timer);
+    EXPECT_EQ(looks, (std::vector<bool>{false, true}));
+    EXPECT_EQ(host.StartsBegun, 1);
+    EXPECT_EQ(host.State.load(), Gstat_TrackSatellite);
+    EXPECT_EQ(loop.Log().size(), 1u);
+    EXPECT_FALSE(host.Ends.HasEnded(pass));
+    loop.TakeEnd();
+    loop.Left();
 }
 
 TEST_F(SatellitePassLoop, HandsOverOneEndWhicheverWayThePassEndsAndStopsItsTimer) {
