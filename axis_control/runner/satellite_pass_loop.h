@@ -252,8 +252,7 @@ private:
     // A tick's step in the move-start gate: the mount's state looked at, the
     // pass begun (MayBegin: the step is the pass's start's), a sample's
     // speeds sent (Sent), or the pass ended; true when the pass has begun in
-    // it. LogStart: the start is logged after Sent's
-    // log line.
+    // it. LogStart: the start is logged after Sent's log line.
     bool Step(THiResTimer& Sender, std::optional<TSampleSent>& Sent, bool& LogStart, bool MayBegin);
     void StartSequence();
     void ResetIndexes();
