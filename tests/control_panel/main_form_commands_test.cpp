@@ -24,6 +24,7 @@
 #include "foundations/helpers/shared_helpers.h"
 #include "foundations/logs/event_log.h"
 #include "foundations/logs/log_folder.h"
+#include "foundations/settings/stored_positions.h"
 #include "moving_targets/minor_bodies/orbit_aster_computer.h"
 #include "axis_control/absolute_encoder/abs_encoder_math.h"
 #include "tests/control_panel/main_form_fixture.h"
@@ -58,15 +59,35 @@ void OnModal(std::function<bool(QWidget*)> Step) {
 
 class MainFormCommandsTest : public MainFormTest {
 protected:
-    TMainForm& connectedWindow(bool fast = true) {
+    // HighUp: the mount resumes an hour west of the meridian, 60° up, rather
+    // than at the place of drives that know none (0h +0°, which rises and sets
+    // with the time of day: within half a degree of the horizon the apparent
+    // place does not come back whole from its J2000 one).
+    TMainForm& connectedWindow(bool fast = true, bool HighUp = false) {
         TMainForm& w = makeWindow();
         startDrives(true, fast ? std::function<double()>(FastClock) : std::function<double()>());
+        double latitude = 0.0, longitude = 0.0;
         {
             // The mount unparks on the meridian, where the pier watch would park it
             // again; these tests are about the window's commands.
             std::lock_guard l(ProcessRecordsLock());
             GeneralParameters.GermanSetup.Enable_Safety_TubeW = false;
+            latitude = GeneralParameters.Latitude_Rad;
+            longitude = GeneralParameters.Longitude_Rad;
             PublishRecords();
+        }
+        if (HighUp) {
+            Tinfos_Astro_Positionner last;
+            last.DateUTC = NowUTC();
+            last.GermanSideCurrent = EastSideOfPier;
+            last.Alpha_AppNFlip = LocalSiderealTime(last.DateUTC, TWestLongitude{longitude}) - HoursToRad(1.0);
+            NormalizeAngle2Pi(last.Alpha_AppNFlip);
+            last.Delta_AppNFlip = latitude - 30.0 * kDegToRad;
+            const THorizontalPlace h = RADecToAzElv(last.Alpha_AppNFlip, last.Delta_AppNFlip, TLatitude{latitude},
+                                                    TWestLongitude{longitude}, last.DateUTC);
+            last.AzimuthAppBeforePOM = h.Azimuth;
+            last.HauteurAppBeforePOM = h.Elevation;
+            SaveLastKnownInfos(TAxisInfosData{}, TAxisInfosData{}, last);
         }
         connectReady(w);
         // The start-up's last event makes the commands usable.
@@ -408,7 +429,7 @@ TEST_F(MainFormCommandsTest, AWindowThatEndsWithAHeldButtonHandlesNothingAfterIt
 }
 
 TEST_F(MainFormCommandsTest, GermanCalibrationAsksTheSideAndTheReferenceReachesTheCommandThread) {
-    TMainForm& w = connectedWindow(false);
+    TMainForm& w = connectedWindow(false, true);
     {
         // "Coord. courantes" in either system; "Utiliser" gives the apparent place back.
         TDlgPositionReference d(&w);
