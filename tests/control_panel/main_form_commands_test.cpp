@@ -59,10 +59,12 @@ void OnModal(std::function<bool(QWidget*)> Step) {
 
 class MainFormCommandsTest : public MainFormTest {
 protected:
-    // HighUp: the mount resumes an hour west of the meridian, 60° up, rather
-    // than at the place of drives that know none (0h +0°, which rises and sets
-    // with the time of day: within half a degree of the horizon the apparent
-    // place does not come back whole from its J2000 one).
+    // HighUp: the mount resumes 60° north at 0h or 12h, whichever is within
+    // six hours of the meridian (38° up or more), rather than at the place of
+    // drives that know none (0h +0°, which rises and sets with the time of
+    // day: within half a degree of the horizon the apparent place does not
+    // come back whole from its J2000 one). At 0h or 12h precession moves the
+    // declination most.
     TMainForm& connectedWindow(bool fast = true, bool HighUp = false) {
         TMainForm& w = makeWindow();
         startDrives(true, fast ? std::function<double()>(FastClock) : std::function<double()>());
@@ -79,10 +81,11 @@ protected:
         if (HighUp) {
             Tinfos_Astro_Positionner last;
             last.DateUTC = NowUTC();
-            last.GermanSideCurrent = EastSideOfPier;
-            last.Alpha_AppNFlip = LocalSiderealTime(last.DateUTC, TWestLongitude{longitude}) - HoursToRad(1.0);
-            NormalizeAngle2Pi(last.Alpha_AppNFlip);
-            last.Delta_AppNFlip = latitude - 30.0 * kDegToRad;
+            const double lst = LocalSiderealTime(last.DateUTC, TWestLongitude{longitude});
+            last.Alpha_AppNFlip = std::cos(lst) >= 0.0 ? 0.0 : kPi;
+            // West of the meridian the tube is east of the pier.
+            last.GermanSideCurrent = std::sin(lst - last.Alpha_AppNFlip) >= 0.0 ? EastSideOfPier : WestSideOfPier;
+            last.Delta_AppNFlip = 60.0 * kDegToRad;
             const THorizontalPlace h = RADecToAzElv(last.Alpha_AppNFlip, last.Delta_AppNFlip, TLatitude{latitude},
                                                     TWestLongitude{longitude}, last.DateUTC);
             last.AzimuthAppBeforePOM = h.Azimuth;
